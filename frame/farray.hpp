@@ -1,0 +1,118 @@
+// 1-based (by default), column-major arrays of up to 7 dimensions: the
+// original's allocatable arrays. The first index varies fastest.
+//
+// resize() keeps the values whose indices exist in both shapes (growing a
+// table keeps its contents); new places get the fill value (0 unless given).
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace kv {
+
+inline constexpr int kMaxDims = 7;
+
+template <class T>
+class FArray {
+ public:
+  FArray() = default;
+  explicit FArray(std::initializer_list<int64_t> extents, T fill = T{}) { allocate(extents, fill); }
+
+  // Allocate afresh with the given extents (each >= 0) and lower bounds 1.
+  void allocate(std::initializer_list<int64_t> extents, T fill = T{}) {
+    allocate(std::vector<int64_t>(extents), fill);
+  }
+  void allocate(const std::vector<int64_t>& extents, T fill = T{}) {
+    assert(extents.size() >= 1 && extents.size() <= kMaxDims);
+    rank_ = static_cast<int>(extents.size());
+    for (int d = 0; d < kMaxDims; ++d) {
+      ext_[d] = d < rank_ ? (extents[d] < 0 ? 0 : extents[d]) : 1;
+      lb_[d] = 1;
+    }
+    data_.assign(static_cast<size_t>(count_of(ext_)), fill);
+    allocated_ = true;
+  }
+  // Lower bound of dimension d (1-based) other than 1, e.g. for 0:n arrays.
+  void set_lbound(int d, int64_t lb) { lb_[d - 1] = lb; }
+
+  // Change the extents keeping the values at indices present in both shapes.
+  void resize(const std::vector<int64_t>& extents, T fill = T{}) {
+    if (!allocated_) { allocate(extents, fill); return; }
+    FArray<T> old = std::move(*this);
+    allocate(extents, fill);
+    for (int d = 0; d < kMaxDims; ++d) lb_[d] = old.lb_[d];
+    std::array<int64_t, kMaxDims> common{};
+    for (int d = 0; d < kMaxDims; ++d) common[d] = std::min(old.ext_[d], ext_[d]);
+    if (count_of(common) == 0) return;
+    std::array<int64_t, kMaxDims> i{};
+    for (;;) {
+      data_[static_cast<size_t>(offset0(ext_, i))] = old.data_[static_cast<size_t>(offset0(old.ext_, i))];
+      int d = 0;
+      while (d < kMaxDims && ++i[d] == common[d]) { i[d] = 0; ++d; }
+      if (d == kMaxDims) break;
+    }
+  }
+  void resize1(int64_t n, T fill = T{}) { resize({n}, fill); }
+
+  void deallocate() { data_.clear(); data_.shrink_to_fit(); allocated_ = false; rank_ = 0; }
+  bool allocated() const { return allocated_; }
+  int rank() const { return rank_; }
+  int64_t extent(int d) const { return ext_[d - 1]; }   // d is 1-based
+  int64_t lbound(int d) const { return lb_[d - 1]; }
+  int64_t ubound(int d) const { return lb_[d - 1] + ext_[d - 1] - 1; }
+  int64_t size() const { return static_cast<int64_t>(data_.size()); }
+
+  T& operator()(int64_t i1, int64_t i2 = 0, int64_t i3 = 0, int64_t i4 = 0, int64_t i5 = 0,
+                int64_t i6 = 0, int64_t i7 = 0) {
+    return data_[static_cast<size_t>(index(i1, i2, i3, i4, i5, i6, i7))];
+  }
+  const T& operator()(int64_t i1, int64_t i2 = 0, int64_t i3 = 0, int64_t i4 = 0, int64_t i5 = 0,
+                      int64_t i6 = 0, int64_t i7 = 0) const {
+    return data_[static_cast<size_t>(index(i1, i2, i3, i4, i5, i6, i7))];
+  }
+  // Element by 0-based column-major position (sequence association).
+  T& flat(int64_t k) { return data_[static_cast<size_t>(k)]; }
+  const T& flat(int64_t k) const { return data_[static_cast<size_t>(k)]; }
+  T* data() { return data_.data(); }
+  const T* data() const { return data_.data(); }
+  std::vector<T>& vec() { return data_; }
+  const std::vector<T>& vec() const { return data_; }
+  void fill(T v) { std::fill(data_.begin(), data_.end(), v); }
+
+ private:
+  static int64_t count_of(const std::array<int64_t, kMaxDims>& e) {
+    int64_t n = 1;
+    for (int64_t x : e) n *= x;
+    return n;
+  }
+  static int64_t offset0(const std::array<int64_t, kMaxDims>& e, const std::array<int64_t, kMaxDims>& i) {
+    int64_t off = 0, mul = 1;
+    for (int d = 0; d < kMaxDims; ++d) { off += i[d] * mul; mul *= e[d]; }
+    return off;
+  }
+  int64_t index(int64_t i1, int64_t i2, int64_t i3, int64_t i4, int64_t i5, int64_t i6, int64_t i7) const {
+    const int64_t ix[kMaxDims] = {i1, i2, i3, i4, i5, i6, i7};
+    int64_t off = 0, mul = 1;
+    for (int d = 0; d < rank_; ++d) {
+      const int64_t k = ix[d] - lb_[d];
+      assert(k >= 0 && k < ext_[d]);
+      off += k * mul;
+      mul *= ext_[d];
+    }
+    return off;
+  }
+
+  std::vector<T> data_;
+  std::array<int64_t, kMaxDims> ext_{1, 1, 1, 1, 1, 1, 1};
+  std::array<int64_t, kMaxDims> lb_{1, 1, 1, 1, 1, 1, 1};
+  int rank_ = 0;
+  bool allocated_ = false;
+};
+
+using IArray = FArray<int32_t>;
+using RArray = FArray<float>;
+
+}  // namespace kv

@@ -1,0 +1,2 @@
+// Keeps each model library non-empty while its generated code is being built.
+namespace kv { namespace model_stub { int present = 1; } }
