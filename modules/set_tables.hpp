@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "modules/simulation_tables.hpp"
 #include "modules/table_types.hpp"
 
 namespace kv {
@@ -15,7 +16,8 @@ struct RVINC3 {
   TArray<12> STEL;
 };
 
-struct RVINC5 {
+// The simulation groups of the module are in its base RVINC5SIM.
+struct RVINC5 : RVINC5SIM {
   // Sets (ALLST).
   int32_t MMNST = 0;
   int32_t NUMST = 0;
