@@ -1,0 +1,165 @@
+// End of the run: pending problems and warnings, closing of the Stored-input
+// file, the file storing inputs, the LOG and Report files, the file named for
+// deletion by the outcome, the completion line, and the exit code (thrown as
+// RunEnd, caught by main).
+#include <string>
+
+#include "frame/arithmetic_checks.hpp"
+#include "frame/messages.hpp"
+#include "frame/warning_counter.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+std::string right_int(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
+  return s;
+}
+
+void term(Run& run, Text line) { KVTOWE(run, 't', 0, 'x', line); }
+
+}  // namespace
+
+void KVSTOP(Run& run, Text status) {
+  Status st(status);
+  KVBAS1& b = run.mod<KVBAS1>();
+
+  // 1. Every routine can now see that the program is stopping.
+  KVSSTP(run, true);
+
+  // 2. Duplicate headers met during the run.
+  // pending: KVDPHS (action "m")
+
+  // 3. Floating-point flags left over since the last check.
+  {
+    int found = 0;
+    std::string desc;
+    KVAPRB(run, 1, found, desc, st);
+    if (found != 0) {
+      if (!b.ARITHMETICPROBLEMFATAL) {
+        term(run, "%%WARNING. Have encountered the arithmetic problem:");
+        term(run, desc);
+        if (!st.error()) st.set("W-Arithmetic problem");
+      } else {
+        term(run, "%% Have encountered the arithmetic problem:");
+        term(run, desc);
+        if (!st.error()) st.set("E-Arithmetic problem");
+      }
+    }
+  }
+
+  // 4. Summary of the problems counted as warnings.
+  const int nprob = b.NUMBERARITHMETICPROBLEMSFOUND;
+  if (!b.ARITHMETICPROBLEMFATAL && nprob > 0) {
+    term(run, " ");
+    term(run, " %%WARNING. There have been " + right_int(nprob, nprob >= 10000 ? 9 : 4) + " arithmetic problems.");
+    if (nprob <= 20) {
+      term(run, " Search for \"arithmetic problem\" in your LOG file to see them.");
+    } else {
+      term(run, " Search for \"arithmetic problem\" in your LOG file ");
+      term(run, "  to see the first " + right_int(20, 5) + " of these.");
+    }
+    if (!st.error()) {
+      KVWRN(run, "in", 1);
+      st.set("W-Have been arithmetic problems");
+    }
+  }
+
+  // 5. Stored-input file.
+  {
+    char state = 'n';
+    int unit = 0;
+    KVSTI(run, state, unit, st);
+    if (state != 'n') {
+      // pending: CLSEQ(unit, "keep")
+    }
+  }
+
+  // 6. File storing inputs.
+  {
+    bool on = false;
+    int unit = 0;
+    KVSIF(run, on, unit, st);
+    if (on) {
+      // pending: KVIEFN ("Inputs are stored on file" with the full name), CLSEQ(unit, "keep")
+    }
+  }
+
+  // 7, 8. Files named for deletion by the outcome: decided from the status as
+  // it was on entry.
+  // pending: KVDFRO ("?o", "?e") and CLSEQ ("delete" / "keep")
+
+  // 9. The closing lines reach the screen unless the run is silent.
+  char logmode = 'n';
+  int logunit = 0;
+  bool silent = false;
+  KVLOG(run, logmode, logunit, st);
+  KVSIL(run, silent, st);
+  if (!silent && logmode == 'l') {
+    Status own;
+    KVSLOG(run, true, logunit, 'b', own);
+  }
+
+  // 10. Completion line.
+  term(run, " ");
+  term(run, st.error() ? " (The program terminated with an error.)" : " (The program has completed without error.)");
+
+  // 11. Warning summary.
+  int nwarn = 0;
+  KVWRN(run, "hm", nwarn);
+  if (nwarn > 0) {
+    term(run, " (There were " + right_int(nwarn, 9) + " warnings.)");
+    term(run, " (If you have a LOG file, search for '%%W' to see them.)");
+    char apn = ' ';
+    KVAPN(run, apn);
+    if (apn == 'T') term(run, " (Alternatively, search the Information file for '%%W'.)");
+    if (st.warning()) {
+      const int n = QBSLL(st.text());
+      term(run, " (The last was:");
+      term(run, "  '" + st.text().sub(3, n < 3 ? 3 : n).str() + "')");
+    }
+  }
+
+  // 12.
+  term(run, " ");
+
+  // 13. LOG file.
+  if (logmode == 'l' || logmode == 'b') {
+    KVSLOG(run, false, logunit, 'n', st);
+    if (!silent) {
+      // pending: KVIEFN ("Output has also been written to log file" with its full name)
+    }
+    std::string when;
+    // pending: KVTDC (date-and-time text)
+    KVTOWE(run, 'f', logunit, 'x', " ");
+    KVTOWE(run, 'f', logunit, 'x', " This run ended " + when);
+    // pending: CLSEQ(logunit, "keep")
+  }
+
+  // 14. Report file.
+  {
+    bool on = false;
+    int unit = 0;
+    KVRPT(run, on, unit, st);
+    if (on) {
+      if (!st.error()) {
+        KVTOWE(run, 'f', unit, 'a', "Status = ok");
+      } else {
+        KVTOWE(run, 'f', unit, 'a', "Status = error");
+        const std::string line = "Error = " + st.str();
+        KVTOWE(run, 'f', unit, 'a', Text(line).sub(1, 100));
+      }
+      // pending: CLSEQ(unit, "keep")
+    }
+  }
+
+  // 15.
+  run.out->flush();
+  throw RunEnd{st.error() ? 1 : 0};
+}
+
+}  // namespace kv

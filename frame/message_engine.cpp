@@ -1,0 +1,545 @@
+// The message engine KVTOG and its fronts, the line writers KVTOW and KVTOWE,
+// and KVWIDE.
+//
+// KVTOG builds output lines from up to three format texts: items "%i", "%r",
+// "%s", "%t"; escapes "\n", "\f", "\t", "\\", "\%", "\b" (break point) and
+// "\x" (nothing). Lines are wrapped at the destination's width; a line that
+// starts as a comment ("!" or " !") continues as a comment (" !").
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int kWork = 1000;
+
+std::string right_int(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
+  return s;
+}
+
+// Writes one line to a file unit; returns the I/O status (0 = written).
+int write_unit_line(Run& run, int unit, std::string_view line) {
+  // pending: fl_write_line (the file layer)
+  (void)run;
+  (void)unit;
+  (void)line;
+  return 0;
+}
+
+// Writes one line to standard output; returns 0 when written.
+int write_stdout_line(Run& run, std::string_view line) {
+  std::ostream& o = *run.out;
+  o.write(line.data(), static_cast<std::streamsize>(line.size()));
+  o.put('\n');
+  return o.good() ? 0 : 1;
+}
+
+// "%i": the integer in decimal, no blanks.
+std::string int_item(int v) {
+  // pending: KVAITC
+  return std::to_string(v);
+}
+
+// "%r": a field of 15 with 8 significant digits, stripped of blanks. Returns
+// false when the value cannot be formatted.
+bool real_item(float v, std::string& out) {
+  // pending: the project's edit-format module (G-style, 8 significant digits)
+  char buf[64];
+  const double d = v;
+  if (std::isnan(d)) {
+    out = "NaN";
+    return true;
+  }
+  if (std::isinf(d)) {
+    out = d > 0 ? "Infinity" : "-Infinity";
+    return true;
+  }
+  if (d == 0.0) {
+    out = "0.0000000";
+    return true;
+  }
+  std::snprintf(buf, sizeof buf, "%.7E", d);
+  const double rounded = std::fabs(std::strtod(buf, nullptr));
+  if (rounded >= 0.1 && rounded < 1e8) {
+    const int e = static_cast<int>(std::floor(std::log10(rounded)));
+    const int dec = 7 - e;
+    std::snprintf(buf, sizeof buf, "%.*f", dec, d);
+    out = buf;
+    if (dec == 0) out += '.';
+  } else {
+    std::snprintf(buf, sizeof buf, "%.8E", d);
+    out = buf;
+  }
+  return true;
+}
+
+bool is_comment(const std::string& s) {
+  return (!s.empty() && s[0] == '!') || (s.size() >= 2 && s[0] == ' ' && s[1] == '!');
+}
+
+// One pass of KVTOG over the format texts.
+class Builder {
+ public:
+  Builder(Run& run, char dest, int unit, char mode, int width, Status& st)
+      : run_(run), dest_(dest), unit_(unit), mode_(mode), W_(width), st_(st) {}
+
+  bool failed() const { return failed_; }
+  const std::string& line() const { return line_; }
+  bool ended() const { return ended_; }
+  bool noesc() const { return noesc_; }
+  bool comment() const { return comment_; }
+
+  // Writes one finished line; false after a failure of the line writer.
+  bool emit(const std::string& s) {
+    if (failed_) return false;
+    KVTOW(run_, dest_, unit_, mode_, Text(s), st_);
+    if (st_.error()) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool add(const std::string& piece) {
+    ended_ = false;
+    const int m = static_cast<int>(piece.size());
+    if (static_cast<int>(line_.size()) + m <= W_) {
+      line_ += piece;
+      return true;
+    }
+    if (brk_ > 0) {
+      const std::string head = line_.substr(0, static_cast<size_t>(brk_));
+      std::string rest = line_.substr(static_cast<size_t>(brk_));
+      if (!emit(head)) return false;
+      comment_ = is_comment(head);
+      if (comment_) rest = " !" + rest;
+      line_ = rest;
+      brk_ = 0;
+      if (static_cast<int>(line_.size()) + m <= W_) {
+        line_ += piece;
+        return true;
+      }
+    }
+    if (!line_.empty()) {
+      if (!emit(line_)) return false;
+      comment_ = is_comment(line_);
+    } else {
+      comment_ = false;
+    }
+    brk_ = 0;
+    line_.clear();
+    if (!comment_ && m <= W_) {
+      line_ = piece;
+      return true;
+    }
+    if (comment_ && m + 1 <= W_) {
+      line_ = "!" + piece;
+      return true;
+    }
+    // Cut the piece: at a blank in the second half of the line, else hard.
+    std::string p = piece;
+    const int W = W_ < 1 ? 1 : W_;
+    const int H = W / 2;
+    int S = 0;  // 0-based start of what is not yet written
+    for (;;) {
+      const int hard = S + W - 1;
+      int e = hard;
+      for (int k = hard; k >= S + H - 1 && k >= S; --k) {
+        if (k < static_cast<int>(p.size()) && p[static_cast<size_t>(k)] == ' ') {
+          e = k;
+          break;
+        }
+      }
+      if (comment_) p.insert(static_cast<size_t>(S), 1, '!');
+      if (e >= static_cast<int>(p.size())) e = static_cast<int>(p.size()) - 1;
+      const std::string chunk = p.substr(static_cast<size_t>(S), static_cast<size_t>(e - S + 1));
+      if (!emit(chunk)) return false;
+      comment_ = is_comment(chunk);
+      S = e + 1;
+      const int left = static_cast<int>(p.size()) - S;
+      if (comment_ ? left + 1 <= W : left <= W) {
+        line_ = left == 0 ? std::string() : (comment_ ? "!" : "") + p.substr(static_cast<size_t>(S));
+        return true;
+      }
+    }
+  }
+
+  bool newline() {
+    if (line_.empty()) {
+      if (!emit(" ")) return false;
+      comment_ = false;
+    } else {
+      if (!emit(line_)) return false;
+      comment_ = is_comment(line_);
+    }
+    line_.clear();
+    brk_ = 0;
+    ended_ = true;
+    return true;
+  }
+
+  bool formfeed() {
+    if (!line_.empty() && !emit(line_)) return false;
+    line_.clear();
+    brk_ = 0;
+    KVTOW(run_, dest_, unit_, 'a', Text("\f"), st_);
+    if (st_.error()) {
+      failed_ = true;
+      return false;
+    }
+    ended_ = false;
+    return true;
+  }
+
+  void mark_break() { brk_ = static_cast<int>(line_.size()); }
+  void escape_seen() { noesc_ = false; }
+
+  // The end of the three texts.
+  bool finish() {
+    if (line_.empty()) {
+      if (ended_ || noesc_) return emit(" ");
+      return true;
+    }
+    if (comment_ && !is_comment(line_)) line_ = " !" + line_;
+    return emit(line_);
+  }
+
+  // After an own error: what has been built so far.
+  void flush_partial(bool last_was_newline) {
+    Status own;
+    if (!line_.empty()) {
+      KVTOW(run_, dest_, unit_, mode_, Text(line_), own);
+    } else if (last_was_newline) {
+      KVTOW(run_, dest_, unit_, mode_, Text(" "), own);
+    }
+  }
+
+ private:
+  Run& run_;
+  char dest_;
+  int unit_;
+  char mode_;
+  int W_;
+  Status& st_;
+  std::string line_;
+  int brk_ = 0;
+  bool comment_ = false;
+  bool ended_ = false;
+  bool noesc_ = true;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Text t2, Text t3, int i1, int i2,
+           float r1, float r2, Status& st) {
+  if (st.error()) {
+    KVTOWE(run, 't', 0, 'x', " ");
+    KVTOWE(run, 't', 0, 'x', "(Stopping because KVTOG called in a fatal error situation.)");
+    KVTOWE(run, 't', 0, 'x', st.text());
+    KVSTOP(run, "E-Fatal error at start of KVTOG");
+  }
+  const int npass = dest == 'b' ? 2 : 1;
+  int width_last = 80;
+  if (!(dest == 't' || (dest == 'u' && unit == 0))) {
+    KVWIDE(run, unit, width_last, st);
+    if (st.error()) return PERET(run, "KVTOG ");
+    if (width_last < 1) {
+      st.set("E Output width not positive integer");
+      KVPGER(run, 0);
+      return PERETM(run, "KVTOG ", st.text());
+    }
+  }
+  const Text fmts[3] = {f1, f2, f3};
+  const Text texts[3] = {t1, t2, t3};
+  const int ints[2] = {i1, i2};
+  const float reals[2] = {r1, r2};
+
+  for (int pass = 1; pass <= npass; ++pass) {
+    const bool term = dest == 't' || (dest == 'b' && pass == 1) || (dest == 'u' && unit == 0);
+    const char mode = term ? 'x' : 'a';
+    const int width = pass == npass ? width_last : 80;
+    const int W = term ? width - 1 : width;
+    char pdest = dest;
+    int punit = unit;
+    if (dest == 'b') {
+      pdest = pass == 1 ? 't' : 'f';
+      punit = pass == 1 ? 0 : unit;
+    }
+    Builder b(run, pdest, punit, mode, W, st);
+    int ci = 0, cr = 0, ct = 0;
+    bool last_newline = false;
+    const char* own_error = nullptr;
+
+    for (int f = 0; f < 3 && !own_error && !b.failed(); ++f) {
+      const Text fmt = fmts[f].len > kWork ? Text(fmts[f].p, kWork) : fmts[f];
+      if (fmt.len == 0) {
+        own_error = "E - Error in format message";
+        break;
+      }
+      int k = 0;
+      while (k < fmt.len && !own_error && !b.failed()) {
+        const char c = fmt.p[k];
+        if (c == '\\') {
+          if (k + 1 >= fmt.len) {
+            own_error = "E Missing escape character";
+            break;
+          }
+          const char e = fmt.p[k + 1];
+          k += 2;
+          last_newline = false;
+          switch (e) {
+            case 'n':
+              b.escape_seen();
+              b.newline();
+              last_newline = true;
+              break;
+            case 'f':
+              b.escape_seen();
+              b.formfeed();
+              break;
+            case 't':
+              // pending: installation parameter "tab"
+              b.escape_seen();
+              b.add("\t");
+              break;
+            case '\\':
+              b.escape_seen();
+              b.add("\\");
+              break;
+            case '%':
+              b.escape_seen();
+              b.add("%");
+              break;
+            case 'b':
+              b.mark_break();
+              break;
+            case 'x':
+              break;
+            default:
+              own_error = "E Error in escape character";
+          }
+        } else if (c == '%') {
+          if (k + 1 >= fmt.len) {
+            own_error = "E Missing percent character";
+            break;
+          }
+          const char e = fmt.p[k + 1];
+          k += 2;
+          last_newline = false;
+          if (e == 'i') {
+            if (ci >= 2) {
+              own_error = "E - Too many integer strings";
+              break;
+            }
+            b.add(int_item(ints[ci++]));
+          } else if (e == 'r') {
+            if (cr >= 2) {
+              own_error = "E - Too many real strings";
+              break;
+            }
+            std::string s;
+            if (!real_item(reals[cr++], s)) {
+              st.set("E-Error during Internal Write in KVTOG");
+              return PERETM(run, "KVTOG ", st.text());
+            }
+            if (trimmed(Text(s)).empty()) {
+              own_error = "E - Real string all blank";
+              break;
+            }
+            b.add(s);
+          } else if (e == 's' || e == 't') {
+            if (ct >= 3) {
+              own_error = "E -Too many character strings";
+              break;
+            }
+            Text item = texts[ct++];
+            if (item.len > kWork) item.len = kWork;
+            if (e == 's') {
+              b.add(item.str());
+            } else {
+              const std::string_view tv = trimmed(item);
+              b.add(tv.empty() ? std::string(" ") : std::string(tv));
+            }
+          } else {
+            own_error = "E - Error in percent character";
+          }
+        } else {
+          int j = k;
+          while (j < fmt.len && fmt.p[j] != '\\' && fmt.p[j] != '%') ++j;
+          b.add(std::string(fmt.p + k, static_cast<size_t>(j - k)));
+          k = j;
+          last_newline = false;
+        }
+      }
+    }
+    if (own_error) {
+      b.flush_partial(last_newline);
+      st.set(own_error);
+      KVPGER(run, 0);
+      return PERETM(run, "KVTOG ", st.text());
+    }
+    if (!b.failed()) b.finish();
+    if (b.failed()) return PERET(run, "KVTOG ");
+  }
+}
+
+void KVTO(Run& run, Text fmt, Status& st) {
+  KVTOG(run, 't', 0, fmt, "\\x", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
+  if (st.error()) PERET(run, "KVTO  ");
+}
+
+void KVTO1(Run& run, Text fmt, Text t1, int i1, Status& st) {
+  KVTOG(run, 't', 0, fmt, "\\x", "\\x", t1, " ", " ", i1, 0, 0.0f, 0.0f, st);
+  if (st.error()) PERET(run, "KVTO1 ");
+}
+
+void KVTO2(Run& run, Text f1, Text f2, Text t1, Text t2, int i1, int i2, Status& st) {
+  KVTOG(run, 't', 0, f1, f2, "\\x", t1, t2, " ", i1, i2, 0.0f, 0.0f, st);
+  if (st.error()) PERET(run, "KVTO2 ");
+}
+
+void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first, int count, Status& st) {
+  TSTLEI(run, 0, count, "E 1 110", st);
+  if (st.error()) return PERETM(run, "KVTOAC", st.text());
+  TSTLEI(run, 1, first, "E 1 120", st);
+  if (st.error()) return PERETM(run, "KVTOAC", st.text());
+  TSTLEI(run, first + count - 1, size, "E 1 130", st);
+  if (st.error()) return PERETM(run, "KVTOAC", st.text());
+  for (int i = first; i <= first + count - 1; ++i) {
+    KVTOG(run, dest, unit, "%t", "\\x", "\\x", arr[i - 1], " ", " ", 0, 0, 0.0f, 0.0f, st);
+    if (st.error()) return PERET(run, "KVTOAC");
+  }
+}
+
+void KVTOWE(Run& run, char dest, int unit, char mode, Text line) {
+  const bool to_term = dest == 't' || (dest == 'u' && unit == 0);
+  const bool to_unit = dest == 'f' || (dest == 'u' && unit != 0);
+  if (!to_term && !to_unit) return;
+  if (mode != 'x' && mode != 'a') return;
+  std::string_view body = trimmed(line);
+  if (body.empty() && line.len > 0) body = std::string_view(line.p, 1);
+  std::string out = mode == 'x' ? " " : "";
+  out += body;
+  if (to_term) {
+    KVRCONM& rc = run.mod<KVRCONM>();
+    const char lm = rc.pos(19);
+    if (lm == 'n' || lm == 'b') write_stdout_line(run, out);
+    if (lm == 'l' || lm == 'b') write_unit_line(run, rc.KVIRCON[3], out);
+  } else {
+    write_unit_line(run, unit, out);
+  }
+}
+
+namespace {
+
+// Report of a failed write (steps 6 and 7 of KVTOW).
+void stdout_write_error(Run& run, int iostat, Status& st) {
+  KVTOWE(run, 't', 0, 'x', "  **ERROR during write to unit *");
+  KVTOWE(run, 't', 0, 'x', "     (IOSTAT value is " + right_int(iostat, 12) + ".)");
+  KVTIOS(run, iostat);
+  st.set("E-WRITE ERROR in KVTOW ");
+  PERETM(run, "KVTOW ", st.text());
+}
+
+void unit_write_error(Run& run, int unit, int iostat, Status& st) {
+  *run.err << " " << "  ** ERROR during write to unit number " << right_int(unit, 12) << "\n";
+  KVTOWE(run, 't', 0, 'x', " ");
+  KVTOWE(run, 't', 0, 'x', " ?? Is the disk full?");
+  *run.err << " " << "     (IOSTAT value is " << right_int(iostat, 12) << ".)" << "\n";
+  KVTUN(run, unit);
+  KVTIOS(run, iostat);
+  st.set("E-WRITE ERROR in KVTOW ");
+  PERETM(run, "KVTOW ", st.text());
+}
+
+// Width checks and the write to a file unit; false after a report.
+bool checked_unit_write(Run& run, int unit, char mode, const std::string& out, int len, Status& st) {
+  int width = 0;
+  KVWIDE(run, unit, width, st);
+  if (st.error()) {
+    PERET(run, "KVTOW ");
+    return false;
+  }
+  if (width < 2) {
+    st.set("E - Output line length too short");
+    KVPGER(run, 0);
+    PERETM(run, "KVTOW ", st.text());
+    return false;
+  }
+  if (mode == 'x') --width;
+  if (len > width) {
+    st.set("E - Character string too long");
+    KVPGER(run, 0);
+    PERETM(run, "KVTOW ", st.text());
+    return false;
+  }
+  const int ios = write_unit_line(run, unit, out);
+  if (ios != 0) {
+    unit_write_error(run, unit, ios, st);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
+  bool term = false, to_unit = false;
+  switch (dest) {
+    case 't': term = true; break;
+    case 'f': to_unit = true; break;
+    case 'b': term = to_unit = true; break;
+    case 'u': (unit == 0 ? term : to_unit) = true; break;
+    default:
+      st.set("E-Unexpected ACT");
+      KVPGER(run, 0);
+      return PERETM(run, "KVTOW ", st.text());
+  }
+  if (mode != 'a' && mode != 'x') {
+    st.set("E-Unexpected SPACE");
+    KVPGER(run, 0);
+    return PERETM(run, "KVTOW ", st.text());
+  }
+  if (to_unit) {
+    int connected = 0;
+    KVFLATUN(run, unit, 1, "internal", connected, st);
+    if (st.error()) return PERET(run, "KVTOW ");
+  }
+  std::string body = line.len == 0 ? std::string(" ") : std::string(line.p, static_cast<size_t>(QBSLL(line)));
+  if (trimmed(Text(body)).empty()) body = " ";
+  const int len = static_cast<int>(body.size());
+  const std::string out = (mode == 'x' ? " " : "") + body;
+  if (term) {
+    char lm = 'n';
+    int lu = 0;
+    KVLOG(run, lm, lu, st);
+    if (st.error()) return PERET(run, "KVTOW ");
+    if (lm == 'n' || lm == 'b') {
+      if (write_stdout_line(run, out) != 0) return stdout_write_error(run, 1, st);
+    }
+    if (lm == 'l' || lm == 'b') {
+      if (!checked_unit_write(run, lu, mode, out, len, st)) return;
+    }
+  }
+  if (to_unit) checked_unit_write(run, unit, mode, out, len, st);
+}
+
+void KVWIDE(Run& run, int unit, int& width, Status& st) {
+  int w = unit;
+  KVUNIT(run, "width", w, st);
+  if (st.error()) return PERET(run, "KVWIDE");
+  width = w;
+}
+
+}  // namespace kv

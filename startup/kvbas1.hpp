@@ -1,0 +1,45 @@
+// Module KVBAS1: run-wide settings shared by the library and the main
+// program: the command line and its words, the Command, Stored-input and LOG
+// file names with their command-line flags, the program's path and current
+// directory, the arithmetic-problem settings and the file write types.
+// Other modules' owners may add fields here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/fixed_text.hpp"
+
+namespace kv {
+
+struct KVBAS1 {
+  // The command line as one line, and what the library's keys found on it.
+  std::string KVCOMMANDLINE;
+  bool CMFCML = false;  // -cmf given
+  bool STICML = false;  // -sti given
+  bool LOGCML = false;  // -log given
+  bool LONCML = false;  // -lon (or -los) given
+  FixedStr<512> CMDFIL;
+  FixedStr<512> STIFIL;
+  FixedStr<512> LOGFIL;
+
+  // Further words of the main program, in order (each a text of 512).
+  std::vector<FixedStr<512>> PGOTHERWORDSCOMMANDLINE;
+  int PGNUMOTHERWORDSCOMMANDLINE = 0;
+  int PGMAXOTHERWORDSCOMMANDLINE = 0;
+
+  // The program's full path and the current directory.
+  FixedStr<512> PROGRAMPATH;
+  FixedStr<512> CURRENTDIRECTORY;
+
+  // Floating-point problems: errors (true) or counted warnings (false).
+  bool ARITHMETICPROBLEMFATAL = true;
+  int NUMBERARITHMETICPROBLEMSFOUND = 0;
+
+  // File write types ("ha" or "4b").
+  FixedStr<2> PROGRAMSLFILEWRITETYPE{"ha"};
+  FixedStr<2> PROGRAMENVFILEWRITETYPE{"ha"};
+  FixedStr<2> PROGRAMEQFILEWRITETYPE{"ha"};
+};
+
+}  // namespace kv

@@ -1,0 +1,161 @@
+// Unit table: hands out unit numbers, takes them back, and keeps each unit's
+// description, output width and temporary-copy mark.
+#include "startup/unit_table.hpp"
+
+#include <string>
+
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+std::string right_int(int v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
+  return s;
+}
+
+// Position of the unit in the table, or 0 after the report.
+int find_entry(Run& run, KVUNI2M& t, int unit, Status& st) {
+  int pos = 0;
+  for (int p = 1; p <= KVUNI2M::kSize; ++p) {
+    t.UN[p] = 50 + p;
+    if (t.UN[p] == unit) { pos = p; break; }
+  }
+  if (pos == 0) {
+    st.set("E - LUNIT does not exist");
+    PERETM(run, "KVUNI2", st.text());
+    return 0;
+  }
+  return pos;
+}
+
+}  // namespace
+
+void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& st) {
+  KVUNI2M& t = run.mod<KVUNI2M>();
+  const Text act = action;
+  if (eq_fixed(act, "w?")) {
+    KVTOWE(run, 't', 0, 'x', "KVUNI2 called with invalid action = (w?)");
+    st.set("E - bad KVUNIT action (w?)");
+    KVPGER(run, 0);
+    PERETM(run, "KVUNI2", st.text());
+    return;
+  }
+  if (eq_fixed(act, "begin")) {
+    for (int p = 1; p <= KVUNI2M::kSize; ++p) {
+      t.INUSE[p] = 0;
+      t.IsTempCopyOpen[p] = '?';
+    }
+    return;
+  }
+  if (eq_fixed(act, "new")) {
+    for (int p = 1; p <= KVUNI2M::kSize; ++p) {
+      if (t.INUSE[p] == 0) {
+        unit = 50 + p;
+        t.INUSE[p] = 1;
+        t.WIDTH[p] = 80;
+        t.UNDESC[p] = Text(desc, desclen);
+        t.IsTempCopyOpen[p] = 'n';
+        return;
+      }
+    }
+    st.set("E - No unit numbers left");
+    PERETM(run, "KVUNI2", st.text());
+    return;
+  }
+
+  const bool is_width_set = act.len >= 1 && act.p[0] == 'w' && !eq_fixed(act, "width");
+  const bool known = eq_fixed(act, "end") || eq_fixed(act, "width") || is_width_set ||
+                     eq_fixed(act, "desc") || eq_fixed(act, "tempcopy") ||
+                     eq_fixed(act, "nottempc") || eq_fixed(act, "tempc?");
+  if (!known) {
+    st.set(std::string("E - Unexpected Action - ") + act.str());
+    PERETM(run, "KVUNI2", st.text());
+    return;
+  }
+  const int pos = find_entry(run, t, unit, st);
+  if (pos == 0) return;
+
+  if (eq_fixed(act, "end")) {
+    t.INUSE[pos] = 0;
+    t.IsTempCopyOpen[pos] = '?';
+  } else if (eq_fixed(act, "width")) {
+    unit = t.WIDTH[pos];
+  } else if (is_width_set) {
+    const int n = QBSLL(act);
+    // pending: KVCHTI (conversion of the digits, with its non-digit report)
+    long long v = 0;
+    for (int i = 2; i <= n; ++i) {
+      const char c = act.at(i);
+      if (c < '0' || c > '9') {
+        st.set("E-Non-digit found by KVCHTI");
+        KVPGER(run, 0);
+        PERETM(run, "KVCHTI", st.text());
+        PERET(run, "KVUNI2");
+        return;
+      }
+      if (v <= 999) v = v * 10 + (c - '0');
+    }
+    t.WIDTH[pos] = v > 999 ? 999 : static_cast<int>(v);
+  } else if (eq_fixed(act, "desc")) {
+    assign_fixed(desc, desclen, t.UNDESC[pos].text());
+  } else if (eq_fixed(act, "tempcopy")) {
+    t.IsTempCopyOpen[pos] = 'y';
+  } else if (eq_fixed(act, "nottempc")) {
+    t.IsTempCopyOpen[pos] = 'n';
+  } else {  // "tempc?"
+    assign_fixed(desc, desclen, "z");
+    const char m = t.IsTempCopyOpen[pos];
+    if (m == 'y' || m == 'n') {
+      assign_fixed(desc, desclen, std::string(1, m));
+      return;
+    }
+    KVTOWE(run, 't', 0, 'x', " ");
+    KVTOWE(run, 't', 0, 'x',
+           "KVUNI2. ACTION=tempc?. UNIT=" + right_int(unit, 6) + ". UNDESC=" + t.UNDESC[pos].str());
+    st.set(std::string("E-Unexpected value \"") + m + "\" in IsTempCopyOpen array");
+    KVPGER(run, 0);
+    PERETM(run, "KVUNI2", st.text());
+  }
+}
+
+void KVUNIT(Run& run, Text action, int& unit, Status& st) {
+  if (eq_fixed(action, "desc") || eq_fixed(action, "tempcopy") || eq_fixed(action, "nottempc") ||
+      eq_fixed(action, "tempc?")) {
+    st.set(std::string("E-Unexpected ACTION:") + action.str());
+    KVPGER(run, 0);
+    PERETM(run, "KVUNIT", st.text());
+    return;
+  }
+  FixedStr<6> blank;
+  KVUNI2(run, action, unit, blank, st);
+  if (st.error()) PERET(run, "KVUNIT");
+}
+
+void KVFLATUN(Run& run, int unit, int report, Text kind, int& connected, Status& st) {
+  bool stopping = false;
+  KVISTP(run, stopping);
+  const bool had_error = st.error();
+  connected = 0;
+  // pending: fl_connected (inquiry of the file layer)
+  (void)unit;
+  if (report == 0) return;
+  const std::string num = right_int(unit, 6);
+  if (stopping || had_error) {
+    KVTOWE(run, 't', 0, 'x', " [KVFLATUN. %% There is no file connected to unit " + num + "]");
+  } else {
+    KVTOWE(run, 't', 0, 'x', "  ");
+    KVTOWE(run, 't', 0, 'x', " [ %% There is no file connected to unit " + num + "]");
+  }
+  KVTUN(run, unit);
+  if (stopping || had_error) return;
+  st.set("E-No file connected to unit");
+  if (!eq_fixed(kind, "fatal")) KVPGER(run, 0);
+  PERETM(run, "KVFLATUN", st.text());
+}
+
+}  // namespace kv
