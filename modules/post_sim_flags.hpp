@@ -1,0 +1,23 @@
+// Whether a set, subset or coefficient belongs to the post-simulation part
+// of the model: its flag, or "n" for a number below 1. The result is
+// blank-padded to the receiving text's length.
+#pragma once
+
+#include <string>
+
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+
+namespace kv {
+
+void QBSSTP(Run& run, int number, char* flag, int len, Status& st);
+void QBSSSP(Run& run, int number, char* flag, int len, Status& st);
+void QBSCSP(Run& run, int number, char* flag, int len, Status& st);
+template <int N>
+void QBSSTP(Run& run, int number, FixedStr<N>& flag, Status& st) { QBSSTP(run, number, flag.c, N, st); }
+template <int N>
+void QBSSSP(Run& run, int number, FixedStr<N>& flag, Status& st) { QBSSSP(run, number, flag.c, N, st); }
+template <int N>
+void QBSCSP(Run& run, int number, FixedStr<N>& flag, Status& st) { QBSCSP(run, number, flag.c, N, st); }
+
+}  // namespace kv

@@ -1,0 +1,210 @@
+// Allocators and growing stores: actions, capacities, fill and kept contents.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "modules/allocators.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/post_sim_flags.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_allocators.hpp"
+#include "modules/store_growth.hpp"
+#include "tables_fixture.hpp"
+
+namespace {
+
+using tablestest::Quiet;
+
+TEST(Allocators, CapacitiesAndExtents) {
+  Quiet q;
+  kv::Status st;
+  kv::ALLCS(q.run, 3, st);
+  kv::ALLVC(q.run, 2, st);
+  kv::ALLST(q.run, 'p', 0, st);
+  kv::ALLSS(q.run, 'p', 0, st);
+  kv::ALLEL(q.run, 'p', -4, st);
+  kv::ALLFL(q.run, 2, st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  const auto& c = q.run.mod<kv::RVINC1>();
+  EXPECT_EQ(c.MMNCS, 3);
+  EXPECT_EQ(c.CSDIM.extent(1), 3);
+  EXPECT_EQ(c.CSDIM.extent(2), 7);
+  EXPECT_EQ(c.UCWKST.size(), 4);
+  EXPECT_EQ(c.VCNIND.size(), 3);
+  EXPECT_EQ(c.VCWKST.size(), 3);
+  const auto& s = q.run.mod<kv::RVINC5>();
+  EXPECT_EQ(s.MMNST, 1);          // sets: at least one place
+  EXPECT_EQ(s.SSZ.size(), 1);
+  EXPECT_EQ(s.MMNSS, 0);          // subsets: exactly what was asked
+  EXPECT_EQ(s.SSLTSN.size(), 0);
+  EXPECT_EQ(s.SSMPST.size(), 1);
+  EXPECT_EQ(q.run.mod<kv::RVINC3>().MMEL, 1);
+  EXPECT_EQ(s.AFN.extent(2), 9);
+}
+
+TEST(Allocators, ActionErrors) {
+  Quiet q;
+  kv::Status st;
+  kv::ALLST(q.run, 'x', 5, st);
+  EXPECT_EQ(st.trim(), "E-Unexpected ACTION");
+  EXPECT_FALSE(q.run.mod<kv::RVINC5>().SSZ.allocated());
+  st.clear();
+  kv::ALLSSM(q.run, 'd', 5, st);  // release of an absent group
+  EXPECT_EQ(st.trim(), "E-Deallocation error");
+  st.clear();
+  kv::ALLCS(q.run, 2, st);
+  ASSERT_TRUE(st.ok());
+  kv::ALLCS(q.run, 2, st);  // a second creation fails
+  EXPECT_EQ(st.trim(), "E-Insufficient memory");
+  st.clear();
+  kv::KVARW(q.run, 4, st);
+  kv::KVDRW(q.run, st);
+  ASSERT_TRUE(st.ok());
+  kv::KVDRW(q.run, st);
+  EXPECT_EQ(st.trim(), "E-Deallocation error");
+  EXPECT_NE(q.out.str().find("ERROR RETURN FROM ROUTINE: KVDRW"), std::string::npos);
+}
+
+TEST(Allocators, ReleaseAndCreateLosesContents) {
+  Quiet q;
+  kv::Status st;
+  kv::ALLST(q.run, 'p', 3, st);
+  q.run.mod<kv::RVINC5>().SSZ(2) = 9;
+  kv::ALLST(q.run, 'd', 3, st);
+  ASSERT_TRUE(st.ok());
+  EXPECT_EQ(q.run.mod<kv::RVINC5>().SSZ(2), 0);
+}
+
+TEST(Allocators, GenericMemoryKeepAndFill) {
+  Quiet q;
+  kv::Status st;
+  auto& m = q.run.mod<kv::RVINC4>();
+  kv::ALLRCM(q.run, 'p', 4, st);
+  m.RCMEM(2) = 3.5f;
+  kv::ALLRCM(q.run, '?', 4, st);  // large enough: kept, not refilled
+  EXPECT_EQ(m.RCMEM(2), 3.5f);
+  EXPECT_EQ(m.DRCMEM, 4);
+  kv::ALLRCM(q.run, '?', 6, st);  // too small: exactly 6 new places
+  EXPECT_EQ(m.RCMEM.size(), 6);
+  EXPECT_EQ(m.RCMEM(2), 0.0f);
+  kv::ALLICM(q.run, '?', 3, st);  // absent: created
+  EXPECT_EQ(m.DICMEM, 3);
+  struct Case { float v; int32_t want; };
+  for (const Case c : {Case{2.7f, 2}, Case{-2.7f, -2}}) {
+    m.CSINVL = c.v;
+    kv::ALLICM(q.run, 'd', 3, st);
+    EXPECT_EQ(m.ICMEM(3), c.want);
+  }
+  ASSERT_TRUE(st.ok());
+}
+
+TEST(StoreGrowth, NewCapacities) {
+  struct Case { int current, needed, want; };
+  for (const Case c : {Case{10, 10, 10}, Case{10, 11, 15}, Case{10, 40, 40}, Case{1, 2, 2}}) {
+    Quiet q;
+    kv::Status st;
+    kv::ALLSSM(q.run, 'p', c.current, st);
+    auto& m = q.run.mod<kv::RVINC6>();
+    for (int k = 1; k <= c.current; ++k) m.SSMP(k) = 100 + k;
+    kv::QGINCP(q.run, c.needed, c.current, "DSSMP", st);
+    ASSERT_TRUE(st.ok());
+    EXPECT_EQ(m.DSSMP, c.want);
+    EXPECT_EQ(m.SSMP.size(), c.want);
+    for (int k = 1; k <= c.current; ++k) EXPECT_EQ(m.SSMP(k), 100 + k);
+  }
+}
+
+TEST(StoreGrowth, GrownMemoryKeepsValuesAndFillsNewPlaces) {
+  Quiet q;
+  kv::Status st;
+  auto& m = q.run.mod<kv::RVINC4>();
+  m.CSINVL = 0.0f;
+  kv::ALLRCM(q.run, 'p', 2, st);
+  m.RCMEM(1) = 1.5f;
+  m.RCMEM(2) = -2.0f;
+  kv::QGINCP(q.run, 5, 2, "DRCMEM  ", st);  // trailing blanks ignored
+  ASSERT_TRUE(st.ok());
+  ASSERT_EQ(m.DRCMEM, 5);
+  EXPECT_EQ(m.RCMEM(1), 1.5f);
+  EXPECT_EQ(m.RCMEM(2), -2.0f);
+  EXPECT_EQ(m.RCMEM(5), 0.0f);
+  kv::ALLEL(q.run, 'p', 1, st);
+  q.run.mod<kv::RVINC3>().STEL(1) = "abc";
+  kv::QGINCP(q.run, 3, 1, "MMEL", st);
+  EXPECT_EQ(q.run.mod<kv::RVINC3>().STEL(1), "abc");
+  EXPECT_EQ(q.run.mod<kv::RVINC3>().MMEL, 3);
+}
+
+TEST(StoreGrowth, Errors) {
+  Quiet q;
+  kv::Status st;
+  kv::ALLRCM(q.run, 'p', 10, st);
+  kv::QGINCP(q.run, 11, 9, "DRCMEM", st);  // stale capacity
+  EXPECT_EQ(st.trim(), "E-curval/DRCMEM problem");
+  st.clear();
+  kv::QGINCP(q.run, 11, 10, "drcmem ", st);  // letter case counts
+  EXPECT_EQ(st.trim(), "E-Unexpected DNAME 'drcmem '");
+}
+
+TEST(PostSimFlags, NumberBelowOneIsNo) {
+  Quiet q;
+  kv::Status st;
+  kv::ALLST(q.run, 'p', 2, st);
+  q.run.mod<kv::RVINC5>().STPOSTSIM(1) = 'y';
+  kv::FixedStr<3> f("zzz");
+  kv::QBSSTP(q.run, 1, f, st);
+  EXPECT_EQ(f.str(), "y  ");
+  kv::QBSSTP(q.run, 0, f, st);
+  EXPECT_EQ(f.str(), "n  ");
+  kv::QBSCSP(q.run, -3, f, st);  // no table exists: nothing is read
+  EXPECT_EQ(f.str(), "n  ");
+}
+
+TEST(SimulationAllocators, ContentsAndSizes) {
+  Quiet q;
+  kv::Status st;
+  auto& m = q.run.mod<kv::RVINC5>();
+  m.MMNROW = 3;
+  kv::ALL_SIM1(q.run, 5, st);
+  EXPECT_EQ(m.RHS.size(), 3);
+  EXPECT_EQ(m.IWW.size(), 45);
+  EXPECT_EQ(m.IKEEP1.size(), 57);
+  EXPECT_EQ(m.DKEEP1, 57);
+  kv::ALL_SMVLST(q.run, 3, st);
+  EXPECT_EQ(q.run.mod<kv::SMVLST0>().SMVLST.vec(), (std::vector<int32_t>{-1, -1, -1}));
+  kv::ALLMNC(q.run, 2, st);
+  EXPECT_EQ(m.CPXNAP(2), ' ');
+  EXPECT_EQ(m.LHSMAP(2), 0);
+  auto& v = q.run.mod<kv::QGSMVL>();
+  kv::ALLSMV(q.run, 'p', 2, st);
+  v.STMVAL(1) = 7;
+  v.STMVAL(2) = 8;
+  v.TPSMVL = 2;
+  kv::ALLSMV(q.run, 'd', 2, st);  // not larger: untouched
+  EXPECT_EQ(v.STMVAL.size(), 2);
+  kv::ALLSMV(q.run, 'd', 5, st);
+  EXPECT_EQ(v.STMVAL.size(), 5);
+  EXPECT_EQ(v.STMVAL(2), 8);
+  ASSERT_TRUE(st.ok());
+}
+
+TEST(SimulationAllocators, NonzeroArrays) {
+  Quiet q;
+  kv::Status st;
+  kv::ALLMNZ2(q.run, 'p', 100, 200, 300, st);
+  ASSERT_TRUE(st.ok());
+  const auto& z = q.run.mod<kv::QGMNZ>();
+  EXPECT_EQ(z.MMNZ, 100);
+  EXPECT_EQ(z.MMNZ2, 300);
+  EXPECT_EQ(z.MINMMNZ, 100);
+  EXPECT_EQ(q.out.str().find("Reallocated"), std::string::npos);
+  kv::ALLMNZ2(q.run, 'e', 1000, 1000, 1000, st);
+  EXPECT_EQ(z.MMNZ, 1100);
+  EXPECT_NE(q.out.str().find("Trying MMNZ=1200"), std::string::npos);
+  EXPECT_NE(q.out.str().find("Reallocated MMNZ=1100"), std::string::npos);
+  kv::ALLMNZ2(q.run, 'p', 5, 4, 4, st);
+  EXPECT_EQ(st.trim(), "E-MMNZ/MMNZ1 problem");
+}
+
+}  // namespace
