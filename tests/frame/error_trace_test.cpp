@@ -1,0 +1,75 @@
+// Error-return trace, fatal banner, forbidden calls and capacity checks.
+#include <gtest/gtest.h>
+
+#include "frame/messages.hpp"
+#include "frame/statement_stubs.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+using kv::Status;
+using kvtest::FrameRun;
+
+const std::string kPct = "   " + std::string(56, '%') + "\n";
+
+TEST(ErrorTrace, TraceLinesKeepTheNameAsPassed) {
+  FrameRun f;
+  kv::PERET(f.run, "KVTO  ");
+  EXPECT_EQ(f.take(), "   (ERROR RETURN FROM ROUTINE: KVTO  )\n");
+  kv::PERETM(f.run, "QGPMP", "E-Bad mapping                ");
+  EXPECT_EQ(f.take(), "  \n   (ERROR RETURN FROM ROUTINE: QGPMP)\n   (E-Bad mapping)\n");
+  kv::PERETM(f.run, "X", "      ");
+  EXPECT_EQ(f.take(), "  \n   (ERROR RETURN FROM ROUTINE: X)\n   ( )\n");
+  // A name too long for the 79-character line.
+  kv::PERET(f.run, std::string(60, 'N'));
+  EXPECT_EQ(f.take(), "  **ERROR during internal write in PERET.\n");
+  kv::PERETM(f.run, std::string(60, 'N'), "E-x");
+  EXPECT_EQ(f.take(), "  **ERROR during internal write in PERETM.\n");
+}
+
+TEST(ErrorTrace, BannerHasFourteenLinesAndLeavesTheStatus) {
+  FrameRun f;
+  kv::KVPGER(f.run, 0);
+  const std::string out = f.take();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 14);
+  EXPECT_EQ(out.substr(0, 3 + kPct.size()), "  \n" + kPct);
+  EXPECT_NE(out.find("\n   A fatal error has occurred while running this program.\n"
+                     "  This is probably the result of an internal program error.\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("  Please keep a copy of all relevant files EXACTLY as they\n"
+                     "   are now in case they are needed to reproduce the error.\n"
+                     "   (Ideally ZIP them into a single ZIP file now.)\n" +
+                     kPct + "  \n"),
+            std::string::npos);
+}
+
+TEST(ErrorTrace, StubReportsItselfAsNotToBeCalled) {
+  FrameRun f;
+  Status st;
+  kv::QBSEL(f.run, st);
+  EXPECT_EQ(st.trim(), "E-Routine should not be called");
+  const std::string out = f.take();
+  EXPECT_EQ(out.rfind("  \n  Subroutine 'QBSEL' should not be called in this setting.\n", 0), 0u) << out;
+  EXPECT_NE(out.find(kPct + "  \n  \n   (ERROR RETURN FROM ROUTINE: KVNCAL)\n   (E-Routine should not be called)\n"
+                     "   (ERROR RETURN FROM ROUTINE: QBSEL )\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST(ErrorTrace, CapacityCheck) {
+  FrameRun f;
+  Status st;
+  kv::INCPAR(f.run, 10, 10, "MMNST", st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_EQ(f.take(), "");
+  kv::INCPAR(f.run, 12, 10, "MMNST", st);
+  EXPECT_EQ(st.trim(), "E-Parameter value problem");
+  const std::string out = f.take();
+  EXPECT_EQ(out.rfind("  \n  (Parameter problem with 'MMNST'.)\n  (Current value is 10 but should be at least 12.)\n  \n",
+                      0),
+            0u)
+      << out;
+  EXPECT_NE(out.find("   (ERROR RETURN FROM ROUTINE: INCPAR)\n   (E-Parameter value problem)\n"), std::string::npos);
+}
+
+}  // namespace
