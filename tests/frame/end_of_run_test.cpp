@@ -1,0 +1,132 @@
+// End of the run: completion lines, warning summary, arithmetic summary and
+// the exit code.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+
+#include "frame/messages.hpp"
+#include "frame/warning_counter.hpp"
+#include "startup/kvbas1.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+using kvtest::FrameRun;
+
+int stop(FrameRun& f, kv::Text status) {
+  try {
+    kv::KVSTOP(f.run, status);
+  } catch (const kv::RunEnd& e) {
+    return e.code;
+  }
+  return -1;
+}
+
+TEST(EndOfRun, PlainSuccessAndFailure) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  {
+    FrameRun f;
+    EXPECT_EQ(stop(f, " "), 0);
+    EXPECT_EQ(f.take(), "  \n  (The program has completed without error.)\n  \n");
+    bool stopping = false;
+    kv::KVISTP(f.run, stopping);
+    EXPECT_TRUE(stopping);
+  }
+  {
+    FrameRun f;
+    EXPECT_EQ(stop(f, "E-Read error"), 1);
+    EXPECT_EQ(f.take(), "  \n  (The program terminated with an error.)\n  \n");
+  }
+}
+
+TEST(EndOfRun, WarningStatusIsShownAsTheLastWarning) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  FrameRun f;
+  kv::KVWRN(f.run, "in", 2);
+  f.run.mod<kv::KVRCONM>().set(2, 'T');
+  EXPECT_EQ(stop(f, "W-Have been duplicate headers"), 0);
+  EXPECT_EQ(f.take(),
+            "  \n"
+            "  (The program has completed without error.)\n"
+            "  (There were         2 warnings.)\n"
+            "  (If you have a LOG file, search for '%%W' to see them.)\n"
+            "  (Alternatively, search the Information file for '%%W'.)\n"
+            "  (The last was:\n"
+            "   'Have been duplicate headers')\n"
+            "  \n");
+}
+
+TEST(EndOfRun, ArithmeticProblemSummary) {
+  struct Case {
+    int n;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {3, "  %%WARNING. There have been    3 arithmetic problems.\n"
+          "  Search for \"arithmetic problem\" in your LOG file to see them.\n"},
+      {25, "  %%WARNING. There have been   25 arithmetic problems.\n"
+           "  Search for \"arithmetic problem\" in your LOG file\n"
+           "   to see the first    20 of these.\n"},
+      {12345, "  %%WARNING. There have been     12345 arithmetic problems.\n"
+              "  Search for \"arithmetic problem\" in your LOG file\n"
+              "   to see the first    20 of these.\n"},
+  };
+  for (const Case& c : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    FrameRun f;
+    f.run.mod<kv::KVBAS1>().ARITHMETICPROBLEMFATAL = false;
+    f.run.mod<kv::KVBAS1>().NUMBERARITHMETICPROBLEMSFOUND = c.n;
+    EXPECT_EQ(stop(f, " "), 0);
+    EXPECT_EQ(f.take(), "  \n" + c.lines +
+                            "  \n  (The program has completed without error.)\n"
+                            "  (There were         1 warnings.)\n"
+                            "  (If you have a LOG file, search for '%%W' to see them.)\n"
+                            "  (The last was:\n"
+                            "   'Have been arithmetic problems')\n  \n");
+  }
+}
+
+TEST(EndOfRun, LeftoverFlagsAreAnErrorOrAWarning) {
+  volatile float zero = 0.0f;
+  volatile float sink = 0.0f;
+  {
+    FrameRun f;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    sink = 1.0f / zero;
+    EXPECT_EQ(stop(f, " "), 1);
+    EXPECT_EQ(f.take(),
+              " %% Have encountered the arithmetic problem:\n"
+              "  division by zero\n"
+              "  \n  (The program terminated with an error.)\n  \n");
+  }
+  {
+    FrameRun f;
+    f.run.mod<kv::KVBAS1>().ARITHMETICPROBLEMFATAL = false;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    sink = zero / zero;
+    EXPECT_EQ(stop(f, " "), 0);
+    EXPECT_EQ(f.take(),
+              " %%WARNING. Have encountered the arithmetic problem:\n"
+              "  invalid operation\n"
+              "  \n  (The program has completed without error.)\n  \n");
+  }
+  (void)sink;
+}
+
+TEST(EndOfRun, SilentRunKeepsClosingLinesOffTheScreen) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (bool silent : {false, true}) {
+    FrameRun f;
+    kv::Status st;
+    int u = 0;
+    kv::KVUNIT(f.run, "new", u, st);
+    kv::KVSLOG(f.run, true, u, 'l', st);
+    kv::KVSSIL(f.run, silent, st);
+    EXPECT_EQ(stop(f, " "), 0);
+    const std::string out = f.take();
+    EXPECT_EQ(out.find("(The program has completed without error.)") != std::string::npos, !silent) << out;
+    EXPECT_EQ(f.run.mod<kv::KVRCONM>().pos(19), 'n');
+  }
+}
+
+}  // namespace
