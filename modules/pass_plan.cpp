@@ -1,0 +1,252 @@
+// The pass plan of reads, formulas, writes and displays. A backward sweep
+// over the action list lets an action that needs a coefficient mark the
+// earlier READ or formula producing it, which marks its own inputs in turn.
+#include "modules/pass_plan.hpp"
+
+#include <string>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+void internal(Run& run, Text msg, Status& st) {
+  st.set(msg);
+  KVPGER(run, 0);
+  PERETM(run, "QGRFTD", st.text());
+}
+
+}  // namespace
+
+void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
+  auto& c = run.mod<RVINC1>();
+  auto& t = run.mod<RVINC5>();
+
+  FixedStr<5> echo;
+  KVEHA(run, echo, st);
+  if (st.error()) return PERET(run, "QGRFTD");
+  KVSEHA(run, "off", st);
+  if (st.error()) return PERET(run, "QGRFTD");
+
+  if (in.DOALLI != 0 && in.PRELIM) return internal(run, "E-PRELIM/DOALLI problem", st);
+
+  for (int i = 1; i <= t.NUMIG; ++i) t.DOIG(i) = 'n';
+  for (int k = 1; k <= c.NUMCS; ++k) c.CSCALC(k) = 'n';
+
+  const bool F1 = in.pass == 1 && in.step == 1 && in.subint == 1;
+  const bool PS2 = in.POSTSIMPASS2, PS3 = in.POSTSIMPASS3;
+  const bool postsim = in.P1 || PS2 || PS3;
+
+  if (in.RTIV != 'n' && F1) {
+    // pending: GETCVC — header "CSRC" of the Auxiliary Table file (NUMCS strings of 1) into CSCALC
+  }
+
+  if (in.ALLREQ1 != 0 || in.ALLREQ2 != 0) {
+    const int K = in.ALLCSSW != 0 ? c.NUMCS : std::min(in.NUCS, c.NUMCS);
+    for (int k = 1; k <= K; ++k)
+      if (c.CSOW(k) == 0) c.CSCALC(k) = 'y';
+  }
+
+  auto mark = [&](int k) {
+    if (k >= 1 && k <= c.NUMCS) c.CSCALC(k) = 'y';
+  };
+
+  if (in.LEVRES != 0 && F1) {
+    for (int v = 1; v <= c.NUMVC; ++v)
+      if (c.VCLEV(v) > 0) mark(c.VCLEV(v));
+  }
+
+  if (in.PGDSIM || (in.PGDSIM0 && F1 && in.PGF2 != 0 && !in.OB && in.S2 == 0)) {
+    if (!in.PRELIM && !postsim) {
+      for (int k = 1; k <= c.NUMCS; ++k)
+        if (c.CSNUD(k) == 'y') c.CSCALC(k) = 'y';
+    }
+  }
+
+  if (!in.PRELIM && !postsim && in.PGF2 != 0) {
+    int p = 0;
+    for (int v = 1; v <= c.NUMVC; ++v) {
+      if (c.SMND(v) == 'y') {
+        for (int j = 1; j <= c.NCSMVC(v); ++j)
+          if (p + j <= c.DCSMVC) mark(c.CSMVC(p + j));
+      }
+      p += c.NCSMVC(v);
+    }
+  }
+
+  // Start of each action's entries in CSRIG, and the number of each WRITE.
+  std::vector<int> start(static_cast<size_t>(t.NUMIG) + 2, 0);
+  std::vector<int> wrno(static_cast<size_t>(t.NUMIG) + 2, 0);
+  {
+    int T = 0, w = 0;
+    for (int i = 1; i <= t.NUMIG; ++i) {
+      start[static_cast<size_t>(i)] = T;
+      T += t.NCSRIG(i);
+      if (trimmed(t.IGTP(i)) == "wr") ++w;
+      wrno[static_cast<size_t>(i)] = w;
+    }
+    if (T > t.DCSRIG) return internal(run, "E-NCSRIG/DCSRIG problem", st);
+  }
+  auto entry = [&](int i, int j) { return t.CSRIG(start[static_cast<size_t>(i)] + j); };
+  auto fixed = [&](int k) { return k >= 1 && k <= c.NUMCS && c.CSMPDM(k) >= 1 && c.CSMPCD(k) >= 1; };
+  auto calc = [&](int k) { return k >= 1 && k <= c.NUMCS && c.CSCALC(k) == 'y'; };
+
+  // Backward sweep.
+  for (int i = t.NUMIG; i >= 1; --i) {
+    const char flag = t.IGPOSTSIM(i);
+    const bool considered = (PS2 || PS3) ? flag == 'y' : flag == 'n';
+    if (!considered) continue;
+    const std::string_view kind = trimmed(t.IGTP(i));
+    const int n = t.NCSRIG(i);
+    if (kind == "ds" || kind == "wr") {
+      TSTEQI(run, n, 1, "E 1 110", st);
+      if (st.error()) return PERETM(run, "QGRFTD", st.text());
+      if (in.PRELIM || in.P1 || PS2) continue;
+      const bool ds = kind == "ds";
+      const int P = ds ? in.PD : in.PW;
+      const int P0 = ds ? in.PD0 : in.PW0;
+      const int A = ds ? in.AD : in.AW;
+      bool doit;
+      if (i > in.N0) {
+        doit = PS3 ? P != 0 : (P != 0 && (F1 || A != 0));
+      } else {
+        doit = PS3 ? (P != 0 && P0 != 0) : (P != 0 && P0 != 0 && (F1 || A != 0));
+      }
+      const int e1 = entry(i, 1);
+      if (doit && e1 > 0) {
+        if (ds) {
+          mark(e1);
+        } else {
+          const int w = wrno[static_cast<size_t>(i)];
+          const char vt = (w >= 1 && w <= t.MMNWR) ? t.WRVLTP(w) : ' ';
+          if (vt == 'c') {
+            mark(e1);
+          } else if (vt != 'v') {
+            return internal(run, "E-Expect WRVLTP to be c or v", st);
+          }
+        }
+      }
+      t.DOIG(i) = doit ? 'y' : 'n';
+    } else if (kind == "zd") {
+      if (n > 0) {
+        if (n != 1) return internal(run, "E-NCSIV/zd problem", st);
+        mark(entry(i, 1));
+      }
+    } else if (kind == "st") {
+      if (n > 0 && ((in.PRELIM && flag == 'n') || (PS2 && flag == 'y'))) {
+        for (int j = 1; j <= n; ++j) mark(entry(i, j));
+      }
+    } else if (kind == "rd") {
+      const int k = n >= 1 ? entry(i, 1) : 0;
+      bool doit;
+      if (!fixed(k)) {
+        doit = in.DOALLI != 0 || calc(k) || (in.P1 && flag == 'n') || (PS3 && flag == 'y') ||
+               (in.PRELIM && n == 2 && entry(i, 2) == -1);
+      } else {
+        doit = ((F1 || in.PRELIM) && flag == 'n') || ((PS2 || PS3) && flag == 'y');
+      }
+      if (doit) {
+        t.DOIG(i) = 'y';
+        if (k > 0) mark(k);
+      }
+    } else if (kind == "fm") {
+      const int L = n >= 1 ? entry(i, 1) : 0;
+      bool doit;
+      if (L == -1) {
+        doit = (in.PRELIM && flag == 'n') || (PS2 && flag == 'y');
+      } else if (L == -100) {
+        doit = !in.PRELIM && !PS2 && in.P16 != 0;
+      } else if (L < 1) {
+        return internal(run, "E-Unexpected CSNO here", st);
+      } else if (!fixed(L)) {
+        doit = in.DOALLI != 0 || calc(L);
+      } else {
+        doit = ((F1 || in.PRELIM) && flag == 'n') || ((PS2 || PS3) && flag == 'y');
+      }
+      if (L > 0 && ((PS3 && flag == 'y') || (in.P1 && flag == 'n' && L <= in.NUCS))) doit = true;
+      if (doit) {
+        t.DOIG(i) = 'y';
+        for (int j = 2; j <= n; ++j) {
+          const int e = entry(i, j);
+          if (e > 0) {
+            mark(e);
+          } else if (!PS2 && !PS3) {
+            return internal(run, "E-Expect CSRIG positive except on PostSimPass3 or 2", st);
+          }
+        }
+        if (L > 0) mark(L);
+      }
+    }
+  }
+
+  // Paired READs: a READ carried out brings along every READ with the same
+  // second entry.
+  if (F1 || in.PRELIM) {
+    for (int i = t.NUMIG; i >= 1; --i) {
+      if (trimmed(t.IGTP(i)) != "rd" || t.NCSRIG(i) != 2 || t.DOIG(i) != 'y') continue;
+      const int last = in.PRELIM ? t.NUMIG : i - 1;
+      for (int j = 1; j <= last; ++j) {
+        if (trimmed(t.IGTP(j)) == "rd" && t.NCSRIG(j) == 2 && entry(j, 2) == entry(i, 2)) t.DOIG(j) = 'y';
+      }
+    }
+  }
+
+  // Readiness of ASSERTIONs and WRITEs on the preliminary pass and
+  // post-simulation pass 2.
+  if (in.PRELIM || PS2) {
+    for (int i = 1; i <= t.NUMIG; ++i) {
+      const std::string_view kind = trimmed(t.IGTP(i));
+      const char flag = t.IGPOSTSIM(i);
+      const int n = t.NCSRIG(i);
+      if (kind == "fm" && n >= 1 && entry(i, 1) == -100) {
+        bool ready;
+        if (in.PRELIM) {
+          ready = flag != 'y';
+          for (int j = 2; ready && j <= n; ++j) {
+            const int e = entry(i, j);
+            if (e > 0 && !calc(e)) ready = false;
+          }
+        } else {
+          ready = flag != 'n';
+          for (int j = 2; ready && j <= n; ++j) {
+            const int e = entry(i, j);
+            if (e > 0 && e <= c.NUMCS && c.CSPOSTSIM(e) == 'y' && c.CSCALC(e) == 'n') ready = false;
+          }
+        }
+        t.DOIG(i) = ready ? 'y' : 'n';
+      } else if (kind == "wr") {
+        const bool fits = in.PRELIM ? flag != 'y' : flag != 'n';
+        if (!fits) {
+          t.DOIG(i) = 'n';
+        } else if (n >= 1 && entry(i, 1) > 0) {
+          t.DOIG(i) = calc(entry(i, 1)) ? 'y' : 'n';
+        }
+      }
+    }
+  }
+
+  if (in.DEBG176 != 0) {
+    KVTO(run, "DOIG values at end of QGRFTD:", st);
+    if (st.error()) return PERET(run, "QGRFTD");
+    std::vector<std::string> lines;
+    std::vector<Text> texts;
+    lines.reserve(static_cast<size_t>(t.NUMIG));
+    for (int i = 1; i <= t.NUMIG; ++i) lines.emplace_back(1, t.DOIG(i));
+    for (const auto& s : lines) texts.emplace_back(s);
+    if (!texts.empty()) {
+      KVTOAC(run, 't', 0, t.NUMIG, texts.data(), 1, t.NUMIG, st);
+      if (st.error()) return PERET(run, "QGRFTD");
+    }
+  }
+
+  KVSEHA(run, echo, st);
+  if (st.error()) return PERET(run, "QGRFTD");
+}
+
+}  // namespace kv
