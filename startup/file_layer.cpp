@@ -1,0 +1,576 @@
+// The unit-numbered file layer on POSIX file descriptors.
+#include "startup/file_layer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+
+#include "hafile/record_layer.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr size_t kMaxLine = size_t{1} << 24;  // longest text line accepted
+
+std::string trim_name(std::string_view name) {
+  size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  return std::string(name.substr(0, n));
+}
+
+bool is_console(int unit) { return unit == 0 || unit == 5 || unit == 6; }
+
+}  // namespace
+
+int fl_errno_iostat(int err) {
+  switch (err) {
+    case ENOENT: return kIosNoFile;
+    case EEXIST:
+    case ELOOP: return kIosExists;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return kIosAccess;
+    case EISDIR: return kIosIsDir;
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case EINVAL: return kIosBadName;
+    case EMFILE:
+    case ENFILE: return kIosNoFileHandle;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG: return kIosNoSpace;
+    default: return kIosSystem;
+  }
+}
+
+std::string fl_iomsg(int iostat) {
+  switch (iostat) {
+    case kIosEof: return "End of file";
+    case kIosNotConnected: return "No file is connected to the unit";
+    case kIosAlreadyConnected: return "A file is already connected to the unit";
+    case kIosBadUnit: return "The unit number cannot be used for files";
+    case kIosNoFile: return "File not found";
+    case kIosExists: return "File already exists, or the name is a symbolic link";
+    case kIosAccess: return "Permission denied";
+    case kIosIsDir: return "The name is that of a directory";
+    case kIosBadName: return "Not a usable file name";
+    case kIosBadFirstByte: return "Not an unformatted sequential file of a known record framing";
+    case kIosRecordShort: return "Read past the end of a record";
+    case kIosTruncated: return "File ends inside a record";
+    case kIosBadMarker: return "Record length marker is damaged";
+    case kIosReadOnly: return "File is open for reading only";
+    case kIosWrongAccess: return "Operation not allowed for this file's form or access";
+    case kIosNoRecord: return "Record does not exist";
+    case kIosBadRecl: return "Record length missing or too large";
+    case kIosRecordTooLong: return "Record or line too long";
+    case kIosNoSpace: return "No space left on device";
+    case kIosSystem: return "Operating-system error";
+    case kIosNoFileHandle: return "Too many open files";
+    default: return "";
+  }
+}
+
+// ---- FlFile ----
+
+FlFile::FlFile(int fd, bool writable, int64_t size) : fd_(fd), writable_(writable), size_(size) {}
+
+FlFile::~FlFile() {
+  if (fd_ >= 0) {
+    flush();
+    ::close(fd_);
+  }
+}
+
+int FlFile::flush() {
+  if (!dirty_) return 0;
+  size_t done = 0;
+  while (done < wlen_) {
+    const ssize_t w = ::pwrite(fd_, buf_.data() + done, wlen_ - done, wstart_ + static_cast<int64_t>(done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return fl_errno_iostat(errno);
+    }
+    done += static_cast<size_t>(w);
+  }
+  dirty_ = false;
+  return 0;
+}
+
+int FlFile::load(int64_t at) {
+  if (int e = flush()) return e;
+  if (buf_.size() < kBuf) buf_.resize(kBuf);
+  wstart_ = at;
+  wlen_ = 0;
+  while (wlen_ < kBuf) {
+    const ssize_t r = ::pread(fd_, buf_.data() + wlen_, kBuf - wlen_, at + static_cast<int64_t>(wlen_));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      wlen_ = 0;
+      return fl_errno_iostat(errno);
+    }
+    if (r == 0) break;
+    wlen_ += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int FlFile::read(void* p, size_t n, size_t& got) {
+  unsigned char* out = static_cast<unsigned char*>(p);
+  got = 0;
+  while (got < n) {
+    if (pos_ >= wstart_ && pos_ < wstart_ + static_cast<int64_t>(wlen_)) {
+      const size_t off = static_cast<size_t>(pos_ - wstart_);
+      const size_t k = std::min(n - got, wlen_ - off);
+      std::memcpy(out + got, buf_.data() + off, k);
+      got += k;
+      pos_ += static_cast<int64_t>(k);
+      continue;
+    }
+    if (pos_ >= size_) break;
+    if (n - got >= kBuf) {
+      if (int e = flush()) return e;
+      const ssize_t r = ::pread(fd_, out + got, n - got, pos_);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return fl_errno_iostat(errno);
+      }
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+      pos_ += r;
+      continue;
+    }
+    if (int e = load(pos_)) return e;
+    if (wlen_ == 0) break;
+  }
+  return 0;
+}
+
+int FlFile::byte_at(int64_t off, unsigned char& b) {
+  if (off < 0 || off >= size_) return kIosEof;
+  if (!(off >= wstart_ && off < wstart_ + static_cast<int64_t>(wlen_))) {
+    const int64_t half = static_cast<int64_t>(kBuf / 2);
+    if (int e = load(off >= half ? off - half : 0)) return e;
+    if (!(off >= wstart_ && off < wstart_ + static_cast<int64_t>(wlen_))) return kIosEof;
+  }
+  b = buf_[static_cast<size_t>(off - wstart_)];
+  return 0;
+}
+
+int FlFile::read_line(std::string& out, size_t cap) {
+  out.clear();
+  bool any = false;
+  for (;;) {
+    if (!(pos_ >= wstart_ && pos_ < wstart_ + static_cast<int64_t>(wlen_))) {
+      if (pos_ >= size_) break;
+      if (int e = load(pos_)) return e;
+      if (wlen_ == 0) break;
+    }
+    any = true;
+    const size_t off = static_cast<size_t>(pos_ - wstart_);
+    const unsigned char* s = buf_.data() + off;
+    const size_t avail = wlen_ - off;
+    const void* nl = std::memchr(s, '\n', avail);
+    const size_t k = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - s) : avail;
+    if (out.size() + k > cap) return kIosRecordTooLong;
+    out.append(reinterpret_cast<const char*>(s), k);
+    pos_ += static_cast<int64_t>(k);
+    if (nl) {
+      ++pos_;
+      if (!out.empty() && out.back() == '\r') out.pop_back();
+      return 0;
+    }
+  }
+  if (!any) return kIosEof;
+  if (!out.empty() && out.back() == '\r') out.pop_back();
+  return 0;
+}
+
+int FlFile::write(const void* p, size_t n) {
+  if (!writable_) return kIosReadOnly;
+  const unsigned char* in = static_cast<const unsigned char*>(p);
+  if (n >= kBuf) {
+    if (int e = flush()) return e;
+    // The window may overlap what is written: drop it.
+    wlen_ = 0;
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::pwrite(fd_, in + done, n - done, pos_ + static_cast<int64_t>(done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fl_errno_iostat(errno);
+      }
+      done += static_cast<size_t>(w);
+    }
+    pos_ += static_cast<int64_t>(n);
+    size_ = std::max(size_, pos_);
+    return 0;
+  }
+  const bool fits = pos_ >= wstart_ && pos_ <= wstart_ + static_cast<int64_t>(wlen_) &&
+                    pos_ + static_cast<int64_t>(n) <= wstart_ + static_cast<int64_t>(kBuf) && !buf_.empty();
+  if (!fits) {
+    if (int e = flush()) return e;
+    if (buf_.size() < kBuf) buf_.resize(kBuf);
+    wstart_ = pos_;
+    wlen_ = 0;
+  }
+  const size_t off = static_cast<size_t>(pos_ - wstart_);
+  std::memcpy(buf_.data() + off, in, n);
+  wlen_ = std::max(wlen_, off + n);
+  dirty_ = true;
+  pos_ += static_cast<int64_t>(n);
+  size_ = std::max(size_, pos_);
+  return 0;
+}
+
+int FlFile::truncate_here() {
+  if (!writable_) return kIosReadOnly;
+  if (int e = flush()) return e;
+  if (::ftruncate(fd_, pos_) != 0) return fl_errno_iostat(errno);
+  size_ = pos_;
+  if (wstart_ + static_cast<int64_t>(wlen_) > pos_) {
+    wlen_ = pos_ > wstart_ ? static_cast<size_t>(pos_ - wstart_) : 0;
+  }
+  return 0;
+}
+
+int FlFile::close_fd() {
+  int e = flush();
+  if (fd_ >= 0) {
+    if (::close(fd_) != 0 && e == 0) e = fl_errno_iostat(errno);
+    fd_ = -1;
+  }
+  return e;
+}
+
+// ---- module ----
+
+KVFLAY::KVFLAY() = default;
+KVFLAY::~KVFLAY() = default;
+
+FlUnit* fl_unit(Run& run, int unit) {
+  auto& m = run.mod<KVFLAY>().units;
+  auto it = m.find(unit);
+  return it == m.end() ? nullptr : &it->second;
+}
+
+bool fl_connected(Run& run, int unit) {
+  if (is_console(unit)) return true;
+  return fl_unit(run, unit) != nullptr;
+}
+
+std::string fl_absolute(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(name)), ec);
+  if (ec) return std::string(name);
+  return p.lexically_normal().string();
+}
+
+int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& spec) {
+  if (unit <= 0 || is_console(unit)) return kIosBadUnit;
+  KVFLAY& m = run.mod<KVFLAY>();
+  if (m.units.count(unit)) return kIosAlreadyConnected;
+  const std::string name = trim_name(name_in);
+  if (name.empty() || name.find('\0') != std::string::npos) return kIosBadName;
+  if (spec.access == FlAccess::Direct && (spec.recl <= 0)) return kIosBadRecl;
+
+  int flags = O_CLOEXEC;
+  bool writable = true;
+  switch (spec.status) {
+    case FlStatus::Old:
+      writable = !spec.readonly;
+      flags |= writable ? O_RDWR : O_RDONLY;
+      break;
+    case FlStatus::New: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case FlStatus::Replace: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case FlStatus::Unknown: flags |= O_RDWR | O_CREAT; break;
+  }
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fl_errno_iostat(errno);
+  struct stat sb {};
+  if (::fstat(fd, &sb) != 0) {
+    const int e = fl_errno_iostat(errno);
+    ::close(fd);
+    return e;
+  }
+  if (S_ISDIR(sb.st_mode)) {
+    ::close(fd);
+    return kIosIsDir;
+  }
+  auto file = std::make_unique<FlFile>(fd, writable, static_cast<int64_t>(sb.st_size));
+  FlUnit u;
+  u.name = name;
+  u.absname = fl_absolute(name);
+  u.spec = spec;
+  if (spec.form == FlForm::Unformatted && spec.access == FlAccess::Sequential) {
+    if (file->size() > 0) {
+      unsigned char b = 0;
+      size_t got = 0;
+      int e = file->read(&b, 1, got);
+      if (e == 0 && got != 1) e = kIosTruncated;
+      if (e == 0 && b != 0xFD && b != 0xFC) e = kIosBadFirstByte;
+      if (e != 0) return e;  // the file closes with its object
+      u.rec.escape = (b == 0xFC);
+    } else if (writable) {
+      const unsigned char b = 0xFD;
+      if (int e = file->write(&b, 1)) return e;
+    }
+  }
+  if (spec.status == FlStatus::Old) {
+    const auto id = std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
+    bool known = false;
+    for (auto& in : m.inputs) known = known || in.first == id;
+    if (!known) m.inputs.emplace_back(id, u.absname);
+  }
+  u.f = std::move(file);
+  m.units.emplace(unit, std::move(u));
+  return 0;
+}
+
+int fl_close(Run& run, int unit, bool del) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  auto it = m.units.find(unit);
+  if (it == m.units.end()) return 0;
+  int e = it->second.f->close_fd();
+  const std::string abs = it->second.absname;
+  m.units.erase(it);
+  if (del) {
+    if (::unlink(abs.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
+  }
+  return e;
+}
+
+int fl_inquire(Run& run, std::string_view name_in, bool& exists, bool& opened, int& unit) {
+  exists = false;
+  opened = false;
+  unit = -1;
+  const std::string name = trim_name(name_in);
+  if (name.empty()) return 0;
+  struct stat sb {};
+  if (::stat(name.c_str(), &sb) == 0) {
+    exists = true;
+  } else if (errno != ENOENT && errno != ENOTDIR) {
+    return fl_errno_iostat(errno);
+  } else {
+    // A dangling link is an existing name too.
+    if (::lstat(name.c_str(), &sb) == 0) exists = true;
+  }
+  const std::string abs = fl_absolute(name);
+  for (auto& [u, fu] : run.mod<KVFLAY>().units) {
+    if (fu.absname == abs) {
+      opened = true;
+      unit = u;
+      break;
+    }
+  }
+  return 0;
+}
+
+bool fl_exists(std::string_view name_in) {
+  const std::string name = trim_name(name_in);
+  if (name.empty()) return false;
+  struct stat sb {};
+  return ::lstat(name.c_str(), &sb) == 0;
+}
+
+std::string fl_name(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  return u ? u->absname : std::string();
+}
+
+bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
+  const std::string name = trim_name(name_in);
+  struct stat sb {};
+  if (name.empty() || ::stat(name.c_str(), &sb) != 0) return false;
+  const auto id = std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
+  for (auto& in : run.mod<KVFLAY>().inputs) {
+    if (in.first == id) {
+      input = in.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+int fl_delete(std::string_view name_in) {
+  const std::string name = trim_name(name_in);
+  if (name.empty()) return kIosBadName;
+  if (::unlink(name.c_str()) != 0) return fl_errno_iostat(errno);
+  return 0;
+}
+
+// ---- formatted sequential ----
+
+int fl_write_line(Run& run, int unit, std::string_view line) {
+  if (unit == 0 || unit == 6) {
+    std::ostream& o = unit == 0 ? *run.err : *run.out;
+    o.write(line.data(), static_cast<std::streamsize>(line.size()));
+    o.put('\n');
+    return o.good() ? 0 : kIosSystem;
+  }
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->spec.form != FlForm::Formatted || u->spec.access == FlAccess::Direct) return kIosWrongAccess;
+  FlFile& f = *u->f;
+  if (!f.writable()) return kIosReadOnly;
+  if (u->spec.access == FlAccess::Sequential && f.pos() < f.size()) {
+    if (int e = f.truncate_here()) return e;
+  }
+  if (int e = f.write(line.data(), line.size())) return e;
+  const char nl = '\n';
+  return f.write(&nl, 1);
+}
+
+int fl_read_line(Run& run, int unit, std::string& line) {
+  line.clear();
+  if (unit == 5) {
+    std::istream& in = *run.in;
+    if (!std::getline(in, line)) return kIosEof;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return 0;
+  }
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->spec.form != FlForm::Formatted || u->spec.access == FlAccess::Direct) return kIosWrongAccess;
+  return u->f->read_line(line, kMaxLine);
+}
+
+// ---- positioning ----
+
+int fl_rewind(Run& run, int unit) {
+  if (is_console(unit)) return 0;
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->spec.form == FlForm::Unformatted && u->spec.access == FlAccess::Sequential) return rl_rewind(run, unit);
+  u->f->seek(0);
+  return 0;
+}
+
+int fl_backspace(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->spec.access != FlAccess::Sequential) return kIosWrongAccess;
+  if (u->spec.form == FlForm::Unformatted) return rl_backspace(run, unit);
+  FlFile& f = *u->f;
+  int64_t p = f.pos();
+  if (p <= 0) return 0;
+  unsigned char b = 0;
+  int64_t q = p - 1;
+  if (int e = f.byte_at(q, b); e > 0) return e;
+  if (b == '\n') --q;  // the end of the line being stepped over
+  while (q >= 0) {
+    if (int e = f.byte_at(q, b); e > 0) return e;
+    if (b == '\n') break;
+    --q;
+  }
+  f.seek(q + 1);
+  return 0;
+}
+
+int fl_endfile(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->spec.access != FlAccess::Sequential) return kIosWrongAccess;
+  u->rec.reading = false;
+  u->rec.writing = false;
+  return u->f->truncate_here();
+}
+
+int fl_seek_end(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  u->rec.reading = false;
+  u->rec.writing = false;
+  u->f->seek(u->f->size());
+  return 0;
+}
+
+// ---- direct access ----
+
+int fl_read_rec(Run& run, int unit, int recno, void* buf, size_t n) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->spec.access != FlAccess::Direct) return kIosWrongAccess;
+  const int64_t recl = u->spec.recl;
+  if (n > static_cast<size_t>(recl)) return kIosRecordTooLong;
+  if (recno < 1) return kIosNoRecord;
+  const int64_t off = (static_cast<int64_t>(recno) - 1) * recl;
+  FlFile& f = *u->f;
+  if (off + recl > f.size()) return kIosNoRecord;
+  f.seek(off);
+  size_t got = 0;
+  if (int e = f.read(buf, n, got)) return e;
+  return got == n ? 0 : kIosNoRecord;
+}
+
+int fl_write_rec(Run& run, int unit, int recno, const void* buf, size_t n) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->spec.access != FlAccess::Direct) return kIosWrongAccess;
+  const int64_t recl = u->spec.recl;
+  if (n > static_cast<size_t>(recl)) return kIosRecordTooLong;
+  if (recno < 1) return kIosNoRecord;
+  FlFile& f = *u->f;
+  f.seek((static_cast<int64_t>(recno) - 1) * recl);
+  if (int e = f.write(buf, n)) return e;
+  if (n < static_cast<size_t>(recl)) {
+    const std::string pad(static_cast<size_t>(recl) - n, u->spec.form == FlForm::Formatted ? ' ' : '\0');
+    return f.write(pad.data(), pad.size());
+  }
+  return 0;
+}
+
+// ---- bytes ----
+
+int fl_read_bytes(Run& run, int unit, void* buf, size_t n, size_t& got) {
+  got = 0;
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (int e = u->f->read(buf, n, got)) return e;
+  return (got == 0 && n > 0) ? kIosEof : 0;
+}
+
+int fl_write_bytes(Run& run, int unit, const void* buf, size_t n) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  return u->f->write(buf, n);
+}
+
+int64_t fl_tell(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  return u ? u->f->pos() : -1;
+}
+
+int fl_seek(Run& run, int unit, int64_t pos) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (pos < 0) return kIosBadMarker;
+  u->f->seek(pos);
+  return 0;
+}
+
+int64_t fl_size(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  return u ? u->f->size() : -1;
+}
+
+int fl_flush(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  return u->f->flush();
+}
+
+}  // namespace kv

@@ -1,0 +1,225 @@
+// The unit-numbered file layer: the only code that touches POSIX file calls.
+//
+// A file is connected to a unit number (51..290, handed out by the unit
+// table; the routines here do not check that range). Unit 0 is the terminal
+// for reports (written to run.err), unit 6 standard output (run.out) and
+// unit 5 standard input (run.in).
+//
+// Every operation returns an I/O status value ("iostat"): 0 success, -1 end
+// of file, a positive value for an error. fl_iomsg gives the message text of
+// a value.
+//
+// Forms and accesses:
+//  - formatted sequential: text lines; a line read accepts LF or CRLF ends,
+//    lines are written with LF;
+//  - unformatted sequential: counted records (first byte 0xFD, records with
+//    leading and trailing length markers; 0xFC files in the escape form are
+//    read only). The record operations live in hafile/record_layer.hpp; the
+//    generic rewind/backspace/end-file here handle these files too;
+//  - direct access: fixed-length records numbered from 1 (record n starts at
+//    byte (n-1)*recl; a record shorter than recl is padded, with blanks for
+//    formatted files and zero bytes otherwise);
+//  - stream (byte access): the file's bytes as they are.
+//
+// All reads and writes go through one buffer per unit; large transfers go
+// straight to the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "frame/run.hpp"
+
+namespace kv {
+
+// I/O status values.
+enum : int {
+  kIosOk = 0,
+  kIosEof = -1,
+  kIosNotConnected = 10,     // no file connected to the unit
+  kIosAlreadyConnected = 11, // unit already has a file
+  kIosBadUnit = 12,          // unit number cannot be used for files
+  kIosNoFile = 13,           // file does not exist (status old)
+  kIosExists = 14,           // file exists (status new) or is a link
+  kIosAccess = 15,           // permission denied
+  kIosIsDir = 16,            // name is a directory
+  kIosBadName = 17,          // empty or unusable file name
+  kIosBadFirstByte = 18,     // unformatted file of an unknown framing
+  kIosRecordShort = 19,      // read asked for more than the record holds
+  kIosTruncated = 20,        // file ends inside a record
+  kIosBadMarker = 21,        // length marker inconsistent
+  kIosReadOnly = 22,         // write on a file opened for reading
+  kIosWrongAccess = 23,      // operation not allowed for the file's form/access
+  kIosNoRecord = 24,         // direct-access record beyond the end of file
+  kIosBadRecl = 25,          // record length missing or too large
+  kIosRecordTooLong = 26,    // record or line longer than allowed
+  kIosNoSpace = 27,          // no space left on device
+  kIosSystem = 28,           // another operating-system error
+  kIosNoFileHandle = 141,    // no file handle is free
+};
+
+enum class FlStatus {
+  Old,      // must exist
+  New,      // must not exist; created exclusively, never through a link
+  Replace,  // created, or truncated when it exists
+  Unknown,  // opened when it exists, created otherwise
+};
+enum class FlForm { Formatted, Unformatted };
+enum class FlAccess { Sequential, Direct, Stream };
+
+struct FlOpenSpec {
+  FlStatus status = FlStatus::Old;
+  FlForm form = FlForm::Formatted;
+  FlAccess access = FlAccess::Sequential;
+  bool readonly = false;  // open for reading only (status Old)
+  int recl = 0;           // record length (direct access: required; bytes)
+};
+
+// Per-unit state of the record layer (hafile/record_layer.hpp).
+struct FlRecState {
+  bool escape = false;     // file in the escape form (first byte 0xFC)
+  // reading
+  bool reading = false;    // a record read is in progress
+  int64_t rstart = 0;      // first byte of the leading marker
+  int64_t rdata = 0;       // first payload byte
+  int64_t rlen = 0;        // payload length (marker form)
+  int64_t rgot = 0;        // payload bytes consumed
+  int lead = 0;            // leading marker size
+  bool ended = false;      // escape form: terminator reached
+  // writing
+  bool writing = false;
+  bool known = false;      // length given at begin
+  int64_t wstart = 0;      // first byte of the leading marker
+  int64_t wlen = 0;        // payload bytes written
+  int64_t wgiven = 0;      // length given at begin
+  int wlead = 0;
+  int werr = 0;            // first error met while putting items
+};
+
+class FlFile;
+
+struct FlUnit {
+  std::unique_ptr<FlFile> f;
+  std::string name;     // as given
+  std::string absname;  // absolute name, for messages
+  FlOpenSpec spec;
+  FlRecState rec;
+};
+
+// Module state of the file layer.
+struct KVFLAY {
+  std::map<int, FlUnit> units;
+  // Identity (device, inode) and absolute name of every file the run has
+  // opened for reading, so that no output replaces one of them.
+  std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> inputs;
+  KVFLAY();
+  ~KVFLAY();
+  KVFLAY(const KVFLAY&) = delete;
+  KVFLAY& operator=(const KVFLAY&) = delete;
+};
+
+// ---- connection ----
+int fl_open(Run& run, int unit, std::string_view name, const FlOpenSpec& spec);
+// Closes keeping (del false) or deleting the file. Closing an unconnected
+// unit is a no-op returning 0.
+int fl_close(Run& run, int unit, bool del = false);
+bool fl_connected(Run& run, int unit);
+// The unit's open state (nullptr when unconnected).
+FlUnit* fl_unit(Run& run, int unit);
+
+// ---- inquiry ----
+// By name: exists (a regular file, a directory or any other entry); opened
+// and unit when connected in this run. Returns 0 or an iostat when the
+// inquiry itself fails.
+int fl_inquire(Run& run, std::string_view name, bool& exists, bool& opened, int& unit);
+bool fl_exists(std::string_view name);
+// Absolute name of the file on the unit ("" when unconnected).
+std::string fl_name(Run& run, int unit);
+// Absolute form of a name (for messages).
+std::string fl_absolute(std::string_view name);
+// True when the named file is one the run has opened for reading; input
+// then holds the absolute name it was opened under.
+bool fl_is_run_input(Run& run, std::string_view name, std::string& input);
+
+// ---- formatted sequential ----
+int fl_write_line(Run& run, int unit, std::string_view line);
+// One line without its LF or CRLF. -1 at end of file. A last line without
+// an end is still a line.
+int fl_read_line(Run& run, int unit, std::string& line);
+
+// ---- positioning (every sequential form) ----
+int fl_rewind(Run& run, int unit);
+int fl_backspace(Run& run, int unit);
+// Ends the file at the current position (what follows is removed).
+int fl_endfile(Run& run, int unit);
+// Positions after the last byte (sequential formatted or unformatted).
+int fl_seek_end(Run& run, int unit);
+
+// ---- direct access ----
+int fl_read_rec(Run& run, int unit, int recno, void* buf, size_t n);
+int fl_write_rec(Run& run, int unit, int recno, const void* buf, size_t n);
+
+// ---- byte access (stream files, and the record layer) ----
+// Reads up to n bytes; got is the count read. Returns -1 when nothing could
+// be read because the file is at its end, 0 otherwise (got may be < n).
+int fl_read_bytes(Run& run, int unit, void* buf, size_t n, size_t& got);
+int fl_write_bytes(Run& run, int unit, const void* buf, size_t n);
+int64_t fl_tell(Run& run, int unit);
+int fl_seek(Run& run, int unit, int64_t pos);
+int64_t fl_size(Run& run, int unit);
+int fl_flush(Run& run, int unit);
+
+// ---- file names ----
+// Deletes a file by name (no unit); 0 or an iostat.
+int fl_delete(std::string_view name);
+
+// Message text for a status value; empty for 0 and for values it does not know.
+std::string fl_iomsg(int iostat);
+
+// ---- buffered file (used by the layer and the record layer only) ----
+class FlFile {
+ public:
+  static constexpr size_t kBuf = 1 << 18;
+  FlFile(int fd, bool writable, int64_t size);
+  ~FlFile();
+  FlFile(const FlFile&) = delete;
+  FlFile& operator=(const FlFile&) = delete;
+  int fd() const { return fd_; }
+  bool writable() const { return writable_; }
+  int64_t pos() const { return pos_; }
+  int64_t size() const { return size_; }
+  void seek(int64_t p) { pos_ = p; }
+  // Reads up to n bytes at the position; returns 0 or an iostat; got = count.
+  int read(void* p, size_t n, size_t& got);
+  // Reads one byte at absolute offset off (no position change); -1 past end.
+  int byte_at(int64_t off, unsigned char& b);
+  int write(const void* p, size_t n);
+  // Reads up to the next LF (not kept; a CR before it is dropped); -1 when
+  // at the end of the file. cap: longest line accepted.
+  int read_line(std::string& out, size_t cap);
+  int flush();
+  int truncate_here();
+  int close_fd();
+
+ private:
+  int load(int64_t at);
+  int fd_;
+  bool writable_;
+  int64_t size_;
+  int64_t pos_ = 0;
+  std::vector<unsigned char> buf_;
+  int64_t wstart_ = 0;  // file offset of buf_[0]
+  size_t wlen_ = 0;     // valid bytes in buf_
+  bool dirty_ = false;
+};
+
+// Maps an errno value to an iostat.
+int fl_errno_iostat(int err);
+
+}  // namespace kv
