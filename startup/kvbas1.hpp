@@ -13,6 +13,8 @@
 namespace kv {
 
 struct KVBAS1 {
+  // The process's arguments (argv[0] first), kept by the main program.
+  std::vector<std::string> ARGV;
   // The command line as one line, and what the library's keys found on it.
   std::string KVCOMMANDLINE;
   bool CMFCML = false;  // -cmf given

@@ -1,0 +1,170 @@
+// The main program.
+#include "frame/main_program.hpp"
+
+#include "frame/messages.hpp"
+#include "frame/warning_counter.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+namespace {
+
+enum class Exit { Callee, Own, Internal };
+
+[[noreturn]] void error_exit(Run& run, Exit kind, Status& st) {
+  // pending: KVLFRP (LOG file's name to the Report file) when LOGREPORTED is 0
+  if (kind == Exit::Internal) KVPGER(run, 0);
+  if (kind == Exit::Callee) {
+    PERET(run, "QGPROG");
+  } else {
+    PERETM(run, "QGPROG", st.text());
+  }
+  // pending: QGCDFE (when FILETABLE is set) and QGCMF, with a status of their own
+  KVSTOP(run, st.text());
+}
+
+}  // namespace
+
+void QGPROG(Run& run, const ModelProgram& model) {
+  Status& st = run.mod<Status>();  // ERRMES
+  st.clear();
+  QGPROGM& m = run.mod<QGPROGM>();
+  KVBAS1& b = run.mod<KVBAS1>();
+
+  // 1. Defaults.
+  m = QGPROGM{};
+  m.PGNAME = model.name;
+  m.PGNAME2 = model.name;
+  m.IDLINE = model.idline;
+  run.mod<QGDEBG>().DEBG.fill(0);
+  b.PGMAXOTHERWORDSCOMMANDLINE = 15;
+
+  // 2. Start-up.
+  // pending: KVSTRT (run-control string, date, unit table, temporary log,
+  // command line, basic options, banner, program path). Until then the
+  // run-control string and the tables get their start-up values here.
+  kvrcon_defaults(run);
+  KVSSIL(run, false, st);
+  {
+    int u = 0;
+    KVUNIT(run, "begin", u, st);
+    KVWRN(run, "st", 0);
+  }
+  if (st.error()) error_exit(run, Exit::Callee, st);
+
+  // 3.
+  if (b.LOGCML || b.LONCML) {
+    m.LOGREPORTED = 1;
+    m.TEMPLOG = 0;
+  }
+
+  // 4. The main program's own command-line words.
+  if (b.PGMAXOTHERWORDSCOMMANDLINE > 15) {
+    st.set("E-LocalDimOtherWords too small");
+    error_exit(run, Exit::Internal, st);
+  }
+  {
+    bool own = false;
+    read_program_words(run, m.WORDS, own, st);
+    if (st.error()) error_exit(run, own ? Exit::Own : Exit::Callee, st);
+  }
+
+  // 5-11. pending: QGCOP (options or Command file), the Command-file store,
+  // QGCEXS, QGOAXF, QGOPCF.
+
+  // 12. Effects of the command-line words.
+  if (m.WORDS.tr) {
+    m.LUTRANSPOSE = 1;
+    KVTO(run, "[Will LU decompose transpose (command line)]", st);
+  }
+  if (!st.error() && m.WORDS.shm) {
+    m.NZSHM = 1;
+    KVTO(run, "[Will share memory (command line)]", st);
+  }
+  if (!st.error() && m.WORDS.m28) {
+    m.USEMA48 = 0;
+    KVTO(run, "[Will use MA28 (command line)]", st);
+  }
+  if (!st.error() && m.WORDS.nosim) {
+    m.NOSIMULATION = 1;
+    KVTO(run, "[Not doing a simulation (command line)]", st);
+  }
+  if (st.error()) error_exit(run, Exit::Callee, st);
+  if (m.WORDS.nps) m.POSTSIMSUPPRESSED = 1;
+
+  // 13.
+  if (m.USEMA48 == 0 && m.LUTRANSPOSE == 1) {
+    KVTO1(run, "\\n \\%\\% Sorry. You cannot LU decompose the tranpose %t", "of the LHS Matrix", 0, st);
+    if (!st.error()) KVTO(run, "\\n   when using the MA28 routines.", st);
+    if (st.error()) error_exit(run, Exit::Callee, st);
+    st.set("E-Cannot LU decomp tranpose if using MA28");
+    error_exit(run, Exit::Own, st);
+  }
+
+  // 15. File write types.
+  const bool b4 = run.mod<QGDEBG>().DEBG[184] != 0;
+  b.PROGRAMSLFILEWRITETYPE = b4 ? "4b" : "ha";
+  b.PROGRAMENVFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
+  b.PROGRAMEQFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
+
+  // 16-40. pending: the model tables (QGRAXS and the allocators), the
+  // banner, the run files and logical data files, the end of the temporary
+  // log.
+
+  // The passes: one subinterval, one solution, pass 0 then pass 1.
+  m.SUBINTERVAL = 1;
+  for (m.SOLUTION = 1; m.SOLUTION <= m.NSOLUTIONS; ++m.SOLUTION) {
+    m.LASTPASS = 1;
+    m.PASS = -1;
+    do {
+      ++m.PASS;
+      m.ALLOCATION = m.PASS == 0 ? 1 : 0;
+      ++m.PASSCOUNT;
+      if (m.PASS == 0) {
+        KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0, st);
+      } else {
+        KVTO(run, "\\n --->  Beginning the reads, formulas (etc).", st);
+      }
+      if (st.error()) error_exit(run, Exit::Callee, st);
+      m.LATERPASS = (m.SUBINTERVAL > 1 || m.PASS > 1) ? 1 : 0;
+      m.FIRSTPASS = (m.PASS == 1 && m.SOLUTION == 1 && m.SUBINTERVAL == 1) ? 1 : 0;
+      m.FIRSTSTEP = (m.PASS == 1 && m.SOLUTION == 1) ? 1 : 0;
+      m.GIVENDATA = (m.PASS == 1 && m.SOLUTION == 1) ? 1 : 0;
+      m.ZERODIVDEF[0] = 0.0f;
+      m.ZERODIVDEF[1] = 0.0f;
+      for (StatementRoutine r : model.statements) {
+        r(run, st);
+        if (st.error()) error_exit(run, Exit::Callee, st);
+      }
+      // pending: the extra statements of the EXS file, QGCDF, the CPU report
+      // and the coefficient-values files.
+      if (m.INRANGE == 0) {
+        KVTO2(run, "\\n Values of at least one coefficient are not in the %s.", "\\n (See the earlier message.)",
+              "required range", " ", 0, 0, st);
+        if (st.error()) error_exit(run, Exit::Callee, st);
+        st.set("E-Coeff out of range");
+        error_exit(run, Exit::Own, st);
+      }
+      // pending: after the preliminary pass, the sizes, memory reports and
+      // simulation tables (QGAPR1-3, QGMEM1, QGMEM2, QGTMEM, ALL*).
+    } while (m.PASS < m.LASTPASS);
+  }
+
+  // Close-down. pending: QGCDFE, QGERWA, QGCMF.
+  KVSTOP(run, st.text());
+}
+
+int program_main(const ModelProgram& model, int argc, char** argv) {
+  Run run;
+  KVBAS1& b = run.mod<KVBAS1>();
+  b.ARGV.assign(argv, argv + argc);
+  try {
+    QGPROG(run, model);
+  } catch (const RunEnd& e) {
+    return e.code;
+  }
+}
+
+}  // namespace kv

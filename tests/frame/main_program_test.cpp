@@ -1,0 +1,172 @@
+// The main program's frame: passes over the statement routines, the error
+// exits, and its own command-line words.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+
+#include "frame/main_program.hpp"
+#include "frame/messages.hpp"
+#include "startup/kvbas1.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+using kv::Status;
+
+struct Captured {
+  kv::Run run;
+  std::ostringstream out, err;
+  Captured() {
+    run.out = &out;
+    run.err = &err;
+  }
+  int go(const kv::ModelProgram& m) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    try {
+      kv::QGPROG(run, m);
+    } catch (const kv::RunEnd& e) {
+      return e.code;
+    }
+    return -1;
+  }
+};
+
+// Records what each call of the statement routines saw.
+struct Seen {
+  std::string calls;
+};
+
+void record(kv::Run& run, Status&) {
+  auto& m = run.mod<kv::QGPROGM>();
+  run.mod<Seen>().calls += "p" + std::to_string(m.PASS) + "a" + std::to_string(m.ALLOCATION) + "z" +
+                           std::to_string(static_cast<int>(m.ZERODIVDEF[1])) + ";";
+  m.ZERODIVDEF[1] = 1.0f;  // must be 0 again on the next pass
+}
+
+void inner_fails(kv::Run& run, Status& st) {
+  st.set("E-Something went wrong");
+  kv::PERETM(run, "QGINNR", st.text());
+}
+
+void fails(kv::Run& run, Status& st) {
+  inner_fails(run, st);
+  if (st.error()) return kv::PERET(run, "M00002");
+}
+
+void never(kv::Run& run, Status&) { run.mod<Seen>().calls += "never;"; }
+
+TEST(MainProgram, CallsEachStatementRoutineOnPassZeroThenPassOne) {
+  Captured c;
+  const kv::ModelProgram m{"TEST", "<TEST>", {record, record}};
+  EXPECT_EQ(c.go(m), 0);
+  EXPECT_EQ(c.run.mod<Seen>().calls, "p0a1z0;p0a1z1;p1a0z0;p1a0z1;");
+  EXPECT_NE(c.out.str().find(" (The program has completed without error.)\n"), std::string::npos);
+}
+
+TEST(MainProgram, FailingStatementRoutineGivesTheTraceChainAndExitCodeOne) {
+  Captured c;
+  const kv::ModelProgram m{"TEST", "<TEST>", {record, fails, never}};
+  EXPECT_EQ(c.go(m), 1);
+  EXPECT_EQ(c.run.mod<Seen>().calls, "p0a1z0;");
+  const std::string out = c.out.str();
+  EXPECT_NE(out.find("  \n   (ERROR RETURN FROM ROUTINE: QGINNR)\n   (E-Something went wrong)\n"
+                     "   (ERROR RETURN FROM ROUTINE: M00002)\n"
+                     "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                     "  \n  (The program terminated with an error.)\n  \n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Beginning the reads"), std::string::npos);
+}
+
+TEST(MainProgram, CoefficientOutOfRangeIsAnOwnError) {
+  Captured c;
+  auto out_of_range = [](kv::Run& run, Status&) { run.mod<kv::QGPROGM>().INRANGE = 0; };
+  const kv::ModelProgram m{"TEST", "<TEST>", {out_of_range}};
+  EXPECT_EQ(c.go(m), 1);
+  EXPECT_NE(c.out.str().find("  Values of at least one coefficient are not in the required range.\n"
+                             "  (See the earlier message.)\n  \n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                             "   (E-Coeff out of range)\n"),
+            std::string::npos)
+      << c.out.str();
+}
+
+// Runs the word reader on the given words, with or without -cmf.
+struct WordRun : kvtest::FrameRun {
+  kv::ProgramWords w;
+  bool own = false;
+  Status st;
+  WordRun(std::initializer_list<const char*> words, bool cmf = true) {
+    auto& b = run.mod<kv::KVBAS1>();
+    b.CMFCML = cmf;
+    for (const char* s : words) b.PGOTHERWORDSCOMMANDLINE.emplace_back(s);
+    b.PGNUMOTHERWORDSCOMMANDLINE = static_cast<int>(words.size());
+    kv::read_program_words(run, w, own, st);
+  }
+};
+
+TEST(ProgramWords, Errors) {
+  struct Case {
+    std::initializer_list<const char*> words;
+    bool cmf;
+    const char* status;
+  };
+  const Case cases[] = {
+      {{"-si=4"}, false, "E-Options on command line allowed only if also have \"-cmf\""},
+      {{"-deb=0"}, true, "E-\"-deb=\" value out of range"},
+      {{"-deb=201"}, true, "E-\"-deb=\" value out of range"},
+      {{"-deb=x"}, true, "E-deb string not a positive integer"},
+      {{"-si=2x"}, true, "E-si string not a positive integer"},
+      {{"-si"}, true, "E-si string not a positive integer"},
+      {{"-af=-1"}, true, "E-af string not a positive integer"},
+      {{"-ap=1.2.3"}, true, "E-ap string not a positive integer"},
+      {{"-csiflud=3"}, true, "E-Expect two integers after \"-csiflud=\""},
+      {{"-csiflud=1,2,3"}, true, "E-Expect two integers after \"-csiflud=\""},
+      {{"-aaflsib=4"}, true, "E-Unexpected AAFLSI word:aaflsib"},
+      {{"-aaflsi=z"}, true, "E-aaflsi string not a positive integer"},
+      {{"-csifludexsi=q"}, true, "E-csifludexsi string not a positive integer"},
+      {{"-frobnicate"}, true, "E-Unexpected option on command line: frobnicate"},
+      {{"-si=4", "extra"}, true, "E-Found unknown options on command line"},
+      {{"extra", "-udc"}, true, "E-Found unknown options on command line"},
+  };
+  for (const Case& c : cases) {
+    WordRun r(c.words, c.cmf);
+    EXPECT_EQ(r.st.trim(), c.status) << *c.words.begin();
+    EXPECT_TRUE(r.own);
+  }
+}
+
+TEST(ProgramWords, AcceptedWordsAndTheirValues) {
+  WordRun r({"-deb=7", "-METH=\"Euler\"", "-si=4", "-udc", "-ap=2.5", "-csiflud=3,9", "-csifludexsi=5",
+             "-steps=2 4 6", "-aaflsia=3", "-tr", "-nps"});
+  EXPECT_TRUE(r.st.blank()) << r.st.trim();
+  EXPECT_EQ(r.run.mod<kv::QGDEBG>().DEBG[7], 1);
+  EXPECT_TRUE(r.w.meth_given);
+  EXPECT_EQ(r.w.meth, "\"Euler");  // first 6 characters, case kept
+  EXPECT_TRUE(r.w.si_given && r.w.si == 4 && r.w.udc && r.w.tr && r.w.nps);
+  EXPECT_FLOAT_EQ(r.w.ap, 2.5f);
+  EXPECT_EQ(r.w.csiflud[0], 3);
+  EXPECT_EQ(r.w.csiflud[1], 9);
+  EXPECT_EQ(r.w.aaflsia, 3);
+  EXPECT_EQ(r.w.steps, "2 4 6");
+  EXPECT_EQ(r.take(),
+            " [DEBG(7) set (from command line)]\n"
+            "  [CSIFLUD set to KSINT=3, KMSTSL=9 (command line)]\n"
+            "  [CSIFLUDEXSI set to 5 (command line)]\n");
+  WordRun none({}, false);
+  EXPECT_TRUE(none.st.blank());
+}
+
+TEST(MainProgram, WordsStopTheRunWithAnOwnError) {
+  Captured c;
+  auto& b = c.run.mod<kv::KVBAS1>();
+  b.PGOTHERWORDSCOMMANDLINE.emplace_back("-si=4");
+  b.PGNUMOTHERWORDSCOMMANDLINE = 1;
+  const kv::ModelProgram m{"TEST", "<TEST>", {never}};
+  EXPECT_EQ(c.go(m), 1);
+  EXPECT_NE(c.out.str().find("   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                             "   (E-Options on command line allowed only if also have \"-cmf\")\n"),
+            std::string::npos);
+  EXPECT_EQ(c.run.mod<Seen>().calls, "");
+}
+
+}  // namespace
