@@ -1,0 +1,261 @@
+// Array writers: one complete array (header record, array-definition record,
+// set and element information for "RE", data records) at the file's
+// current position.
+#include <algorithm>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+namespace {
+
+const Text kBlanks4("    ", 4);
+
+bool echo_on(Run& run, Status& st) {
+  FixedStr<5> e;
+  Status es;
+  KVEHA(run, e, es);
+  (void)st;
+  return e.trim() == "on" || e.trim() == "local";
+}
+
+bool write_header(Run& run, int unit, Text header, Text name, Status& st) {
+  PayloadOut o;
+  o.text(header, 4);
+  return ha::put(run, unit, o, true, name, st);
+}
+
+bool write_def(Run& run, int unit, Text type, Text longname, int ndim, const int* sizes, Text name, Status& st) {
+  ArrayDef d;
+  d.type = type;
+  d.storage = "FULL";
+  d.longname = longname;
+  d.ndim = ndim;
+  for (int i = 0; i < ndim; ++i) d.sizes[i] = sizes[i];
+  PayloadOut o;
+  encode_array_def(o, d);
+  return ha::put(run, unit, o, true, name, st);
+}
+
+void echo2(Run& run, Text header, Text first, int a, int b, Text name, Status& st) {
+  if (ha::is_xx(header)) return;
+  if (!echo_on(run, st)) return;
+  Status ms = st;
+  KVTO2(run, first, " written. Header '%s')", header, " ", a, b, ms);
+  if (ms.error()) {
+    st = ms;
+    PERET(run, name);
+  }
+}
+
+// Header check, header record and array-definition record of a
+// two-dimensional array.
+bool begin_2d(Run& run, int unit, Text header, Text type, Text longname, int n1, int n2, Text name,
+              Status& st) {
+  FixedStr<70> ln;
+  CKHLN(run, header, longname, ln.c, 70, st);
+  if (st.error()) {
+    PERET(run, name);
+    return false;
+  }
+  if (!write_header(run, unit, header, name, st)) return false;
+  const int sz[2] = {n1, n2};
+  return write_def(run, unit, type, ln, 2, sz, name, st);
+}
+
+}  // namespace
+
+void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used, Text longname,
+           Status& st) {
+  const Text name = "PUTCV";
+  const int cap = ha_mmrlch(run);
+  FixedStr<70> ln;
+  CKHLN(run, header, longname, ln.c, 70, st);
+  if (st.error()) return PERET(run, name);
+  if (used < 1) {
+    TSTLEI(run, 1, used, "E 1 110", st);
+    return PERETM(run, name, st.text());
+  }
+  if (used > strs.elen) {
+    TSTLEI(run, used, strs.elen, "E 1 120", st);
+    return PERETM(run, name, st.text());
+  }
+  if (!write_header(run, unit, header, name, st)) return;
+  const int sz[2] = {n, used};
+  if (!write_def(run, unit, "1C", ln, 2, sz, name, st)) return;
+  XMPWCB(run, unit, dcount, strs, first, n, used, cap, kBlanks4, st);
+  if (st.error()) return PERET(run, name);
+  echo2(run, header, "  (%i character strings, each of length %i", n, used, name, st);
+}
+
+void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int first, int n1, int n2,
+           Text longname, Status& st) {
+  const Text name = "PUTIV";
+  const int cap = ha_mmrli(run);
+  if (!begin_2d(run, unit, header, "2I", longname, n1, n2, name, st)) return;
+  XW1I2B(run, unit, dsize, store, first, n1, n2, cap, kBlanks4, st);
+  if (st.error()) return PERET(run, name);
+  echo2(run, header, "  (Integer matrix with %i rows and %i columns", n1, n2, name, st);
+}
+
+void PUTRV(Run& run, int unit, Text header, const float* store, int dsize, int first, int n1, int n2,
+           Text longname, Status& st) {
+  const Text name = "PUTRV";
+  const int cap = ha_mmrlr(run);
+  if (!begin_2d(run, unit, header, "2R", longname, n1, n2, name, st)) return;
+  XW1R2B(run, unit, dsize, store, first, n1, n2, cap, kBlanks4, st);
+  if (st.error()) return PERET(run, name);
+  echo2(run, header, "  (Real matrix with %i rows and %i columns", n1, n2, name, st);
+}
+
+void PUTIS(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int i0, int j0, int n1, int n2,
+           Text longname, Status& st) {
+  const Text name = "PUTIS";
+  const int cap = ha_mmrli(run);
+  if (!begin_2d(run, unit, header, "2I", longname, n1, n2, name, st)) return;
+  XW2I2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, kBlanks4, st);
+  if (st.error()) return PERET(run, name);
+  echo2(run, header, "  (Integer matrix with %i rows and %i columns", n1, n2, name, st);
+}
+
+void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, int i0, int j0, int n1, int n2,
+           Text longname, Status& st) {
+  const Text name = "PUTRS";
+  const int cap = ha_mmrlr(run);
+  if (!begin_2d(run, unit, header, "2R", longname, n1, n2, name, st)) return;
+  XW2R2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, kBlanks4, st);
+  if (st.error()) return PERET(run, name);
+  echo2(run, header, "  (Real matrix with %i rows and %i columns", n1, n2, name, st);
+}
+
+void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int n1, int n2, Text longname,
+           Status& st) {
+  PUTIS(run, unit, header, store, d1, d2, 1, 1, n1, n2, longname, st);
+  if (st.error()) PERET(run, "PUTIM");
+}
+
+void PUTRM(Run& run, int unit, Text header, const float* store, int d1, int d2, int n1, int n2, Text longname,
+           Status& st) {
+  PUTRS(run, unit, header, store, d1, d2, 1, 1, n1, n2, longname, st);
+  if (st.error()) PERET(run, "PUTRM");
+}
+
+void PUTCSHA(Run& run, Text longtext, int unit, Text header, Text longname, int piece, Status& st) {
+  const Text name = "PUTCSHA";
+  const int l = QBSLL(longtext);
+  if (piece < 1) return ha::internal(run, name, "E-Unexpected piece length", st);
+  const int n = (l - 1) / piece + 1;
+  if (n > 10) return ha::internal(run, name, "E-LocalMaxNumStrings is too small", st);
+  if (piece > 1024 && l > 1024) return ha::internal(run, name, "E-LocalMaxLen is too small", st);
+  std::vector<FixedStr<1024>> slots(10);
+  for (int i = 1; i <= n; ++i) {
+    const int a = (i - 1) * piece + 1;
+    const int b = std::min(i * piece, l);
+    slots[i - 1] = longtext.sub(a, b);
+  }
+  PUTCV(run, unit, header, CStrs(slots), 10, 1, n, piece, longname, st);
+  if (st.error()) PERET(run, name);
+}
+
+void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7], const int n[7],
+            int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab, Text longname, int reccap, int echo,
+            Status& st) {
+  const Text name = "PUT7RE";
+  FixedStr<70> ln;
+  CKHLN(run, header, longname, ln.c, 70, st);
+  if (st.error()) return PERET(run, name);
+  if (!write_header(run, unit, header, name, st)) return;
+  const bool re = setinfo != 0;
+  if (!write_def(run, unit, re ? "RE" : "RL", ln, 7, n, name, st)) return;
+  if (re) {
+    const int a = si.nargs;
+    if (a < 0 || a > 7) return ha::internal(run, name, "E-Unexpected ACDIM", st);
+    if (si.dimsmatch) {
+      for (int i = a; i < 7; ++i)
+        if (n[i] > 1) return ha::internal(run, name, "E-ACDIM,ARDIM problem", st);
+    }
+    SetElementRec r;
+    r.dimsmatch = si.dimsmatch != 0;
+    r.nargs = a;
+    r.coeff = si.coeff;
+    r.setknown = si.setknown != 0;
+    bool own[7] = {};
+    if (si.setknown) {
+      for (int i = 0; i < a; ++i) {
+        const char c = si.status[i];
+        if (c == 'k') {
+          own[i] = true;
+          for (int j = 0; j < i; ++j)
+            if (si.status[j] == 'k' && eq_fixed_nocase(si.sets[j], si.sets[i])) own[i] = false;
+          if (own[i]) ++r.nelarrays;
+        } else if (c == 'e') {
+          const int q = si.elpos[i];
+          if (q < 1 || q > eltabsize) return ha::internal(run, name, "E-Unexpected ELAD", st);
+          r.elnames[r.nelnames++] = Text(eltab.at(q), eltab.elen);
+        } else if (c != 'u') {
+          FixedStr<70> m("E-Unexpected STELST ");
+          m[21] = c;
+          return ha::internal(run, name, m, st);
+        }
+      }
+    } else {
+      for (int i = 0; i < a; ++i) {
+        const char c = si.status[i];
+        if (c != 'k' && c != 'e' && c != 'u') {
+          FixedStr<70> m("E-Unexpected STELST ");
+          m[21] = c;
+          return ha::internal(run, name, m, st);
+        }
+      }
+    }
+    for (int i = 0; i < a; ++i) {
+      r.sets[i] = si.sets[i];
+      r.status[i] = si.status[i];
+      r.argpos[i] = si.argpos[i];
+    }
+    PayloadOut o;
+    encode_set_element(o, r);
+    if (!ha::put(run, unit, o, false, name, st)) return;
+    const int cap = ha_mmrlch(run);
+    int written = 0;
+    for (int i = 0; i < a && si.setknown; ++i) {
+      if (!own[i]) continue;
+      const int q = si.elpos[i];
+      const int ni = n[i];
+      if (ni > 0 && (q < 1 || int64_t(q) + ni - 1 > eltabsize))
+        return ha::internal(run, name, "E-Unexpected ELAD", st);
+      std::vector<FixedStr<12>> names(static_cast<size_t>(std::max(ni, 1)));
+      for (int e = 0; e < ni; ++e) names[static_cast<size_t>(e)] = Text(eltab.at(q + e), eltab.elen);
+      XMPWCB(run, unit, std::max(ni, 1), CStrs(names), 1, ni, 12, cap, kBlanks4, st);
+      if (st.error()) return PERET(run, name);
+      ++written;
+    }
+    if (written != r.nelarrays) {
+      TSTEQI(run, written, r.nelarrays, "E 1 160", st);
+      return PERETM(run, name, st.text());
+    }
+  }
+  WR7RM(run, unit, "seq", kBlanks4, 0, d, store, s, n, reccap, st);
+  if (st.error()) return PERET(run, name);
+  if (echo != 0) {
+    Status es = st;
+    RPRWHS(run, "w", "r", 7, n, true, header, 78, es);
+    if (es.error()) {
+      st = es;
+      PERET(run, name);
+    }
+  }
+}
+
+void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7], const int n[7],
+           Text longname, int reccap, int echo, Status& st) {
+  HaSetInfo none;
+  PUT7RE(run, unit, header, store, d, s, n, 0, none, 0, CStrs(), longname, reccap, echo, st);
+  if (st.error()) PERET(run, "PUT7R");
+}
+
+}  // namespace kv

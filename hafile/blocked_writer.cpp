@@ -1,0 +1,165 @@
+// Blocked records of a real array of up to 7 dimensions: a sizes record,
+// then per block a bounds record and a values record (sequential files), or
+// one numbered record per block (direct-access work files). Blocks hold
+// whole leading dimensions as far as the record capacity allows.
+#include <algorithm>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "hafile/blocked_layout.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+
+namespace kv {
+
+BlockPlan plan_blocks(const int n[7], int64_t c) {
+  BlockPlan b;
+  int64_t prod = 1;
+  b.k = 7;
+  for (int d = 0; d < 7; ++d) {
+    const int64_t next = prod * std::max(n[d], 0);
+    if (next > c) {
+      b.k = d;
+      break;
+    }
+    prod = next;
+  }
+  b.p = prod;
+  if (b.k == 7) {
+    b.chunk = 0;
+    b.blocks = 1;
+  } else {
+    b.chunk = std::max<int64_t>(1, c / std::max<int64_t>(prod, 1));
+    int64_t nb = (n[b.k] + b.chunk - 1) / b.chunk;
+    for (int d = b.k + 1; d < 7; ++d) nb *= std::max(n[d], 0);
+    b.blocks = nb;
+  }
+  return b;
+}
+
+void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7], const float* store,
+           const int s[7], const int n[7], int reccap, Status& st) {
+  const Text name = "WR7RM";
+  const bool seq = access.sv() == "seq";
+  const bool dir = access.sv() == "dir";
+  if (!seq && !dir) return ha::fail(run, name, "E-Unexpected access type", st);
+  const int64_t c = seq ? int64_t(reccap) - 4 : int64_t(reccap) - 20;
+  if (c < 1) return ha::internal(run, name, "E-MMRECL too small", st);
+  const BlockPlan b = plan_blocks(n, c);
+  const int64_t krec = seq ? 1 + 2 * b.blocks : 1 + b.blocks;
+  int64_t stride[7];
+  int64_t m = 1;
+  for (int i = 0; i < 7; ++i) {
+    stride[i] = m;
+    m *= std::max(d[i], 0);
+  }
+  int recno = firstrec;
+  PayloadOut o;
+  auto emit = [&](bool known) -> bool {
+    if (seq) return ha::put(run, unit, o, known, name, st);
+    const int ios = ha::write_direct(run, unit, recno, o);
+    if (ios != 0) {
+      Status ms;
+      KVTO1(run, " Writing to record number %i.", " ", recno, ms);
+      KVWERR(run, unit, ios, st);
+      PERETM(run, name, st.text());
+      return false;
+    }
+    ++recno;
+    return true;
+  };
+  // Sizes record.
+  o.clear();
+  if (seq) o.bytes(blanks.p, static_cast<size_t>(blanks.len));
+  o.int4(static_cast<int32_t>(krec));
+  o.int4(7);
+  for (int i = 0; i < 7; ++i) o.int4(n[i]);
+  if (!emit(true)) return;
+  int64_t count = krec;
+
+  // Block indices: dims above k + 1 one index at a time, dim k + 1 in pieces.
+  int lo[7], hi[7];
+  for (int i = 0; i < 7; ++i) {
+    lo[i] = 1;
+    hi[i] = n[i];
+  }
+  int64_t cur[7];  // for dims > k: the current index within the section (1-based)
+  for (int i = 0; i < 7; ++i) cur[i] = 1;
+  bool any = true;
+  if (b.k < 7) {
+    for (int i = b.k; i < 7; ++i)
+      if (n[i] <= 0) any = false;
+  }
+  const int64_t run1 = std::max(n[0], 0);
+  while (any) {
+    if (b.k < 7) {
+      const int kk = b.k;
+      lo[kk] = static_cast<int>(cur[kk]);
+      hi[kk] = static_cast<int>(std::min<int64_t>(cur[kk] + b.chunk - 1, n[kk]));
+      for (int i = kk + 1; i < 7; ++i) lo[i] = hi[i] = static_cast<int>(cur[i]);
+    }
+    --count;
+    o.clear();
+    if (seq) {
+      o.bytes(blanks.p, static_cast<size_t>(blanks.len));
+      o.int4(static_cast<int32_t>(count));
+      for (int i = 0; i < 7; ++i) {
+        o.int4(lo[i]);
+        o.int4(hi[i]);
+      }
+      if (!emit(true)) return;
+      --count;
+      o.clear();
+      o.bytes(blanks.p, static_cast<size_t>(blanks.len));
+      o.int4(static_cast<int32_t>(count));
+    } else {
+      o.int4(static_cast<int32_t>(count));
+      for (int i = 0; i < 7; ++i) {
+        o.int4(lo[i]);
+        o.int4(hi[i]);
+      }
+    }
+    // Values, first index fastest: runs along dimension 1 are contiguous.
+    bool empty = false;
+    for (int i = 0; i < 7; ++i)
+      if (hi[i] < lo[i]) empty = true;
+    if (!empty) {
+      const int64_t len1 = b.k == 0 ? int64_t(hi[0]) - lo[0] + 1 : run1;
+      int64_t nvals = 1;
+      for (int i = 0; i < 7; ++i) nvals *= int64_t(hi[i]) - lo[i] + 1;
+      o.reserve(o.size() + static_cast<size_t>(nvals) * 4);
+      int idx[7];
+      for (int i = 0; i < 7; ++i) idx[i] = lo[i];
+      for (;;) {
+        int64_t off = int64_t(s[0] - 1 + idx[0] - 1);
+        for (int i = 1; i < 7; ++i) off += int64_t(s[i] - 1 + idx[i] - 1) * stride[i];
+        o.real4s(store + off, static_cast<size_t>(len1));
+        int dd = 1;
+        while (dd < 7 && ++idx[dd] > hi[dd]) {
+          idx[dd] = lo[dd];
+          ++dd;
+        }
+        if (dd == 7) break;
+      }
+    }
+    if (!emit(false)) return;
+    if (b.k == 7) break;
+    // Next block: piece of dim k + 1 innermost, then dims k + 2 .. 7.
+    int dd = b.k;
+    cur[dd] += b.chunk;
+    if (cur[dd] <= n[dd]) continue;
+    cur[dd] = 1;
+    ++dd;
+    while (dd < 7 && ++cur[dd] > n[dd]) {
+      cur[dd] = 1;
+      ++dd;
+    }
+    if (dd == 7) break;
+  }
+  if (b.k < 7 && count != 1) {
+    return ha::internal(run, name, "E-Unexpected KREC", st);
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,63 @@
+// The header-array routines' access to the record layer of a unit: whole
+// records written from a payload buffer, records read whole or by their
+// first bytes, and the positioning the readers need. File-layer statuses:
+// 0 good, -1 end of file, positive an error.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frame/fixed_text.hpp"
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "hafile/ha_payload.hpp"
+
+namespace kv::ha {
+
+// One record from the payload; known: the shortest leading marker, else the
+// 4-byte placeholder form.
+int write_record(Run& run, int unit, const PayloadOut& o, bool known);
+// A numbered record of a direct-access file.
+int write_direct(Run& run, int unit, int recno, const PayloadOut& o);
+// The next record's whole payload into buf.
+int read_record(Run& run, int unit, std::vector<unsigned char>& buf);
+int read_direct(Run& run, int unit, int recno, std::vector<unsigned char>& buf);
+// The first n bytes of the next record into out, passing over the rest of
+// the record; a record shorter than n is an error (positive status).
+int read_prefix(Run& run, int unit, unsigned char* out, int n);
+// Rewind and backspace with their reports (KVREW, KVBSP).
+void rewind(Run& run, int unit, Status& st);
+void backspace(Run& run, int unit, int count, Status& st);
+// Rewind without reports (after an end of file).
+int rewind_quiet(Run& run, int unit);
+
+// Writes the record; on failure the write-error report, the trace of name,
+// and false.
+bool put(Run& run, int unit, const PayloadOut& o, bool known, Text name, Status& st);
+
+// Installation parameter by key (record capacities).
+int param(Run& run, Text key);
+
+// Equal lengths and equal characters, letter case ignored.
+inline bool eq_nocase(Text a, Text b) { return a.len == b.len && eq_fixed_nocase(a, b); }
+// The first two characters are "XX" in any letter case.
+inline bool is_xx(Text h) { return h.len >= 2 && upper_ascii(h.p[0]) == 'X' && upper_ascii(h.p[1]) == 'X'; }
+inline bool all_blank(Text t) { return trimmed(t).empty(); }
+
+// Internal error: the fatal banner, then the trace with the status.
+void internal(Run& run, Text name, Text msg, Status& st);
+// An error found by the routine itself: status, then the trace.
+void fail(Run& run, Text name, Text msg, Status& st);
+
+}  // namespace kv::ha
+
+namespace kv::ha {
+// Report of a failed read (ios -1: end of file, else an error), setting the
+// status and writing the trace of name. Forms:
+//  'd' "** ERROR during read" / "** END OF FILE reached during" (E--READ ERROR)
+//  's' "**STOP since error during read" / "**STOP since end of file" (E--READ ERROR)
+//  'k' the shared reports KVRERR / KVEOFE ("E-Read error")
+void read_report(Run& run, int unit, int ios, char form, Text name, Status& st);
+// File-layer status of a record that is shorter than its items.
+int short_record_ios();
+}  // namespace kv::ha

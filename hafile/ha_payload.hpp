@@ -1,0 +1,139 @@
+// Payloads of the records of a header-array file, built and taken apart as
+// byte buffers: the writers fill a PayloadOut and hand it to the record
+// layer in one piece; the readers take a record's payload into a PayloadIn
+// and decode it item by item. A PayloadIn that runs short of bytes goes bad
+// and every later item reads as zero/blank, so a decoder checks ok() once
+// after its items (a short record is a read error).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "frame/fixed_text.hpp"
+#include "frame/le_bytes.hpp"
+
+namespace kv {
+
+class PayloadOut {
+ public:
+  void clear() { b_.clear(); }
+  void reserve(size_t n) { b_.reserve(n); }
+  void int4(int32_t v) {
+    unsigned char t[4];
+    put_int4(t, v);
+    b_.insert(b_.end(), t, t + 4);
+  }
+  void logical(bool v) { int4(v ? 1 : 0); }
+  void real4(float v) {
+    unsigned char t[4];
+    put_real4(t, v);
+    b_.insert(b_.end(), t, t + 4);
+  }
+  // A text at width w: cut or blank-padded.
+  void text(Text t, int w) {
+    const size_t at = b_.size();
+    b_.resize(at + static_cast<size_t>(w));
+    assign_fixed(reinterpret_cast<char*>(b_.data() + at), w, t);
+  }
+  void blanks(int n) { b_.insert(b_.end(), static_cast<size_t>(n), ' '); }
+  void bytes(const void* p, size_t n) {
+    const unsigned char* c = static_cast<const unsigned char*>(p);
+    b_.insert(b_.end(), c, c + n);
+  }
+  // n int4 or real4 values, little-endian (the machine order on x86-64).
+  void int4s(const int32_t* v, size_t n) { bytes(v, n * 4); }
+  void real4s(const float* v, size_t n) { bytes(v, n * 4); }
+  const unsigned char* data() const { return b_.data(); }
+  size_t size() const { return b_.size(); }
+  std::vector<unsigned char>& buf() { return b_; }
+
+ private:
+  std::vector<unsigned char> b_;
+};
+
+class PayloadIn {
+ public:
+  PayloadIn() = default;
+  PayloadIn(const unsigned char* p, size_t n) : p_(p), n_(n) {}
+  explicit PayloadIn(const std::vector<unsigned char>& v) : p_(v.data()), n_(v.size()) {}
+  bool ok() const { return ok_; }
+  size_t left() const { return ok_ ? n_ - at_ : 0; }
+  size_t size() const { return n_; }
+  int32_t int4() {
+    const unsigned char* q = take(4);
+    return q ? get_int4(q) : 0;
+  }
+  bool logical() {
+    const unsigned char* q = take(4);
+    return q ? get_logical(q) : false;
+  }
+  float real4() {
+    const unsigned char* q = take(4);
+    return q ? get_real4(q) : 0.0f;
+  }
+  // A text of w bytes into dst of declared length dlen (cut or padded).
+  void text(char* dst, int dlen, int w) {
+    const unsigned char* q = take(static_cast<size_t>(w < 0 ? 0 : w));
+    if (q) assign_fixed(dst, dlen, Text(reinterpret_cast<const char*>(q), w));
+    else assign_fixed(dst, dlen, Text());
+  }
+  template <int N>
+  void text(FixedStr<N>& dst, int w) { text(dst.c, N, w); }
+  // Raw bytes (nullptr when short).
+  const unsigned char* take(size_t n) {
+    if (!ok_ || n > n_ - at_) {
+      ok_ = false;
+      return nullptr;
+    }
+    const unsigned char* q = p_ + at_;
+    at_ += n;
+    return q;
+  }
+  bool int4s(int32_t* dst, size_t n) {
+    const unsigned char* q = take(n * 4);
+    if (q && n) std::memcpy(dst, q, n * 4);
+    return q != nullptr;
+  }
+  bool real4s(float* dst, size_t n) {
+    const unsigned char* q = take(n * 4);
+    if (q && n) std::memcpy(dst, q, n * 4);
+    return q != nullptr;
+  }
+
+ private:
+  const unsigned char* p_ = nullptr;
+  size_t n_ = 0;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+// Array-definition record (the second record of every array).
+struct ArrayDef {
+  FixedStr<2> type;       // "1C", "2I", "2R", "RE", "RL"
+  FixedStr<4> storage;    // "FULL"
+  FixedStr<70> longname;
+  int ndim = 0;
+  int sizes[7] = {1, 1, 1, 1, 1, 1, 1};
+};
+void encode_array_def(PayloadOut& o, const ArrayDef& d);
+// Decodes at most cap sizes (cap <= 7); false when the record is short.
+// lead: the 4 leading characters.
+bool decode_array_def(PayloadIn& in, int cap, FixedStr<4>& lead, ArrayDef& d);
+
+// Set-and-element record of an "RE" array.
+struct SetElementRec {
+  int nelarrays = 0;         // element-name arrays that follow
+  bool dimsmatch = true;
+  int nargs = 0;
+  FixedStr<12> coeff;
+  bool setknown = false;
+  FixedStr<12> sets[7];
+  char status[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  int argpos[7] = {0, 0, 0, 0, 0, 0, 0};
+  int nelnames = 0;
+  FixedStr<12> elnames[7];
+};
+void encode_set_element(PayloadOut& o, const SetElementRec& r);
+
+}  // namespace kv

@@ -1,0 +1,70 @@
+// The header-array routines' record access, on the record layer and the
+// direct-access records of the file layer.
+#include <cstring>
+
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/record_layer.hpp"
+#include "startup/file_layer.hpp"
+
+namespace kv::ha {
+
+int write_record(Run& run, int unit, const PayloadOut& o, bool known) {
+  return rl_write(run, unit, o.data(), o.size(), known);
+}
+
+int write_direct(Run& run, int unit, int recno, const PayloadOut& o) {
+  return fl_write_rec(run, unit, recno, o.data(), o.size());
+}
+
+int read_record(Run& run, int unit, std::vector<unsigned char>& buf) { return rl_read(run, unit, buf); }
+
+int read_direct(Run& run, int unit, int recno, std::vector<unsigned char>& buf) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  const int recl = u->spec.recl;
+  if (recl <= 0) return kIosBadRecl;
+  buf.resize(static_cast<size_t>(recl));
+  return fl_read_rec(run, unit, recno, buf.data(), buf.size());
+}
+
+int read_prefix(Run& run, int unit, unsigned char* out, int n) {
+  int ios = rl_begin_read(run, unit);
+  if (ios != 0) return ios;
+  ios = n > 0 ? rl_get(run, unit, out, static_cast<size_t>(n)) : 0;
+  const int e = rl_end_read(run, unit);
+  return ios != 0 ? ios : e;
+}
+
+int rewind_quiet(Run& run, int unit) { return rl_rewind(run, unit); }
+
+void rewind(Run& run, int unit, Status& st) {
+  const int ios = rl_rewind(run, unit);
+  if (ios == 0) return;
+  if (st.error()) return;
+  Status ms;
+  KVTO2(run, "\\n  ** ERROR rewinding file attached to unit number %i.", "\\n     (IOSTAT value is %i.)", " ", " ",
+        unit, ios, ms);
+  KVTUN(run, unit);
+  KVTIOS(run, ios);
+  st.set("E-ERROR REWINDING FILE");
+  PERETM(run, "KVREW", st.text());
+}
+
+void backspace(Run& run, int unit, int count, Status& st) {
+  for (int i = 0; i < count; ++i) {
+    const int ios = rl_backspace(run, unit);
+    if (ios == 0) continue;
+    Status ms;
+    KVTO2(run, "\\n  ** ERROR backspacing file attached to unit number %i.", "\\n     (IOSTAT value is %i.)", " ", " ",
+          unit, ios, ms);
+    KVTUN(run, unit);
+    KVTIOS(run, ios);
+    st.set("E-ERROR backspacing file");
+    PERETM(run, "KVBSP", st.text());
+    return;
+  }
+}
+
+}  // namespace kv::ha

@@ -1,0 +1,238 @@
+// Header listing and array-size queries: item counts without reading data,
+// the list of headers in file order, shape comparison, the sizes text
+// (3x4x5) and the echo line of an array read or written.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "frame/le_bytes.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+void HAHMD1(Run& run, int unit, Text header, int64_t& count, Status& st) {
+  const Text name = "HAHMD1";
+  if (header.len != 4) return ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
+  bool found = false;
+  PS4BFS(run, unit, header, found, st);
+  if (st.error()) return PERET(run, name);
+  if (!found) {
+    Status ms;
+    KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, ms);
+    return ha::fail(run, name, "E-HEADER NOT FOUND", st);
+  }
+  HAHMD0(run, unit, count, st);
+  if (st.error()) PERET(run, name);
+}
+
+void HAHMD0(Run& run, int unit, int64_t& count, Status& st) {
+  const Text name = "HAHMD0";
+  FixedStr<2> type;
+  FixedStr<4> stor;
+  FixedStr<70> ln;
+  int ndim = 0;
+  int sizes[7] = {1, 1, 1, 1, 1, 1, 1};
+  RDR2HA(run, unit, type, stor, 7, ndim, sizes, ln, st);
+  if (st.error()) return PERET(run, name);
+  if (type == "1C") {
+    count = sizes[0];
+  } else {
+    count = 1;
+    for (int i = 0; i < ndim && i < 7; ++i) count *= sizes[i];
+  }
+  ha::backspace(run, unit, 2, st);
+  if (st.error()) PERET(run, name);
+}
+
+void RHMD1(Run& run, int unit, bool blanks, int64_t& count, Status& st) {
+  const Text name = "RHMD1";
+  const int n = blanks ? 12 : 8;
+  unsigned char b[12];
+  const int ios = ha::read_prefix(run, unit, b, n);
+  if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+  const int off = blanks ? 4 : 0;
+  const int tocome = get_int4(b + off);
+  count = get_int4(b + off + 4);
+  if (tocome >= 2) {
+    // The skipper starts at the array's second record, whose to-come count
+    // is one less: it passes exactly the remaining records.
+    int left = tocome - 1;
+    for (int k = 0; k < left; ++k) {
+      unsigned char c[8];
+      const int e = ha::read_prefix(run, unit, c, n - 4);
+      if (e != 0) return ha::read_report(run, unit, e, 's', name, st);
+      const int t = get_int4(c + off);
+      if (blanks && std::memcmp(c, "    ", 4) != 0) {
+        TSTEQC(run, Text(reinterpret_cast<char*>(c), 4), "    ", "E 2 125", st);
+        if (!st.error()) st.set("E--TYPE: 2  POSITION: 125");
+        return PERETM(run, name, st.text());
+      }
+      if (t != tocome - 1 - k) {
+        TSTEQI(run, t, tocome - 1 - k, "E 2 130", st);
+        return PERETM(run, name, st.text());
+      }
+    }
+  }
+}
+
+void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& found, int64_t& count, Status& st) {
+  const Text name = "RHMDV2";
+  PS4BFS(run, unit, header, found, st);
+  if (st.error()) return PERET(run, name);
+  if (!found) {
+    count = -1;
+    if (!mustfind) return;
+    Status ms;
+    KVTO1(run, "%s", "Header \"" + header.str() + "\" not found.", 0, ms);
+    return ha::internal(run, name, "E-Header not found", st);
+  }
+  if (wtype.sv() == "ha") {
+    HAHMD0(run, unit, count, st);
+  } else if (wtype.sv() == "4b") {
+    RHMD1(run, unit, true, count, st);
+  } else {
+    return ha::internal(run, name, "E-Unexpected ReadStyle:" + wtype.str(), st);
+  }
+  if (st.error()) PERET(run, name);
+}
+
+void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<4>* list, int& count, Status& st) {
+  const Text name = "LSTHD2";
+  count = 0;
+  ha::rewind(run, unit, st);
+  if (st.error()) return PERET(run, name);
+  for (;;) {
+    unsigned char b[4];
+    const int ios = ha::read_prefix(run, unit, b, 4);
+    if (ios == -1) break;
+    if (ios != 0) {
+      KVRERR(run, unit, ios, st);
+      return PERETM(run, name, st.text());
+    }
+    const Text h(reinterpret_cast<char*>(b), 4);
+    if (ha::all_blank(h)) continue;
+    ++count;
+    if (!countonly) {
+      INCPAR(run, count, cap, capname, st);
+      if (st.error()) return PERET(run, name);
+      list[count - 1] = h;
+    }
+  }
+  ha::rewind(run, unit, st);
+  if (st.error()) PERET(run, name);
+}
+
+void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact, Status& st) {
+  const int fd = fdim < 0 ? 0 : (fdim > 7 ? 7 : fdim);
+  exact = true;
+  for (int i = 0; i < fd; ++i)
+    if (found[i] != expected[i]) exact = false;
+  for (int i = fd; i < 7; ++i)
+    if (expected[i] != 1) exact = false;
+  if (exact) {
+    same = true;
+    return;
+  }
+  std::vector<int> e, f;
+  for (int i = 0; i < 7; ++i)
+    if (expected[i] > 1) e.push_back(expected[i]);
+  for (int i = 0; i < fd; ++i)
+    if (found[i] > 1) f.push_back(found[i]);
+  same = e == f;
+  if (same) return;
+  int es[7] = {1, 1, 1, 1, 1, 1, 1};
+  for (size_t i = 0; i < e.size(); ++i) es[i] = e[i];
+  char t1[20], t2[20];
+  int u1 = 0, u2 = 0;
+  Status ms;
+  KVCXSZ(run, static_cast<int>(e.size()), es, t1, 20, u1, ms);
+  KVCXSZ(run, fd, found, t2, 20, u2, ms);
+  if (ms.error()) {
+    st = ms;
+    return PERET(run, "KVCHMD");
+  }
+  KVTO2(run, "\\n Expecting data of size %s but found data of size %s", " on the file.", Text(t1, u1), Text(t2, u2), 0,
+        0, ms);
+  if (ms.error()) {
+    st = ms;
+    PERET(run, "KVCHMD");
+  }
+}
+
+void KVCXSZ(Run& run, int ndim, const int sizes[7], char* text, int textlen, int& used, Status& st) {
+  if (ndim < 0 || ndim > 7) return ha::internal(run, "KVCXSZ", "E-ACDIM is out of range", st);
+  int n = ndim;
+  KVCXSZ2(run, n, sizes, text, textlen, used, st);
+  if (st.error()) PERET(run, "KVCXSZ");
+}
+
+void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, int& used, Status& st) {
+  const Text name = "KVCXSZ2";
+  if (ndim < 0) {
+    ndim = 0;
+    for (int i = 0; i < 7; ++i)
+      if (sizes[i] == 0 || sizes[i] > 1) ndim = i + 1;
+  }
+  if (ndim > 7) ndim = 7;
+  std::string s;
+  if (ndim == 0) {
+    s = "1";
+    ndim = 1;
+  } else {
+    for (int i = 0; i < ndim; ++i) {
+      if (sizes[i] < 0) return ha::internal(run, name, "E-Negative integer not allowed here", st);
+      if (i > 0) s += 'x';
+      s += std::to_string(sizes[i]);
+    }
+  }
+  if (static_cast<int>(s.size()) > textlen) return ha::internal(run, name, "E-CHAR not long enough", st);
+  assign_fixed(text, textlen, s);
+  used = static_cast<int>(s.size());
+}
+
+void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader, Text header,
+            int linelimit, Status& st) {
+  const Text name = "RPRWHS";
+  FixedStr<5> e;
+  Status es;
+  KVEHA(run, e, es);
+  if (e.trim() == "off") return;
+  if (action.len != 1 || vtype.len != 1 || (hasheader && header.len != 4))
+    return ha::internal(run, name, "E-length error", st);
+  std::string line;
+  if (action.at(1) == 'r') line = "(Read ";
+  else if (action.at(1) == 'w') line = "(Written ";
+  else return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
+  if (vtype.at(1) == 'r') line += "real array, size ";
+  else if (vtype.at(1) == 'i') line += "integer array, size ";
+  else return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
+  if (ndim > 7) {
+    TSTLEI(run, ndim, 7, "E 1 110", st);
+    return PERETM(run, name, st.text());
+  }
+  int sz[7] = {1, 1, 1, 1, 1, 1, 1};
+  for (int i = 0; i < ndim; ++i) sz[i] = sizes[i];
+  char t[200];
+  int used = 0;
+  int n = -1;
+  KVCXSZ2(run, n, sz, t, 200, used, st);
+  if (st.error()) return PERET(run, name);
+  line += std::string(t, static_cast<size_t>(used));
+  if (hasheader) {
+    if (static_cast<int>(line.size()) > linelimit) {
+      TSTLEI(run, static_cast<int>(line.size()), linelimit, "E 3 120", st);
+      return PERETM(run, name, st.text());
+    }
+    line += ", header '" + header.str() + "'";
+  }
+  line += ".)";
+  KVTO1(run, "%s", line, 0, st);
+  if (st.error()) PERET(run, name);
+}
+
+}  // namespace kv

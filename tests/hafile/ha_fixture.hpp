@@ -1,0 +1,68 @@
+// Shared fixture of the header-array tests: a run with captured terminal
+// output, a temporary folder, and units opened on files in it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/run_control.hpp"
+
+namespace hatest {
+
+class HaFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/hafile_test_XXXXXX";
+    dir = mkdtemp(tmpl);
+    run.out = &out;
+    run.err = &err;
+    kv::kvrcon_defaults(run);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string path(const std::string& n) const { return dir + "/" + n; }
+  // A new unformatted sequential file on the unit.
+  void open_new(int unit, const std::string& n) {
+    kv::FlOpenSpec s;
+    s.status = kv::FlStatus::Replace;
+    s.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(run, unit, path(n), s), 0);
+  }
+  void open_old(int unit, const std::string& n) {
+    kv::FlOpenSpec s;
+    s.status = kv::FlStatus::Old;
+    s.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(run, unit, path(n), s), 0);
+  }
+  void close(int unit) { kv::fl_close(run, unit); }
+  std::vector<unsigned char> bytes(const std::string& n) const {
+    std::ifstream f(path(n), std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  void put_bytes(const std::string& n, const std::vector<unsigned char>& b) const {
+    std::ofstream f(path(n), std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  }
+  kv::Run run;
+  std::ostringstream out, err;
+  std::string dir;
+  kv::Status st;
+};
+
+inline std::vector<unsigned char> hexv(std::initializer_list<int> l) {
+  std::vector<unsigned char> v;
+  for (int x : l) v.push_back(static_cast<unsigned char>(x));
+  return v;
+}
+
+}  // namespace hatest
