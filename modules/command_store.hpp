@@ -1,0 +1,27 @@
+// Module KVCM: the Command-file store. Statement i occupies CMCH(|CMST(i)|)
+// to CMCH(CMEN(i)); a statement already used by a later reader has its CMST
+// entry negated. NCM statements are stored.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "modules/table_types.hpp"
+
+namespace kv {
+
+struct KVCM {
+  int32_t MMCMCH = 0;  // character capacity
+  CArray CMCH;
+  int32_t MMCM = 0;    // statement capacity
+  IArray CMST;
+  IArray CMEN;
+  int32_t NCM = 0;
+};
+
+// Creates ("p") or re-creates ("d") the store with room for nstat
+// statements and nchar characters, in one request.
+void KVALCM(Run& run, char action, int nstat, int nchar, Status& st);
+
+}  // namespace kv
