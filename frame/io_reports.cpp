@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/messages.hpp"
+#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -75,9 +76,7 @@ void KVEFER(Run& run, int unit, int iostat, Status& st) {
 }
 
 void KVTIOS(Run& run, int iostat) {
-  // pending: fl_iomsg (the file layer's message for the value)
-  std::string msg;
-  (void)iostat;
+  const std::string msg = fl_iomsg(iostat);
   const std::string_view m = trimmed(Text(msg));
   if (m.empty()) return;
   KVTOWE(run, 't', 0, 'x', " ");

@@ -12,6 +12,7 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -29,11 +30,7 @@ std::string right_int(long long v, int w) {
 
 // Writes one line to a file unit; returns the I/O status (0 = written).
 int write_unit_line(Run& run, int unit, std::string_view line) {
-  // pending: fl_write_line (the file layer)
-  (void)run;
-  (void)unit;
-  (void)line;
-  return 0;
+  return fl_write_line(run, unit, line);
 }
 
 // Writes one line to standard output; returns 0 when written.

@@ -6,6 +6,7 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -141,8 +142,10 @@ void KVFLATUN(Run& run, int unit, int report, Text kind, int& connected, Status&
   KVISTP(run, stopping);
   const bool had_error = st.error();
   connected = 0;
-  // pending: fl_connected (inquiry of the file layer)
-  (void)unit;
+  if (fl_connected(run, unit)) {
+    connected = 1;
+    return;
+  }
   if (report == 0) return;
   const std::string num = right_int(unit, 6);
   if (stopping || had_error) {

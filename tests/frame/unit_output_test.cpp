@@ -1,0 +1,119 @@
+// Messages to file units and to the LOG file: widths, modes and the
+// connection check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frame/messages.hpp"
+#include "startup/file_layer.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+using kv::Status;
+
+struct UnitRun : kvtest::FrameRun {
+  std::filesystem::path dir;
+  UnitRun() {
+    char tmpl[] = "/tmp/mk_unit_output_XXXXXX";
+    dir = mkdtemp(tmpl);
+  }
+  ~UnitRun() { std::filesystem::remove_all(dir); }
+  // A new formatted file on a fresh unit.
+  int open(const std::string& name) {
+    Status st;
+    int u = 0;
+    kv::KVUNI2(run, "new", u, "TESTUN", st);
+    kv::FlOpenSpec spec;
+    spec.status = kv::FlStatus::New;
+    EXPECT_EQ(kv::fl_open(run, u, (dir / name).string(), spec), 0);
+    return u;
+  }
+  std::string contents(int unit, const std::string& name) {
+    kv::fl_close(run, unit);
+    std::ifstream f(dir / name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST(UnitOutput, BothWritesTheTerminalAndTheUnitEachAtItsWidth) {
+  UnitRun f;
+  Status st;
+  const int u = f.open("out.txt");
+  int w = u;
+  kv::KVUNIT(f.run, "w40", w, st);
+  const std::string msg = std::string(30, 'a') + " " + std::string(30, 'b');
+  kv::KVTOG(f.run, 'b', u, msg, "\\x", "\\x", " ", " ", " ", 0, 0, 0, 0, st);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  EXPECT_EQ(f.take(), " " + msg + "\n");
+  EXPECT_EQ(f.contents(u, "out.txt"), std::string(30, 'a') + "\n" + std::string(30, 'b') + "\n");
+}
+
+TEST(UnitOutput, UnitDestinationHasNoLeadingBlankAndUsesTheFullWidth) {
+  UnitRun f;
+  Status st;
+  const int u = f.open("out.txt");
+  int w = u;
+  kv::KVUNIT(f.run, "w10", w, st);
+  kv::KVTOG(f.run, 'u', u, "0123456789abc", "\\nend", "\\x", " ", " ", " ", 0, 0, 0, 0, st);
+  kv::KVTOG(f.run, 'u', u, "\\x", "\\x", "\\x", " ", " ", " ", 0, 0, 0, 0, st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_EQ(f.take(), "");
+  EXPECT_EQ(f.contents(u, "out.txt"), "0123456789\nabc\nend\n \n");
+}
+
+TEST(UnitOutput, LogModesRouteTerminalLines) {
+  for (char mode : {'b', 'l'}) {
+    UnitRun f;
+    Status st;
+    const int log = f.open("run.log");
+    kv::KVSLOG(f.run, true, log, mode, st);
+    kv::KVTO1(f.run, "Reading '%t'", "data.har", 0, st);
+    kv::PERET(f.run, "QGSCRS");
+    EXPECT_TRUE(st.blank());
+    const std::string lines = " Reading 'data.har'\n   (ERROR RETURN FROM ROUTINE: QGSCRS)\n";
+    EXPECT_EQ(f.take(), mode == 'b' ? lines : "");
+    EXPECT_EQ(f.contents(log, "run.log"), lines);
+  }
+}
+
+TEST(UnitOutput, WidthAndConnectionFailures) {
+  UnitRun f;
+  Status st;
+  int u = 0;
+  kv::KVUNIT(f.run, "new", u, st);  // no file on it
+  kv::KVTOW(f.run, 'f', u, 'a', "line", st);
+  EXPECT_EQ(st.trim(), "E-No file connected to unit");
+  std::string out = f.take();
+  EXPECT_NE(out.find("  [ %% There is no file connected to unit     51]\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   (ERROR RETURN FROM ROUTINE: KVFLATUN)\n   (E-No file connected to unit)\n"
+                     "   (ERROR RETURN FROM ROUTINE: KVTOW )\n"),
+            std::string::npos)
+      << out;
+
+  const int v = f.open("narrow.txt");
+  int w = v;
+  Status st2;
+  kv::KVUNIT(f.run, "w5", w, st2);
+  kv::KVTOW(f.run, 'f', v, 'x', "12345", st2);
+  EXPECT_EQ(st2.trim(), "E - Character string too long");
+  Status st3;
+  kv::KVTOW(f.run, 'f', v, 'a', "12345", st3);
+  EXPECT_TRUE(st3.blank());
+  w = v;
+  kv::KVUNIT(f.run, "w1", w, st3);
+  kv::KVTOW(f.run, 'f', v, 'a', "1", st3);
+  EXPECT_EQ(st3.trim(), "E - Output line length too short");
+  Status st4;
+  w = v;
+  kv::KVUNIT(f.run, "w0", w, st4);
+  kv::KVTOG(f.run, 'u', v, "x", "\\x", "\\x", " ", " ", " ", 0, 0, 0, 0, st4);
+  EXPECT_EQ(st4.trim(), "E Output width not positive integer");
+  EXPECT_EQ(f.contents(v, "narrow.txt"), "12345\n");
+}
+
+}  // namespace
