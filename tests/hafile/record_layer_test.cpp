@@ -1,0 +1,283 @@
+// Counted records: exact bytes of the markers, reading, skipping, backspace,
+// the escape form and damaged files.
+#include "hafile/record_layer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "tests/startup/files_fixture.hpp"
+
+namespace {
+
+using kv::FlAccess;
+using kv::FlForm;
+using kv::FlStatus;
+using Bytes = std::vector<unsigned char>;
+
+class RecordLayer : public filestest::Files {
+ protected:
+  void open_new(const std::string& n, int unit = 51) {
+    ASSERT_EQ(open(unit, n, FlStatus::New, FlForm::Unformatted), 0);
+  }
+  void open_old(const std::string& n, int unit = 51) {
+    ASSERT_EQ(open(unit, n, FlStatus::Old, FlForm::Unformatted, FlAccess::Sequential, 0, true), 0);
+  }
+  static Bytes payload(size_t n, unsigned seed = 1) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>((i * 7 + seed) & 0xFF);
+    return b;
+  }
+};
+
+struct MarkerCase {
+  size_t len;
+  bool known;
+  Bytes lead;
+  Bytes trail;
+};
+
+TEST_F(RecordLayer, MarkersAreByteExactAndReadBack) {
+  const std::vector<MarkerCase> cases = {
+      {4, true, {0x10}, {0x14}},
+      {63, true, {0xFC}, {0x01, 0x01}},
+      {64, true, {0x01, 0x01}, {0x01, 0x09}},
+      {92, true, {0x71, 0x01}, {0x01, 0x79}},
+      {112, true, {0xC1, 0x01}, {0x01, 0xC9}},
+      {40, true, {0xA0}, {0xA4}},
+      {16, true, {0x40}, {0x44}},
+      {16381, true, {0xF5, 0xFF}, {0xFF, 0xFD}},
+      {16382, true, {0xF9, 0xFF}, {0x01, 0x00, 0x02}},
+      {16384, true, {0x02, 0x00, 0x01}, {0x01, 0x00, 0x0E}},
+      {16, false, {0x43, 0x00, 0x00, 0x00}, {0x50}},
+      {28, false, {0x73, 0x00, 0x00, 0x00}, {0x80}},
+      {100, false, {0x93, 0x01, 0x00, 0x00}, {0x01, 0xA1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.len) + (c.known ? " known" : " placeholder"));
+    const std::string n = "m" + std::to_string(c.len) + (c.known ? "k" : "p");
+    open_new(n);
+    const Bytes p = payload(c.len);
+    ASSERT_EQ(kv::rl_write(run, 51, p.data(), p.size(), c.known), 0);
+    ASSERT_EQ(kv::fl_close(run, 51), 0);
+    Bytes want = {0xFD};
+    want.insert(want.end(), c.lead.begin(), c.lead.end());
+    want.insert(want.end(), p.begin(), p.end());
+    want.insert(want.end(), c.trail.begin(), c.trail.end());
+    EXPECT_EQ(bytes(n), want);
+    open_old(n);
+    Bytes got;
+    ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+    EXPECT_EQ(got, p);
+    EXPECT_EQ(kv::rl_read(run, 51, got), kv::kIosEof);
+    kv::fl_close(run, 51);
+  }
+}
+
+TEST_F(RecordLayer, HeaderRecordAndItemByItemWriting) {
+  open_new("h");
+  ASSERT_EQ(kv::rl_write(run, 51, "ABCD", 4, true), 0);
+  // Items put one by one with the length unknown: placeholder rewritten.
+  ASSERT_EQ(kv::rl_begin_write(run, 51, 0), 0);
+  ASSERT_EQ(kv::rl_put(run, 51, "    ", 4), 0);
+  const unsigned char one[4] = {1, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(kv::rl_put(run, 51, one, 4), 0);
+  ASSERT_EQ(kv::rl_end_write(run, 51), 0);
+  kv::fl_close(run, 51);
+  const Bytes want = {0xFD, 0x10, 'A', 'B', 'C', 'D', 0x14, 0x43, 0, 0, 0, ' ', ' ', ' ', ' ',
+                      1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x50};
+  EXPECT_EQ(bytes("h"), want);
+}
+
+TEST_F(RecordLayer, KnownLengthThatDiffersIsAnError) {
+  open_new("x");
+  ASSERT_EQ(kv::rl_begin_write(run, 51, 8), 0);
+  kv::rl_put(run, 51, "abc", 3);
+  EXPECT_GT(kv::rl_end_write(run, 51), 0);
+}
+
+TEST_F(RecordLayer, PartialReadSkipAndBackspace) {
+  open_new("r");
+  const std::vector<size_t> sizes = {4, 92, 16382, 3, 300000};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const Bytes p = payload(sizes[i], static_cast<unsigned>(i));
+    ASSERT_EQ(kv::rl_write(run, 51, p.data(), p.size(), i % 2 == 0), 0);
+  }
+  kv::fl_close(run, 51);
+  open_old("r");
+  // Reading only the first 4 bytes of each record leaves the file at the next.
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    unsigned char b[4] = {0, 0, 0, 0};
+    ASSERT_EQ(kv::rl_begin_read(run, 51), 0);
+    const size_t k = std::min<size_t>(4, sizes[i]);
+    ASSERT_EQ(kv::rl_get(run, 51, b, k), 0);
+    EXPECT_EQ(b[0], payload(sizes[i], static_cast<unsigned>(i))[0]);
+    ASSERT_EQ(kv::rl_end_read(run, 51), 0);
+  }
+  EXPECT_EQ(kv::rl_begin_read(run, 51), kv::kIosEof);
+  // Backspace from the end walks back through every record.
+  for (size_t i = sizes.size(); i-- > 0;) {
+    ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+    Bytes got;
+    ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+    EXPECT_EQ(got, payload(sizes[i], static_cast<unsigned>(i)));
+    ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  }
+  // At the first record a backspace changes nothing.
+  ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  EXPECT_EQ(kv::fl_tell(run, 51), 1);
+  ASSERT_EQ(kv::rl_skip(run, 51), 0);
+  ASSERT_EQ(kv::rl_skip(run, 51), 0);
+  ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+  Bytes got;
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, payload(4, 0));
+}
+
+TEST_F(RecordLayer, BackspaceAfterFirstRecord) {
+  open_new("b");
+  kv::rl_write(run, 51, "ABCD", 4, true);
+  kv::rl_write(run, 51, "EFGH", 4, false);
+  kv::fl_close(run, 51);
+  open_old("b");
+  ASSERT_EQ(kv::rl_skip(run, 51), 0);
+  ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  Bytes got;
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, Bytes({'A', 'B', 'C', 'D'}));
+  ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  EXPECT_EQ(kv::fl_tell(run, 51), 1);
+}
+
+TEST_F(RecordLayer, GetPastTheRecordEndIsAnErrorAndTheNextRecordStillReads) {
+  open_new("s");
+  kv::rl_write(run, 51, "ABCD", 4, true);
+  kv::rl_write(run, 51, "EF", 2, true);
+  kv::fl_close(run, 51);
+  open_old("s");
+  unsigned char b[8];
+  ASSERT_EQ(kv::rl_begin_read(run, 51), 0);
+  EXPECT_EQ(kv::rl_get(run, 51, b, 8), kv::kIosRecordShort);
+  ASSERT_EQ(kv::rl_end_read(run, 51), 0);
+  Bytes got;
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, Bytes({'E', 'F'}));
+}
+
+TEST_F(RecordLayer, LargeRecordsAcrossTheBufferRoundTrip) {
+  open_new("big");
+  const Bytes big = payload(3 * kv::FlFile::kBuf + 17, 5);
+  const Bytes mid = payload(kv::FlFile::kBuf - 3, 9);
+  // Item by item with an unknown length: the placeholder lies far behind.
+  ASSERT_EQ(kv::rl_begin_write(run, 51, 0), 0);
+  for (size_t at = 0; at < big.size(); at += 1000)
+    ASSERT_EQ(kv::rl_put(run, 51, big.data() + at, std::min<size_t>(1000, big.size() - at)), 0);
+  ASSERT_EQ(kv::rl_end_write(run, 51), 0);
+  ASSERT_EQ(kv::rl_write(run, 51, mid.data(), mid.size(), false), 0);
+  ASSERT_EQ(kv::rl_write(run, 51, big.data(), big.size(), true), 0);
+  kv::fl_close(run, 51);
+  open_old("big");
+  Bytes got;
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, big);
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, mid);
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, big);
+  EXPECT_EQ(kv::rl_read(run, 51, got), kv::kIosEof);
+}
+
+TEST_F(RecordLayer, WritingAfterRewindEndsTheFileThere) {
+  open_new("w");
+  kv::rl_write(run, 51, "ABCD", 4, true);
+  kv::rl_write(run, 51, "EFGH", 4, true);
+  ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+  ASSERT_EQ(kv::rl_skip(run, 51), 0);
+  kv::rl_write(run, 51, "XY", 2, true);
+  kv::fl_close(run, 51);
+  EXPECT_EQ(bytes("w"), Bytes({0xFD, 0x10, 'A', 'B', 'C', 'D', 0x14, 0x08, 'X', 'Y', 0x0C}));
+}
+
+TEST_F(RecordLayer, EscapeFormIsReadAndBackspaced) {
+  // Records "A\xFC" and "\xFEB" and "" in the escape form.
+  put("e", {0xFC, 'A', 0xFC, 0xFC, 0xFE, 0xFC, 0xFE, 'B', 0xFE, 0xFE});
+  open_old("e");
+  Bytes got;
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, Bytes({'A', 0xFC}));
+  unsigned char b[2];
+  ASSERT_EQ(kv::rl_begin_read(run, 51), 0);
+  ASSERT_EQ(kv::rl_get(run, 51, b, 1), 0);
+  EXPECT_EQ(b[0], 0xFE);
+  ASSERT_EQ(kv::rl_end_read(run, 51), 0);
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_TRUE(got.empty());
+  EXPECT_EQ(kv::rl_read(run, 51, got), kv::kIosEof);
+  for (const Bytes& want : {Bytes{}, Bytes{0xFE, 'B'}, Bytes{'A', 0xFC}}) {
+    ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+    ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  }
+  EXPECT_EQ(kv::fl_tell(run, 51), 1);
+  // Read past the end of an escape-form record.
+  ASSERT_EQ(kv::rl_begin_read(run, 51), 0);
+  unsigned char c[3];
+  EXPECT_EQ(kv::rl_get(run, 51, c, 3), kv::kIosRecordShort);
+  ASSERT_EQ(kv::rl_end_read(run, 51), 0);
+  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+  EXPECT_EQ(got, Bytes({0xFE, 'B'}));
+  // The escape form is never written.
+  kv::fl_close(run, 51);
+  ASSERT_EQ(open(51, "e", FlStatus::Old, FlForm::Unformatted), 0);
+  EXPECT_GT(kv::rl_write(run, 51, "x", 1, true), 0);
+}
+
+TEST_F(RecordLayer, DamagedFilesGiveErrorsNotCrashes) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    int open_status;  // 0: opens, then the first read gives read_status
+    int read_status;
+  };
+  const std::vector<Case> cases = {
+      {"unknown first byte", {0x41, 0x10, 'A', 'B', 'C', 'D', 0x14}, kv::kIosBadFirstByte, 0},
+      {"payload cut short", {0xFD, 0x93, 0x01, 0x00, 0x00, 'a', 'b'}, 0, kv::kIosTruncated},
+      {"huge length, tiny file", {0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0}, 0, kv::kIosTruncated},
+      {"marker cut short", {0xFD, 0x03, 0x00}, 0, kv::kIosTruncated},
+      {"trailing marker missing", {0xFD, 0x10, 'A', 'B', 'C', 'D'}, 0, kv::kIosTruncated},
+      {"trailing marker wrong", {0xFD, 0x10, 'A', 'B', 'C', 'D', 0x18}, 0, kv::kIosBadMarker},
+      {"escape form without end", {0xFC, 'A', 'B'}, 0, kv::kIosTruncated},
+      {"escape before nothing", {0xFC, 'A', 0xFC}, 0, kv::kIosTruncated},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put("d", c.file);
+    const int o = open(51, "d", FlStatus::Old, FlForm::Unformatted, FlAccess::Sequential, 0, true);
+    EXPECT_EQ(o, c.open_status);
+    EXPECT_FALSE(kv::fl_iomsg(o == 0 ? c.read_status : o).empty());
+    if (o != 0) {
+      EXPECT_FALSE(kv::fl_connected(run, 51));
+      continue;
+    }
+    Bytes got;
+    EXPECT_EQ(kv::rl_read(run, 51, got), c.read_status);
+    kv::fl_close(run, 51);
+  }
+  // A trailing marker pointing before the file's start.
+  put("d", {0xFD, 0x10, 'A', 'B', 'C', 'D', 0x40});
+  ASSERT_EQ(open(51, "d", FlStatus::Old, FlForm::Unformatted, FlAccess::Sequential, 0, true), 0);
+  kv::fl_seek_end(run, 51);
+  EXPECT_EQ(kv::rl_backspace(run, 51), kv::kIosBadMarker);
+}
+
+TEST_F(RecordLayer, EmptyFileHasNoRecords) {
+  put("z", {});
+  open_old("z");
+  Bytes got;
+  EXPECT_EQ(kv::rl_read(run, 51, got), kv::kIosEof);
+  EXPECT_EQ(kv::rl_backspace(run, 51), 0);
+}
+
+}  // namespace

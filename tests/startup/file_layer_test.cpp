@@ -1,0 +1,183 @@
+// The unit-numbered file layer: opening by status, text lines, positioning,
+// direct access, byte access, inquiry and deletion.
+#include "startup/file_layer.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/startup/files_fixture.hpp"
+
+namespace {
+
+using kv::FlAccess;
+using kv::FlForm;
+using kv::FlStatus;
+
+class FileLayer : public filestest::Files {};
+
+TEST_F(FileLayer, OpenByStatus) {
+  EXPECT_EQ(open(51, "none", FlStatus::Old, FlForm::Formatted), kv::kIosNoFile);
+  EXPECT_FALSE(kv::fl_connected(run, 51));
+  put_text("have", "x\n");
+  EXPECT_EQ(open(51, "have", FlStatus::New, FlForm::Formatted), kv::kIosExists);
+  ASSERT_EQ(open(51, "fresh", FlStatus::New, FlForm::Formatted), 0);
+  EXPECT_TRUE(kv::fl_connected(run, 51));
+  EXPECT_EQ(open(51, "other", FlStatus::New, FlForm::Formatted), kv::kIosAlreadyConnected);
+  ASSERT_EQ(open(52, "have", FlStatus::Replace, FlForm::Formatted), 0);
+  kv::fl_close(run, 52);
+  EXPECT_TRUE(bytes("have").empty());
+  ASSERT_EQ(open(53, "unk", FlStatus::Unknown, FlForm::Formatted), 0);
+  EXPECT_TRUE(exists("unk"));
+  EXPECT_EQ(kv::fl_open(run, 54, "   ", kv::FlOpenSpec{FlStatus::Unknown}), kv::kIosBadName);
+  EXPECT_EQ(open(0, "t", FlStatus::Unknown, FlForm::Formatted), kv::kIosBadUnit);
+  EXPECT_EQ(kv::fl_open(run, 54, dir, kv::FlOpenSpec{}), kv::kIosIsDir);
+}
+
+TEST_F(FileLayer, NewNeverFollowsALinkNorWritesWhereItCannot) {
+  ASSERT_EQ(symlink(path("target").c_str(), path("link").c_str()), 0);
+  EXPECT_EQ(open(51, "link", FlStatus::New, FlForm::Unformatted), kv::kIosExists);
+  EXPECT_FALSE(exists("target"));
+  put_text("plain", "");
+  EXPECT_EQ(kv::fl_open(run, 51, path("plain") + "/sub", kv::FlOpenSpec{FlStatus::New}), kv::kIosBadName);
+  // An unwritable directory.
+  std::string where = "/sys";
+  if (geteuid() != 0) {
+    std::filesystem::create_directory(path("ro"));
+    chmod(path("ro").c_str(), 0555);
+    where = path("ro");
+  }
+  EXPECT_EQ(kv::fl_open(run, 51, where + "/new.dat", kv::FlOpenSpec{FlStatus::New}), kv::kIosAccess);
+}
+
+TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {
+  put_text("t", "one\r\ntwo\n\nlast");
+  ASSERT_EQ(open(51, "t", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);
+  std::string l;
+  std::vector<std::string> got;
+  int e;
+  while ((e = kv::fl_read_line(run, 51, l)) == 0) got.push_back(l);
+  EXPECT_EQ(e, kv::kIosEof);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "", "last"}));
+  EXPECT_EQ(kv::fl_write_line(run, 51, "no"), kv::kIosReadOnly);
+  // Backspace steps back one line at a time, also over the unended last one.
+  ASSERT_EQ(kv::fl_backspace(run, 51), 0);
+  ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);
+  EXPECT_EQ(l, "last");
+  ASSERT_EQ(kv::fl_backspace(run, 51), 0);
+  ASSERT_EQ(kv::fl_backspace(run, 51), 0);
+  ASSERT_EQ(kv::fl_backspace(run, 51), 0);
+  ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);
+  EXPECT_EQ(l, "two");
+  ASSERT_EQ(kv::fl_rewind(run, 51), 0);
+  ASSERT_EQ(kv::fl_backspace(run, 51), 0);
+  ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);
+  EXPECT_EQ(l, "one");
+}
+
+TEST_F(FileLayer, WritingEndingAndAppending) {
+  ASSERT_EQ(open(51, "w", FlStatus::New, FlForm::Formatted), 0);
+  kv::fl_write_line(run, 51, "a");
+  kv::fl_write_line(run, 51, "b");
+  kv::fl_write_line(run, 51, "c");
+  ASSERT_EQ(kv::fl_rewind(run, 51), 0);
+  std::string l;
+  kv::fl_read_line(run, 51, l);
+  ASSERT_EQ(kv::fl_endfile(run, 51), 0);
+  ASSERT_EQ(kv::fl_close(run, 51), 0);
+  EXPECT_EQ(bytes("w"), std::vector<unsigned char>({'a', '\n'}));
+  // A write in the middle ends the file after it; at the end it appends.
+  ASSERT_EQ(open(51, "w", FlStatus::Old, FlForm::Formatted), 0);
+  kv::fl_write_line(run, 51, "zz");
+  kv::fl_seek_end(run, 51);
+  kv::fl_write_line(run, 51, "y");
+  kv::fl_close(run, 51);
+  EXPECT_EQ(bytes("w"), std::vector<unsigned char>({'z', 'z', '\n', 'y', '\n'}));
+}
+
+TEST_F(FileLayer, ConsoleUnits) {
+  EXPECT_TRUE(kv::fl_connected(run, 0));
+  EXPECT_FALSE(kv::fl_connected(run, 51));
+  EXPECT_EQ(kv::fl_write_line(run, 0, "report"), 0);
+  EXPECT_EQ(kv::fl_write_line(run, 6, "screen"), 0);
+  EXPECT_EQ(err.str(), "report\n");
+  EXPECT_EQ(out.str(), "screen\n");
+  EXPECT_EQ(kv::fl_write_line(run, 77, "x"), kv::kIosNotConnected);
+}
+
+TEST_F(FileLayer, DirectAccessRecords) {
+  ASSERT_EQ(open(51, "d", FlStatus::New, FlForm::Unformatted, FlAccess::Direct, 12), 0);
+  ASSERT_EQ(kv::fl_write_rec(run, 51, 2, "second", 6), 0);
+  ASSERT_EQ(kv::fl_write_rec(run, 51, 1, "first-record", 12), 0);
+  EXPECT_EQ(kv::fl_write_rec(run, 51, 3, "thirteen-char", 13), kv::kIosRecordTooLong);
+  char b[12];
+  ASSERT_EQ(kv::fl_read_rec(run, 51, 2, b, 12), 0);
+  EXPECT_EQ(std::string(b, 12), std::string("second\0\0\0\0\0\0", 12));
+  ASSERT_EQ(kv::fl_read_rec(run, 51, 1, b, 5), 0);
+  EXPECT_EQ(std::string(b, 5), "first");
+  EXPECT_EQ(kv::fl_read_rec(run, 51, 3, b, 12), kv::kIosNoRecord);
+  EXPECT_EQ(kv::fl_read_rec(run, 51, 0, b, 12), kv::kIosNoRecord);
+  kv::fl_close(run, 51);
+  EXPECT_EQ(bytes("d").size(), 24u);
+  ASSERT_EQ(open(51, "f", FlStatus::New, FlForm::Formatted, FlAccess::Direct, 4), 0);
+  kv::fl_write_rec(run, 51, 1, "ab", 2);
+  kv::fl_close(run, 51);
+  EXPECT_EQ(bytes("f"), std::vector<unsigned char>({'a', 'b', ' ', ' '}));
+  EXPECT_EQ(open(51, "f", FlStatus::Old, FlForm::Formatted, FlAccess::Direct, 0), kv::kIosBadRecl);
+}
+
+TEST_F(FileLayer, ByteAccess) {
+  ASSERT_EQ(open(51, "s", FlStatus::New, FlForm::Unformatted, FlAccess::Stream), 0);
+  ASSERT_EQ(kv::fl_write_bytes(run, 51, "\x04\0\0\0", 4), 0);
+  ASSERT_EQ(kv::fl_rewind(run, 51), 0);
+  unsigned char b[8];
+  size_t got = 0;
+  ASSERT_EQ(kv::fl_read_bytes(run, 51, b, 8, got), 0);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(kv::fl_read_bytes(run, 51, b, 1, got), kv::kIosEof);
+  kv::fl_close(run, 51);
+  // Stream files have no first byte of their own.
+  EXPECT_EQ(bytes("s").size(), 4u);
+}
+
+TEST_F(FileLayer, InquiryCloseAndDelete) {
+  ASSERT_EQ(open(60, "q", FlStatus::New, FlForm::Formatted), 0);
+  bool ex = false, op = false;
+  int u = 0;
+  ASSERT_EQ(kv::fl_inquire(run, path("q"), ex, op, u), 0);
+  EXPECT_TRUE(ex);
+  EXPECT_TRUE(op);
+  EXPECT_EQ(u, 60);
+  EXPECT_EQ(kv::fl_name(run, 60), path("q"));
+  ASSERT_EQ(kv::fl_close(run, 60, true), 0);
+  EXPECT_FALSE(exists("q"));
+  ASSERT_EQ(kv::fl_inquire(run, path("q"), ex, op, u), 0);
+  EXPECT_FALSE(ex);
+  EXPECT_FALSE(op);
+  // A delete that fails is an error status.
+  ASSERT_EQ(open(60, "gone", FlStatus::New, FlForm::Formatted), 0);
+  std::filesystem::remove(path("gone"));
+  EXPECT_EQ(kv::fl_close(run, 60, true), kv::kIosNoFile);
+  EXPECT_EQ(kv::fl_close(run, 60), 0);  // nothing connected any more
+  EXPECT_EQ(kv::fl_delete(path("gone")), kv::kIosNoFile);
+}
+
+TEST_F(FileLayer, FilesReadByTheRunAreKnown) {
+  put_text("in", "data\n");
+  std::string name;
+  EXPECT_FALSE(kv::fl_is_run_input(run, path("in"), name));
+  ASSERT_EQ(open(51, "in", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);
+  kv::fl_close(run, 51);
+  ASSERT_EQ(link(path("in").c_str(), path("alias").c_str()), 0);
+  EXPECT_TRUE(kv::fl_is_run_input(run, path("alias"), name));
+  EXPECT_EQ(name, path("in"));
+}
+
+TEST_F(FileLayer, StatusMessages) {
+  EXPECT_EQ(kv::fl_iomsg(0), "");
+  for (int v : {kv::kIosEof, kv::kIosNoFile, kv::kIosTruncated, kv::kIosNoFileHandle})
+    EXPECT_FALSE(kv::fl_iomsg(v).empty()) << v;
+  EXPECT_EQ(kv::fl_errno_iostat(EMFILE), kv::kIosNoFileHandle);
+}
+
+}  // namespace
