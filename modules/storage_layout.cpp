@@ -1,0 +1,253 @@
+// Storage layout: coefficients and variables laid out in table order, one
+// after another, without gaps.
+#include "modules/storage_layout.hpp"
+
+#include <algorithm>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "modules/argument_sizes.hpp"
+#include "modules/memory_sharing.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+void internal(Run& run, Text name, Text msg, Status& st) {
+  st.set(msg);
+  KVPGER(run, 0);
+  PERETM(run, name, st.text());
+}
+
+bool condensed_or_backsolved(char s) { return s == 'c' || s == 'b' || s == 'B'; }
+
+}  // namespace
+
+int64_t coefficient_pieces(Run& run, int cs, int mmrdr) {
+  auto& c = run.mod<RVINC1>();
+  auto& t = run.mod<RVINC5>();
+  const int64_t limit = std::max(1, mmrdr - 20);
+  const int n = std::clamp(c.CSNIND(cs), 0, 7);
+  std::vector<int64_t> d;
+  for (int j = 1; j <= n; ++j) {
+    const int64_t p = int64_t{c.CSSTNP(cs)} + j - 1;
+    const int s = (p >= 1 && p <= c.CSSTN.size()) ? c.CSSTN(p) : 0;
+    d.push_back((s >= 1 && s <= t.MMNST) ? std::max(0, t.SSZ(s)) : 0);
+  }
+  int64_t prod = 1;
+  for (size_t k = 0; k < d.size(); ++k) {
+    if (prod * d[k] <= limit) {
+      prod *= d[k];
+      continue;
+    }
+    // The first dimension that does not fit: its slices that fit together.
+    const int64_t fit = std::max<int64_t>(1, limit / std::max<int64_t>(1, prod));
+    int64_t pieces = (d[k] - 1) / fit + 1;
+    for (size_t l = k + 1; l < d.size(); ++l) pieces *= d[l];
+    return pieces + 1;
+  }
+  return 2;
+}
+
+void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
+  out = LayoutFigures{};
+  if (!in.SIMF) return;
+  auto& c = run.mod<RVINC1>();
+  auto& t = run.mod<RVINC5>();
+  int64_t RC = 0, IC = 0, UPD = 0;
+  for (int i = 1; i <= c.NUMCS; ++i) {
+    if (c.CSPOSTSIM(i) == 'y') continue;
+    int64_t n = 0;
+    QGCVSIZ(run, "cs", i, n, st);
+    if (st.error()) return PERET(run, "QGAPR3");
+    if (c.CSWKST(i) > 0) {
+      if (c.CSTP(i) == 'r') {
+        RC += n;
+      } else if (c.CSTP(i) == 'i') {
+        IC += n;
+      } else {
+        return internal(run, "QGAPR3", "E-Unexpected CSTP", st);
+      }
+    }
+    if (c.CSIUFM(i) == 'y') {
+      if (in.UCSHM) return internal(run, "QGAPR3", "E-Expect UCSHM to be false", st);
+      UPD += n;
+    }
+  }
+  int64_t RES = 0;
+  for (int j = 1; j <= c.NUMVC; ++j) {
+    if (!condensed_or_backsolved(c.VCSTAT(j))) continue;
+    int64_t n = 0;
+    QGCVSIZ(run, "vc", j, n, st);
+    if (st.error()) return PERET(run, "QGAPR3");
+    RES += n;
+  }
+  const int64_t TMEM = RC + IC + UPD + RES;
+  out.UPD = UPD;
+  out.RES = RES;
+  if (in.DEBG97 != 0) {
+    KVTOG(run, 't', 0, " DRCMEM=%i, DICMEM=%i", "\\x", "\\x", " ", " ", " ", static_cast<int>(RC), static_cast<int>(IC),
+          0.0f, 0.0f, st);
+    if (st.ok())
+      KVTOG(run, 't', 0, " DUCMEM=%i, DSMRES=%i", "\\x", "\\x", " ", " ", " ", static_cast<int>(UPD),
+            static_cast<int>(RES), 0.0f, 0.0f, st);
+    if (st.ok()) KVTO1(run, " TMEM=%i ", " ", static_cast<int>(TMEM), st);
+    if (st.error()) return PERET(run, "QGAPR3");
+  }
+  bool rpt = false;
+  int ru = 0;
+  KVRPT(run, rpt, ru, st);
+  if (st.error()) return PERET(run, "QGAPR3");
+  if (rpt) {
+    const char* names[] = {"TPRCM = %i", "TPICM = %i", "TPUCM = %i", "XSMRES = %i", "TMEM = %i"};
+    const int64_t vals[] = {RC, IC, UPD, RES, TMEM};
+    for (int k = 0; k < 5; ++k) {
+      KVTOG(run, 'u', ru, names[k], "\\x", "\\x", " ", " ", " ", static_cast<int>(vals[k]), 0, 0.0f, 0.0f, st);
+      if (st.error()) return PERET(run, "QGAPR3");
+    }
+  }
+  // pending: KVPRN — the program name must be "QGPROG" for caller "qg", "RUNVEK" for "rv"
+  if (in.caller == "qg" && !in.LAYOUT) return;
+  if (!in.DIDPRE) return internal(run, "QGAPR3", "E-Expect DIDPRE to be true here", st);
+
+  if (in.caller == "rv") {
+    int64_t p = 1;
+    for (int i = 1; i <= c.NUMCS; ++i) {
+      if (c.CSIUFM(i) == 'y') {
+        int64_t n = 0;
+        QGCVSIZ(run, "cs", i, n, st);
+        if (st.error()) return PERET(run, "QGAPR3");
+        c.UCWKST(i) = static_cast<int32_t>(p);
+        p += n;
+      } else {
+        c.UCWKST(i) = 0;
+      }
+    }
+    c.UCWKST(c.NUMCS + 1) = static_cast<int32_t>(p - 1);
+  }
+  int64_t q = 0;
+  for (int j = 1; j <= c.NUMVC; ++j) {
+    if (condensed_or_backsolved(c.VCSTAT(j))) {
+      int64_t n = 0;
+      QGCVSIZ(run, "vc", j, n, st);
+      if (st.error()) return PERET(run, "QGAPR3");
+      c.VCWKST(j) = static_cast<int32_t>(q + 1);
+      q += n;
+    } else {
+      c.VCWKST(j) = 0;
+    }
+  }
+  TSTEQI(run, static_cast<int>(q), static_cast<int>(RES), "E 1 100", st);
+  if (st.error()) return PERETM(run, "QGAPR3", st.text());
+  c.VCWKST(c.NUMVC + 1) = static_cast<int32_t>(q + 1);
+
+  // pending: KVBNF1 ("mmrdr")
+  const int mmrdr = 200;
+  int64_t r = 1, tt = 0, BIG = 0;
+  for (int i = 1; i <= c.NUMCS; ++i) {
+    if (c.CSIUFM(i) == 'y') {
+      int64_t n = 0;
+      QGCVSIZ(run, "cs", i, n, st);
+      if (st.error()) return PERET(run, "QGAPR3");
+      c.DWKPOS(i) = static_cast<int32_t>(r);
+      r += coefficient_pieces(run, i, mmrdr);
+      tt += n;
+      BIG = std::max(BIG, n);
+    } else {
+      c.DWKPOS(i) = 0;
+    }
+  }
+  TSTEQI(run, static_cast<int>(tt), static_cast<int>(UPD), "E 1 110", st);
+  if (st.error()) return PERETM(run, "QGAPR3", st.text());
+  out.BIG = BIG;
+
+  const int64_t R0 = out.RES;
+  int64_t COL = 0, RES2 = 0, ROWX = in.NROWS;
+  for (int j = 1; j <= c.NUMVC; ++j) {
+    const char s = c.VCSTAT(j);
+    if (!condensed_or_backsolved(s)) continue;
+    int64_t n = 1;
+    for (int k = 1; k <= std::clamp(c.VCNIND(j), 0, 7); ++k) {
+      const int64_t p = int64_t{c.VCSTNP(j)} + k - 1;
+      const int set = (p >= 1 && p <= c.VCSTN.size()) ? c.VCSTN(p) : 0;
+      n *= (set >= 1 && set <= t.MMNST) ? t.SSZ(set) : 0;
+    }
+    if (s == 'c') {
+      COL += n;
+      RES2 += n;
+    } else if (s == 'b') {
+      COL += n;
+      RES2 += n;
+      ROWX += n;
+    } else {
+      RES2 += n;
+    }
+  }
+  out.COL = COL;
+  out.RES = RES2;
+  out.ROWX = ROWX;
+  if (in.caller == "rv" && RES2 != R0) return internal(run, "QGAPR3", "E-XXSMRS problem", st);
+}
+
+void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s, Status& st) {
+  const bool vo = trimmed(caller) == "vo";
+  const bool given2 = s.MMNZ2 != -1;
+  if (s.MMNZ == -1 && s.MMNZ1 == -1 && s.MMNZ2 == -1) return;
+  if (s.MMNZ != -1) s.MMNZ1 = std::max(s.MMNZ, s.MMNZ1);
+  if (!given2) s.MMNZ2 = MA48 == 1 ? s.MMNZ : s.MMNZ1;
+  if (ma48_original) {
+    if (given2) {
+      KVTO1(run, "\\n(Ignoring \"start with mmnz2\" statement since %t.)", "are using original MA48 routines", 0, st);
+      if (st.error()) return PERET(run, "QGSNZ ");
+    }
+    s.MMNZ2 = std::max(s.MMNZ, s.MMNZ1);
+  }
+  if (MA48 != 1) {
+    s.MMNZ1 = s.MMNZ2 = std::max(s.MMNZ1, s.MMNZ2);
+  } else {
+    s.MMNZ = s.MMNZ1 = std::max(s.MMNZ, s.MMNZ1);
+  }
+  if (vo) {
+    KVTOG(run, 't', 0, "\\n (Starting with MMNZ=%i, MMNZ1=%i.)", "\\x", "\\x", " ", " ", " ", static_cast<int>(s.MMNZ),
+          static_cast<int>(s.MMNZ1), 0.0f, 0.0f, st);
+  } else {
+    if (s.MMNZ2 < 0) {
+      st.set("E-Negative integer not allowed here");
+      return PERETM(run, "QGSNZ ", st.text());
+    }
+    const bool shared = run.mod<QGMEMWF>().NZSHM;
+    KVTOG(run, 't', 0,
+          shared ? "\\n (Will start with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)" : "\\n (Starting with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)",
+          "\\x", "\\x", std::to_string(s.MMNZ2), " ", " ", static_cast<int>(s.MMNZ), static_cast<int>(s.MMNZ1), 0.0f,
+          0.0f, st);
+  }
+  if (st.error()) return PERET(run, "QGSNZ ");
+}
+
+void QGSNZ(Run& run, Text caller, int MA48, int64_t& MMNZ, int64_t& MMNZ1, int64_t& MMNZ2, Status& st) {
+  const std::string_view c = trimmed(caller);
+  if (c != "qg" && c != "rv" && c != "vo") {
+    st.set(std::string("E-Unexpected CALLER: ") + std::string(c));
+    KVPGER(run, 0);
+    return PERETM(run, "QGSNZ ", st.text());
+  }
+  MMNZ = MMNZ1 = MMNZ2 = -1;
+  bool cmf = false;
+  KVCMDF(run, cmf, st);
+  if (st.error()) return PERET(run, "QGSNZ ");
+  if (!cmf) return;
+  StartSizes s;
+  // pending: CMPSC — the "start with MMNZ2 =", "start with MMNZ1 =" and
+  // "start with MMNZ =" statements of the Command file, and CMGNCK for the
+  // other "start with" statements.
+  settle_start_sizes(run, caller, MA48, false, s, st);
+  if (st.error()) return;
+  MMNZ = s.MMNZ;
+  MMNZ1 = s.MMNZ1;
+  MMNZ2 = s.MMNZ2;
+}
+
+}  // namespace kv
