@@ -1,0 +1,82 @@
+// Suffix table: codeword -> 4-character file suffix, tried in a fixed order;
+// temporary file names "kvxx1" ... "kvx99" followed by a suffix.
+#include "startup/suffix_table.hpp"
+
+#include <string>
+
+#include "frame/conversion.hpp"
+#include "frame/messages.hpp"
+#include "startup/file_layer.hpp"
+
+namespace kv {
+
+namespace {
+
+struct SufRow {
+  const char* code;
+  const char* suffix;
+};
+
+constexpr SufRow kSufTable[] = {
+    {"sln", ".sl4"}, {"eq", ".eq4"},   {"env", ".en4"}, {"lu", ".lu4"},  {"rhs", ".rh4"}, {"lhs", ".lh4"},
+    {"sbt", ".sbt"}, {"stp", ".st4"},  {"smd", ".d4t"}, {"tolmir_print", ".pi5"},         {"psr", ".psr"},
+    {"cdc", ".qbc"}, {"cds", ".qb7"},  {"csw", ".qb8"}, {"cmw", ".qbm"}, {"axs", ".axs"}, {"axt", ".axt"},
+    {"rvs", ".rvs"}, {"rvt", ".rvt"},  {"exs", ".exs"}, {"log", ".log"}, {"qor", ".qor"}, {"inf", ".inf"},
+    {"rec", ".qbr"}, {"inr", ".qb0"},  {"tbl", ".qbt"}, {"elt", ".qbe"}, {"cve", ".qb5"}, {"cnw", ".qb3"},
+    {"bcv", ".bcv"}, {"cwk", ".cwk"},  {"swk", ".swk"}, {"pwk", ".pwk"}, {"ewk", ".ewk"}, {"uwk", ".uwk"},
+    {"dwk", ".dwk"}, {"iwk", ".iwk"},  {"xac", ".xac"}, {"ud3", ".ud3"}, {"ud4", ".ud4"}, {"ud5", ".ud5"},
+    {"ud6", ".ud6"}, {"ud7", ".ud7"},  {"ud8", ".ud8"}, {"ud9", ".ud9"}, {"inx", ".inx"},
+};
+static_assert(sizeof(kSufTable) / sizeof(kSufTable[0]) == 46);
+
+// Same declared length and the same characters regardless of case.
+bool same_nocase_len(Text a, Text b) {
+  if (a.len != b.len) return false;
+  for (int i = 0; i < a.len; ++i)
+    if (lower_ascii(a.p[i]) != lower_ascii(b.p[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void KVSUF(Run& run, Text codeword, MutText suffix, int& suflen, Status& st) {
+  suflen = 4;
+  for (const SufRow& r : kSufTable) {
+    if (eq_fixed(codeword, Text(r.code))) {
+      suffix.assign(Text(r.suffix));
+      return;
+    }
+  }
+  st.set("E-Unknown codeword");
+  PERETM(run, "KVSUF ", st.text());
+}
+
+void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
+  std::string base = "kvxxx";
+  base.append(suffix.p, static_cast<size_t>(suffix.len));
+  name.assign(Text(base));
+  for (int n = 1; n <= 99; ++n) {
+    FixedStr<12> digits;
+    int L = 0;
+    KVPITC(run, n, digits, L, st);
+    if (st.error()) return PERET(run, "KVTMN2");
+    for (int i = 0; i < L; ++i) {
+      const int pos = 6 - L + i;  // 1-based position in the name
+      if (pos >= 1 && pos <= name.len) name.p[pos - 1] = digits.c[i];
+    }
+    // pending: ICCHEQ (same comparison: declared length and case-blind characters)
+    if (same_nocase_len(name.text(), avoid)) continue;
+    bool exists = false, opened = false;
+    int unit = 0;
+    if (fl_inquire(run, trimmed(name.text()), exists, opened, unit) != 0) break;
+    if (!exists) return;
+  }
+  for (int pos = 3; pos <= 5 && pos <= name.len; ++pos) name.p[pos - 1] = 'x';
+}
+
+void KVTMPN(Run& run, Text suffix, MutText name, Status& st) {
+  KVTMN2(run, suffix, " ", name, st);
+  if (st.error()) PERET(run, "KVTMPN");
+}
+
+}  // namespace kv
