@@ -1,0 +1,79 @@
+#include "tools/axwrite/aux_emit.hpp"
+
+#include <vector>
+
+#include "frame/status.hpp"
+#include "hafile/hafile.hpp"
+#include "hafile/record_layer.hpp"
+#include "startup/file_layer.hpp"
+
+namespace kv::axw {
+namespace {
+
+constexpr int kUnit = 60;
+
+bool open_new(Run& run, const std::string& path, std::string& msg) {
+  FlOpenSpec spec;
+  spec.status = FlStatus::Replace;
+  spec.form = FlForm::Unformatted;
+  spec.access = FlAccess::Sequential;
+  const int ios = fl_open(run, kUnit, path, spec);
+  if (ios != 0) {
+    msg = "cannot create " + path + ": " + fl_iomsg(ios);
+    return false;
+  }
+  return true;
+}
+
+bool finish(Run& run, const std::string& path, bool ok, std::string& msg) {
+  const int ios = fl_close(run, kUnit, !ok);
+  if (ok && ios != 0) {
+    msg = "cannot close " + path + ": " + fl_iomsg(ios);
+    fl_delete(path);
+    return false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool write_axs(Run& run, const AuxImage& img, const std::string& path, std::string& msg) {
+  if (!open_new(run, path, msg)) return false;
+  bool ok = true;
+  for (const AxsRecord& r : img.axs) {
+    const int ios = rl_write(run, kUnit, r.payload.data(), r.payload.size(), true);
+    if (ios != 0) {
+      msg = "cannot write " + path + ": " + fl_iomsg(ios);
+      ok = false;
+      break;
+    }
+  }
+  return finish(run, path, ok, msg);
+}
+
+bool write_axt(Run& run, const AuxImage& img, const std::string& path, std::string& msg) {
+  if (!open_new(run, path, msg)) return false;
+  bool ok = true;
+  Status st;
+  for (const AxtArray& a : img.axt) {
+    if (a.chars) {
+      std::vector<char> buf;
+      for (const std::string& s : a.strs) buf.insert(buf.end(), s.begin(), s.end());
+      if (buf.empty()) buf.assign(static_cast<size_t>(a.slen), ' ');
+      const int n = static_cast<int>(a.strs.size());
+      PUTCV(run, kUnit, a.header, CStrs(buf.data(), a.slen), n > 0 ? n : 1, 1, n, a.slen, "", st);
+    } else {
+      std::vector<int32_t> v = a.ints;
+      if (v.empty()) v.push_back(0);
+      PUTIM(run, kUnit, a.header, v.data(), a.n1 > 0 ? a.n1 : 1, a.n2 > 0 ? a.n2 : 1, a.n1, a.n2, "", st);
+    }
+    if (st.error()) {
+      msg = "cannot write header \"" + a.header + "\" to " + path + ": " + std::string(st.trim());
+      ok = false;
+      break;
+    }
+  }
+  return finish(run, path, ok, msg);
+}
+
+}  // namespace kv::axw

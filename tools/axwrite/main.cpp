@@ -1,0 +1,47 @@
+// axwrite: writes a model's Auxiliary Statement and Table files from its
+// model description.
+//   axwrite DESCRIPTION OUTPUT-ROOT
+// writes OUTPUT-ROOT.axs and OUTPUT-ROOT.axt. An inconsistent description
+// is refused with a message naming its line; the exit code is then 1.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "frame/run.hpp"
+#include "tools/axwrite/aux_emit.hpp"
+#include "tools/axwrite/aux_image.hpp"
+#include "tools/axwrite/model_desc.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: axwrite DESCRIPTION OUTPUT-ROOT\n";
+    return 1;
+  }
+  const std::string desc = argv[1];
+  const std::string root = argv[2];
+  std::ifstream in(desc, std::ios::binary);
+  if (!in) {
+    std::cerr << "axwrite: cannot read " << desc << "\n";
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  kv::axw::ModelDesc model;
+  kv::axw::DescError err;
+  kv::axw::AuxImage img;
+  if (!kv::axw::parse(text.str(), model, err) || !kv::axw::derive(model, img, err)) {
+    std::cerr << desc << ":" << (err.line > 0 ? std::to_string(err.line) + ": " : " ") << err.message << "\n";
+    return 1;
+  }
+  kv::Run run;
+  std::ostringstream quiet;
+  run.out = &quiet;
+  std::string msg;
+  if (!kv::axw::write_axs(run, img, root + ".axs", msg) || !kv::axw::write_axt(run, img, root + ".axt", msg)) {
+    std::cerr << "axwrite: " << msg << "\n";
+    std::remove((root + ".axs").c_str());
+    return 1;
+  }
+  return 0;
+}

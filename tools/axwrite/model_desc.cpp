@@ -1,0 +1,568 @@
+#include "tools/axwrite/model_desc.hpp"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+
+namespace kv::axw {
+
+std::string DescError::text() const {
+  if (line <= 0) return message;
+  return "line " + std::to_string(line) + ": " + message;
+}
+
+namespace {
+
+struct Tok {
+  std::string s;
+  bool quoted = false;
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+bool same_name(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+class Parser {
+ public:
+  Parser(ModelDesc& d, DescError& e) : d_(d), e_(e) {}
+
+  bool line(int no, const std::string& raw) {
+    no_ = no;
+    if (!tokenize(raw)) return false;
+    if (t_.empty()) return true;
+    at_ = 0;
+    if (t_[0].quoted) return fail("a statement begins with a keyword");
+    const std::string kw = lower(t_[0].s);
+    at_ = 1;
+    const bool header_kw = kw == "model" || kw == "stamp" || kw == "information";
+    if (header_kw && started_) return fail("\"" + kw + "\" must come before the first statement");
+    if (!header_kw) started_ = true;
+    if (kw == "model") return header_text(d_.model, 8, "model name", false);
+    if (kw == "stamp") return header_text(d_.stamp, 40, "stamp", true);
+    if (kw == "information") return header_text(d_.information, 512, "Information file name", true);
+    if (kw == "file") return file();
+    if (kw == "set") return set();
+    if (kw == "subset") return subset();
+    if (kw == "coefficient") return coefficient();
+    if (kw == "read") return read();
+    if (kw == "formula") return formula(false);
+    if (kw == "assertion") return formula(true);
+    if (kw == "write") return write();
+    if (kw == "display") return display();
+    if (kw == "check") return check();
+    if (kw == "transfer") return transfer();
+    return fail("unknown statement \"" + t_[0].s + "\"");
+  }
+
+  bool finish() {
+    no_ = 0;
+    if (d_.model.empty()) return fail("the description has no \"model\" line");
+    if (d_.stamp.empty()) return fail("the description has no \"stamp\" line");
+    return true;
+  }
+
+ private:
+  bool fail(const std::string& m) {
+    e_.line = no_;
+    e_.message = m;
+    return false;
+  }
+
+  bool tokenize(const std::string& raw) {
+    t_.clear();
+    size_t i = 0;
+    while (i < raw.size()) {
+      const char c = raw[i];
+      if (c == '#') break;
+      if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+      if (c == '"') {
+        const size_t j = raw.find('"', i + 1);
+        if (j == std::string::npos) return fail("a quoted text is not closed");
+        t_.push_back({raw.substr(i + 1, j - i - 1), true});
+        i = j + 1;
+        continue;
+      }
+      if (c == '(' || c == ')' || c == ',') {
+        t_.push_back({std::string(1, c), false});
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '\r' && raw[j] != '(' &&
+             raw[j] != ')' && raw[j] != ',' && raw[j] != '"' && raw[j] != '#')
+        ++j;
+      t_.push_back({raw.substr(i, j - i), false});
+      i = j;
+    }
+    return true;
+  }
+
+  bool more() const { return at_ < t_.size(); }
+  bool peek_kw(const char* k) const { return more() && !t_[at_].quoted && lower(t_[at_].s) == k; }
+  bool take_kw(const char* k) {
+    if (!peek_kw(k)) return false;
+    ++at_;
+    return true;
+  }
+  bool expect_kw(const char* k) {
+    if (take_kw(k)) return true;
+    return fail(std::string("expected \"") + k + "\"" + (more() ? " before \"" + t_[at_].s + "\"" : " at the end"));
+  }
+  bool word(std::string& w, const char* what) {
+    if (!more() || t_[at_].quoted || t_[at_].s == "(" || t_[at_].s == ")" || t_[at_].s == ",")
+      return fail(std::string("expected ") + what);
+    w = t_[at_++].s;
+    return true;
+  }
+  bool quoted(std::string& w, const char* what) {
+    if (!more() || !t_[at_].quoted) return fail(std::string("expected ") + what + " in double quotes");
+    w = t_[at_++].s;
+    return true;
+  }
+  bool end() {
+    if (more()) return fail("unexpected \"" + t_[at_].s + "\"");
+    return true;
+  }
+  bool number(int& v, const char* what) {
+    std::string w;
+    if (!word(w, what)) return false;
+    char* e = nullptr;
+    const long x = std::strtol(w.c_str(), &e, 10);
+    if (*e != '\0' || x < 0 || x > 1000000) return fail(std::string("expected ") + what + ", not \"" + w + "\"");
+    v = static_cast<int>(x);
+    return true;
+  }
+
+  bool header_text(std::string& dst, size_t maxlen, const char* what, bool quote) {
+    std::string v;
+    if (quote ? !quoted(v, what) : !word(v, what)) return false;
+    if (v.size() > maxlen) return fail(std::string(what) + " longer than " + std::to_string(maxlen) + " characters");
+    if (!dst.empty()) return fail(std::string("a second ") + what);
+    if (v.empty()) return fail(std::string(what) + " is empty");
+    dst = v;
+    return end();
+  }
+
+  bool check_name(const std::string& n, size_t maxlen, const char* what) {
+    if (n.size() > maxlen)
+      return fail(std::string(what) + " \"" + n + "\" longer than " + std::to_string(maxlen) + " characters");
+    if (!std::isalpha(static_cast<unsigned char>(n[0])))
+      return fail(std::string(what) + " \"" + n + "\" does not begin with a letter");
+    for (char c : n)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+        return fail(std::string(what) + " \"" + n + "\" holds a character other than letters, digits and _");
+    return true;
+  }
+  // Sets and coefficients share one name space, files have their own.
+  bool check_new_object(const std::string& n) {
+    for (const SetDef& s : d_.sets)
+      if (same_name(s.name, n)) return fail("duplicate name \"" + n + "\" (a set of line " + std::to_string(s.line) + ")");
+    for (const CoefDef& c : d_.coefs)
+      if (same_name(c.name, n))
+        return fail("duplicate name \"" + n + "\" (a coefficient of line " + std::to_string(c.line) + ")");
+    return true;
+  }
+  bool header(std::string& h) {
+    if (!quoted(h, "a header")) return false;
+    if (h.size() > 4) return fail("header \"" + h + "\" longer than 4 characters");
+    if (h.find_first_not_of(' ') == std::string::npos) return fail("a blank header");
+    if (h.size() >= 2 && std::toupper(static_cast<unsigned char>(h[0])) == 'X' &&
+        std::toupper(static_cast<unsigned char>(h[1])) == 'X')
+      return fail("header \"" + h + "\" begins with XX, which the system keeps for itself");
+    return true;
+  }
+  bool label(std::string& l) {
+    if (!take_kw("label")) return true;
+    if (!quoted(l, "a label")) return false;
+    if (l.size() > 80) return fail("label longer than 80 characters");
+    return true;
+  }
+
+  int find_set(const std::string& n) const {
+    for (size_t i = 0; i < d_.sets.size(); ++i)
+      if (same_name(d_.sets[i].name, n)) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  int find_coef(const std::string& n) const {
+    for (size_t i = 0; i < d_.coefs.size(); ++i)
+      if (same_name(d_.coefs[i].name, n)) return static_cast<int>(i) + 1;
+    return 0;
+  }
+  bool set_ref(int& s) {
+    std::string n;
+    if (!word(n, "a set name")) return false;
+    s = find_set(n);
+    if (s == 0) return fail("unknown set \"" + n + "\"");
+    return true;
+  }
+  bool coef_ref(int& c) {
+    std::string n;
+    if (!word(n, "a coefficient name")) return false;
+    c = find_coef(n);
+    if (c == 0) return fail(find_set(n) ? "\"" + n + "\" is a set, not a coefficient" : "unknown coefficient \"" + n + "\"");
+    return true;
+  }
+  bool file_ref(int& f, const char* use) {
+    std::string n;
+    if (!word(n, "a logical file name")) return false;
+    for (size_t i = 0; i < d_.files.size(); ++i)
+      if (same_name(d_.files[i].name, n)) {
+        f = static_cast<int>(i) + 1;
+        const FileDef& fd = d_.files[i];
+        if (std::string(use) == "read" && fd.type != "old")
+          return fail("file \"" + n + "\" is new: nothing can be read from it");
+        if (std::string(use) == "write" && fd.type != "new")
+          return fail("file \"" + n + "\" is old: nothing can be written to it");
+        return true;
+      }
+    return fail("unknown file \"" + n + "\"");
+  }
+
+  // A statement that uses a coefficient must follow a READ or FORMULA of it.
+  bool produced(int c) {
+    for (const Statement& o : d_.stmts)
+      if ((o.kind == StmtKind::Read || o.kind == StmtKind::Formula) && o.obj == c) return true;
+    return fail("coefficient \"" + d_.coefs[static_cast<size_t>(c - 1)].name +
+                "\" is used before any READ or FORMULA gives it values");
+  }
+
+  bool file() {
+    FileDef f;
+    f.line = no_;
+    if (!word(f.name, "a logical file name") || !check_name(f.name, 20, "file name")) return false;
+    for (const FileDef& o : d_.files)
+      if (same_name(o.name, f.name))
+        return fail("duplicate file \"" + f.name + "\" (line " + std::to_string(o.line) + ")");
+    if (take_kw("actual")) {
+      if (!quoted(f.actual, "an actual file name")) return false;
+      if (f.actual.empty() || f.actual.size() > 40) return fail("actual file name empty or longer than 40 characters");
+    }
+    if (take_kw("old")) f.type = "old";
+    else if (take_kw("new")) f.type = "new";
+    else return fail("expected \"old\" or \"new\"");
+    if (take_kw("text")) f.form = 't';
+    else take_kw("header");
+    d_.files.push_back(f);
+    return end();
+  }
+
+  bool set() {
+    SetDef s;
+    s.line = no_;
+    if (!word(s.name, "a set name") || !check_name(s.name, 12, "set name") || !check_new_object(s.name)) return false;
+    if (!label(s.label)) return false;
+    if (take_kw("elements")) {
+      s.szst = 'f';
+      s.elst = 'f';
+      while (more()) {
+        std::string e;
+        if (!word(e, "an element name") || !check_name(e, 12, "element name")) return false;
+        for (const std::string& o : s.elements)
+          if (same_name(o, e)) return fail("duplicate element \"" + e + "\" in set \"" + s.name + "\"");
+        s.elements.push_back(e);
+      }
+      s.maxsize = static_cast<int>(s.elements.size());
+    } else if (take_kw("size")) {
+      if (more() && !t_[at_].quoted && std::isdigit(static_cast<unsigned char>(t_[at_].s[0]))) {
+        s.szst = 'f';
+        s.elst = ' ';
+        if (!number(s.maxsize, "a set size")) return false;
+      } else {
+        s.szst = 'c';
+        s.elst = ' ';
+        if (!coef_ref(s.sizecoef)) return false;
+        const CoefDef& c = d_.coefs[static_cast<size_t>(s.sizecoef - 1)];
+        if (c.type != 'i' || !c.sets.empty())
+          return fail("the size of set \"" + s.name + "\" must come from an integer coefficient without arguments");
+        if (!expect_kw("maxsize") || !number(s.maxsize, "a maximum size")) return false;
+        if (!produced(s.sizecoef)) return false;
+      }
+    } else if (take_kw("read")) {
+      s.szst = 'e';
+      s.elst = 'r';
+      if (!file_ref(s.file, "read") || !expect_kw("header") || !header(s.header)) return false;
+      if (d_.files[static_cast<size_t>(s.file - 1)].form != 'h')
+        return fail("element names are read from a header-array file only");
+      if (!expect_kw("maxsize") || !number(s.maxsize, "a maximum size")) return false;
+    } else {
+      return fail("expected \"elements\", \"size\" or \"read\"");
+    }
+    if (!end()) return false;
+    d_.sets.push_back(s);
+    Statement st;
+    st.kind = StmtKind::Set;
+    st.line = no_;
+    st.obj = static_cast<int>(d_.sets.size());
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  // True when small is big or a subset (through declared subsets) of it;
+  // path gets the subset numbers from small up to big.
+  bool subset_path(int small, int big, std::vector<int>& path, int depth = 0) const {
+    if (small == big) return true;
+    if (depth > static_cast<int>(d_.subsets.size())) return false;
+    for (size_t k = 0; k < d_.subsets.size(); ++k) {
+      if (d_.subsets[k].small != small) continue;
+      path.push_back(static_cast<int>(k) + 1);
+      if (subset_path(d_.subsets[k].big, big, path, depth + 1)) return true;
+      path.pop_back();
+    }
+    return false;
+  }
+
+  bool subset() {
+    SubsetDef ss;
+    ss.line = no_;
+    if (!set_ref(ss.small) || !expect_kw("of") || !set_ref(ss.big)) return false;
+    const SetDef& a = d_.sets[static_cast<size_t>(ss.small - 1)];
+    const SetDef& b = d_.sets[static_cast<size_t>(ss.big - 1)];
+    if (ss.small == ss.big) return fail("set \"" + a.name + "\" cannot be a subset of itself");
+    for (const SubsetDef& o : d_.subsets)
+      if (o.small == ss.small && o.big == ss.big)
+        return fail("duplicate subset \"" + a.name + "\" of \"" + b.name + "\" (line " + std::to_string(o.line) + ")");
+    std::vector<int> back;
+    if (subset_path(ss.big, ss.small, back)) return fail("subsets of \"" + a.name + "\" and \"" + b.name + "\" form a loop");
+    if (take_kw("numbers")) {
+      ss.kind = 'n';
+      if (!file_ref(ss.file, "read") || !expect_kw("header") || !header(ss.header)) return false;
+    } else {
+      ss.kind = 'e';
+      if (a.elst == ' ' || b.elst == ' ')
+        return fail("subset \"" + a.name + "\" by element names needs sets with element names");
+    }
+    if (a.maxsize > b.maxsize)
+      return fail("subset \"" + a.name + "\" may have more elements (" + std::to_string(a.maxsize) + ") than \"" +
+                  b.name + "\" (" + std::to_string(b.maxsize) + ")");
+    if (a.elst == 'f' && b.elst == 'f')
+      for (const std::string& e : a.elements) {
+        bool in = false;
+        for (const std::string& o : b.elements) in = in || same_name(o, e);
+        if (!in) return fail("element \"" + e + "\" of \"" + a.name + "\" is not in \"" + b.name + "\"");
+      }
+    if (!end()) return false;
+    d_.subsets.push_back(ss);
+    Statement st;
+    st.kind = StmtKind::Subset;
+    st.line = no_;
+    st.obj = static_cast<int>(d_.subsets.size());
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  bool coefficient() {
+    CoefDef c;
+    c.line = no_;
+    if (take_kw("real")) c.type = 'r';
+    else if (take_kw("integer")) c.type = 'i';
+    else return fail("expected \"real\" or \"integer\"");
+    if (!word(c.name, "a coefficient name") || !check_name(c.name, 12, "coefficient name") || !check_new_object(c.name))
+      return false;
+    if (more() && !t_[at_].quoted && t_[at_].s == "(") {
+      ++at_;
+      for (;;) {
+        int s = 0;
+        if (!set_ref(s)) return false;
+        c.sets.push_back(s);
+        if (more() && t_[at_].s == "," && !t_[at_].quoted) { ++at_; continue; }
+        if (more() && t_[at_].s == ")" && !t_[at_].quoted) { ++at_; break; }
+        return fail("expected \",\" or \")\" in the arguments");
+      }
+      if (c.sets.size() > 7) return fail("coefficient \"" + c.name + "\" has more than 7 arguments");
+    }
+    for (;;) {
+      if (peek_kw("label")) {
+        if (!c.label.empty()) return fail("a second label");
+        if (!label(c.label)) return false;
+      } else if (take_kw("fixed")) {
+        c.fixed = true;
+      } else {
+        break;
+      }
+    }
+    if (!end()) return false;
+    d_.coefs.push_back(c);
+    return true;
+  }
+
+  // NAME or NAME(arg, ...): the part of a coefficient a statement takes.
+  bool part(Statement& st) {
+    if (!coef_ref(st.obj)) return false;
+    const CoefDef& c = d_.coefs[static_cast<size_t>(st.obj - 1)];
+    if (!(more() && !t_[at_].quoted && t_[at_].s == "(")) {
+      for (int s : c.sets) st.args.push_back({s, 0, {}});
+      return true;
+    }
+    ++at_;
+    for (;;) {
+      if (!more()) return fail("the arguments are not closed");
+      const size_t k = st.args.size();
+      if (k >= c.sets.size())
+        return fail("coefficient \"" + c.name + "\" has " + std::to_string(c.sets.size()) + " arguments, not more");
+      const int cs = c.sets[k];
+      const SetDef& cset = d_.sets[static_cast<size_t>(cs - 1)];
+      PartArg a;
+      if (t_[at_].quoted) {
+        const std::string e = t_[at_++].s;
+        if (cset.elst != 'f')
+          return fail("element \"" + e + "\" of set \"" + cset.name + "\", whose names are not fixed in the model");
+        for (size_t j = 0; j < cset.elements.size(); ++j)
+          if (same_name(cset.elements[j], e)) a.element = static_cast<int>(j) + 1;
+        if (a.element == 0) return fail("\"" + e + "\" is not an element of set \"" + cset.name + "\"");
+        a.set = cs;
+      } else {
+        if (!set_ref(a.set)) return false;
+        if (!subset_path(a.set, cs, a.maps))
+          return fail("set \"" + d_.sets[static_cast<size_t>(a.set - 1)].name + "\" is not \"" + cset.name +
+                      "\" or a subset of it (argument " + std::to_string(k + 1) + " of \"" + c.name + "\")");
+      }
+      st.args.push_back(a);
+      if (more() && !t_[at_].quoted && t_[at_].s == ",") { ++at_; continue; }
+      if (more() && !t_[at_].quoted && t_[at_].s == ")") { ++at_; break; }
+      return fail("expected \",\" or \")\" in the arguments");
+    }
+    if (st.args.size() != c.sets.size())
+      return fail("coefficient \"" + c.name + "\" has " + std::to_string(c.sets.size()) + " arguments, not " +
+                  std::to_string(st.args.size()));
+    return true;
+  }
+
+  bool read() {
+    Statement st;
+    st.kind = StmtKind::Read;
+    st.line = no_;
+    if (!part(st) || !expect_kw("from") || !file_ref(st.file, "read")) return false;
+    if (d_.files[static_cast<size_t>(st.file - 1)].form == 'h') {
+      if (!expect_kw("header") || !header(st.header)) return false;
+    }
+    if (take_kw("optional")) st.optional = true;
+    if (!end()) return false;
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  bool formula(bool assertion) {
+    Statement st;
+    st.kind = assertion ? StmtKind::Assertion : StmtKind::Formula;
+    st.line = no_;
+    if (!assertion && !coef_ref(st.obj)) return false;
+    if (take_kw("reads")) {
+      while (more()) {
+        if (t_[at_].s == "," && !t_[at_].quoted) { ++at_; continue; }
+        int c = 0;
+        if (!coef_ref(c) || !produced(c)) return false;
+        for (int o : st.reads)
+          if (o == c) return fail("coefficient \"" + d_.coefs[static_cast<size_t>(c - 1)].name + "\" named twice");
+        st.reads.push_back(c);
+      }
+    }
+    if (assertion && st.reads.empty()) return fail("an assertion reads at least one coefficient");
+    if (!end()) return false;
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  bool write() {
+    Statement st;
+    st.kind = StmtKind::Write;
+    st.line = no_;
+    if (!part(st) || !produced(st.obj) || !expect_kw("to")) return false;
+    if (take_kw("terminal")) {
+      st.file = -1;
+    } else {
+      if (!file_ref(st.file, "write")) return false;
+      if (d_.files[static_cast<size_t>(st.file - 1)].form == 'h') {
+        if (!expect_kw("header") || !header(st.header)) return false;
+        for (const Statement& o : d_.stmts)
+          if ((o.kind == StmtKind::Write || o.kind == StmtKind::Transfer) && o.file == st.file &&
+              same_name(o.header, st.header))
+            return fail("header \"" + st.header + "\" is written twice to file \"" +
+                        d_.files[static_cast<size_t>(st.file - 1)].name + "\" (line " + std::to_string(o.line) + ")");
+      }
+    }
+    if (take_kw("longname")) {
+      if (!quoted(st.longname, "a long name")) return false;
+      if (st.longname.size() > 70) return fail("long name longer than 70 characters");
+    }
+    if (!end()) return false;
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  bool display() {
+    Statement st;
+    st.kind = StmtKind::Display;
+    st.line = no_;
+    if (!part(st) || !produced(st.obj) || !end()) return false;
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  bool check() {
+    Statement st;
+    st.kind = StmtKind::Check;
+    st.line = no_;
+    if (!coef_ref(st.obj) || !produced(st.obj)) return false;
+    if (d_.coefs[static_cast<size_t>(st.obj - 1)].type != 'r') return fail("a range check needs a real coefficient");
+    std::string rel;
+    if (!word(rel, "a comparison")) return false;
+    if (rel == ">=") st.relation = "GE";
+    else if (rel == ">") st.relation = "GT";
+    else if (rel == "<=") st.relation = "LE";
+    else if (rel == "<") st.relation = "LT";
+    else return fail("expected one of >= > <= <, not \"" + rel + "\"");
+    if (!word(st.bound, "a bound")) return false;
+    char* e = nullptr;
+    std::strtod(st.bound.c_str(), &e);
+    if (*e != '\0') return fail("the bound \"" + st.bound + "\" is not a number");
+    if (st.bound.size() > 20) return fail("the bound is longer than 20 characters");
+    for (int s : d_.coefs[static_cast<size_t>(st.obj - 1)].sets) st.args.push_back({s, 0, {}});
+    if (!end()) return false;
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  bool transfer() {
+    Statement st;
+    st.kind = StmtKind::Transfer;
+    st.line = no_;
+    if (take_kw("unread")) st.header = " % r";
+    else if (take_kw("unwritten")) st.header = " % w";
+    else if (!header(st.header)) return false;
+    if (!expect_kw("from") || !file_ref(st.file, "read") || !expect_kw("to")) return false;
+    if (take_kw("updated")) st.file2 = -st.file;
+    else if (!file_ref(st.file2, "write")) return false;
+    for (int f : {st.file, std::abs(st.file2)})
+      if (d_.files[static_cast<size_t>(f - 1)].form != 'h') return fail("a transfer needs header-array files");
+    if (!end()) return false;
+    d_.stmts.push_back(st);
+    return true;
+  }
+
+  ModelDesc& d_;
+  DescError& e_;
+  std::vector<Tok> t_;
+  size_t at_ = 0;
+  int no_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace
+
+bool parse(const std::string& text, ModelDesc& out, DescError& err) {
+  out = ModelDesc{};
+  err = DescError{};
+  Parser p(out, err);
+  std::istringstream in(text);
+  std::string l;
+  int no = 0;
+  while (std::getline(in, l)) {
+    ++no;
+    if (!p.line(no, l)) return false;
+  }
+  return p.finish();
+}
+
+}  // namespace kv::axw

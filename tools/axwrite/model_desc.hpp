@@ -1,0 +1,97 @@
+// A model description: the readable text from which the auxiliary-file
+// writer derives a model's Auxiliary Statement and Table files. The format
+// is documented in tools/axwrite/README.md; parse() checks it as it reads
+// and refuses an inconsistent description with a message naming its line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv::axw {
+
+struct DescError {
+  int line = 0;           // 1-based line of the description (0: the whole file)
+  std::string message;
+  std::string text() const;  // "line N: message"
+};
+
+struct FileDef {
+  std::string name;       // logical name
+  std::string actual;     // actual name fixed in the model ("" none)
+  std::string type;       // "old" or "new"
+  char form = 'h';        // 'h' header-array file, 't' text file
+  int line = 0;
+};
+
+struct SetDef {
+  std::string name;
+  std::string label;
+  char szst = 'f';        // 'f' fixed size, 'c' size from an integer coefficient, 'e' names read
+  char elst = 'f';        // 'f' names fixed here, 'r' read from a file, ' ' no names
+  int maxsize = 0;        // upper bound of the size
+  std::vector<std::string> elements;  // fixed names
+  int file = 0;           // logical file of the names ('r')
+  std::string header;     // header of the names ('r')
+  int sizecoef = 0;       // integer coefficient giving the size ('c')
+  int line = 0;
+};
+
+struct SubsetDef {
+  int small = 0;          // set numbers
+  int big = 0;
+  char kind = 'e';        // 'e' by element names, 'n' element numbers read from a header
+  int file = 0;
+  std::string header;
+  int line = 0;
+};
+
+struct CoefDef {
+  std::string name;
+  std::string label;
+  char type = 'r';        // 'r' real, 'i' integer
+  std::vector<int> sets;  // argument set numbers
+  bool fixed = false;     // handled as fixed by the pass plan
+  int line = 0;
+};
+
+// One argument of a statement's part of a coefficient.
+struct PartArg {
+  int set = 0;            // set the argument ranges over (the coefficient's set or a subset of it)
+  int element = 0;        // position of a single element (0: ranges over `set`)
+  std::vector<int> maps;  // subset numbers composed from `set` up to the coefficient's set
+};
+
+enum class StmtKind { Set, Subset, Read, Formula, Assertion, Write, Display, Check, Transfer };
+
+struct Statement {
+  StmtKind kind = StmtKind::Set;
+  int line = 0;
+  int obj = 0;            // set, subset or coefficient number (0: none)
+  std::vector<PartArg> args;  // READ, WRITE, DISPLAY: the part taken
+  int file = 0;           // logical file (-1 terminal)
+  std::string header;
+  bool optional = false;  // READ of a header that may be missing
+  std::string longname;   // WRITE
+  std::vector<int> reads; // FORMULA, ASSERTION: coefficients read
+  std::string relation;   // CHECK: "GE", "GT", "LE", "LT"
+  std::string bound;      // CHECK: the bound as written
+  int file2 = 0;          // TRANSFER destination (negative: updated source)
+};
+
+struct ModelDesc {
+  std::string model;
+  std::string stamp;      // creation text of the auxiliary files (40)
+  std::string information;  // Information file name (512)
+  std::vector<FileDef> files;
+  std::vector<SetDef> sets;
+  std::vector<SubsetDef> subsets;
+  std::vector<CoefDef> coefs;
+  std::vector<Statement> stmts;  // model order: SET, SUBSET and the rest
+};
+
+// Parses and checks a description. Returns false with err set on the first
+// inconsistency.
+bool parse(const std::string& text, ModelDesc& out, DescError& err);
+
+}  // namespace kv::axw
