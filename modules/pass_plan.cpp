@@ -8,6 +8,7 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "hafile/hafile.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/run_control.hpp"
@@ -44,7 +45,10 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
   const bool postsim = in.P1 || PS2 || PS3;
 
   if (in.RTIV != 'n' && F1) {
-    // pending: GETCVC — header "CSRC" of the Auxiliary Table file (NUMCS strings of 1) into CSCALC
+    // The coefficients whose initial values are range-tested.
+    FixedStr<70> ln;
+    GETCVC(run, in.AXTUN, "CSRC", Strs(c.CSCALC.data(), 1), c.MMNCS, 1, c.NUMCS, 1, ln, st);
+    if (st.error()) return PERET(run, "QGRFTD");
   }
 
   if (in.ALLREQ1 != 0 || in.ALLREQ2 != 0) {
