@@ -2,13 +2,17 @@
 // READ, formula, WRITE, DISPLAY, SET and paired cases on the various passes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/pass_plan.hpp"
+#include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
+#include "startup/file_layer.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
@@ -220,6 +224,39 @@ TEST(PassPlan, DebugListing) {
   kv::QGRFTD(q.run, in, st);
   ASSERT_TRUE(st.ok());
   EXPECT_NE(q.out.str().find("DOIG values at end of QGRFTD:\n y\n y\n y\n y\n y\n"), std::string::npos) << q.out.str();
+}
+
+}  // namespace
+
+namespace {
+
+// On F1 with range tests of initial values, the coefficients marked in
+// "CSRC" of the Auxiliary Table file are calculated: here the formula of
+// coefficient 3 and the READ of its input.
+TEST(PassPlan, RangeTestMarksFromTheTableFile) {
+  char tmpl[] = "/tmp/tables_csrc_XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  tablestest::Quiet q;
+  kv::FlOpenSpec s;
+  s.status = kv::FlStatus::Replace;
+  s.form = kv::FlForm::Unformatted;
+  ASSERT_EQ(kv::fl_open(q.run, 63, dir + "/t.axt", s), 0);
+  kv::Status st;
+  kv::PUTCV(q.run, 63, "CSRC", kv::CStrs("nny", 1), 3, 1, 3, 1, "range test marks", st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  kv::fl_close(q.run, 63);
+  s.status = kv::FlStatus::Old;
+  ASSERT_EQ(kv::fl_open(q.run, 63, dir + "/t.axt", s), 0);
+  load(q.run, {"nnn", {{"rd", {1}}, {"rd", {2}}, {"fm", {3, 1}}}, ""});
+  auto in = ordinary(1);
+  in.RTIV = 'y';
+  in.AXTUN = 63;
+  kv::QGRFTD(q.run, in, st);
+  kv::fl_close(q.run, 63);
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  EXPECT_EQ(doig(q.run), "yny");
+  EXPECT_EQ(cscalc(q.run), "yny");
 }
 
 }  // namespace
