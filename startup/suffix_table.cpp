@@ -29,14 +29,6 @@ constexpr SufRow kSufTable[] = {
 };
 static_assert(sizeof(kSufTable) / sizeof(kSufTable[0]) == 46);
 
-// Same declared length and the same characters regardless of case.
-bool same_nocase_len(Text a, Text b) {
-  if (a.len != b.len) return false;
-  for (int i = 0; i < a.len; ++i)
-    if (lower_ascii(a.p[i]) != lower_ascii(b.p[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 void KVSUF(Run& run, Text codeword, MutText suffix, int& suflen, Status& st) {
@@ -64,8 +56,10 @@ void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
       const int pos = 6 - L + i;  // 1-based position in the name
       if (pos >= 1 && pos <= name.len) name.p[pos - 1] = digits.c[i];
     }
-    // pending: ICCHEQ (same comparison: declared length and case-blind characters)
-    if (same_nocase_len(name.text(), avoid)) continue;
+    int eq = 0;
+    ICCHEQ(name.text(), avoid, eq, st);
+    if (st.error()) return PERET(run, "KVTMN2");
+    if (eq) continue;
     bool exists = false, opened = false;
     int unit = 0;
     if (fl_inquire(run, trimmed(name.text()), exists, opened, unit) != 0) break;

@@ -1,0 +1,207 @@
+// Closing, rewinding, backspacing, ending and appending-position of files.
+#include "startup/close_position.hpp"
+
+#include <string>
+#include <vector>
+
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "frame/strings.hpp"
+#include "hafile/record_layer.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+namespace {
+
+std::string right_int(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
+  return s;
+}
+
+}  // namespace
+
+void CLFILE(Run& run, int unit, Text status, Status& st) {
+  bool stopping = false;
+  KVISTP(run, stopping);
+  bool fatal = st.error();
+  int connected = 0;
+  KVFLATUN(run, unit, 1, "internal", connected, st);
+  if (st.error()) {
+    if (!fatal && !stopping) return PERET(run, "CLFILE");
+    fatal = true;
+  }
+  char action = ' ';
+  if (eq_fixed(status, "keep")) action = 'k';
+  else if (eq_fixed(status, "delete")) action = 'd';
+  else if (fatal) {
+    action = 'k';
+    KVTOWE(run, 't', 0, 'x', " (In subroutine CLFILE,");
+    KVTOWE(run, 't', 0, 'x', "  status set to 'keep' for file in fatal error situation.)");
+  } else {
+    KVPGER(run, 0);
+    KVTOWE(run, 't', 0, 'x', " Status must be lowercase 'keep' or 'delete'");
+    st.set("E-Unexpected status");
+    PERETM(run, "CLFILE", st.text());
+    fatal = true;
+    if (!stopping) return;
+  }
+  if (action == 'k') {
+    Status own;
+    FixedStr<1> answer;
+    int u = unit;
+    KVUNI2(run, "tempc?", u, answer, own);
+    if (own.error()) {
+      if (!fatal) {
+        st = own;
+        return PERET(run, "CLFILE");
+      }
+      answer = "n";
+    }
+    if (answer == "y") action = 'd';
+  }
+  if (action != ' ') {
+    const int ios = fl_close(run, unit, action == 'd');
+    if (ios > 0) {
+      if (fatal) return;
+      KVTOWE(run, 't', 0, 'x', " ");
+      KVTOWE(run, 't', 0, 'x', "   ** ERROR closing file attached to unit number " + right_int(unit, 6) + ".");
+      KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
+      KVTIOS(run, ios);
+      st.set("E-Error closing unit");
+      PERETM(run, "CLFILE", st.text());
+      return;
+    }
+  }
+  Status own;
+  FixedStr<1> none;
+  int u = unit;
+  KVUNI2(run, "nottempc", u, none, own);
+  if (own.error() && !fatal) {
+    st = own;
+    PERET(run, "CLFILE");
+  }
+}
+
+void CLSEQ(Run& run, int unit, Text status, Status& st) {
+  bool stopping = false;
+  KVISTP(run, stopping);
+  bool fatal = st.error();
+  auto failed = [&]() {
+    if (!st.error()) return false;
+    if (!fatal && !stopping) {
+      PERET(run, "CLSEQ");
+      return true;
+    }
+    fatal = true;
+    return false;
+  };
+  int connected = 0;
+  KVFLATUN(run, unit, 1, "internal", connected, st);
+  if (failed()) return;
+  KVREW(run, unit, st);
+  if (failed()) return;
+  CLFILE(run, unit, status, st);
+  failed();
+}
+
+void ENDSEQ(Run& run, int unit, Text kind, int& positioned, Status& st) {
+  positioned = 0;
+  char k = ' ';
+  const char* kinds[] = {"header", "formatted", "unformatted"};
+  for (const char* w : kinds) {
+    int eq = 0;
+    ICCHEQ(kind, w, eq, st);
+    if (st.error()) return PERET(run, "ENDSEQ");
+    if (eq) {
+      k = (w[0] == 'f') ? 'f' : 'u';
+      break;
+    }
+  }
+  if (k == ' ') {
+    st.set("E-UNEXPECTED FILE TYPE");
+    return PERETM(run, "ENDSEQ", st.text());
+  }
+  // One record read: -1 at end of file, positive on error, else 0.
+  auto read_one = [&]() {
+    if (k == 'u') return rl_skip(run, unit);
+    std::string line;
+    return fl_read_line(run, unit, line);
+  };
+  auto read_error = [&](int ios) {
+    Status own;
+    KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.)", " ",
+          " ", unit, ios, own);
+    if (own.error()) {
+      st = own;
+      return PERET(run, "ENDSEQ");
+    }
+    st.set("E-Read error");
+    PERETM(run, "ENDSEQ", st.text());
+  };
+  KVREW(run, unit, st);
+  if (st.error()) return PERET(run, "ENDSEQ");
+  long long count = 0;
+  for (;;) {
+    const int ios = read_one();
+    if (ios == -1) break;
+    if (ios > 0) return read_error(ios);
+    ++count;
+  }
+  KVREW(run, unit, st);
+  if (st.error()) return PERET(run, "ENDSEQ");
+  for (long long i = 0; i < count; ++i) {
+    const int ios = read_one();
+    if (ios > 0) return read_error(ios);
+    if (ios == -1) {
+      KVTO(run, "\\n Premature end-of-file on second pass", st);
+      if (st.error()) return PERET(run, "ENDSEQ");
+      KVTO2(run, "  (Unit number is %i, IOSTAT value is %i.)", "\\x", " ", " ", unit, ios, st);
+      if (st.error()) return PERET(run, "ENDSEQ");
+      st.set("E-Premature EOF");
+      return PERETM(run, "ENDSEQ", st.text());
+    }
+  }
+  positioned = 1;
+}
+
+void KVBSP(Run& run, int unit, int count, Status& st) {
+  for (int i = 1; i <= count; ++i) {
+    const int ios = fl_backspace(run, unit);
+    if (ios > 0) {
+      Status own;
+      KVTO2(run, "\\n  ** ERROR backspacing file attached to unit number %i.", "\\n     (IOSTAT value is %i.)",
+            " ", " ", unit, ios, own);
+      KVTUN(run, unit);
+      KVTIOS(run, ios);
+      st.set("E-ERROR backspacing file");
+      return PERETM(run, "KVBSP", st.text());
+    }
+  }
+}
+
+void KVREW(Run& run, int unit, Status& st) {
+  const int ios = fl_rewind(run, unit);
+  if (ios <= 0) return;
+  if (st.error()) return;
+  KVTOWE(run, 't', 0, 'x', " ");
+  KVTOWE(run, 't', 0, 'x', "   ** ERROR rewinding file attached to unit number " + right_int(unit, 6) + ".");
+  KVTUN(run, unit);
+  KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
+  KVTIOS(run, ios);
+  st.set("E-ERROR REWINDING FILE");
+  PERETM(run, "KVREW", st.text());
+}
+
+void KVWNDF(Run& run, int unit, Status& st) {
+  const int ios = fl_endfile(run, unit);
+  if (ios > 0) {
+    KVEFER(run, unit, ios, st);
+    PERETM(run, "KVWNDF", st.text());
+  }
+}
+
+}  // namespace kv
