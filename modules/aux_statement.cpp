@@ -1,0 +1,219 @@
+// Reading the counts of the Auxiliary Statement file and peeking at its
+// SET and SUBSET summary records.
+#include "modules/aux_statement.hpp"
+
+#include <vector>
+
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "hafile/ha_payload.hpp"
+#include "hafile/hafile.hpp"
+#include "hafile/record_layer.hpp"
+#include "startup/file_layer.hpp"
+
+namespace kv {
+namespace {
+
+// One whole record; a record shorter than its fields is a read error.
+// Returns 0, -1 at end of file, or a positive status.
+int read_whole(Run& run, int unit, std::vector<unsigned char>& buf) { return rl_read(run, unit, buf); }
+
+// Reads the next count record of QGRAXS into in; on failure reports as
+// the routine does and returns false.
+bool count_record(Run& run, int unit, std::vector<unsigned char>& buf, PayloadIn& in, Status& st) {
+  const int ios = read_whole(run, unit, buf);
+  if (ios == -1) {
+    KVEOFE(run, unit, st);
+    PERETM(run, "QGRAXS", st.text());
+    return false;
+  }
+  if (ios != 0) {
+    KVRERR(run, unit, ios, st);
+    PERETM(run, "QGRAXS", st.text());
+    return false;
+  }
+  in = PayloadIn(buf);
+  in.take(4);  // blanks, not tested
+  return true;
+}
+
+bool decoded(Run& run, int unit, const PayloadIn& in, Status& st) {
+  if (in.ok()) return true;
+  KVRERR(run, unit, kIosRecordShort, st);
+  PERETM(run, "QGRAXS", st.text());
+  return false;
+}
+
+bool position(Run& run, int unit, Text header, Status& st) {
+  char buf[4];
+  POSFIL(run, unit, header, buf, 4, st);
+  if (st.error()) {
+    PERET(run, "QGRAXS");
+    return false;
+  }
+  return true;
+}
+
+// The end-of-file and read-error reports of the two peeking routines.
+void peek_failure(Run& run, Text name, int unit, int ios, Status& st) {
+  Status ms;
+  if (ios == -1) {
+    KVTO2(run, "\\n  **STOP since end of file reached during", "\\n    a read statement from unit number %i.", " ",
+          " ", unit, 0, ms);
+    st.set("E--END OF FILE DURING READ");
+  } else {
+    KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.) ", " ",
+          " ", unit, ios, ms);
+    st.set("E--READ ERROR");
+  }
+  PERETM(run, name, st.text());
+}
+
+}  // namespace
+
+void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Status& st) {
+  const Text name = "QGRAXS";
+  std::vector<unsigned char> buf;
+  PayloadIn in;
+
+  // 1. Version.
+  bool found = false;
+  char hb[4];
+  PSFILS(run, unit, "XSVN", hb, 4, found, st);
+  if (st.error()) return PERET(run, name);
+  bool compatible = false;
+  if (found) {
+    if (!count_record(run, unit, buf, in, st)) return;
+    const int32_t v = in.int4();
+    if (!decoded(run, unit, in, st)) return;
+    compatible = v == version;
+  }
+  // 2. Incompatible files: nothing else is read.
+  if (!compatible) {
+    Status ms;
+    KVTO2(run, "\\n \\%\\% This AXS/RVS file must have been written by %s.",
+          "\\n   It is not compatible with the program you are %s.", "a different version of QORDA", "running", 0, 0,
+          ms);
+    if (ms.ok()) KVTO(run, "\\n You need to rerun the current version of QORDA first.", ms);
+    if (ms.error()) {
+      st = ms;
+      return PERET(run, name);
+    }
+    st.set("E-Incompatible Auxiliary files");
+    return PERETM(run, name, st.text());
+  }
+
+  // 3. The count records.
+  if (!position(run, unit, "BENF", st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  c.NUMCVC = in.int4();
+  c.NCVCSN = in.int4();
+  c.NUMBVC = in.int4();
+  c.NBVCSN = in.int4();
+  if (!decoded(run, unit, in, st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  c.NUMIG = in.int4();
+  c.NCSRIG = in.int4();
+  c.NCSMVC = in.int4();
+  if (!decoded(run, unit, in, st)) return;
+
+  if (!position(run, unit, "RVEN", st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  for (int32_t& v : c.RVEN) v = in.int4();
+  if (!decoded(run, unit, in, st)) return;
+
+  if (!position(run, unit, "BPNF", st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  for (int32_t& v : c.PGFLAG) v = in.int4();
+  if (!decoded(run, unit, in, st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  int32_t* const counts[15] = {&c.NUMCS, &c.NUMVC,  &c.NUMEQ,  &c.NUMFL,  &c.NUMST, &c.NUMSS, &c.NUMRD, &c.NUMWR,
+                               &c.NUMDS, &c.NVCSTN, &c.NEQSTN, &c.NCSSTN, &c.NUMAS, &c.NUMTR, &c.NUMCP};
+  for (int32_t* p : counts) *p = in.int4();
+  if (!decoded(run, unit, in, st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  for (int32_t& v : c.BPNF3) v = in.int4();
+  if (!decoded(run, unit, in, st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  in.text(c.INFFIL, 512);
+  if (!decoded(run, unit, in, st)) return;
+  if (!count_record(run, unit, buf, in, st)) return;
+  in.text(c.AXSDAT, 40);
+  if (!decoded(run, unit, in, st)) return;
+
+  // 4, 5.
+  if (c.NUMCP == 0) complement = false;
+  c.NUMWR0 = c.NUMWR;
+  c.NUMTR0 = c.NUMTR;
+  c.NUMIG0 = c.NUMIG;
+  c.NUMFL0 = c.NUMFL;
+  c.NUMDS0 = c.NUMDS;
+  c.NUMAS0 = c.NUMAS;
+  c.NUMAS1 = c.NUMAS;
+  c.PGF1 = c.PGFLAG[0];
+  c.PGF8 = c.PGFLAG[7];
+  c.PGF16 = c.PGFLAG[15];
+}
+
+void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, int& iecn, Status& st) {
+  const Text name = "QGRSTI";
+  const bool qg = eq_fixed(caller, "qg");
+  std::vector<unsigned char> buf;
+  int back = 0;
+  if (qg) {
+    const int ios = read_whole(run, unit, buf);
+    if (ios != 0) return peek_failure(run, name, unit, ios, st);
+    ++back;
+    PayloadIn in(buf);
+    in.take(4);
+    FixedStr<2> kind;
+    in.text(kind, 2);
+    if (!in.ok()) return peek_failure(run, name, unit, kIosRecordShort, st);
+    if (!(kind == "st")) {
+      st.set("E-Expected ST");
+      KVPGER(run, 0);
+      return PERETM(run, name, st.text());
+    }
+  }
+  const int ios = read_whole(run, unit, buf);
+  if (ios != 0) return peek_failure(run, name, unit, ios, st);
+  ++back;
+  PayloadIn in(buf);
+  in.take(4);
+  setno = in.int4();
+  in.take(12);      // name
+  in.int4();        // SZUB0
+  in.take(3);       // TYPE, SZST, ELST
+  in.int4();        // file
+  in.take(4);       // header
+  in.int4();        // ISIN
+  in.int4();        // IEIN
+  szcn = in.int4();
+  iscn = in.int4();
+  iecn = in.int4();
+  if (!in.ok()) return peek_failure(run, name, unit, kIosRecordShort, st);
+  for (int k = 0; k < back; ++k) {
+    const int b = rl_backspace(run, unit);
+    if (b != 0) return peek_failure(run, name, unit, b, st);
+  }
+}
+
+void QGRSSI(Run& run, int unit, bool backspace, int& i1, FixedStr<1>& c1, int& i2, FixedStr<1>& c2, Status& st) {
+  const Text name = "QGRSSI";
+  std::vector<unsigned char> buf;
+  const int ios = read_whole(run, unit, buf);
+  if (ios != 0) return peek_failure(run, name, unit, ios, st);
+  PayloadIn in(buf);
+  in.take(4);
+  i1 = in.int4();
+  in.text(c1, 1);
+  i2 = in.int4();
+  in.text(c2, 1);
+  if (!in.ok()) return peek_failure(run, name, unit, kIosRecordShort, st);
+  if (backspace) {
+    const int b = rl_backspace(run, unit);
+    if (b != 0) return peek_failure(run, name, unit, b, st);
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,196 @@
+// The model description parser and checker, and the records and arrays
+// derived from a description.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "hafile/ha_payload.hpp"
+#include "tools/axwrite/aux_image.hpp"
+#include "tools/axwrite/model_desc.hpp"
+
+namespace {
+
+using kv::axw::AuxImage;
+using kv::axw::DescError;
+using kv::axw::ModelDesc;
+
+const char* kHead =
+    "model tiny\n"
+    "stamp \"tiny 1\"\n"
+    "file IN old\n"
+    "file OUT new\n"
+    "set REG elements north south\n"
+    "set COM read IN header \"COM\" maxsize 5\n"
+    "coefficient real V(COM,REG)\n";
+
+struct BadCase {
+  const char* body;   // appended to kHead (7 lines)
+  int line;
+  const char* words;  // part of the message
+};
+
+TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
+  const BadCase cases[] = {
+      {"read W from IN header \"W\"\n", 8, "unknown coefficient \"W\""},
+      {"coefficient real W(IND)\n", 8, "unknown set \"IND\""},
+      {"read V(COM) from IN header \"V\"\n", 8, "has 2 arguments, not 1"},
+      {"read V(REG,REG) from IN header \"V\"\n", 8, "is not \"COM\" or a subset of it"},
+      {"read V(COM,\"east\") from IN header \"V\"\n", 8, "\"east\" is not an element of set \"REG\""},
+      {"read V(\"c1\",REG) from IN header \"V\"\n", 8, "whose names are not fixed"},
+      {"read V from IN header \"VALUE\"\n", 8, "longer than 4 characters"},
+      {"read V from IN header \"XXAB\"\n", 8, "begins with XX"},
+      {"read V from OUT header \"V\"\n", 8, "nothing can be read from it"},
+      {"coefficient real ABCDEFGHIJKLM\n", 8, "longer than 12 characters"},
+      {"set REG elements a b\n", 8, "duplicate name \"REG\" (a set of line 5)"},
+      {"coefficient integer reg\n", 8, "duplicate name \"reg\""},
+      {"set S elements a b a\n", 8, "duplicate element \"a\""},
+      {"write V to OUT header \"V\"\n", 8, "used before any READ or FORMULA"},
+      {"model other\n", 8, "must come before the first statement"},
+      {"read V from IN header \"V\"\nwrite V to OUT header \"V\"\nwrite V to OUT header \"v\"\n", 10,
+       "written twice to file \"OUT\""},
+      {"set N size 3\nsubset N of COM\n", 9, "needs sets with element names"},
+      {"set TRD elements east\nsubset TRD of REG\n", 9, "\"east\" of \"TRD\" is not in \"REG\""},
+      {"set BIG read IN header \"BIG\" maxsize 9\nsubset BIG of COM\n", 9, "may have more elements"},
+      {"formula V reads V\n", 8, "used before any READ or FORMULA"},
+      {"check V >= zero\n", 8, "used before"},
+      {"frobnicate V\n", 8, "unknown statement"},
+      {"read V from IN header \"V\" extra\n", 8, "unexpected \"extra\""},
+      {"set S label \"unclosed\n", 8, "not closed"},
+  };
+  for (const BadCase& c : cases) {
+    ModelDesc d;
+    DescError e;
+    EXPECT_FALSE(kv::axw::parse(std::string(kHead) + c.body, d, e)) << c.body;
+    EXPECT_EQ(e.line, c.line) << c.body << " -> " << e.text();
+    EXPECT_NE(e.message.find(c.words), std::string::npos) << c.body << " -> " << e.text();
+  }
+}
+
+TEST(ModelDescription, NeedsModelAndStamp) {
+  ModelDesc d;
+  DescError e;
+  EXPECT_FALSE(kv::axw::parse("set A elements x\n", d, e));
+  EXPECT_NE(e.text().find("no \"model\" line"), std::string::npos);
+  EXPECT_FALSE(kv::axw::parse("model m\nstamp \"" + std::string(41, 'x') + "\"\n", d, e));
+  EXPECT_EQ(e.line, 2);
+}
+
+std::string read_file(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Fields of a plain record after its 4 blanks.
+struct Rec {
+  kv::PayloadIn in;
+  explicit Rec(const kv::axw::AxsRecord& r) : in(r.payload) { in.take(4); }
+  std::string text(int w) {
+    const unsigned char* p = in.take(static_cast<size_t>(w));
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(w)) : "";
+  }
+};
+
+class TestModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DescError e;
+    ASSERT_TRUE(kv::axw::parse(read_file(MK_SOURCE_DIR "/tools/models/testmodel.txt"), d, e)) << e.text();
+    ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  }
+  // Index of the record after the header record h.
+  size_t after(const char* h) const {
+    for (size_t i = 0; i < img.axs.size(); ++i)
+      if (img.axs[i].is_header && std::string(img.axs[i].payload.begin(), img.axs[i].payload.end()) == h) return i + 1;
+    return 0;
+  }
+  ModelDesc d;
+  AuxImage img;
+};
+
+TEST_F(TestModel, CountsAndFlags) {
+  EXPECT_EQ(img.NUMST, 4);
+  EXPECT_EQ(img.NUMSS, 2);
+  EXPECT_EQ(img.NUMCS, 5);
+  EXPECT_EQ(img.NUMRD, 4);
+  EXPECT_EQ(img.NUMWR, 2);
+  EXPECT_EQ(img.NUMDS, 1);
+  EXPECT_EQ(img.NUMAS, 1);
+  EXPECT_EQ(img.NUMTR, 1);
+  EXPECT_EQ(img.NUMIG, 18);
+  EXPECT_EQ(img.flags[0], 1);
+  EXPECT_EQ(img.flags[1], 0);
+  EXPECT_EQ(img.flags[7], 1);
+  EXPECT_EQ(img.flags[15], 1);
+  Rec r(img.axs[after("BPNF") + 1]);
+  const int want[15] = {5, 0, 0, 3, 4, 2, 4, 2, 1, 0, 0, 6, 1, 1, 0};
+  for (int w : want) EXPECT_EQ(r.in.int4(), w);
+  EXPECT_EQ(r.in.left(), 0u);
+}
+
+TEST_F(TestModel, ActionListMarksReadsForThePreliminaryPass) {
+  const kv::axw::AxtArray* tp = img.find("IGTP");
+  const kv::axw::AxtArray* nc = img.find("NCSR");
+  const kv::axw::AxtArray* cr = img.find("CSRI");
+  ASSERT_TRUE(tp && nc && cr);
+  const char* kinds[] = {"st", "st", "st", "ss", "st", "ss", "rd", "rd", "rd", "rd", "fm", "fm", "fm", "cv", "wr",
+                         "wr", "ds", "tr"};
+  ASSERT_EQ(tp->strs.size(), 18u);
+  for (size_t i = 0; i < 18; ++i) EXPECT_EQ(tp->strs[i], kinds[i]) << i;
+  const std::vector<int32_t> n = {0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 3, 2, 1, 1, 1, 1, 0};
+  EXPECT_EQ(nc->ints, n);
+  const std::vector<int32_t> e = {1, -1, 2, -1, 2, -1, 5, -1, 3, 2, 4, 2, 3, -100, 4, 4, 3, 4, 4};
+  EXPECT_EQ(cr->ints, e);
+  // READ keys: the part read, -element for a fixed argument.
+  const kv::axw::AxtArray* ag = img.find("RDAG");
+  ASSERT_EQ(ag->n1, 4);
+  EXPECT_EQ(ag->ints[2], 4);        // READ 3, argument 1: subset TRD (set 4)
+  EXPECT_EQ(ag->ints[4 + 2], -3);   // READ 3, argument 2: element 3 of REG
+}
+
+TEST_F(TestModel, ReadRecordsFollowTheirTags) {
+  // The third READ (action 9) takes a subset and one element: part kind
+  // "S" with the subset map of TRD and the element of REG.
+  size_t i = after("BCBC");
+  int seen = 0;
+  for (; i < img.axs.size(); ++i) {
+    Rec tag(img.axs[i]);
+    if (img.axs[i].payload.size() == 10 && tag.text(2) == "rd" && ++seen == 3) break;
+  }
+  ASSERT_LT(i, img.axs.size());
+  Rec tag(img.axs[i]);
+  tag.text(2);
+  EXPECT_EQ(tag.in.int4(), 9);
+  Rec m(img.axs[i + 1]);
+  EXPECT_EQ(m.text(1), "S");
+  EXPECT_EQ(m.in.int4(), 2);  // VAL
+  EXPECT_EQ(m.in.int4(), 2);
+  EXPECT_EQ(m.in.int4(), 2);  // COM
+  EXPECT_EQ(m.in.int4(), 1);  // REG
+  EXPECT_EQ(m.in.int4(), 1);  // BASE
+  EXPECT_EQ(m.in.int4(), 0);
+  EXPECT_EQ(m.text(1), "h");
+  EXPECT_EQ(m.text(4), "VALW");
+  EXPECT_EQ(img.axs[i + 1].payload.size(), 4u + 1 + 4 + 4 + 8 + 4 + 4 + 1 + 4 + 4 + 4 + 1 + 4 + 15 + 4 + 1 + 3 + 1 +
+                                               4 + 1 + 80 + 1 + 4 + 1);
+  EXPECT_EQ(img.axs[i + 1].payload.back(), 'y');  // optional header
+  Rec s(img.axs[i + 2]);
+  const int want[] = {0, 3, 4, 1, 1, 0, 1, 2, 0};  // IEINT, ARGSUB, NSSMAP, NMPSK, MPSK, spare
+  for (int w : want) EXPECT_EQ(s.in.int4(), w);
+  EXPECT_EQ(s.in.left(), 0u);
+}
+
+TEST_F(TestModel, FixedElementNamesAndAddresses) {
+  EXPECT_EQ(img.find("ELAD")->ints, (std::vector<int32_t>{1, 0, 4, 0}));
+  const kv::axw::AxtArray* el = img.find("STEL");
+  ASSERT_EQ(el->strs.size(), 4u);
+  EXPECT_EQ(el->strs[3], "north       ");
+  EXPECT_EQ(img.find("ELST")->strs[1], "u");
+  EXPECT_EQ(img.find("FLUS")->strs.size(), 4u);  // one more than the files
+  EXPECT_EQ(img.find("CSMD")->ints, (std::vector<int32_t>{0, 0, 0, 0, 1}));
+}
+
+}  // namespace
