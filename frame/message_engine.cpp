@@ -450,10 +450,11 @@ void stdout_write_error(Run& run, int iostat, Status& st) {
 }
 
 void unit_write_error(Run& run, int unit, int iostat, Status& st) {
-  *run.err << " " << "  ** ERROR during write to unit number " << right_int(unit, 12) << "\n";
+  // Report lines of their own go to unit 0 of the file layer.
+  fl_write_line(run, 0, "   ** ERROR during write to unit number " + right_int(unit, 12));
   KVTOWE(run, 't', 0, 'x', " ");
   KVTOWE(run, 't', 0, 'x', " ?? Is the disk full?");
-  *run.err << " " << "     (IOSTAT value is " << right_int(iostat, 12) << ".)" << "\n";
+  fl_write_line(run, 0, "      (IOSTAT value is " + right_int(iostat, 12) + ".)");
   KVTUN(run, unit);
   KVTIOS(run, iostat);
   st.set("E-WRITE ERROR in KVTOW ");

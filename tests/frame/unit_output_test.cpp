@@ -116,4 +116,30 @@ TEST(UnitOutput, WidthAndConnectionFailures) {
   EXPECT_EQ(f.contents(v, "narrow.txt"), "12345\n");
 }
 
+TEST(UnitOutput, FailedWritesAreReported) {
+  UnitRun f;
+  Status st;
+  {
+    std::ofstream(f.dir / "in.txt") << "x\n";
+  }
+  int u = 0;
+  kv::KVUNI2(f.run, "new", u, "INUN", st);
+  kv::FlOpenSpec spec;
+  spec.readonly = true;
+  ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / "in.txt").string(), spec), 0);
+  kv::KVTOW(f.run, 'f', u, 'a', "line", st);
+  EXPECT_EQ(st.trim(), "E-WRITE ERROR in KVTOW");
+  EXPECT_EQ(f.err.str(), "   ** ERROR during write to unit number           51\n"
+                         "      (IOSTAT value is           22.)\n");
+  EXPECT_EQ(f.take(),
+            "  \n  ?? Is the disk full?\n   [Unit is INUN  ]\n"
+            "  \n %% Nyrol error message is:\n File is open for reading only\n  \n"
+            "  \n   (ERROR RETURN FROM ROUTINE: KVTOW )\n   (E-WRITE ERROR in KVTOW)\n");
+  // A failed write to standard output.
+  Status st2;
+  f.out.setstate(std::ios::badbit);
+  kv::KVTOW(f.run, 't', 0, 'x', "line", st2);
+  EXPECT_EQ(st2.trim(), "E-WRITE ERROR in KVTOW");
+}
+
 }  // namespace
