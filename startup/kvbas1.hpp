@@ -36,6 +36,10 @@ struct KVBAS1 {
 
   // Floating-point problems: errors (true) or counted warnings (false).
   bool ARITHMETICPROBLEMFATAL = true;
+
+  // Sparse-solver settings of the option statements.
+  FixedStr<3> COMPRESSMA48A{"no"};
+  FixedStr<8> INCREASEMMNZRATEMA48{"medium"};
   int NUMBERARITHMETICPROBLEMSFOUND = 0;
 
   // File write types ("ha" or "4b").
