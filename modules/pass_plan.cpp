@@ -91,6 +91,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     int T = 0, w = 0;
     for (int i = 1; i <= t.NUMIG; ++i) {
       start[static_cast<size_t>(i)] = T;
+      if (t.NCSRIG(i) < 0) return internal(run, "E-NCSRIG/DCSRIG problem", st);
       T += t.NCSRIG(i);
       if (trimmed(t.IGTP(i)) == "wr") ++w;
       wrno[static_cast<size_t>(i)] = w;

@@ -208,7 +208,13 @@ void ALLSMV(Run& run, char action, int N, Status& st) {
   // Keep the first TPSMVL values (never more than the store holds).
   int64_t keep = m.TPSMVL < 0 ? 0 : m.TPSMVL;
   if (keep > m.STMVAL.size()) keep = m.STMVAL.size();
-  std::vector<int32_t> tmp(m.STMVAL.vec().begin(), m.STMVAL.vec().begin() + keep);
+  std::vector<int32_t> tmp;
+  try {
+    tmp.assign(m.STMVAL.vec().begin(), m.STMVAL.vec().begin() + keep);
+  } catch (const std::bad_alloc&) {
+    KVAERR(run, kStatNoMemory, st);
+    return PERETM(run, "ALLSMV", st.text());
+  }
   m.STMVAL.deallocate();
   m.DSMVAL = N;
   if (!request(run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st)) return;

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "modules/allocation_steps.hpp"
 #include "modules/allocators.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/set_tables.hpp"
@@ -15,9 +17,14 @@ namespace kv {
 
 namespace {
 
+// The temporary copy of the old places; false when it cannot be made.
 template <class T>
 bool save(FArray<T>& a, int current, std::vector<T>& tmp) {
-  tmp.assign(a.vec().begin(), a.vec().begin() + std::min<int64_t>(current, a.size()));
+  try {
+    tmp.assign(a.vec().begin(), a.vec().begin() + std::max<int64_t>(0, std::min<int64_t>(current, a.size())));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 
@@ -29,7 +36,10 @@ void restore(FArray<T>& a, const std::vector<T>& tmp) {
 template <class T, class Alloc>
 void grow(Run& run, FArray<T>& a, int32_t& cap, int needed, int current, Alloc alloc, Status& st) {
   std::vector<T> tmp;
-  save(a, current, tmp);
+  if (!save(a, current, tmp)) {
+    KVAERR(run, kStatNoMemory, st);
+    return PERETM(run, "QGINCP", st.text());
+  }
   const int64_t three_halves = (3 * static_cast<int64_t>(current)) / 2;
   int64_t want = needed > three_halves ? needed : three_halves;
   if (want > INT32_MAX) want = INT32_MAX;

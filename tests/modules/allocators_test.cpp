@@ -10,6 +10,8 @@
 #include "modules/set_tables.hpp"
 #include "modules/simulation_allocators.hpp"
 #include "modules/store_growth.hpp"
+#include "modules/store_placement.hpp"
+#include "modules/argument_sizes.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
@@ -205,6 +207,53 @@ TEST(SimulationAllocators, NonzeroArrays) {
   EXPECT_NE(q.out.str().find("Reallocated MMNZ=1100"), std::string::npos);
   kv::ALLMNZ2(q.run, 'p', 5, 4, 4, st);
   EXPECT_EQ(st.trim(), "E-MMNZ/MMNZ1 problem");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StorePlacement, SubsetMapsPlacedOnce) {
+  tablestest::Quiet q;
+  kv::Status st;
+  kv::ALLSS(q.run, 'p', 3, st);
+  kv::ALLSSM(q.run, 'p', 1, st);
+  auto& t = q.run.mod<kv::RVINC5>();
+  t.NUMSS = 3;
+  kv::place_subset_map(q.run, 1, 4, st);
+  kv::place_subset_map(q.run, 2, 0, st);  // empty: room for one, count unchanged
+  kv::place_subset_map(q.run, 3, 2, st);
+  kv::place_subset_map(q.run, 1, 9, st);  // already placed
+  ASSERT_TRUE(st.ok()) << st.trim();
+  EXPECT_EQ(t.SSMPST(1), 1);
+  EXPECT_EQ(t.SSMPST(2), 5);
+  EXPECT_EQ(t.SSMPST(3), 5);
+  EXPECT_EQ(q.run.mod<kv::QGPASS>().TPSSMP, 6);
+  EXPECT_GE(q.run.mod<kv::RVINC6>().DSSMP, 6);
+}
+
+TEST(StorePlacement, CoefficientsByType) {
+  tablestest::Quiet q;
+  kv::Status st;
+  kv::ALLCS(q.run, 3, st);
+  kv::ALLCSPOS(q.run, 3, st);
+  kv::ALLRCM(q.run, 'p', 1, st);
+  kv::ALLICM(q.run, 'p', 1, st);
+  auto& c = q.run.mod<kv::RVINC1>();
+  c.NUMCS = 3;
+  c.CSTP(1) = 'r';
+  c.CSTP(2) = 'r';
+  c.CSTP(3) = 'i';
+  kv::place_coefficient(q.run, 1, 0, false, st);
+  kv::place_coefficient(q.run, 2, 6, false, st);
+  kv::place_coefficient(q.run, 3, 2, false, st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  EXPECT_EQ(c.CSPOS(1), 1);
+  EXPECT_EQ(c.CSPOS(2), 1);
+  EXPECT_EQ(c.CSPOS(3), 1);
+  EXPECT_EQ(q.run.mod<kv::QGPASS>().TPRCM, 6);
+  EXPECT_EQ(q.run.mod<kv::RVINC4>().DRCMEM, 6);
+  EXPECT_EQ(q.run.mod<kv::QGPASS>().TPICM, 2);
 }
 
 }  // namespace
