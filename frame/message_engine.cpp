@@ -5,11 +5,11 @@
 // "%s", "%t"; escapes "\n", "\f", "\t", "\\", "\%", "\b" (break point) and
 // "\x" (nothing). Lines are wrapped at the destination's width; a line that
 // starts as a comment ("!" or " !") continues as a comment (" !").
-#include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "frame/consistency_checks.hpp"
+#include "frame/conversion.hpp"
+#include "frame/edit_format.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "startup/file_layer.hpp"
@@ -39,45 +39,6 @@ int write_stdout_line(Run& run, std::string_view line) {
   o.write(line.data(), static_cast<std::streamsize>(line.size()));
   o.put('\n');
   return o.good() ? 0 : 1;
-}
-
-// "%i": the integer in decimal, no blanks.
-std::string int_item(int v) {
-  // pending: KVAITC
-  return std::to_string(v);
-}
-
-// "%r": a field of 15 with 8 significant digits, stripped of blanks. Returns
-// false when the value cannot be formatted.
-bool real_item(float v, std::string& out) {
-  // pending: the project's edit-format module (G-style, 8 significant digits)
-  char buf[64];
-  const double d = v;
-  if (std::isnan(d)) {
-    out = "NaN";
-    return true;
-  }
-  if (std::isinf(d)) {
-    out = d > 0 ? "Infinity" : "-Infinity";
-    return true;
-  }
-  if (d == 0.0) {
-    out = "0.0000000";
-    return true;
-  }
-  std::snprintf(buf, sizeof buf, "%.7E", d);
-  const double rounded = std::fabs(std::strtod(buf, nullptr));
-  if (rounded >= 0.1 && rounded < 1e8) {
-    const int e = static_cast<int>(std::floor(std::log10(rounded)));
-    const int dec = 7 - e;
-    std::snprintf(buf, sizeof buf, "%.*f", dec, d);
-    out = buf;
-    if (dec == 0) out += '.';
-  } else {
-    std::snprintf(buf, sizeof buf, "%.8E", d);
-    out = buf;
-  }
-  return true;
 }
 
 bool is_comment(const std::string& s) {
@@ -339,17 +300,20 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
               own_error = "E - Too many integer strings";
               break;
             }
-            b.add(int_item(ints[ci++]));
+            FixedStr<12> digits;
+            int len = 0;
+            KVAITC(run, ints[ci++], digits, len, st);
+            if (st.error()) {
+              b.flush_partial(last_newline);
+              return PERET(run, "KVTOG ");
+            }
+            b.add(std::string(digits.c, static_cast<size_t>(len)));
           } else if (e == 'r') {
             if (cr >= 2) {
               own_error = "E - Too many real strings";
               break;
             }
-            std::string s;
-            if (!real_item(reals[cr++], s)) {
-              st.set("E-Error during Internal Write in KVTOG");
-              return PERETM(run, "KVTOG ", st.text());
-            }
+            const std::string s = format_real_item(reals[cr++]);
             if (trimmed(Text(s)).empty()) {
               own_error = "E - Real string all blank";
               break;

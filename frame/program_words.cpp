@@ -1,11 +1,12 @@
 // The main program's own command-line words.
 #include "frame/program_words.hpp"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/strings.hpp"
 #include "startup/kvbas1.hpp"
 
 namespace kv {
@@ -15,62 +16,11 @@ namespace {
 struct Word {
   bool option = false;
   std::string key;    // without the leading "-"
-  std::string value;
+  FixedStr<512> value;
   bool has_value = false;
   bool is_int = false;
   int ival = 0;
 };
-
-// pending: KVCTIP (frame/conversion): the value up to its trimmed length is
-// all digits.
-bool digits_value(const std::string& v, int& out) {
-  const std::string_view t = trimmed(Text(v));
-  long long n = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-    if (n > 2147483647LL) n = 2147483647LL;
-  }
-  out = static_cast<int>(n);
-  return true;
-}
-
-// pending: KVCHTR (frame/conversion): a decimal number.
-bool real_value(const std::string& v, float& out) {
-  const std::string s(trimmed(Text(v)));
-  if (s.empty()) return false;
-  std::string t = s;
-  for (char& c : t)
-    if (c == 'd' || c == 'D') c = 'E';
-  char* end = nullptr;
-  const float r = std::strtof(t.c_str(), &end);
-  if (end == t.c_str() || *end != '\0' || t.find_first_of(" \t") != std::string::npos) return false;
-  out = r;
-  return true;
-}
-
-// pending: KVPLI (frame/conversion): comma-separated non-negative integers.
-bool int_list(const std::string& v, std::vector<int>& out) {
-  const std::string s(trimmed(Text(v)));
-  out.clear();
-  if (s.empty()) return false;
-  size_t start = 0;
-  for (;;) {
-    const size_t k = s.find(',', start);
-    const std::string item = s.substr(start, k == std::string::npos ? std::string::npos : k - start);
-    int n = 0;
-    if (trimmed(Text(item)).empty() || item[0] == ' ' || !digits_value(item, n)) return false;
-    out.push_back(n);
-    if (out.size() > 20) return false;
-    if (k == std::string::npos) return true;
-    start = k + 1;
-  }
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = lower_ascii(c);
-  return s;
-}
 
 }  // namespace
 
@@ -99,9 +49,15 @@ void read_program_words(Run& run, ProgramWords& w, bool& own, Status& st) {
     const size_t p = word.find('=');
     if (p != std::string::npos) {
       wd.has_value = true;
-      wd.key = lower(word.substr(1, p - 1));
+      FixedStr<512> k(word.substr(1, p - 1));
+      QBTRCS(run, k, "lower", st);
+      if (st.error()) return;
+      wd.key = std::string(trimmed(k.text()));
       wd.value = word.substr(p + 1);
-      wd.is_int = digits_value(wd.value, wd.ival);
+      int ok = 0;
+      KVCTIP(run, wd.value, ok, wd.ival, st);
+      if (st.error()) return;
+      wd.is_int = ok == 1;
     }
   }
 
@@ -119,13 +75,16 @@ void read_program_words(Run& run, ProgramWords& w, bool& own, Status& st) {
       w.si = wd.ival;
     } else if (eq_fixed(key, "meth")) {
       w.meth_given = true;
-      w.meth = wd.value;
+      w.meth = wd.value.text();
     } else if (eq_fixed(key, "shm")) {
       w.shm = true;
     } else if (eq_fixed(key, "aa")) {
       w.aa = true;
     } else if (eq_fixed(key, "ap")) {
-      if (!real_value(wd.value, w.ap)) return fail("E-ap string not a positive integer");
+      int ok = 0;
+      KVCHTR(run, wd.value.text().sub(1, QBSLL(wd.value)), ok, w.ap, st);
+      if (st.error()) return;
+      if (ok != 1) return fail("E-ap string not a positive integer");
       w.ap_given = true;
     } else if (eq_fixed(key, "af")) {
       if (!need_int("E-af string not a positive integer")) return;
@@ -133,7 +92,7 @@ void read_program_words(Run& run, ProgramWords& w, bool& own, Status& st) {
       w.af = wd.ival;
     } else if (eq_fixed(key, "ac")) {
       w.ac_given = true;
-      w.ac = wd.value;
+      w.ac = wd.value.text();
     } else if (wd.key.rfind("aaflsi", 0) == 0) {
       if (!need_int("E-aaflsi string not a positive integer")) return;
       if (eq_fixed(key, "aaflsi")) {
@@ -154,8 +113,11 @@ void read_program_words(Run& run, ProgramWords& w, bool& own, Status& st) {
       KVTO1(run, " [CSIFLUDEXSI set to %i (command line)]", " ", wd.ival, st);
       if (st.error()) return;
     } else if (eq_fixed(key, "csiflud")) {
-      std::vector<int> v;
-      if (!int_list(wd.value, v) || v.size() != 2) return fail("E-Expect two integers after \"-csiflud=\"");
+      int v[20] = {};
+      int count = 0, ok = 0;
+      KVPLI(run, wd.value, 20, count, v, ok, st);
+      if (st.error()) return;
+      if (ok != 1 || count != 2) return fail("E-Expect two integers after \"-csiflud=\"");
       w.csiflud_given = true;
       w.csiflud[0] = v[0];
       w.csiflud[1] = v[1];
@@ -173,10 +135,10 @@ void read_program_words(Run& run, ProgramWords& w, bool& own, Status& st) {
       w.udc = true;
     } else if (eq_fixed(key, "steps")) {
       w.steps_given = true;
-      w.steps = wd.value;
+      w.steps = wd.value.text();
     } else if (eq_fixed(key, "msc")) {
       w.msc_given = true;
-      w.msc = wd.value;
+      w.msc = wd.value.text();
     } else if (eq_fixed(key, "deb")) {
       if (!need_int("E-deb string not a positive integer")) return;
       if (wd.ival < 1 || wd.ival > 200) return fail("E-\"-deb=\" value out of range");

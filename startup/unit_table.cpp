@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "startup/file_layer.hpp"
@@ -88,19 +89,9 @@ void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& s
     unit = t.WIDTH[pos];
   } else if (is_width_set) {
     const int n = QBSLL(act);
-    // pending: KVCHTI (conversion of the digits, with its non-digit report)
-    long long v = 0;
-    for (int i = 2; i <= n; ++i) {
-      const char c = act.at(i);
-      if (c < '0' || c > '9') {
-        st.set("E-Non-digit found by KVCHTI");
-        KVPGER(run, 0);
-        PERETM(run, "KVCHTI", st.text());
-        PERET(run, "KVUNI2");
-        return;
-      }
-      if (v <= 999) v = v * 10 + (c - '0');
-    }
+    int v = 0;
+    KVCHTI(run, act.sub(2, n), v, st);
+    if (st.error()) return PERET(run, "KVUNI2");
     t.WIDTH[pos] = v > 999 ? 999 : static_cast<int>(v);
   } else if (eq_fixed(act, "desc")) {
     assign_fixed(desc, desclen, t.UNDESC[pos].text());
