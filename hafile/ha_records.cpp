@@ -6,6 +6,7 @@
 #include "frame/messages.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/record_layer.hpp"
+#include "startup/close_position.hpp"
 #include "startup/file_layer.hpp"
 
 namespace kv::ha {
@@ -39,32 +40,8 @@ int read_prefix(Run& run, int unit, unsigned char* out, int n) {
 
 int rewind_quiet(Run& run, int unit) { return rl_rewind(run, unit); }
 
-void rewind(Run& run, int unit, Status& st) {
-  const int ios = rl_rewind(run, unit);
-  if (ios == 0) return;
-  if (st.error()) return;
-  Status ms;
-  KVTO2(run, "\\n  ** ERROR rewinding file attached to unit number %i.", "\\n     (IOSTAT value is %i.)", " ", " ",
-        unit, ios, ms);
-  KVTUN(run, unit);
-  KVTIOS(run, ios);
-  st.set("E-ERROR REWINDING FILE");
-  PERETM(run, "KVREW", st.text());
-}
+void rewind(Run& run, int unit, Status& st) { KVREW(run, unit, st); }
 
-void backspace(Run& run, int unit, int count, Status& st) {
-  for (int i = 0; i < count; ++i) {
-    const int ios = rl_backspace(run, unit);
-    if (ios == 0) continue;
-    Status ms;
-    KVTO2(run, "\\n  ** ERROR backspacing file attached to unit number %i.", "\\n     (IOSTAT value is %i.)", " ", " ",
-          unit, ios, ms);
-    KVTUN(run, unit);
-    KVTIOS(run, ios);
-    st.set("E-ERROR backspacing file");
-    PERETM(run, "KVBSP", st.text());
-    return;
-  }
-}
+void backspace(Run& run, int unit, int count, Status& st) { KVBSP(run, unit, count, st); }
 
 }  // namespace kv::ha

@@ -1,0 +1,331 @@
+// Counted data records read into the caller's stores, every count checked
+// as it comes, and whole counted sequences skipped.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "frame/le_bytes.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+
+namespace kv {
+namespace {
+
+int clampi(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+bool le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st) {
+  if (a <= b) return true;
+  TSTLEI(run, clampi(a), clampi(b), code, st);
+  if (!st.error()) st.set(code);
+  PERETM(run, name, st.text());
+  return false;
+}
+bool eq(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st) {
+  if (a == b) return true;
+  TSTEQI(run, clampi(a), clampi(b), code, st);
+  if (!st.error()) st.set(code);
+  PERETM(run, name, st.text());
+  return false;
+}
+bool blanks_ok(Run& run, PayloadIn& in, Text blanks, Text code, Text name, Status& st) {
+  const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
+  if (!b) return true;  // a short record is reported by the caller
+  if (std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) == 0) return true;
+  TSTEQC(run, Text(reinterpret_cast<const char*>(b), blanks.len), blanks, code, st);
+  if (!st.error()) st.set(code);
+  PERETM(run, name, st.text());
+  return false;
+}
+
+// How a 1-dimensional reader stores and checks.
+struct Counted1 {
+  Text name;
+  char* base;      // element i at base + (i - 1) * stride
+  int stride;
+  int width;       // bytes read per value
+  int store;       // bytes stored per value (<= stride)
+  bool hasblanks;
+  Text blanks;
+  bool incpar;     // capacity by INCPAR with capname, else "E 3 240"
+  Text capname;
+  char form;       // read-failure reports
+};
+
+void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int& nread, Status& st) {
+  int64_t p = first, sum = 0;
+  int prev = 0;
+  bool firstrec = true;
+  std::vector<unsigned char> buf;
+  nread = 0;
+  for (;;) {
+    int ios = ha::read_record(run, unit, buf);
+    if (ios != 0) return ha::read_report(run, unit, ios, c.form, c.name, st);
+    PayloadIn in(buf);
+    if (c.hasblanks) in.take(static_cast<size_t>(c.blanks.len));
+    const int tocome = in.int4();
+    const int total = in.int4();
+    const int h = in.int4();
+    const unsigned char* vals = nullptr;
+    if (h > 0) vals = in.take(static_cast<size_t>(h) * static_cast<size_t>(c.width));
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), c.form, c.name, st);
+    if (!le(run, 0, h, "E 1 210", c.name, st)) return;
+    if (!le(run, h, total, "E 1 220", c.name, st)) return;
+    if (c.hasblanks) {
+      PayloadIn b(buf);
+      if (!blanks_ok(run, b, c.blanks, "E 2 225", c.name, st)) return;
+    }
+    if (!firstrec && !eq(run, tocome, int64_t(prev) - 1, "E 2 230", c.name, st)) return;
+    if (firstrec) {
+      nread = total;
+      if (c.incpar) {
+        INCPAR(run, clampi(int64_t(first) - 1 + total), cap, c.capname, st);
+        if (st.error()) return PERET(run, c.name);
+      } else if (!le(run, int64_t(first) - 1 + total, cap, "E 3 240", c.name, st)) {
+        return;
+      }
+    }
+    if (!eq(run, total, nread, "E 4 250", c.name, st)) return;
+    // Values within the capacity only.
+    const int64_t room = std::max<int64_t>(0, int64_t(cap) - p + 1);
+    const int64_t n = std::min<int64_t>(std::max(h, 0), room);
+    for (int64_t i = 0; i < n; ++i)
+      std::memcpy(c.base + (p - 1 + i) * c.stride, vals + i * c.width, static_cast<size_t>(c.store));
+    sum += std::max(h, 0);
+    p += std::max(h, 0);
+    prev = tocome;
+    firstrec = false;
+    if (tocome <= 1) break;
+  }
+  eq(run, sum, nread, "E 4 260", c.name, st);
+}
+
+// Two-dimensional records; put(i, j, src) stores value (i, j) of the array.
+template <class Place>
+void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, Place place, Status& st) {
+  int64_t count = 0;
+  int prev = 0;
+  bool firstrec = true;
+  std::vector<unsigned char> buf;
+  for (;;) {
+    int ios = ha::read_record(run, unit, buf);
+    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+    PayloadIn in(buf);
+    in.take(static_cast<size_t>(blanks.len));
+    const int tocome = in.int4();
+    const int n1 = in.int4(), n2 = in.int4();
+    const int lo1 = in.int4(), hi1 = in.int4(), lo2 = in.int4(), hi2 = in.int4();
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    PayloadIn b(buf);
+    if (!blanks_ok(run, b, blanks, "E 2 205", name, st)) return;
+    if (!firstrec && !eq(run, tocome, int64_t(prev) - 1, "E 2 210", name, st)) return;
+    if (!le(run, 1, lo1, "E 2 220", name, st)) return;
+    if (!le(run, 1, lo2, "E 2 230", name, st)) return;
+    if (n1 > 0 && !le(run, lo1, hi1, "E 2 240", name, st)) return;
+    if (n2 > 0 && !le(run, lo2, hi2, "E 2 250", name, st)) return;
+    if (!le(run, hi1, n1, "E 2 260", name, st)) return;
+    if (!le(run, hi2, n2, "E 2 270", name, st)) return;
+    if (firstrec) {
+      rows = n1;
+      cols = n2;
+      if (!place.room(n1, n2, name, st)) return;
+    }
+    if (!eq(run, n1, rows, "E 3 330", name, st)) return;
+    if (!eq(run, n2, cols, "E 3 340", name, st)) return;
+    const int64_t r = std::max<int64_t>(0, int64_t(hi1) - lo1 + 1);
+    const int64_t c = std::max<int64_t>(0, int64_t(hi2) - lo2 + 1);
+    const unsigned char* v = (r * c > 0) ? in.take(static_cast<size_t>(r * c * 4)) : nullptr;
+    if (r * c > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    for (int64_t j = 0; j < c; ++j) place.column(lo1, static_cast<int>(lo2 + j), r, v + j * r * 4);
+    count += r * c;
+    prev = tocome;
+    firstrec = false;
+    if (tocome <= 1) break;
+  }
+  eq(run, count, int64_t(rows) * cols, "E 4 360", name, st);
+}
+
+template <class T>
+struct Place1 {
+  Run& run;
+  T* store;
+  int cap, first;
+  int n1 = 0;
+  bool room(int r, int c, Text name, Status& st) {
+    n1 = r;
+    return le(run, int64_t(first) + int64_t(r) * c - 1, cap, "E 3 310", name, st);
+  }
+  void column(int lo1, int j, int64_t n, const unsigned char* src) {
+    std::memcpy(store + (first - 1) + int64_t(j - 1) * n1 + (lo1 - 1), src, static_cast<size_t>(n) * 4);
+  }
+};
+
+template <class T>
+struct Place2 {
+  Run& run;
+  T* store;
+  int d1, d2, i0, j0;
+  bool room(int r, int c, Text name, Status& st) {
+    if (!le(run, int64_t(i0) - 1 + r, d1, "E 3 310", name, st)) return false;
+    return le(run, int64_t(j0) - 1 + c, d2, "E 3 320", name, st);
+  }
+  void column(int lo1, int j, int64_t n, const unsigned char* src) {
+    std::memcpy(store + (int64_t(i0) - 1 + lo1 - 1) + (int64_t(j0) - 1 + j - 1) * d1, src,
+                static_cast<size_t>(n) * 4);
+  }
+};
+
+template <class T>
+void xr1(Run& run, Text name, int unit, int cap, T* store, int first, int& rows, int& cols, Text blanks,
+         Status& st) {
+  if (!le(run, 1, first, "E 1 110", name, st)) return;
+  if (!le(run, first, cap, "E 1 120", name, st)) return;
+  Place1<T> p{run, store, cap, first};
+  read_2d(run, name, unit, blanks, rows, cols, p, st);
+}
+
+template <class T>
+void xr2(Run& run, Text name, int unit, int d1, int d2, T* store, int i0, int j0, int& rows, int& cols,
+         Text blanks, Status& st) {
+  if (!le(run, 1, i0, "E 1 110", name, st)) return;
+  if (!le(run, 1, j0, "E 1 120", name, st)) return;
+  if (!le(run, i0, d1, "E 1 130", name, st)) return;
+  if (!le(run, j0, d2, "E 1 140", name, st)) return;
+  Place2<T> p{run, store, d1, d2, i0, j0};
+  read_2d(run, name, unit, blanks, rows, cols, p, st);
+}
+
+bool args_1d(Run& run, Text name, int cap, int first, Status& st) {
+  if (!le(run, 1, first, "E 1 110", name, st)) return false;
+  return le(run, first, cap, "E 1 120", name, st);
+}
+
+void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, Status& st) {
+  if (!le(run, 1, nseq, "E 1 110", name, st)) return;
+  const int bl = hasblanks ? blanks.len : 0;
+  std::vector<unsigned char> b(static_cast<size_t>(bl + 4));
+  auto rec = [&](int& t, Text bcode) -> bool {
+    const int ios = ha::read_prefix(run, unit, b.data(), bl + 4);
+    if (ios != 0) {
+      ha::read_report(run, unit, ios, 's', name, st);
+      return false;
+    }
+    if (hasblanks && std::memcmp(b.data(), blanks.p, static_cast<size_t>(bl)) != 0) {
+      TSTEQC(run, Text(reinterpret_cast<char*>(b.data()), bl), blanks, bcode, st);
+      if (!st.error()) st.set(bcode);
+      PERETM(run, name, st.text());
+      return false;
+    }
+    t = get_int4(b.data() + bl);
+    return true;
+  };
+  for (int s = 0; s < nseq; ++s) {
+    int t = 0;
+    if (!rec(t, "E 2 115")) return;
+    if (!le(run, 1, t, "E 2 120", name, st)) return;
+    if (t == 1) continue;
+    int prev = t;
+    for (int k = 0; k < t - 2; ++k) {
+      int u = 0;
+      if (!rec(u, "E 2 125")) return;
+      if (!eq(run, u, int64_t(prev) - 1, "E 2 130", name, st)) return;
+      prev = u;
+    }
+    int u = 0;
+    if (!rec(u, "E 2 135")) return;
+    if (!eq(run, u, int64_t(prev) - 1, "E 2 140", name, st)) return;
+    if (!eq(run, u, 1, "E 2 150", name, st)) return;
+  }
+}
+
+}  // namespace
+
+void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, int lentoread, int& nread,
+            Text blanks, Status& st) {
+  const Text name = "XMRCBD";
+  nread = 0;
+  if (!le(run, 1, first, "E 1 110", name, st)) return;
+  if (!le(run, 1, lentoread, "E 1 140", name, st)) return;
+  if (cap >= 1 && lentoread > store.elen) {
+    Status ms;
+    KVTO(run, "\\n  **STOP because of attempt to read", ms);
+    KVTO1(run, "  more characters from unit %i", " ", unit, ms);
+    KVTO(run, "   than there is room for in the receiving", ms);
+    KVTO(run, "    character variables.", ms);
+    KVTO1(run, "    LENTOREAD = %i", " ", lentoread, ms);
+    KVTO1(run, "    LEN(ARR(1)) = %i", " ", store.elen, ms);
+    return ha::fail(run, name, "E-ATTEMPT TO READ TOO MANY CHARACTERS", st);
+  }
+  const int w = std::min(lentoread, store.elen);
+  Counted1 c{name, store.p, store.elen, lentoread, w, true, blanks, true, capname, 's'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+
+void R1C1BD(Run& run, int unit, int cap, Text capname, Strs store, int first, int& nread, Text blanks, Status& st) {
+  nread = 0;
+  if (!args_1d(run, "R1C1BD", cap, first, st)) return;
+  Counted1 c{"R1C1BD", store.p, store.elen, store.elen, store.elen, true, blanks, true, capname, 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+void R1I1BD(Run& run, int unit, int cap, Text capname, int32_t* store, int first, int& nread, Text blanks,
+            Status& st) {
+  nread = 0;
+  if (!args_1d(run, "R1I1BD", cap, first, st)) return;
+  Counted1 c{"R1I1BD", reinterpret_cast<char*>(store), 4, 4, 4, true, blanks, true, capname, 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+void R1R1BD(Run& run, int unit, int cap, Text capname, float* store, int first, int& nread, Text blanks,
+            Status& st) {
+  nread = 0;
+  if (!args_1d(run, "R1R1BD", cap, first, st)) return;
+  Counted1 c{"R1R1BD", reinterpret_cast<char*>(store), 4, 4, 4, true, blanks, true, capname, 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+void RD1I1B(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Text blanks, Status& st) {
+  nread = 0;
+  if (!args_1d(run, "RD1I1B", cap, first, st)) return;
+  Counted1 c{"RD1I1B", reinterpret_cast<char*>(store), 4, 4, 4, true, blanks, false, Text(), 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+void RD1C1(Run& run, int unit, int cap, Strs store, int first, int& nread, Status& st) {
+  nread = 0;
+  if (!args_1d(run, "RD1C1", cap, first, st)) return;
+  Counted1 c{"RD1C1", store.p, store.elen, store.elen, store.elen, false, Text(), false, Text(), 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+void RD1I1(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Status& st) {
+  nread = 0;
+  if (!args_1d(run, "RD1I1", cap, first, st)) return;
+  Counted1 c{"RD1I1", reinterpret_cast<char*>(store), 4, 4, 4, false, Text(), false, Text(), 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+void RD1R1(Run& run, int unit, int cap, float* store, int first, int& nread, Status& st) {
+  nread = 0;
+  if (!args_1d(run, "RD1R1", cap, first, st)) return;
+  Counted1 c{"RD1R1", reinterpret_cast<char*>(store), 4, 4, 4, false, Text(), false, Text(), 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
+}
+
+void XR2I1B(Run& run, int unit, int cap, int32_t* store, int first, int& rows, int& cols, Text blanks,
+            Status& st) {
+  xr1(run, "XR2I1B", unit, cap, store, first, rows, cols, blanks, st);
+}
+void XR2R1B(Run& run, int unit, int cap, float* store, int first, int& rows, int& cols, Text blanks, Status& st) {
+  xr1(run, "XR2R1B", unit, cap, store, first, rows, cols, blanks, st);
+}
+void XR2I2B(Run& run, int unit, int d1, int d2, int32_t* store, int i0, int j0, int& rows, int& cols, Text blanks,
+            Status& st) {
+  xr2(run, "XR2I2B", unit, d1, d2, store, i0, j0, rows, cols, blanks, st);
+}
+void XR2R2B(Run& run, int unit, int d1, int d2, float* store, int i0, int j0, int& rows, int& cols, Text blanks,
+            Status& st) {
+  xr2(run, "XR2R2B", unit, d1, d2, store, i0, j0, rows, cols, blanks, st);
+}
+
+void SKAR(Run& run, int unit, int nseq, Status& st) { skip(run, "SKAR", unit, nseq, false, Text(), st); }
+void SKARB(Run& run, int unit, int nseq, Text blanks, Status& st) {
+  skip(run, "SKARB", unit, nseq, true, blanks, st);
+}
+
+}  // namespace kv

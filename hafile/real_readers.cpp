@@ -1,0 +1,508 @@
+// Real arrays ("2R", "RE", "RL") read by header into a section of a
+// seven-dimensional store or into a work vector, and the blocked records
+// that carry "RE" and "RL" data. Every block is checked to lie within the
+// sizes record before a value is placed.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+
+namespace kv {
+namespace {
+
+const Text kB4("    ", 4);
+
+std::string seven(const int v[7]) {
+  std::string s;
+  for (int i = 0; i < 7; ++i) {
+    std::string x = std::to_string(v[i]);
+    if (x.size() < 7) x.insert(0, 7 - x.size(), ' ');
+    s += x;
+  }
+  return s;
+}
+
+int clampi(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// Where value (i1..i7) of the array (1-based within the array) goes:
+// base + sum (origin[d] + i_d - 1) * stride[d].
+struct Placement {
+  float* store;
+  int64_t base = 0;
+  int64_t origin[7] = {};
+  int64_t stride[7] = {};
+};
+
+// The records after the sizes record, until one with to-come below 2.
+void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int krec, const int sizes[7],
+                 const Placement& pl, Status& st) {
+  std::vector<unsigned char> buf;
+  int prev = krec;
+  if (krec < 2) return;
+  auto fetch = [&](int& tocome, PayloadIn& in) -> bool {
+    const int ios = seq ? ha::read_record(run, unit, buf) : ha::read_direct(run, unit, recno, buf);
+    if (ios != 0) {
+      if (!seq && ios != -1) {
+        Status ms;
+        KVTO1(run, " Reading record number %i.", " ", recno, ms);
+      }
+      ha::read_report(run, unit, ios, 's', name, st);
+      return false;
+    }
+    in = PayloadIn(buf);
+    if (seq) {
+      const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
+      if (b && std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
+        ha::fail(run, name, "E-Expected blanks not found", st);
+        return false;
+      }
+    }
+    tocome = in.int4();
+    if (!in.ok()) {
+      ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+      return false;
+    }
+    if (tocome != prev - 1) {
+      ha::internal(run, name, "E-NREC not as expected", st);
+      return false;
+    }
+    prev = tocome;
+    if (!seq) ++recno;
+    return true;
+  };
+  for (;;) {
+    int tocome = 0;
+    PayloadIn in;
+    if (!fetch(tocome, in)) return;
+    int lo[7], hi[7];
+    for (int d = 0; d < 7; ++d) {
+      lo[d] = in.int4();
+      hi[d] = in.int4();
+    }
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    int64_t nvals = 1;
+    for (int d = 0; d < 7; ++d) {
+      if (lo[d] < 1 || hi[d] > sizes[d] || int64_t(lo[d]) > int64_t(hi[d]) + 1)
+        return ha::fail(run, name, "E-Block outside the array's sizes", st);
+      nvals *= int64_t(hi[d]) - lo[d] + 1;
+    }
+    if (seq) {
+      if (tocome < 2) return;  // no values record follows
+      if (!fetch(tocome, in)) return;
+    }
+    const unsigned char* v = nvals > 0 ? in.take(static_cast<size_t>(nvals) * 4) : nullptr;
+    if (nvals > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    if (nvals > 0) {
+      const int64_t len1 = int64_t(hi[0]) - lo[0] + 1;
+      int idx[7];
+      for (int d = 0; d < 7; ++d) idx[d] = lo[d];
+      for (;;) {
+        int64_t off = pl.base;
+        for (int d = 0; d < 7; ++d) off += (pl.origin[d] + idx[d] - 1) * pl.stride[d];
+        std::memcpy(pl.store + off, v, static_cast<size_t>(len1) * 4);
+        v += len1 * 4;
+        int d = 1;
+        while (d < 7 && ++idx[d] > hi[d]) {
+          idx[d] = lo[d];
+          ++d;
+        }
+        if (d == 7) break;
+      }
+    }
+    if (tocome < 2) return;
+  }
+}
+
+// The sizes record: KREC, M and the sizes. false after a reported failure.
+bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int& krec, int sizes[7],
+                Status& st) {
+  std::vector<unsigned char> buf;
+  const int ios = seq ? ha::read_record(run, unit, buf) : ha::read_direct(run, unit, recno, buf);
+  if (ios != 0) {
+    if (!seq && ios != -1) {
+      Status ms;
+      KVTO1(run, " Reading record number %i.", " ", recno, ms);
+    }
+    ha::read_report(run, unit, ios, 's', name, st);
+    return false;
+  }
+  PayloadIn in(buf);
+  const unsigned char* b = seq ? in.take(static_cast<size_t>(blanks.len)) : nullptr;
+  krec = in.int4();
+  const int m = in.int4();
+  const int nm = std::clamp(m, 0, 7);
+  for (int d = 0; d < 7; ++d) sizes[d] = 1;
+  for (int d = 0; d < nm; ++d) sizes[d] = in.int4();
+  if (!in.ok()) {
+    ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    return false;
+  }
+  if (!seq) ++recno;
+  if (seq && std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
+    ha::fail(run, name, "E-Expected blanks not found", st);
+    return false;
+  }
+  if (m < 1 || m > 7) {
+    ha::internal(run, name, "E-DIM out of range", st);
+    return false;
+  }
+  if (m != 7) {
+    ha::internal(run, name, "E-Unexpected value of DIM", st);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7], float* store,
+           const int s[7], int sizes[7], Status& st) {
+  const Text name = "RD7RM";
+  const bool seq = access.sv() == "seq";
+  if (!seq && access.sv() != "dir") return ha::fail(run, name, "E-Unexpected access type", st);
+  if (seq && blanks.len > 200) return ha::internal(run, name, "E-Blanks too long", st);
+  int recno = firstrec, krec = 0;
+  if (!read_sizes(run, name, unit, seq, blanks, recno, krec, sizes, st)) return;
+  bool room = true;
+  for (int i = 0; i < 7; ++i)
+    if (int64_t(s[i]) - 1 + sizes[i] > d[i] || s[i] < 1) room = false;
+  if (!room) {
+    KVTO(run, "\\n Not enough room in array to read data.", st);
+    if (!st.error()) KVTO1(run, " Start at positions: %t.", seven(s), 0, st);
+    if (!st.error()) KVTO1(run, " Data size is: %t.", seven(sizes), 0, st);
+    if (!st.error()) KVTO1(run, " Array size is: %t.", seven(d), 0, st);
+    if (st.error()) return PERET(run, name);
+    return ha::fail(run, name, "E-Not enough room in array", st);
+  }
+  Placement pl{store};
+  int64_t m = 1;
+  for (int i = 0; i < 7; ++i) {
+    pl.origin[i] = s[i] - 1;
+    pl.stride[i] = m;
+    m *= std::max(d[i], 0);
+  }
+  read_blocks(run, name, unit, seq, blanks, recno, krec, sizes, pl, st);
+}
+
+void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int sizes[7], Status& st) {
+  const Text name = "RD7RB1";
+  if (blanks.len > 200) return ha::internal(run, name, "E-Blanks too long", st);
+  int recno = 0, krec = 0;
+  std::vector<unsigned char> buf;
+  // The sizes record (M in 1..6 gets its own note).
+  {
+    const int ios = ha::read_record(run, unit, buf);
+    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+    PayloadIn in(buf);
+    const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
+    krec = in.int4();
+    const int m = in.int4();
+    for (int i = 0; i < 7; ++i) sizes[i] = 1;
+    for (int i = 0; i < std::clamp(m, 0, 7); ++i) sizes[i] = in.int4();
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    if (std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0)
+      return ha::fail(run, name, "E-Expected blanks not found", st);
+    if (m < 1 || m > 7) return ha::internal(run, name, "E-DIM out of range", st);
+    if (m != 7) {
+      Status ms;
+      KVTO(run, " Not yet implemented.", ms);
+      return ha::internal(run, name, "E-Unexpected value of DIM", st);
+    }
+  }
+  int64_t prod = 1;
+  bool neg = false;
+  for (int i = 0; i < 7; ++i) {
+    if (sizes[i] < 0) neg = true;
+    prod *= std::max(sizes[i], 0);
+  }
+  if (first < 1 || int64_t(first) + prod - 1 > cap) {
+    KVTO(run, "\\n Not enough room in array to read data.", st);
+    if (!st.error()) KVTO1(run, " Start at position %i.", " ", first, st);
+    if (!st.error()) KVTO1(run, " Data size is: %t", seven(sizes), 0, st);
+    if (!st.error()) KVTO1(run, " Array size is %i.", " ", cap, st);
+    if (st.error()) return PERET(run, name);
+    return ha::fail(run, name, "E-Not enough room in array", st);
+  }
+  (void)neg;
+  Placement pl{vec};
+  pl.base = first - 1;
+  int64_t m = 1;
+  for (int i = 0; i < 7; ++i) {
+    pl.stride[i] = m;
+    m *= std::max(sizes[i], 0);
+  }
+  read_blocks(run, name, unit, true, blanks, recno, krec, sizes, pl, st);
+}
+
+void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
+            int elcap, Text elcapname, Strs elstore, Status& st) {
+  RDHSET(run, unit, sizes, request, si, w, ddset, st);
+  if (st.error()) return PERET(run, "RDHASE");
+  RDHSEB(run, unit, sizes, request, si, w, ddset, elcap, elcapname, elstore, st);
+  if (st.error()) PERET(run, "RDHASE");
+}
+
+namespace {
+
+void clear_set(HaSetInfo& si) {
+  si.dimsmatch = 0;
+  si.nargs = 0;
+  si.coeff.blank();
+  si.setknown = 0;
+}
+
+// Header check and search with the reader's own not-found report.
+bool search(Run& run, int unit, Text header, Text name, Status& st) {
+  if (header.len != 4) {
+    ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
+    return false;
+  }
+  bool found = false;
+  PS4BFS(run, unit, header, found, st);
+  if (st.error()) {
+    PERET(run, name);
+    return false;
+  }
+  if (!found) {
+    KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, st);
+    if (st.error()) {
+      PERET(run, name);
+      return false;
+    }
+    ha::fail(run, name, "E-HEADER NOT FOUND", st);
+    return false;
+  }
+  return true;
+}
+
+bool not_real(Run& run, const FixedStr<2>& type, Text header, Text name, Status& st) {
+  KVTO(run, type == "2I" ? "\\n Expected real data, found integer data" : "\\n Expected real data, found character data",
+       st);
+  if (!st.error()) KVTO1(run, "  at header '%s'.", header, 0, st);
+  if (st.error()) {
+    PERET(run, name);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const int s[7], const int n[7],
+            int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, int elcap, Text elcapname,
+            Strs elstore, int64_t wcap, float* work, int64_t wfirst, Status& st) {
+  const Text name = "FGR7CE";
+  if (!search(run, unit, header, name, st)) return;
+  FixedStr<2> type;
+  FixedStr<4> stor;
+  int ndim = 0;
+  int fs[7] = {1, 1, 1, 1, 1, 1, 1};
+  RDR2HA(run, unit, type, stor, 7, ndim, fs, longname, st);
+  if (st.error()) return PERET(run, name);
+  const bool r2 = type == "2R";
+  if (r2)
+    for (int i = 2; i < 7; ++i) fs[i] = 1;
+  if (!(r2 || type == "RE" || type == "RL") || !(stor == "FULL")) {
+    if (!(r2 || type == "RE" || type == "RL") && !not_real(run, type, header, name, st)) return;
+    return ha::fail(run, name, "E-Unexpected data type and storage method", st);
+  }
+  if (!r2 && ndim != 7) return ha::internal(run, name, "E-Not implemented", st);
+  bool same = false, exact = false;
+  KVCHMD(run, n, 7, fs, same, exact, st);
+  if (st.error()) return PERET(run, name);
+  if (!same) {
+    KVTO1(run, " Amount of data at header '%s' is not as expected.", header, 0, st);
+    if (st.error()) return PERET(run, name);
+    return ha::fail(run, name, "E-Unexpected amount of data", st);
+  }
+  bool direct = exact;
+  if (r2)
+    for (int i = 2; i < 7; ++i)
+      if (s[i] != 1) direct = false;
+  for (int i = 0; i < 7; ++i) {
+    if (s[i] < 1 || int64_t(s[i]) + n[i] - 1 > d[i]) {
+      KVTO1(run, "\\n  ** Unable to read array with header '%s'.", header, 0, st);
+      if (!st.error()) KVTO1(run, " because insufficient memory has been allocated %s", "to read this array.", 0, st);
+      if (st.error()) return PERET(run, name);
+      return ha::fail(run, name, "E-INSUFFICIENT MEMORY TO READ DATA", st);
+    }
+  }
+  clear_set(si);
+  if (type == "RE") {
+    HaSetWork w;
+    RDHASE(run, unit, fs, request, si, w, ddset, elcap, elcapname, elstore, st);
+    if (st.error()) return PERET(run, name);
+  }
+  int64_t total = 1;
+  for (int i = 0; i < 7; ++i) total *= std::max(n[i], 0);
+  if (!direct && (wfirst < 1 || wfirst + total - 1 > wcap)) {
+    KVTO(run, "\\n Must increase dimension of WORK array.", st);
+    if (st.error()) return PERET(run, name);
+    return ha::fail(run, name, "E-DWORK too small", st);
+  }
+  int got[7] = {1, 1, 1, 1, 1, 1, 1};
+  if (r2) {
+    int rows = 0, cols = 0;
+    if (direct) {
+      float* sec = store;
+      XR2R2B(run, unit, d[0], d[1], sec, s[0], s[1], rows, cols, kB4, st);
+    } else {
+      XR2R1B(run, unit, clampi(wcap), work, clampi(wfirst), rows, cols, kB4, st);
+    }
+    if (st.error()) return PERET(run, name);
+    got[0] = rows;
+    got[1] = cols;
+  } else {
+    if (direct) RD7RM(run, unit, "seq", kB4, 0, d, store, s, got, st);
+    else RD7RB1(run, unit, kB4, clampi(wcap), work, clampi(wfirst), got, st);
+    if (st.error()) return PERET(run, name);
+  }
+  for (int i = 0; i < 7; ++i)
+    if (got[i] != fs[i]) return ha::internal(run, name, "E-Size mismatch", st);
+  if (!direct && total > 0) {
+    int64_t stride[7];
+    int64_t m = 1;
+    for (int i = 0; i < 7; ++i) {
+      stride[i] = m;
+      m *= std::max(d[i], 0);
+    }
+    const float* v = work + (wfirst - 1);
+    int idx[7];
+    for (int i = 0; i < 7; ++i) idx[i] = s[i];
+    for (;;) {
+      int64_t off = 0;
+      for (int i = 0; i < 7; ++i) off += int64_t(idx[i] - 1) * stride[i];
+      std::memcpy(store + off, v, static_cast<size_t>(n[0]) * 4);
+      v += n[0];
+      int dd = 1;
+      while (dd < 7 && ++idx[dd] > s[dd] + n[dd] - 1) {
+        idx[dd] = s[dd];
+        ++dd;
+      }
+      if (dd == 7) break;
+    }
+  }
+  if (echo != 0) {
+    RPRWHS(run, "r", "r", 7, fs, true, header, 78, st);
+    if (st.error()) PERET(run, name);
+  }
+}
+
+void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7], const int n[7],
+            int echo, FixedStr<70>& longname, int64_t wcap, float* work, int64_t wfirst, Status& st) {
+  HaSetInfo si;
+  FixedStr<12> el[1];
+  FGR7CE(run, unit, header, store, d, s, n, echo, longname, 0, si, 1, 1, " ", Strs(el), wcap, work, wfirst, st);
+  if (st.error()) PERET(run, "FGTR7C");
+}
+
+void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname, int request,
+            HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage, HaSetWork& w, Status& st) {
+  const Text name = "GRVDET";
+  (void)ndimuse;
+  if (!search(run, unit, header, name, st)) return;
+  int ndim = 0;
+  int fs[7] = {1, 1, 1, 1, 1, 1, 1};
+  RDR2HA(run, unit, type, storage, 7, ndim, fs, longname, st);
+  if (st.error()) return PERET(run, name);
+  if (type == "2R" || type == "RL" || type == "RE") {
+    if (!(storage == "FULL")) return ha::fail(run, name, "E-UNEXPECTED STORAGE METHOD", st);
+  } else {
+    if (!not_real(run, type, header, name, st)) return;
+    return ha::fail(run, name, "E--UNEXPECTED DATA TYPE", st);
+  }
+  if (type == "2R") {
+    sizes[0] = fs[0];
+    sizes[1] = fs[1];
+    for (int i = 2; i < 7; ++i) sizes[i] = 1;
+  } else {
+    for (int i = 0; i < 7; ++i) {
+      sizes[i] = i < ndim ? fs[i] : 1;
+      if (sizes[i] < 0) {
+        TSTLEI(run, 0, sizes[i], "E 3 360", st);
+        return PERETM(run, name, st.text());
+      }
+    }
+  }
+  clear_set(si);
+  w = HaSetWork{};
+  if (type == "RE") {
+    RDHSET(run, unit, sizes, request, si, w, ddset, st);
+    if (st.error()) PERET(run, name);
+  }
+}
+
+void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
+            const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap, Text elcapname,
+            Strs elstore, int echo, const FixedStr<2>& type, const FixedStr<4>& storage, HaSetWork& w,
+            Status& st) {
+  const Text name = "GRVDEB";
+  const int nd = std::clamp(ndimuse, 0, 7);
+  int64_t prod = 1;
+  for (int i = 0; i < nd; ++i) prod *= std::max(sizes[i], 0);
+  INCPAR(run, clampi(first - 1 + prod), clampi(cap), capname, st);
+  if (st.error()) return PERET(run, name);
+  if (type == "RE") {
+    RDHSEB(run, unit, sizes, request, si, w, ddset, elcap, elcapname, elstore, st);
+    if (st.error()) return PERET(run, name);
+  }
+  if (!(storage == "FULL")) return ha::internal(run, name, "E-Unexpected STMETH", st);
+  if (type == "2R") {
+    int rows = 0, cols = 0;
+    XR2R1B(run, unit, clampi(cap), vec, clampi(first), rows, cols, kB4, st);
+    if (st.error()) return PERET(run, name);
+    if (rows != sizes[0]) {
+      TSTEQI(run, rows, sizes[0], "E 3 510", st);
+      return PERETM(run, name, st.text());
+    }
+    if (cols != sizes[1]) {
+      TSTEQI(run, cols, sizes[1], "E 3 520", st);
+      return PERETM(run, name, st.text());
+    }
+  } else if (type == "RL" || type == "RE") {
+    int got[7];
+    RD7RB1(run, unit, kB4, clampi(cap), vec, clampi(first), got, st);
+    if (st.error()) return PERET(run, name);
+    for (int i = 0; i < nd; ++i)
+      if (got[i] != sizes[i]) {
+        TSTEQI(run, got[i], sizes[i], "E 3 510", st);
+        return PERETM(run, name, st.text());
+      }
+    for (int i = nd; i < 7; ++i)
+      if (got[i] != sizes[i]) return ha::fail(run, name, "E-Size mismatch", st);
+  } else {
+    return ha::internal(run, name, "E-Unexpected DTYPE", st);
+  }
+  if (echo != 0 && !ha::is_xx(header)) {
+    RPRWHS(run, "r", "r", type == "2R" ? 2 : nd, sizes, true, header, 78, st);
+    if (st.error()) PERET(run, name);
+  }
+}
+
+void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first, int sizes[7],
+            int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, int elcap,
+            Text elcapname, Strs elstore, int echo, Status& st) {
+  FixedStr<2> type;
+  FixedStr<4> stor;
+  HaSetWork w;
+  GRVDET(run, unit, header, sizes, ndimuse, longname, request, si, ddset, type, stor, w, st);
+  if (st.error()) return PERET(run, "GRVADE");
+  GRVDEB(run, unit, header, vec, cap, capname, first, sizes, ndimuse, request, si, ddset, elcap, elcapname, elstore,
+         echo, type, stor, w, st);
+  if (st.error()) PERET(run, "GRVADE");
+}
+
+void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first, int sizes[7],
+            int ndimuse, FixedStr<70>& longname, int echo, Status& st) {
+  HaSetInfo si;
+  FixedStr<12> el[1];
+  GRVADE(run, unit, header, vec, cap, capname, first, sizes, ndimuse, longname, 0, si, 1, 1, " ", Strs(el), echo, st);
+  if (st.error()) PERET(run, "GTRVAD");
+}
+
+}  // namespace kv

@@ -1,0 +1,206 @@
+// Set and element information of an "RE" array: the set-and-element record
+// (first half) and the element-name arrays after it (second half), read or
+// skipped.
+#include <cstring>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "frame/le_bytes.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+
+namespace kv {
+namespace {
+
+const Text kB4("    ", 4);
+
+// Argument map, element positions and names stored (mode 'B') or counted
+// (mode 'T'). Returns false after a reported failure.
+bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w, int elcap,
+                 Text elcapname, Strs elstore, int64_t& n, int& ecount, Text name, Status& st) {
+  n = 0;
+  ecount = 0;
+  const bool b = mode == 'B';
+  for (int i = 0; i < si.nargs; ++i) {
+    si.argmap[i] = i + 1;
+    const char c = si.status[i];
+    if (c == 'k') {
+      int j = -1;
+      for (int q = 0; q < i; ++q)
+        if (si.status[q] == 'k' && eq_fixed_nocase(si.sets[q], si.sets[i])) {
+          j = q;
+          break;
+        }
+      if (j < 0) {
+        int64_t cnt = sizes[i];
+        if (b) {
+          si.elpos[i] = static_cast<int>(n + 1);
+          int got = 0;
+          XMRCBD(run, unit, elcap, elcapname, elstore, static_cast<int>(n + 1), 12, got, kB4, st);
+          if (st.error()) {
+            PERET(run, name);
+            return false;
+          }
+          cnt = got;
+          if (w.nread < 7) w.counts[w.nread] = got;
+          ++w.nread;
+        }
+        if (cnt != sizes[i]) {
+          ha::internal(run, name, "E-Size problem", st);
+          return false;
+        }
+        n += cnt;
+      } else {
+        if (b) {
+          si.argmap[i] = j + 1;
+          si.elpos[i] = si.elpos[j];
+        }
+        if (sizes[j] != sizes[i]) {
+          ha::internal(run, name, "E-Size problem", st);
+          return false;
+        }
+      }
+    } else if (c == 'e') {
+      ++ecount;
+      ++n;
+      if (b) {
+        INCPAR(run, static_cast<int>(n), elcap, elcapname, st);
+        if (st.error()) {
+          PERET(run, name);
+          return false;
+        }
+        if (ecount > 7) {
+          ha::internal(run, name, "E-NELTRD problem", st);
+          return false;
+        }
+        assign_fixed(elstore.at(n), elstore.elen, w.ellist[ecount - 1]);
+        si.elpos[i] = static_cast<int>(n);
+      }
+    } else if (c == 'u') {
+      if (b) si.elpos[i] = 0;
+    } else {
+      FixedStr<70> m("E-Unexpected RDELST ");
+      m[21] = c;
+      ha::internal(run, name, m, st);
+      return false;
+    }
+  }
+  for (int i = si.nargs; i < 7; ++i) si.argmap[i] = 0;
+  return true;
+}
+
+}  // namespace
+
+void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w, int ddset,
+           int elcap, Text elcapname, Strs elstore, Status& st) {
+  const Text name = "RDHSE";
+  if (mode == 't') {
+    unsigned char b[8];
+    const int ios = ha::read_prefix(run, unit, b, 8);
+    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+    w.nelarrays = get_int4(b + 4);
+    return;
+  }
+  if (mode == 'b') {
+    if (w.nelarrays >= 1) {
+      SKARB(run, unit, w.nelarrays, kB4, st);
+      if (st.error()) PERET(run, name);
+    }
+    return;
+  }
+  if (mode != 'T' && mode != 'B') return ha::internal(run, name, "E-Unexpected HMTORD", st);
+  if (ddset < 7) return ha::internal(run, name, "E-DDSET problem", st);
+  if (mode == 'T') {
+    std::vector<unsigned char> buf;
+    int ios = ha::read_record(run, unit, buf);
+    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+    PayloadIn in(buf);
+    in.take(4);
+    w.nelarrays = in.int4();
+    si.dimsmatch = in.logical() ? 1 : 0;
+    const int a = in.int4();
+    in.text(si.coeff, 12);
+    si.setknown = in.logical() ? 1 : 0;
+    // A count beyond 7 is refused below; read what the record holds of it.
+    const int ar = a < 0 ? 0 : a;
+    for (int i = 0; i < 7; ++i) si.sets[i].blank(), si.status[i] = ' ';
+    for (int i = 0; i < ar && in.ok(); ++i) {
+      FixedStr<12> t;
+      in.text(t, 12);
+      if (i < 7) si.sets[i] = t;
+    }
+    for (int i = 0; i < ar && in.ok(); ++i) {
+      const unsigned char* c = in.take(1);
+      if (c && i < 7) si.status[i] = static_cast<char>(*c);
+    }
+    for (int i = 0; i < ar && in.ok(); ++i) {
+      const int v = in.int4();
+      if (i < 7) si.argpos[i] = v;
+    }
+    const int e = in.int4();
+    const int er = e < 0 ? 0 : e;
+    for (int i = 0; i < 7; ++i) w.ellist[i].blank();
+    for (int i = 0; i < er && in.ok(); ++i) {
+      FixedStr<12> t;
+      in.text(t, 12);
+      if (i < 7) w.ellist[i] = t;
+    }
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    if (a > 7 || a < 0) return ha::internal(run, name, "E-ACDIM problem", st);
+    si.nargs = a;
+    for (int i = a; i < 7; ++i) {
+      si.sets[i].blank();
+      si.status[i] = ' ';
+    }
+    if (e > 7 || e < 0) return ha::internal(run, name, "E-NELTRD problem", st);
+    w.nelnames = e;
+    if (si.setknown) {
+      for (int i = a; i < 7; ++i) si.argpos[i] = 0;
+      int64_t n = 0;
+      int ec = 0;
+      if (!common_pass(run, unit, sizes, 'T', si, w, 1, "MMEL", Strs(), n, ec, name, st)) return;
+      w.tpstel = static_cast<int>(n);
+    }
+    return;
+  }
+  // Mode 'B'.
+  w.nread = 0;
+  if (si.setknown) {
+    int64_t n = 0;
+    int ec = 0;
+    if (!common_pass(run, unit, sizes, 'B', si, w, elcap, elcapname, elstore, n, ec, name, st)) return;
+    if (n != w.tpstel) return ha::internal(run, name, "E-TPSTEL problem", st);
+    if (w.nread != w.nelarrays) {
+      TSTEQI(run, w.nread, w.nelarrays, "E 1 160", st);
+      return PERETM(run, name, st.text());
+    }
+    if (w.nelnames != ec) {
+      TSTEQI(run, w.nelnames, ec, "E 1 170", st);
+      return PERETM(run, name, st.text());
+    }
+  } else {
+    if (w.nelarrays != 0) {
+      TSTEQI(run, w.nelarrays, 0, "E 1 160", st);
+      return PERETM(run, name, st.text());
+    }
+    if (w.nelnames != 0) {
+      TSTEQI(run, w.nelnames, 0, "E 1 170", st);
+      return PERETM(run, name, st.text());
+    }
+  }
+}
+
+void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
+            Status& st) {
+  RDHSE(run, unit, sizes, request ? 'T' : 't', si, w, ddset, 1, "MMEL", Strs(), st);
+  if (st.error()) PERET(run, "RDHSET");
+}
+
+void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
+            int elcap, Text elcapname, Strs elstore, Status& st) {
+  RDHSE(run, unit, sizes, request ? 'B' : 'b', si, w, ddset, elcap, elcapname, elstore, st);
+  if (st.error()) PERET(run, "RDHSEB");
+}
+
+}  // namespace kv

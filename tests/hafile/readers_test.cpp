@@ -1,0 +1,320 @@
+// Arrays written and read back, the search, and the readers' refusals of
+// damaged or unexpected files.
+#include <cstring>
+
+#include "frame/le_bytes.hpp"
+#include "ha_fixture.hpp"
+#include "hafile/record_layer.hpp"
+
+using namespace hatest;
+using kv::Status;
+
+namespace {
+
+const int kOne[7] = {1, 1, 1, 1, 1, 1, 1};
+
+class Readers : public HaFile {};
+
+TEST_F(Readers, CharacterAndIntegerArraysRoundTrip) {
+  open_new(60, "ci.har");
+  std::vector<kv::FixedStr<12>> names(3000);
+  for (int i = 0; i < 3000; ++i) names[static_cast<size_t>(i)] = "e" + std::to_string(i);
+  kv::PUTCV(run, 60, "NAMS", kv::CStrs(names), 3000, 1, 3000, 12, "names", st);  // several records
+  kv::PUTCV(run, 60, "EMPT", kv::CStrs(names), 3000, 1, 0, 12, "none", st);
+  std::vector<int32_t> iv(20000);
+  for (int i = 0; i < 20000; ++i) iv[static_cast<size_t>(i)] = i * 7 - 3;
+  kv::PUTIV(run, 60, "IMAT", iv.data(), 20000, 1, 100, 200, "ints", st);
+  kv::PUTIV(run, 60, "ICOL", iv.data(), 20000, 1, 20000, 1, "column", st);
+  kv::PUTIV(run, 60, "INON", iv.data(), 1, 1, 3, 0, "empty", st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  close(60);
+
+  open_old(60, "ci.har");
+  kv::FixedStr<70> ln;
+  // Stored from position 2 into longer elements: the rest of each keeps.
+  std::vector<kv::FixedStr<16>> got(3001, kv::FixedStr<16>("################"));
+  kv::GETCVC(run, 60, "nams", kv::Strs(got), 3001, 2, 3000, 12, ln, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(ln.trim(), "names");
+  EXPECT_EQ(got[1].str(), "e0          ####");
+  EXPECT_EQ(got[3000].str(), "e2999       ####");
+  EXPECT_EQ(got[0].str(), "################");
+  int n = -1, len = -1;
+  kv::GETCVN(run, 60, "EMPT", kv::Strs(got), 3001, 1, n, len, ln, st);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(len, 12);
+  std::vector<int32_t> m(200 * 101, -1);
+  kv::GETISC(run, 60, "IMAT", m.data(), 101, 200, 2, 1, 100, 200, ln, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(m[1], iv[0]);
+  EXPECT_EQ(m[0], -1);
+  EXPECT_EQ(m[static_cast<size_t>(199 * 101 + 100)], iv[19999]);
+  std::vector<int32_t> v(20001, 0);
+  int r = 0, c = 0;
+  kv::GETIVN(run, 60, "ICOL", v.data(), 20001, 2, r, c, ln, st);
+  EXPECT_EQ(r, 20000);
+  EXPECT_EQ(c, 1);
+  EXPECT_TRUE(std::equal(iv.begin(), iv.end(), v.begin() + 1));
+  kv::GETIVN(run, 60, "INON", v.data(), 0, 1, r, c, ln, st);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(c, 0);
+  ASSERT_TRUE(st.blank()) << st.str();
+  close(60);
+}
+
+TEST_F(Readers, RealArraysRoundTrip) {
+  open_new(60, "r.har");
+  // 7 dimensions, larger than one record, with set information whose sets
+  // repeat (REG, reg) and an element argument.
+  const int n[7] = {4, 4, 3, 1, 30, 5, 9};  // 4*4*3*30*5*9 = 64800 values
+  int64_t total = 1;
+  for (int x : n) total *= x;
+  std::vector<float> a(static_cast<size_t>(total));
+  for (size_t i = 0; i < a.size(); ++i) a[i] = 0.5f * static_cast<float>(i);
+  std::vector<kv::FixedStr<12>> eltab = {"r1", "r2", "r3", "r4", "c1", "c2", "c3", "one"};
+  kv::HaSetInfo si;
+  si.dimsmatch = 1;
+  si.nargs = 4;
+  si.coeff = "COEF";
+  si.setknown = 1;
+  si.sets[0] = "REG";
+  si.sets[1] = "reg";
+  si.sets[2] = "COM";
+  si.sets[3] = "ONE";
+  si.status[0] = si.status[1] = si.status[2] = 'k';
+  si.status[3] = 'e';
+  si.elpos[0] = si.elpos[1] = 1;
+  si.elpos[2] = 5;
+  si.elpos[3] = 8;
+  si.argpos[3] = 1;
+  const int n4[7] = {4, 4, 3, 1, 1, 1, 1};
+  kv::PUT7RE(run, 60, "REAR", a.data(), n4, kOne, n4, 1, si, 8, kv::CStrs(eltab), "re", 8000, 0, st);
+  kv::PUT7R(run, 60, "RLAR", a.data(), n, kOne, n, "rl", 8000, 0, st);
+  kv::PUTRV(run, 60, "R2AR", a.data(), static_cast<int>(total), 1, 30, 40, "2r", st);
+  const int z[7] = {3, 0, 1, 1, 1, 1, 1};
+  kv::PUT7R(run, 60, "ZERO", a.data(), kOne, kOne, z, "zero", 8000, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  close(60);
+
+  open_old(60, "r.har");
+  kv::FixedStr<70> ln;
+  // RE with its set information, straight into a larger store.
+  std::vector<float> b(6 * 4 * 3, -1.0f);
+  std::vector<kv::FixedStr<12>> el(10);
+  kv::HaSetInfo got;
+  const int d[7] = {6, 4, 3, 1, 1, 1, 1};
+  const int s[7] = {2, 1, 1, 1, 1, 1, 1};
+  kv::FGR7CE(run, 60, "REAR", b.data(), d, s, n4, 0, ln, 1, got, 7, 10, "MMEL", kv::Strs(el), 1, nullptr, 1, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(b[0], -1.0f);
+  EXPECT_EQ(b[1], a[0]);
+  EXPECT_EQ(b[6 * 4 * 3 - 2], a[47]);
+  EXPECT_EQ(got.nargs, 4);
+  EXPECT_EQ(got.coeff.trim(), "COEF");
+  EXPECT_EQ(got.argmap[1], 1);
+  EXPECT_EQ(got.elpos[0], 1);
+  EXPECT_EQ(got.elpos[1], 1);
+  EXPECT_EQ(got.elpos[2], 5);
+  EXPECT_EQ(got.elpos[3], 8);
+  EXPECT_EQ(el[3].trim(), "r4");
+  EXPECT_EQ(el[6].trim(), "c3");
+  EXPECT_EQ(el[7].trim(), "one");
+  // RL of 7 dimensions into a work vector in its file shape.
+  std::vector<float> w(static_cast<size_t>(total) + 1, 0.0f);
+  int sz[7];
+  kv::GTRVAD(run, 60, "RLAR", w.data(), total + 1, "DWORK", 2, sz, 7, ln, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), w.begin() + 1));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(sz[i], n[i]);
+  // 2R asked for as 30 x 1 x 40: same amount and order, through the work vector.
+  std::vector<float> c(1200), wk(1200);
+  const int n3[7] = {30, 1, 40, 1, 1, 1, 1};
+  kv::FGTR7C(run, 60, "R2AR", c.data(), n3, kOne, n3, 0, ln, 1200, wk.data(), 1, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_TRUE(std::equal(c.begin(), c.end(), a.begin()));
+  // An empty array.
+  float one = 7.0f;
+  kv::GTRVAD(run, 60, "ZERO", &one, 1, "DWORK", 1, sz, 7, ln, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(sz[1], 0);
+  EXPECT_EQ(one, 7.0f);
+  // The set information skipped: argument count 0.
+  kv::HaSetInfo skipped;
+  skipped.nargs = 5;
+  const int d4[7] = {4, 4, 3, 1, 1, 1, 1};
+  kv::FGR7CE(run, 60, "REAR", b.data(), d4, kOne, n4, 0, ln, 0, skipped, 1, 1, " ", kv::Strs(el), 1, nullptr, 1, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(skipped.nargs, 0);
+  close(60);
+}
+
+TEST_F(Readers, SearchWrapsAroundAndKeepsPosition) {
+  open_new(60, "s.har");
+  int32_t v = 5;
+  for (const char* h : {"AAAA", "bbbb", "CCCC"}) kv::PUTIV(run, 60, h, &v, 1, 1, 1, 1, "x", st);
+  close(60);
+  open_old(60, "s.har");
+  bool found = false;
+  kv::PS4BFS(run, 60, "CCCC", found, st);
+  EXPECT_TRUE(found);
+  kv::PS4BFS(run, 60, "BBBB", found, st);  // before the position: pass 2
+  EXPECT_TRUE(found);
+  char buf[4];
+  kv::PSFILS(run, 60, "BBBB", buf, 4, found, st);  // exact case: absent
+  EXPECT_FALSE(found);
+  kv::FixedStr<4> asf;
+  kv::PSFIL2(run, 60, "BBBB", buf, 4, true, true, found, asf.c, 4, st);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(asf, "bbbb");
+  kv::PSFIL2(run, 60, "ZZZZ", buf, 4, true, true, found, asf.c, 4, st);
+  EXPECT_EQ(st.trim(), "E-header \"ZZZZ\" not found");
+  Status p;
+  kv::POSFIL(run, 60, "DDDD", buf, 4, p);
+  EXPECT_EQ(p.trim(), "E--TYPE: 5");
+  Status q;
+  kv::PS4BFS(run, 60, "    ", found, q);
+  EXPECT_EQ(q.trim(), "E-INVALID HEADER: ALL BLANKS");
+  Status r;
+  int64_t cnt = 0;
+  kv::HAHMD1(run, 60, "aaaa", cnt, r);
+  EXPECT_EQ(cnt, 1);
+  kv::FixedStr<4> list[3];
+  int count = 0;
+  kv::LSTHD2(run, 60, false, 3, "MMHEAD", list, count, r);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(list[1], "bbbb");
+  close(60);
+}
+
+// Files that are damaged on purpose: every one gets the reader's own error.
+TEST_F(Readers, DamagedFilesAreRefused) {
+  open_new(60, "good.har");
+  std::vector<float> a(100, 1.0f);
+  const int n[7] = {10, 10, 1, 1, 1, 1, 1};
+  kv::PUT7R(run, 60, "REAL", a.data(), n, kOne, n, "x", 8000, 0, st);
+  close(60);
+  const auto good = bytes("good.har");
+
+  auto read_back = [&](const std::vector<unsigned char>& file) {
+    put_bytes("bad.har", file);
+    kv::FlOpenSpec sp;
+    sp.form = kv::FlForm::Unformatted;
+    Status s;
+    if (kv::fl_open(run, 61, path("bad.har"), sp) != 0) return std::string("open refused");
+    std::vector<float> w(200);
+    int sz[7];
+    kv::FixedStr<70> ln;
+    kv::GTRVAD(run, 61, "REAL", w.data(), 200, "DWORK", 1, sz, 7, ln, 0, s);
+    kv::fl_close(run, 61);
+    return std::string(s.trim());
+  };
+  EXPECT_EQ(read_back(good), "");
+  // Truncated in the values record.
+  EXPECT_NE(read_back(std::vector<unsigned char>(good.begin(), good.end() - 50)), "");
+  // A wrong first byte.
+  auto b1 = good;
+  b1[0] = 0x00;
+  EXPECT_EQ(read_back(b1), "open refused");
+  // The sizes record (after header 6 + definition 116 bytes) claims sizes
+  // whose product overflows 32 bits: the capacity check refuses it.
+  auto b2 = good;
+  const size_t sizes_at = 1 + 6 + 116 + 1 + 4 + 8;  // marker, blanks, KREC, 7
+  kv::put_int4(b2.data() + sizes_at, 65536);
+  kv::put_int4(b2.data() + sizes_at + 4, 65536);
+  // keep the definition record consistent with it
+  const size_t def_sizes = 1 + 6 + 2 + 4 + 2 + 4 + 70 + 4;
+  kv::put_int4(b2.data() + def_sizes, 65536);
+  kv::put_int4(b2.data() + def_sizes + 4, 65536);
+  EXPECT_EQ(read_back(b2), "E-Parameter value problem");
+  // A block outside its sizes record.
+  auto b3 = good;
+  const size_t bounds_at = 1 + 6 + 116 + 42 + 2 + 4 + 4;  // lo1 of the bounds record
+  kv::put_int4(b3.data() + bounds_at + 4, 11);           // hi1 = 11 > 10
+  EXPECT_EQ(read_back(b3), "E-Block outside the array's sizes");
+  // A wrong to-come count.
+  auto b4 = good;
+  kv::put_int4(b4.data() + bounds_at - 4, 1);
+  EXPECT_EQ(read_back(b4), "E-NREC not as expected");
+  // A header record of blanks: the header is not found.
+  auto b5 = good;
+  std::memset(b5.data() + 2, ' ', 4);
+  EXPECT_EQ(read_back(b5), "E-HEADER NOT FOUND");
+}
+
+TEST_F(Readers, CountedReadersCheckEveryCount) {
+  open_new(60, "c.bin");
+  std::vector<int32_t> v(16017);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int32_t>(i);
+  kv::WR1I1B(run, 60, 16017, v.data(), 1, 16017, 8000, "    ", st);
+  close(60);
+  open_old(60, "c.bin");
+  std::vector<int32_t> got(16020, -1);
+  int nread = 0;
+  kv::R1I1BD(run, 60, 16020, "CAP", got.data(), 3, nread, "    ", st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(nread, 16017);
+  EXPECT_EQ(got[2], 0);
+  EXPECT_EQ(got[16018], 16016);
+  EXPECT_EQ(got[16019], -1);
+  // Too small a capacity: the capacity report, nothing beyond it.
+  kv::fl_rewind(run, 60);
+  Status s2;
+  std::vector<int32_t> small(100, -1);
+  kv::R1I1BD(run, 60, 100, "MMSMALL", small.data(), 1, nread, "    ", s2);
+  EXPECT_EQ(s2.trim(), "E-Parameter value problem");
+  EXPECT_NE(out.str().find("MMSMALL"), std::string::npos);
+  kv::fl_rewind(run, 60);
+  Status s3;
+  kv::RD1I1B(run, 60, 100, small.data(), 1, nread, "    ", s3);
+  EXPECT_EQ(s3.trim(), "E--TYPE: 3  POSITION: 240");
+  kv::fl_rewind(run, 60);
+  Status s4;
+  kv::SKARB(run, 60, 1, "    ", s4);
+  EXPECT_TRUE(s4.blank()) << s4.str();
+  Status s5;
+  kv::SKARB(run, 60, 0, "    ", s5);
+  EXPECT_EQ(s5.trim(), "E--TYPE: 1  POSITION: 110");
+  close(60);
+}
+
+TEST_F(Readers, ExpectationsOfTheCaller) {
+  open_new(60, "e.har");
+  int32_t m[12] = {};
+  kv::PUTIV(run, 60, "IMAT", m, 12, 1, 4, 3, "x", st);
+  float r[10] = {};
+  kv::PUTRV(run, 60, "RMAT", r, 10, 1, 5, 2, "x", st);
+  close(60);
+  open_old(60, "e.har");
+  kv::FixedStr<70> ln;
+  Status a;
+  kv::GETISC(run, 60, "IMAT", m, 3, 4, 1, 1, 3, 4, ln, a);
+  EXPECT_EQ(a.trim(), "E-SIZES DO NOT MATCH");
+  kv::FixedStr<12> s[2];
+  Status b;
+  kv::GETCVC(run, 60, "RMAT", kv::Strs(s), 2, 1, 2, 12, ln, b);
+  EXPECT_EQ(b.trim(), "E-Unexpected data type and storage method");
+  EXPECT_NE(out.str().find("Expected character data, found real data"), std::string::npos);
+  Status c;
+  const int n34[7] = {3, 4, 1, 1, 1, 1, 1};
+  float w[12];
+  kv::FGTR7C(run, 60, "IMAT", w, n34, kOne, n34, 0, ln, 12, w, 1, c);
+  EXPECT_EQ(c.trim(), "E-Unexpected data type and storage method");
+  Status d;
+  const int n43[7] = {2, 5, 1, 1, 1, 1, 1};
+  kv::FGTR7C(run, 60, "RMAT", w, n43, kOne, n43, 0, ln, 12, w, 1, d);
+  EXPECT_EQ(d.trim(), "E-Unexpected amount of data");
+  EXPECT_NE(out.str().find("Expecting data of size 2x5 but found data of size 5x2"), std::string::npos);
+  // A 5 x 2 array into plane 2 of dimension 3.
+  Status e;
+  std::vector<float> st3(5 * 2 * 2, 9.0f);
+  const int d3[7] = {5, 2, 2, 1, 1, 1, 1};
+  const int s3[7] = {1, 1, 2, 1, 1, 1, 1};
+  const int n52[7] = {5, 2, 1, 1, 1, 1, 1};
+  kv::FGTR7C(run, 60, "RMAT", st3.data(), d3, s3, n52, 0, ln, 12, w, 1, e);
+  EXPECT_TRUE(e.blank()) << e.str();
+  EXPECT_EQ(st3[0], 9.0f);
+  EXPECT_EQ(st3[10], 0.0f);
+  close(60);
+}
+
+}  // namespace
