@@ -78,7 +78,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     for (int v = 1; v <= c.NUMVC; ++v) {
       if (c.SMND(v) == 'y') {
         for (int j = 1; j <= c.NCSMVC(v); ++j)
-          if (p + j <= c.DCSMVC) mark(c.CSMVC(p + j));
+          if (p + j >= 1 && p + j <= c.DCSMVC) mark(c.CSMVC(p + j));
       }
       p += c.NCSMVC(v);
     }

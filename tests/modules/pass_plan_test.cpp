@@ -260,3 +260,56 @@ TEST(PassPlan, RangeTestMarksFromTheTableFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Marks made before the sweep: coefficients of the variables the simulation
+// needs, the equations' coefficients, all-coefficient requests and levels.
+TEST(PassPlan, MarksBeforeTheSweep) {
+  const Model reads{"nnnn", {{"rd", {1}}, {"rd", {2}}, {"rd", {3}}, {"rd", {4}}}, ""};
+  struct Case {
+    const char* what;
+    kv::PassPlanInput in;
+    const char* doig;
+  };
+  auto smnd = ordinary(2);
+  smnd.PGF2 = 1;
+  auto nud = ordinary(2);
+  nud.PGDSIM = true;
+  auto all = ordinary(1);
+  all.ALLREQ1 = 1;
+  all.NUCS = 2;
+  auto every = all;
+  every.ALLCSSW = 1;
+  auto lev = ordinary(1);
+  lev.LEVRES = 1;
+  const std::vector<Case> cases = {
+      {"variables needed by the simulation", smnd, "nnyy"},
+      {"coefficients the equations need", nud, "nynn"},
+      {"the first NUCS coefficients without their own values", all, "ynnn"},
+      {"all coefficients without their own values", every, "ynyn"},
+      {"levels results", lev, "nnny"},
+  };
+  for (const auto& c : cases) {
+    tablestest::Quiet q;
+    load(q.run, reads);
+    auto& m = q.run.mod<kv::RVINC1>();
+    m.NUMVC = 1;
+    m.SMND(1) = 'y';
+    m.NCSMVC(1) = 2;
+    m.VCLEV(1) = 4;
+    kv::Status st;
+    m.CSMVC.deallocate();
+    kv::ALLCMV(q.run, 2, st);
+    m.CSMVC(1) = 3;
+    m.CSMVC(2) = 4;
+    m.CSNUD(2) = 'y';
+    m.CSOW(1) = 0;
+    m.CSOW(3) = 0;
+    kv::QGRFTD(q.run, c.in, st);
+    ASSERT_TRUE(st.ok()) << c.what << ": " << st.trim();
+    EXPECT_EQ(doig(q.run), c.doig) << c.what;
+  }
+}
+
+}  // namespace
