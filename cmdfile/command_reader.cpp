@@ -8,8 +8,10 @@
 #include "cmdfile/text_scan.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
 
 namespace kv {
 
@@ -481,17 +483,17 @@ void read_command_file(Run& run, CmfLines& file, const DebugFlags& debg, Status&
 }
 
 // ---- Lines of a unit ------------------------------------------------------
-// pending: the file layer's formatted sequential read, rewind and CLSEQ
-// ("keep"); until it is in the library a unit has no lines to give.
 
-int UnitLines::rewind() { return 0; }
+int UnitLines::rewind() { return fl_rewind(run_, unit_); }
 
-int UnitLines::read(std::string& line) {
-  (void)run_;
-  line.clear();
-  return -1;
+int UnitLines::read(std::string& line) { return fl_read_line(run_, unit_, line); }
+
+// pending: CLSEQ with "keep" (start-up's closing routine)
+void UnitLines::close() {
+  fl_close(run_, unit_, false);
+  Status own;
+  int u = unit_;
+  KVUNIT(run_, "end", u, own);
 }
-
-void UnitLines::close() {}
 
 }  // namespace kv

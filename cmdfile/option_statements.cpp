@@ -1,0 +1,735 @@
+// The option statements of a Command file.
+#include "cmdfile/option_statements.hpp"
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "cmdfile/statement_words.hpp"
+#include "cmdfile/text_scan.hpp"
+#include "frame/messages.hpp"
+#include "hafile/hafile.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "modules/memory_sharing.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kNonRecovery = "E-Unexpected input in non-recovery mode";
+
+struct Apply {
+  Run& run;
+  KVCM& cm;
+  Status& st;
+
+  bool ok() {
+    if (st.error()) {
+      PERET(run, "QGOPCF");
+      return false;
+    }
+    return true;
+  }
+  bool fail(Text status) {
+    st.set(status);
+    PERETM(run, "QGOPCF", st.text());
+    return false;
+  }
+  bool say(Text fmt) {
+    KVTO(run, fmt, st);
+    return ok();
+  }
+  bool say1(Text fmt, Text t, int i = 0) {
+    KVTO1(run, fmt, t, i, st);
+    return ok();
+  }
+  bool yn(Text key, int& flag, Text yes, Text no) {
+    CMPYN(run, key, flag, yes, no, cm, st);
+    return ok();
+  }
+  // A flag the main program keeps in the opposite sense of the statement.
+  bool yn_inv(Text key, int& flag, Text yes, Text no) {
+    int t = flag ? 0 : 1;
+    CMPYN(run, key, t, yes, no, cm, st);
+    flag = t ? 0 : 1;
+    return ok();
+  }
+  bool letter(Text key, int valword, Text letters, int& found, char& c) {
+    CMPSOC(run, key, valword, letters, found, c, cm, st);
+    return ok();
+  }
+  bool value(Text key, char kind, int valword, int& found, std::string& w, int& iv, float& rv) {
+    CMPSC(run, key, kind, valword, found, w, iv, rv, cm, st);
+    return ok();
+  }
+};
+
+// "at HH:MM:SS on DD-MON-YYYY" of the present local time.
+// pending: KVTDC (start-up's date and time text)
+std::string time_and_date() {
+  static const char* const kMon[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "at %02d:%02d:%02d on %02d-%s-%04d", tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday,
+                kMon[tm.tm_mon], tm.tm_year + 1900);
+  return buf;
+}
+
+bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progid) {
+  Run& run = a.run;
+  auto& b = run.mod<KVBAS1>();
+  int f1 = 0, f2 = 0, iv = 0;
+  float rv = 0;
+  std::string n1, n2;
+  if (!a.value("log file", 'c', 4, f1, n1, iv, rv)) return false;
+  b.LOGFIL = f1 ? Text(n1) : Text(" ");
+  if (!a.value("log only", 'c', 4, f2, n2, iv, rv)) return false;
+  if (f1 && f2) {
+    if (!a.say("\\n \"LOG FILE =\" and \"LOG ONLY =\" cannot both occur.")) return false;
+    return a.fail(kNonRecovery);
+  }
+  if (!f1 && !f2) return true;
+  const char mode = f1 ? 'b' : 'l';
+  std::string name = f1 ? n1 : n2;
+  char cmode = 'n';
+  int cunit = 0;
+  KVLOG(run, cmode, cunit, a.st);
+  if (!a.ok()) return false;
+  if (o.tempLogPending == 0 && cmode != 'n') {
+    KVTO1(run, "\\n \\%\\% LOG file command invalid since a %s.", "log file is already open.", 0, a.st);
+    if (!a.ok()) return false;
+    return a.fail("E-Log command invalid");
+  }
+  int unit = 0;
+  KVUNI2(run, "new", unit, "LOGUN", a.st);
+  if (!a.ok()) return false;
+  if (!a.say(mode == 'l' ? "\\n (Writing output to log file only.)"
+                         : "\\n (Writing output to log file, and also to the terminal.)"))
+    return false;
+  KVREPS(run, "cmf", !root.empty(), Text(root), name, a.st);
+  if (!a.ok()) return false;
+  if (cmscan::same_nocase(Text(trimmed(Text(name))), "yes")) {
+    if (root.empty()) {
+      KVTO1(run,
+            mode == 'l' ? "\\n \\%\\% \"log only = yes ;\" statement not allowed\\n%s"
+                        : "\\n \\%\\% \"log file = yes ;\" statement not allowed\\n%s",
+            "    because Command file name does not end with \".CMF\".", 0, a.st);
+      if (!a.ok()) return false;
+      return a.fail("E-\"Log=yes\" problem");
+    }
+    name = root + ".log";
+  }
+  b.LOGFIL = Text(name);
+  // pending: OPFLPN with "nwk" and "formatted" (start-up's opening routines)
+  const std::string fname(trimmed(Text(name)));
+  std::string input;
+  int ios = kIosBadName;
+  if (!fname.empty() && !fl_is_run_input(run, fname, input)) {
+    FlOpenSpec spec;
+    spec.status = FlStatus::Replace;
+    spec.form = FlForm::Formatted;
+    ios = fl_open(run, unit, fname, spec);
+  } else if (!fname.empty()) {
+    KVTO2(run, "\\n \\%\\% The LOG file '%t'", "\\n    would replace the file '%t' that this run reads.", Text(fname),
+          Text(input), 0, 0, a.st);
+    if (!a.ok()) return false;
+  }
+  if (ios != 0) {
+    Status own;
+    KVUNIT(run, "end", unit, own);
+    return a.fail("E-Unable to open log file");
+  }
+  if (o.tempLogPending == 0) {
+    KVSLOG(run, true, unit, mode, a.st);
+    if (!a.ok()) return false;
+    // pending: RELINF (the library's release text)
+    KVTOG(run, 'f', unit, "\\n This KELVARO log file was created %t by the program", "\\n  %t\\n which accesses some of the routines in",
+          " the KELVARO software release\\n  %t\\n", Text(time_and_date()), trimmed(progid), "KELVARO", 0, 0, 0, 0,
+          a.st);
+    if (!a.ok()) return false;
+  } else {
+    // pending: KVPLOG (copy the temporary log into the LOG file and delete it)
+    o.tempLogPending = 0;
+    KVSLOG(run, true, unit, mode, a.st);
+    if (!a.ok()) return false;
+  }
+  o.tempLogPending = 0;
+  return true;
+}
+
+bool display_value(Apply& a, Text key, int lo, int hi, int& setting, Text msg, Text bad) {
+  int f = 0, iv = 0;
+  float rv = 0;
+  std::string w;
+  if (!a.value(key, 'i', 4, f, w, iv, rv)) return false;
+  if (!f) return true;
+  if (iv < lo || iv > hi) {
+    if (!a.say(bad)) return false;
+    return a.fail(kNonRecovery);
+  }
+  setting = iv;
+  KVTO1(a.run, msg, " ", iv, a.st);
+  return a.ok();
+}
+
+bool run_controls(Apply& a, RunOptions& o) {
+  Run& run = a.run;
+  if (!a.yn_inv("simulation", o.noSimulation, "Doing a simulation", "Not doing a simulation")) return false;
+  if (!a.yn_inv("NIR", o.iterativeRefinement, "Not doing iterative refinement of solutions",
+                "Doing iterative refinement of solutions"))
+    return false;
+  if (!a.yn("CPU", o.reportCpu, "Reporting CPU times", "Not reporting CPU times")) return false;
+  {
+    int s1 = 0, s2 = 0;
+    CMGNCK(run, "nsc =", s1, a.cm, a.st);
+    CMGNCK(run, "nse =", s2, a.cm, a.st);
+    if (!a.ok()) return false;
+    if (s1 || s2) {
+      KVTO2(run, "\\n \\%\\% The statements \"NSC = yes|no ;\" and %t", "\\n  are no longer available. %t.",
+            "\"NSE = yes|no ;\"", "See section 14.4 of KVD-3", 0, 0, a.st);
+      if (!a.ok()) return false;
+      return a.fail("E-NSC/NSE statements no longer available");
+    }
+  }
+  {
+    int f = 0;
+    char c = o.echoAll;
+    if (!a.letter("EAA", 3, "yn", f, c)) return false;
+    if (f) {
+      o.echoAll = c;
+      if (!a.say(c == 'y' ? "\\n (Echoing all activity.)" : "\\n (Not echoing all activity.)")) return false;
+    }
+  }
+  if (!a.yn_inv("NRP", o.reusePivots, "Not reusing pivots", "Reusing pivots")) return false;
+  if (!a.yn_inv("NWE", o.warnHowWell, "Not warning how well equations are solved",
+                "Warning how well equations are solved"))
+    return false;
+  if (!a.yn_inv("IZ1", o.keepZerosStep1, "Ignoring zero coefficients on step 1",
+                "Not ignoring zero coefficients on step 1"))
+    return false;
+  if (!a.yn("KZ2", o.keepZerosLater, "Keeping zero coefficients on steps 2,3 etc",
+            "Not keeping zero coefficients on steps 2,3 etc"))
+    return false;
+  if (!a.yn("DWS", o.displaysAllSteps, "Doing displays and writes to terminal at all steps",
+            "Not doing displays and writes to terminal at all steps"))
+    return false;
+  o.termWritesAllSteps = o.displaysAllSteps;
+  {
+    int col = o.termWriteOrder == "col" ? 1 : 0;
+    if (!a.yn("TWC", col, "Writes to the terminal will be in column order",
+              "Writes to the terminal will be in row order"))
+      return false;
+    o.termWriteOrder = col ? "col" : "row";
+  }
+  if (!a.yn("NEQ", o.noEquations, "Doing no equations", "Doing equations")) return false;
+  if (!a.yn("NDS", o.noDisplays, "Doing no displays", "Doing displays")) return false;
+  if (!a.yn("NWR", o.noWrites, "Doing no writes", "Doing writes")) return false;
+  if (!a.yn("NUD", o.noFinalUpdates, "Not doing the final updates", "Doing the final updates")) return false;
+  if (!a.yn("NAS", o.noAssertions, "Doing no assertions", "Doing assertions")) return false;
+  {
+    auto& q = run.mod<QGBAS1>();
+    int f = 0;
+    char c = ' ';
+    if (!a.letter("assertions =", 3, "ywn", f, c)) return false;
+    if (f) {
+      q.DOASCH = c;
+      o.noAssertions = c == 'n' ? 1 : 0;
+      if (!a.say(c == 'y'   ? "(Assertion failures will be treated as fatal.)"
+                 : c == 'w' ? "(Will only warn about assertion failures.)"
+                            : "(Will ignore any assertion failures.)"))
+        return false;
+    } else {
+      q.DOASCH = o.noAssertions ? 'n' : 'y';
+    }
+  }
+  {
+    int f = 0, iv = 0;
+    float rv = 0;
+    std::string w;
+    if (!a.value("RQF =", 'i', 3, f, w, iv, rv)) return false;
+    if (f) {
+      o.REQF = iv;
+      KVTO1(run, "\\n (Requiring %i figures accuracy.)", " ", iv, a.st);
+      if (!a.ok()) return false;
+    }
+  }
+  if (!display_value(a, "display width =", 70, 200, o.pageWidth, "\\n (Display file width set to %i.)",
+                     "\\n \\%\\% Display width must be between 70 and 200."))
+    return false;
+  if (!display_value(a, "display length =", 20, 2147483647, o.pageLength, "\\n (Display file length set to %i.)",
+                     "\\n \\%\\% Display length must be at least 20."))
+    return false;
+  if (!display_value(a, "display decimals =", 0, 10, o.decimals,
+                     "\\n (%i figures after decimal place in display files.)",
+                     "\\n \\%\\% Display decimals must be between 0 and 10."))
+    return false;
+  if (!a.yn_inv("DPN", o.newPagePerCoeff, "New page will be started on display file only when needed",
+                "New page will be started on display file for each coefficient"))
+    return false;
+  if (!a.yn_inv("D1C", o.oneDimAsRows, "Will display 1-dimensional arrays as columns",
+                "Will display 1-dimensional arrays as rows"))
+    return false;
+  if (!a.yn("DOI", o.omitIdentical, "\"Identical\" row messages will be suppressed in displays",
+            "\"Identical\" row messages will be shown in displays"))
+    return false;
+  if (!a.yn("NEL", o.noElementLabels, "No element labels will be written on text files",
+            "Element labels will be written on text files"))
+    return false;
+  if (!a.yn_inv("M28", o.useMA48, "Using MA28 routines (rather than MA48)", "Using MA48 routines (rather than MA28)"))
+    return false;
+  if (!a.yn("NWT", o.useNewton, "Using Newtons method", "Not using Newtons method")) return false;
+  if (o.useNewton) {
+    o.newtonCompanion1 = 1;
+    o.newtonCompanion2 = 1;
+    o.newtonReportStart = 1;
+  }
+  return a.yn("SUI", o.saveUpdatedInitial, "Saving updated formula(initial) data",
+              "Not saving updated formula(initial) data");
+}
+
+bool check_on_read(Apply& a, RunOptions& o) {
+  Run& run = a.run;
+  int f = 0;
+  char c = ' ';
+  if (!a.letter("check-on-read exact =", 4, "ywn", f, c)) return false;
+  if (f) {
+    if (c == 'w') {
+      KVTO1(run, "\\n \\%\\% The statement \"check-on-read exact = warn ;\" %s.", "is not allowed", 0, a.st);
+      if (!a.ok()) return false;
+      return a.fail("E-Unexpected check-on-read statement");
+    }
+    o.checkOnRead[4] = c;
+  }
+  if (!a.letter("check-on-read all =", 4, "ywn", f, c)) return false;
+  if (f) {
+    o.checkOnRead[1] = o.checkOnRead[2] = o.checkOnRead[3] = c;
+    int other = 0;
+    CMGNCK(run, "check-on-read", other, a.cm, a.st);
+    if (!a.ok()) return false;
+    if (other) {
+      KVTO1(run, "\\n \\%\\% Since is a \"check-on-read all\" statement,\\n%s",
+            "  cannot have any \"check-on-read coeff|sets|elem\" ones.", 0, a.st);
+      if (!a.ok()) return false;
+      return a.fail("E:Check-on-read problem");
+    }
+  } else {
+    const char* keys[] = {"check-on-read sets =", "check-on-read elements =", "check-on-read coefficients ="};
+    for (int k = 0; k < 3; ++k) {
+      if (!a.letter(keys[k], 4, "ywn", f, c)) return false;
+      if (f) o.checkOnRead[k + 1] = c;
+    }
+  }
+  for (int k = 1; k <= 3; ++k)
+    if (o.checkOnRead[k] == 'y') o.checkOnRead[k] = 'f';
+  return true;
+}
+
+bool complementarity(Apply& a, RunOptions& o) {
+  Run& run = a.run;
+  int f = 0, iv = 0;
+  float rv = 0;
+  char c = ' ';
+  std::string w;
+  if (!a.yn("complementarity do_approx_run", o.approxRun, "Will do approx run for complementarities",
+            "Will not do approx run for complementarities"))
+    return false;
+  if (!a.yn("complementarity report_state_changes", o.reportStateChanges,
+            "Will report state changes for complementarities", "Not reporting state changes for complementarities"))
+    return false;
+  if (!a.value("complementarity steps_approx_run =", 'i', 4, f, w, iv, rv)) return false;
+  if (f) {
+    if (iv < 1) return a.fail("E-Must be at least 1 Euler step in approx run");
+    o.approxRunSteps = iv;
+    KVTO1(run, "\\n (Approximate run will use %i Euler steps.)", " ", iv, a.st);
+    if (!a.ok()) return false;
+  }
+  if (!a.yn("complementarity redo_steps", o.redoSteps, "Will redo steps if state changes during approx run",
+            "Will not redo steps if state changes during approx run"))
+    return false;
+  if (!a.value("complementarity redo_step_min_fraction =", 'r', 4, f, w, iv, rv)) return false;
+  if (f) {
+    if (rv < 0.0f || rv > 0.9f) {
+      KVTO1(run, "\\n \\%\\% redo_step_min_fraction value must be %t", "between zero and 0.9.", 0, a.st);
+      if (!a.ok()) return false;
+      return a.fail("E-Unexpected redo_step_min_fraction");
+    }
+    o.redoStepMinFraction = rv;
+    KVTOG(run, 't', 0, "(Complmentarities: redo_step_min_fraction set at %r.)", "\\x", "\\x", " ", " ", " ", 0, 0, rv,
+          0, a.st);
+    if (!a.ok()) return false;
+  }
+  if (!a.letter("complementarity state/bound_error =", 4, "fw", f, c)) return false;
+  if (f) {
+    o.stateBoundFatal = c == 'f' ? 1 : 0;
+    if (!a.say(c == 'f' ? "(State/bound errors for complementarities will be fatal.)"
+                        : "(State/bound errors for complementarities will not be fatal.)"))
+      return false;
+  }
+  if (!a.yn_inv("complementarity do_acc_run", o.skipAccurateRun, "Will do accurate run for complementarities",
+                "Will not do accurate run for complementarities"))
+    return false;
+  if (!a.value("complementarity subtotals", 'c', 4, f, w, iv, rv)) return false;
+  if (!f) {
+    o.subtotalsOnApprox = o.approxRun;
+  } else {
+    const std::string two = w.size() >= 2 ? w.substr(0, 2) : w;
+    if (cmscan::same_nocase(Text(two), "ap")) {
+      o.subtotalsOnApprox = 1;
+      if (!a.say("\\n (Subtotals will be calculated on approximate run.)")) return false;
+    } else if (cmscan::same_nocase(Text(two), "ac")) {
+      o.subtotalsOnApprox = 0;
+      if (!a.say("\\n (Subtotals will be calculated on accurate run.)")) return false;
+    } else {
+      const std::string line = "\\n \\%\\% Invalid statement \"COMPLEMENTARITY SUBTOTALS = %t\"";
+      KVTO1(run, Text(line), Text(w), 0, a.st);
+      if (!a.ok()) return false;
+      if (!a.say("\\n   [Should be \"APPROXIMATE\" or \"ACCURATE\" after \"=\".]")) return false;
+      return a.fail(kNonRecovery);
+    }
+  }
+  o.approxAsSubtot = ' ';
+  if (!a.letter("complementarity approx_as_subtot =", 4, "flyn", f, c)) return false;
+  if (f) {
+    o.approxAsSubtot = c == 'y' ? 'f' : c;
+    if (!a.say(o.approxAsSubtot == 'f'   ? "\\n (Approximate solution will be first subtotal.)"
+               : o.approxAsSubtot == 'l' ? "\\n (Approximate solution will be last subtotal.)"
+                                         : "\\n (Approximate solution will not be a subtotal.)"))
+      return false;
+  }
+  return true;
+}
+
+bool initialise(Apply& a) {
+  Run& run = a.run;
+  int f1 = 0, f2 = 0, iv = 0;
+  float rv = 0;
+  std::string w1, w2;
+  if (!a.value("initialise coefficients", 'c', 4, f1, w1, iv, rv)) return false;
+  if (!a.value("initialize coefficients", 'c', 4, f2, w2, iv, rv)) return false;
+  if (f1 && f2) {
+    KVTO2(run, "\\n \"INITIALISE COEFFICIENTS =\" and", "\\n \"INITIALIZE COEFFICIENTS =\" cannot both occur.", " ",
+          " ", 0, 0, a.st);
+    if (!a.ok()) return false;
+    return a.fail(kNonRecovery);
+  }
+  if (!f1 && !f2) return true;
+  std::string v = f1 ? w1 : w2;
+  if (v.size() > 80) v.resize(80);
+  v = std::string(trimmed(Text(v)));
+  auto& m = run.mod<RVINC4>();
+  float x = 0;
+  if (cmscan::same_nocase(Text(v), "yes")) {
+    m.CSINIT = true;
+    m.CSINVL = 0.0f;
+    return a.say("\\n (Will initialise all coefficients to zero.)");
+  }
+  if (cmscan::same_nocase(Text(v), "no")) {
+    m.CSINIT = false;
+    m.CSINVL = 0.0f;
+    return a.say("\\n (Will not initialise coefficients.)");
+  }
+  if (cmscan::real_value(Text(v), x)) {
+    m.CSINIT = true;
+    m.CSINVL = x;
+    return a.say1("\\n (Will initialise all coefficients to %t.)", Text(v));
+  }
+  KVTO1(run, "\\n Problem interpreting \"INITIALISE COEFFICIENTS =\" statement\\n  since \"%t\" does not represent a real number.",
+        Text(v), 0, a.st);
+  if (!a.ok()) return false;
+  return a.fail(kNonRecovery);
+}
+
+bool share_memory(Apply& a, Text caller, RunOptions& o) {
+  Run& run = a.run;
+  bool yes = false, no = false, nocoeff = false;
+  while (true) {
+    int stmt = 0;
+    CMGNCK(run, "share_memory", stmt, a.cm, a.st);
+    if (!a.ok()) return false;
+    if (!stmt) break;
+    std::string w;
+    int next = 0;
+    CMGNWC(run, w, stmt, 1, next, 1, a.cm, a.st);
+    if (!a.ok()) return false;
+    if (w == "=") {
+      CMGNWC(run, w, stmt, 1, next, 2, a.cm, a.st);
+      if (!a.ok()) return false;
+    }
+    if (w.size() > 20) w.resize(20);
+    yes = yes || cmscan::same_nocase(Text(w), "yes");
+    no = no || cmscan::same_nocase(Text(w), "no");
+    nocoeff = nocoeff || cmscan::same_nocase(Text(w), "no_coeff");
+  }
+  if (yes && no) {
+    KVTO2(run, "\\%\\% Statements \"%t\" and \"%t\" not both allowed.", "\\x", "share_memory yes ;",
+          "share_memory no ;", 0, 0, a.st);
+    if (!a.ok()) return false;
+    return a.fail("E-Problem with share_memory statements");
+  }
+  if (caller.sv() == "rv" && o.offerCoeffSharing == 0) {
+    a.st.set("E-OFFER_CSSHM problem in RUNVEK");
+    KVPGER(run, 0);
+    PERETM(run, "QGOPCF", a.st.text());
+    return false;
+  }
+  if (yes) {
+    auto& w = run.mod<QGMEMWF>();
+    if (o.offerCoeffSharing == 1 && !nocoeff) w.CSSHM = true;
+    if (!a.say(w.CSSHM ? " [Sharing memory.]" : " [Sharing memory, but coefficients do not.]")) return false;
+    w.NZSHM = true;
+  }
+  return true;
+}
+
+bool solver_settings(Apply& a, RunOptions& o) {
+  Run& run = a.run;
+  auto& b = run.mod<KVBAS1>();
+  const bool nzshm = run.mod<QGMEMWF>().NZSHM;
+  int f = 0;
+  char c = ' ';
+  if (!a.yn("Markowitz pivots in MA48", o.markowitzPivots, "Will select Markowitz pivots in MA48",
+            "Will not select Markowitz pivots in MA48"))
+    return false;
+  if (!a.yn("ma48 use_original", o.originalMA48, "Will use original version of MA48 routines",
+            "Will not use original version of MA48 routines"))
+    return false;
+  if (!a.letter("ma48 compress =", 4, "yfn", f, c)) return false;
+  if (f) {
+    b.COMPRESSMA48A = c == 'y' ? "yes" : c == 'f' ? "few" : "no";
+    if (!a.say(c == 'y'   ? "(Will do compressions in MA48A.)"
+               : c == 'f' ? "(Will do only a FEW compressions in MA48A.)"
+                          : "(Will NOT do compressions in MA48A.)"))
+      return false;
+  } else if (nzshm) {
+    b.COMPRESSMA48A = "yes";
+    if (!a.say1("(Will do compressions in MA48A %t.)", "since are sharing memory")) return false;
+  }
+  if (!a.letter("ma48 increase_mmnz =", 4, "smfv", f, c)) return false;
+  if (f) {
+    b.INCREASEMMNZRATEMA48 = c == 's' ? "slow" : c == 'm' ? "medium" : c == 'f' ? "fast" : "veryfast";
+    if (!a.say(c == 's'   ? "(Will increase MMNZ slowly in MA48.)"
+               : c == 'm' ? "(Will increase MMNZ at a medium rate in MA48.)"
+               : c == 'f' ? "(Will increase MMNZ fast in MA48.)"
+                          : "(Will increase MMNZ very fast in MA48.)"))
+      return false;
+  } else if (nzshm) {
+    b.INCREASEMMNZRATEMA48 = "medium";
+    if (!a.say1("(Will increase MMNZ at a medium rate in MA48 %t.)", "since are sharing memory")) return false;
+  }
+  if (!a.yn("LU decompose transpose", o.luTranspose, "Will LU decompose transpose of LHS Matrix",
+            "Will LU decompose the usual LHS Matrix (not its transpose)"))
+    return false;
+  if (!a.letter("arithmetic problems =", 4, "fw", f, c)) return false;
+  if (f) {
+    b.ARITHMETICPROBLEMFATAL = c == 'f';
+    if (!a.say(c == 'f' ? "\\n (Arithmetic problems will be fatal.)" : "\\n (Arithmetic problems will not be fatal.)"))
+      return false;
+  }
+  return a.yn_inv("postsim", o.postsimOff, "Will do postsim processing", "Will NOT do postsim processing");
+}
+
+bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string& root) {
+  Run& run = a.run;
+  int f = 0, iv = 0;
+  float rv = 0;
+  char c = ' ';
+  std::string w;
+  if (!a.value("report newton min_error =", 'r', 5, f, w, iv, rv)) return false;
+  if (f) {
+    o.newtonMinError = rv;
+    o.newtonReportStart = 1;
+    KVTOG(run, 't', 0, "(Will only report equations where %t exceeds %r.)", "\\x", "\\x", "Newton residual", " ", " ",
+          0, 0, rv, 0, a.st);
+    if (!a.ok()) return false;
+  }
+  if (!a.letter("report newton errors =", 5, "ifsan", f, c)) return false;
+  if (f) {
+    const char* msg = "";
+    switch (c) {
+      case 'i':
+        o.newtonReportStart = 1;
+        msg = "(Report Newton errors at the start)";
+        break;
+      case 'f':
+        o.newtonReportStart = o.newtonReportAfter = 1;
+        msg = "(Report Newton errors after the simulation)";
+        break;
+      case 's':
+        o.newtonReportStart = o.newtonReportSubint = o.newtonReportAfter = 1;
+        msg = "(Report Newton errors after each subinterval)";
+        break;
+      case 'a':
+        o.newtonReportStart = o.newtonReportSubint = o.newtonReportAfter = o.newtonReportAll = 1;
+        msg = "(Report Newton errors at all stages)";
+        break;
+      default:
+        o.newtonReportStart = o.newtonReportSubint = o.newtonReportAfter = o.newtonReportAll = 0;
+        msg = "(Do not report Newton errors)";
+        break;
+    }
+    if (!a.say(msg)) return false;
+  }
+  if (!a.letter("SSL", 3, "aln", f, o.sslLetter)) return false;
+  if (!a.letter("SUP", 3, "aln", f, o.supLetter)) return false;
+  if (!a.yn("Statements to shock variable with none exogenous are ok", o.shockNoneExogOk,
+            "\"Shock <x> = select from ..\" ok even if <x> has none exogenous",
+            "\"Shock <x> = select from ..\" not ok if <x> has none exogenous"))
+    return false;
+  if (!a.yn("levels results", o.levelsResults, "Will put levels results on Solution file",
+            "Will not put levels results on Solution file"))
+    return false;
+  struct NamedFile {
+    const char* key;
+    int valword;
+    int& given;
+    FixedStr<512>& name;
+  };
+  NamedFile files[] = {{"closure information file =", 5, o.closureInfoGiven, o.closureInfoFile},
+                       {"SVI file =", 4, o.sviGiven, o.sviFile}};
+  for (auto& nf : files) {
+    if (!a.value(nf.key, 'c', nf.valword, f, w, iv, rv)) return false;
+    if (f) {
+      KVREPS(run, "cmf", !root.empty(), Text(root), w, a.st);
+      if (!a.ok()) return false;
+      nf.given = 1;
+      nf.name = Text(w);
+    }
+  }
+  if (!check_on_read(a, o)) return false;
+  if (!a.letter("duplicate headers =", 4, "dkwi", f, c)) return false;
+  if (f) {
+    char occurred = ' ';  // leaves the duplicates-occurred flag as it is
+    KVDPHS(run, 's', c, occurred, 0, a.st);
+    if (!a.ok()) return false;
+    const char* l2 = c == 'd'   ? " A new file with them will be DELETED.)"
+                     : c == 'k' ? " A new file with them will be KEPT.)"
+                     : c == 'w' ? " A warning only will be issued.)"
+                                : " They will be ignored - not even a warning  will be issued.)";
+    const char* l1 = (c == 'd' || c == 'k') ? "(Duplicate headers on any file are a fatal error.\\n%s"
+                                            : "(Duplicate headers on any file are not a fatal error.\\n%s";
+    if (!a.say1(l1, l2)) return false;
+  }
+  if (!a.yn("randomize", o.randomize, "Randomizing at the start", "Not randomizing at the start")) return false;
+  if (!a.letter("set elements read style =", 6, "qf", f, c)) return false;
+  if (f) {
+    o.elementStyleStrict = c == 'q' ? 1 : 0;
+    if (!a.say(c == 'q' ? "(Will check set elements read using QORDA style syntax.)"
+                        : "(Will check set elements read using flexible style syntax.)"))
+      return false;
+  }
+  if (!complementarity(a, o)) return false;
+  if (!a.yn("auto_shocks", o.autoShocks, "Will appply any automatic shocks", "Will not appply any automatic shocks"))
+    return false;
+  if (!a.yn("structurally singular solve modified equations", o.solveModifiedIfSingular,
+            "Will solve modified equations if structurally singular",
+            "Will not solve modified equations if structurally singular"))
+    return false;
+  if (!initialise(a)) return false;
+  if (!share_memory(a, caller, o)) return false;
+  return solver_settings(a, o);
+}
+
+}  // namespace
+
+std::string command_file_root(Text cmdfil) {
+  const std::string_view n = trimmed(cmdfil);
+  if (n.size() > 4 && cmscan::same_nocase(Text(n.substr(n.size() - 4)), ".cmf"))
+    return std::string(n.substr(0, n.size() - 4));
+  return "";
+}
+
+void KVREPS(Run& run, Text key, bool hasroot, Text root, std::string& name, Status& st) {
+  const std::string pat = "<" + key.str() + ">";
+  size_t p = 0;
+  while (true) {
+    size_t found = std::string::npos;
+    for (size_t i = p; i + pat.size() <= name.size(); ++i) {
+      if (cmscan::same_nocase(Text(std::string_view(name).substr(i, pat.size())), Text(pat))) {
+        found = i;
+        break;
+      }
+    }
+    if (found == std::string::npos) return;
+    if (!hasroot) {
+      KVTO2(run, "\\n \\%\\% You are not allowed to use \"<cmf>\" as a %s",
+            "\\n  Command file since its name does not end with \".cmf\"\\n", "replacement string in your", " ", 0, 0,
+            st);
+      if (st.error()) return PERET(run, "KVREPS");
+      st.set("E-<cmf> replacement not allowed here");
+      return PERETM(run, "KVREPS", st.text());
+    }
+    const std::string r(trimmed(root));
+    name.replace(found, pat.size(), r);
+    p = found + r.size();
+  }
+}
+
+void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status& st) {
+  if (caller.sv() != "qg" && caller.sv() != "rv") {
+    st.set("E-Unexpected CALLER");
+    KVPGER(run, 0);
+    return PERETM(run, "QGOPCF", st.text());
+  }
+  Apply a{run, cm, st};
+  const std::string root = command_file_root(run.mod<KVBAS1>().CMDFIL);
+  if (!log_statements(a, o, root, progid)) return;
+  if (!run_controls(a, o)) return;
+  further_statements(a, caller, o, root);
+}
+
+void CMDBOP(Run& run, KVCM& cm, int maxflag, DebugFlags& debg, Status& st) {
+  int stmt = 0;
+  CMGNCK(run, "debug options =", stmt, cm, st);
+  if (st.error()) return PERET(run, "CMDBOP");
+  if (!stmt) return;
+  const int second = std::abs(cm.CMST(stmt)) + 1;
+  int count = 0, start = 1, next = 0;
+  for (int n = 3;; ++n) {
+    std::string w;
+    CMGNWC(run, w, stmt, start, next, n, cm, st);
+    if (st.error()) return PERET(run, "CMDBOP");
+    if (w == ";") break;
+    int v = 0;
+    const bool digits = cmscan::digits_value(Text(w), v);
+    if (!digits || v == 0 || v > maxflag) {
+      CMSEP(run, "sm", stmt, second, cm, st);
+      if (st.error()) return PERET(run, "CMDBOP");
+      if (!digits || v == 0) {
+        KVTO(run, " \\%\\% Positive integer debug options expected but not found.", st);
+        st.set("E-integer debug options expected");
+      } else {
+        KVTO1(run, " \\%\\% Debug options cannot exceed %i.", " ", maxflag, st);
+        st.set("E-debug option too large");
+      }
+      return PERETM(run, "CMDBOP", st.text());
+    }
+    debg[static_cast<size_t>(v)] = 1;
+    ++count;
+  }
+  if (count == 0) {
+    CMSEP(run, "sm", stmt, second, cm, st);
+    if (st.error()) return PERET(run, "CMDBOP");
+    KVTO(run, " \\%\\% No debug options listed.", st);
+    st.set("E-No debug options listed");
+    return PERETM(run, "CMDBOP", st.text());
+  }
+  KVTO1(run, "(%i debug options set.)", " ", count, st);
+  if (st.error()) return PERET(run, "CMDBOP");
+  int again = 0;
+  CMGNCK(run, "debug options =", again, cm, st);
+  if (st.error()) return PERET(run, "CMDBOP");
+  if (again) {
+    KVTO1(run, "\\n \\%\\% Only one \"debug options = ... ;\" statement is %s", "allowed in a Command file.", 0, st);
+    st.set("E-Two 'DEBUG OPTIONS =' statements");
+    PERETM(run, "CMDBOP", st.text());
+  }
+}
+
+}  // namespace kv

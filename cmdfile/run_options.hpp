@@ -1,0 +1,97 @@
+// The run's option settings. They belong to the main program, which hands
+// them by reference to the start-up options (their start values and the
+// options screen) and then to the option statements of a Command file,
+// which may change them. Flags are 0 or 1; letters one character.
+#pragma once
+
+#include "frame/fixed_text.hpp"
+
+namespace kv {
+
+// Module QGBAS1: how assertion failures are treated ("y" fatal, "w" warn,
+// "n" ignored).
+struct QGBAS1 {
+  char DOASCH = 'y';
+};
+
+struct RunOptions {
+  // Start-up options and the screens.
+  int REQF = 0;     // required figures of accuracy
+  int ASCPV = 1;
+  int SCPVOC = 0;
+  int keepZerosStep1 = 0;
+  int keepZerosLater = 0;
+  int cmfInUse = 0;
+  int cmfUnit = 0;
+  int reportCpu = 0;
+  int selectVariables = 0;
+  int reusePivots = 1;
+  int iterativeRefinement = 1;
+  int pageWidth = 80;
+  int pageLength = 58;
+  int decimals = 6;
+  int displaysAllSteps = 0;
+  int termWritesAllSteps = 0;
+  FixedStr<3> termWriteOrder{"row"};
+  int warnHowWell = 1;
+  int subintervals = 1;
+  FixedStr<512> axsName;
+  FixedStr<512> axtName;
+  int tempBcv = 0;
+  int newPagePerCoeff = 0;
+  int omitIdentical = 0;
+  int oneDimAsRows = 1;
+  int noElementLabels = 0;
+  int furtherSim = 0;
+  int noEquations = 0;
+  int noDisplays = 0;
+  int noWrites = 0;
+  int noFinalUpdates = 0;
+  int noSimulation = 0;
+  char echoAll = ' ';  // "y", "n", or blank for the default echo
+  int useMA48 = 1;
+  int tempLogPending = 1;  // the start-up temporary log is the only log
+  int keepTempLog = 0;
+  int noAssertions = 0;
+  int useNewton = 0;
+  int saveUpdatedInitial = 0;
+  // Check-on-read: sets, elements, coefficients, exact.
+  FixedStr<4> checkOnRead{"wynn"};
+
+  // Settings of simulations, read and passed on by the data programs.
+  int newtonReportStart = 0;
+  int newtonReportSubint = 0;
+  int newtonReportAfter = 0;
+  int newtonReportAll = 0;
+  float newtonMinError = 0.0f;
+  int newtonCompanion1 = 0;
+  int newtonCompanion2 = 0;
+  char sslLetter = 'n';
+  char supLetter = 'n';
+  int shockNoneExogOk = 0;
+  int levelsResults = 1;
+  int closureInfoGiven = 0;
+  FixedStr<512> closureInfoFile;
+  int sviGiven = 0;
+  FixedStr<512> sviFile;
+  int randomize = 1;
+  int elementStyleStrict = 1;  // 1 strict style, 0 flexible
+  int approxRun = 0;
+  int reportStateChanges = 0;
+  int approxRunSteps = 1;
+  int redoSteps = 0;
+  float redoStepMinFraction = 0.0f;
+  int stateBoundFatal = 1;
+  int skipAccurateRun = 0;
+  int subtotalsOnApprox = 0;
+  char approxAsSubtot = ' ';
+  int autoShocks = 1;
+  int solveModifiedIfSingular = 0;
+  int offerCoeffSharing = 1;  // read only
+  int markowitzPivots = 0;
+  int originalMA48 = 0;
+  int luTranspose = 0;
+  int postsimOff = 0;
+};
+
+}  // namespace kv

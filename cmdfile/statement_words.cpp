@@ -1,0 +1,227 @@
+// Words and values of stored Command-file statements.
+#include "cmdfile/statement_words.hpp"
+
+#include <cstdlib>
+
+#include "cmdfile/command_reader.hpp"
+#include "cmdfile/text_scan.hpp"
+#include "frame/messages.hpp"
+
+namespace kv {
+
+namespace {
+
+std::string from(const KVCM& cm, int stmt, int start) {
+  std::string t;
+  const int s = std::abs(cm.CMST(stmt)) + start - 1;
+  for (int k = s; k <= cm.CMEN(stmt); ++k) t += cm.CMCH(k);
+  return t;
+}
+
+// The n-th (1-based) blank-separated word of t, or false.
+bool blank_word(Text t, int n, std::string_view& w) {
+  int k = 0, i = 1;
+  while (i <= t.len) {
+    while (i <= t.len && t.at(i) == ' ') ++i;
+    if (i > t.len) break;
+    int j = i;
+    while (j + 1 <= t.len && t.at(j + 1) != ' ') ++j;
+    if (++k == n) {
+      w = t.sub(i, j).sv();
+      return true;
+    }
+    i = j + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+int count_words(Text t) {
+  int n = 0;
+  std::string_view w;
+  while (blank_word(t, n + 1, w)) ++n;
+  return n;
+}
+
+void CMRFPC(Run& run, int stmt, int start, std::string& out, int outlen, const KVCM& cm, Status& st) {
+  (void)run;
+  (void)st;
+  out = from(cm, stmt, start);
+  out.resize(static_cast<size_t>(outlen), ' ');
+}
+
+void CMGNWC(Run& run, std::string& word, int stmt, int start, int& next, int n, const KVCM& cm, Status& st) {
+  const std::string buf = from(cm, stmt, start);
+  int pos = 1, ws = 0, we = 0, count = 0;
+  while (cmscan::next_word(run, Text(buf), pos, "", true, true, ws, we)) {
+    if (++count == n + 1) {
+      word = buf.substr(static_cast<size_t>(ws - 1), static_cast<size_t>(we - ws + 1));
+      next = start + we;
+      return;
+    }
+    pos = we + 1;
+  }
+  st.set("E-Word not found");
+  KVPGER(run, 0);
+  PERETM(run, "CMGNWC", st.text());
+}
+
+void CMGNCK(Run& run, Text keyword, int& stmt, KVCM& cm, Status& st) {
+  (void)run;
+  (void)st;
+  stmt = 0;
+  const int nk = count_words(keyword);
+  for (int i = 1; i <= cm.NCM; ++i) {
+    if (cm.CMST(i) <= 0) continue;
+    const std::string s = from(cm, i, 1);
+    bool all = true;
+    for (int k = 1; k <= nk && all; ++k) {
+      std::string_view a, b;
+      blank_word(keyword, k, a);
+      all = blank_word(Text(s), k, b) && cmscan::same_nocase(Text(a), Text(b));
+    }
+    if (all) {
+      stmt = i;
+      cm.CMST(i) = -cm.CMST(i);
+      return;
+    }
+  }
+}
+
+void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, const KVCM& cm, Status& st) {
+  std::string word;
+  CMGNWC(run, word, stmt, start, next, n, cm, st);
+  if (st.error()) return PERET(run, "CMEXWD");
+  if (trimmed(Text(word)).size() == trimmed(expected).size() &&
+      cmscan::same_nocase(Text(trimmed(Text(word))), Text(trimmed(expected))))
+    return;
+  // Mark the word found: the start of the (n+1)-th word from start.
+  const std::string buf = from(cm, stmt, start);
+  int pos = 1, ws = 0, we = 0, count = 0, mark = 1;
+  while (cmscan::next_word(run, Text(buf), pos, "", true, false, ws, we)) {
+    if (++count == n + 1) {
+      mark = ws;
+      break;
+    }
+    pos = we + 1;
+  }
+  CMSEP(run, "sm", stmt, std::abs(cm.CMST(stmt)) + start - 1 + mark - 1, cm, st);
+  if (st.error()) return PERET(run, "CMEXWD");
+  KVTO2(run, " Expected '%t' but found '%t'.", "\\x", trimmed(expected), Text(word), 0, 0, st);
+  if (st.error()) return PERET(run, "CMEXWD");
+  st.set("E-Error in Command file statement");
+  PERETM(run, "CMEXWD", st.text());
+}
+
+void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::string& word, int& ival, float& rval,
+           KVCM& cm, Status& st) {
+  word = " ";
+  ival = -1;
+  rval = -1.0f;
+  found = 0;
+  const std::string_view key = trimmed(keyword);
+  while (true) {
+    int stmt = 0;
+    CMGNCK(run, keyword, stmt, cm, st);
+    if (st.error()) return PERET(run, "CMPSC ");
+    if (stmt == 0) return;
+    const int S = std::abs(cm.CMST(stmt));
+    if (found) {
+      CMSEP(run, "sm", stmt, S, cm, st);
+      if (st.error()) return PERET(run, "CMPSC ");
+      KVTO2(run, "\\%\\% Found more than one command beginning with \\n '%t'", "\\n This should not happen.",
+            Text(key), " ", 0, 0, st);
+      if (st.error()) return PERET(run, "CMPSC ");
+      st.set("E-Repeated command not allowed here");
+      return PERETM(run, "CMPSC ", st.text());
+    }
+    found = 1;
+    std::string w;
+    int next = 0;
+    CMGNWC(run, w, stmt, 1, next, valword - 1, cm, st);
+    if (st.error()) return PERET(run, "CMPSC ");
+    auto bad = [&](Text msg, Text status) {
+      CMSEP(run, "sm", stmt, S + static_cast<int>(key.size()) + 1, cm, st);
+      if (st.error()) return PERET(run, "CMPSC ");
+      KVTO1(run, msg, Text(key), 0, st);
+      if (st.error()) return PERET(run, "CMPSC ");
+      st.set(status);
+      PERETM(run, "CMPSC ", st.text());
+    };
+    switch (kind) {
+      case 'c':
+        if (w == ";") return bad("Expected word after \\b\"%t\".", "E-Expected word in Command file statement");
+        word = w;
+        break;
+      case 'i':
+        if (!cmscan::digits_value(Text(w), ival))
+          return bad("Expected integer after \\b\"%t\".", "E-Expected integer in Command file statement");
+        break;
+      case 'r':
+        if (!cmscan::real_value(Text(w), rval))
+          return bad("Expected real number after \\b\"%t\".", "E-Expected real number in Command file statement");
+        break;
+      default:
+        st.set("E-Unexpected EXVAL");
+        KVPGER(run, 0);
+        return PERETM(run, "CMPSC ", st.text());
+    }
+    CMEXWD(run, ";", 1, next, valword, stmt, cm, st);
+    if (st.error()) return PERET(run, "CMPSC ");
+  }
+}
+
+void CMPSOC(Run& run, Text keyword, int valword, Text letters, int& found, char& letter, KVCM& cm, Status& st) {
+  std::string w;
+  int iv = 0;
+  float rv = 0;
+  CMPSC(run, keyword, 'c', valword, found, w, iv, rv, cm, st);
+  if (st.error()) return PERET(run, "CMPSOC");
+  if (!found) return;
+  const char c = w.empty() ? ' ' : w[0];
+  for (int i = 0; i < letters.len; ++i) {
+    if (lower_ascii(letters.p[i]) == lower_ascii(c)) {
+      letter = letters.p[i];
+      return;
+    }
+  }
+  KVTOG(run, 't', 0, "\\n \\%\\% Unexpected word number %i \"%t\" in Command file", "\\n    statement beginning \"%t\".",
+        " [Please check the allowed options for this %t.]", Text(w), trimmed(keyword), "statement in KVD-3", valword, 0,
+        0, 0, st);
+  if (st.error()) return PERET(run, "CMPSOC");
+  st.set("E-Unexpected option " + w + " in Command file statement");
+  PERETM(run, "CMPSOC", st.text());
+}
+
+void CMPYN(Run& run, Text keyword, int& flag, Text yestext, Text notext, KVCM& cm, Status& st) {
+  const int valword = count_words(keyword) + 2;
+  int found = 0;
+  char letter = ' ';
+  CMPSOC(run, keyword, valword, "yn", found, letter, cm, st);
+  if (st.error()) return PERET(run, "CMPYN ");
+  if (!found) return;
+  if (letter == 'y') {
+    flag = 1;
+    KVTO1(run, "\\n (%t.)", trimmed(yestext), 0, st);
+  } else if (letter == 'n') {
+    flag = 0;
+    std::string no(trimmed(notext));
+    if (no.empty()) {
+      std::string y(trimmed(yestext));
+      if (!y.empty()) {
+        const char c = y[0];
+        y[0] = (c >= 'a' && c <= 'z') ? upper_ascii(c) : lower_ascii(c);
+      }
+      no = "Not " + y;
+    }
+    KVTO1(run, "\\n (%t.)", Text(no), 0, st);
+  } else {
+    st.set("E-Unexpected CH");
+    KVPGER(run, 0);
+    return PERETM(run, "CMPYN ", st.text());
+  }
+  if (st.error()) PERET(run, "CMPYN ");
+}
+
+}  // namespace kv
