@@ -256,7 +256,17 @@ int FlFile::close_fd() {
 // ---- module ----
 
 KVFLAY::KVFLAY() = default;
-KVFLAY::~KVFLAY() = default;
+KVFLAY::~KVFLAY() {
+  for (auto& [u, fu] : units) {
+    if (!fu.temporary) continue;
+    fu.f->close_fd();
+    ::unlink(fu.absname.c_str());
+  }
+}
+
+void fl_set_temporary(Run& run, int unit) {
+  if (FlUnit* u = fl_unit(run, unit)) u->temporary = true;
+}
 
 FlUnit* fl_unit(Run& run, int unit) {
   auto& m = run.mod<KVFLAY>().units;

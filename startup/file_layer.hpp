@@ -110,6 +110,7 @@ struct FlUnit {
   std::string absname;  // absolute name, for messages
   FlOpenSpec spec;
   FlRecState rec;
+  bool temporary = false;  // deleted when the run ends with it still open
 };
 
 // Module state of the file layer.
@@ -130,6 +131,9 @@ int fl_open(Run& run, int unit, std::string_view name, const FlOpenSpec& spec);
 // unit is a no-op returning 0.
 int fl_close(Run& run, int unit, bool del = false);
 bool fl_connected(Run& run, int unit);
+// Marks the file on the unit as a temporary copy: if it is still connected
+// when the run object goes away (whatever way the run ended), it is deleted.
+void fl_set_temporary(Run& run, int unit);
 // The unit's open state (nullptr when unconnected).
 FlUnit* fl_unit(Run& run, int unit);
 

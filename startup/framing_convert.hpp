@@ -1,0 +1,50 @@
+// Binary files of the other record framing.
+//
+// This program's unformatted files have the 0xFD framing (a first byte 253,
+// then records with 1- to 4-byte length fields before and after the data:
+// see hafile/record_layer.hpp). Builds of the other kind write the 4-byte
+// framing: no first byte, each record a 4-byte little-endian length L, the L
+// data bytes and L again.
+//
+//   KVCVBF(run, name, converted, opname, st)   convert a file of the other
+//       framing into a temporary copy (run-control position 12); opname is
+//       the name to open (the copy, or the name itself)
+//   KVNYRTBF(run, name, iostat, st)            iostat 21 (22) when the file
+//       is in the other framing (run-control position 10)
+//   KVTCLF(run, rdcode, in, wrcode, out, silent, finished, success, st)
+//       read ("nyr", "zeb") or test ("nyq", "zeq") a file byte by byte and
+//       copy it ("nyr", "zeb", blank: no copy)
+//   GET_RL / WR_LSE                            one length field of the 0xFD
+//       framing, read or written byte by byte
+//   KVNYRTMN(run, ".tmg", name, st)            temporary name in $TEMP
+//
+// Temporary copies are created exclusively (never through a link), and a
+// copy that is not used is deleted.
+#pragma once
+
+#include <string>
+
+#include "frame/fixed_text.hpp"
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "frame/strings.hpp"
+
+namespace kv {
+
+void KVCVBF(Run& run, Text name, int& converted, MutText opname, Status& st);
+void KVNYRCVB(Run& run, Text name, int report, int& converted, MutText opname, Status& st);
+void KVNYRTBF(Run& run, Text name, int& iostat, Status& st);
+void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int silent, int& finished,
+            int& success, Status& st);
+void GET_RL(Run& run, int unit, int silent, int& length, int& extra, int& endflag, Status& st);
+void WR_LSE(Run& run, int unit, Text position, int value, int& extra, Status& st);
+void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st);
+
+// The build's compiler identifier and what follows from it: the framing its
+// run time writes ('n' the 0xFD framing, 'z' the 4-byte framing, ' ' neither)
+// and the I/O status value meaning that no file handle is free (0: none).
+std::string compiler_identifier(Run& run);
+char build_framing_kind(Run& run);
+int no_file_handle_iostat(Run& run);
+
+}  // namespace kv

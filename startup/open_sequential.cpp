@@ -1,0 +1,481 @@
+// Opening sequential files: the open itself with its trial record, the
+// conversion and echo layer with its explanations, and the name dialogue.
+#include "startup/open_sequential.hpp"
+
+#include <istream>
+#include <string>
+
+#include "frame/conversion.hpp"
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "frame/warning_counter.hpp"
+#include "hafile/record_layer.hpp"
+#include "startup/close_position.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/framing_convert.hpp"
+#include "startup/open_direct.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int kNameLen = 512;
+
+// Status word: 'o' old, 'n' new, 'w' wro, 'k' nwk; ' ' when not recognised.
+char status_code(Text status, Status& st) {
+  const std::pair<const char*, char> words[] = {{"old", 'o'}, {"new", 'n'}, {"wro", 'w'}, {"nwk", 'k'}};
+  for (auto [w, c] : words) {
+    int eq = 0;
+    ICCHEQ(status, w, eq, st);
+    if (eq) return c;
+  }
+  return ' ';
+}
+
+bool is_word(Text t, const char* w, Status& st) {
+  int eq = 0;
+  ICCHEQ(t, w, eq, st);
+  return eq != 0;
+}
+
+}  // namespace
+
+void echo_opened(Run& run, int unit, Text message, Status& st) {
+  // pending: KVIEFN (output unit 0)
+  const std::string name = fl_name(run, unit);
+  KVTO2(run, "\\n (%s \\b", "'%s'.)", trimmed(message), name, 0, 0, st);
+}
+
+int NLFNAM(Text name, int unused, Status& st) {
+  (void)unused;
+  (void)st;
+  return QBSLL(name);
+}
+
+void KVFPLC(Text text, Text find, int& found, int& position, Status& st) {
+  (void)st;
+  found = 0;
+  position = 0;
+  if (find.len == 0 || find.len > text.len) return;
+  const std::string_view s = text.sv(), t = find.sv();
+  size_t from = 0;
+  for (;;) {
+    const size_t at = s.find(t, from);
+    if (at == std::string_view::npos) return;
+    found = 1;
+    position = static_cast<int>(at) + 1;
+    from = at + 1;
+  }
+}
+
+void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
+            int silent, Status& st) {
+  KVOPSQ& op = run.mod<KVOPSQ>();
+  op.OPFAIL = 0;
+  opened = 0;
+  const char sc = status_code(status, st);
+  if (st.error()) return PERET(run, "OPSEQ2");
+  bool formatted = is_word(form, "formatted", st);
+  const bool unformatted = is_word(form, "unformatted", st);
+  if (sc == ' ' || (!formatted && !unformatted)) {
+    st.set("E-Unexpected STATUS or FORM");
+    return PERETM(run, "OPSEQ2", st.text());
+  }
+  const int lfn = NLFNAM(name, 0, st);
+  if (lfn == 0) return;
+  const Text nm = name.sub(1, lfn);
+  const std::string nms = nm.str();
+
+  rlused = 0;
+  if (formatted && wantrl > 0) {
+    const int mxrecl = 32000;  // pending: KVBNF1 ("mxrecl")
+    rlused = std::max(80, std::min(wantrl, mxrecl));
+    std::string act = "w999";
+    if (rlused <= 999) {
+      FixedStr<12> digits;
+      int L = 0;
+      KVPITC(run, rlused, digits, L, st);
+      if (st.error()) return PERET(run, "OPSEQ2");
+      act = "w" + std::string(digits.c, static_cast<size_t>(L));
+    }
+    int u = unit;
+    KVUNIT(run, act, u, st);
+    if (st.error()) return PERET(run, "OPSEQ2");
+  }
+
+  FlOpenSpec spec;
+  spec.form = formatted ? FlForm::Formatted : FlForm::Unformatted;
+  // The I/O report: the no-file-handle advice, the status value and the
+  // file layer's message; the file is not open.
+  auto io_report = [&](int ios, bool inquire) {
+    OPNOFH(run, nm, lfn, ios, st);
+    if (st.error()) return PERET(run, "OPSEQ2");
+    if (silent == 0) {
+      KVTO1(run, inquire ? "     (IOSTAT value is %i, an Inquire error.)" : "     (IOSTAT value is %i.)", " ", ios,
+            st);
+      if (st.error()) return PERET(run, "OPSEQ2");
+      KVTIOS(run, ios);
+    }
+  };
+  const int tries = sc == 'o' ? 1 : 2;
+  for (int t = 1; t <= tries; ++t) {
+    bool exists = false, isopen = false;
+    int other = 0;
+    if (const int ios = fl_inquire(run, nms, exists, isopen, other); ios > 0) return io_report(ios, true);
+    if (sc == 'n' || sc == 'k') {
+      if (exists) {
+        std::string input;
+        if (fl_is_run_input(run, nms, input)) {
+          // An output never replaces a file the run reads.
+          op.OPFAIL = 4;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:", " it would replace \\b'%s',\\b which this run reads.)",
+                nm, input, 0, 0, st);
+          if (st.error()) return PERET(run, "OPSEQ2");
+          return;
+        }
+        if (isopen) {  // connected on another unit of this run
+          op.OPFAIL = 2;
+          return;
+        }
+        FlOpenSpec old;
+        old.status = FlStatus::Old;
+        old.form = spec.form;
+        if (fl_open(run, unit, nms, old) != 0) {
+          old.form = formatted ? FlForm::Unformatted : FlForm::Formatted;
+          if (fl_open(run, unit, nms, old) != 0) {
+            op.OPFAIL = 2;
+            return;
+          }
+        }
+        if (fl_close(run, unit, true) != 0 || fl_exists(nms)) {
+          op.OPFAIL = 2;
+          return;
+        }
+        KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", nm, 0, st);
+        if (st.error()) return PERET(run, "OPSEQ2");
+      }
+      spec.status = FlStatus::New;
+      if (const int ios = fl_open(run, unit, nms, spec); ios > 0) return io_report(ios, false);
+      if (!fl_exists(nms) || !fl_connected(run, unit)) return;
+      if (t == 1) {
+        const int w = formatted ? fl_write_line(run, unit, "OPSEQ2") : rl_write(run, unit, "OPSEQ2", 6, true);
+        const int c = fl_close(run, unit, true);
+        if (w != 0 || c != 0 || fl_exists(nms)) {
+          op.OPFAIL = 3;
+          return;
+        }
+      }
+    } else {
+      if (!exists) return;
+      if (sc == 'o' && unformatted) {
+        KVNYRTBF(run, nm, op.OPFAIL, st);
+        if (st.error()) return PERET(run, "OPSEQ2");
+        if (op.OPFAIL != 0) return;
+      }
+      spec.status = FlStatus::Old;
+      spec.readonly = sc == 'o';
+      if (const int ios = fl_open(run, unit, nms, spec); ios > 0) return io_report(ios, false);
+      if (!fl_connected(run, unit)) {
+        op.OPFAIL = 1;
+        return;
+      }
+      if (t == tries) {
+        if (const int ios = fl_rewind(run, unit); ios > 0) {
+          op.OPFAIL = 1;
+          fl_close(run, unit, false);
+          return io_report(ios, false);
+        }
+      }
+      if (sc == 'w' && t == 1) {
+        if (const int ios = fl_close(run, unit, false); ios != 0) {
+          op.OPFAIL = 1;
+          return io_report(ios, false);
+        }
+      }
+    }
+  }
+  opened = 1;
+}
+
+void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
+           Status& st) {
+  OPSEQ2(run, unit, name, status, form, wantrl, rlused, opened, 0, st);
+  if (st.error()) PERET(run, "OPSEQ ");
+}
+
+void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused, int& opened,
+            Status& st) {
+  KVOPSQ& op = run.mod<KVOPSQ>();
+  op.OPFAIL = 0;
+  opened = 0;
+  const char sc = status_code(status, st);
+  char kc = ' ';
+  if (is_word(kind, "header", st)) kc = 'h';
+  else if (is_word(kind, "formatted", st)) kc = 'f';
+  else if (is_word(kind, "unformatted", st)) kc = 'u';
+  else if (is_word(kind, "print", st)) kc = 'p';
+  if (st.error()) return PERET(run, "OPSFPN");
+  if (sc == ' ' || kc == ' ') {
+    st.set("E-UNEXPECTED STATUS OR TYPE");
+    return PERETM(run, "OPSFPN", st.text());
+  }
+  if (kc == 'p' && (sc == 'o' || sc == 'w')) {
+    st.set("E--PRINT FILES CANNOT BE OLD FILES");
+    return PERETM(run, "OPSFPN", st.text());
+  }
+  const bool unformatted = kc == 'h' || kc == 'u';
+  if (name.len > kNameLen) {
+    st.set("E-CONVNM not long enough");
+    KVPGER(run, 0);
+    return PERETM(run, "OPSFPN", st.text());
+  }
+  int converted = 0;
+  if (unformatted && sc == 'o') {
+    KVCVBF(run, name, converted, op.CONVNM, st);
+    if (st.error()) return PERET(run, "OPSFPN");
+  } else {
+    op.CONVNM = name;
+  }
+  op.CONVYN = converted ? 'y' : 'n';
+  OPSEQ(run, unit, op.CONVNM, status, unformatted ? "unformatted" : "formatted", wantrl, rlused, opened, st);
+  if (st.error()) return PERET(run, "OPSFPN");
+  if (opened) {
+    if (converted) {
+      FixedStr<6> d;
+      int u = unit;
+      KVUNI2(run, "tempcopy", u, d, st);
+      if (st.error()) return PERET(run, "OPSFPN");
+      FixedStr<1> mark;
+      KVUNI2(run, "tempc?", u, mark, st);
+      if (st.error()) return PERET(run, "OPSFPN");
+      if (mark[1] != 'y') {
+        st.set(std::string("E-Expect UNDESC=y but found UNDESC=") + mark[1]);
+        KVPGER(run, 0);
+        return PERETM(run, "OPSFPN", st.text());
+      }
+      fl_set_temporary(run, unit);
+    }
+    bool echo = false, ci = false;
+    KVEFO(run, echo, st);
+    if (!st.error()) KVECI(run, ci, st);
+    if (st.error()) return PERET(run, "OPSFPN");
+    if (sc == 'n' || sc == 'k') {
+      if (echo) echo_opened(run, unit, "Opened new file", st);
+      if (st.error()) return PERET(run, "OPSFPN");
+      return;
+    }
+    if (sc == 'o') {
+      if (echo) echo_opened(run, unit, "Opened existing file", st);
+      if (st.error()) return PERET(run, "OPSFPN");
+      Status cst;
+      // pending: RCREPW (creation information, report flag echo && ci, output unit 0)
+      (void)ci;
+      if (cst.error()) {
+        st.set("W-Problem reading Creation Information");
+        KVWRN(run, "in", 1);
+        opened = 0;
+        KVTO1(run, "\\n  \\%\\% WARNING. Problem in reading the %s.", "Creation Information from this file.", 0, st);
+        if (kc == 'h') KVTO(run, "    (Is this file really a Header Array file?)", st);
+        KVTO(run, " Despite that, continue executing the program.", st);
+      }
+      if (kc == 'h') KVREW(run, unit, st);
+      return;
+    }
+    if (echo) echo_opened(run, unit, "Opened, for writing, file", st);
+    if (st.error()) return PERET(run, "OPSFPN");
+    if (kc == 'h') KVREW(run, unit, st);
+    if (st.error()) return PERET(run, "OPSFPN");
+    return;
+  }
+  // Not opened: explain.
+  auto fail = [&]() { return st.error(); };
+  if (sc == 'n' || sc == 'k') {
+    KVTO1(run, "\\n **UNABLE TO OPEN NEW FILE \\b'%t'.", name, 0, st);
+    if (fail()) return PERET(run, "OPSFPN");
+    if (op.OPFAIL == 2) {
+      KVTO1(run, " It seems that the existing version of this file\\n%s", "  may be in use in another application.",
+            0, st);
+      KVTO1(run, " [If so, you will need to close the file in \\n%s.]", "  that application before proceeding here",
+            0, st);
+      KVTO1(run, " Alternatively, perhaps the file is owned by another \\n%s.",
+            "  user and you are not able to delete it", 0, st);
+    } else if (op.OPFAIL == 3) {
+      KVTO1(run, " Unable to write to new file \\n%s", name, 0, st);
+      KVTO1(run, " Is this file open in another application or\\n%s", " is writing not permitted in this directory?",
+            0, st);
+    } else if (op.OPFAIL == 4) {
+      KVTO(run, " An output file may not replace a file that this run reads.", st);
+    } else {
+      KVTO2(run, "\\n This may be because this is not a legal file name, or",
+            "\\n an existing version of this file may be in use\\n%s\\n%s",
+            " in another application. If so, you will need to close the",
+            " file in that application before proceeding here.", 0, 0, st);
+    }
+  } else if (op.OPFAIL == 1) {
+    KVTO1(run, "\\n **UNABLE TO OPEN EXISTING FILE \\b'%t'.", name, 0, st);
+    KVTO1(run, " It seems that the file may be in use in %s.", "another application", 0, st);
+    KVTO1(run, " If so, you will need to close the file in \\n%s.", "  that application before proceeding here", 0,
+          st);
+  } else if (op.OPFAIL == 21 || op.OPFAIL == 22) {
+    KVTO1(run, "\\n **UNABLE TO OPEN EXISTING FILE \\b'%t'.", name, 0, st);
+    if (op.OPFAIL == 21)
+      KVTO2(run, "This file is a Zebrund binary file. You need to %t",
+            "\\n to a Nyrol binary file before this program %t.", "convert it", "read it", 0, 0, st);
+    else
+      KVTO2(run, "This file is a Nyrol binary file. You need to %t",
+            "\\n to a Zebrund binary file before this program %t.", "convert it", "read it", 0, 0, st);
+  } else {
+    KVTO1(run, "\\n **UNABLE TO OPEN FILE \\b'%t'.", name, 0, st);
+    KVTO2(run, "\\n This may be because this file does not exist, or",
+          "\\n  because this is not a legal file name,\\n%s\\n%s",
+          "  or an existing version of this file may be in use", "  in another application. If so, you will need to",
+          0, 0, st);
+    KVTO1(run, "  close the file in that application before\\n%s", "  proceeding here.", 0, st);
+  }
+  if (fail()) PERET(run, "OPSFPN");
+}
+
+void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix, Text suffix,
+           int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname, int& lusnamelen, int essential,
+           int& opened, Status& st) {
+  auto internal = [&](const char* msg) {
+    st.set(msg);
+    KVPGER(run, 0);
+    PERETM(run, "OPSFL ", st.text());
+  };
+  lusname.assign(" ");
+  lusnamelen = 1;
+  opened = 0;
+  const int maxl = lusname.len;
+  bool offer_default = usedefault != 0;
+  int lsuf = 0;
+  if (addsuffix) {
+    lsuf = NLFNAM(suffix, 0, st);
+    if (lsuf < 1) return internal("E-Invalid SUFFIX");
+  }
+  for (;;) {
+    FixedStr<kNameLen> work;
+    bool took_default = false;
+    bool blank_start = false;
+    if (namegiven) {
+      const int L = std::max(1, NLFNAM(namexs, 0, st));
+      if (L > kNameLen) return internal("E-NAMEXS too short");
+      work = namexs.sub(1, L);
+    } else {
+      if (addsuffix) {
+        KVTO(run, "\\n Input the full name (excluding suffix) of this file.", st);
+        if (!st.error())
+          KVTO2(run, "  (The suffix '%s' will be ", "appended automatically to your input.)", suffix.sub(1, lsuf), " ",
+                0, 0, st);
+      } else {
+        KVTO(run, "\\n Input the full name (INCLUDING suffix) of this file.", st);
+      }
+      if (st.error()) return PERET(run, "OPSFL ");
+      int ldef = 0;
+      if (offer_default) {
+        ldef = NLFNAM(defnm, 0, st);
+        if (ldef < 1) return internal("E-Unexpected DEFNM");
+        if (addsuffix && ldef + lsuf > maxl) return internal("DEFNM plus SUFFIX too long");
+        KVTO1(run, "   Enter a CARRIAGE-RETURN to use the name \\b   '%t'.", defnm.sub(1, ldef), 0, st);
+        if (st.error()) return PERET(run, "OPSFL ");
+      }
+      // pending: KVINCS (the typed-answer engine)
+      std::string answer;
+      if (!std::getline(*run.in, answer)) answer.clear();
+      if (!answer.empty() && answer.back() == '\r') answer.pop_back();
+      work = answer;
+      if (offer_default && work.is_blank()) {
+        work = defnm.sub(1, ldef);
+        took_default = true;
+      } else if (!offer_default && work[1] == ' ') {
+        KVTO(run, " Filenames should not begin with a blank character.", st);
+        if (st.error()) return PERET(run, "OPSFL ");
+        blank_start = true;
+      }
+    }
+    if (!blank_start) {
+      const int ln = NLFNAM(work, 0, st);
+      int n = 0;
+      std::string built;
+      if (!addsuffix) {
+        n = std::max(ln, 1);
+        if (n > maxl) {
+          if (namegiven) return internal("E-NAME too long");
+          n = maxl;
+        }
+        built = std::string(work.c, static_cast<size_t>(n));
+      } else if (namegiven) {
+        n = ln + lsuf;
+        if (n > maxl) return internal("E-NAME plus SUFFIX too long");
+        built = std::string(work.c, static_cast<size_t>(ln)) + suffix.sub(1, lsuf).str();
+      } else if (maxl - lsuf <= 0) {
+        built = suffix.sub(1, lsuf).str();
+        n = lsuf;
+      } else {
+        const int k = std::min(ln, maxl - lsuf);
+        built = std::string(work.c, static_cast<size_t>(k)) + suffix.sub(1, lsuf).str();
+        n = k + lsuf;
+      }
+      if (n < 1) return internal("E-Invalid LUSNAM");
+      lusname.assign(Text(built));
+      lusnamelen = n;
+      const int check = NLFNAM(lusname.text(), 0, st);
+      if (check != n && !(n == 1 && check == 0)) return internal("E-Unexpected NLFNAM value");
+      OPSFPN(run, unit, lusname.text().sub(1, n), status, kind, wantrl, rlused, opened, st);
+      if (st.error()) return PERET(run, "OPSFL ");
+      if (opened) return;
+    }
+    if (essential) {
+      st.set("E-Unable to open an essential file");
+      return PERETM(run, "OPSFL ", st.text());
+    }
+    bool recovery = false;
+    KVREC(run, recovery, st);
+    if (st.error()) return PERET(run, "OPSFL ");
+    if (!recovery) {
+      st.set("E-Unexpected input in non-recovery mode");
+      return PERETM(run, "OPSFL ", st.text());
+    }
+    if (namegiven) return;
+    // pending: KVDFNM (whether to enter a different name)
+    const bool again = false;
+    if (!again) return;
+    if (took_default) offer_default = false;
+  }
+}
+
+void OPFLPN(Run& run, int unit, Text name, Text status, Text kind, int& opened, Status& st) {
+  int used = 0;
+  OPSFPN(run, unit, name, status, kind, 0, used, opened, st);
+  if (st.error()) PERET(run, "OPFLPN");
+}
+
+void OPFILE(Run& run, int unit, Text status, Text kind, MutText nameused, int& opened, Status& st) {
+  int used = 0, len = 0;
+  OPSFL(run, unit, 0, " ", status, kind, 0, " ", 0, " ", 0, used, nameused, len, 0, opened, st);
+  if (st.error()) PERET(run, "OPFILE");
+}
+
+void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened, Status& st) {
+  int used = 0, len = 0;
+  OPSFL(run, unit, 0, " ", status, kind, 1, suffix, 0, " ", 0, used, nameused, len, 0, opened, st);
+  if (st.error()) PERET(run, "OPAPPS");
+}
+
+void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix, MutText nameused,
+            int& opened, Status& st) {
+  int used = 0, len = 0;
+  OPSFL(run, unit, 0, " ", status, kind, addsuffix, suffix, 1, defnm, 0, used, nameused, len, 0, opened, st);
+  if (st.error()) PERET(run, "OPSFOD");
+}
+
+void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused, int& opened,
+            Status& st) {
+  int used = 0, len = 0;
+  OPSFL(run, unit, 1, name, status, kind, 1, suffix, 0, " ", 0, used, nameused, len, 0, opened, st);
+  if (st.error()) PERET(run, "OPFLPS");
+}
+
+}  // namespace kv

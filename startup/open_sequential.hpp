@@ -1,0 +1,65 @@
+// Opening sequential files by name, status word and form or kind.
+//
+// Status words (exactly 3 characters, case ignored): "old" (existing, read
+// only), "new" and "nwk" (new; an existing file of the name is deleted
+// first, unless it is a file this run reads), "wro" (existing, read and
+// write, positioned at its start).
+//
+//   OPSEQ2(run, unit, name, status, "formatted"|"unformatted", wantrl, rlused,
+//          opened, silent, st)             the open itself (OPFAIL tells why
+//                                          it failed)
+//   OPSEQ(...)                             OPSEQ2 reporting every I/O problem
+//   OPSFPN(run, unit, name, status, "header"|"formatted"|"unformatted"|"print",
+//          wantrl, rlused, opened, st)     converts binary files of the other
+//                                          framing, echoes, reads creation
+//                                          information, explains a failure
+//   OPSFL(...)                             asks for the name when needed
+//   OPFLPN, OPFILE, OPAPPS, OPSFOD, OPFLPS fronts of OPSFL / OPSFPN
+//   NLFNAM(name)                           trimmed length (1 for blank)
+//   KVFPLC(text, find, found, pos, st)     last occurrence of find in text
+//
+// A failed open is not an error: opened is 0 and the status is unchanged;
+// the caller decides. The unit stays taken in the unit table.
+#pragma once
+
+#include "frame/fixed_text.hpp"
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "frame/strings.hpp"
+
+namespace kv {
+
+// Results of the last open.
+struct KVOPSQ {
+  // 0 none; 1 opening, rewinding or closing an existing file failed; 2 an
+  // existing file that a new one was to replace could not be opened or
+  // deleted; 3 the trial record of a new file failed; 4 the new file would
+  // replace a file this run reads; 21/22 a binary file of the other framing.
+  int OPFAIL = 0;
+  char CONVYN = 'n';
+  FixedStr<512> CONVNM;
+};
+
+void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
+            int silent, Status& st);
+void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
+           Status& st);
+void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused, int& opened,
+            Status& st);
+void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix, Text suffix,
+           int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname, int& lusnamelen, int essential,
+           int& opened, Status& st);
+void OPFLPN(Run& run, int unit, Text name, Text status, Text kind, int& opened, Status& st);
+void OPFILE(Run& run, int unit, Text status, Text kind, MutText nameused, int& opened, Status& st);
+void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened, Status& st);
+void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix, MutText nameused,
+            int& opened, Status& st);
+void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused, int& opened,
+            Status& st);
+int NLFNAM(Text name, int unused, Status& st);
+void KVFPLC(Text text, Text find, int& found, int& position, Status& st);
+
+// "(message 'full name'.)" for the file on unit, on the terminal.
+void echo_opened(Run& run, int unit, Text message, Status& st);
+
+}  // namespace kv
