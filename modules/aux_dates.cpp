@@ -1,0 +1,81 @@
+#include "modules/aux_dates.hpp"
+
+#include "frame/messages.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, Text pgdat, Status& st) {
+  const Text name = "QGCAXD";
+  FixedStr<70> ln;
+  FixedStr<40> dt;
+  GETCVC(run, unit, "DTXT", Strs(dt.c, 40), 1, 1, 1, 40, ln, st);
+  if (st.error()) return PERET(run, name);
+  axtdat = dt;
+  const bool qg = eq_fixed(caller, "qg");
+  const bool rv = eq_fixed(caller, "rv");
+
+  // Whole 40-character texts: trailing blanks count.
+  const FixedStr<40> axs(axsdat);
+  if (!(axs == dt)) {
+    Status ms;
+    if (qg)
+      KVTO2(run, "\\n \\%\\% Auxiliary files were created at different times.",
+            "\\n AXS file was created %t while\\n AXT was created %t.", axs, dt, 0, 0, ms);
+    else if (rv)
+      KVTO2(run, "\\n \\%\\% Auxiliary files were created at different times.",
+            "\\n RVS file was created %t while\\n RVT was created %t.", axs, dt, 0, 0, ms);
+    if (ms.error()) {
+      st = ms;
+      return PERET(run, name);
+    }
+    st.set("E-AX date problem");
+    return PERETM(run, name, st.text());
+  }
+  if (!qg) return;
+
+  const FixedStr<40> pg(pgdat);
+  if (!(pg == axs)) {
+    Status ms;
+    KVTOG(run, 't', 0, "\\n \\%\\% Program and Auxiliary files were created at ",
+          "different times.\\n Program was created %t ", "while\\n AXS,AXT files were created %t.", pg, axs, " ", 0,
+          0, 0.0f, 0.0f, ms);
+    if (ms.error()) {
+      st = ms;
+      return PERET(run, name);
+    }
+    st.set("E-PG date problem");
+    return PERETM(run, name, st.text());
+  }
+
+  FixedStr<5> echo;
+  KVEHA(run, echo, st);
+  if (st.error()) return PERET(run, name);
+  KVSEHA(run, "off", st);
+  if (st.error()) return PERET(run, name);
+  FixedStr<1> gen;
+  GETCVC(run, unit, "90CD", Strs(gen.c, 1), 1, 1, 1, 1, ln, st);
+  if (st.error()) return PERET(run, name);
+  if (gen[1] == 'y') {
+    KVSEHA(run, echo, st);
+    if (st.error()) PERET(run, name);
+    return;
+  }
+  if (gen[1] == 'n') {
+    Status ms;
+    KVTO2(run, "\\n \\%\\% This program was generated for release 8 of the library,",
+          "\\n    but it has been linked with the libraries of release 9.", " ", " ", 0, 0, ms);
+    if (ms.error()) {
+      st = ms;
+      return PERET(run, name);
+    }
+    st.set("E-Release 8 / release 9 mix-up of program and libraries");
+    return PERETM(run, name, st.text());
+  }
+  st.set("E-Unexpected CH90CD");
+  KVPGER(run, 0);
+  PERETM(run, name, st.text());
+}
+
+}  // namespace kv

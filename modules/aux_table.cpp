@@ -1,0 +1,248 @@
+// Reading the model tables from the Auxiliary Table file. Every array must
+// have exactly the size the counts give and fit its table (the readers
+// check both); lists derived from what was read are checked before use.
+#include "modules/aux_table.hpp"
+
+#include <cstdint>
+
+#include "frame/messages.hpp"
+#include "hafile/hafile.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_tables.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+namespace {
+
+int cap1(const FArray<char>& a) { return a.allocated() ? static_cast<int>(a.extent(1)) : 0; }
+template <class T>
+int cap1(const FArray<T>& a) { return a.allocated() ? static_cast<int>(a.extent(1)) : 0; }
+
+// Reads one array; false after a failure (trace written).
+class TableReader {
+ public:
+  TableReader(Run& run, int unit, Text name, Status& st) : run_(run), unit_(unit), name_(name), st_(st) {}
+
+  bool flags(Text header, CArray& a, int n) {
+    return strs(header, Strs(a.allocated() ? a.data() : &dummy_c_, 1), cap1(a), n, 1);
+  }
+  template <int N>
+  bool texts(Text header, TArray<N>& a, int n) {
+    return strs(header, Strs(a.allocated() ? a.data()->c : dummy_t_, N), cap1(a), n, N);
+  }
+  bool strs(Text header, Strs s, int cap, int n, int len) {
+    FixedStr<70> ln;
+    GETCVC(run_, unit_, header, s, cap, 1, n, len, ln, st_);
+    return done();
+  }
+  bool ints(Text header, IArray& a, int n1, int n2 = 1) {
+    const int d1 = cap1(a);
+    const int d2 = a.allocated() && a.rank() >= 2 ? static_cast<int>(a.extent(2)) : 1;
+    return ints(header, a.allocated() ? a.data() : &dummy_i_, d1, d2, n1, n2);
+  }
+  bool ints(Text header, int32_t* p, int d1, int d2, int n1, int n2) {
+    FixedStr<70> ln;
+    GETIMC(run_, unit_, header, p, d1, d2, n1, n2, ln, st_);
+    return done();
+  }
+  // An inconsistent table: internal error.
+  bool bad(Text msg) {
+    st_.set(msg);
+    KVPGER(run_, 0);
+    PERETM(run_, name_, st_.text());
+    return false;
+  }
+
+ private:
+  bool done() {
+    if (st_.ok()) return true;
+    PERET(run_, name_);
+    return false;
+  }
+  Run& run_;
+  int unit_;
+  Text name_;
+  Status& st_;
+  char dummy_c_ = ' ';
+  char dummy_t_[80] = {};
+  int32_t dummy_i_ = 0;
+};
+
+// Start of each entry's packed list from the argument counts; the counts
+// must be 0..7 and fill the packed list exactly.
+bool packed_starts(TableReader& r, const IArray& nind, IArray& start, int n, int packed, Text msg) {
+  int64_t p = 1;
+  for (int i = 1; i <= n; ++i) {
+    const int k = nind(i);
+    if (k < 0 || k > kMaxArgs) return r.bad(msg);
+    start(i) = static_cast<int32_t>(p);
+    p += k;
+  }
+  if (p - 1 != packed) return r.bad(msg);
+  return true;
+}
+
+}  // namespace
+
+void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int pgfb, int numfl, int ncsrig,
+            int& nucs, Status& st) {
+  (void)caller;
+  (void)pgfa;
+  (void)pgfb;
+  const Text name = "QGRXT1";
+  auto& m = run.mod<RVINC1>();
+  auto& t = run.mod<RVINC5>();
+  FixedStr<5> echo;
+  KVEHA(run, echo, st);
+  if (st.error()) return PERET(run, name);
+  KVSEHA(run, "off", st);
+  if (st.error()) return PERET(run, name);
+  TableReader r(run, unit, name, st);
+
+  FixedStr<40> dt;
+  if (!r.strs("DTXT", Strs(dt.c, 40), 1, 1, 40)) return;
+  dtxt = dt;
+  const int nig = t.NUMIG;
+  if (!r.texts("IGTP", t.IGTP, nig) || !r.ints("NCSR", t.NCSRIG, nig) || !r.ints("CSRI", t.CSRIG, ncsrig) ||
+      !r.flags("IGPS", t.IGPOSTSIM, nig))
+    return;
+
+  const int ncs = m.NUMCS;
+  if (ncs > 0) {
+    if (!r.texts("CSNM", m.CSNAM, ncs) || !r.ints("CNIN", m.CSNIND, ncs) || !r.ints("CSTN", m.CSSTN, m.NCSSTN))
+      return;
+    if (!packed_starts(r, m.CSNIND, m.CSSTNP, ncs, m.NCSSTN, "E-CNIN/CSTN problem")) return;
+    // "CSOW" passes through the storage of CSTP, which "CSTP" then fills.
+    if (!r.flags("CSOW", m.CSTP, ncs)) return;
+    for (int i = 1; i <= ncs; ++i) {
+      if (m.CSTP(i) == 'y') m.CSOW(i) = 1;
+      else if (m.CSTP(i) == 'n') m.CSOW(i) = 0;
+      else {
+        r.bad("E-Unexpected CSOW");
+        return;
+      }
+    }
+    if (!r.flags("CSSM", m.CSSMCH, ncs) || !r.flags("CSTP", m.CSTP, ncs) || !r.flags("CSAS", m.CSAS, ncs) ||
+        !r.flags("CSNU", m.CSNUD, ncs) || !r.ints("CSMD", m.CSMPDM, ncs) || !r.ints("CSMC", m.CSMPCD, ncs) ||
+        !r.flags("CSIU", m.CSIUFM, ncs) || !r.ints("CSDI", m.CSDIF, ncs) || !r.texts("CSLB", m.CSLB, ncs) ||
+        !r.ints("CSRP", m.CSVRP, ncs))
+      return;
+    int32_t tp = 0;
+    if (!r.ints("TPCR", &tp, 1, 1, 1, 1)) return;
+    m.TPCSVR = tp;
+    if (!r.flags("CSRT", m.CSVRST, m.TPCSVR)) return;
+    int32_t nu = 0;
+    if (!r.ints("NUCS", &nu, 1, 1, 1, 1)) return;
+    nucs = nu;
+    if (!r.flags("CSPI", m.CSPOSTSIM, ncs)) return;
+  }
+
+  const int nst = t.NUMST;
+  if (nst > 0) {
+    if (!r.texts("STNM", t.STNM, nst) || !r.ints("SZUB", t.SZUB, nst) || !r.ints("ELAD", t.ELAD, nst) ||
+        !r.texts("STLB", t.STLB, nst) || !r.texts("STEH", t.STELHD, nst) || !r.ints("STEF", t.STELFN, nst) ||
+        !r.flags("ELST", t.STELST, nst) || !r.flags("STTP", t.STTP, nst) || !r.ints("STIS", t.STISCN, nst) ||
+        !r.ints("STIE", t.STIECN, nst) || !r.ints("STSI", t.STISIN, nst) || !r.ints("STEI", t.STIEIN, nst) ||
+        !r.texts("STTM", t.STISTM, nst) || !r.flags("STPS", t.STPOSTSIM, nst))
+      return;
+  }
+  const int nss = t.NUMSS;
+  if (!r.ints("SSLS", t.SSLTSN, nss) || !r.ints("SSBS", t.SSBGSN, nss) || !r.ints("SSEF", t.SSENFN, nss) ||
+      !r.texts("SSEH", t.SSENHD, nss) || !r.flags("SSPS", t.SSPOSTSIM, nss))
+    return;
+
+  if (numfl > 0) {
+    // "FLSM" passes through the storage of FLSTAT, which "FLST" then fills.
+    if (!r.flags("FLSM", t.FLSTAT, numfl)) return;
+    for (int i = 1; i <= numfl; ++i) t.FLSM(i) = t.FLSTAT(i) == 'y' ? 1 : 0;
+    if (!r.texts("FLTP", t.FLTYP, numfl) || !r.flags("FLST", t.FLSTAT, numfl) || !r.flags("FLFM", t.FLFM, numfl) ||
+        !r.texts("FLLN", t.FLLNAM, numfl) || !r.texts("FLAN", t.FLANAM, numfl) || !r.texts("FLTO", t.FLTOO, numfl) ||
+        !r.flags("FLSP", t.FLSPSP, numfl))
+      return;
+  }
+  if (!r.flags("FLUS", t.FLUDST, numfl + 1)) return;
+
+  const int nrd = m.NUMRD;
+  if (nrd > 0) {
+    if (!r.ints("RDFN", m.RDFLN, nrd) || !r.ints("RDAG", m.RDARG, nrd, 7) || !r.flags("RDIN", m.RDINIT, nrd) ||
+        !r.texts("RDHD", m.RDHD, nrd))
+      return;
+    // The k-th READ of the tables is the k-th "rd" action; its coefficient
+    // is the first entry listed for that action.
+    int64_t p = 0;
+    int k = 0;
+    for (int i = 1; i <= nig; ++i) {
+      const int n = t.NCSRIG(i);
+      if (n < 0 || p + n > ncsrig) {
+        r.bad("E-NCSR/CSRI problem");
+        return;
+      }
+      if (t.IGTP(i) == "rd") {
+        if (n < 1 || k >= nrd) {
+          r.bad("E-NCSR/CSRI problem");
+          return;
+        }
+        m.RDCSN(++k) = t.CSRIG(p + 1);
+      }
+      p += n;
+    }
+  }
+
+  const int ntr = t.NUMTR;
+  if (!r.ints("TRF1", t.TRFLN1, ntr) || !r.ints("TRF2", t.TRFLN2, ntr) || !r.texts("TRHD", t.TRHD, ntr)) return;
+  const int nwr = t.NUMWR;
+  if (nwr > 0) {
+    if (!r.ints("WRFN", t.WRFLN, nwr) || !r.texts("WRHD", t.WRHD, nwr) || !r.flags("WRVL", t.WRVLTP, nwr)) return;
+  }
+  KVSEHA(run, echo, st);
+  if (st.error()) PERET(run, name);
+}
+
+void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, Status& st) {
+  (void)caller;
+  const Text name = "QGRXT2";
+  auto& m = run.mod<RVINC1>();
+  auto& cp = run.mod<RVCOMP>();
+  FixedStr<5> echo;
+  KVEHA(run, echo, st);
+  if (st.error()) return PERET(run, name);
+  KVSEHA(run, "off", st);
+  if (st.error()) return PERET(run, name);
+  TableReader r(run, unit, name, st);
+
+  const int nvc = m.NUMVC;
+  if (nvc >= 1 && pgf2 != 0) {
+    if (!r.texts("VCNM", m.VCNAM, nvc) || !r.flags("VCST", m.VCSTAT, nvc) || !r.ints("VNIN", m.VCNIND, nvc) ||
+        !r.ints("VSTN", m.VCSTN, m.NVCSTN))
+      return;
+    if (!packed_starts(r, m.VCNIND, m.VCSTNP, nvc, m.NVCSTN, "E-VNIN/VSTN problem")) return;
+    if (!r.flags("VCPG", m.VCPGCH, nvc) || !r.texts("VCLB", m.VCLB, nvc) || !r.ints("NCSV", m.NCSMVC, nvc) ||
+        !r.ints("CSMV", m.CSMVC, ncsmvc) || !r.ints("VCLV", m.VCLEV, nvc) || !r.texts("VCLC", m.VCLEVC, nvc) ||
+        !r.flags("VCTP", m.VCTP, nvc))
+      return;
+    if (pgdsim) {
+      if (!r.strs("CVTP", Strs(m.CVCTP.allocated() ? m.CVCTP.data() : nullptr, 1), m.NUMCVC, m.NUMCVC, 1) ||
+          !r.strs("BVTP", Strs(m.BVCTP.allocated() ? m.BVCTP.data() : nullptr, 1), m.NUMBVC, m.NUMBVC, 1))
+        return;
+    }
+  }
+  const int neq = m.NUMEQ;
+  if (neq > 0 && pgf2 != 0) {
+    if (!r.texts("EQNM", m.EQNAM, neq) || !r.texts("EQLB", m.EQLB, neq) || !r.flags("EQST", m.EQSTAT, neq) ||
+        !r.ints("ENIN", m.EQNIND, neq) || !r.ints("ESTN", m.EQSTN, m.NEQSTN))
+      return;
+    if (!packed_starts(r, m.EQNIND, m.EQSTNP, neq, m.NEQSTN, "E-ENIN/ESTN problem")) return;
+    if (!r.flags("EQPG", m.EQPGCH, neq)) return;
+  }
+  const int ncp = cp.NUMCP;
+  const int dcp = cp.CPINT.allocated() ? static_cast<int>(cp.CPINT.extent(2)) : 0;
+  int32_t dummy = 0;
+  if (!r.ints("CPIN", cp.CPINT.allocated() ? cp.CPINT.data() : &dummy, 11, dcp, 11, ncp) ||
+      !r.texts("CPCH", cp.CPCHAR, ncp))
+    return;
+  KVSEHA(run, echo, st);
+  if (st.error()) PERET(run, name);
+}
+
+}  // namespace kv
