@@ -7,6 +7,8 @@
 #include "frame/arithmetic_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/close_position.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 
@@ -32,7 +34,10 @@ void KVSTOP(Run& run, Text status) {
   KVSSTP(run, true);
 
   // 2. Duplicate headers met during the run.
-  // pending: KVDPHS (action "m")
+  {
+    char policy = ' ', occurred = ' ';
+    KVDPHS(run, 'm', policy, occurred, 0, st);
+  }
 
   // 3. Floating-point flags left over since the last check.
   {
@@ -74,9 +79,7 @@ void KVSTOP(Run& run, Text status) {
     char state = 'n';
     int unit = 0;
     KVSTI(run, state, unit, st);
-    if (state != 'n') {
-      // pending: CLSEQ(unit, "keep")
-    }
+    if (state != 'n') CLSEQ(run, unit, "keep", st);
   }
 
   // 6. File storing inputs.
@@ -85,7 +88,8 @@ void KVSTOP(Run& run, Text status) {
     int unit = 0;
     KVSIF(run, on, unit, st);
     if (on) {
-      // pending: KVIEFN ("Inputs are stored on file" with the full name), CLSEQ(unit, "keep")
+      // pending: KVIEFN ("Inputs are stored on file" with the full name)
+      CLSEQ(run, unit, "keep", st);
     }
   }
 
@@ -137,7 +141,7 @@ void KVSTOP(Run& run, Text status) {
     // pending: KVTDC (date-and-time text)
     KVTOWE(run, 'f', logunit, 'x', " ");
     KVTOWE(run, 'f', logunit, 'x', " This run ended " + when);
-    // pending: CLSEQ(logunit, "keep")
+    CLSEQ(run, logunit, "keep", st);
   }
 
   // 14. Report file.
@@ -153,7 +157,7 @@ void KVSTOP(Run& run, Text status) {
         const std::string line = "Error = " + st.str();
         KVTOWE(run, 'f', unit, 'a', Text(line).sub(1, 100));
       }
-      // pending: CLSEQ(unit, "keep")
+      CLSEQ(run, unit, "keep", st);
     }
   }
 

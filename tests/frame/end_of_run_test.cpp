@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
+#include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
@@ -113,19 +117,68 @@ TEST(EndOfRun, LeftoverFlagsAreAnErrorOrAWarning) {
   (void)sink;
 }
 
-TEST(EndOfRun, SilentRunKeepsClosingLinesOffTheScreen) {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  for (bool silent : {false, true}) {
-    FrameRun f;
+// A run with a LOG file and a Report file in a temporary directory.
+struct FileRun : FrameRun {
+  std::filesystem::path dir;
+  int log = 0, rpt = 0;
+  FileRun() {
+    char tmpl[] = "/tmp/mk_end_of_run_XXXXXX";
+    dir = mkdtemp(tmpl);
+    log = open("run.log");
+    rpt = open("run.rpt");
+    kv::Status st;
+    kv::KVSLOG(run, true, log, 'b', st);
+    kv::KVSRPT(run, true, rpt, st);
+  }
+  ~FileRun() { std::filesystem::remove_all(dir); }
+  int open(const std::string& name) {
     kv::Status st;
     int u = 0;
-    kv::KVUNIT(f.run, "new", u, st);
-    kv::KVSLOG(f.run, true, u, 'l', st);
+    kv::KVUNIT(run, "new", u, st);
+    kv::FlOpenSpec spec;
+    spec.status = kv::FlStatus::New;
+    EXPECT_EQ(kv::fl_open(run, u, (dir / name).string(), spec), 0);
+    return u;
+  }
+  std::string file(const std::string& name) {
+    std::ifstream f(dir / name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  {
+    FileRun f;
+    EXPECT_EQ(stop(f, " "), 0);
+    EXPECT_FALSE(kv::fl_connected(f.run, f.log));
+    EXPECT_FALSE(kv::fl_connected(f.run, f.rpt));
+    const std::string log = f.file("run.log");
+    EXPECT_EQ(log.rfind("  \n  (The program has completed without error.)\n  \n  \n  This run ended", 0), 0u) << log;
+    EXPECT_EQ(f.file("run.rpt"), "Status = ok\n");
+    // After the log was turned off the screen still saw the closing lines.
+    EXPECT_NE(f.take().find("(The program has completed without error.)"), std::string::npos);
+  }
+  {
+    FileRun f;
+    EXPECT_EQ(stop(f, "E-Read error"), 1);
+    EXPECT_EQ(f.file("run.rpt"), "Status = error\nError = E-Read error\n");
+  }
+}
+
+TEST(EndOfRun, LogOnlyModeShowsClosingLinesUnlessSilent) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (bool silent : {false, true}) {
+    FileRun f;
+    kv::Status st;
+    kv::KVSLOG(f.run, true, f.log, 'l', st);
     kv::KVSSIL(f.run, silent, st);
     EXPECT_EQ(stop(f, " "), 0);
     const std::string out = f.take();
     EXPECT_EQ(out.find("(The program has completed without error.)") != std::string::npos, !silent) << out;
-    EXPECT_EQ(f.run.mod<kv::KVRCONM>().pos(19), 'n');
+    EXPECT_NE(f.file("run.log").find("  (The program has completed without error.)\n"), std::string::npos);
   }
 }
 
