@@ -3,6 +3,7 @@
 #include "modules/storage_layout.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
@@ -10,6 +11,9 @@
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
+#include "cmdfile/command_reader.hpp"
+#include "cmdfile/statement_words.hpp"
+#include "modules/command_store.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -227,7 +231,8 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
   if (st.error()) return PERET(run, "QGSNZ ");
 }
 
-void QGSNZ(Run& run, Text caller, int MA48, int64_t& MMNZ, int64_t& MMNZ1, int64_t& MMNZ2, Status& st) {
+void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_t& MMNZ1, int64_t& MMNZ2,
+           Status& st) {
   const std::string_view c = trimmed(caller);
   if (c != "qg" && c != "rv" && c != "vo") {
     st.set(std::string("E-Unexpected CALLER: ") + std::string(c));
@@ -239,15 +244,37 @@ void QGSNZ(Run& run, Text caller, int MA48, int64_t& MMNZ, int64_t& MMNZ1, int64
   KVCMDF(run, cmf, st);
   if (st.error()) return PERET(run, "QGSNZ ");
   if (!cmf) return;
+  auto& cm = run.mod<KVCM>();
   StartSizes s;
-  // pending: CMPSC — the "start with MMNZ2 =", "start with MMNZ1 =" and
-  // "start with MMNZ =" statements of the Command file, and CMGNCK for the
-  // other "start with" statements.
-  settle_start_sizes(run, caller, MA48, false, s, st);
+  auto value = [&](Text keyword, int64_t& out) {
+    int found = 0, ival = -1;
+    std::string word;
+    float rval = 0.0f;
+    CMPSC(run, keyword, 'i', 5, found, word, ival, rval, cm, st);
+    if (st.error()) return false;
+    if (found) out = ival;
+    return true;
+  };
+  if (c != "vo" && !value("start with mmnz2 =", s.MMNZ2)) return PERET(run, "QGSNZ ");
+  if (!value("start with mmnz1 =", s.MMNZ1)) return PERET(run, "QGSNZ ");
+  if (!value("start with mmnz =", s.MMNZ)) return PERET(run, "QGSNZ ");
+  settle_start_sizes(run, caller, MA48, ORIGMA48, s, st);
   if (st.error()) return;
   MMNZ = s.MMNZ;
   MMNZ1 = s.MMNZ1;
   MMNZ2 = s.MMNZ2;
+  // Any other "start with" statement is not one of these.
+  int stmt = 0;
+  CMGNCK(run, "start with", stmt, cm, st);
+  if (st.error()) return PERET(run, "QGSNZ ");
+  if (stmt != 0) {
+    CMSEP(run, "sm", stmt, std::abs(cm.CMST(stmt)), cm, st);
+    if (st.error()) return PERET(run, "QGSNZ ");
+    KVTO(run, "\\n Unexpected statement.", st);
+    if (st.error()) return PERET(run, "QGSNZ ");
+    st.set("E-Unexpected \"start with\" statement");
+    return PERETM(run, "QGSNZ ", st.text());
+  }
 }
 
 }  // namespace kv

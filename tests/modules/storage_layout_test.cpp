@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "cmdfile/command_reader.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -150,8 +151,53 @@ TEST(StartSizes, UnknownCaller) {
   tablestest::Quiet q;
   int64_t a, b, c;
   kv::Status st;
-  kv::QGSNZ(q.run, "zz", 1, a, b, c, st);
+  kv::QGSNZ(q.run, "zz", 1, false, a, b, c, st);
   EXPECT_EQ(st.trim(), "E-Unexpected CALLER: zz");
+}
+
+}  // namespace
+
+namespace {
+
+// The starting sizes read from a Command file held in memory.
+struct CmfRun : tablestest::Quiet {
+  kv::Status st;
+  explicit CmfRun(const std::vector<std::string>& lines) {
+    kv::MemoryLines f(lines);
+    kv::DebugFlags debg{};
+    kv::read_command_file(run, f, debg, st);
+    kv::KVSCMF(run, true, st);
+  }
+};
+
+TEST(StartSizes, FromTheCommandFile) {
+  CmfRun r({"start with MMNZ = 100 ;", "start with mmnz1 = 50 ;"});
+  ASSERT_TRUE(r.st.ok()) << r.st.trim();
+  int64_t a = 0, b = 0, c = 0;
+  kv::QGSNZ(r.run, "qg", 0, false, a, b, c, r.st);
+  ASSERT_TRUE(r.st.ok()) << r.st.trim();
+  EXPECT_EQ(a, 100);
+  EXPECT_EQ(b, 100);
+  EXPECT_EQ(c, 100);
+  EXPECT_NE(r.out.str().find("(Starting with MMNZ=100, MMNZ1=100, MMNZ2=100.)"), std::string::npos);
+}
+
+TEST(StartSizes, OtherStartWithStatementRefused) {
+  CmfRun r({"start with MMNZ3 = 100 ;"});
+  ASSERT_TRUE(r.st.ok()) << r.st.trim();
+  int64_t a = 0, b = 0, c = 0;
+  kv::QGSNZ(r.run, "qg", 1, false, a, b, c, r.st);
+  EXPECT_EQ(r.st.trim(), "E-Unexpected \"start with\" statement");
+  EXPECT_NE(r.out.str().find("Unexpected statement."), std::string::npos);
+}
+
+TEST(StartSizes, NoCommandFileGivesNothing) {
+  tablestest::Quiet q;
+  kv::Status st;
+  int64_t a = 0, b = 0, c = 0;
+  kv::QGSNZ(q.run, "vo", 1, false, a, b, c, st);
+  ASSERT_TRUE(st.ok());
+  EXPECT_EQ(a + b + c, -3);
 }
 
 }  // namespace
