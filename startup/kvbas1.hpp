@@ -30,9 +30,25 @@ struct KVBAS1 {
   int PGNUMOTHERWORDSCOMMANDLINE = 0;
   int PGMAXOTHERWORDSCOMMANDLINE = 0;
 
+  // File lists of "-in=" and "-out=" words, with their counts and limits.
+  std::vector<FixedStr<512>> PGINFILES;
+  std::vector<FixedStr<512>> PGOUTFILES;
+  int PGNUMINFILES = 0;
+  int PGNUMOUTFILES = 0;
+  int PGMAXALLOWEDINFILES = 0;
+  int PGMAXALLOWEDOUTFILES = 0;
+  // True: the command line is stored but not parsed.
+  bool DONOKVPARSECOMMANDLINE = false;
+
   // The program's full path and the current directory.
   FixedStr<512> PROGRAMPATH;
   FixedStr<512> CURRENTDIRECTORY;
+  // As found at start-up, with whether each was found.
+  FixedStr<512> PROGRAMFULLPATHNAME;
+  bool PROGRAMFULLPATHNAMEKNOWN = false;
+  bool CURRENTDIRECTORYKNOWN = false;
+  // Set by the first successful elapsed-time reading.
+  bool PGKNOWSCPUTIMES = false;
 
   // Floating-point problems: errors (true) or counted warnings (false).
   bool ARITHMETICPROBLEMFATAL = true;
@@ -41,6 +57,11 @@ struct KVBAS1 {
   FixedStr<3> COMPRESSMA48A{"no"};
   FixedStr<8> INCREASEMMNZRATEMA48{"medium"};
   int NUMBERARITHMETICPROBLEMSFOUND = 0;
+
+  // CPU times are known (set by the first time taken); the time spent in
+  // compressions of the sparse solver.
+  bool PGKNOWSCPUTIMES = false;
+  float TOTALCPUFORCOMPRESSIONSMA48A = 0.0f;
 
   // File write types ("ha" or "4b").
   FixedStr<2> PROGRAMSLFILEWRITETYPE{"ha"};
