@@ -136,7 +136,7 @@ void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, S
 void CLNWHF(Run& run, int unit, Text closestatus, Status& st) {
   const Text name = "CLNWHF";
   if (closestatus.len == 6 && ha::eq_nocase(closestatus, "delete")) {
-    CLSEQ(run, unit, closestatus, st);
+    CLSEQ(run, unit, "delete", st);
     if (st.error()) PERET(run, name);
     return;
   }

@@ -1,0 +1,122 @@
+// Copy of one array, found by its header, from an input header-array file
+// to the current position of an output file, through the work arrays.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+#include "modules/allocators.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "startup/file_layer.hpp"
+
+namespace kv {
+namespace {
+const Text kB4("    ", 4);
+
+bool eq_check(Run& run, int a, int b, Text code, Text name, Status& st) {
+  if (a == b) return true;
+  TSTEQI(run, a, b, code, st);
+  PERETM(run, name, st.text());
+  return false;
+}
+}  // namespace
+
+void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
+  const Text name = "KVTRHD";
+  char buf[4];
+  bool found = false;
+  FixedStr<4> hdr;
+  PSFIL2(run, inunit, header, buf, 4, true, true, found, hdr.c, 4, st);
+  if (st.error()) return PERET(run, name);
+  FixedStr<2> type;
+  FixedStr<4> stor;
+  FixedStr<70> ln;
+  int ndim = 0;
+  int sz[7] = {1, 1, 1, 1, 1, 1, 1};
+  RDR2HA(run, inunit, type, stor, 7, ndim, sz, ln, st);
+  if (st.error()) return PERET(run, name);
+  // The values must be on the file: its size bounds what is allocated.
+  const int64_t fsize = std::max<int64_t>(fl_size(run, inunit), 0);
+  int64_t prod = 1;
+  const bool seven = type == "RE" || type == "RL";
+  for (int i = 0; i < (seven ? 7 : 2); ++i) prod *= std::max(sz[i], 0);
+  const int64_t bytes = type == "1C" ? int64_t(std::max(sz[0], 0)) * std::max(sz[1], 0) : prod * 4;
+  if (bytes > fsize || prod >= INT32_MAX) return ha::read_report(run, inunit, ha::short_record_ios(), 's', name, st);
+  const int n = static_cast<int>(prod);
+  if (type == "2I") {
+    KVAIW(run, n + 1, st);
+    if (st.error()) return PERET(run, name);
+    auto& iw = run.mod<KVIWK>().IWORK;
+    int r = 0, c = 0;
+    XR2I1B(run, inunit, n + 1, iw.data(), 1, r, c, kB4, st);
+    if (st.error()) return PERET(run, name);
+    if (!eq_check(run, r, sz[0], "E 3 110", name, st) || !eq_check(run, c, sz[1], "E 3 120", name, st)) return;
+    PUTIV(run, outunit, hdr, iw.data(), n + 1, 1, sz[0], sz[1], ln, st);
+    if (st.error()) return PERET(run, name);
+    KVDIW(run, st);
+  } else if (type == "2R") {
+    KVARW(run, n + 1, st);
+    if (st.error()) return PERET(run, name);
+    auto& rw = run.mod<KVRWK>().RWORK;
+    int r = 0, c = 0;
+    XR2R1B(run, inunit, n + 1, rw.data(), 1, r, c, kB4, st);
+    if (st.error()) return PERET(run, name);
+    if (!eq_check(run, r, sz[0], "E 3 310", name, st) || !eq_check(run, c, sz[1], "E 3 320", name, st)) return;
+    PUTRV(run, outunit, hdr, rw.data(), n + 1, 1, sz[0], sz[1], ln, st);
+    if (st.error()) return PERET(run, name);
+    KVDRW(run, st);
+  } else if (type == "1C") {
+    if (sz[1] > 1024) {
+      Status ms;
+      KVTO2(run, "\\n \\%\\% This routine cannot handle strings of length %i.", "\\n  [Maximum length is %i at present.]",
+            " ", " ", sz[1], 1024, ms);
+      return ha::internal(run, name, "E-Cannot handle strings of length " + std::to_string(sz[1]), st);
+    }
+    KVACW(run, sz[0] + 1, st);
+    if (st.error()) return PERET(run, name);
+    auto& cw = run.mod<KVCWK>().CWORK;
+    int got = 0;
+    XMRCBD(run, inunit, sz[0] + 1, "DCWORK", Strs(cw.data()->c, 1024), 1, sz[1], got, kB4, st);
+    if (st.error()) return PERET(run, name);
+    if (!eq_check(run, got, sz[0], "E 3 520", name, st)) return;
+    PUTCV(run, outunit, hdr, CStrs(cw.data()->c, 1024), sz[0] + 1, 1, sz[0], sz[1], ln, st);
+    if (st.error()) return PERET(run, name);
+    KVDCW(run, st);
+  } else if (seven) {
+    const bool re = type == "RE";
+    KVARW(run, n + 1, st);
+    if (st.error()) return PERET(run, name);
+    auto& rw = run.mod<KVRWK>().RWORK;
+    HaSetInfo si;
+    HaSetWork w;
+    std::vector<FixedStr<12>> el(1);
+    if (re) {
+      RDHSET(run, inunit, sz, 1, si, w, 7, st);
+      if (st.error()) return PERET(run, name);
+      el.assign(static_cast<size_t>(std::max(w.tpstel, 0)) + 1, FixedStr<12>());
+      RDHSEB(run, inunit, sz, 1, si, w, 7, static_cast<int>(el.size()), "MMEL", Strs(el), st);
+      if (st.error()) return PERET(run, name);
+    }
+    int got[7];
+    RD7RB1(run, inunit, kB4, n + 1, rw.data(), 1, got, st);
+    if (st.error()) return PERET(run, name);
+    int d[7], s[7] = {1, 1, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 7; ++i) d[i] = std::max(sz[i], 1);
+    const int echo = ha::is_xx(hdr) ? 0 : 1;
+    const int cap = ha_mmrlr(run);
+    if (re)
+      PUT7RE(run, outunit, hdr, rw.data(), d, s, sz, 1, si, static_cast<int>(el.size()), CStrs(el), ln, cap, echo, st);
+    else
+      PUT7R(run, outunit, header, rw.data(), d, s, sz, ln, cap, echo, st);
+    if (st.error()) return PERET(run, name);
+    KVDRW(run, st);
+  } else {
+    return ha::internal(run, name, "E-unexpectedDTYPE", st);
+  }
+  if (st.error()) PERET(run, name);
+}
+
+}  // namespace kv

@@ -1,0 +1,126 @@
+// The variables, sets and set elements a model file describes, read from
+// files of either write type.
+#include <algorithm>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/hafile.hpp"
+
+namespace kv {
+namespace {
+const Text kB4("    ", 4);
+
+bool eq_check(Run& run, int a, int b, Text code, Text name, Status& st) {
+  if (a == b) return true;
+  TSTEQI(run, a, b, code, st);
+  PERETM(run, name, st.text());
+  return false;
+}
+}  // namespace
+
+void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname, int& maxcmp, int& nvar,
+            Strs names, int32_t* ncmp, Status& st) {
+  const Text name = "RDVARS";
+  if (!wtknown) {
+    KVFLWT(run, "rd", unit, wtype, st);
+    if (st.error()) return PERET(run, name);
+  }
+  if (wtype == "4b") {
+    char buf[4];
+    POSFIL(run, unit, "VARS", buf, 4, st);
+    if (st.error()) return PERET(run, name);
+    R1C1BD(run, unit, cap, capname, names, 1, nvar, kB4, st);
+    if (st.error()) return PERET(run, name);
+    int n = 0;
+    R1I1BD(run, unit, cap, capname, ncmp, 1, n, kB4, st);
+    if (st.error()) return PERET(run, name);
+    if (!eq_check(run, n, nvar, "E 2 110", name, st)) return;
+  } else if (wtype == "ha") {
+    FixedStr<70> ln;
+    int len = 0;
+    GETCVN(run, unit, "VARS", names, cap, 1, nvar, len, ln, st);
+    if (st.error()) return PERET(run, name);
+    if (len != 15) return ha::internal(run, name, "E-NCRead/LLVC problem", st);
+    GETIMC(run, unit, "VNCP", ncmp, cap, 1, nvar, 1, ln, st);
+    if (st.error()) return PERET(run, name);
+  } else {
+    return ha::internal(run, name, "E-Unexpected ReadType:" + wtype.str(), st);
+  }
+  maxcmp = 0;
+  for (int i = 0; i < nvar && i < cap; ++i) maxcmp = std::max(maxcmp, ncmp[i]);
+}
+
+void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname, bool& complete, int& nset,
+           Strs names, int32_t* sizes, Strs labels, Status& st) {
+  const Text name = "RDSTS";
+  if (!wtknown) {
+    KVFLWT(run, "rd", unit, wtype, st);
+    if (st.error()) return PERET(run, name);
+  }
+  complete = false;
+  if (wtype == "4b") {
+    bool found = false;
+    PS4BFS(run, unit, "STNM", found, st);
+    if (st.error()) return PERET(run, name);
+    if (!found) return;
+    R1C1BD(run, unit, cap, capname, names, 1, nset, kB4, st);
+    if (st.error()) return PERET(run, name);
+    PS4BFS(run, unit, "STSZ", found, st);
+    if (st.error()) return PERET(run, name);
+    if (!found) return;
+    int n = 0;
+    R1I1BD(run, unit, cap, capname, sizes, 1, n, kB4, st);
+    if (st.error()) return PERET(run, name);
+    if (!eq_check(run, n, nset, "E 1 110", name, st)) return;
+    PS4BFS(run, unit, "STLB", found, st);
+    if (st.error()) return PERET(run, name);
+    if (!found) return;
+    R1C1BD(run, unit, cap, capname, labels, 1, n, kB4, st);
+    if (st.error()) return PERET(run, name);
+    if (!eq_check(run, n, nset, "E 1 120", name, st)) return;
+    complete = true;
+  } else if (wtype == "ha") {
+    FixedStr<70> ln;
+    int len = 0;
+    GETCVN(run, unit, "STNM", names, cap, 1, nset, len, ln, st);
+    if (st.error()) return PERET(run, name);
+    if (len != 12) return ha::internal(run, name, "E-NCRead/LLST problem", st);
+    GETIMC(run, unit, "SSZ ", sizes, cap, 1, nset, 1, ln, st);
+    if (st.error()) return PERET(run, name);
+    int n = 0;
+    GETCVN(run, unit, "STLB", labels, cap, 1, n, len, ln, st);
+    if (st.error()) return PERET(run, name);
+    if (len != 80) return ha::internal(run, name, "E-NCRead/LLABEL problem", st);
+    complete = true;
+  }
+}
+
+void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& present, Strs statuses,
+            int64_t& nel, Status& st) {
+  const Text name = "KVHMEL";
+  present = false;
+  bool found = false;
+  PS4BFS(run, unit, "STEL", found, st);
+  if (st.error()) return PERET(run, name);
+  if (found) {
+    HAHMD0(run, unit, nel, st);
+    if (st.error()) PERET(run, name);
+    return;
+  }
+  PS4BFS(run, unit, "ELST", present, st);
+  if (st.error()) return PERET(run, name);
+  if (!present) {
+    nel = 0;
+    return;
+  }
+  int n = 0;
+  R1C1BD(run, unit, cap, "MMNST", statuses, 1, n, kB4, st);
+  if (st.error()) return PERET(run, name);
+  if (n != nset) return ha::internal(run, name, "E-NUMST problem", st);
+  nel = 0;
+  for (int i = 0; i < nset && i < cap; ++i)
+    if (sizes[i] >= 0 && statuses.at(i + 1)[0] == 'k') nel += sizes[i];
+}
+
+}  // namespace kv
