@@ -93,3 +93,46 @@ TEST(MemoryReports, UnknownCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoryReports, DetailLinesAndFiguresKept) {
+  tablestest::Quiet q;
+  kv::Status st;
+  kv::Mem1Input m1;
+  m1.NR = 1000;
+  m1.NI = 200;
+  m1.DEBG96 = 1;
+  kv::QGMEM1(q.run, m1, st);
+  ASSERT_TRUE(st.ok());
+  const std::string out = q.take();
+  EXPECT_NE(out.find("[FormulasMem is 4800, LUSolveMemExcMMNZ is 124.]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[BacksolveMem is 4800, UpdateMem is 4800.]"), std::string::npos);
+  EXPECT_NE(out.find("[ExtrapMem is 0, UnShareableQGMem1 is 0.]"), std::string::npos);
+  EXPECT_NE(out.find("[SubmatricesMem is 0, Sim1Mem is 124.]"), std::string::npos);
+  EXPECT_EQ(out.find("XBNCOLMEM"), std::string::npos);  // no simulation part
+  const auto& w = q.run.mod<kv::QGMEMWF>();
+  EXPECT_EQ(w.LUSOLVEMEMEXCMMNZ, 124);
+  EXPECT_EQ(w.UNSHAREABLEQGMEM1, 0);
+}
+
+TEST(MemoryReports, TotalOfARunWithPostSimulationWork) {
+  tablestest::Quiet q;
+  kv::Status st;
+  auto& w = q.run.mod<kv::QGMEMWF>();
+  w.TMEM2 = 1000;
+  w.COEFFMEM = 4800;
+  w.LUSOLVEMEMEXCMMNZ = 124;
+  kv::TMemInput tm;
+  tm.FB = true;
+  tm.DEBG96 = 1;
+  kv::QGTMEM(q.run, tm, st);
+  ASSERT_TRUE(st.ok());
+  const std::string out = q.take();
+  // 1000 + 4800 + 124 + 1 x 4 + (1 + 1) x 4 bytes.
+  EXPECT_NE(out.find("approximately  0.01 megabytes."), std::string::npos) << out;
+  EXPECT_NE(out.find("[MMNZMemUseIfShare=12, MMNZMemUseNoShare=12.]"), std::string::npos) << out;
+  EXPECT_NE(out.find("[LUSolveMemUseIfShare=136, LUSolveMemUseNoShare=136.]"), std::string::npos);
+}
+
+}  // namespace
