@@ -47,8 +47,6 @@ struct KVBAS1 {
   FixedStr<512> PROGRAMFULLPATHNAME;
   bool PROGRAMFULLPATHNAMEKNOWN = false;
   bool CURRENTDIRECTORYKNOWN = false;
-  // Set by the first successful elapsed-time reading.
-  bool PGKNOWSCPUTIMES = false;
 
   // Floating-point problems: errors (true) or counted warnings (false).
   bool ARITHMETICPROBLEMFATAL = true;
@@ -58,9 +56,7 @@ struct KVBAS1 {
   FixedStr<8> INCREASEMMNZRATEMA48{"medium"};
   int NUMBERARITHMETICPROBLEMSFOUND = 0;
 
-  // CPU times are known (set by the first time taken); the time spent in
-  // compressions of the sparse solver.
-  bool PGKNOWSCPUTIMES = false;
+  // Time spent in compressions of the sparse solver.
   float TOTALCPUFORCOMPRESSIONSMA48A = 0.0f;
 
   // File write types ("ha" or "4b").
