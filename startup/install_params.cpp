@@ -1,0 +1,79 @@
+// Installation parameters of this build (Linux: "/" separates directories
+// and file names are case-sensitive).
+#include "startup/install_params.hpp"
+
+#include "frame/messages.hpp"
+
+namespace kv {
+
+namespace {
+
+struct IntParam {
+  const char* key;
+  int value;
+};
+
+constexpr IntParam kInts[] = {
+    {"ff", 12},
+    {"mmrli", 8000},
+    {"mmrlr", 8000},
+    {"mmrlch", 30000},
+    {"mmrdr", 200},
+    {"tab", 9},
+    {"page width", 80},
+    {"page length", 58},
+    {"chprl", 4},
+    {"chpi", 4},
+    {"machf", 6},
+    {"mxrecl", 32000},
+    {"max read length", 512},
+    {"case-sensitive file names", 1},
+    {"ctrlz", 26},
+    {"dirsep", 47},
+};
+
+struct TextParam {
+  const char* key;
+  const char* value;
+  int len;
+};
+
+constexpr char kNpch[] = {'\x01', '\0'};
+
+constexpr TextParam kTexts[] = {
+    {"npch", kNpch, 1},
+    {"max real", "3.39E38", 7},
+    {"min real", "-3.39E38", 8},
+    {"max int", "2147483647", 10},
+    {"min int", "-2147483647", 11},
+};
+
+}  // namespace
+
+void KVBNF1(Run& run, Text key, int& value, Status& st) {
+  for (const IntParam& p : kInts) {
+    if (eq_fixed(key, Text(p.key))) {
+      value = p.value;
+      return;
+    }
+  }
+  st.set("E-Unexpected key");
+  KVPGER(run, 0);
+  PERETM(run, "KVBNF1", st.text());
+}
+
+void KVBNFC(Run& run, Text key, MutText value, int& length, Status& st) {
+  for (const TextParam& p : kTexts) {
+    if (eq_fixed(key, Text(p.key))) {
+      value.assign(Text(p.value, p.len));
+      length = p.len;
+      return;
+    }
+  }
+  KVTO1(run, "\\n Unexpected KEY '%t'.", key, 0, st);
+  if (st.error()) return PERET(run, "KVBNFC");
+  st.set("E-Unexpected key");
+  PERETM(run, "KVBNFC", st.text());
+}
+
+}  // namespace kv
