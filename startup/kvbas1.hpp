@@ -56,7 +56,9 @@ struct KVBAS1 {
   FixedStr<8> INCREASEMMNZRATEMA48{"medium"};
   int NUMBERARITHMETICPROBLEMSFOUND = 0;
 
-  // Time spent in compressions of the sparse solver.
+  // CPU times are known (set by the first elapsed-time reading); the time
+  // spent in compressions of the sparse solver.
+  bool PGKNOWSCPUTIMES = false;
   float TOTALCPUFORCOMPRESSIONSMA48A = 0.0f;
 
   // File write types ("ha" or "4b").
