@@ -241,4 +241,17 @@ TEST(MessageEngine, TextArrayOneElementPerLineWithRangeChecks) {
             std::string::npos);
 }
 
+TEST(MessageEngine, FailureOfACalledRoutineEndsWithATraceOnly) {
+  FrameRun f;
+  Status st;
+  kv::KVTO1(f.run, "before\\nvalue %i", " ", -2147483647 - 1, st);
+  EXPECT_EQ(st.trim(), "E-Negative integer not allowed here");
+  const std::string out = f.take();
+  EXPECT_EQ(out.rfind(" before\n", 0), 0u) << out;
+  EXPECT_NE(out.find(" value\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("   (ERROR RETURN FROM ROUTINE: KVTOG )\n   (ERROR RETURN FROM ROUTINE: KVTO1 )\n"),
+            std::string::npos)
+      << out;
+}
+
 }  // namespace

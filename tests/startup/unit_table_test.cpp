@@ -117,4 +117,37 @@ TEST(UnitTable, RefusedActions) {
   }
 }
 
+TEST(UnitTable, ConnectionCheck) {
+  {
+    FrameRun f;
+    Status st;
+    int connected = 9;
+    kv::KVFLATUN(f.run, 51, 0, "internal", connected, st);
+    EXPECT_EQ(connected, 0);
+    EXPECT_TRUE(st.blank());
+    EXPECT_EQ(f.take(), "");
+  }
+  {
+    // Kind "fatal": no banner.
+    FrameRun f;
+    Status st;
+    int connected = 9;
+    kv::KVFLATUN(f.run, 51, 1, "fatal", connected, st);
+    EXPECT_EQ(st.trim(), "E-No file connected to unit");
+    EXPECT_EQ(f.take(),
+              "  \n  [ %% There is no file connected to unit     51]\n"
+              "  \n   (ERROR RETURN FROM ROUTINE: KVFLATUN)\n   (E-No file connected to unit)\n");
+  }
+  {
+    // While stopping: one line and no error.
+    FrameRun f;
+    Status st;
+    int connected = 9;
+    kv::KVSSTP(f.run, true);
+    kv::KVFLATUN(f.run, 51, 1, "internal", connected, st);
+    EXPECT_TRUE(st.blank());
+    EXPECT_EQ(f.take(), "  [KVFLATUN. %% There is no file connected to unit     51]\n");
+  }
+}
+
 }  // namespace
