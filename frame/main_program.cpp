@@ -28,7 +28,7 @@ enum class Exit { Callee, Own, Internal };
 }  // namespace
 
 void QGPROG(Run& run, const ModelProgram& model) {
-  Status& st = run.mod<Status>();  // ERRMES
+  Status& st = run.mod<KVMAIN1>().ERRMES;
   st.clear();
   QGPROGM& m = run.mod<QGPROGM>();
   KVBAS1& b = run.mod<KVBAS1>();

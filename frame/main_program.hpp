@@ -28,6 +28,11 @@ struct ModelProgram {
   std::vector<StatementRoutine> statements;
 };
 
+// Module KVMAIN1: the run's status string.
+struct KVMAIN1 {
+  Status ERRMES;
+};
+
 // Cells of the main program that the statement routines and executors share.
 struct QGPROGM {
   FixedStr<512> PGNAME;         // program name, and its copy
