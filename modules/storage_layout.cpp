@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "frame/consistency_checks.hpp"
+#include "frame/main_program.hpp"
 #include "frame/messages.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/memory_sharing.hpp"
@@ -113,7 +114,13 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
       if (st.error()) return PERET(run, "QGAPR3");
     }
   }
-  // pending: KVPRN — the program name must be "QGPROG" for caller "qg", "RUNVEK" for "rv"
+  // The program kind must fit the caller code.
+  {
+    const FixedStr<8> prname(run.mod<QGPROGM>().PGKIND.text());
+    const char* want = in.caller == "rv" ? "RUNVEK" : "QGPROG";
+    if (!(prname == want))
+      return internal(run, "QGAPR3", std::string("E-Unexpected PRNAME ") + prname.str(), st);
+  }
   if (in.caller == "qg" && !in.LAYOUT) return;
   if (!in.DIDPRE) return internal(run, "QGAPR3", "E-Expect DIDPRE to be true here", st);
 

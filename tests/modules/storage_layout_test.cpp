@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmdfile/command_reader.hpp"
+#include "frame/main_program.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -72,7 +73,8 @@ TEST(StorageLayout, FiguresAndPositions) {
         {'r', 0, 'n', 'n', 5}, {'r', 0, 'y', 'n', 6}},
        {{'c', 2}, {'x', 7}, {'B', 8}, {'b', 6}});
   kv::LayoutInput in;
-  in.caller = "rv";
+  in.caller = "rv";  // the interpreter's layout also places the updated values
+  q.run.mod<kv::QGPROGM>().PGKIND = "RUNVEK";
   in.SIMF = true;
   in.DIDPRE = true;
   in.NROWS = 10;
@@ -198,6 +200,23 @@ TEST(StartSizes, NoCommandFileGivesNothing) {
   kv::QGSNZ(q.run, "vo", 1, false, a, b, c, st);
   ASSERT_TRUE(st.ok());
   EXPECT_EQ(a + b + c, -3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StorageLayout, ProgramKindMustFitTheCaller) {
+  tablestest::Quiet q;
+  load(q.run, {2}, {{'r', 0, 'n', 'n', 1}}, {});
+  kv::LayoutInput in;
+  in.caller = "rv";
+  in.SIMF = true;
+  in.DIDPRE = true;
+  kv::LayoutFigures f;
+  kv::Status st;
+  kv::QGAPR3(q.run, in, f, st);
+  EXPECT_EQ(st.trim(), "E-Unexpected PRNAME QGPROG");
 }
 
 }  // namespace
