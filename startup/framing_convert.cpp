@@ -216,6 +216,25 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
   for (bool first = true;; first = false) {
     int64_t L = 0;
     int lead_extra = 0;
+    if (in == 'n' && test) {
+      // A test never fails: a first length field cut short is simply not
+      // of the framing.
+      unsigned char b = 0;
+      int ios = read_byte(run, uin, b);
+      if (ios == -1) {
+        success = 1;
+        return finish();
+      }
+      uint32_t v = b & ~3u;
+      for (int i = 1; ios == 0 && i <= b % 4; ++i) {
+        unsigned char c = 0;
+        ios = read_byte(run, uin, c);
+        v += static_cast<uint32_t>(c) << (8 * i);
+      }
+      success = (ios == 0 && (v >> 2) == 4) ? 1 : 0;
+      reason = not_this;
+      return finish();
+    }
     if (in == 'n') {
       int len = 0, extra = 0, endflag = 0;
       GET_RL(run, uin, 1, len, extra, endflag, st);
@@ -239,6 +258,10 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
         return fail("m");
       }
       if (got < 4) {
+        if (test) {
+          reason = not_this;
+          return finish();
+        }
         KVEOFE(run, uin, st);
         return fail("m");
       }

@@ -1,0 +1,298 @@
+// Opening sequential files: status words, the trial record, record lengths,
+// explanations of failures, converted copies and the name dialogue.
+#include "startup/open_sequential.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "frame/le_bytes.hpp"
+#include "hafile/record_layer.hpp"
+#include "startup/close_position.hpp"
+#include "startup/run_control.hpp"
+#include "tests/startup/files_fixture.hpp"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class OpenSequential : public filestest::Files {
+ protected:
+  void SetUp() override {
+    Files::SetUp();
+    kv::Status st;
+    unit = 0;
+    kv::KVUNIT(run, "new", unit, st);
+  }
+  int seq2(const std::string& n, const char* status, const char* form, int want = 0, int* used = nullptr) {
+    kv::Status st;
+    int u = 0, opened = -1;
+    kv::OPSEQ2(run, unit, path(n), status, form, want, u, opened, 0, st);
+    EXPECT_TRUE(st.blank()) << st.str();
+    if (used) *used = u;
+    return opened;
+  }
+  int fpn(const std::string& n, const char* status, const char* kind, kv::Status& st) {
+    int u = 0, opened = -1;
+    kv::OPSFPN(run, unit, path(n), status, kind, 0, u, opened, st);
+    return opened;
+  }
+  int width() {
+    kv::Status st;
+    int w = unit;
+    kv::KVUNIT(run, "width", w, st);
+    return w;
+  }
+  int opfail() { return run.mod<kv::KVOPSQ>().OPFAIL; }
+  int unit = 0;
+};
+
+TEST_F(OpenSequential, StatusWordsAreThreeCharacters) {
+  EXPECT_EQ(seq2("a", "NEW", "formatted"), 1);
+  kv::fl_close(run, unit);
+  kv::Status st;
+  int used = 0, opened = 0;
+  kv::OPSEQ2(run, unit, path("b"), "new   ", "formatted", 0, used, opened, 0, st);
+  EXPECT_EQ(st.trim(), "E-Unexpected STATUS or FORM");
+  kv::Status st2;
+  kv::OPSEQ2(run, unit, path("b"), "new", "FORMATTED ", 0, used, opened, 0, st2);
+  EXPECT_EQ(st2.trim(), "E-Unexpected STATUS or FORM");
+}
+
+TEST_F(OpenSequential, NewOverAnExistingFile) {
+  put_text("old.txt", "old contents\n");
+  take();
+  EXPECT_EQ(seq2("old.txt", "new", "formatted"), 1);
+  EXPECT_NE(take().find("has been deleted.)"), std::string::npos);
+  EXPECT_TRUE(kv::fl_connected(run, unit));
+  EXPECT_TRUE(bytes("old.txt").empty());
+  kv::fl_write_line(run, unit, "fresh");
+  kv::fl_close(run, unit);
+  EXPECT_EQ(bytes("old.txt").size(), 6u);
+  // Unformatted: the file holds only its first byte.
+  EXPECT_EQ(seq2("bin", "nwk", "unformatted"), 1);
+  kv::fl_close(run, unit);
+  EXPECT_EQ(bytes("bin"), Bytes({0xFD}));
+}
+
+TEST_F(OpenSequential, NewNeverReplacesAFileTheRunReads) {
+  put_text("input.dat", "data\n");
+  ASSERT_EQ(seq2("input.dat", "old", "formatted"), 1);
+  kv::fl_close(run, unit);
+  take();
+  kv::Status st;
+  EXPECT_EQ(fpn("input.dat", "new", "formatted", st), 0);
+  EXPECT_TRUE(st.blank());
+  EXPECT_EQ(opfail(), 4);
+  EXPECT_EQ(bytes("input.dat").size(), 5u);
+  const std::string o = take();
+  EXPECT_NE(o.find("which this run reads"), std::string::npos);
+  EXPECT_NE(o.find("**UNABLE TO OPEN NEW FILE"), std::string::npos);
+}
+
+TEST_F(OpenSequential, NewInADirectoryThatCannotBeWritten) {
+  std::string where = "/sys/x.dat";
+  if (geteuid() != 0) {
+    std::filesystem::create_directory(path("ro"));
+    chmod(path("ro").c_str(), 0555);
+    where = path("ro/x.dat");
+  }
+  kv::Status st;
+  int used = 0, opened = -1;
+  kv::OPSFPN(run, unit, where, "new", "print", 0, used, opened, st);
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(st.blank());
+  const std::string o = take();
+  EXPECT_NE(o.find("(IOSTAT value is 15.)"), std::string::npos);
+  EXPECT_NE(o.find("Permission denied"), std::string::npos);
+  EXPECT_NE(o.find("**UNABLE TO OPEN NEW FILE"), std::string::npos);
+}
+
+TEST_F(OpenSequential, OldOnAMissingFile) {
+  kv::Status st;
+  EXPECT_EQ(fpn("missing", "old", "formatted", st), 0);
+  EXPECT_TRUE(st.blank());
+  EXPECT_EQ(opfail(), 0);
+  const std::string o = take();
+  EXPECT_NE(o.find("**UNABLE TO OPEN FILE"), std::string::npos);
+  EXPECT_NE(o.find("This may be because this file does not exist, or"), std::string::npos);
+}
+
+TEST_F(OpenSequential, OldUnformattedWithAnUnknownFirstByte) {
+  put("junk", {'J', 'U', 'N', 'K'});
+  kv::Status st;
+  EXPECT_EQ(fpn("junk", "old", "header", st), 0);
+  EXPECT_TRUE(st.blank());
+  EXPECT_FALSE(kv::fl_connected(run, unit));
+  EXPECT_NE(take().find("(IOSTAT value is 18.)"), std::string::npos);
+}
+
+TEST_F(OpenSequential, RecordLengthAndWidth) {
+  struct Case {
+    int want, used, width;
+  };
+  const Case cases[] = {{100, 100, 100}, {50, 80, 80}, {5000, 5000, 999}, {0, 0, 80}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    kv::Status st;
+    int u = unit;
+    kv::KVUNIT(run, "w80", u, st);
+    int used = -1;
+    ASSERT_EQ(seq2("r" + std::to_string(c.want), "new", "formatted", c.want, &used), 1);
+    EXPECT_EQ(used, c.used);
+    EXPECT_EQ(width(), c.width);
+    kv::fl_close(run, unit);
+  }
+  int used = -1;
+  ASSERT_EQ(seq2("ru", "new", "unformatted", 100, &used), 1);
+  EXPECT_EQ(used, 0);
+}
+
+TEST_F(OpenSequential, WroOpensForWritingAtTheStart) {
+  put_text("w", "one\ntwo\n");
+  ASSERT_EQ(seq2("w", "wro", "formatted"), 1);
+  std::string l;
+  ASSERT_EQ(kv::fl_read_line(run, unit, l), 0);
+  EXPECT_EQ(l, "one");
+  kv::fl_write_line(run, unit, "2");
+  kv::fl_close(run, unit);
+  EXPECT_EQ(bytes("w").size(), 6u);
+}
+
+TEST_F(OpenSequential, PrintFilesAreNew) {
+  kv::Status st;
+  fpn("p", "old", "print", st);
+  EXPECT_EQ(st.trim(), "E--PRINT FILES CANNOT BE OLD FILES");
+  kv::Status st2;
+  fpn("p", "old", "binary", st2);
+  EXPECT_EQ(st2.trim(), "E-UNEXPECTED STATUS OR TYPE");
+}
+
+class OpenForeign : public OpenSequential {
+ protected:
+  void SetUp() override {
+    OpenSequential::SetUp();
+    const char* t = std::getenv("TEMP");
+    had = t != nullptr;
+    if (t) old = t;
+    setenv("TEMP", dir.c_str(), 1);
+    run.mod<kv::KVRCONM>().KVIRCON[49] = 200;
+    // A header-array-like file of the 4-byte framing: "ABCD" and a record.
+    Bytes f;
+    auto rec = [&](const Bytes& r) {
+      unsigned char l[4];
+      kv::put_int4(l, static_cast<int32_t>(r.size()));
+      f.insert(f.end(), l, l + 4);
+      f.insert(f.end(), r.begin(), r.end());
+      f.insert(f.end(), l, l + 4);
+    };
+    rec({'A', 'B', 'C', 'D'});
+    rec({' ', ' ', ' ', ' ', 1, 2, 3});
+    put("foreign.har", f);
+  }
+  void TearDown() override {
+    if (had) setenv("TEMP", old.c_str(), 1);
+    else unsetenv("TEMP");
+    OpenSequential::TearDown();
+  }
+  bool had = false;
+  std::string old;
+};
+
+TEST_F(OpenForeign, ConvertedCopyIsOpenedReadAndDeleted) {
+  kv::Status st;
+  kv::KVSCLF(run, true, false, st);
+  ASSERT_EQ(fpn("foreign.har", "old", "unformatted", st), 1);
+  EXPECT_TRUE(st.blank()) << st.str();
+  const kv::KVOPSQ& op = run.mod<kv::KVOPSQ>();
+  EXPECT_EQ(op.CONVYN, 'y');
+  const std::string copy(op.CONVNM.trim());
+  EXPECT_EQ(copy, dir + "/g2000001.tmg");
+  Bytes got;
+  ASSERT_EQ(kv::rl_read(run, unit, got), 0);
+  EXPECT_EQ(got, Bytes({'A', 'B', 'C', 'D'}));
+  ASSERT_EQ(kv::rl_read(run, unit, got), 0);
+  EXPECT_EQ(got.size(), 7u);
+  kv::CLFILE(run, unit, "keep", st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(exists("foreign.har"));
+}
+
+TEST_F(OpenForeign, CopyStillOpenWhenTheRunGoesIsDeleted) {
+  std::string copy;
+  {
+    kv::Run r2;
+    r2.out = &out;
+    kv::kvrcon_defaults(r2);
+    r2.mod<kv::KVRCONM>().KVIRCON[49] = 200;
+    kv::Status st;
+    int u = 0, used = 0, opened = 0;
+    kv::KVUNIT(r2, "begin", u, st);
+    kv::KVUNIT(r2, "new", u, st);
+    kv::KVSCLF(r2, true, false, st);
+    kv::OPSFPN(r2, u, path("foreign.har"), "old", "header", 0, used, opened, st);
+    ASSERT_EQ(opened, 1);
+    copy = std::string(r2.mod<kv::KVOPSQ>().CONVNM.trim());
+    EXPECT_TRUE(std::filesystem::exists(copy));
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+TEST_F(OpenForeign, WithoutConversionTheOpenIsRefused) {
+  kv::Status st;
+  kv::KVSCLF(run, false, false, st);
+  kv::KVSTLF(run, true, st);
+  take();
+  EXPECT_EQ(fpn("foreign.har", "old", "header", st), 0);
+  EXPECT_TRUE(st.blank());
+  EXPECT_EQ(opfail(), 21);
+  const std::string o = take();
+  EXPECT_NE(o.find("This file is a Zebrund binary file."), std::string::npos);
+}
+
+TEST_F(OpenSequential, NamesAndTheDialogue) {
+  kv::Status st;
+  int found = 0, pos = 0;
+  kv::KVFPLC("a.b.c", ".", found, pos, st);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(pos, 4);
+  kv::KVFPLC("abc", ".", found, pos, st);
+  EXPECT_EQ(found, 0);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(kv::NLFNAM(kv::Text("          "), 0, st), 1);
+
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  in.str("data\n\n");
+  kv::FixedStr<40> used;
+  int len = 0, opened = 0, rl = 0;
+  kv::OPSFL(run, unit, 0, " ", "new", "formatted", 1, ".txt", 0, " ", 0, rl, used, len, 0, opened, st);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(used.trim(), "data.txt");
+  EXPECT_EQ(len, 8);
+  kv::fl_close(run, unit);
+  kv::OPSFL(run, unit, 0, " ", "new", "formatted", 1, ".txt", 1, "base", 0, rl, used, len, 0, opened, st);
+  EXPECT_EQ(used.trim(), "base.txt");
+  kv::fl_close(run, unit);
+  EXPECT_TRUE(st.blank()) << st.str();
+  ASSERT_EQ(chdir(here), 0);
+
+  kv::FixedStr<10> shortname;
+  kv::OPSFL(run, unit, 1, "abcdefgh", "new", "formatted", 1, ".txt", 0, " ", 0, rl, shortname, len, 0, opened, st);
+  EXPECT_EQ(st.trim(), "E-NAME plus SUFFIX too long");
+  kv::Status st2;
+  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 1, opened, st2);
+  EXPECT_EQ(st2.trim(), "E-Unable to open an essential file");
+  kv::Status st3;
+  kv::KVSREC(run, false, st3);
+  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 0, opened, st3);
+  EXPECT_EQ(st3.trim(), "E-Unexpected input in non-recovery mode");
+  kv::Status st4;
+  kv::KVSREC(run, true, st4);
+  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 0, opened, st4);
+  EXPECT_TRUE(st4.blank());
+  EXPECT_EQ(opened, 0);
+}
+
+}  // namespace
