@@ -206,7 +206,8 @@ void QGMEM2(Run& run, const Mem2Input& in, int64_t& TMEM2, Status& st) {
     ni += 3 * in.NUMBVC + in.LCVCSTN + in.LBVCSTN;
     nb += 29 * in.NUMBVC;
   }
-  // pending: the interpreter's code tables for caller "rv"
+  // The interpreter's own code tables (caller "rv") are not counted: these
+  // programs are generated ones.
   TMEM2 = ni * I + nr * R + nb;
   run.mod<QGMEMWF>().TMEM2 = TMEM2;
   KVTO2(run, "\\n Memory required for arrays whose size is \\n%s", "\\n  (the QGMEM2 part) in this program is %i bytes.",
