@@ -6,7 +6,11 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -99,6 +103,48 @@ TEST(EditFormat, GeneralFormAndIntegers) {
       {5, 4, 3, " 005"},    {0, 3, 0, "   "},    {-2147483648LL, 0, -1, "-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(kv::edit_i(c.v, c.w, c.m), c.want) << c.v;
+}
+
+// The exact expansion checked against the C library's printing of all
+// digits, over spread-out float and double bit patterns.
+TEST(EditFormat, ExactDecimalExpansion) {
+  auto check = [](double v, int prec) {
+    std::string buf(static_cast<size_t>(prec) + 32, '\0');
+    std::snprintf(buf.data(), buf.size(), "%.*e", prec, v);
+    const std::string ref = buf.c_str();
+    // ref: [-]d.ddddde[+-]x
+    const size_t epos = ref.find('e');
+    std::string dig;
+    for (size_t i = 0; i < epos; ++i)
+      if (ref[i] >= '0' && ref[i] <= '9') dig += ref[i];
+    const int ex = std::atoi(ref.c_str() + epos + 1);
+    while (!dig.empty() && dig.back() == '0') dig.pop_back();
+    const kv::ExactDecimal x = kv::exact_decimal(v);
+    EXPECT_EQ(x.dig, dig) << ref;
+    EXPECT_EQ(x.pt, ex + 1) << ref;
+    EXPECT_EQ(x.neg, std::signbit(v)) << ref;
+  };
+  uint64_t r = 0x9E3779B97F4A7C15ull;
+  auto next = [&r] {
+    r ^= r << 13;
+    r ^= r >> 7;
+    r ^= r << 17;
+    return r;
+  };
+  for (int i = 0; i < 5000; ++i) {
+    const uint32_t b = static_cast<uint32_t>(next());
+    float f;
+    std::memcpy(&f, &b, sizeof f);
+    if (std::isfinite(f) && f != 0.0f) check(f, 160);
+  }
+  for (int i = 0; i < 300; ++i) {
+    const uint64_t b = next();
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    if (std::isfinite(d) && d != 0.0) check(d, 800);
+  }
+  check(std::numeric_limits<double>::denorm_min(), 800);
+  check(std::numeric_limits<double>::max(), 800);
 }
 
 TEST(EditFormat, RaisesNoFloatingPointFlag) {
