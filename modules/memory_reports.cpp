@@ -7,16 +7,19 @@
 #include "frame/edit_format.hpp"
 #include "frame/messages.hpp"
 #include "modules/memory_sharing.hpp"
+#include "startup/install_params.hpp"
 
 namespace kv {
 
 namespace {
 
 // Bytes per real and per integer (installation parameters "chprl", "chpi").
-void unit_sizes(Run&, int64_t& R, int64_t& I, Status&) {
-  // pending: KVBNF1 ("chprl", "chpi")
-  R = 4;
-  I = 4;
+void unit_sizes(Run& run, int64_t& R, int64_t& I, Status& st) {
+  int r = 4, i = 4;
+  KVBNF1(run, "chprl", r, st);
+  if (st.ok()) KVBNF1(run, "chpi", i, st);
+  R = r;
+  I = i;
 }
 
 float megabytes(int64_t bytes) { return static_cast<float>(bytes) * (1.0f / 1048576.0f); }

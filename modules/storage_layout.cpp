@@ -15,6 +15,7 @@
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/statement_words.hpp"
 #include "modules/command_store.hpp"
+#include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -155,8 +156,9 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   if (st.error()) return PERETM(run, "QGAPR3", st.text());
   c.VCWKST(c.NUMVC + 1) = static_cast<int32_t>(q + 1);
 
-  // pending: KVBNF1 ("mmrdr")
-  const int mmrdr = 200;
+  int mmrdr = 200;
+  KVBNF1(run, "mmrdr", mmrdr, st);
+  if (st.error()) return PERET(run, "QGAPR3");
   int64_t r = 1, tt = 0, BIG = 0;
   for (int i = 1; i <= c.NUMCS; ++i) {
     if (c.CSIUFM(i) == 'y') {
