@@ -339,7 +339,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& spec
       if (int e = file->write(&b, 1)) return e;
     }
   }
-  if (spec.status == FlStatus::Old) {
+  if (spec.status == FlStatus::Old && spec.readonly) {
     const auto id = std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
     bool known = false;
     for (auto& in : m.inputs) known = known || in.first == id;

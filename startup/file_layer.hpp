@@ -117,7 +117,7 @@ struct FlUnit {
 struct KVFLAY {
   std::map<int, FlUnit> units;
   // Identity (device, inode) and absolute name of every file the run has
-  // opened for reading, so that no output replaces one of them.
+  // opened for reading only, so that no output replaces one of them.
   std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> inputs;
   KVFLAY();
   ~KVFLAY();

@@ -9,10 +9,12 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
+#include "hafile/hafile.hpp"
 #include "hafile/record_layer.hpp"
 #include "startup/close_position.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/framing_convert.hpp"
+#include "startup/install_params.hpp"
 #include "startup/open_direct.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
@@ -90,7 +92,9 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
 
   rlused = 0;
   if (formatted && wantrl > 0) {
-    const int mxrecl = 32000;  // pending: KVBNF1 ("mxrecl")
+    int mxrecl = 0;
+    KVBNF1(run, "mxrecl", mxrecl, st);
+    if (st.error()) return PERET(run, "OPSEQ2");
     rlused = std::max(80, std::min(wantrl, mxrecl));
     std::string act = "w999";
     if (rlused <= 999) {
@@ -269,10 +273,8 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
     if (sc == 'o') {
       if (echo) echo_opened(run, unit, "Opened existing file", st);
       if (st.error()) return PERET(run, "OPSFPN");
-      Status cst;
-      // pending: RCREPW (creation information, report flag echo && ci, output unit 0)
-      (void)ci;
-      if (cst.error()) {
+      RCREPW(run, unit, kind, echo && ci, 0, st);
+      if (st.error()) {
         st.set("W-Problem reading Creation Information");
         KVWRN(run, "in", 1);
         opened = 0;
