@@ -1,0 +1,280 @@
+// Reading the library's keys from the command line.
+#include "startup/command_line.hpp"
+
+#include <string>
+
+#include "frame/messages.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/open_sequential.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int kLine = 1024;
+
+void fail(Run& run, Status& st, Text status) {
+  st.set(status);
+  PERETM(run, "KVPCML", st.text());
+}
+
+// Trimmed copy of a text as a std::string.
+std::string trim_str(Text t) { return std::string(trimmed(t)); }
+
+}  // namespace
+
+void KVCML(Run& run, MutText line, Status& st) {
+  (void)st;
+  line.assign(Text(""));
+  const KVBAS1& b = run.mod<KVBAS1>();
+  std::string s;
+  for (size_t i = 1; i < b.ARGV.size(); ++i) {
+    if (i > 1) s += ' ';
+    const std::string& a = b.ARGV[i];
+    if (a.find(' ') != std::string::npos) {
+      s += '"' + a + '"';
+    } else {
+      s += a;
+    }
+  }
+  line.assign(Text(s));
+}
+
+void KVCFE(Run& run, Text name, Text ext, MutText newname, Status& st) {
+  int found = 0, pos = 0;
+  KVFPLC(name, ".", found, pos, st);
+  std::string res;
+  if (found != 0 && pos > 0) {
+    res = name.sub(1, pos - 1).str() + ext.str();
+  } else {
+    res = trim_str(name) + ext.str();
+  }
+  if (static_cast<int>(trimmed(Text(res)).size()) > newname.len) {
+    st.set("E-NEWFN not long enough");
+    KVPGER(run, 0);
+    return PERETM(run, "KVCFE ", st.text());
+  }
+  newname.assign(Text(res));
+}
+
+void KVPCML(Run& run, Text kind, Status& st) {
+  KVBAS1& b = run.mod<KVBAS1>();
+  b.LOGCML = b.LONCML = b.STICML = b.CMFCML = false;
+  b.LOGFIL.blank();
+  b.STIFIL.blank();
+  b.CMDFIL.blank();
+
+  std::string line(kLine, ' ');
+  KVCML(run, line, st);
+  b.KVCOMMANDLINE = line;
+  if (b.DONOKVPARSECOMMANDLINE) return;
+  const Text L(line);
+  if (trimmed(L).empty()) {
+    KVSSIL(run, false, st);
+    if (st.error()) PERET(run, "KVPCML");
+    return;
+  }
+
+  bool silent = false;
+  int col = 1;
+  for (;;) {
+    int found = 0, ws = 0, we = 0;
+    KVGNW3(run, L, col, 0, " ", 1, found, ws, we, st);
+    if (st.error()) return PERET(run, "KVPCML");
+    if (found == 0) break;
+    std::string typed = L.sub(ws, we).str();
+    std::string word = typed;
+    QBTRCS(run, word, "LOWER", st);
+    if (st.error()) return PERET(run, "KVPCML");
+
+    // A -key="value with blanks": the value runs to its matching quote.
+    if (!word.empty() && word[0] == '-') {
+      const size_t eq = word.find("=\"");
+      if (eq != std::string::npos && word.find('"', eq + 2) == std::string::npos) {
+        int close = 0;
+        for (int k = ws + static_cast<int>(eq) + 2; k <= L.len; ++k) {
+          if (L.at(k) == '"') {
+            close = k;
+            break;
+          }
+        }
+        if (close == 0) {
+          KVTOG(run, 't', 0, "\\n \\%\\% Processing command line. Did %t \"", " after %t.", "\\x",
+                "not find matching", Text(word), " ", 0, 0, 0.0f, 0.0f, st);
+          if (st.error()) return PERET(run, "KVPCML");
+          return fail(run, st, Text("E-Did not find matching \" after " + word));
+        }
+        we = close;
+        typed = L.sub(ws, we).str();
+        word = typed;
+      }
+    }
+    col = we + 1;
+
+    std::string key = word;
+    const bool is_los = key == "-los";
+    if (is_los) {
+      silent = true;
+      key = "-lon";
+    }
+    const bool with_file = key == "-log" || key == "-lon" || key == "-sti" || key == "-cmf";
+    const bool is_in = key.rfind("-in=", 0) == 0;
+    const bool is_out = key.rfind("-out=", 0) == 0;
+
+    if (!with_file && !is_in && !is_out) {
+      std::string w(512, ' ');
+      assign_fixed(w.data(), 512, Text(word));
+      KVOMQ(run, w, st);
+      if (st.error()) return PERET(run, "KVPCML");
+      ++b.PGNUMOTHERWORDSCOMMANDLINE;
+      if (b.PGNUMOTHERWORDSCOMMANDLINE > b.PGMAXOTHERWORDSCOMMANDLINE) {
+        if (b.PGMAXOTHERWORDSCOMMANDLINE == 0) {
+          KVTO1(run, " \\%\\% Found unexpected word %t on the Command line.", Text(word), 0, st);
+          if (st.error()) return PERET(run, "KVPCML");
+          return fail(run, st, "E-No extra words allowed on the Command line");
+        }
+        KVTO1(run, " \\%\\% Found %t on the Command line", Text(word), 0, st);
+        if (st.error()) return PERET(run, "KVPCML");
+        return fail(run, st, "E-Too many extra words on the Command line");
+      }
+      if (static_cast<int>(b.PGOTHERWORDSCOMMANDLINE.size()) < b.PGNUMOTHERWORDSCOMMANDLINE)
+        b.PGOTHERWORDSCOMMANDLINE.resize(static_cast<size_t>(b.PGNUMOTHERWORDSCOMMANDLINE));
+      b.PGOTHERWORDSCOMMANDLINE[static_cast<size_t>(b.PGNUMOTHERWORDSCOMMANDLINE - 1)] = Text(w);
+      continue;
+    }
+
+    if (is_in || is_out) {
+      const size_t skip = is_in ? 4 : 5;
+      std::string name(512, ' ');
+      assign_fixed(name.data(), 512, Text(trimmed(Text(word.substr(skip)))));
+      KVOMQ(run, name, st);
+      if (st.error()) return PERET(run, "KVPCML");
+      int& num = is_in ? b.PGNUMINFILES : b.PGNUMOUTFILES;
+      const int max = is_in ? b.PGMAXALLOWEDINFILES : b.PGMAXALLOWEDOUTFILES;
+      ++num;
+      if (num > max) {
+        KVTO1(run, " \\%\\% Found %t on the Command line", Text(typed), 0, st);
+        if (st.error()) return PERET(run, "KVPCML");
+        if (is_in) {
+          return fail(run, st,
+                      max == 0 ? "E-No -in=<filename> allowed on the Command line here"
+                               : "E-Too many -in=<filename> on the Command line");
+        }
+        return fail(run, st,
+                    max == 0 ? "E-No -out=<filename> allowed on the Command line here"
+                             : "E-Too many -out=<filename> on the Command line");
+      }
+      auto& list = is_in ? b.PGINFILES : b.PGOUTFILES;
+      if (static_cast<int>(list.size()) < num) list.resize(static_cast<size_t>(num));
+      list[static_cast<size_t>(num - 1)] = Text(name);
+      continue;
+    }
+
+    // A key with a file name: the next word, as typed.
+    int f2 = 0, fs = 0, fe = 0;
+    KVGNW3(run, L, col, 0, " ", 1, f2, fs, fe, st);
+    if (st.error()) return PERET(run, "KVPCML");
+    if (f2 == 0) {
+      KVTO2(run, "\\n \\%\\% Expected a file name to follow '%t' %s.", "\\x", Text(key), "on the command line", 0,
+            0, st);
+      if (st.error()) return PERET(run, "KVPCML");
+      return fail(run, st, "E-File name missing on command line");
+    }
+    col = fe + 1;
+    std::string fname(512, ' ');
+    assign_fixed(fname.data(), 512, L.sub(fs, fe));
+    KVOMQ(run, fname, st);
+    if (st.error()) return PERET(run, "KVPCML");
+
+    auto twice = [&](const char* three) {
+      KVTO1(run, "\\n \\%\\% \"-%t\" appears twice on the command line.", three, 0, st);
+      if (st.error()) return PERET(run, "KVPCML");
+      fail(run, st, "E-Repeated key on command line");
+    };
+    auto both = [&](const char* msg, const char* status) {
+      KVTO(run, msg, st);
+      if (st.error()) return PERET(run, "KVPCML");
+      fail(run, st, status);
+    };
+
+    if (key == "-sti") {
+      if (b.STICML) return twice("sti");
+      if (b.CMFCML)
+        return both("\\n \\%\\% Both \"-sti\" and \"-cmf\" appear on the command line.",
+                    "E-sti and cmf both on command line");
+      b.STICML = true;
+      b.STIFIL = Text(fname);
+      continue;
+    }
+    if (key == "-cmf") {
+      if (b.CMFCML) return twice("cmf");
+      if (b.STICML)
+        return both("\\n \\%\\% Both \"-sti\" and \"-cmf\" appear on the command line.",
+                    "E-sti and cmf both on command line");
+      const std::string k = trim_str(kind);
+      if (k != "RUNVEK" && k != "VOSKA" && k != "QGPROG") {
+        KVTO1(run, "\\n \\%\\% \"-cmf\" cannot appear on the command line %s.", "with this program", 0, st);
+        if (st.error()) return PERET(run, "KVPCML");
+        return fail(run, st, "E-\"-cmf\" not allowed here on command line");
+      }
+      b.CMFCML = true;
+      b.CMDFIL = Text(fname);
+      continue;
+    }
+    if (key == "-log") {
+      if (b.LOGCML) return twice("log");
+      if (b.LONCML)
+        return both("\\n \\%\\% Both \"-log\" and \"-lon\" appear on the command line.",
+                    "E-log and lon both on command line");
+      b.LOGCML = true;
+    } else {
+      if (b.LOGCML)
+        return both("\\n \\%\\% Both \"-log\" and \"-lon\" appear on the command line.",
+                    "E-log and lon both on command line");
+      if (b.LONCML) return twice("lon");
+      b.LONCML = true;
+    }
+
+    // The LOG name, possibly derived from the Stored-input or Command file.
+    b.LOGFIL = Text(fname);
+    const Text ln(fname);
+    const Text head = ln.sub(1, 4);
+    const bool sti_form = eq_fixed_nocase(head, "%sti") || eq_fixed_nocase(head, "#sti");
+    const bool cmf_form = eq_fixed_nocase(head, "%cmf") || eq_fixed_nocase(head, "#cmf");
+    if (sti_form || cmf_form) {
+      const bool have = sti_form ? b.STICML : b.CMFCML;
+      if (!have) {
+        KVTO2(run,
+              sti_form ? "\\n \\%\\% \"-log %t\" can only appear after \"-sti\" part of "
+                       : "\\n \\%\\% \"-log %t\" can only appear after \"-cmf\" part of ",
+              "the command line.", ln, " ", 0, 0, st);
+        if (st.error()) return PERET(run, "KVPCML");
+        return fail(run, st, sti_form ? "E-Need \"-sti\" first" : "E-Need \"-cmf\" first");
+      }
+      const std::string ext = head.at(1) == '%' ? std::string(".log") : trim_str(ln.sub(5, ln.len));
+      FixedStr<512> derived;
+      KVCFE(run, sti_form ? b.STIFIL.text() : b.CMDFIL.text(), Text(ext), derived, st);
+      if (st.error()) return PERET(run, "KVPCML");
+      b.LOGFIL = derived;
+    }
+  }
+
+  if (silent) {
+    char mode = 'n';
+    int unit = 0;
+    KVLOG(run, mode, unit, st);
+    if (st.error()) return PERET(run, "KVPCML");
+    if (mode != 'b') {
+      st.set("E-Unexpected TLOGCH");
+      KVPGER(run, 0);
+      return PERETM(run, "KVPCML", st.text());
+    }
+    KVSLOG(run, true, unit, 'l', st);
+    if (st.error()) return PERET(run, "KVPCML");
+  }
+  KVSSIL(run, silent, st);
+  if (st.error()) PERET(run, "KVPCML");
+}
+
+}  // namespace kv

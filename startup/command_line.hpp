@@ -1,0 +1,24 @@
+// The library's command line: the keys -cmf, -sti, -log, -lon and -los with
+// their file names, the -in= and -out= lists, and every other word kept for
+// the main program (module KVBAS1).
+//
+//   KVCML(run, line, st)       the process arguments as one line (an
+//                              argument holding a blank in double quotes)
+//   KVPCML(run, kind, st)      reads and checks the line once at start-up
+//   KVCFE(run, name, ext, newname, st)   name with its extension replaced
+//
+// The main program stores argv in KVBAS1::ARGV before start-up.
+#pragma once
+
+#include "frame/fixed_text.hpp"
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "frame/strings.hpp"
+
+namespace kv {
+
+void KVCML(Run& run, MutText line, Status& st);
+void KVPCML(Run& run, Text kind, Status& st);
+void KVCFE(Run& run, Text name, Text ext, MutText newname, Status& st);
+
+}  // namespace kv

@@ -1,0 +1,311 @@
+// One line of input from the terminal, the Stored-input file or a unit.
+#include "startup/input_lines.hpp"
+
+#include <istream>
+#include <string>
+
+#include "frame/messages.hpp"
+#include "startup/close_position.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/install_params.hpp"
+#include "startup/report_file.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int kBuf = 512;
+constexpr int kAnswerMax = 500;
+
+// Reads one line of the terminal: 0, -1 at end of input, 1 on an error.
+int read_terminal(Run& run, std::string& s) {
+  std::istream& in = *run.in;
+  if (!std::getline(in, s)) return in.bad() ? 1 : -1;
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  return 0;
+}
+
+// The buffer of kBuf characters holding the first characters of s.
+std::string to_buffer(const std::string& s, int take) {
+  std::string b(static_cast<size_t>(kBuf), ' ');
+  const int n = std::min(take, static_cast<int>(s.size()));
+  b.replace(0, static_cast<size_t>(n), s, 0, static_cast<size_t>(n));
+  return b;
+}
+
+}  // namespace
+
+void KVCPMT(Run& run, Status& st) {
+  KVTO(run, "\\n ", st);
+  if (st.error()) PERET(run, "kvcpmt");
+}
+
+void KVISEX(MutText line, int& length, Status& st) {
+  (void)st;
+  const int L = line.len;
+  int N = L;
+  int s = 1;
+  for (;;) {
+    int p = 0;
+    for (int i = s; i <= L; ++i) {
+      if (line.p[i - 1] == '!') {
+        p = i;
+        break;
+      }
+    }
+    if (p == 0) break;
+    if (p < L && line.p[p] == '!') {
+      for (int i = p + 1; i < L; ++i) line.p[i - 1] = line.p[i];
+      line.p[L - 1] = ' ';
+      --N;
+      s = p + 1;
+      continue;
+    }
+    for (int i = p; i <= L; ++i) line.p[i - 1] = ' ';
+    N = p - 1;
+    break;
+  }
+  length = N;
+}
+
+void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count, Status& st) {
+  KVSTILM& m = run.mod<KVSTILM>();
+  const int s = state == 'n' ? 1 : 2;
+  switch (action) {
+    case 'b':
+      m = KVSTILM{};
+      return;
+    case 'i':
+      count = ++m.count[s];
+      return;
+    case 's':
+      m.ch[s] = ch;
+      m.line[s] = line;
+      m.pos[s] = pos;
+      return;
+    case '?':
+      ch = m.ch[s];
+      line = m.line[s];
+      pos = m.pos[s];
+      count = m.count[s];
+      return;
+    case 'L':
+      count = m.count[s];
+      return;
+    default:
+      st.set(std::string("E-Unexpected ACTION=") + action);
+      KVPGER(run, 0);
+      PERETM(run, "KVSTIL", st.text());
+  }
+}
+
+void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
+  obtained = false;
+  int tabc = 9, ctrlzc = 26;
+  KVBNF1(run, "tab", tabc, st);
+  if (st.error()) return PERET(run, "KVINC2");
+  KVBNF1(run, "ctrlz", ctrlzc, st);
+  if (st.error()) return PERET(run, "KVINC2");
+  const char tab = static_cast<char>(tabc);
+  const char ctrlz = static_cast<char>(ctrlzc);
+  bool recovery = true;
+  KVREC(run, recovery, st);
+  if (st.error()) return PERET(run, "KVINC2");
+
+  for (;;) {  // one attempt
+    if (unit == 0) {
+      KVCPMT(run, st);
+      if (st.error()) return PERET(run, "KVINC2");
+    }
+    std::string buf;
+    int L = 0;
+    if (unit != 0) {
+      int rl = 512;
+      KVBNF1(run, "max read length", rl, st);
+      if (st.error()) return PERET(run, "KVINC2");
+      if (rl > kBuf) rl = kBuf;
+      std::string raw;
+      const int ios = fl_read_line(run, unit, raw);
+      if (ios != 0) {
+        KVTO(run, "\\n Error reading from file.", st);
+        if (st.error()) return PERET(run, "KVINC2");
+        if (recovery) return;
+        st.set("E-Unexpected input in non-recovery mode");
+        return PERETM(run, "KVINC2", st.text());
+      }
+      buf = to_buffer(raw, rl);
+      L = QBSLL(Text(buf));
+    } else {
+      char state = 'n';
+      int sunit = 0;
+      int lineno = 0;
+      std::string raw;
+      for (;;) {
+        KVSTI(run, state, sunit, st);
+        if (st.error()) return PERET(run, "KVINC2");
+        char c0 = ' ';
+        int l0 = 0, p0 = 0;
+        KVSTIL(run, 'i', state, c0, l0, p0, lineno, st);
+        if (st.error()) return PERET(run, "KVINC2");
+        int ios = 0;
+        if (state == 'n') {
+          ios = read_terminal(run, raw);
+          if (ios < 0) {
+            KVTO1(run, "\\n  **STOP since end of file reached during\\n%s",
+                  "    a read statement from default input unit *.", 0, st);
+            if (st.error()) return PERET(run, "KVINC2");
+            st.set("E--END OF FILE DURING READ");
+            return PERETM(run, "KVINC2", st.text());
+          }
+        } else {
+          ios = fl_read_line(run, sunit, raw);
+          if (ios < 0) {
+            if (state == 'u') {
+              KVTO2(run, "\\n  ** END OF FILE reached during a read from",
+                    "\\n    the Stored-input file on unit number %i.", " ", " ", sunit, 0, st);
+              if (st.error()) return PERET(run, "KVINC2");
+              st.set("E--END OF FILE DURING READ");
+              return PERETM(run, "KVINC2", st.text());
+            }
+            if (state != 'a') {
+              st.set("E-Unexpected ISSTI");
+              KVPGER(run, 0);
+              return PERETM(run, "KVINC2", st.text());
+            }
+            // An incomplete Stored-input file has ended: go on at the
+            // terminal, adding the answers to the same file.
+            KVSSTI(run, 'n', sunit, st);
+            if (st.error()) return PERET(run, "KVINC2");
+            KVSSIF(run, true, sunit, st);
+            if (st.error()) return PERET(run, "KVINC2");
+            char mode = 'n';
+            int lu = 0;
+            KVLOG(run, mode, lu, st);
+            if (st.error()) return PERET(run, "KVINC2");
+            if (mode != 'n') {
+              KVSLOG(run, true, lu, 'b', st);
+              if (st.error()) return PERET(run, "KVINC2");
+            }
+            int positioned = 0;
+            ENDSEQ(run, sunit, "formatted", positioned, st);
+            if (st.error()) return PERET(run, "KVINC2");
+            if (positioned == 0) {
+              st.set("E-ENDSEQ failed");
+              return PERET(run, "KVINC2");
+            }
+            KVIEFN(run, 0, sunit, "Finished reading incomplete Stored-input file", st);
+            if (st.error()) return PERET(run, "KVINC2");
+            KVTO2(run, "\\n  Please respond to the previous prompt ", "and to all that follow.\\n%s",
+                  "  Your answers will be added to this Stored-input file.", " ", 0, 0, st);
+            if (st.error()) return PERET(run, "KVINC2");
+            KVCPMT(run, st);
+            if (st.error()) return PERET(run, "KVINC2");
+            continue;  // the same request, now from the terminal
+          }
+        }
+        if (ios > 0) {
+          KVTO(run, "\\n Error reading your input.", st);
+          if (st.error()) return PERET(run, "KVINC2");
+          if (!recovery) {
+            st.set("E-Unexpected input in non-recovery mode");
+            return PERETM(run, "KVINC2", st.text());
+          }
+          KVTO(run, "\\n Please input it again.", st);
+          if (st.error()) return PERET(run, "KVINC2");
+          lineno = -1;  // ask again
+        }
+        break;
+      }
+      if (lineno < 0) continue;
+
+      buf = to_buffer(raw, kBuf);
+      L = QBSLL(Text(buf));
+      const Text source(state == 'n' ? "terminal data (or input file)" : "Stored-input file");
+      char rch = ' ';
+      int rline = 0, rpos = 0, rcount = 0;
+      KVSTIL(run, '?', state, rch, rline, rpos, rcount, st);
+      if (st.error()) return PERET(run, "KVINC2");
+      const bool blank = trimmed(Text(buf)).empty();
+      bool refused = false;
+      if (rch == ctrlz && !blank) {
+        KVTOG(run, 't', 0, "\\n \\%\\% Found a Control-Z character in the %t",
+              "\\n   at character position %i in line %i.", "\\n   Please remove this character and try again.\\n",
+              source, " ", " ", rpos, rline, 0.0f, 0.0f, st);
+        if (st.error()) return PERET(run, "KVINC2");
+        KVTOG(run, 't', 0, "[Having such a character before the end of the file will",
+              "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
+        refused = true;
+      } else {
+        std::string clean(static_cast<size_t>(L), ' ');
+        int found = 0, P = 0;
+        KVRMCC(run, Text(buf).sub(1, L), Text(&tab, 1), " ", clean, found, P, st);
+        if (st.error()) return PERET(run, "KVINC2");
+        if (found == 0) {
+          buf.replace(0, static_cast<size_t>(L), clean);
+        } else if (buf[static_cast<size_t>(P - 1)] == ctrlz && P == L) {
+          char z = ctrlz;
+          KVSTIL(run, 's', state, z, lineno, P, rcount, st);
+          if (st.error()) return PERET(run, "KVINC2");
+          buf.replace(0, static_cast<size_t>(L), clean);
+        } else if (buf[static_cast<size_t>(P - 1)] == ctrlz) {
+          KVTOG(run, 't', 0, "\\n \\%\\% Found a Control-Z character in the %t",
+                "\\n   at character position %i in line %i \\n%t",
+                "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P, lineno, 0.0f,
+                0.0f, st);
+          if (st.error()) return PERET(run, "KVINC2");
+          KVTOG(run, 't', 0, "[Having such a character before the end of the file will",
+                "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
+          refused = true;
+        } else {
+          const int code = static_cast<unsigned char>(buf[static_cast<size_t>(P - 1)]);
+          KVTOG(run, 't', 0, "\\n \\%\\% Found a Control Character in the %t",
+                "\\n   at character position %i in line %i\\n%t",
+                "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P, lineno, 0.0f,
+                0.0f, st);
+          if (st.error()) return PERET(run, "KVINC2");
+          KVTOG(run, 't', 0, "   [The offending character has ICHAR value %i.]\\n", "\\x", "\\x", " ", " ", " ",
+                code, 0, 0.0f, 0.0f, st);
+          refused = true;
+        }
+      }
+      if (refused) {
+        if (st.error()) return PERET(run, "KVINC2");
+        st.set("E-Control character in Stored-input file/terminal input");
+        return PERETM(run, "KVINC2", st.text());
+      }
+      // Echo, and copy to the file storing inputs.
+      const Text shown = Text(buf).sub(1, L);
+      KVTO1(run, "%t", shown, 0, st);
+      if (st.error()) return PERET(run, "KVINC2");
+      bool sif = false;
+      int sifu = 0;
+      KVSIF(run, sif, sifu, st);
+      if (st.error()) return PERET(run, "KVINC2");
+      if (sif) {
+        KVTOG(run, 'f', sifu, "%t", "\\x", "\\x", shown, " ", " ", 0, 0, 0.0f, 0.0f, st);
+        if (st.error()) return PERET(run, "KVINC2");
+      }
+    }
+
+    // The comment goes; a line that starts with one is skipped.
+    int N = 0;
+    MutText head(buf.data(), L);
+    KVISEX(head, N, st);
+    if (N == 0) continue;
+    line.assign(Text(buf).sub(1, N));
+    if (unit == 0 && N > kAnswerMax) {
+      KVTOG(run, 't', 0, "\\n \\%\\% Problem reading input from terminal (or STI file).",
+            "\\n  Maximum number of characters accepted is %i but",
+            "\\n   input line has at least %i non-comment characters.\\n", " ", " ", " ", kAnswerMax, N, 0.0f, 0.0f,
+            st);
+      if (st.error()) return PERET(run, "KVINC2");
+      st.set("E-Terminal input too long");
+      return PERETM(run, "KVINC2", st.text());
+    }
+    obtained = true;
+    return;
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,146 @@
+// Report-file name lines, file-name messages and the files to delete.
+#include "startup/report_file.hpp"
+
+#include <string>
+
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+std::string right_int(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
+  return s;
+}
+
+void inquire_error(Run& run, int unit, int iostat, bool with_text) {
+  KVTOWE(run, 't', 0, 'x', " ");
+  KVTOWE(run, 't', 0, 'x', "   ** INQUIRE ERROR on unit number " + right_int(unit, 6) + ".");
+  KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(iostat, 6) + ".)");
+  if (with_text) KVTIOS(run, iostat);
+}
+
+// After an accessor: true when the routine must return (a new error while
+// not stopping and none on entry); otherwise a new error counts as earlier.
+bool escalate(Run& run, Text name, Status& st, bool& earlier, bool stopping) {
+  if (!st.error() || earlier) return false;
+  if (!stopping) {
+    PERET(run, name);
+    return true;
+  }
+  earlier = true;
+  return false;
+}
+
+}  // namespace
+
+void KVFNRP(Run& run, Text key, int unit, Status& st) {
+  bool stopping = false;
+  KVISTP(run, stopping);
+  bool earlier = st.error();
+  bool on = false;
+  int ru = 0;
+  KVRPT(run, on, ru, st);
+  if (escalate(run, "KVFNRP", st, earlier, stopping)) return;
+  if (!on) return;
+  const std::string full = fl_name(run, unit);
+  if (!full.empty()) {
+    std::string line(key.p, static_cast<size_t>(key.len));
+    line += " = " + full;
+    if (line.size() > 612) line.resize(612);
+    KVTOWE(run, 'f', ru, 'a', Text(line));
+    return;
+  }
+  if (earlier) return;
+  inquire_error(run, unit, kIosNotConnected, false);
+  st.set("E-INQUIRE ERROR");
+  PERETM(run, "KVFNRP", st.text());
+}
+
+void KVLFRP(Run& run, Status& st) {
+  bool stopping = false;
+  KVISTP(run, stopping);
+  bool earlier = st.error();
+  bool on = false;
+  int ru = 0;
+  KVRPT(run, on, ru, st);
+  if (escalate(run, "KVLFRP", st, earlier, stopping)) return;
+  if (!on) return;
+  char mode = 'n';
+  int lu = 0;
+  KVLOG(run, mode, lu, st);
+  if (escalate(run, "KVLFRP", st, earlier, stopping)) return;
+  if (mode == 'n') return;
+  KVFNRP(run, "Log file", lu, st);
+  if (st.error() && !earlier && !stopping) PERET(run, "KVLFRP");
+}
+
+void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st) {
+  const bool earlier = st.error();
+  std::string name = fl_name(run, unit);
+  if (name.size() > 522) name.resize(522);
+  if (name.empty()) {
+    if (earlier) return;
+    inquire_error(run, unit, fl_connected(run, unit) ? 0 : kIosNotConnected, true);
+    st.set("E-INQUIRE ERROR");
+    return PERETM(run, "KVIEFN", st.text());
+  }
+  const int n = static_cast<int>(name.size());
+  const char dest = 'u';
+  KVTOWE(run, dest, outunit, 'x', " ");
+  const std::string open = outunit == 0 ? "(" : "! (";
+  const int m = message.len + (outunit == 0 ? 0 : 2);
+  if (m + n < 72) {
+    KVTOWE(run, dest, outunit, 'x', Text(open + message.str() + " '" + name + "'.)"));
+    return;
+  }
+  KVTOWE(run, dest, outunit, 'x', Text(open + message.str()));
+  const std::string second = (outunit == 0 ? " '" : "! '") + name + "'.)";
+  if (outunit == 0 && !earlier) {
+    Status own;
+    KVTO1(run, "%t", Text(second), 0, own);
+  } else {
+    KVTOWE(run, dest, outunit, 'x', Text(second));
+  }
+}
+
+void KVDFRO(Run& run, Text action, bool& flag, int& unit, MutText name, Status& st) {
+  KVRCONM& rc = run.mod<KVRCONM>();
+  KVDFROM& m = run.mod<KVDFROM>();
+  const std::string a(trimmed(action));
+  if (a == "so" || a == "se") {
+    const bool ok = a == "so";
+    const int pos = ok ? 20 : 22;
+    const int entry = ok ? 6 : 7;
+    FixedStr<512>& keep = ok ? m.OKNAME : m.ERRNAME;
+    if (flag) {
+      rc.set(pos, 'y');
+      rc.KVIRCON[static_cast<size_t>(entry)] = unit;
+      keep = name.text();
+    } else {
+      rc.set(pos, 'n');
+      rc.KVIRCON[static_cast<size_t>(entry)] = -1000;
+      keep.blank();
+    }
+    return;
+  }
+  if (a == "?o" || a == "?e") {
+    const bool ok = a == "?o";
+    const int pos = ok ? 20 : 22;
+    flag = rc.pos(pos) == 'y';
+    name.assign(flag ? (ok ? m.OKNAME : m.ERRNAME).text() : Text(""));
+    unit = rc.KVIRCON[static_cast<size_t>(ok ? 6 : 7)];
+    return;
+  }
+  if (st.error()) return;
+  st.set("E-Unexpected ACTION " + action.str());
+  KVPGER(run, 0);
+  PERETM(run, "KVDFRO", st.text());
+}
+
+}  // namespace kv
