@@ -34,7 +34,9 @@ TEST(Conversion, IntegerToText) {
     kv::KVAITC(f.run, c.v, t, length, st);
     EXPECT_EQ(t, c.text) << c.v;
     EXPECT_EQ(st.trim(), c.err) << c.v;
-    if (!*c.err) EXPECT_EQ(length, c.length) << c.v;
+    if (!*c.err) {
+      EXPECT_EQ(length, c.length) << c.v;
+    }
     if (*c.err) {
       // The detecting routine traces first, then KVAITC; an internal error
       // shows the banner.
@@ -112,7 +114,9 @@ TEST(Conversion, IntegerList) {
     if (std::string(c.text) == "3,1,2") {
       EXPECT_EQ(vals[0], 3);
       EXPECT_EQ(vals[1], 1);
-      if (c.cap == 3) EXPECT_EQ(vals[2], 2);
+      if (c.cap == 3) {
+        EXPECT_EQ(vals[2], 2);
+      }
     }
   }
   FrameRun f;
@@ -185,7 +189,9 @@ TEST(Conversion, RealToText) {
     kv::RTOCH(f.run, c.v, c.dec, t, st);
     EXPECT_EQ(t, c.text) << c.v;
     EXPECT_EQ(st.trim(), c.err) << c.v;
-    if (*c.err) EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: RTOCH )"), std::string::npos);
+    if (*c.err) {
+      EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: RTOCH )"), std::string::npos);
+    }
   }
   FrameRun f;
   kv::Status st;
