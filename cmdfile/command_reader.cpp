@@ -8,6 +8,7 @@
 #include "cmdfile/text_scan.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "startup/close_position.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
@@ -488,12 +489,9 @@ int UnitLines::rewind() { return fl_rewind(run_, unit_); }
 
 int UnitLines::read(std::string& line) { return fl_read_line(run_, unit_, line); }
 
-// pending: CLSEQ with "keep" (start-up's closing routine)
 void UnitLines::close() {
-  fl_close(run_, unit_, false);
   Status own;
-  int u = unit_;
-  KVUNIT(run_, "end", u, own);
+  CLSEQ(run_, unit_, "keep", own);
 }
 
 }  // namespace kv

@@ -11,7 +11,7 @@
 #include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
-#include "startup/file_layer.hpp"
+#include "startup/open_sequential.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
@@ -127,21 +127,10 @@ bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progi
     name = root + ".log";
   }
   b.LOGFIL = Text(name);
-  // pending: OPFLPN with "nwk" and "formatted" (start-up's opening routines)
-  const std::string fname(trimmed(Text(name)));
-  std::string input;
-  int ios = kIosBadName;
-  if (!fname.empty() && !fl_is_run_input(run, fname, input)) {
-    FlOpenSpec spec;
-    spec.status = FlStatus::Replace;
-    spec.form = FlForm::Formatted;
-    ios = fl_open(run, unit, fname, spec);
-  } else if (!fname.empty()) {
-    KVTO2(run, "\\n \\%\\% The LOG file '%t'", "\\n    would replace the file '%t' that this run reads.", Text(fname),
-          Text(input), 0, 0, a.st);
-    if (!a.ok()) return false;
-  }
-  if (ios != 0) {
+  int opened = 0;
+  OPFLPN(run, unit, Text(name), "nwk", "formatted", opened, a.st);
+  if (!a.ok()) return false;
+  if (!opened) {
     Status own;
     KVUNIT(run, "end", unit, own);
     return a.fail("E-Unable to open log file");

@@ -1,9 +1,15 @@
 // The Command-file reader: normalised statements, prefix matching over the
 // prototypes, syntax-error reports and the errors that stop the reading.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "cmdfile/prototypes.hpp"
 #include "cmdfile_fixture.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/open_sequential.hpp"
 
 namespace {
 
@@ -236,6 +242,31 @@ TEST(CommandReader, StatementReportMarksThePosition) {
   // Out of range is an internal error.
   kv::CMSEP(r.run, "sm", 2, s1, r.cm(), r.st);
   EXPECT_EQ(r.st.trim(), "E-CMCHPS is out of range");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandReader, ReadsTheFileOpenOnAUnitAndClosesIt) {
+  char t[] = "/tmp/cmdfile_unit_XXXXXX";
+  const std::string dir = mkdtemp(t);
+  const std::string name = dir + "/run.cmf";
+  {
+    std::ofstream f(name);
+    f << "CPU = y ;  ! times\r\n" << "NDS=n;\n";
+  }
+  CmRun r;
+  int unit = 0, opened = 0;
+  kv::KVUNI2(r.run, "new", unit, "CMDFUN", r.st);
+  kv::OPFLPN(r.run, unit, name, "old", "formatted", opened, r.st);
+  ASSERT_EQ(opened, 1);
+  kv::UnitLines lines(r.run, unit);
+  kv::read_command_file(r.run, lines, r.debg, r.st);
+  EXPECT_TRUE(r.st.ok()) << r.st.trim();
+  EXPECT_EQ(r.stored(), (std::vector<std::string>{"CPU = yes ;", "NDS = NO ;"}));
+  EXPECT_FALSE(kv::fl_connected(r.run, unit));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// The start-up options dialogue: gives every run setting its start value,
+// shows the options screen, takes option codes until a blank answer or an
+// opened Command file (at once with -cmf on the command line), and hands
+// the settings back to the main program.
+#pragma once
+
+#include "cmdfile/command_reader.hpp"
+#include "cmdfile/options_screen.hpp"
+#include "cmdfile/run_options.hpp"
+#include "frame/fixed_text.hpp"
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+
+namespace kv {
+
+// caller "qg" or "rv"; banner: the program's banner text for the LOG and
+// Report files; debg: the debug flags (DEB adds to them).
+void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, Status& st);
+
+}  // namespace kv

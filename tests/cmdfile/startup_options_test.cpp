@@ -1,0 +1,241 @@
+// The start-up options dialogue, its screens and help, read back through
+// the settings they hand to the main program.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cmdfile/startup_options.hpp"
+#include "cmdfile_fixture.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/run_control.hpp"
+
+namespace {
+
+struct Dialogue : cmtest::CmRun {
+  kv::RunOptions o;
+  void answer(const std::string& answers, const char* caller = "qg") {
+    in.str(answers);
+    in.clear();
+    kv::QGCOP(run, caller, "TESTPROG", debg, o, st);
+  }
+  // The lines of the output that hold a mark before the given code.
+  int marks(const std::string& out, const std::string& code) {
+    int n = 0;
+    for (size_t p = out.find("--> " + code); p != std::string::npos; p = out.find("--> " + code, p + 1)) ++n;
+    return n;
+  }
+  int all_marks(const std::string& out) {
+    int n = 0;
+    for (size_t p = out.find("--> "); p != std::string::npos; p = out.find("--> ", p + 1))
+      if (p + 4 < out.size() && out[p + 4] >= 'A' && out[p + 4] <= 'Z') ++n;
+    return n;
+  }
+};
+
+TEST(StartupOptions, BlankAnswerGivesStartValues) {
+  Dialogue d;
+  d.o.pageWidth = 3;  // every setting starts afresh
+  d.answer("\n");
+  ASSERT_TRUE(d.st.ok()) << d.st.trim();
+  const auto& o = d.o;
+  EXPECT_EQ(o.pageWidth, 80);
+  EXPECT_EQ(o.pageLength, 58);
+  EXPECT_EQ(o.decimals, 6);
+  EXPECT_EQ(o.reusePivots, 1);
+  EXPECT_EQ(o.iterativeRefinement, 1);
+  EXPECT_EQ(o.echoAll, ' ');
+  EXPECT_EQ(o.checkOnRead, "wynn");
+  EXPECT_EQ(o.subintervals, 1);
+  EXPECT_EQ(o.oneDimAsRows, 1);
+  EXPECT_EQ(o.newPagePerCoeff, 0);
+  EXPECT_EQ(o.tempBcv, 1);
+  EXPECT_EQ(o.cmfInUse, 0);
+  // With the start values the only arrow on the program's lines is at IZ1.
+  const std::string out = d.out.str();
+  EXPECT_EQ(d.all_marks(out), 1) << out;
+  EXPECT_EQ(d.marks(out, "IZ1"), 1);
+  EXPECT_NE(out.find("QORDA-GENERATED PROGRAM OPTIONS"), std::string::npos);
+  EXPECT_NE(out.find("  --> IZ1 Ignore zero coefficients in step 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("    NAX Name AXS/T files"), std::string::npos);
+}
+
+TEST(StartupOptions, AnswersChangeTheSettings) {
+  struct Case {
+    std::string answers;
+    std::string shown;
+    std::function<bool(const kv::RunOptions&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"EAAX\n\n", "Echoing all activity", [](const kv::RunOptions& o) { return o.echoAll == 'y'; }},
+      {"-eaa\n\n", "Not echoing all activity", [](const kv::RunOptions& o) { return o.echoAll == 'n'; }},
+      {"-iz1\n\n", "Not ignoring zero coefficients in step 1",
+       [](const kv::RunOptions& o) { return o.keepZerosStep1 == 1; }},
+      {"rqf\n-3\n\n", "Default figures of accuracy changed", [](const kv::RunOptions& o) { return o.REQF == 0; }},
+      {"rqf\n4\n\n", "", [](const kv::RunOptions& o) { return o.REQF == 4; }},
+      {"ssi\n1\n3\n\n", "Your response must be greater than or equal to 2.",
+       [](const kv::RunOptions& o) { return o.subintervals == 3; }},
+      {"crf\n-crw\n\n", "Check-on-read reverts to the default checks",
+       [](const kv::RunOptions& o) { return o.checkOnRead == "wynn"; }},
+      {"crw\n\n", "", [](const kv::RunOptions& o) { return o.checkOnRead == "wwwn"; }},
+      {"?cra\n\n", "   CRW       Check-on-read discrepancies generate warnings", nullptr},
+      {"cr\n\n", "There are several options related to how check-on-read", nullptr},
+      {"crx\n\n", "Invalid option code", nullptr},
+      {"nir\nnrp\nm28\nnwe\n\n", "",
+       [](const kv::RunOptions& o) {
+         return o.iterativeRefinement == 0 && o.reusePivots == 0 && o.useMA48 == 0 && o.warnHowWell == 0;
+       }},
+      {"nax\n/new/place\n\n", "Names for AXS/T files changed",
+       [](const kv::RunOptions& o) { return o.axsName.trim() == "/new/place" && o.axtName.trim() == "/new/place"; }},
+      {"dto\ndpw\n69\n70\n-dpn\nd1c\n\n\n", "Display page width changed to 70",
+       [](const kv::RunOptions& o) { return o.pageWidth == 70 && o.newPagePerCoeff == 1 && o.oneDimAsRows == 0; }},
+      {"dto\nddc\n11\n0\n-ddc\n\n\n", "Resetting number of figures after decimal point in displays to 6",
+       [](const kv::RunOptions& o) { return o.decimals == 6; }},
+      {"dto\ndpl\n19\n20\ndws\ntwc\n\n\n", "Display page length changed to 20",
+       [](const kv::RunOptions& o) {
+         return o.pageLength == 20 && o.displaysAllSteps == 1 && o.termWritesAllSteps == 1 &&
+                o.termWriteOrder == "col";
+       }},
+      {"deb\n2\n7\n130\n\n", "Debug options selected", nullptr},
+  };
+  for (const auto& c : cases) {
+    Dialogue d;
+    d.answer(c.answers);
+    EXPECT_TRUE(d.st.ok()) << c.answers << d.st.trim() << d.out.str();
+    if (!c.shown.empty()) EXPECT_NE(d.out.str().find(c.shown), std::string::npos) << c.answers << d.out.str();
+    if (c.check) EXPECT_TRUE(c.check(d.o)) << c.answers;
+  }
+  Dialogue d;
+  d.answer("deb\n2\n7\n130\n\n");
+  EXPECT_EQ(d.debg[7] + d.debg[130], 2);
+}
+
+TEST(StartupOptions, ScreenMarksFollowTheSettings) {
+  Dialogue d;
+  d.answer("-iz1\ncpu\nnds\ndto\n-dpn\nnel\n\n/\n\n");
+  ASSERT_TRUE(d.st.ok());
+  const std::string out = d.out.str();
+  const std::string last = out.substr(out.rfind("QORDA-GENERATED PROGRAM OPTIONS"));
+  EXPECT_EQ(d.marks(last, "IZ1"), 0);
+  EXPECT_EQ(d.marks(last, "CPU"), 1);
+  EXPECT_EQ(d.marks(last, "NDS"), 1);
+  // The display screen as first shown marks only DPN.
+  const std::string disp = out.substr(out.find("DISPLAY/TERMINAL/TEXT FILE OPTIONS"));
+  const std::string first = disp.substr(0, disp.find("Select an option"));
+  EXPECT_EQ(d.all_marks(first), 1) << first;
+  EXPECT_EQ(d.marks(first, "DPN"), 1);
+}
+
+TEST(StartupOptions, RefusalsAndNonRecovery) {
+  {
+    Dialogue d;
+    d.answer("nsc\n");
+    EXPECT_EQ(d.st.trim(), "E-Options NSC/NSE no longer available");
+  }
+  {
+    Dialogue d;
+    d.answer("nax\n\n", "rv");
+    EXPECT_TRUE(d.st.ok());
+    EXPECT_NE(d.out.str().find("Invalid option code"), std::string::npos);
+    EXPECT_NE(d.out.str().find("RUNVEK OPTIONS"), std::string::npos);
+    EXPECT_EQ(d.out.str().find("NAX Name AXS/T files"), std::string::npos);
+  }
+  {
+    Dialogue d;
+    d.answer("bat\nxyz\n");
+    EXPECT_EQ(d.st.trim(), "E-Unexpected input in non-recovery mode");
+  }
+  {
+    Dialogue d;
+    d.answer("zz\n", "xx");
+    EXPECT_EQ(d.st.trim(), "E-Unexpected CALLER");
+  }
+}
+
+TEST(StartupOptions, HelpTexts) {
+  struct Case {
+    std::string answers;
+    const char* caller;
+    std::string shown;
+    std::string absent;
+  };
+  const std::vector<Case> cases = {
+      {"?neq\n\n", "qg", "N**: Do no eq,displays,writes,assertions,updates,simulations", ""},
+      {"?nas\n\n", "qg", "N**: Do no eq,displays,writes,assertions,updates,simulations", ""},
+      {"?\ncpu\n\n", "qg", "Please enter help option", ""},
+      {"?nax\n\n", "rv", " Either 'nax' is not an option or help is not available yet.", ""},
+      {"?xyz\n\n", "qg", " Either 'xyz' is not an option or help is not available yet.", ""},
+      {"??\nx\n\n", "qg", "EAA: Echo all activity", "CPU: Report CPU times"},
+      {"??\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n", "qg", "NWT: Use Newton's method", ""},
+  };
+  for (const auto& c : cases) {
+    Dialogue d;
+    d.answer(c.answers, c.caller);
+    EXPECT_TRUE(d.st.ok()) << c.answers << d.st.trim();
+    EXPECT_NE(d.out.str().find(c.shown), std::string::npos) << c.answers << d.out.str();
+    if (!c.absent.empty()) EXPECT_EQ(d.out.str().find(c.absent), std::string::npos) << c.answers;
+  }
+  Dialogue d;
+  d.answer("?nse\n");
+  EXPECT_EQ(d.st.trim(), "E-Options NSC/NSE no longer available");
+}
+
+struct TempDir {
+  std::filesystem::path p;
+  TempDir() {
+    char t[] = "/tmp/cmdfile_cop_XXXXXX";
+    p = mkdtemp(t);
+  }
+  ~TempDir() { std::filesystem::remove_all(p); }
+};
+
+TEST(StartupOptions, CommandFileFromTheCommandLine) {
+  TempDir dir;
+  const auto name = (dir.p / "run.cmf").string();
+  std::ofstream(name) << "CPU = yes ;\n";
+  {
+    Dialogue d;
+    auto& b = d.run.mod<kv::KVBAS1>();
+    b.CMFCML = true;
+    b.CMDFIL = name;
+    d.answer("");
+    ASSERT_TRUE(d.st.ok()) << d.st.trim() << d.out.str();
+    EXPECT_EQ(d.o.cmfInUse, 1);
+    EXPECT_EQ(d.out.str().find("Your selection >"), std::string::npos);
+    EXPECT_NE(d.out.str().find("(Taking inputs from a command file.)"), std::string::npos);
+    bool rec = true, cmf = false;
+    kv::KVREC(d.run, rec, d.st);
+    kv::KVCMDF(d.run, cmf, d.st);
+    EXPECT_FALSE(rec);
+    EXPECT_TRUE(cmf);
+    // The reader takes the file from the unit the dialogue opened.
+    kv::UnitLines lines(d.run, d.o.cmfUnit);
+    kv::read_command_file(d.run, lines, d.debg, d.st);
+    EXPECT_TRUE(d.st.ok());
+    EXPECT_EQ(d.stored(), std::vector<std::string>{"CPU = yes ;"});
+  }
+  {
+    Dialogue d;
+    auto& b = d.run.mod<kv::KVBAS1>();
+    b.CMFCML = true;
+    b.CMDFIL = (dir.p / "missing.cmf").string();
+    d.answer("");
+    EXPECT_EQ(d.st.trim(), "E-Unable to open Command file");
+  }
+}
+
+TEST(StartupOptions, CommandFileChosenOnTheScreen) {
+  TempDir dir;
+  const auto name = (dir.p / "typed.cmf").string();
+  std::ofstream(name) << "NDS = yes ;\n";
+  Dialogue d;
+  d.answer("cmf\n" + name + "\n");
+  ASSERT_TRUE(d.st.ok()) << d.st.trim() << d.out.str();
+  EXPECT_EQ(d.o.cmfInUse, 1);
+  EXPECT_NE(d.out.str().find("Command file to use"), std::string::npos);
+  EXPECT_EQ(d.run.mod<kv::KVBAS1>().CMDFIL.trim(), std::filesystem::absolute(name).string());
+}
+
+}  // namespace
