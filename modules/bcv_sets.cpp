@@ -1,0 +1,297 @@
+// Reading the set part of a BCV file. Every count taken from the file is
+// checked against the table it fills before anything is stored.
+#include "modules/bcv_sets.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/messages.hpp"
+#include "hafile/hafile.hpp"
+#include "modules/set_tables.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+namespace {
+
+const Text kBlanks4("    ", 4);
+
+void internal(Run& run, Text name, Text msg, Status& st) {
+  st.set(msg);
+  KVPGER(run, 0);
+  PERETM(run, name, st.text());
+}
+
+// An item count of the file as an int; false (internal error) when it
+// cannot be one.
+bool count_of(Run& run, int unit, Text header, Text name, int& n, Status& st) {
+  int64_t c = 0;
+  HAHMD1(run, unit, header, c, st);
+  if (st.error()) {
+    PERET(run, name);
+    return false;
+  }
+  if (c < 0 || c > std::numeric_limits<int32_t>::max() - 1) {
+    internal(run, name, "E-Unexpected count on the BCV file", st);
+    return false;
+  }
+  n = static_cast<int>(c);
+  return true;
+}
+
+int cap_of(const IArray& a) { return a.allocated() ? static_cast<int>(a.extent(1)) : 0; }
+
+void echo_by(Run& run, bool echo1, Status& st) { KVSEHA(run, echo1 ? "on" : "off", st); }
+
+}  // namespace
+
+void QGNTB1(Run& run, int unit, int numst, int numss, int& nstf, int& nssf, int& nssmp, Status& st) {
+  const Text name = "QGNTB1";
+  if (!count_of(run, unit, "SSZ ", name, nstf, st) || !count_of(run, unit, "SSMP", name, nssmp, st) ||
+      !count_of(run, unit, "SSIO", name, nssf, st))
+    return;
+  if (numst <= nstf && numss <= nssf) return;
+  Status ms;
+  KVTO1(run, "\\n The BCV file you are reading is not compatible %s.", "the model Auxiliary files", 0, ms);
+  if (ms.ok() && nstf < numst) KVTO2(run, " The BCV file has %i sets but the model has %i.", "\\x", " ", " ", nstf, numst, ms);
+  if (ms.ok() && nssf < numss)
+    KVTO2(run, " The BCV file has %i subsets but the model has %i.", "\\x", " ", " ", nssf, numss, ms);
+  if (ms.ok()) KVTO1(run, "\\n Rerun this, creating the Equations and BCV %s.\\n", "files from scratch", 0, ms);
+  if (ms.error()) {
+    st = ms;
+    return PERET(run, name);
+  }
+  st.set("E-Incompatible BCV file");
+  PERETM(run, name, st.text());
+}
+
+void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Status& st) {
+  const Text name = "QGRTB1";
+  auto& t = run.mod<RVINC5>();
+  auto& sm = run.mod<RVINC6>();
+  nel = 0;
+  KVSEHA(run, "off", st);
+  if (st.error()) return PERET(run, name);
+
+  // 2. Version of the set part.
+  char hb[4];
+  bool found = false;
+  PSFILS(run, unit, "VRNO", hb, 4, found, st);
+  if (st.error()) return PERET(run, name);
+  int32_t vrno = 0;
+  FixedStr<70> ln;
+  if (found) {
+    GETIMC(run, unit, "VRNO", &vrno, 1, 1, 1, 1, ln, st);
+    if (st.error()) return PERET(run, name);
+  }
+  if (vrno != 2) {
+    Status ms;
+    KVTO1(run, "\\n \\%\\% This BCV file cannot be used. It must have been\\n%s",
+          "  written by a different release of KELVARO.", 0, ms);
+    if (ms.ok()) KVTO(run, " Rerun this program and create new Equations/BCV files.\\n", ms);
+    if (ms.error()) {
+      st = ms;
+      return PERET(run, name);
+    }
+    st.set("E-Not current BCV file");
+    return PERETM(run, name, st.text());
+  }
+
+  // 3. The counts must be those QGNTB1 found.
+  int nsz = 0, nsio = 0;
+  if (!count_of(run, unit, "SSZ ", name, nsz, st) || !count_of(run, unit, "SSIO", name, nsio, st)) return;
+  if (nsz != nstf || nsio != t.NUMSS) return internal(run, name, "E-NMSTF/NUMSSF problem", st);
+
+  // 4, 5. Set and subset tables, subset maps.
+  const int mmnst = t.MMNST;
+  const int mmnss = t.MMNSS;
+  auto ints = [&](Text h, IArray& a, int cap, int n) {
+    int32_t dummy = 0;
+    GETIMC(run, unit, h, a.allocated() ? a.data() : &dummy, cap, 1, n, 1, ln, st);
+    if (st.error()) PERET(run, name);
+    return st.ok();
+  };
+  if (nstf > 0) {
+    if (!ints("SZUB", t.ELAD, mmnst, nstf) || !ints("SSZ ", t.SSZ, mmnst, nstf) || !ints("SIST", t.STIST, mmnst, nstf))
+      return;
+    GETCVC(run, unit, "STNM", Strs(t.STNM.data()), mmnst, 1, nstf, 12, ln, st);
+    if (st.error()) return PERET(run, name);
+    GETCVC(run, unit, "STTP", Strs(t.STTP.data(), 1), mmnst, 1, nstf, 1, ln, st);
+    if (st.error()) return PERET(run, name);
+  }
+  const int nss = t.NUMSS;
+  if (!ints("SSMP", sm.SSMP, sm.DSSMP, nssmp) || !ints("SSIO", t.SSIOS, mmnss, nss) ||
+      !ints("SSMS", t.SSMPST, cap_of(t.SSMPST), nss + 1) || !ints("SSLS", t.SSLTSN, mmnss, nss) ||
+      !ints("SSBS", t.SSBGSN, mmnss, nss))
+    return;
+
+  // 6. Element status, in counted records.
+  int64_t ne = 0;
+  RHMD1H(run, unit, "ELST", ne, st);
+  if (st.error()) return PERET(run, name);
+  if (ne != nstf) return internal(run, name, "E-N1/NUMSTF problem", st);
+  PS4BFS(run, unit, "ELST", found, st);
+  if (st.error()) return PERET(run, name);
+  if (!found) return internal(run, name, "E-STELST info not available", st);
+  int nread = 0;
+  char dummy = ' ';
+  R1C1BD(run, unit, mmnst, "?MMNST", Strs(t.STELST.allocated() ? t.STELST.data() : &dummy, 1), 1, nread, kBlanks4,
+         st);
+  if (st.error()) return PERET(run, name);
+  if (nread != nstf) return internal(run, name, "E-N1/NUMSTF problem", st);
+
+  // 7. Names of the sets whose names are known.
+  int64_t total = 0;
+  for (int s = 1; s <= nstf; ++s)
+    if (t.STELST(s) == 'k' && t.SSZ(s) > 0) total += t.SSZ(s);
+  if (total > std::numeric_limits<int32_t>::max() - 1) return internal(run, name, "E-Unexpected count on the BCV file", st);
+  nel = static_cast<int>(total);
+  echo_by(run, echo1, st);
+  if (st.error()) PERET(run, name);
+}
+
+void QGRTB2(Run& run, int unit, bool echo1, Status& st) {
+  const Text name = "QGRTB2";
+  KVSEHA(run, "off", st);
+  if (st.error()) return PERET(run, name);
+  bool eladfound = false, namesfound = false;
+  int nnames = 0;
+  RDSTE2(run, unit, false, "  ", eladfound, namesfound, nnames, st);
+  if (st.error()) return PERET(run, name);
+  if (!namesfound) {
+    st.set("E-RDSTE2:Elements not on BCV file");
+    return PERETM(run, name, st.text());
+  }
+  echo_by(run, echo1, st);
+  if (st.error()) PERET(run, name);
+}
+
+void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bool& namesfound, int& nnames,
+            Status& st) {
+  const Text name = "RDSTE2";
+  auto& t = run.mod<RVINC5>();
+  auto& el = run.mod<RVINC3>();
+  FixedStr<2> wt;
+  if (have_wtype) {
+    wt = wtype;
+  } else {
+    KVFLWT(run, "rd", unit, wt, st);
+    if (st.error()) return PERET(run, name);
+  }
+  eladfound = false;
+  namesfound = false;
+  nnames = 0;
+  const int mmnst = t.MMNST;
+  const int mmel = el.MMEL;
+  FixedStr<70> ln;
+  bool found = false;
+  char cdummy = ' ';
+  FixedStr<12> tdummy;
+  Strs stelst(t.STELST.allocated() ? t.STELST.data() : &cdummy, 1);
+  Strs stel(el.STEL.allocated() ? el.STEL.data()->c : tdummy.c, 12);
+
+  // 3. Status of the sets.
+  if (wt == "4b") {
+    PS4BFS(run, unit, "ELST", found, st);
+    if (st.error()) return PERET(run, name);
+    if (!found) return;
+    int nread = 0;
+    R1C1BD(run, unit, mmnst, "MMNST", stelst, 1, nread, kBlanks4, st);
+    if (st.error()) return PERET(run, name);
+    TSTEQI(run, nread, t.NUMST, "E 1 110", st);
+    if (st.error()) return PERETM(run, name, st.text());
+  } else {
+    int nstr = 0, slen = 0;
+    GETCVN(run, unit, "ELST", stelst, mmnst, 1, nstr, slen, ln, st);
+    if (st.error()) return PERET(run, name);
+    if (slen != 1) return internal(run, name, "E-NCRead problem", st);
+    t.NUMST = nstr;
+  }
+  const int numst = t.NUMST;
+
+  // 4. Starts of each set's names.
+  PS4BFS(run, unit, "ELAD", found, st);
+  if (st.error()) return PERET(run, name);
+  if (found) {
+    GETIMC(run, unit, "ELAD", t.ELAD.data(), mmnst, 1, numst, 1, ln, st);
+    if (st.error()) return PERET(run, name);
+    eladfound = true;
+  } else {
+    int64_t p = 1;
+    for (int s = 1; s <= numst; ++s) {
+      if (t.SSZ(s) < 0) return internal(run, name, "E-Expect STSZ at least zero", st);
+      const char k = t.STELST(s);
+      if (k == 'k') {
+        if (p > std::numeric_limits<int32_t>::max()) return internal(run, name, "E-Unexpected count on the BCV file", st);
+        t.ELAD(s) = static_cast<int32_t>(p);
+        p += t.SSZ(s);
+      } else if (k == 'u') {
+        t.ELAD(s) = 0;
+      } else {
+        return internal(run, name, "E-Unexpected STELST:" + std::string(1, k), st);
+      }
+    }
+  }
+
+  // 5. Where the names are.
+  bool stelhdr = true;
+  if (wt == "4b") {
+    PS4BFS(run, unit, "STEL", stelhdr, st);
+    if (st.error()) return PERET(run, name);
+  }
+  if (!stelhdr) {
+    // 6. One header per set: E001, E002, ...
+    for (int s = 1; s <= numst; ++s) {
+      if (t.SSZ(s) < 0 || t.STELST(s) != 'k') continue;
+      if (s > 999) {
+        Status ms;
+        KVTO1(run, "Unable to write header Eddd for set %i", " ", s, ms);
+        return internal(run, name, "E - too many sets ", st);
+      }
+      char h[12];
+      std::snprintf(h, sizeof h, "E%03d", s);
+      PS4BFS(run, unit, Text(h, 4), found, st);
+      if (st.error()) return PERET(run, name);
+      if (!found) return;
+      const int64_t last = int64_t{t.ELAD(s)} + t.SSZ(s) - 1;
+      if (t.ELAD(s) < 1 || last > mmel) {
+        INCPAR(run, static_cast<int>(std::min<int64_t>(last, std::numeric_limits<int32_t>::max())), mmel, "MMEL", st);
+        if (st.ok()) st.set("E-Parameter value problem");
+        return PERET(run, name);
+      }
+      int nread = 0;
+      R1C1BD(run, unit, mmel, "MMEL", stel, t.ELAD(s), nread, kBlanks4, st);
+      if (st.error()) return PERET(run, name);
+      TSTEQI(run, nread, t.SSZ(s), "E 1 210", st);
+      if (st.error()) return PERETM(run, name, st.text());
+      nnames += t.SSZ(s);
+    }
+    namesfound = true;
+    return;
+  }
+
+  // 7. All names at "STEL".
+  int n = 0;
+  if (!count_of(run, unit, "STEL", name, n, st)) return;
+  int64_t expect = 0;
+  for (int s = 1; s <= numst; ++s)
+    if (t.SSZ(s) >= 0 && t.STELST(s) == 'k') expect += t.SSZ(s);
+  if (n < expect) {
+    Status ms;
+    KVTO2(run, "NEltExpect=%i, NEltFound=%i", "\\x", " ", " ",
+          static_cast<int>(std::min<int64_t>(expect, std::numeric_limits<int32_t>::max())), n, ms);
+    return internal(run, name, "E-NEltExpect too large", st);
+  }
+  if (n > mmel) {
+    Status ms;
+    KVTO2(run, "MMEL=%i, NEltFound=%i", "\\x", " ", " ", mmel, n, ms);
+    return internal(run, name, "E-MMEL not large enough", st);
+  }
+  GETCVC(run, unit, "STEL", stel, mmel, 1, n, 12, ln, st);
+  if (st.error()) return PERET(run, name);
+  nnames = n;
+  namesfound = true;
+}
+
+}  // namespace kv
