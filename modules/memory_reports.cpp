@@ -6,6 +6,7 @@
 
 #include "frame/edit_format.hpp"
 #include "frame/messages.hpp"
+#include "frame/program_words.hpp"
 #include "modules/memory_sharing.hpp"
 #include "startup/install_params.hpp"
 
@@ -160,7 +161,7 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
   w.UNSHAREABLEQGMEM1 = w.TMEM1 - (w.UPDATEDCOEFFMEM + w.COEFFMEM + V) - (SOL1MEM + VNFGAMEM + DIMMVMEM + MSTSOLMEM) -
                         (SIMWKMEM + Sim1Mem) - MCOMEM;
 
-  if (in.DEBG96 == 0) return;
+  if (run.mod<QGDEBG>().DEBG[96] == 0) return;
   if (in.LUF) {
     if (!line2(run, "\\n  [XMNROWMEM=%i (MMNROW=%i).]", XMNROWMEM, in.NROW, "QGMEM1", st)) return;
     if (!line2(run, "  [XMNCOLMEM=%i (MMNCOL=%i).]", XMNCOLMEM, in.NCOL, "QGMEM1", st)) return;
@@ -274,7 +275,7 @@ void QGTMEM(Run& run, const TMemInput& in, Status& st) {
           megabyte_text(megabytes(TotNo)), " ", 0, 0, 0.0f, 0.0f, st);
     if (st.error()) return PERET(run, "QGTMEM");
   }
-  if (in.DEBG96 == 0) return;
+  if (run.mod<QGDEBG>().DEBG[96] == 0) return;
   if (!line2(run, " [FormulasMem=%i, LUSolveMemUse=%i.] ", w.FORMULASMEM, LUUse, "QGTMEM", st)) return;
   if (!line2(run, " [BacksolveMem=%i, UpdateMem=%i.]", w.BACKSOLVEMEM, w.UPDATEMEM, "QGTMEM", st)) return;
   if (!line2(run, " [ExtrapMem=%i, QGMem1UseIfShare=%i.]", w.EXTRAPMEM, Q1Share, "QGTMEM", st)) return;

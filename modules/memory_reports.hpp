@@ -29,7 +29,6 @@ struct Mem1Input {
   int64_t NSUB = 1;
   bool AUTOACC = false;
   int64_t NSOL = 1;
-  int DEBG96 = 0;          // detail lines
 };
 
 struct Mem2Input {
@@ -55,7 +54,6 @@ struct TMemInput {
   int64_t SMMNZ = 1, SMMNZ1 = 1, SMMNZ2 = 1;
   int MA48 = 1;
   int64_t LHSNZBIG = 0;
-  int DEBG96 = 0;
 };
 
 void QGMEM1(Run& run, const Mem1Input& in, Status& st);

@@ -8,6 +8,7 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/program_words.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -236,7 +237,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     }
   }
 
-  if (in.DEBG176 != 0) {
+  if (run.mod<QGDEBG>().DEBG[176] != 0) {
     KVTO(run, "DOIG values at end of QGRFTD:", st);
     if (st.error()) return PERET(run, "QGRFTD");
     std::vector<std::string> lines;

@@ -31,7 +31,6 @@ struct PassPlanInput {
   int NUCS = 0;                   // value of header "NUCS"
   int ALLCSSW = 0;                // all coefficients rather than the first NUCS
   int LEVRES = 0;                 // levels results wanted
-  int DEBG176 = 0;                // list DOIG at the end
 };
 
 // Reads the action list, coefficient and variable tables of the modules and

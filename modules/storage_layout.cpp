@@ -8,6 +8,7 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/main_program.hpp"
 #include "frame/messages.hpp"
+#include "frame/program_words.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
@@ -94,7 +95,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   const int64_t TMEM = RC + IC + UPD + RES;
   out.UPD = UPD;
   out.RES = RES;
-  if (in.DEBG97 != 0) {
+  if (run.mod<QGDEBG>().DEBG[97] != 0) {
     KVTOG(run, 't', 0, " DRCMEM=%i, DICMEM=%i", "\\x", "\\x", " ", " ", " ", static_cast<int>(RC), static_cast<int>(IC),
           0.0f, 0.0f, st);
     if (st.ok())

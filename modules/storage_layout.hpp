@@ -19,7 +19,6 @@ struct LayoutInput {
   bool SIMF = false;       // the program simulates (or the layout is asked for)
   bool UCSHM = false;
   int64_t NROWS = 0;       // rows of the linear system
-  int DEBG97 = 0;
 };
 
 struct LayoutFigures {

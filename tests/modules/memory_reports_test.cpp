@@ -1,6 +1,7 @@
 // Memory reports of a run that reads and writes data without simulating.
 #include <gtest/gtest.h>
 
+#include "frame/program_words.hpp"
 #include "modules/memory_reports.hpp"
 #include "modules/memory_sharing.hpp"
 #include "tables_fixture.hpp"
@@ -102,7 +103,7 @@ TEST(MemoryReports, DetailLinesAndFiguresKept) {
   kv::Mem1Input m1;
   m1.NR = 1000;
   m1.NI = 200;
-  m1.DEBG96 = 1;
+  q.run.mod<kv::QGDEBG>().DEBG[96] = 1;
   kv::QGMEM1(q.run, m1, st);
   ASSERT_TRUE(st.ok());
   const std::string out = q.take();
@@ -125,7 +126,7 @@ TEST(MemoryReports, TotalOfARunWithPostSimulationWork) {
   w.LUSOLVEMEMEXCMMNZ = 124;
   kv::TMemInput tm;
   tm.FB = true;
-  tm.DEBG96 = 1;
+  q.run.mod<kv::QGDEBG>().DEBG[96] = 1;
   kv::QGTMEM(q.run, tm, st);
   ASSERT_TRUE(st.ok());
   const std::string out = q.take();

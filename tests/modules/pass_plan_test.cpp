@@ -10,6 +10,7 @@
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/pass_plan.hpp"
+#include "frame/program_words.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/file_layer.hpp"
@@ -219,7 +220,7 @@ TEST(PassPlan, DebugListing) {
   tablestest::Quiet q;
   load(q.run, kBasic);
   auto in = ordinary(1);
-  in.DEBG176 = 1;
+  q.run.mod<kv::QGDEBG>().DEBG[176] = 1;
   kv::Status st;
   kv::QGRFTD(q.run, in, st);
   ASSERT_TRUE(st.ok());

@@ -5,6 +5,7 @@
 
 #include "cmdfile/command_reader.hpp"
 #include "frame/main_program.hpp"
+#include "frame/program_words.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -78,7 +79,7 @@ TEST(StorageLayout, FiguresAndPositions) {
   in.SIMF = true;
   in.DIDPRE = true;
   in.NROWS = 10;
-  in.DEBG97 = 1;
+  q.run.mod<kv::QGDEBG>().DEBG[97] = 1;
   kv::LayoutFigures f;
   kv::Status st;
   kv::QGAPR3(q.run, in, f, st);
