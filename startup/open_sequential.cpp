@@ -2,7 +2,6 @@
 // conversion and echo layer with its explanations, and the name dialogue.
 #include "startup/open_sequential.hpp"
 
-#include <istream>
 #include <string>
 
 #include "frame/conversion.hpp"
@@ -16,7 +15,9 @@
 #include "startup/framing_convert.hpp"
 #include "startup/install_params.hpp"
 #include "startup/open_direct.hpp"
+#include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
+#include "startup/typed_answers.hpp"
 #include "startup/unit_table.hpp"
 
 namespace kv {
@@ -44,11 +45,7 @@ bool is_word(Text t, const char* w, Status& st) {
 
 }  // namespace
 
-void echo_opened(Run& run, int unit, Text message, Status& st) {
-  // pending: KVIEFN (output unit 0)
-  const std::string name = fl_name(run, unit);
-  KVTO2(run, "\\n (%s \\b", "'%s'.)", trimmed(message), name, 0, 0, st);
-}
+void echo_opened(Run& run, int unit, Text message, Status& st) { KVIEFN(run, 0, unit, message, st); }
 
 int NLFNAM(Text name, int unused, Status& st) {
   (void)unused;
@@ -383,11 +380,8 @@ void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kin
         KVTO1(run, "   Enter a CARRIAGE-RETURN to use the name \\b   '%t'.", defnm.sub(1, ldef), 0, st);
         if (st.error()) return PERET(run, "OPSFL ");
       }
-      // pending: KVINCS (the typed-answer engine)
-      std::string answer;
-      if (!std::getline(*run.in, answer)) answer.clear();
-      if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-      work = answer;
+      KVINCS(run, work, st);
+      if (st.error()) return PERET(run, "OPSFL ");
       if (offer_default && work.is_blank()) {
         work = defnm.sub(1, ldef);
         took_default = true;
@@ -441,8 +435,9 @@ void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kin
       return PERETM(run, "OPSFL ", st.text());
     }
     if (namegiven) return;
-    // pending: KVDFNM (whether to enter a different name)
-    const bool again = false;
+    bool again = false;
+    KVDFNM(run, again, st);
+    if (st.error()) return PERET(run, "OPSFL ");
     if (!again) return;
     if (took_default) offer_default = false;
   }

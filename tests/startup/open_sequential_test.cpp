@@ -295,4 +295,21 @@ TEST_F(OpenSequential, NamesAndTheDialogue) {
   EXPECT_EQ(opened, 0);
 }
 
+TEST_F(OpenSequential, RecoveryAsksAgainAndOpensAreEchoed) {
+  put_text("there.txt", "x\n");
+  kv::Status st;
+  kv::KVSREC(run, true, st);
+  kv::KVSEFO(run, true, st);
+  in.str(path("none.txt") + "\ny\n" + path("there.txt") + "\n");
+  kv::FixedStr<512> used;
+  int opened = 0;
+  kv::OPFILE(run, unit, "old", "formatted", used, opened, st);
+  EXPECT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(used.trim(), path("there.txt"));
+  const std::string o = take();
+  EXPECT_NE(o.find("**UNABLE TO OPEN FILE"), std::string::npos);
+  EXPECT_NE(o.find("Opened existing file"), std::string::npos);
+}
+
 }  // namespace
