@@ -61,3 +61,18 @@ void read_report(Run& run, int unit, int ios, char form, Text name, Status& st);
 // File-layer status of a record that is shorter than its items.
 int short_record_ios();
 }  // namespace kv::ha
+
+namespace kv::ha {
+// Product of n sizes (negative ones count as 0), held at 2^40 once it goes
+// beyond: sizes read from a file cannot overflow it.
+inline int64_t size_product(const int* s, int n) {
+  constexpr int64_t kTop = int64_t{1} << 40;
+  int64_t p = 1;
+  for (int i = 0; i < n; ++i) {
+    const int64_t v = s[i] < 0 ? 0 : s[i];
+    if (v == 0) return 0;
+    p = p > kTop / v ? kTop : p * v;
+  }
+  return p;
+}
+}  // namespace kv::ha

@@ -40,10 +40,9 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
   if (st.error()) return PERET(run, name);
   // The values must be on the file: its size bounds what is allocated.
   const int64_t fsize = std::max<int64_t>(fl_size(run, inunit), 0);
-  int64_t prod = 1;
   const bool seven = type == "RE" || type == "RL";
-  for (int i = 0; i < (seven ? 7 : 2); ++i) prod *= std::max(sz[i], 0);
-  const int64_t bytes = type == "1C" ? int64_t(std::max(sz[0], 0)) * std::max(sz[1], 0) : prod * 4;
+  const int64_t prod = ha::size_product(sz, seven ? 7 : 2);
+  const int64_t bytes = type == "1C" ? ha::size_product(sz, 2) : prod * 4;
   if (bytes > fsize || prod >= INT32_MAX) return ha::read_report(run, inunit, ha::short_record_ios(), 's', name, st);
   const int n = static_cast<int>(prod);
   if (type == "2I") {

@@ -1,6 +1,7 @@
 // Header listing and array-size queries: item counts without reading data,
 // the list of headers in file order, shape comparison, the sizes text
 // (3x4x5) and the echo line of an array read or written.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,7 +44,10 @@ void HAHMD0(Run& run, int unit, int64_t& count, Status& st) {
     count = sizes[0];
   } else {
     count = 1;
-    for (int i = 0; i < ndim && i < 7; ++i) count *= sizes[i];
+    for (int i = 0; i < ndim && i < 7; ++i) {
+      const int64_t v = sizes[i];
+      count = (v != 0 && std::abs(count) > (int64_t{1} << 40) / std::abs(v)) ? (int64_t{1} << 40) : count * v;
+    }
   }
   ha::backspace(run, unit, 2, st);
   if (st.error()) PERET(run, name);

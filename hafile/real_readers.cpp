@@ -214,12 +214,7 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
       return ha::internal(run, name, "E-Unexpected value of DIM", st);
     }
   }
-  int64_t prod = 1;
-  bool neg = false;
-  for (int i = 0; i < 7; ++i) {
-    if (sizes[i] < 0) neg = true;
-    prod *= std::max(sizes[i], 0);
-  }
+  const int64_t prod = ha::size_product(sizes, 7);
   if (first < 1 || int64_t(first) + prod - 1 > cap) {
     KVTO(run, "\\n Not enough room in array to read data.", st);
     if (!st.error()) KVTO1(run, " Start at position %i.", " ", first, st);
@@ -228,7 +223,6 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
     if (st.error()) return PERET(run, name);
     return ha::fail(run, name, "E-Not enough room in array", st);
   }
-  (void)neg;
   Placement pl{vec};
   pl.base = first - 1;
   int64_t m = 1;
@@ -338,8 +332,7 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
     RDHASE(run, unit, fs, request, si, w, ddset, elcap, elcapname, elstore, st);
     if (st.error()) return PERET(run, name);
   }
-  int64_t total = 1;
-  for (int i = 0; i < 7; ++i) total *= std::max(n[i], 0);
+  const int64_t total = ha::size_product(n, 7);
   if (!direct && (wfirst < 1 || wfirst + total - 1 > wcap)) {
     KVTO(run, "\\n Must increase dimension of WORK array.", st);
     if (st.error()) return PERET(run, name);
@@ -443,8 +436,7 @@ void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capna
             Status& st) {
   const Text name = "GRVDEB";
   const int nd = std::clamp(ndimuse, 0, 7);
-  int64_t prod = 1;
-  for (int i = 0; i < nd; ++i) prod *= std::max(sizes[i], 0);
+  const int64_t prod = ha::size_product(sizes, nd);
   INCPAR(run, clampi(first - 1 + prod), clampi(cap), capname, st);
   if (st.error()) return PERET(run, name);
   if (type == "RE") {

@@ -1,0 +1,135 @@
+// Fuzzes the header-array readers with whole files: the header listing,
+// size queries, every array reader, the set and element information, file
+// properties, creation information and the header copy. A file is untrusted
+// input: any outcome but a crash, a hang or a write outside a store is fine.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/run_control.hpp"
+
+namespace {
+
+std::string& folder() {
+  static std::string d = [] {
+    char t[] = "/tmp/ha_readers_fuzz_XXXXXX";
+    const char* p = mkdtemp(t);
+    return std::string(p ? p : "/tmp");
+  }();
+  return d;
+}
+
+bool write_file(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  std::fclose(f);
+  return ok;
+}
+
+bool open(kv::Run& run, int unit, const std::string& path, kv::FlStatus status) {
+  kv::FlOpenSpec s;
+  s.status = status;
+  s.form = kv::FlForm::Unformatted;
+  return kv::fl_open(run, unit, path, s) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string in = folder() + "/in.har", out = folder() + "/out.har";
+  if (!write_file(in, data, size)) return 0;
+  kv::Run run;
+  std::ostringstream sink;
+  run.out = &sink;
+  run.err = &sink;
+  kv::kvrcon_defaults(run);
+  {
+    kv::Status s;
+    kv::KVSEHA(run, "on", s);
+  }
+  if (!open(run, 60, in, kv::FlStatus::Old)) return 0;
+  kv::Status st;
+  int count = 0;
+  kv::FixedStr<4> none[1];
+  kv::LSTHD2(run, 60, true, 1, "MMHEAD", none, count, st);
+  std::vector<kv::FixedStr<4>> heads(static_cast<size_t>(count > 0 && count < 64 ? count : 1));
+  if (!st.error() && count > 0 && count < 64)
+    kv::LSTHD2(run, 60, false, static_cast<int>(heads.size()), "MMHEAD", heads.data(), count, st);
+  else
+    count = 0;
+  {
+    kv::Status s;
+    kv::FixedStr<2> wt;
+    kv::KVFLWT(run, "rd", 60, wt, s);
+    kv::Status c;
+    kv::RCREPW(run, 60, "header", true, 0, c);
+  }
+  const bool copy = open(run, 61, out, kv::FlStatus::Replace);
+  constexpr int kCap = 4096;
+  std::vector<float> rv(kCap), wv(kCap);
+  std::vector<int32_t> iv(kCap);
+  std::vector<kv::FixedStr<16>> cv(256);
+  std::vector<kv::FixedStr<12>> el(64);
+  for (int h = 0; h < count; ++h) {
+    const kv::Text hd = heads[static_cast<size_t>(h)];
+    kv::FixedStr<70> ln;
+    {
+      kv::Status s;
+      int64_t n = 0;
+      kv::HAHMD1(run, 60, hd, n, s);
+    }
+    {
+      kv::Status s;
+      int ns = 0, len = 0;
+      kv::GETCVN(run, 60, hd, kv::Strs(cv), 256, 1, ns, len, ln, s);
+    }
+    {
+      kv::Status s;
+      int r = 0, c = 0;
+      kv::GETIVN(run, 60, hd, iv.data(), kCap, 1, r, c, ln, s);
+    }
+    {
+      kv::Status s;
+      int sz[7];
+      kv::HaSetInfo si;
+      kv::GRVADE(run, 60, hd, rv.data(), kCap, "DWORK", 1, sz, 7, ln, 1, si, 7, 64, "MMEL", kv::Strs(el), 1, s);
+    }
+    {
+      kv::Status s;
+      const int d[7] = {16, 16, 4, 2, 1, 1, 1};
+      const int one[7] = {1, 1, 1, 1, 1, 1, 1};
+      const int n[7] = {16, 16, 4, 2, 1, 1, 1};
+      kv::HaSetInfo si;
+      kv::FGR7CE(run, 60, hd, rv.data(), d, one, n, 1, ln, 1, si, 7, 64, "MMEL", kv::Strs(el), kCap, wv.data(), 1, s);
+    }
+    {
+      kv::Status s;
+      int64_t n = 0;
+      bool found = false;
+      kv::RHMDV2(run, 60, "4b", hd, false, found, n, s);
+    }
+    if (copy) {
+      kv::Status s;
+      kv::KVTRHD(run, hd, 60, 61, s);
+    }
+  }
+  kv::fl_close(run, 60);
+  if (copy) {
+    kv::Status s;
+    char p = 'w', o = 'n';
+    kv::KVDPHS(run, 's', p, o, 0, s);
+    kv::CLNWHF(run, 61, "keep", s);
+    kv::fl_close(run, 61);
+  }
+  return 0;
+}
