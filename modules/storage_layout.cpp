@@ -33,7 +33,7 @@ bool condensed_or_backsolved(char s) { return s == 'c' || s == 'b' || s == 'B'; 
 
 }  // namespace
 
-int64_t coefficient_pieces(Run& run, int cs, int mmrdr) {
+int64_t coefficient_chunks(Run& run, int cs, int mmrdr) {
   auto& c = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
   const int64_t limit = std::max(1, mmrdr - 20);
@@ -52,9 +52,9 @@ int64_t coefficient_pieces(Run& run, int cs, int mmrdr) {
     }
     // The first dimension that does not fit: its slices that fit together.
     const int64_t fit = std::max<int64_t>(1, limit / std::max<int64_t>(1, prod));
-    int64_t pieces = (d[k] - 1) / fit + 1;
-    for (size_t l = k + 1; l < d.size(); ++l) pieces *= d[l];
-    return pieces + 1;
+    int64_t chunks = (d[k] - 1) / fit + 1;
+    for (size_t l = k + 1; l < d.size(); ++l) chunks *= d[l];
+    return chunks + 1;
   }
   return 2;
 }
@@ -167,7 +167,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
       QGCVSIZ(run, "cs", i, n, st);
       if (st.error()) return PERET(run, "QGAPR3");
       c.DWKPOS(i) = static_cast<int32_t>(r);
-      r += coefficient_pieces(run, i, mmrdr);
+      r += coefficient_chunks(run, i, mmrdr);
       tt += n;
       BIG = std::max(BIG, n);
     } else {

@@ -1,5 +1,5 @@
 // Storage layout of a run: the numbers of coefficient values, updated
-// values and simulation results, where each piece lies, and the starting
+// values and simulation results, where each block lies, and the starting
 // sizes of the left-hand-side nonzero arrays.
 #pragma once
 
@@ -27,9 +27,9 @@ struct LayoutFigures {
 
 void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st);
 
-// Number of pieces in which a coefficient is moved, at most "mmrdr" - 20
+// Number of chunks in which a coefficient is moved, at most "mmrdr" - 20
 // values at a time, plus one.
-int64_t coefficient_pieces(Run& run, int cs, int mmrdr);
+int64_t coefficient_chunks(Run& run, int cs, int mmrdr);
 
 // The starting sizes of the nonzero arrays from the "start with MMNZ[12] ="
 // statements (-1 when not given).

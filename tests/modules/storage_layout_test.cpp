@@ -118,11 +118,11 @@ TEST(StorageLayout, Refusals) {
   EXPECT_EQ(st.trim(), "E-Expect DIDPRE to be true here");
 }
 
-TEST(StorageLayout, PiecesOfACoefficient) {
+TEST(StorageLayout, ChunksOfACoefficient) {
   tablestest::Quiet q;
   load(q.run, {100, 500}, {{'r', 0, 'n', 'n', 1}, {'r', 0, 'n', 'n', 2}}, {});
-  EXPECT_EQ(kv::coefficient_pieces(q.run, 1, 200), 2);  // 100 values fit
-  EXPECT_EQ(kv::coefficient_pieces(q.run, 2, 200), 4);  // 500 in pieces of 180
+  EXPECT_EQ(kv::coefficient_chunks(q.run, 1, 200), 2);  // 100 values fit
+  EXPECT_EQ(kv::coefficient_chunks(q.run, 2, 200), 4);  // 500 in chunks of 180
 }
 
 TEST(StartSizes, SettledFromTheStatements) {
