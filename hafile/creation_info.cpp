@@ -12,6 +12,7 @@
 #include "frame/messages.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
+#include "startup/date_time.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
@@ -27,15 +28,10 @@ void release_text(Run& run, FixedStr<70>& rel) {
 
 // "at hh:mm:ss on dd-MMM-yyyy".
 void date_time(Run& run, FixedStr<70>& t) {
-  (void)run;  // pending: KVTDC
-  static const char* mon[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char b[64];
-  std::snprintf(b, sizeof b, "at %02d:%02d:%02d on %02d-%s-%04d", tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday,
-                mon[tm.tm_mon % 12], tm.tm_year + 1900);
-  t = b;
+  Status st;
+  FixedStr<40> d;
+  KVTDC(run, d, st);
+  t = d;
 }
 
 int program_version(Run& run) {

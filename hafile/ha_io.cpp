@@ -6,6 +6,7 @@
 #include "frame/messages.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/file_layer.hpp"
+#include "startup/install_params.hpp"
 
 namespace kv::ha {
 
@@ -18,11 +19,10 @@ bool put(Run& run, int unit, const PayloadOut& o, bool known, Text name, Status&
 }
 
 int param(Run& run, Text key) {
-  (void)run;  // pending: KVBNF1 (installation parameters)
-  if (key.sv() == "mmrlch") return 30000;
-  if (key.sv() == "mmrli") return 8000;
-  if (key.sv() == "mmrlr") return 8000;
-  return 0;
+  int v = 0;
+  Status st;
+  KVBNF1(run, key, v, st);
+  return v;
 }
 
 void internal(Run& run, Text name, Text msg, Status& st) {

@@ -63,24 +63,11 @@ void RHMD1(Run& run, int unit, bool blanks, int64_t& count, Status& st) {
   const int tocome = get_int4(b + off);
   count = get_int4(b + off + 4);
   if (tocome >= 2) {
-    // The skipper starts at the array's second record, whose to-come count
-    // is one less: it passes exactly the remaining records.
-    int left = tocome - 1;
-    for (int k = 0; k < left; ++k) {
-      unsigned char c[8];
-      const int e = ha::read_prefix(run, unit, c, n - 4);
-      if (e != 0) return ha::read_report(run, unit, e, 's', name, st);
-      const int t = get_int4(c + off);
-      if (blanks && std::memcmp(c, "    ", 4) != 0) {
-        TSTEQC(run, Text(reinterpret_cast<char*>(c), 4), "    ", "E 2 125", st);
-        if (!st.error()) st.set("E--TYPE: 2  POSITION: 125");
-        return PERETM(run, name, st.text());
-      }
-      if (t != tocome - 1 - k) {
-        TSTEQI(run, t, tocome - 1 - k, "E 2 130", st);
-        return PERETM(run, name, st.text());
-      }
-    }
+    // The skipper starts at the array's second record and passes exactly
+    // the remaining records.
+    if (blanks) SKARB(run, unit, 1, "    ", st);
+    else SKAR(run, unit, 1, st);
+    if (st.error()) PERET(run, name);
   }
 }
 
