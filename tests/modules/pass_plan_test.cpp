@@ -314,3 +314,43 @@ TEST(PassPlan, MarksBeforeTheSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables as a damaged table file could leave them: kinds, flags, counts and
+// coefficient numbers out of every range. The plan either succeeds or
+// fails with a status; it never reads outside a table.
+TEST(PassPlan, DamagedTablesNeverLeaveTheirArrays) {
+  uint32_t seed = 12345;
+  auto next = [&](int lo, int hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + static_cast<int>((seed >> 8) % static_cast<uint32_t>(hi - lo + 1));
+  };
+  const char* kinds[] = {"rd", "fm", "wr", "ds", "st", "zd", "xx"};
+  for (int round = 0; round < 200; ++round) {
+    Model m;
+    m.fixed = std::string(static_cast<size_t>(next(1, 4)), 'n');
+    for (char& f : m.fixed) f = next(0, 1) ? 'f' : 'n';
+    const int na = next(1, 6);
+    for (int i = 0; i < na; ++i) {
+      Action a;
+      a.kind = kinds[next(0, 6)];
+      a.postsim = next(0, 3) == 0 ? 'y' : (next(0, 5) == 0 ? '?' : 'n');
+      const int n = next(0, 3);
+      for (int j = 0; j < n; ++j) a.entries.push_back(next(-101, 6));
+      m.actions.push_back(a);
+    }
+    m.wrvltp = next(0, 1) ? "cv" : "c";
+    tablestest::Quiet q;
+    load(q.run, m);
+    auto in = next(0, 1) ? ordinary(next(1, 2)) : prelim();
+    in.POSTSIMPASS2 = next(0, 4) == 0;
+    in.N0 = next(0, 6);
+    kv::Status st;
+    kv::QGRFTD(q.run, in, st);
+    const std::string d = doig(q.run);
+    EXPECT_EQ(d.find_first_not_of("yn"), std::string::npos);
+  }
+}
+
+}  // namespace
