@@ -202,15 +202,6 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
           return ha::internal(run, name, m, st);
         }
       }
-    } else {
-      for (int i = 0; i < a; ++i) {
-        const char c = si.status[i];
-        if (c != 'k' && c != 'e' && c != 'u') {
-          FixedStr<70> m("E-Unexpected STELST ");
-          m[21] = c;
-          return ha::internal(run, name, m, st);
-        }
-      }
     }
     for (int i = 0; i < a; ++i) {
       r.sets[i] = si.sets[i];

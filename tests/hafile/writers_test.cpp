@@ -251,3 +251,71 @@ TEST_F(Writers, RealArrayWithSetInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Writers, DirectAccessWorkRecordsRoundTrip) {
+  kv::FlOpenSpec sp;
+  sp.status = kv::FlStatus::Replace;
+  sp.form = kv::FlForm::Unformatted;
+  sp.access = kv::FlAccess::Direct;
+  sp.recl = 400;
+  ASSERT_EQ(kv::fl_open(run, 62, path("w.dir"), sp), 0);
+  // R = 100: c = 80, k = 1, pieces of 8 columns: 8, 8, 4, KREC = 4.
+  const int n[7] = {10, 20, 1, 1, 1, 1, 1};
+  const int one[7] = {1, 1, 1, 1, 1, 1, 1};
+  std::vector<float> v(200);
+  for (int i = 0; i < 200; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i);
+  kv::WR7RM(run, 62, "dir", "    ", 3, n, v.data(), one, n, 100, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  std::vector<float> back(11 * 20, -1.0f);
+  const int d[7] = {11, 20, 1, 1, 1, 1, 1};
+  const int s[7] = {2, 1, 1, 1, 1, 1, 1};
+  int sz[7];
+  kv::RD7RM(run, 62, "dir", "    ", 3, d, back.data(), s, sz, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_EQ(sz[1], 20);
+  for (int j = 0; j < 20; ++j)
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(back[static_cast<size_t>(j * 11 + i + 1)], v[static_cast<size_t>(j * 10 + i)]);
+  EXPECT_EQ(back[0], -1.0f);
+  std::vector<unsigned char> rec(400);
+  ASSERT_EQ(kv::fl_read_rec(run, 62, 3, rec.data(), 400), 0);
+  EXPECT_EQ(kv::get_int4(rec.data()), 4);  // KREC, no blanks
+  ASSERT_EQ(kv::fl_read_rec(run, 62, 6, rec.data(), 400), 0);
+  EXPECT_EQ(kv::get_int4(rec.data()), 1);
+  EXPECT_EQ(kv::get_int4(rec.data() + 12), 17);  // lo2 of the last piece
+  kv::fl_close(run, 62);
+}
+
+TEST_F(Writers, SetAndElementRecordOfRepeatedSets) {
+  const int n[7] = {2, 2, 3, 1, 1, 1, 1};
+  const int one[7] = {1, 1, 1, 1, 1, 1, 1};
+  std::vector<float> v(12, 1.0f);
+  std::vector<kv::FixedStr<12>> eltab = {"a", "b", "x", "y", "z"};
+  kv::HaSetInfo si;
+  si.dimsmatch = 1;
+  si.nargs = 3;
+  si.coeff = "C";
+  si.setknown = 1;
+  si.sets[0] = "REG";
+  si.sets[1] = "reg";
+  si.sets[2] = "COM";
+  si.status[0] = si.status[1] = si.status[2] = 'k';
+  si.elpos[0] = si.elpos[1] = 1;
+  si.elpos[2] = 3;
+  open_new(60, "se.har");
+  kv::PUT7RE(run, 60, "ABCD", v.data(), n, one, n, 1, si, 5, kv::CStrs(eltab), "x", 8000, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  close(60);
+  const auto r = records("se.har");
+  ASSERT_EQ(r.size(), 2u + 1 + 2 + 3);
+  EXPECT_EQ(r[1].size(), 112u);
+  EXPECT_EQ(i4(r[2], 4), 2);  // element-array count: REG's names serve reg
+  EXPECT_EQ(i4(r[3], 8), 2);  // first names array: 2 names
+  EXPECT_EQ(i4(r[4], 8), 3);  // then COM's 3
+  EXPECT_EQ(std::string(r[4].begin() + 16, r[4].begin() + 17), "x");
+  // The whole file on disk: header 6, definition 116, then the rest.
+  EXPECT_EQ(bytes("se.har")[7], 0xC1);
+}
+
+}  // namespace
