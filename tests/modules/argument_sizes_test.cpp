@@ -142,3 +142,22 @@ TEST(ArgumentSizes, ObjectSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A set number outside the set table (a damaged table file) is refused,
+// never looked up.
+TEST(ArgumentSizes, SetNumberOutsideTheTable) {
+  tablestest::Quiet q;
+  load(q.run, {{'r', 'y', {1}}});
+  q.run.mod<kv::RVINC1>().CSSTN(1) = 99;
+  kv::Status st;
+  int64_t n = 0;
+  kv::QGCVSIZ(q.run, "cs", 1, n, st);
+  EXPECT_EQ(st.trim(), "E-Set size should not be negative");
+  st.clear();
+  kv::QGAPR1(q.run, "qg", true, st);
+  EXPECT_EQ(st.trim(), "E-Set size should not be negative");
+}
+
+}  // namespace
