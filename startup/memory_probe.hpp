@@ -1,0 +1,21 @@
+// How much memory the program could still allocate, found by trial
+// allocations (doubling from one megabyte, then bisecting to within ten),
+// reported with a label. Nothing stays allocated.
+#pragma once
+
+#include "frame/fixed_text.hpp"
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+
+namespace kv {
+
+// Tests may replace the trial allocation (true: count reals could be
+// allocated) and the release (false: it failed).
+struct KVHMEMM {
+  bool (*probe)(long long count) = nullptr;
+  bool (*release_fails)() = nullptr;
+};
+
+void KVHMEM(Run& run, Text label, float& megabytes, Status& st);
+
+}  // namespace kv

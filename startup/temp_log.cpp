@@ -1,0 +1,145 @@
+// Temporary log: opening, copying into the LOG file, ending.
+#include "startup/temp_log.hpp"
+
+#include <string>
+
+#include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
+#include "startup/close_position.hpp"
+#include "startup/date_time.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/open_sequential.hpp"
+#include "startup/report_file.hpp"
+#include "startup/run_control.hpp"
+#include "startup/start_up.hpp"
+#include "startup/suffix_table.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kMarker = "$$$XYXYXY$$$";
+
+}  // namespace
+
+void log_banner(Run& run, int unit, Text idline, Status& st) {
+  FixedStr<40> when;
+  KVTDC(run, when, st);
+  if (st.error()) return;
+  FixedStr<70> release;
+  RELINF(run, release, st);
+  KVTOG(run, 'f', unit, "\\n This KELVARO log file was created %t by the program",
+        "\\n  %t\\n which accesses some of the routines in", " the KELVARO software release\\n  %t\\n", when, idline,
+        release, 0, 0, 0.0f, 0.0f, st);
+}
+
+void KVTLOG(Run& run, Text idline, Status& st) {
+  int unit = 0;
+  KVUNIT(run, "new", unit, st);
+  if (st.error()) return PERET(run, "KVTLOG");
+  FixedStr<4> suffix;
+  int slen = 0;
+  KVSUF(run, "log", suffix, slen, st);
+  if (st.error()) return PERET(run, "KVTLOG");
+  KVSEFO(run, false, st);
+  if (st.error()) return PERET(run, "KVTLOG");
+  FixedStr<30> avoid;
+  int opened = 0;
+  for (int k = 1; k <= 200 && opened == 0; ++k) {
+    FixedStr<30> name;
+    KVTMN2(run, Text(suffix.c, slen), avoid, name, st);
+    if (st.error()) return PERET(run, "KVTLOG");
+    avoid = name;
+    int rlused = 0;
+    OPSEQ2(run, unit, name, "nwk", "formatted", 0, rlused, opened, 1, st);
+    if (st.error()) return PERET(run, "KVTLOG");
+  }
+  if (opened == 0) {
+    st.set("E-Unable to open temporary log file");
+    return PERETM(run, "KVTLOG", st.text());
+  }
+  KVSEFO(run, true, st);
+  if (st.error()) return PERET(run, "KVTLOG");
+  KVSLOG(run, true, unit, 'b', st);
+  if (st.error()) return PERET(run, "KVTLOG");
+  log_banner(run, unit, idline, st);
+  if (st.error()) PERET(run, "KVTLOG");
+}
+
+void KVPLOG(Run& run, int logunit, Status& st) {
+  bool silent = false;
+  KVSIL(run, silent, st);
+  if (st.error()) return PERET(run, "KVPLOG");
+  char mode = 'n';
+  int tu = 0;
+  KVLOG(run, mode, tu, st);
+  if (st.error()) return PERET(run, "KVPLOG");
+  if (!((mode == 'b' && !silent) || (mode == 'l' && silent))) {
+    st.set("E-Unexpected TLOGCH");
+    KVPGER(run, 0);
+    return PERETM(run, "KVPLOG", st.text());
+  }
+  int ios = fl_write_line(run, tu, kMarker);
+  if (ios != 0) {
+    KVWERR(run, tu, ios, st);
+    return PERETM(run, "KVPLOG", st.text());
+  }
+  KVREW(run, tu, st);
+  if (st.error()) return PERET(run, "KVPLOG");
+  for (;;) {
+    std::string raw;
+    ios = fl_read_line(run, tu, raw);
+    if (ios > 0) {
+      KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.)", " ",
+            " ", tu, ios, st);
+      st.set("E--READ ERROR");
+      return PERETM(run, "KVPLOG", st.text());
+    }
+    if (ios < 0) {
+      KVTO2(run, "\\n  **STOP since end of file reached during", "\\n    a read statement from unit number %i.", " ",
+            " ", tu, 0, st);
+      st.set("E--END OF FILE DURING READ");
+      return PERETM(run, "KVPLOG", st.text());
+    }
+    if (raw.size() > 1024) raw.resize(1024);
+    if (trimmed(Text(raw)) == kMarker) {
+      CLSEQ(run, tu, "delete", st);
+      if (st.error()) PERET(run, "KVPLOG");
+      return;
+    }
+    const Text t(raw);
+    const int n = raw.empty() ? 1 : QBSLL(t);
+    const std::string out = raw.empty() ? std::string(" ") : raw.substr(0, static_cast<size_t>(n));
+    ios = fl_write_line(run, logunit, out);
+    if (ios != 0) {
+      KVWERR(run, logunit, ios, st);
+      return PERETM(run, "KVPLOG", st.text());
+    }
+  }
+}
+
+void KVTLG(Run& run, bool& templog, bool keep, Status& st) {
+  if (templog) {
+    char mode = 'n';
+    int tu = 0;
+    KVLOG(run, mode, tu, st);
+    if (st.error()) return PERET(run, "KVTLG ");
+    if (mode != 'b') {
+      st.set("E-Unexpected TLOGCH");
+      KVPGER(run, 0);
+      return PERETM(run, "KVTLG ", st.text());
+    }
+    if (!keep) {
+      CLSEQ(run, tu, "delete", st);
+      if (st.error()) return PERET(run, "KVTLG ");
+      KVSLOG(run, false, 0, 'n', st);
+      if (st.error()) return PERET(run, "KVTLG ");
+    }
+    templog = false;
+  }
+  KVLFRP(run, st);
+  if (st.error()) PERET(run, "KVTLG ");
+}
+
+}  // namespace kv
