@@ -58,6 +58,12 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
       {"frobnicate V\n", 8, "unknown statement"},
       {"read V from IN header \"V\" extra\n", 8, "unexpected \"extra\""},
       {"set S label \"unclosed\n", 8, "not closed"},
+      {"mapping M from REG to REG\n", 8, "\"REG\" is not a product set"},
+      {"set P product COM REG\nset X elements x\nmapping M from P to X\n", 10, "\"X\" is not a factor of \"P\""},
+      {"set P product REG REG\n", 8, "with itself"},
+      {"set N size 4\nset P union REG N\n", 9, "needs sets with element names"},
+      {"set C complement REG COM\n", 8, "\"COM\" to be a subset of \"REG\""},
+      {"set P product COM REG\nmapping V from P to COM\n", 9, "duplicate name \"V\""},
   };
   for (const BadCase& c : cases) {
     ModelDesc d;
@@ -66,6 +72,43 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
     EXPECT_EQ(e.line, c.line) << c.body << " -> " << e.text();
     EXPECT_NE(e.message.find(c.words), std::string::npos) << c.body << " -> " << e.text();
   }
+}
+
+TEST(ModelDescription, ProductSetAndProjectionMapping) {
+  ModelDesc d;
+  DescError e;
+  AuxImage img;
+  ASSERT_TRUE(kv::axw::parse(std::string(kHead) + "set P product COM REG\nmapping PCOM from P to COM\n"
+                                                   "formula V reads PCOM\n", d, e)) << e.text();
+  ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  ASSERT_EQ(d.coefs.size(), 2u);
+  EXPECT_EQ(d.coefs[1].type, 'i');
+  EXPECT_EQ(d.coefs[1].sets, std::vector<int>{3});
+  EXPECT_EQ(img.find("SZUB")->ints, (std::vector<int32_t>{2, 5, 10}));
+  EXPECT_EQ(img.find("IGTP")->strs, (std::vector<std::string>{"st", "st", "st", "pm", "fm"}));
+  // The product's SET record: operation "p" over sets 2 and 1.
+  size_t i = 0;
+  while (!(img.axs[i].is_header && img.axs[i].payload[0] == 'B' && img.axs[i].payload[1] == 'C')) ++i;
+  kv::PayloadIn set(img.axs[i + 6].payload);
+  set.take(4);
+  EXPECT_EQ(set.int4(), 3);
+  set.take(12);
+  EXPECT_EQ(set.int4(), 10);
+  const unsigned char* letters = set.take(3);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(letters), 3), "nfp");
+  set.take(4 + 4 + 4 + 4 + 4);
+  EXPECT_EQ(set.int4(), -140);
+  EXPECT_EQ(set.int4(), -140);
+  set.take(6);
+  EXPECT_EQ(*set.take(1), 'p');
+  EXPECT_EQ(set.int4(), 2);
+  EXPECT_EQ(set.int4(), 1);
+  // The mapping's tag and record.
+  EXPECT_EQ(std::string(img.axs[i + 7].payload.begin() + 4, img.axs[i + 7].payload.end()), "pm");
+  kv::PayloadIn pm(img.axs[i + 8].payload);
+  pm.take(4);
+  for (int w : {2, 3, 2, 1, 2}) EXPECT_EQ(pm.int4(), w);
+  EXPECT_EQ(pm.left(), 0u);
 }
 
 TEST(ModelDescription, NeedsModelAndStamp) {

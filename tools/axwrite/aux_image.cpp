@@ -79,6 +79,7 @@ const char* kind_code(StmtKind k) {
   switch (k) {
     case StmtKind::Set: return "st";
     case StmtKind::Subset: return "ss";
+    case StmtKind::Mapping: return "pm";
     case StmtKind::Read: return "rd";
     case StmtKind::Formula:
     case StmtKind::Assertion: return "fm";
@@ -127,6 +128,7 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         e.push_back(s.kind == StmtKind::Assertion ? -100 : s.obj);
         for (int c : s.reads) e.push_back(c);
         break;
+      case StmtKind::Mapping:
       case StmtKind::Write:
       case StmtKind::Display:
       case StmtKind::Check:
@@ -229,13 +231,16 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         o.text(sd.header, 4);
         o.int4(0);             // ISIN
         o.int4(0);             // IEIN
+        // Operation markers in ISCN and IECN.
+        const int marker = sd.setcnd == 'p' ? -140 : sd.setcnd == 'u' ? -110 : sd.setcnd == 'i' ? -120
+                         : sd.setcnd == 'c' ? -100 : 0;
         o.int4(sd.sizecoef);   // SZCN
-        o.int4(0);             // ISCN
-        o.int4(0);             // IECN
+        o.int4(marker);        // ISCN
+        o.int4(marker);        // IECN
         o.text("", 6);         // ISTEM
-        o.text(" ", 1);        // SETCND
-        o.int4(0);
-        o.int4(0);
+        o.text(std::string(1, sd.setcnd), 1);
+        o.int4(sd.op1);
+        o.int4(sd.op2);
         o.int4(0);             // ISCOMP
         o.text("n", 1);
         b.end();
@@ -255,6 +260,19 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         o.text(d.sets[static_cast<size_t>(ss.small - 1)].name, 12);
         o.text(d.sets[static_cast<size_t>(ss.big - 1)].name, 12);
         o.text("n", 1);
+        b.end();
+        break;
+      }
+      case StmtKind::Mapping: {
+        const SetDef& p = d.sets[static_cast<size_t>(s.from - 1)];
+        b.begin().text("pm", 2);
+        b.end();
+        PayloadOut& o = b.begin();
+        o.int4(s.obj);
+        o.int4(s.from);
+        o.int4(p.op1);
+        o.int4(p.op2);
+        o.int4(s.to);
         b.end();
         break;
       }

@@ -1,5 +1,6 @@
 #include "tools/axwrite/model_desc.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -46,6 +47,7 @@ class Parser {
     if (kw == "set") return set();
     if (kw == "subset") return subset();
     if (kw == "coefficient") return coefficient();
+    if (kw == "mapping") return mapping();
     if (kw == "read") return read();
     if (kw == "formula") return formula(false);
     if (kw == "assertion") return formula(true);
@@ -223,7 +225,8 @@ class Parser {
   // A statement that uses a coefficient must follow a READ or FORMULA of it.
   bool produced(int c) {
     for (const Statement& o : d_.stmts)
-      if ((o.kind == StmtKind::Read || o.kind == StmtKind::Formula) && o.obj == c) return true;
+      if ((o.kind == StmtKind::Read || o.kind == StmtKind::Formula || o.kind == StmtKind::Mapping) && o.obj == c)
+        return true;
     return fail("coefficient \"" + d_.coefs[static_cast<size_t>(c - 1)].name +
                 "\" is used before any READ or FORMULA gives it values");
   }
@@ -286,8 +289,38 @@ class Parser {
       if (d_.files[static_cast<size_t>(s.file - 1)].form != 'h')
         return fail("element names are read from a header-array file only");
       if (!expect_kw("maxsize") || !number(s.maxsize, "a maximum size")) return false;
+    } else if (peek_kw("product") || peek_kw("union") || peek_kw("intersection") || peek_kw("complement")) {
+      const std::string op = lower(t_[at_++].s);
+      if (!set_ref(s.op1) || !set_ref(s.op2)) return false;
+      const SetDef& a = d_.sets[static_cast<size_t>(s.op1 - 1)];
+      const SetDef& b = d_.sets[static_cast<size_t>(s.op2 - 1)];
+      if (a.elst == ' ' || b.elst == ' ')
+        return fail("the " + op + " of \"" + a.name + "\" and \"" + b.name + "\" needs sets with element names");
+      s.szst = 'f';
+      if (op == "product") {
+        if (s.op1 == s.op2) return fail("a product of \"" + a.name + "\" with itself");
+        s.setcnd = 'p';
+        s.elst = 'p';
+        s.maxsize = a.maxsize * b.maxsize;
+      } else if (op == "union") {
+        s.setcnd = 'u';
+        s.elst = 'U';
+        s.maxsize = a.maxsize + b.maxsize;
+      } else if (op == "intersection") {
+        s.setcnd = 'i';
+        s.elst = 'I';
+        s.maxsize = std::min(a.maxsize, b.maxsize);
+      } else {
+        std::vector<int> path;
+        if (!subset_path(s.op2, s.op1, path) || s.op1 == s.op2)
+          return fail("the complement needs \"" + b.name + "\" to be a subset of \"" + a.name + "\"");
+        s.setcnd = 'c';
+        s.elst = 'C';
+        s.maxsize = a.maxsize;
+      }
+      if (s.maxsize > 1000000) return fail("set \"" + s.name + "\" may have more than 1000000 elements");
     } else {
-      return fail("expected \"elements\", \"size\" or \"read\"");
+      return fail("expected \"elements\", \"size\", \"read\" or a set operation");
     }
     if (!end()) return false;
     d_.sets.push_back(s);
@@ -426,6 +459,30 @@ class Parser {
     if (st.args.size() != c.sets.size())
       return fail("coefficient \"" + c.name + "\" has " + std::to_string(c.sets.size()) + " arguments, not " +
                   std::to_string(st.args.size()));
+    return true;
+  }
+
+  // mapping M from P to A: the projection of the product set P onto its
+  // factor A, held in the integer coefficient M(P) that it declares.
+  bool mapping() {
+    CoefDef c;
+    c.line = no_;
+    c.type = 'i';
+    if (!word(c.name, "a mapping name") || !check_name(c.name, 12, "mapping name") || !check_new_object(c.name))
+      return false;
+    Statement st;
+    st.kind = StmtKind::Mapping;
+    st.line = no_;
+    if (!expect_kw("from") || !set_ref(st.from) || !expect_kw("to") || !set_ref(st.to)) return false;
+    const SetDef& p = d_.sets[static_cast<size_t>(st.from - 1)];
+    if (p.setcnd != 'p') return fail("set \"" + p.name + "\" is not a product set");
+    if (st.to != p.op1 && st.to != p.op2)
+      return fail("set \"" + d_.sets[static_cast<size_t>(st.to - 1)].name + "\" is not a factor of \"" + p.name + "\"");
+    if (!label(c.label) || !end()) return false;
+    c.sets.push_back(st.from);
+    d_.coefs.push_back(c);
+    st.obj = static_cast<int>(d_.coefs.size());
+    d_.stmts.push_back(st);
     return true;
   }
 

@@ -34,6 +34,8 @@ struct SetDef {
   int file = 0;           // logical file of the names ('r')
   std::string header;     // header of the names ('r')
   int sizecoef = 0;       // integer coefficient giving the size ('c')
+  char setcnd = ' ';      // operation: 'p' product, 'u' union, 'i' intersection, 'c' complement
+  int op1 = 0, op2 = 0;   // operand set numbers
   int line = 0;
 };
 
@@ -62,7 +64,7 @@ struct PartArg {
   std::vector<int> maps;  // subset numbers composed from `set` up to the coefficient's set
 };
 
-enum class StmtKind { Set, Subset, Read, Formula, Assertion, Write, Display, Check, Transfer };
+enum class StmtKind { Set, Subset, Mapping, Read, Formula, Assertion, Write, Display, Check, Transfer };
 
 struct Statement {
   StmtKind kind = StmtKind::Set;
@@ -77,6 +79,7 @@ struct Statement {
   std::string relation;   // CHECK: "GE", "GT", "LE", "LT"
   std::string bound;      // CHECK: the bound as written
   int file2 = 0;          // TRANSFER destination (negative: updated source)
+  int from = 0, to = 0;   // MAPPING: product set and the factor it maps onto
 };
 
 struct ModelDesc {

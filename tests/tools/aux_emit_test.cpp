@@ -1,0 +1,76 @@
+// The files the writer makes: record framing and contents as derived.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/run.hpp"
+#include "hafile/record_layer.hpp"
+#include "startup/file_layer.hpp"
+#include "tools/axwrite/aux_emit.hpp"
+#include "tools/axwrite/aux_image.hpp"
+#include "tools/axwrite/model_desc.hpp"
+
+namespace {
+
+std::string slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(AuxEmit, StatementFileHoldsTheDerivedRecordsInOrder) {
+  char tmpl[] = "/tmp/axemit-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  kv::axw::ModelDesc d;
+  kv::axw::DescError e;
+  kv::axw::AuxImage img;
+  ASSERT_TRUE(kv::axw::parse(slurp(MK_SOURCE_DIR "/tools/models/testmodel.txt"), d, e)) << e.text();
+  ASSERT_TRUE(kv::axw::derive(d, img, e));
+  kv::Run run;
+  std::ostringstream out;
+  run.out = &out;
+  std::string msg;
+  ASSERT_TRUE(kv::axw::write_axs(run, img, dir + "/m.axs", msg)) << msg;
+  ASSERT_TRUE(kv::axw::write_axt(run, img, dir + "/m.axt", msg)) << msg;
+
+  // First byte, the header record "XSVN" and the version record.
+  const std::string axs = slurp(dir + "/m.axs");
+  const unsigned char head[] = {0xFD, 0x10, 'X', 'S', 'V', 'N', 0x14, 0x20, ' ', ' ', ' ', ' ', 55, 0, 0, 0, 0x24};
+  ASSERT_GE(axs.size(), sizeof head);
+  EXPECT_EQ(axs.substr(0, sizeof head), std::string(reinterpret_cast<const char*>(head), sizeof head));
+  // The Table file begins with "DTXT" and its 92-byte definition record.
+  const std::string axt = slurp(dir + "/m.axt");
+  const unsigned char thead[] = {0xFD, 0x10, 'D', 'T', 'X', 'T', 0x14, 0x71, 0x01, ' ', ' ', ' ', ' ', '1', 'C'};
+  EXPECT_EQ(axt.substr(0, sizeof thead), std::string(reinterpret_cast<const char*>(thead), sizeof thead));
+
+  // Every record read back equals the derived one.
+  kv::FlOpenSpec s;
+  s.form = kv::FlForm::Unformatted;
+  s.readonly = true;
+  ASSERT_EQ(kv::fl_open(run, 61, dir + "/m.axs", s), 0);
+  std::vector<unsigned char> p;
+  for (const kv::axw::AxsRecord& r : img.axs) {
+    ASSERT_EQ(kv::rl_read(run, 61, p), 0);
+    EXPECT_EQ(p, r.payload);
+  }
+  EXPECT_EQ(kv::rl_read(run, 61, p), -1);
+  kv::fl_close(run, 61);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AuxEmit, UnwritableFileIsReported) {
+  kv::axw::AuxImage img;
+  kv::Run run;
+  std::string msg;
+  EXPECT_FALSE(kv::axw::write_axs(run, img, "/nonexistent-dir/m.axs", msg));
+  EXPECT_NE(msg.find("cannot create /nonexistent-dir/m.axs"), std::string::npos) << msg;
+}
+
+}  // namespace
