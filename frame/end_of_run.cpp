@@ -9,6 +9,8 @@
 #include "frame/warning_counter.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
+#include "startup/date_time.hpp"
+#include "startup/report_file.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 
@@ -29,6 +31,9 @@ void term(Run& run, Text line) { KVTOWE(run, 't', 0, 'x', line); }
 void KVSTOP(Run& run, Text status) {
   Status st(status);
   KVBAS1& b = run.mod<KVBAS1>();
+  // Which file named for deletion goes is decided by the outcome as it was
+  // on entry, before the checks below add warnings or errors of their own.
+  const bool failed_on_entry = st.error();
 
   // 1. Every routine can now see that the program is stopping.
   KVSSTP(run, true);
@@ -88,14 +93,28 @@ void KVSTOP(Run& run, Text status) {
     int unit = 0;
     KVSIF(run, on, unit, st);
     if (on) {
-      // pending: KVIEFN ("Inputs are stored on file" with the full name)
+      KVIEFN(run, 0, unit, "Inputs are stored on file", st);
       CLSEQ(run, unit, "keep", st);
     }
   }
 
-  // 7, 8. Files named for deletion by the outcome: decided from the status as
-  // it was on entry.
-  // pending: KVDFRO ("?o", "?e") and CLSEQ ("delete" / "keep")
+  // 7, 8. Files named for deletion by the outcome.
+  for (const char* which : {"?o", "?e"}) {
+    bool named = false;
+    int unit = 0;
+    FixedStr<512> name;
+    KVDFRO(run, which, named, unit, name, st);
+    if (!named) continue;
+    const bool on_success = which[1] == 'o';
+    if (on_success != failed_on_entry) {
+      term(run, " ");
+      term(run, on_success ? "(Ran ok so deleting specified file)" : "(Ran with error so deleting specified file)");
+      term(run, "(Specified file is " + std::string(name.trim()));
+      CLSEQ(run, unit, "delete", st);
+    } else {
+      CLSEQ(run, unit, "keep", st);
+    }
+  }
 
   // 9. The closing lines reach the screen unless the run is silent.
   char logmode = 'n';
@@ -134,13 +153,11 @@ void KVSTOP(Run& run, Text status) {
   // 13. LOG file.
   if (logmode == 'l' || logmode == 'b') {
     KVSLOG(run, false, logunit, 'n', st);
-    if (!silent) {
-      // pending: KVIEFN ("Output has also been written to log file" with its full name)
-    }
-    std::string when;
-    // pending: KVTDC (date-and-time text)
+    if (!silent) KVIEFN(run, 0, logunit, "Output has also been written to log file", st);
+    FixedStr<75> when;
+    KVTDC(run, when, st);
     KVTOWE(run, 'f', logunit, 'x', " ");
-    KVTOWE(run, 'f', logunit, 'x', " This run ended " + when);
+    KVTOWE(run, 'f', logunit, 'x', " This run ended " + std::string(when.trim()));
     CLSEQ(run, logunit, "keep", st);
   }
 

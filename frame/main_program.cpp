@@ -4,6 +4,7 @@
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -14,7 +15,10 @@ namespace {
 enum class Exit { Callee, Own, Internal };
 
 [[noreturn]] void error_exit(Run& run, Exit kind, Status& st) {
-  // pending: KVLFRP (LOG file's name to the Report file) when LOGREPORTED is 0
+  if (run.mod<QGPROGM>().LOGREPORTED == 0) {
+    Status own;
+    KVLFRP(run, own);
+  }
   if (kind == Exit::Internal) KVPGER(run, 0);
   if (kind == Exit::Callee) {
     PERET(run, "QGPROG");

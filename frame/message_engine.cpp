@@ -13,6 +13,7 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "startup/file_layer.hpp"
+#include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -146,11 +147,12 @@ class Builder {
     return true;
   }
 
-  bool formfeed() {
+  bool formfeed(char ff) {
     if (!line_.empty() && !emit(line_)) return false;
     line_.clear();
     brk_ = 0;
-    KVTOW(run_, dest_, unit_, 'a', Text("\f"), st_);
+    const char page[1] = {ff};
+    KVTOW(run_, dest_, unit_, 'a', Text(page, 1), st_);
     if (st_.error()) {
       failed_ = true;
       return false;
@@ -263,14 +265,21 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
               last_newline = true;
               break;
             case 'f':
+            case 't': {
+              int code = 0;
+              KVBNF1(run, e == 'f' ? "ff" : "tab", code, st);
+              if (st.error()) {
+                b.flush_partial(false);
+                return PERET(run, "KVTOG ");
+              }
               b.escape_seen();
-              b.formfeed();
+              if (e == 'f') {
+                b.formfeed(static_cast<char>(code));
+              } else {
+                b.add(std::string(1, static_cast<char>(code)));
+              }
               break;
-            case 't':
-              // pending: installation parameter "tab"
-              b.escape_seen();
-              b.add("\t");
-              break;
+            }
             case '\\':
               b.escape_seen();
               b.add("\\");

@@ -11,6 +11,7 @@
 #include "frame/warning_counter.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/report_file.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {
@@ -179,6 +180,27 @@ TEST(EndOfRun, LogOnlyModeShowsClosingLinesUnlessSilent) {
     const std::string out = f.take();
     EXPECT_EQ(out.find("(The program has completed without error.)") != std::string::npos, !silent) << out;
     EXPECT_NE(f.file("run.log").find("  (The program has completed without error.)\n"), std::string::npos);
+  }
+}
+
+TEST(EndOfRun, FileNamedForDeletionByTheOutcome) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  for (bool fail : {false, true}) {
+    FileRun f;
+    kv::Status st;
+    int uok = f.open("ok.tmp"), uerr = f.open("err.tmp");
+    bool on = true;
+    std::string nok = (f.dir / "ok.tmp").string(), nerr = (f.dir / "err.tmp").string();
+    kv::KVDFRO(f.run, "so", on, uok, nok, st);
+    kv::KVDFRO(f.run, "se", on, uerr, nerr, st);
+    ASSERT_TRUE(st.blank());
+    EXPECT_EQ(stop(f, fail ? "E-Failed" : " "), fail ? 1 : 0);
+    EXPECT_EQ(std::filesystem::exists(f.dir / "ok.tmp"), fail);
+    EXPECT_EQ(std::filesystem::exists(f.dir / "err.tmp"), !fail);
+    const std::string out = f.take();
+    const std::string lines = fail ? "  \n (Ran with error so deleting specified file)\n (Specified file is " + nerr + "\n"
+                                   : "  \n (Ran ok so deleting specified file)\n (Specified file is " + nok + "\n";
+    EXPECT_NE(out.find(lines), std::string::npos) << out;
   }
 }
 
