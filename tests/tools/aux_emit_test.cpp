@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +74,36 @@ TEST(AuxEmit, UnwritableFileIsReported) {
   std::string msg;
   EXPECT_FALSE(kv::axw::write_axs(run, img, "/nonexistent-dir/m.axs", msg));
   EXPECT_NE(msg.find("cannot create /nonexistent-dir/m.axs"), std::string::npos) << msg;
+}
+
+}  // namespace
+
+namespace {
+
+// The tool itself: a refused description names its line and ends with
+// exit code 1, leaving no files.
+TEST(AxwriteProgram, RefusesABadDescriptionWithItsLine) {
+  char tmpl[] = "/tmp/axprog-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  {
+    std::ofstream o(dir + "/bad.txt");
+    o << "model m\nstamp \"s\"\nset A elements x y\ncoefficient real C(B)\n";
+  }
+  const std::string cmd = std::string(MK_BIN_DIR) + "/axwrite " + dir + "/bad.txt " + dir + "/bad 2>" + dir + "/err";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_NE(slurp(dir + "/err").find("bad.txt:4: unknown set \"B\""), std::string::npos) << slurp(dir + "/err");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/bad.axs"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/bad.axt"));
+
+  const std::string good = std::string(MK_BIN_DIR) + "/axwrite " + MK_SOURCE_DIR "/tools/models/testmodel.txt " + dir +
+                           "/good";
+  EXPECT_EQ(std::system(good.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/good.axs"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/good.axt"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "startup/run_control.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
 #include "tools/axwrite/model_desc.hpp"
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
   kv::Run run;
   std::ostringstream quiet;
   run.out = &quiet;
+  run.err = &quiet;
+  kv::kvrcon_defaults(run);
+  kv::Status st;
+  kv::KVSEHA(run, "off", st);
   std::string msg;
   if (!kv::axw::write_axs(run, img, root + ".axs", msg) || !kv::axw::write_axt(run, img, root + ".axt", msg)) {
     std::cerr << "axwrite: " << msg << "\n";
