@@ -10,7 +10,9 @@
 #include "frame/messages.hpp"
 #include "startup/close_position.hpp"
 #include "startup/file_layer.hpp"
+#include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -21,11 +23,6 @@ namespace {
 constexpr int kLineLen = 512;
 constexpr int kMaxUsable = 500;
 constexpr int kVerbalWidth = 79;
-// pending: the installation parameters "tab", "ctrlz" and "npch" (KVBNF1,
-// KVBNFC) once start-up has them.
-constexpr char kTab = 9;
-constexpr char kCtrlZ = 26;
-constexpr char kLineBreak = 1;
 
 struct Reader {
   Run& run;
@@ -48,6 +45,7 @@ struct Reader {
   bool verbal = false;
   bool verbal_words_after_eq = false;  // words followed the "=" on its line
   bool verbal_text = false;            // a verbal-text line is stored
+  char tab_code = 9, ctrlz_code = 26, line_break = 1;  // installation parameters
   bool ctrlz = false;
   int ctrlz_pos = 0, ctrlz_line = 0;
   std::string lastword;
@@ -123,25 +121,25 @@ struct Reader {
       bool found = false;
       for (int p = s + kVerbalWidth; p >= s + 50; --p) {
         if (text[static_cast<size_t>(p - 1)] == ' ') {
-          text[static_cast<size_t>(p - 1)] = kLineBreak;
+          text[static_cast<size_t>(p - 1)] = line_break;
           s = p;
           found = true;
           break;
         }
       }
       if (!found) {  // no blank to break at: break after 79 characters
-        text.insert(static_cast<size_t>(s + kVerbalWidth), 1, kLineBreak);
+        text.insert(static_cast<size_t>(s + kVerbalWidth), 1, line_break);
         s += kVerbalWidth + 1;
       }
     }
-    if (!verbal_text && verbal_words_after_eq && !put(std::string(1, kLineBreak))) return false;
+    if (!verbal_text && verbal_words_after_eq && !put(std::string(1, line_break))) return false;
     verbal_text = true;
     if (!put(text)) return false;
     if (!text.empty() && text.back() == ';') {
       end_statement();
       return true;
     }
-    return put(std::string(1, kLineBreak));
+    return put(std::string(1, line_break));
   }
 
   bool keyword(const std::string& word) {
@@ -233,7 +231,21 @@ struct Reader {
     return true;
   }
 
+  bool params() {
+    int tab = 9, cz = 26, n = 0;
+    KVBNF1(run, "tab", tab, st);
+    KVBNF1(run, "ctrlz", cz, st);
+    std::string np(1, ' ');
+    KVBNFC(run, "npch", MutText(np), n, st);
+    if (st.error()) return PERET(run, "CMRDF "), false;
+    tab_code = static_cast<char>(tab);
+    ctrlz_code = static_cast<char>(cz);
+    line_break = np[0];
+    return true;
+  }
+
   bool run_all() {
+    if (!params()) return false;
     if (!count) {
       KVTO(run, "\\n --> Reading the Command file.\\n", st);
       if (st.error()) return PERET(run, "CMRDF "), false;
@@ -256,17 +268,17 @@ struct Reader {
       if (raw.size() > static_cast<size_t>(kLineLen)) raw.resize(static_cast<size_t>(kLineLen));
       ++lineno;
       const int lnb = cmscan::last_nonblank(Text(raw));
-      if (ctrlz && lnb > 0) return report_ctrl(true, ctrlz_pos, ctrlz_line, kCtrlZ);
+      if (ctrlz && lnb > 0) return report_ctrl(true, ctrlz_pos, ctrlz_line, ctrlz_code);
       std::string line = raw;
-      const int ctl = cmscan::clean_controls(line, kTab);
+      const int ctl = cmscan::clean_controls(line, tab_code);
       if (ctl > 0) {
         const char c = raw[static_cast<size_t>(ctl - 1)];
-        if (c == kCtrlZ && ctl == lnb) {
+        if (c == ctrlz_code && ctl == lnb) {
           ctrlz = true;
           ctrlz_pos = ctl;
           ctrlz_line = lineno;
         } else {
-          return report_ctrl(c == kCtrlZ, ctl, lineno, static_cast<unsigned char>(c));
+          return report_ctrl(c == ctrlz_code, ctl, lineno, static_cast<unsigned char>(c));
         }
       }
       const int cl = cmscan::last_nonblank(Text(line));
@@ -458,8 +470,8 @@ void QGRCMF(Run& run, CmfLines& file, KVCM& cm, bool count_pass, const DebugFlag
   KVLOG(run, mode, lunit, st);
   if (st.error()) return PERET(run, "QGRCMF");
   if (mode != 'n') {
-    // pending: KVIEFN (the LOG file's full name from the file layer)
-    KVTO1(run, "To see the error(s), look at the LOG file %t", run.mod<KVBAS1>().LOGFIL.trim(), 0, st);
+    KVIEFN(run, 0, lunit, "To see the error(s), look at the LOG file", st);
+    if (st.error()) return PERET(run, "QGRCMF");
     KVTO(run, "(Search for \\%\\% in this LOG file.)", st);
     if (st.error()) return PERET(run, "QGRCMF");
   }

@@ -1,10 +1,9 @@
 // The services of the start-up dialogue that the options screens use:
 // typed answers, integer answers with their limits, one-letter choices, and
 // the basic options' screen parts, help heading and continue question.
-// pending: each forwards to start-up's routine (KVINCS, KVINNT, KVINIM,
-// KVBET, ANSCK, KVBOP, KVPBOP, KVDBOP, KVIBOP, KVBHM, KVBBM, KVBHOP, KVSBOP,
-// KVDBSL) once it is in the library; until then a small version of its own
-// answers from the run's input stream.
+// Each forwards to start-up's routine (KVINCS, KVINNT, KVINIM, KVBET,
+// ANSCK, KVBOP, KVPBOP, KVSBOP, KVDBOP, KVDBSL, KVIBOP, KVBHM, KVBBM,
+// KVBHOP): the answers come from the terminal or the Stored-input file.
 #pragma once
 
 #include <string>

@@ -172,7 +172,16 @@ bool has_code(const Topic& t, const std::string& code) {
 
 bool show_topic(Run& run, const Topic& t, Status& st) {
   std::vector<std::string> page = cmdlg::help_heading(t.hcode, t.title);
-  for (const char* l : t.text) page.push_back(std::string(10, ' ') + l);
+  for (const char* l : t.text) {
+    std::string rest = l;
+    while (rest.size() > 69) {  // lines of at most 79 characters
+      size_t cut = rest.rfind(' ', 69);
+      if (cut == std::string::npos || cut == 0) cut = 69;
+      page.push_back(std::string(10, ' ') + rest.substr(0, cut));
+      rest = rest.substr(cut + (rest[cut] == ' ' ? 1 : 0));
+    }
+    page.push_back(std::string(10, ' ') + rest);
+  }
   std::vector<Text> lines;
   for (auto& l : page) {
     if (l.size() > 79) l.resize(79);

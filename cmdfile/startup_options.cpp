@@ -1,7 +1,10 @@
 // The start-up options dialogue and the choice of Command file.
 #include "cmdfile/startup_options.hpp"
 
+#include "cmdfile/option_statements.hpp"
 #include "frame/messages.hpp"
+#include "frame/program_words.hpp"
+#include "modules/command_store.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
@@ -325,6 +328,16 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
   o.noElementLabels = s.nel;
   o.tempBcv = 1;
   o.furtherSim = 0;
+}
+
+void options_and_command_file(Run& run, Text caller, Text banner, RunOptions& o, Status& st) {
+  DebugFlags& debg = run.mod<QGDEBG>().DEBG;
+  QGCOP(run, caller, banner, debg, o, st);
+  if (st.error() || !o.cmfInUse) return;
+  UnitLines lines(run, o.cmfUnit);
+  read_command_file(run, lines, debg, st);
+  if (st.error()) return;
+  CMDBOP(run, run.mod<KVCM>(), 200, debg, st);
 }
 
 }  // namespace kv

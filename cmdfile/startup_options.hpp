@@ -17,4 +17,11 @@ namespace kv {
 // Report files; debg: the debug flags (DEB adds to them).
 void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, Status& st);
 
+// The main program's start-up steps of this layer: the start-up options
+// (QGCOP) and, when a Command file was opened, its store (count pass,
+// store sized to it, store pass) and the "debug options" statement, with
+// the debug flags of module QGDEBG. The option statements (QGOPCF) follow
+// once the extra statements are counted and the auxiliary files open.
+void options_and_command_file(Run& run, Text caller, Text banner, RunOptions& o, Status& st);
+
 }  // namespace kv

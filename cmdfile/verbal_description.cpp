@@ -7,14 +7,13 @@
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
 #include "frame/messages.hpp"
+#include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
 
 namespace {
-// pending: the installation text parameter "npch" (KVBNFC)
-constexpr char kLineBreak = 1;
 constexpr int kWidth = 79;
 
 void show(Run& run, const VERBAL_DESCRIPTION& vd, Status& st) {
@@ -68,6 +67,11 @@ void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int
 
 void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int nsubint, int autoacc, Status& st) {
   auto& vd = run.mod<VERBAL_DESCRIPTION>();
+  std::string np(1, ' ');
+  int nplen = 0;
+  KVBNFC(run, "npch", MutText(np), nplen, st);
+  if (st.error()) return PERET(run, "VOVDCF");
+  const char line_break = np[0];
   int stmt = 0;
   CMGNCK(run, "verbal", stmt, cm, st);
   if (st.error()) return PERET(run, "VOVDCF");
@@ -95,13 +99,13 @@ void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int n
   }
   int count = 1;
   for (int p = eq + 1; p < E; ++p)
-    if (cm.CMCH(p) == kLineBreak) ++count;
+    if (cm.CMCH(p) == line_break) ++count;
   vd.MMDESC = count + 3;
   vd.DESC.assign(static_cast<size_t>(vd.MMDESC), FixedStr<79>());
   int line = 0, col = 0;
   for (int p = eq + 1; p < E; ++p) {
     const char c = cm.CMCH(p);
-    if (c == kLineBreak) {
+    if (c == line_break) {
       ++line;
       col = 0;
       continue;

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
+#include "frame/program_words.hpp"
 #include "cmdfile_fixture.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
@@ -162,13 +164,13 @@ TEST(StartupOptions, HelpTexts) {
     std::string absent;
   };
   const std::vector<Case> cases = {
-      {"?neq\n\n", "qg", "N**: Do no eq,displays,writes,assertions,updates,simulations", ""},
-      {"?nas\n\n", "qg", "N**: Do no eq,displays,writes,assertions,updates,simulations", ""},
+      {"?neq\n\n", "qg", "N**  Do no eq,displays,writes,assertions,updates,simulations", ""},
+      {"?nas\n\n", "qg", "N**  Do no eq,displays,writes,assertions,updates,simulations", ""},
       {"?\ncpu\n\n", "qg", "Please enter help option", ""},
       {"?nax\n\n", "rv", " Either 'nax' is not an option or help is not available yet.", ""},
       {"?xyz\n\n", "qg", " Either 'xyz' is not an option or help is not available yet.", ""},
-      {"??\nx\n\n", "qg", "EAA: Echo all activity", "CPU: Report CPU times"},
-      {"??\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n", "qg", "NWT: Use Newton's method", ""},
+      {"??\nx\n\n", "qg", "EAA  Echo all activity", "CPU  Report CPU times"},
+      {"??" + std::string(40, '\n'), "qg", "NWT  Use Newton's method", ""},
   };
   for (const auto& c : cases) {
     Dialogue d;
@@ -236,6 +238,61 @@ TEST(StartupOptions, CommandFileChosenOnTheScreen) {
   EXPECT_EQ(d.o.cmfInUse, 1);
   EXPECT_NE(d.out.str().find("Command file to use"), std::string::npos);
   EXPECT_EQ(d.run.mod<kv::KVBAS1>().CMDFIL.trim(), std::filesystem::absolute(name).string());
+}
+
+}  // namespace
+
+namespace {
+
+// The whole start-up path with -cmf: open, count, store, debug options.
+TEST(StartupOptions, CommandFileStartUpPath) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {{"debug options = 26 ;", "CPU = yes ;"}, ""},
+      {{"s = 1 ;", "CPU = yes no ;"}, "E-Error in command file input"},
+      {{"CPU = yes ;", "NDS = \"yes ;"}, "E-Error in command file input"},
+      {{"file x = " + std::string(495, 'x') + " ;"}, "E-Line too long"},
+      {{"CPU\x01 = yes ;"}, "E-Control character in Command file"},
+      {{"debug options = 201 ;"}, "E-debug option too large"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto name = (dir.p / "run.cmf").string();
+    {
+      std::ofstream f(name);
+      for (const auto& l : c.lines) f << l << "\n";
+    }
+    Dialogue d;
+    d.run.mod<kv::KVBAS1>().CMFCML = true;
+    d.run.mod<kv::KVBAS1>().CMDFIL = name;
+    kv::options_and_command_file(d.run, "qg", "TESTPROG", d.o, d.st);
+    EXPECT_EQ(d.st.trim(), c.status) << c.lines[0].substr(0, 30) << "\n" << d.out.str();
+    if (c.status.empty()) {
+      EXPECT_EQ(d.run.mod<kv::QGDEBG>().DEBG[26], 1);
+      EXPECT_EQ(d.stored(), (std::vector<std::string>{"debug options = 26 ;", "CPU = yes ;"}));
+    }
+  }
+}
+
+// A LOG file may not replace the Command file the run has read.
+TEST(StartupOptions, LogFileCannotReplaceTheCommandFile) {
+  TempDir dir;
+  const auto name = (dir.p / "run.cmf").string();
+  std::ofstream(name) << "log file = " << name << " ;\n";
+  Dialogue d;
+  d.run.mod<kv::KVBAS1>().CMFCML = true;
+  d.run.mod<kv::KVBAS1>().CMDFIL = name;
+  kv::options_and_command_file(d.run, "qg", "TESTPROG", d.o, d.st);
+  ASSERT_TRUE(d.st.ok()) << d.st.trim();
+  kv::QGOPCF(d.run, "qg", d.o, d.cm(), "TESTPROG", d.st);
+  EXPECT_EQ(d.st.trim(), "E-Unable to open log file");
+  std::ifstream f(name);
+  std::string first;
+  std::getline(f, first);
+  EXPECT_EQ(first, "log file = " + name + " ;");
 }
 
 }  // namespace
