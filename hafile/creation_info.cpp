@@ -14,6 +14,7 @@
 #include "hafile/hafile.hpp"
 #include "startup/date_time.hpp"
 #include "startup/file_layer.hpp"
+#include "startup/start_up.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -21,9 +22,8 @@ namespace {
 
 // The library's release text and the run's release integer.
 void release_text(Run& run, FixedStr<70>& rel) {
-  // pending: RELINF
-  rel = "KELVARO Release 9.0   <Release date>";
-  run.mod<KVRCONM>().KVIRCON[14] = 90000;
+  Status st;
+  RELINF(run, rel, st);
 }
 
 // "at hh:mm:ss on dd-MMM-yyyy".
@@ -35,9 +35,9 @@ void date_time(Run& run, FixedStr<70>& t) {
 }
 
 int program_version(Run& run) {
-  // pending: KVPVI
-  const int v = run.mod<KVRCONM>().KVIRCON[15];
-  return v < 0 ? 1 : v;
+  int v = 1;
+  KVPVI(run, v);
+  return v;
 }
 
 enum class FType { Header, Formatted, Unformatted, Print, Other };
