@@ -2,7 +2,6 @@
 #include "cmdfile/option_statements.hpp"
 
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "cmdfile/statement_words.hpp"
@@ -14,6 +13,7 @@
 #include "startup/open_sequential.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
+#include "startup/temp_log.hpp"
 #include "startup/unit_table.hpp"
 
 namespace kv {
@@ -67,20 +67,6 @@ struct Apply {
     return ok();
   }
 };
-
-// "at HH:MM:SS on DD-MON-YYYY" of the present local time.
-// pending: KVTDC (start-up's date and time text)
-std::string time_and_date() {
-  static const char* const kMon[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "at %02d:%02d:%02d on %02d-%s-%04d", tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_mday,
-                kMon[tm.tm_mon], tm.tm_year + 1900);
-  return buf;
-}
 
 bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progid) {
   Run& run = a.run;
@@ -138,13 +124,11 @@ bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progi
   if (o.tempLogPending == 0) {
     KVSLOG(run, true, unit, mode, a.st);
     if (!a.ok()) return false;
-    // pending: RELINF (the library's release text)
-    KVTOG(run, 'f', unit, "\\n This KELVARO log file was created %t by the program", "\\n  %t\\n which accesses some of the routines in",
-          " the KELVARO software release\\n  %t\\n", Text(time_and_date()), trimmed(progid), "KELVARO", 0, 0, 0, 0,
-          a.st);
+    log_banner(run, unit, progid, a.st);
     if (!a.ok()) return false;
   } else {
-    // pending: KVPLOG (copy the temporary log into the LOG file and delete it)
+    KVPLOG(run, unit, a.st);
+    if (!a.ok()) return false;
     o.tempLogPending = 0;
     KVSLOG(run, true, unit, mode, a.st);
     if (!a.ok()) return false;

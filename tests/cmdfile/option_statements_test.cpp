@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile_fixture.hpp"
+#include "frame/messages.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
 #include "startup/file_layer.hpp"
@@ -198,6 +200,7 @@ TEST(OptionStatements, LogFileStatements) {
   for (const auto& c : cases) {
     TempDir d;
     Applied a;
+    a.o.tempLogPending = 0;  // no log so far: the LOG file gets the banner
     a.run.mod<kv::KVBAS1>().CMDFIL = (d.p / c.cmf).string();
     a.apply({c.stmt});
     EXPECT_EQ(a.st.trim(), c.status) << c.stmt << a.out.str();
@@ -209,6 +212,13 @@ TEST(OptionStatements, LogFileStatements) {
       kv::KVLOG(a.run, mode, unit, a.st);
       EXPECT_EQ(mode, std::string(c.stmt).rfind("log only", 0) == 0 ? 'l' : 'b');
       EXPECT_EQ(a.o.tempLogPending, 0);
+      kv::KVTO(a.run, "after the statement", a.st);
+      kv::fl_close(a.run, unit);
+      std::ifstream f(d.p / c.logname);
+      const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      EXPECT_NE(log.find("This KELVARO log file was created"), std::string::npos) << log;
+      EXPECT_NE(log.find("TESTPROG"), std::string::npos);
+      EXPECT_NE(log.find("after the statement"), std::string::npos);
     }
   }
 }
