@@ -583,4 +583,13 @@ int fl_flush(Run& run, int unit) {
   return u->f->flush();
 }
 
+int fl_flush_all(Run& run) {
+  int first = 0;
+  for (auto& [u, fu] : run.mod<KVFLAY>().units) {
+    const int e = fu.f->flush();
+    if (first == 0) first = e;
+  }
+  return first;
+}
+
 }  // namespace kv

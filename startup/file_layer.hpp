@@ -178,6 +178,8 @@ int64_t fl_tell(Run& run, int unit);
 int fl_seek(Run& run, int unit, int64_t pos);
 int64_t fl_size(Run& run, int unit);
 int fl_flush(Run& run, int unit);
+// Writes out the buffers of every unit; the first error or 0.
+int fl_flush_all(Run& run);
 
 // ---- file names ----
 // Deletes a file by name (no unit); 0 or an iostat.

@@ -2,6 +2,7 @@
 // 4-byte framing, byte by byte.
 #include "startup/framing_convert.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -293,24 +294,27 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
       KVEOFE(run, uin, st);
       return fail("m");
     }
-    buf.resize(static_cast<size_t>(L));
-    {
+    // Copied in pieces, so that a large record needs no buffer of its size.
+    for (int64_t left = L; left > 0;) {
+      const size_t k = static_cast<size_t>(std::min<int64_t>(left, int64_t{1} << 20));
+      buf.resize(k);
       size_t got = 0;
-      const int ios = L > 0 ? rd(buf.data(), buf.size(), got) : 0;
+      const int ios = rd(buf.data(), k, got);
       if (ios > 0) {
         KVRERR(run, uin, ios, st);
         return fail("m");
       }
-      if (got < buf.size()) {
+      if (got < k) {
         KVEOFE(run, uin, st);
         return fail("m");
       }
-    }
-    if (out != ' ' && L > 0) {
-      if (const int ios = fl_write_bytes(run, uout, buf.data(), buf.size()); ios > 0) {
-        KVWERR(run, uout, ios, st);
-        return fail("m");
+      if (out != ' ') {
+        if (const int w = fl_write_bytes(run, uout, buf.data(), k); w > 0) {
+          KVWERR(run, uout, w, st);
+          return fail("m");
+        }
       }
+      left -= static_cast<int64_t>(k);
     }
     int64_t trail = 0;
     if (in == 'n') {
