@@ -1,0 +1,104 @@
+// A fresh run whose current directory is a temporary folder of its own
+// (the temporary log is made there), with captured terminal output, typed
+// answers from a string, a fixed clock and the run-control string and unit
+// table in their start-up state.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+#include "startup/date_time.hpp"
+#include "startup/file_layer.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace startuptest {
+
+inline const char* kIdLine = "<TESTMODL 01-JAN-2007 (a QORDA-generated program)>";
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/startup_test_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    ASSERT_NE(d, nullptr);
+    dir = d;
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    olddir = cwd;
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    run.out = &out;
+    run.err = &err;
+    run.in = &in;
+    kv::KVCLOCK& c = run.mod<kv::KVCLOCK>();
+    c.fixed = true;
+    c.year = 2024;
+    c.month = 3;
+    c.day = 5;
+    c.hour = 9;
+    c.minute = 7;
+    c.second = 3;
+    kv::kvrcon_defaults(run);
+    kv::Status st;
+    int u = 0;
+    kv::KVUNIT(run, "begin", u, st);
+  }
+  void TearDown() override {
+    for (int u = 1; u <= 400; ++u) kv::fl_close(run, u);
+    if (!olddir.empty()) (void)chdir(olddir.c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  void args(const std::vector<std::string>& a) {
+    auto& v = run.mod<kv::KVBAS1>().ARGV;
+    v.assign(1, "/opt/bin/testmodl");
+    v.insert(v.end(), a.begin(), a.end());
+  }
+  void answers(const std::string& s) { in.str(s); in.clear(); }
+  void put_text(const std::string& n, const std::string& s) const {
+    std::ofstream f(n, std::ios::binary);
+    f << s;
+  }
+  std::string read(const std::string& n) const {
+    std::ifstream f(n, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  bool exists(const std::string& n) const { return std::filesystem::exists(n); }
+  std::string take() {
+    std::string s = out.str();
+    out.str("");
+    return s;
+  }
+  // Names of the files in the folder.
+  std::vector<std::string> files() const {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    return v;
+  }
+  // The program's path and the current directory shown as <path>, <dir>.
+  std::string masked(std::string s) const {
+    s = std::regex_replace(s, std::regex("EXE is: .*"), "EXE is: <path>");
+    size_t p;
+    while ((p = s.find(dir)) != std::string::npos) s.replace(p, dir.size(), "<dir>");
+    return s;
+  }
+
+  kv::Run run;
+  std::ostringstream out, err;
+  std::istringstream in;
+  std::string dir, olddir;
+};
+
+}  // namespace startuptest
