@@ -318,3 +318,52 @@ TEST_F(Readers, ExpectationsOfTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arrays of one element and of none, of every type, written and read back.
+TEST_F(Readers, SizesZeroAndOneOfEveryType) {
+  for (int n : {0, 1}) {
+    const std::string f = "z" + std::to_string(n) + ".har";
+    open_new(60, f);
+    kv::FixedStr<12> s[1] = {"only"};
+    int32_t i1[1] = {42};
+    float r1[1] = {2.5f};
+    kv::PUTCV(run, 60, "CHAR", kv::CStrs(s), 1, 1, n, 12, "c", st);
+    kv::PUTIV(run, 60, "INTS", i1, 1, 1, n, 1, "i", st);
+    kv::PUTRV(run, 60, "REAL", r1, 1, 1, 1, n, "r", st);
+    const int sz[7] = {1, 1, 1, 1, 1, 1, n};
+    kv::PUT7R(run, 60, "SEVN", r1, kOne, kOne, sz, "7", 8000, 0, st);
+    ASSERT_TRUE(st.blank()) << st.str();
+    close(60);
+    open_old(60, f);
+    kv::FixedStr<70> ln;
+    kv::FixedStr<12> sg[1];
+    int32_t ig[1] = {0};
+    float rg[1] = {0.0f};
+    kv::GETCVC(run, 60, "CHAR", kv::Strs(sg), 1, 1, n, 12, ln, st);
+    int r = 0, c = 0;
+    kv::GETIVN(run, 60, "INTS", ig, 1, 1, r, c, ln, st);
+    int got[7];
+    kv::GTRVAD(run, 60, "SEVN", rg, 1, "DWORK", 1, got, 7, ln, 0, st);
+    EXPECT_EQ(got[6], n);
+    const int want[7] = {1, n, 1, 1, 1, 1, 1};
+    float rr[1] = {0.0f};
+    kv::FGTR7C(run, 60, "REAL", rr, kOne, kOne, want, 0, ln, 1, rg, 1, st);
+    ASSERT_TRUE(st.blank()) << n << " " << st.str();
+    EXPECT_EQ(r, n);
+    if (n == 1) {
+      EXPECT_EQ(sg[0].trim(), "only");
+      EXPECT_EQ(ig[0], 42);
+      EXPECT_EQ(rg[0], 2.5f);
+      EXPECT_EQ(rr[0], 2.5f);
+    } else {
+      EXPECT_TRUE(sg[0].is_blank());
+      EXPECT_EQ(ig[0], 0);
+      EXPECT_EQ(rr[0], 0.0f);
+    }
+    close(60);
+  }
+}
+
+}  // namespace
