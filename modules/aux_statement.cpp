@@ -141,6 +141,29 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
   in.text(c.AXSDAT, 40);
   if (!decoded(run, unit, in, st)) return;
 
+  // Every table is created with these counts: a count no model can have
+  // (or a negative one) marks a damaged file.
+  struct Limit {
+    const int32_t* v;
+    int32_t max;
+  };
+  const Limit limits[] = {
+      {&c.NUMCVC, kMaxAuxEntries}, {&c.NCVCSN, kMaxAuxPacked}, {&c.NUMBVC, kMaxAuxEntries}, {&c.NBVCSN, kMaxAuxPacked},
+      {&c.NUMIG, kMaxAuxEntries},  {&c.NCSRIG, kMaxAuxPacked}, {&c.NCSMVC, kMaxAuxPacked},  {&c.NUMCS, kMaxAuxEntries},
+      {&c.NUMVC, kMaxAuxEntries},  {&c.NUMEQ, kMaxAuxEntries}, {&c.NUMFL, kMaxAuxFiles},    {&c.NUMST, kMaxAuxEntries},
+      {&c.NUMSS, kMaxAuxEntries},  {&c.NUMRD, kMaxAuxEntries}, {&c.NUMWR, kMaxAuxEntries},  {&c.NUMDS, kMaxAuxEntries},
+      {&c.NVCSTN, kMaxAuxPacked},  {&c.NEQSTN, kMaxAuxPacked}, {&c.NCSSTN, kMaxAuxPacked},  {&c.NUMAS, kMaxAuxEntries},
+      {&c.NUMTR, kMaxAuxEntries},  {&c.NUMCP, kMaxAuxEntries},
+  };
+  for (const Limit& l : limits) {
+    if (*l.v >= 0 && *l.v <= l.max) continue;
+    Status ms;
+    KVTO2(run, "\\n \\%\\% The Auxiliary Statement file gives the count %i,", "\\n    which must lie between 0 and %i.",
+          " ", " ", *l.v, l.max, ms);
+    st.set("E-Auxiliary file count out of range");
+    return PERETM(run, name, st.text());
+  }
+
   // 4, 5.
   if (c.NUMCP == 0) complement = false;
   c.NUMWR0 = c.NUMWR;

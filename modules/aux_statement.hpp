@@ -14,6 +14,13 @@ namespace kv {
 // The program's own version of the auxiliary files.
 inline constexpr int kAuxFileVersion = 55;
 
+// Largest counts the Statement file may give (a larger or a negative one
+// marks a damaged file): entries of a table, entries of a packed list,
+// logical files (each has nine names of 512 characters).
+inline constexpr int32_t kMaxAuxEntries = 100000;
+inline constexpr int32_t kMaxAuxPacked = 7 * kMaxAuxEntries;
+inline constexpr int32_t kMaxAuxFiles = 1000;
+
 // What QGRAXS hands the main program: every count and flag of the file, in
 // the order of its records, then the copies.
 struct AxsCounts {
@@ -44,7 +51,8 @@ struct AxsCounts {
 
 // Reads the counts of the file on unit (the caller's AXSUN); version is the
 // program's own (55). A file without "XSVN" or of another version is
-// refused with "E-Incompatible Auxiliary files". complement is cleared
+// refused with "E-Incompatible Auxiliary files"; a count out of range with
+// "E-Auxiliary file count out of range". complement is cleared
 // when the model has no complementarities.
 void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Status& st);
 

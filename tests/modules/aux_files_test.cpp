@@ -2,6 +2,7 @@
 // model: counts, tables, the date check, and damaged or foreign files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -280,6 +281,22 @@ TEST_F(AuxFiles, DamagedStatementFilesAreRefused) {
   }
 }
 
+TEST_F(AuxFiles, CountsNoModelCanHaveAreRefused) {
+  for (int32_t bad : {-1, kv::kMaxAuxEntries + 1}) {
+    SetUp();
+    put_int(rec("BPNF", 2), 4, bad);  // NUMCS
+    write();
+    open();
+    kv::Status st;
+    bool compl_flag = true;
+    kv::QGRAXS(Q().run, kAxs, kv::kAuxFileVersion, c, compl_flag, st);
+    EXPECT_EQ(st.trim(), "E-Auxiliary file count out of range");
+    const std::string out = Q().take();
+    EXPECT_NE(out.find("gives the count " + std::to_string(bad)), std::string::npos) << out;
+    TearDown();
+  }
+}
+
 TEST_F(AuxFiles, ComplementarityFlagClearedOnlyWithoutComplementarities) {
   put_int(rec("BPNF", 2), 4 + 14 * 4, 2);  // NUMCP
   write();
@@ -367,6 +384,54 @@ TEST_F(AuxFiles, ProgramTextIsCheckedAfterTheFilesAgree) {
   kv::Status st2;
   kv::QGCAXD(Q().run, "rv", c.AXSDAT, axtdat, kAxt, "an older program", st2);
   EXPECT_FALSE(st2.error()) << st2.trim();
+}
+
+// Damaged bytes anywhere in either file end in an error status or in
+// tables read within their capacities, never in a crash or a hang.
+TEST_F(AuxFiles, CorruptedBytesNeverBreakTheReaders) {
+  write();
+  const std::string a = slurp(axs()), t = slurp(axt());
+  unsigned seed = 12345;
+  auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
+  int errors = 0;
+  // Keep a damaged count from taking the machine's memory: an allocation
+  // beyond the limit is an ordinary allocation failure.
+  // (Address-sanitizer builds reserve far more address space: no limit.)
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+#ifndef __SANITIZE_ADDRESS__
+  rlimit lim = old;
+  if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > (4ull << 30)) lim.rlim_cur = 4ull << 30;
+  setrlimit(RLIMIT_AS, &lim);
+#endif
+  for (int round = 0; round < 300; ++round) {
+    std::string a2 = a, t2 = t;
+    std::string& f = round % 2 ? t2 : a2;
+    for (int k = 0; k < 3; ++k) f[next() % f.size()] = static_cast<char>(next() & 0xFF);
+    qp = std::make_unique<tablestest::Quiet>();
+    {
+      std::ofstream o(axs(), std::ios::binary | std::ios::trunc);
+      o << a2;
+      std::ofstream p(axt(), std::ios::binary | std::ios::trunc);
+      p << t2;
+    }
+    kv::FlOpenSpec s;
+    s.form = kv::FlForm::Unformatted;
+    s.readonly = true;
+    if (kv::fl_open(Q().run, kAxs, axs(), s) != 0 || kv::fl_open(Q().run, kAxt, axt(), s) != 0) {
+      ++errors;  // a damaged first byte is refused by the file layer
+      continue;
+    }
+    kv::Status st;
+    load(st);
+    if (st.error()) ++errors;
+    kv::fl_close(Q().run, kAxs);
+    kv::fl_close(Q().run, kAxt);
+  }
+#ifndef __SANITIZE_ADDRESS__
+  setrlimit(RLIMIT_AS, &old);
+#endif
+  EXPECT_GT(errors, 0);
 }
 
 TEST_F(AuxFiles, PeekAtSetRecordLeavesTheFileWhereItWas) {
