@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,13 +21,19 @@
 
 namespace {
 
-std::string& folder() {
-  static std::string d = [] {
+// The folder of this process's input files, removed at exit.
+const std::string& folder() {
+  static const std::string* d = [] {
     char t[] = "/tmp/ha_records_fuzz_XXXXXX";
     const char* p = mkdtemp(t);
-    return std::string(p ? p : "/tmp");
+    auto* s = new std::string(p ? p : "/tmp/ha_records_fuzz_fallback");
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(folder(), ec);
+    });
+    return s;
   }();
-  return d;
+  return *d;
 }
 
 }  // namespace
