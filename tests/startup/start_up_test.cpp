@@ -1,0 +1,247 @@
+// Start-up: the transcript on the terminal and in the LOG file, the
+// temporary log's fate, the values left behind, and runs answered from a
+// Stored-input file.
+#include <gtest/gtest.h>
+
+#include "frame/messages.hpp"
+#include "startup/basic_options.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/run_control.hpp"
+#include "startup/start_up.hpp"
+#include "startup/temp_log.hpp"
+#include "startup/typed_answers.hpp"
+#include "tests/startup/startup_fixture.hpp"
+
+namespace {
+
+using kv::Status;
+using startuptest::kIdLine;
+using startuptest::Startup;
+
+void start(kv::Run& run, Status& st) {
+  run.mod<kv::KVBAS1>().PGMAXOTHERWORDSCOMMANDLINE = 15;
+  kv::KVSTRT(run, kIdLine, "2006-2007", true, false, "QGPROG", 34000, st);
+}
+
+// What start-up shows after "-log run.log", from the command line's note to
+// the current directory (terminal lines carry one leading blank).
+const char* const kStartTerminal[] = {
+    "  ",
+    "  (Processing command line options.)",
+    "  ",
+    "  ",
+    "  (Opening log file 'run.log')",
+    "  ",
+    " (Opened new file '<dir>/run.log'.)",
+    " Sending output to a log file (and the terminal)",
+    "  ",
+    "  ",
+    " <TESTMODL 01-JAN-2007 (a QORDA-generated program)>",
+    "   This program accesses some of the routines in the KELVARO software release",
+    " <KELVARO  Release 9.0   April 2005>",
+    "  ",
+    "     <<Copyright 2006-2007  The authors of this program>>",
+    "  ",
+    "  Full path name of running EXE is: <path>",
+    "  ",
+    "  Current directory is: <dir>",
+    "  ",
+};
+
+std::string joined(const char* const* lines, size_t n, size_t from = 0) {
+  std::string s;
+  for (size_t i = from; i < n; ++i) s += std::string(lines[i]) + "\n";
+  return s;
+}
+
+TEST_F(Startup, TranscriptWithLogFile) {
+  args({"-log", "run.log"});
+  Status st;
+  start(run, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  const size_t n = sizeof kStartTerminal / sizeof *kStartTerminal;
+  EXPECT_EQ(masked(take()), joined(kStartTerminal, n));
+
+  // The LOG file: the temporary log's banner and the lines shown before the
+  // LOG file was open (blank lines copied as one blank), then the rest.
+  kv::fl_close(run, run.mod<kv::KVRCONM>().KVIRCON[3]);
+  std::string want =
+      " \n"
+      " This KELVARO log file was created at 09:07:03 on 05-MAR-2024 by the program\n"
+      "  <TESTMODL 01-JAN-2007 (a QORDA-generated program)>\n"
+      " which accesses some of the routines in the KELVARO software release\n"
+      "  <KELVARO  Release 9.0   April 2005>\n"
+      " \n";
+  for (size_t i = 0; i < 7; ++i) want += std::string(kStartTerminal[i]) == "  " ? " \n" : std::string(kStartTerminal[i]) + "\n";
+  want += joined(kStartTerminal, n, 7);
+  EXPECT_EQ(masked(read("run.log")), want);
+  // The temporary log is gone.
+  EXPECT_EQ(files(), std::vector<std::string>{"run.log"});
+}
+
+TEST_F(Startup, ValuesLeftBehind) {
+  args({});
+  Status st;
+  start(run, st);
+  ASSERT_TRUE(st.blank()) << st.trim();
+  const auto& rc = run.mod<kv::KVRCONM>();
+  EXPECT_EQ(rc.KVIRCON[49], 65);
+  EXPECT_EQ(rc.KVIRCON[50], 2024);
+  EXPECT_EQ(rc.KVIRCON[15], 34000);
+  EXPECT_EQ(rc.KVIRCON[14], 90000);
+  EXPECT_EQ(rc.KVIRCON[6], -1000);
+  EXPECT_EQ(rc.KVIRCON[7], -1000);
+  EXPECT_EQ(rc.KVRCON.text().sub(31, 38).str(), "QGPROG  ");
+  EXPECT_EQ(rc.pos(1), 'r');
+  EXPECT_EQ(rc.pos(8), 'n');
+  EXPECT_EQ(rc.pos(19), 'b');  // the temporary log is still the log
+  kv::FixedStr<6> id;
+  kv::KVCCMP(run, id, st);
+  EXPECT_EQ(id.trim(), "GNUCC");
+  const auto& b = run.mod<kv::KVBAS1>();
+  EXPECT_TRUE(b.PROGRAMFULLPATHNAMEKNOWN);
+  EXPECT_TRUE(b.CURRENTDIRECTORYKNOWN);
+  EXPECT_EQ(b.CURRENTDIRECTORY.trim(), dir);
+  // No menu and no command-line options: only the banner and the path.
+  EXPECT_EQ(take().find("Processing command line options"), std::string::npos);
+  EXPECT_EQ(files(), std::vector<std::string>{"kvxx1.log"});
+  // Ending start-up without a LOG file deletes the temporary log.
+  bool templog = true;
+  kv::KVTLG(run, templog, false, st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_FALSE(templog);
+  EXPECT_EQ(rc.pos(19), 'n');
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(Startup, ProgramNameVersionAndUnknownPath) {
+  Status st;
+  kv::KVSPRN(run, "lowercaseword", st);
+  kv::FixedStr<6> six;
+  kv::KVPRN(run, six);
+  EXPECT_EQ(six.str(), "LOWERC");
+  int v = 0;
+  kv::KVPVI(run, v);
+  EXPECT_EQ(v, 1);
+  run.mod<kv::KVPATHSRC>().fail_path = true;
+  kv::KVPNCD(run, st);
+  EXPECT_TRUE(st.blank());
+  EXPECT_FALSE(run.mod<kv::KVBAS1>().PROGRAMFULLPATHNAMEKNOWN);
+  EXPECT_NE(take().find("  \n  Cannot find full pathname of running EXE.\n"), std::string::npos);
+}
+
+TEST_F(Startup, TemporaryLogTakesTheNextFreeName) {
+  put_text("kvxx1.log", "someone else's\n");
+  args({});
+  Status st;
+  start(run, st);
+  ASSERT_TRUE(st.blank());
+  EXPECT_TRUE(exists("kvxx2.log"));
+  EXPECT_EQ(read("kvxx1.log"), "someone else's\n");
+}
+
+TEST_F(Startup, KeptTemporaryLogIsTheRunsLog) {
+  args({});
+  Status st;
+  start(run, st);
+  bool templog = true;
+  kv::KVTLG(run, templog, true, st);
+  EXPECT_EQ(run.mod<kv::KVRCONM>().pos(19), 'b');
+  kv::KVTO(run, " later line", st);
+  kv::fl_close(run, run.mod<kv::KVRCONM>().KVIRCON[3]);
+  EXPECT_NE(read("kvxx1.log").find("  later line\n"), std::string::npos);
+}
+
+TEST_F(Startup, BadCommandLineStopsStartUp) {
+  args({"-sti"});
+  Status st;
+  start(run, st);
+  EXPECT_EQ(st.trim(), "E-File name missing on command line");
+  EXPECT_NE(take().find("(ERROR RETURN FROM ROUTINE: KVSTRT)"), std::string::npos);
+}
+
+TEST_F(Startup, LogFileThatCannotBeCreated) {
+  args({"-log", "no/such/dir/run.log"});
+  Status st;
+  start(run, st);
+  EXPECT_EQ(st.trim(), "E-Cannot create the LOG file named on the command line");
+  EXPECT_NE(take().find("(Not sending output to a log file)"), std::string::npos);
+}
+
+TEST_F(Startup, MissingStoredInputFile) {
+  args({"-sti", "absent.sti"});
+  Status st;
+  start(run, st);
+  EXPECT_EQ(st.trim(), "E-Unexpected input in non-recovery mode");
+  const std::string shown = take();
+  EXPECT_NE(shown.find("(Opening Stored-input file 'absent.sti')"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("(Not taking inputs from a Stored-input file)"), std::string::npos) << shown;
+}
+
+// A run answered from a Stored-input file: no terminal input at all, LOG
+// file only, comments skipped; the missing last answer ends the run.
+TEST_F(Startup, RunDrivenByStoredInput) {
+  put_text("run.sti", "! answers for the test run\nyes\n3\n");
+  args({"-sti", "run.sti", "-lon", "%sti"});
+  answers("");  // the terminal has nothing to give
+  Status st;
+  start(run, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  EXPECT_EQ(run.mod<kv::KVRCONM>().pos(1), 'n');  // batch
+  EXPECT_EQ(run.mod<kv::KVRCONM>().pos(19), 'l');
+  std::string a(3, ' ');
+  kv::KVINCS(run, a, st);
+  EXPECT_EQ(a, "yes");
+  int v = 0;
+  kv::KVBET(run, 1, 5, v, st);
+  EXPECT_EQ(v, 3);
+  ASSERT_TRUE(st.blank());
+  kv::KVINCS(run, a, st);
+  EXPECT_EQ(st.trim(), "E--END OF FILE DURING READ");
+  try {
+    kv::KVSTOP(run, st.text());
+    FAIL() << "KVSTOP returned";
+  } catch (const kv::RunEnd& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  const std::string log = masked(read("run.log"));
+  EXPECT_NE(log.find("(Opening Stored-input file 'run.sti')"), std::string::npos) << log;
+  EXPECT_NE(log.find(" ! answers for the test run\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("the Stored-input file on unit number"), std::string::npos) << log;
+  EXPECT_NE(log.find("This run ended"), std::string::npos) << log;
+}
+
+// The file storing inputs of one run answers the next one.
+TEST_F(Startup, StoredInputsReplayed) {
+  args({});
+  Status st;
+  start(run, st);
+  answers("sif\nkept.sti\n\nmy answer\n");
+  kv::KVCBOP(run, kIdLine, false, false, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  std::string a(9, ' ');
+  kv::KVINCS(run, a, st);
+  EXPECT_EQ(a, "my answer");
+  kv::fl_close(run, run.mod<kv::KVRCONM>().KVIRCON[2]);
+  EXPECT_EQ(read("kept.sti"), "bat  !  This runs the program in \"batch\" mode\n \nmy answer\n");
+
+  kv::Run next;
+  std::ostringstream o;
+  std::istringstream none;
+  next.out = &o;
+  next.in = &none;
+  next.mod<kv::KVCLOCK>() = run.mod<kv::KVCLOCK>();
+  next.mod<kv::KVBAS1>().ARGV = {"prog", "-sti", "kept.sti"};
+  Status st2;
+  start(next, st2);
+  ASSERT_TRUE(st2.blank()) << st2.trim() << o.str();
+  // The menu answers stored are replayed by the menu again...
+  kv::KVCBOP(next, kIdLine, false, false, st2);
+  ASSERT_TRUE(st2.blank()) << st2.trim() << o.str();
+  std::string b(9, ' ');
+  kv::KVINCS(next, b, st2);
+  EXPECT_EQ(b, "my answer");
+  for (int u = 1; u <= 400; ++u) kv::fl_close(next, u);
+}
+
+}  // namespace
