@@ -270,3 +270,52 @@ TEST(CommandReader, ReadsTheFileOpenOnAUnitAndClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines made of the characters that matter to the reader: the count pass
+// must size the store exactly for whatever the store pass then keeps.
+TEST(CommandReader, StoreSizedExactlyForMixedInput) {
+  const char* pieces[] = {"file", " ", "=", ";", "\"", "!", "!!", "x", "verbal description =", "CPU", "yes",
+                          "debug options =", "\t", "initialis", "coefficients", "s", "\x1a", "log only", "..."};
+  const std::string longword(90, 'w');
+  unsigned seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> lines;
+    const int nl = static_cast<int>(next() % 6);
+    for (int l = 0; l < nl; ++l) {
+      std::string line;
+      const int np = static_cast<int>(next() % 12);
+      for (int p = 0; p < np; ++p) {
+        const unsigned k = next() % 20;
+        line += k == 19 ? longword : std::string(pieces[k]);
+        if (next() % 2) line += ' ';
+      }
+      lines.push_back(line);
+    }
+    CmRun r;
+    r.read(lines);
+    const auto& cm = r.cm();
+    const std::string s(r.st.trim());
+    EXPECT_TRUE(s.empty() || s == "E-Error in command file input" || s == "E-Control character in Command file")
+        << s;
+    if (s == "E-Control character in Command file") continue;
+    ASSERT_LE(cm.NCM, cm.MMCM);
+    int used = 0;
+    for (int i = 1; i <= cm.NCM; ++i) {
+      ASSERT_GE(cm.CMST(i), 1);
+      ASSERT_LE(cm.CMEN(i), cm.MMCMCH);
+      if (cm.CMEN(i) > 0) used = cm.CMEN(i);
+    }
+    if (s.empty()) {
+      EXPECT_EQ(used, cm.MMCMCH);
+      for (const auto& st : r.stored()) EXPECT_EQ(st.back(), ';') << st;
+    }
+  }
+}
+
+}  // namespace
