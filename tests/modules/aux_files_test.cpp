@@ -21,6 +21,7 @@
 #include "modules/aux_statement.hpp"
 #include "modules/aux_table.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/pass_plan.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/table_creation.hpp"
 #include "startup/file_layer.hpp"
@@ -384,6 +385,53 @@ TEST_F(AuxFiles, ProgramTextIsCheckedAfterTheFilesAgree) {
   kv::Status st2;
   kv::QGCAXD(Q().run, "rv", c.AXSDAT, axtdat, kAxt, "an older program", st2);
   EXPECT_FALSE(st2.error()) << st2.trim();
+}
+
+// The plan of the preliminary pass and of the first pass over the test
+// model's action list: every READ is done on the preliminary pass, and on
+// the first pass the outputs pull in the formulas and reads they need.
+TEST_F(AuxFiles, PassPlanOfTheTestModel) {
+  write();
+  open();
+  kv::Status st;
+  load(st);
+  ASSERT_FALSE(st.error()) << st.trim();
+  kv::PassPlanInput in;
+  in.AXTUN = kAxt;
+  in.PW = in.PW0 = c.PGF8;
+  in.PD = in.PD0 = c.PGF1;
+  in.P16 = in.P160 = c.PGF16;
+  in.N0 = c.NUMIG;
+  in.NUCS = nucs;
+  struct Case {
+    const char* what;
+    bool prelim;
+    int pass;
+    const char* doig;     // actions 1..18
+    const char* cscalc;   // NCOM VAL TOT SHR TAX
+  };
+  // Actions: st st st ss st ss | rd NCOM, rd VAL, rd VAL(TRD,"west"), rd TAX |
+  // fm TOT, fm SHR, assertion | cv | wr TOT, wr SHR(COM,NORTH) | ds SHR | tr
+  const Case cases[] = {
+      {"preliminary pass", true, 0, "nnnnnnyyyynnnnnnnn", "yynny"},
+      // NCOM is read only as the partner of the later READs.
+      {"first pass", false, 1, "nnnnnnyyyyyyynyyyn", "nyyyy"},
+      // Only the assertion is due, and it needs SHR and so TOT and VAL;
+      // the fixed TAX is not read again.
+      {"a later pass", false, 2, "nnnnnnnyynyyynnnnn", "nyyyn"},
+  };
+  for (const Case& k : cases) {
+    in.PRELIM = k.prelim;
+    in.pass = k.pass;
+    in.step = 1;
+    in.subint = 1;
+    kv::QGRFTD(Q().run, in, st);
+    ASSERT_FALSE(st.error()) << st.trim();
+    const auto& t = Q().run.mod<kv::RVINC5>();
+    const auto& m = Q().run.mod<kv::RVINC1>();
+    EXPECT_EQ(table_flags(t.DOIG, t.NUMIG), k.doig) << k.what;
+    EXPECT_EQ(table_flags(m.CSCALC, m.NUMCS), k.cscalc) << k.what;
+  }
 }
 
 // Damaged bytes anywhere in either file end in an error status or in
