@@ -10,6 +10,7 @@
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
 #include "startup/file_layer.hpp"
+#include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -156,14 +157,8 @@ void CLNWHF(Run& run, int unit, Text closestatus, Status& st) {
     return;
   }
   {
-    std::string line = "(Headers above are on file '" + fl_name(run, unit) + "'.)";
-    KVTOWE(run, 't', 0, 'x', " ");
-    if (line.size() > 72) {
-      KVTOWE(run, 't', 0, 'x', "(Headers above are on file");
-      KVTOWE(run, 't', 0, 'x', " '" + fl_name(run, unit) + "'.)");
-    } else {
-      KVTOWE(run, 't', 0, 'x', line);
-    }
+    Status ns;
+    KVIEFN(run, 0, unit, "Headers above are on file", ns);
   }
   Status own;
   char policy = ' ', occurred = 'y';
