@@ -305,3 +305,50 @@ TEST_F(Services, HeaderCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Services, HeaderCopyEdgesAndArrayQueries) {
+  open_new(60, "in2.har");
+  std::vector<kv::FixedStr<1100>> wide(1);
+  kv::PUTCV(run, 60, "WIDE", kv::CStrs(wide), 1, 1, 1, 1025, "wide", st);
+  float r[1] = {0};
+  kv::PUTRV(run, 60, "NONE", r, 1, 1, 4, 0, "empty", st);
+  kv::PUT7R(run, 60, "SEVN", r, kOne, kOne, kOne, "seven", 8000, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  close(60);
+  open_old(60, "in2.har");
+  open_new(61, "out2.har");
+  Status a;
+  kv::KVTRHD(run, "WIDE", 60, 61, a);
+  EXPECT_EQ(a.trim(), "E-Cannot handle strings of length 1025");
+  EXPECT_NE(out.str().find("[Maximum length is 1024 at present.]"), std::string::npos);
+  Status b;
+  kv::KVTRHD(run, "NONE", 60, 61, b);
+  EXPECT_TRUE(b.blank()) << b.str();
+  kv::FixedStr<2> type;
+  int s1 = -1, s2 = -1;
+  kv::FixedStr<70> ln;
+  bool found = false;
+  Status c;
+  kv::FNDARR(run, 60, "SEVN", type, s1, s2, ln, found, c);
+  EXPECT_EQ(c.trim(), "E-UNEXPECTED DATA TYPE");
+  Status d;
+  kv::FNDARR(run, 60, "NONE", type, s1, s2, ln, found, d);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(s1, 4);
+  EXPECT_EQ(s2, 0);
+  // FNDARR leaves the file at the header record: the next read finds it first.
+  unsigned char h[4];
+  ASSERT_EQ(kv::ha::read_prefix(run, 60, h, 4), 0);
+  EXPECT_EQ(std::string(h, h + 4), "NONE");
+  close(60);
+  close(61);
+  open_old(61, "out2.har");
+  int64_t cnt = -1;
+  kv::HAHMD1(run, 61, "NONE", cnt, st);
+  EXPECT_EQ(cnt, 0);
+  close(61);
+}
+
+}  // namespace
