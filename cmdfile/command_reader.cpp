@@ -270,7 +270,7 @@ struct Reader {
       const int lnb = cmscan::last_nonblank(Text(raw));
       if (ctrlz && lnb > 0) return report_ctrl(true, ctrlz_pos, ctrlz_line, ctrlz_code);
       std::string line = raw;
-      const int ctl = cmscan::clean_controls(line, tab_code);
+      const int ctl = cmscan::clean_controls(run, line, tab_code);
       if (ctl > 0) {
         const char c = raw[static_cast<size_t>(ctl - 1)];
         if (c == ctrlz_code && ctl == lnb) {

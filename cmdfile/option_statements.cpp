@@ -408,7 +408,7 @@ bool initialise(Apply& a) {
     m.CSINVL = 0.0f;
     return a.say("\\n (Will not initialise coefficients.)");
   }
-  if (cmscan::real_value(Text(v), x)) {
+  if (cmscan::real_value(run, Text(v), x)) {
     m.CSINIT = true;
     m.CSINVL = x;
     return a.say1("\\n (Will initialise all coefficients to %t.)", Text(v));
@@ -670,7 +670,7 @@ void CMDBOP(Run& run, KVCM& cm, int maxflag, DebugFlags& debg, Status& st) {
     if (st.error()) return PERET(run, "CMDBOP");
     if (w == ";") break;
     int v = 0;
-    const bool digits = cmscan::digits_value(Text(w), v);
+    const bool digits = cmscan::digits_value(run, Text(w), v);
     if (!digits || v == 0 || v > maxflag) {
       CMSEP(run, "sm", stmt, second, cm, st);
       if (st.error()) return PERET(run, "CMDBOP");

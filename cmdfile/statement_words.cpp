@@ -155,11 +155,11 @@ void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::stri
         word = w;
         break;
       case 'i':
-        if (!cmscan::digits_value(Text(w), ival))
+        if (!cmscan::digits_value(run, Text(w), ival))
           return bad("Expected integer after \\b\"%t\".", "E-Expected integer in Command file statement");
         break;
       case 'r':
-        if (!cmscan::real_value(Text(w), rval))
+        if (!cmscan::real_value(run, Text(w), rval))
           return bad("Expected real number after \\b\"%t\".", "E-Expected real number in Command file statement");
         break;
       default:

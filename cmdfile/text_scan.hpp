@@ -1,8 +1,7 @@
-// Small text scanners used by the Command-file code: the word finder with
-// separator characters and double quotes, control-character and comment
-// removal, and the digit and real-number tests.
-// pending: switch to the shared string utilities (KVGNW3, KVRMCC, KVISEX,
-// KVCTIP, KVCHTR) once they are in the library; behaviour is the same.
+// Text scanners of the Command-file code. The word finder is the word
+// splitter's rule with a silent mode (the count pass of the reader reports
+// nothing); the others are fronts of the shared string and conversion
+// routines (KVRMCC, KVISEX, KVCTIP, KVCHTR, ICCHEQ).
 #pragma once
 
 #include <string>
@@ -23,19 +22,19 @@ bool next_word(Run& run, Text line, int start, Text seps, bool quotes, bool show
 // Tabs become blanks silently; every other character with code below 32 or
 // 127 becomes a blank and the first such position (1-based, 0 if none) is
 // returned.
-int clean_controls(std::string& line, char tab);
+int clean_controls(Run& run, std::string& line, char tab);
 
 // Removes the comment of line[0..len): the first "!" not doubled starts it;
 // "!!" stands for one "!". Returns the length of the text before it.
 int remove_comment(std::string& line, int len);
 
 // All digits (no sign) up to the trimmed length; value set when true.
-bool digits_value(Text t, int& value);
+bool digits_value(Run& run, Text t, int& value);
 
 // A decimal number (optional sign, one point, optional exponent letter E
 // or D with optional sign); value set when true. Leaves no floating-point
 // exception flag raised.
-bool real_value(Text t, float& value);
+bool real_value(Run& run, Text t, float& value);
 
 // Equal lengths and equal letters with case ignored.
 bool same_nocase(Text a, Text b);
