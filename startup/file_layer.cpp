@@ -198,6 +198,7 @@ int FlFile::read_line(std::string& out, size_t cap) {
 
 int FlFile::write(const void* p, size_t n) {
   if (!writable_) return kIosReadOnly;
+  if (n == 0) return 0;
   const unsigned char* in = static_cast<const unsigned char*>(p);
   if (n >= kBuf) {
     if (int e = flush()) return e;
