@@ -137,7 +137,8 @@ void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, P
     const int64_t c = std::max<int64_t>(0, int64_t(hi2) - lo2 + 1);
     const unsigned char* v = (r * c > 0) ? in.take(static_cast<size_t>(r * c * 4)) : nullptr;
     if (r * c > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
-    for (int64_t j = 0; j < c; ++j) place.column(lo1, static_cast<int>(lo2 + j), r, v + j * r * 4);
+    if (v)
+      for (int64_t j = 0; j < c; ++j) place.column(lo1, static_cast<int>(lo2 + j), r, v + j * r * 4);
     count += r * c;
     prev = tocome;
     firstrec = false;
