@@ -2,11 +2,10 @@
 #include "frame/main_program.hpp"
 
 #include "frame/messages.hpp"
-#include "frame/warning_counter.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
+#include "startup/start_up.hpp"
+#include "startup/temp_log.hpp"
 
 namespace kv {
 
@@ -45,17 +44,9 @@ void QGPROG(Run& run, const ModelProgram& model) {
   run.mod<QGDEBG>().DEBG.fill(0);
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
 
-  // 2. Start-up.
-  // pending: KVSTRT (run-control string, date, unit table, temporary log,
-  // command line, basic options, banner, program path). Until then the
-  // run-control string and the tables get their start-up values here.
-  kvrcon_defaults(run);
-  KVSSIL(run, false, st);
-  {
-    int u = 0;
-    KVUNIT(run, "begin", u, st);
-    KVWRN(run, "st", 0);
-  }
+  // 2. Start-up: run-control string, start day, unit table, temporary log,
+  // command line, basic options, banner, program path.
+  KVSTRT(run, m.IDLINE, "2006-2007", true, false, m.PGKIND, m.PGVERSION, st);
   if (st.error()) error_exit(run, Exit::Callee, st);
 
   // 3.
@@ -113,9 +104,17 @@ void QGPROG(Run& run, const ModelProgram& model) {
   b.PROGRAMENVFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
   b.PROGRAMEQFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
 
-  // 16-40. pending: the model tables (QGRAXS and the allocators), the
-  // banner, the run files and logical data files, the end of the temporary
-  // log.
+  // 16-39. pending: the model tables (QGRAXS and the allocators), the
+  // banner, the run files and logical data files.
+
+  // 40. End of the temporary log.
+  {
+    bool templog = m.TEMPLOG != 0;
+    KVTLG(run, templog, m.KEEPTEMPLOG != 0, st);
+    m.TEMPLOG = templog ? 1 : 0;
+    if (st.error()) error_exit(run, Exit::Callee, st);
+    m.LOGREPORTED = 1;
+  }
 
   // The passes: one subinterval, one solution, pass 0 then pass 1.
   m.SUBINTERVAL = 1;

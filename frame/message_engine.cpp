@@ -384,9 +384,10 @@ void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first,
   if (st.error()) return PERETM(run, "KVTOAC", st.text());
   TSTLEI(run, 1, first, "E 1 120", st);
   if (st.error()) return PERETM(run, "KVTOAC", st.text());
-  TSTLEI(run, first + count - 1, size, "E 1 130", st);
+  const long long last = static_cast<long long>(first) + count - 1;
+  TSTLEI(run, last > 2147483647LL ? 2147483647 : static_cast<int>(last), size, "E 1 130", st);
   if (st.error()) return PERETM(run, "KVTOAC", st.text());
-  for (int i = first; i <= first + count - 1; ++i) {
+  for (int i = first; i <= last; ++i) {
     KVTOG(run, dest, unit, "%t", "\\x", "\\x", arr[i - 1], " ", " ", 0, 0, 0.0f, 0.0f, st);
     if (st.error()) return PERET(run, "KVTOAC");
   }

@@ -2,7 +2,10 @@
 // exits, and its own command-line words.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cfenv>
+#include <filesystem>
 
 #include "frame/main_program.hpp"
 #include "frame/messages.hpp"
@@ -13,12 +16,26 @@ namespace {
 
 using kv::Status;
 
+// A run of the main program in a temporary directory of its own (start-up
+// opens its temporary log in the current directory).
 struct Captured {
   kv::Run run;
   std::ostringstream out, err;
+  std::istringstream in;
+  std::filesystem::path dir, back;
   Captured() {
     run.out = &out;
     run.err = &err;
+    run.in = &in;
+    run.mod<kv::KVBAS1>().ARGV = {"test"};
+    char tmpl[] = "/tmp/mk_main_program_XXXXXX";
+    dir = mkdtemp(tmpl);
+    back = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+  }
+  ~Captured() {
+    std::filesystem::current_path(back);
+    std::filesystem::remove_all(dir);
   }
   int go(const kv::ModelProgram& m) {
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -158,9 +175,7 @@ TEST(ProgramWords, AcceptedWordsAndTheirValues) {
 
 TEST(MainProgram, WordsStopTheRunWithAnOwnError) {
   Captured c;
-  auto& b = c.run.mod<kv::KVBAS1>();
-  b.PGOTHERWORDSCOMMANDLINE.emplace_back("-si=4");
-  b.PGNUMOTHERWORDSCOMMANDLINE = 1;
+  c.run.mod<kv::KVBAS1>().ARGV = {"test", "-si=4"};
   const kv::ModelProgram m{"TEST", "<TEST>", {never}};
   EXPECT_EQ(c.go(m), 1);
   EXPECT_NE(c.out.str().find("   (ERROR RETURN FROM ROUTINE: QGPROG)\n"

@@ -46,4 +46,17 @@ TEST(Programs, RunToCompletionWithExitCodeZero) {
   }
 }
 
+TEST(Programs, OwnCommandLineWordWithoutCommandFileEndsWithExitCodeOne) {
+  for (const char* name : {"tessarex", "parvose8"}) {
+    const Result r = run_program(name, "-si=4");
+    EXPECT_EQ(r.code, 1) << name << "\n" << r.out;
+    EXPECT_NE(r.out.find("   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                         "   (E-Options on command line allowed only if also have \"-cmf\")\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" (The program terminated with an error.)\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Beginning the preliminary pass"), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
