@@ -13,23 +13,33 @@
 #include "frame/messages.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
+#include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
 
 namespace kv {
 
 std::string compiler_identifier(Run& run) {
-  (void)run;
-  // pending: KVCCMP (the build's identifier from the compiler table)
-  return "GNU";
+  FixedStr<6> id;
+  Status own;
+  KVCCMP(run, id, own);
+  return std::string(id.trim());
 }
 
+// The known compilers: two of them write the 0xFD framing, one the 4-byte
+// framing; the status value for "no file handle free" of each.
 char build_framing_kind(Run& run) {
-  (void)run;
-  // pending: KVCCMP; this build's run time writes the 0xFD framing.
-  return 'n';
+  const std::string id = compiler_identifier(run);
+  if (id == "GNUCC" || id == "NYRVF") return 'n';
+  if (id == "ZEBRF") return 'z';
+  return ' ';
 }
 
-int no_file_handle_iostat(Run& run) { return build_framing_kind(run) == 'n' ? kIosNoFileHandle : 0; }
+int no_file_handle_iostat(Run& run) {
+  const std::string id = compiler_identifier(run);
+  if (id == "GNUCC") return kIosNoFileHandle;
+  if (id == "NYRVF") return 62;
+  return 0;
+}
 
 namespace {
 

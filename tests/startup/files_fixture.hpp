@@ -1,6 +1,6 @@
-// A fresh run with captured terminal output, the run-control string and the
-// unit table in their start-up state, and a temporary folder removed at the
-// end of each test.
+// A fresh run with captured terminal output, the run-control string (with
+// the build's compiler code) and the unit table in their start-up state, and
+// a temporary folder removed at the end of each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "frame/status.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
+#include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
 
 namespace filestest {
@@ -34,6 +35,7 @@ class Files : public ::testing::Test {
     run.in = &in;
     kv::kvrcon_defaults(run);
     kv::Status st;
+    kv::KVSCMP(run, st);  // the build's compiler code, as start-up records it
     int u = 0;
     kv::KVUNIT(run, "begin", u, st);
   }

@@ -226,6 +226,7 @@ TEST_F(OpenForeign, CopyStillOpenWhenTheRunGoesIsDeleted) {
     kv::kvrcon_defaults(r2);
     r2.mod<kv::KVRCONM>().KVIRCON[49] = 200;
     kv::Status st;
+    kv::KVSCMP(r2, st);
     int u = 0, used = 0, opened = 0;
     kv::KVUNIT(r2, "begin", u, st);
     kv::KVUNIT(r2, "new", u, st);
