@@ -37,7 +37,7 @@ void KVHMEM(Run& run, Text label, float& megabytes, Status& st) {
   }
   auto probe = [&](long long n) { return hooks.probe ? hooks.probe(n) : trial(n, chprl); };
   auto freed = [&]() -> bool {
-    if (hooks.release_fails == nullptr || !hooks.release_fails()) return true;
+    if (!hooks.release_fails || !hooks.release_fails()) return true;
     if (st.blank()) {
       st.set("E-Error deallocating");
       KVPGER(run, 0);

@@ -3,6 +3,8 @@
 // reported with a label. Nothing stays allocated.
 #pragma once
 
+#include <functional>
+
 #include "frame/fixed_text.hpp"
 #include "frame/run.hpp"
 #include "frame/status.hpp"
@@ -12,8 +14,8 @@ namespace kv {
 // Tests may replace the trial allocation (true: count reals could be
 // allocated) and the release (false: it failed).
 struct KVHMEMM {
-  bool (*probe)(long long count) = nullptr;
-  bool (*release_fails)() = nullptr;
+  std::function<bool(long long count)> probe;
+  std::function<bool()> release_fails;
 };
 
 void KVHMEM(Run& run, Text label, float& megabytes, Status& st);
