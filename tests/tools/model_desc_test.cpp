@@ -64,6 +64,9 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
       {"set N size 4\nset P union REG N\n", 9, "needs sets with element names"},
       {"set C complement REG COM\n", 8, "\"COM\" to be a subset of \"REG\""},
       {"set P product COM REG\nmapping V from P to COM\n", 9, "duplicate name \"V\""},
+      {"read V from IN header \"V\"\nwrite mapping V to OUT header \"M\"\n", 9, "\"V\" is not a mapping"},
+      {"write sets to terminal\n", 8, "go to a header-array file"},
+      {"set N size 3\nwrite set N to OUT header \"N\"\n", 9, "has no element names to write"},
   };
   for (const BadCase& c : cases) {
     ModelDesc d;
@@ -109,6 +112,50 @@ TEST(ModelDescription, ProductSetAndProjectionMapping) {
   pm.take(4);
   for (int w : {2, 3, 2, 1, 2}) EXPECT_EQ(pm.int4(), w);
   EXPECT_EQ(pm.left(), 0u);
+}
+
+TEST(ModelDescription, WritesOfSetsAndMappings) {
+  ModelDesc d;
+  DescError e;
+  AuxImage img;
+  ASSERT_TRUE(kv::axw::parse(std::string(kHead) +
+                                 "set P product COM REG\nmapping PCOM from P to COM\n"
+                                 "write set REG to OUT header \"REG\"\nwrite sets to OUT\n"
+                                 "write mapping PCOM to OUT header \"PCOM\" names\n",
+                             d, e))
+      << e.text();
+  ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  EXPECT_EQ(img.NUMWR, 3);
+  EXPECT_EQ(img.find("WRVL")->strs, (std::vector<std::string>{"v", "v", "c"}));
+  EXPECT_EQ(img.find("WRHD")->strs, (std::vector<std::string>{"REG ", "    ", "PCOM"}));
+  // Entries: set writes name no coefficient; the mapping write its coefficient.
+  const std::vector<int32_t>& cr = img.find("CSRI")->ints;
+  EXPECT_EQ(std::vector<int32_t>(cr.end() - 3, cr.end()), (std::vector<int32_t>{0, 0, 2}));
+  // Records from the first write on: tag, data, long name (set REG) ...
+  size_t i = img.axs.size() - 10;
+  auto text = [&](size_t r, size_t at, size_t n) {
+    return std::string(img.axs[r].payload.begin() + static_cast<long>(at), img.axs[r].payload.begin() + static_cast<long>(at + n));
+  };
+  EXPECT_EQ(text(i, 4, 2), "wr");
+  kv::PayloadIn w(img.axs[i + 1].payload);
+  w.take(4);
+  EXPECT_EQ(*w.take(1), 's');
+  EXPECT_EQ(w.int4(), -1);  // set 1
+  EXPECT_EQ(w.int4(), 0);
+  EXPECT_EQ(text(i + 3, 4, 2), "wr");
+  EXPECT_EQ(text(i + 4, 4 + 1 + 4 + 4 + 4 + 4 + 1 + 4 + 4 + 4, 1), "S");
+  // ... and the mapping write: tag "wm", the mapping record, data, long name.
+  EXPECT_EQ(text(i + 6, 4, 2), "wm");
+  kv::PayloadIn m(img.axs[i + 7].payload);
+  m.take(4);
+  EXPECT_EQ(*m.take(1), 'c');
+  EXPECT_EQ(m.int4(), 2);
+  m.take(12);
+  EXPECT_EQ(m.int4(), 3);  // domain P
+  EXPECT_EQ(m.int4(), 2);  // range COM
+  EXPECT_EQ(m.left(), 0u);
+  EXPECT_EQ(text(i + 8, 4, 1), "s");
+  EXPECT_EQ(img.axs[i + 9].payload.size(), 4u);  // blank long name
 }
 
 TEST(ModelDescription, NeedsModelAndStamp) {

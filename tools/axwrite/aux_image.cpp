@@ -128,8 +128,11 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         e.push_back(s.kind == StmtKind::Assertion ? -100 : s.obj);
         for (int c : s.reads) e.push_back(c);
         break;
-      case StmtKind::Mapping:
       case StmtKind::Write:
+        // A write of set elements needs no coefficient.
+        e.push_back(s.what == 's' || s.what == 'S' ? 0 : s.obj);
+        break;
+      case StmtKind::Mapping:
       case StmtKind::Display:
       case StmtKind::Check:
         e.push_back(s.obj);
@@ -148,7 +151,7 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
     } else if (s.kind == StmtKind::Write) {
       wrfn.push_back(s.file);
       wrhd.push_back(s.header);
-      wrvl.push_back('c');
+      wrvl.push_back(s.what == 's' || s.what == 'S' ? 'v' : 'c');
     } else if (s.kind == StmtKind::Transfer) {
       trf1.push_back(s.file);
       trf2.push_back(s.file2);
@@ -276,15 +279,67 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         b.end();
         break;
       }
-      case StmtKind::Read:
       case StmtKind::Write:
+        if (s.what == 's' || s.what == 'S') {
+          // Elements of one set, or of all sets.
+          const SetDef* sd = s.what == 's' ? &d.sets[static_cast<size_t>(s.obj - 1)] : nullptr;
+          {
+            PayloadOut& o = b.begin();
+            o.text("wr", 2);
+            o.int4(ig);
+            b.end();
+          }
+          PayloadOut& o = b.begin();
+          o.text("s", 1);
+          o.int4(sd ? -s.obj : -1);
+          o.int4(0);
+          o.int4(s.file);
+          o.int4(0);
+          o.text(s.file > 0 && d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? "h" : "t", 1);
+          o.text(s.header, 4);
+          o.text("", 4);
+          o.int4(static_cast<int32_t>(s.longname.size()));
+          o.text(sd ? "s" : "S", 1);
+          o.int4(0);
+          o.text(sd ? sd->name : "", 15);
+          o.int4(0);
+          o.text("n", 1);
+          o.text(s.file > 0 && d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? "" : "row", 3);
+          o.text(" ", 1);
+          o.int4(0);
+          o.text("n", 1);
+          o.text(sd ? sd->label : "", 80);
+          o.text(" ", 1);
+          o.int4(0);
+          o.text("n", 1);
+          b.end();
+          PayloadOut& l = b.begin();
+          l.text(s.longname, static_cast<int>(s.longname.size()));
+          b.end();
+          break;
+        }
+        [[fallthrough]];
+      case StmtKind::Read:
       case StmtKind::Display: {
         const CoefDef& c = d.coefs[static_cast<size_t>(s.obj - 1)];
-        const char* kind = kind_code(s.kind);
+        const char* kind = s.what == 'm' ? "wm" : kind_code(s.kind);
         {
           PayloadOut& o = b.begin();
           o.text(kind, 2);
           o.int4(ig);
+          b.end();
+        }
+        if (s.what == 'm') {
+          // The mapping record: kind of write, coefficient, name, domain, range.
+          int range = 0;
+          for (const Statement& m : d.stmts)
+            if (m.kind == StmtKind::Mapping && m.obj == s.obj) range = m.to;
+          PayloadOut& o = b.begin();
+          o.text(std::string(1, s.wmkind), 1);
+          o.int4(s.obj);
+          o.text(c.name, 12);
+          o.int4(c.sets[0]);
+          o.int4(range);
           b.end();
         }
         bool sub = false, elem = false;

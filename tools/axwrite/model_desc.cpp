@@ -521,16 +521,43 @@ class Parser {
     return true;
   }
 
+  int find_mapping(int coef) const {
+    for (const Statement& o : d_.stmts)
+      if (o.kind == StmtKind::Mapping && o.obj == coef) return coef;
+    return 0;
+  }
+
   bool write() {
     Statement st;
     st.kind = StmtKind::Write;
     st.line = no_;
-    if (!part(st) || !produced(st.obj) || !expect_kw("to")) return false;
+    if (take_kw("sets")) {
+      st.what = 'S';
+    } else if (take_kw("set")) {
+      st.what = 's';
+      if (!set_ref(st.obj)) return false;
+      if (d_.sets[static_cast<size_t>(st.obj - 1)].elst == ' ')
+        return fail("set \"" + d_.sets[static_cast<size_t>(st.obj - 1)].name + "\" has no element names to write");
+    } else if (take_kw("mapping")) {
+      st.what = 'm';
+      if (!coef_ref(st.obj)) return false;
+      if (!find_mapping(st.obj))
+        return fail("\"" + d_.coefs[static_cast<size_t>(st.obj - 1)].name + "\" is not a mapping");
+      for (int s : d_.coefs[static_cast<size_t>(st.obj - 1)].sets) st.args.push_back({s, 0, {}});
+      st.wmkind = 'i';
+    } else if (!part(st) || !produced(st.obj)) {
+      return false;
+    }
+    if (!expect_kw("to")) return false;
+    if (st.what == 'S' && peek_kw("terminal")) return fail("the elements of all sets go to a header-array file");
     if (take_kw("terminal")) {
       st.file = -1;
     } else {
       if (!file_ref(st.file, "write")) return false;
-      if (d_.files[static_cast<size_t>(st.file - 1)].form == 'h') {
+      if (st.what == 'S') {
+        if (d_.files[static_cast<size_t>(st.file - 1)].form != 'h')
+          return fail("the elements of all sets go to a header-array file");
+      } else if (d_.files[static_cast<size_t>(st.file - 1)].form == 'h') {
         if (!expect_kw("header") || !header(st.header)) return false;
         for (const Statement& o : d_.stmts)
           if ((o.kind == StmtKind::Write || o.kind == StmtKind::Transfer) && o.file == st.file &&
@@ -539,6 +566,7 @@ class Parser {
                         d_.files[static_cast<size_t>(st.file - 1)].name + "\" (line " + std::to_string(o.line) + ")");
       }
     }
+    if (st.what == 'm' && take_kw("names")) st.wmkind = 'c';
     if (take_kw("longname")) {
       if (!quoted(st.longname, "a long name")) return false;
       if (st.longname.size() > 70) return fail("long name longer than 70 characters");

@@ -80,6 +80,9 @@ struct Statement {
   std::string bound;      // CHECK: the bound as written
   int file2 = 0;          // TRANSFER destination (negative: updated source)
   int from = 0, to = 0;   // MAPPING: product set and the factor it maps onto
+  char what = 'c';        // WRITE of: 'c' a coefficient, 's' one set's elements (obj: the set),
+                          // 'S' the elements of all sets, 'm' a mapping (obj: its coefficient)
+  char wmkind = ' ';      // mapping WRITE: 'c' element names of the images, 'i' integers
 };
 
 struct ModelDesc {
