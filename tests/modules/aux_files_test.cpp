@@ -194,6 +194,28 @@ TEST_F(AuxFiles, TablesReadBackEqualTheDescription) {
   EXPECT_EQ(t.TRFLN2(1), 2);
 }
 
+// A model of one set: no coefficients, files, reads or writes. Every
+// table keeps capacity 1, and the readers still read the action list, the
+// subsets, "FLUS" (one string), the transfers and the complementarities.
+TEST_F(AuxFiles, ModelWithoutCoefficientsOrFiles) {
+  kv::axw::DescError e;
+  ASSERT_TRUE(kv::axw::parse("model bare\nstamp \"bare 1\"\nset S elements a b\n", desc, e)) << e.text();
+  ASSERT_TRUE(kv::axw::derive(desc, img, e)) << e.text();
+  write();
+  open();
+  kv::Status st;
+  load(st);
+  ASSERT_FALSE(st.error()) << st.trim() << Q().take();
+  const auto& m = Q().run.mod<kv::RVINC1>();
+  const auto& t = Q().run.mod<kv::RVINC5>();
+  EXPECT_EQ(m.NUMCS, 0);
+  EXPECT_EQ(m.MMNCS, 1);
+  EXPECT_EQ(t.NUMIG, 1);
+  EXPECT_EQ(t.IGTP(1), "st");
+  EXPECT_EQ(t.ELAD(1), 1);
+  EXPECT_EQ(t.FLUDST(1), 'n');
+}
+
 TEST_F(AuxFiles, EchoIsOffWhileReadingAndRestoredAfter) {
   write();
   open();
