@@ -1,8 +1,11 @@
 // Sets, subsets and element names taken from the set part of a BCV file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -202,6 +205,58 @@ TEST_F(BcvSets, RefusedFiles) {
     EXPECT_NE(out.find(k.line), std::string::npos) << k.what << out;
     kv::fl_close(q.run, kUnit);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged bytes end in an error status or in tables read within their
+// capacities, never in a crash.
+TEST_F(BcvSets, CorruptedBytesNeverBreakTheReaders) {
+  write(BcvSpec{});
+  kv::fl_close(q.run, kUnit);
+  std::string whole;
+  {
+    std::ifstream in(path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    whole = s.str();
+  }
+  rlimit old{};
+  getrlimit(RLIMIT_AS, &old);
+#ifndef __SANITIZE_ADDRESS__
+  rlimit lim = old;
+  if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > (4ull << 30)) lim.rlim_cur = 4ull << 30;
+  setrlimit(RLIMIT_AS, &lim);
+#endif
+  unsigned seed = 777;
+  auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
+  int errors = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string f = whole;
+    for (int k = 0; k < 3; ++k) f[next() % f.size()] = static_cast<char>(next() & 0xFF);
+    {
+      std::ofstream o(path(), std::ios::binary | std::ios::trunc);
+      o << f;
+    }
+    kv::FlOpenSpec r;
+    r.form = kv::FlForm::Unformatted;
+    r.readonly = true;
+    if (kv::fl_open(q.run, kUnit, path(), r) != 0) {
+      ++errors;
+      continue;
+    }
+    st.clear();
+    load(2, 1);
+    if (st.error()) ++errors;
+    kv::fl_close(q.run, kUnit);
+    q.take();
+  }
+#ifndef __SANITIZE_ADDRESS__
+  setrlimit(RLIMIT_AS, &old);
+#endif
+  EXPECT_GT(errors, 0);
 }
 
 }  // namespace
