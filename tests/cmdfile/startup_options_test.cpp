@@ -12,7 +12,9 @@
 #include "frame/program_words.hpp"
 #include "cmdfile_fixture.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
 
 namespace {
 
@@ -293,6 +295,49 @@ TEST(StartupOptions, LogFileCannotReplaceTheCommandFile) {
   std::string first;
   std::getline(f, first);
   EXPECT_EQ(first, "log file = " + name + " ;");
+}
+
+}  // namespace
+
+namespace {
+
+// Answers taken from a Stored-input file: the screen, its help and the
+// choice of Command file work without a terminal; an invalid code ends the
+// run since nothing can be asked again.
+TEST(StartupOptions, AnswersFromAStoredInputFile) {
+  struct Case {
+    std::string answers;
+    std::string status;
+    std::string shown;
+  };
+  TempDir dir;
+  const auto cmf = (dir.p / "from_sti.cmf").string();
+  std::ofstream(cmf) << "CPU = yes ;\n";
+  const std::vector<Case> cases = {
+      {"?cpu\ncpu\n\n", "", "CPU  Report CPU times"},
+      {"eaa\ncmf\n" + cmf + "\n", "", "(Taking inputs from a command file.)"},
+      {"xyz\n", "E-Unexpected input in non-recovery mode", "Invalid option code"},
+  };
+  for (const auto& c : cases) {
+    const auto sti = (dir.p / "answers.sti").string();
+    std::ofstream(sti) << c.answers;
+    Dialogue d;
+    d.run.mod<kv::KVBAS1>().STICML = true;
+    int unit = 0, opened = 0;
+    kv::KVUNI2(d.run, "new", unit, "STIUN", d.st);
+    kv::OPFLPN(d.run, unit, sti, "old", "formatted", opened, d.st);
+    ASSERT_EQ(opened, 1);
+    kv::KVSSTI(d.run, 'u', unit, d.st);
+    kv::KVSREC(d.run, false, d.st);
+    d.take();
+    d.answer("");  // nothing on the terminal
+    EXPECT_EQ(d.st.trim(), c.status) << c.answers << d.out.str();
+    EXPECT_NE(d.out.str().find(c.shown), std::string::npos) << c.answers << d.out.str();
+    if (c.answers.rfind("eaa", 0) == 0) {
+      EXPECT_EQ(d.o.cmfInUse, 1);
+      EXPECT_EQ(d.o.echoAll, 'y');
+    }
+  }
 }
 
 }  // namespace
