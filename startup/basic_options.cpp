@@ -65,6 +65,26 @@ void report_lines(Run& run, int unit, Status& st) {
     KVTOG(run, 'f', unit, "CurrentDirectory = %t", "\\x", "\\x", b.CURRENTDIRECTORY, " ", " ", 0, 0, 0, 0, st);
 }
 
+// The Stored-input and Command files named on the command line are read
+// only later; they are made known as the run's inputs now, so that a LOG
+// file of the same name is refused instead of replacing them.
+void note_command_line_inputs(Run& run, Status& st) {
+  const KVBAS1& b = run.mod<KVBAS1>();
+  for (int k = 0; k < 2; ++k) {
+    const bool named = k == 0 ? b.STICML : b.CMFCML;
+    if (!named) continue;
+    const std::string name(trimmed(k == 0 ? b.STIFIL.text() : b.CMDFIL.text()));
+    int u = 0;
+    KVUNIT(run, "new", u, st);
+    if (st.error()) return;
+    FlOpenSpec sp;
+    sp.status = FlStatus::Old;
+    sp.readonly = true;
+    if (fl_open(run, u, name, sp) == 0) fl_close(run, u);
+    KVUNIT(run, "end", u, st);
+  }
+}
+
 }  // namespace
 
 void KVBOP(Text option, bool& isbasic, Status& st) {
@@ -230,6 +250,8 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
     int opened = 0;
     const bool named = b.LOGCML || b.LONCML;
     if (named) {
+      note_command_line_inputs(run, st);
+      if (st.error()) return PERET(run, "KVPBOP");
       KVTO1(run, "\\n (Opening log file '%t')", b.LOGFIL, 0, st);
       if (st.error()) return PERET(run, "KVPBOP");
       OPFLPN(run, u, b.LOGFIL, "nwk", "formatted", opened, st);

@@ -245,3 +245,33 @@ TEST_F(Startup, StoredInputsReplayed) {
 }
 
 }  // namespace
+
+namespace {
+
+using kv::Status;
+using startuptest::Startup;
+
+// A LOG file named like the run's Stored-input or Command file is refused
+// before anything is created, whatever the order of the keys.
+TEST_F(Startup, LogFileNeverReplacesAnInput) {
+  for (const std::vector<std::string>& a :
+       {std::vector<std::string>{"-sti", "run.sti", "-log", "run.sti"},
+        std::vector<std::string>{"-lon", "#sti.sti", "-sti", "run.sti"},
+        std::vector<std::string>{"-cmf", "run.sti", "-log", "#cmf.sti"}}) {
+    kv::Run r;
+    std::ostringstream o;
+    std::istringstream none;
+    r.out = &o;
+    r.in = &none;
+    put_text("run.sti", "answer\n");
+    r.mod<kv::KVBAS1>().ARGV.assign(1, "prog");
+    r.mod<kv::KVBAS1>().ARGV.insert(r.mod<kv::KVBAS1>().ARGV.end(), a.begin(), a.end());
+    Status st;
+    kv::KVSTRT(r, startuptest::kIdLine, "2006-2007", true, false, "QGPROG", 34000, st);
+    EXPECT_TRUE(st.error()) << a[0] << " " << a[1];
+    EXPECT_EQ(read("run.sti"), "answer\n") << a[0] << " " << a[1];
+    for (int u = 1; u <= 400; ++u) kv::fl_close(r, u);
+  }
+}
+
+}  // namespace
