@@ -22,6 +22,36 @@ namespace {
 
 constexpr const char* kNonRecovery = "E-Unexpected input in non-recovery mode";
 
+// Replaces each "<key>" (case ignored) in name by root; refused when the
+// Command file has no root (its name does not end with ".cmf").
+// pending: start-up's KVREPS, which does the same for every caller.
+void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name, Status& st) {
+  const std::string pat = "<" + key.str() + ">";
+  size_t p = 0;
+  while (true) {
+    size_t found = std::string::npos;
+    for (size_t i = p; i + pat.size() <= name.size(); ++i) {
+      if (cmscan::same_nocase(Text(std::string_view(name).substr(i, pat.size())), Text(pat))) {
+        found = i;
+        break;
+      }
+    }
+    if (found == std::string::npos) return;
+    if (!hasroot) {
+      KVTO2(run, "\\n \\%\\% You are not allowed to use \"<cmf>\" as a %s",
+            "\\n  Command file since its name does not end with \".cmf\"\\n", "replacement string in your", " ", 0, 0,
+            st);
+      if (st.error()) return PERET(run, "KVREPS");
+      st.set("E-<cmf> replacement not allowed here");
+      return PERETM(run, "KVREPS", st.text());
+    }
+    const std::string r(trimmed(root));
+    name.replace(found, pat.size(), r);
+    p = found + r.size();
+  }
+}
+
+
 struct Apply {
   Run& run;
   KVCM& cm;
@@ -99,7 +129,7 @@ bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progi
   if (!a.say(mode == 'l' ? "\\n (Writing output to log file only.)"
                          : "\\n (Writing output to log file, and also to the terminal.)"))
     return false;
-  KVREPS(run, "cmf", !root.empty(), Text(root), name, a.st);
+  replace_cmf(run, "cmf", !root.empty(), Text(root), name, a.st);
   if (!a.ok()) return false;
   if (cmscan::same_nocase(Text(trimmed(Text(name))), "yes")) {
     if (root.empty()) {
@@ -569,7 +599,7 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
   for (auto& nf : files) {
     if (!a.value(nf.key, 'c', nf.valword, f, w, iv, rv)) return false;
     if (f) {
-      KVREPS(run, "cmf", !root.empty(), Text(root), w, a.st);
+      replace_cmf(run, "cmf", !root.empty(), Text(root), w, a.st);
       if (!a.ok()) return false;
       nf.given = 1;
       nf.name = Text(w);
@@ -616,32 +646,6 @@ std::string command_file_root(Text cmdfil) {
   if (n.size() > 4 && cmscan::same_nocase(Text(n.substr(n.size() - 4)), ".cmf"))
     return std::string(n.substr(0, n.size() - 4));
   return "";
-}
-
-void KVREPS(Run& run, Text key, bool hasroot, Text root, std::string& name, Status& st) {
-  const std::string pat = "<" + key.str() + ">";
-  size_t p = 0;
-  while (true) {
-    size_t found = std::string::npos;
-    for (size_t i = p; i + pat.size() <= name.size(); ++i) {
-      if (cmscan::same_nocase(Text(std::string_view(name).substr(i, pat.size())), Text(pat))) {
-        found = i;
-        break;
-      }
-    }
-    if (found == std::string::npos) return;
-    if (!hasroot) {
-      KVTO2(run, "\\n \\%\\% You are not allowed to use \"<cmf>\" as a %s",
-            "\\n  Command file since its name does not end with \".cmf\"\\n", "replacement string in your", " ", 0, 0,
-            st);
-      if (st.error()) return PERET(run, "KVREPS");
-      st.set("E-<cmf> replacement not allowed here");
-      return PERETM(run, "KVREPS", st.text());
-    }
-    const std::string r(trimmed(root));
-    name.replace(found, pat.size(), r);
-    p = found + r.size();
-  }
 }
 
 void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status& st) {

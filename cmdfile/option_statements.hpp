@@ -22,10 +22,6 @@ void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status&
 // maxflag) to 1.
 void CMDBOP(Run& run, KVCM& cm, int maxflag, DebugFlags& debg, Status& st);
 
-// Replaces each "<cmf>" (case ignored) in name by root; refused when the
-// Command file has no root (its name does not end with ".cmf").
-void KVREPS(Run& run, Text key, bool hasroot, Text root, std::string& name, Status& st);
-
 // The Command file's root: its name less ".cmf" (any case) when it is
 // longer than 4 characters and ends so; otherwise empty.
 std::string command_file_root(Text cmdfil);
