@@ -172,7 +172,8 @@ TEST(StartupOptions, HelpTexts) {
       {"?nax\n\n", "rv", " Either 'nax' is not an option or help is not available yet.", ""},
       {"?xyz\n\n", "qg", " Either 'xyz' is not an option or help is not available yet.", ""},
       {"??\nx\n\n", "qg", "EAA  Echo all activity", "CPU  Report CPU times"},
-      {"??" + std::string(40, '\n'), "qg", "NWT  Use Newton's method", ""},
+      {"??" + std::string(40, '\n'), "qg", "NAX  Name AXS/T files", ""},
+      {"??" + std::string(40, '\n'), "rv", "NWT  Use Newton's method", "NAX  Name AXS/T files"},
   };
   for (const auto& c : cases) {
     Dialogue d;
