@@ -83,6 +83,20 @@ bool packed_starts(TableReader& r, const IArray& nind, IArray& start, int n, int
   return true;
 }
 
+// Numbers that index other tables must lie within them: a damaged file
+// must not send a later statement outside a table.
+bool in_range(TableReader& r, Run& run, Text header, const IArray& a, int n, int lo, int hi) {
+  for (int i = 1; i <= n; ++i) {
+    const int v = a(i);
+    if (v >= lo && v <= hi) continue;
+    Status ms;
+    KVTO2(run, "\\n \\%\\% Header '%s' of the Auxiliary Table file holds %i,",
+          v < lo ? " below %i." : " above %i.", header, " ", v, v < lo ? lo : hi, ms);
+    return r.bad("E-Auxiliary table entry out of range");
+  }
+  return true;
+}
+
 }  // namespace
 
 void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int pgfb, int numfl, int ncsrig,
@@ -195,6 +209,17 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
   if (nwr > 0) {
     if (!r.ints("WRFN", t.WRFLN, nwr) || !r.texts("WRHD", t.WRHD, nwr) || !r.flags("WRVL", t.WRVLTP, nwr)) return;
   }
+  if (ncs > 0 && !in_range(r, run, "CSTN", m.CSSTN, m.NCSSTN, 1, nst)) return;
+  if (!in_range(r, run, "CSRI", t.CSRIG, ncsrig, -100, ncs)) return;
+  if (nrd > 0 && (!in_range(r, run, "RDFN", m.RDFLN, nrd, -1, numfl) || !in_range(r, run, "RDHD", m.RDCSN, nrd, 1, ncs)))
+    return;
+  if (!in_range(r, run, "SSLS", t.SSLTSN, nss, 1, nst) || !in_range(r, run, "SSBS", t.SSBGSN, nss, 1, nst) ||
+      !in_range(r, run, "SSEF", t.SSENFN, nss, 0, numfl))
+    return;
+  if (nst > 0 && !in_range(r, run, "STEF", t.STELFN, nst, 0, numfl)) return;
+  if (!in_range(r, run, "TRF1", t.TRFLN1, ntr, 1, numfl) || !in_range(r, run, "TRF2", t.TRFLN2, ntr, -numfl, numfl))
+    return;
+  if (nwr > 0 && !in_range(r, run, "WRFN", t.WRFLN, nwr, -1, numfl + 1)) return;
   KVSEHA(run, echo, st);
   if (st.error()) PERET(run, name);
 }

@@ -347,6 +347,10 @@ TEST_F(AuxFiles, CountsThatDoNotFitTheTablesAreRefused) {
       {"action entries beyond the list", [&] { arr("NCSR").ints[6] = 40; }, "E-NCSR/CSRI problem"},
       {"CSOW neither y nor n", [&] { arr("CSOW").strs[2] = "x"; }, "E-Unexpected CSOW"},
       {"a table array missing", [&] { arr("RDHD").header = "RDHX"; }, ""},
+      {"argument set beyond the sets", [&] { arr("CSTN").ints[2] = 9; }, "E-Auxiliary table entry out of range"},
+      {"action entry beyond the coefficients", [&] { arr("CSRI").ints[0] = 6; }, "E-Auxiliary table entry out of range"},
+      {"subset of no set", [&] { arr("SSBS").ints[1] = 0; }, "E-Auxiliary table entry out of range"},
+      {"write to no file", [&] { arr("WRFN").ints[0] = 9; }, "E-Auxiliary table entry out of range"},
   };
   for (const Case& k : cases) {
     SetUp();
@@ -356,8 +360,14 @@ TEST_F(AuxFiles, CountsThatDoNotFitTheTablesAreRefused) {
     kv::Status st;
     load(st);
     EXPECT_TRUE(st.error()) << k.what;
-    if (*k.status) EXPECT_EQ(st.trim(), k.status) << k.what;
-    EXPECT_NE(Q().take().find("ERROR RETURN FROM ROUTINE: QGRXT1"), std::string::npos) << k.what;
+    if (*k.status) {
+      EXPECT_EQ(st.trim(), k.status) << k.what;
+    }
+    const std::string out = Q().take();
+    EXPECT_NE(out.find("ERROR RETURN FROM ROUTINE: QGRXT1"), std::string::npos) << k.what;
+    if (std::string(k.what) == "write to no file") {
+      EXPECT_NE(out.find("Header 'WRFN' of the Auxiliary Table file holds 9, above 4."), std::string::npos) << out;
+    }
     TearDown();
   }
 }
