@@ -2,6 +2,7 @@
 #include "frame/main_program.hpp"
 
 #include "frame/messages.hpp"
+#include "modules/memory_sharing.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
 #include "startup/start_up.hpp"
@@ -75,7 +76,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
     KVTO(run, "[Will LU decompose transpose (command line)]", st);
   }
   if (!st.error() && m.WORDS.shm) {
-    m.NZSHM = 1;
+    run.mod<QGMEMWF>().NZSHM = true;
     KVTO(run, "[Will share memory (command line)]", st);
   }
   if (!st.error() && m.WORDS.m28) {

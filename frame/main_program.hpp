@@ -68,7 +68,6 @@ struct QGPROGM {
   int USEMA48 = 1;
   int NOSIMULATION = 0;
   int POSTSIMSUPPRESSED = 0;
-  int NZSHM = 0;
   ProgramWords WORDS;
 };
 

@@ -184,4 +184,22 @@ TEST(MainProgram, WordsStopTheRunWithAnOwnError) {
   EXPECT_EQ(c.run.mod<Seen>().calls, "");
 }
 
+TEST(MainProgram, EffectsOfTheWordsAreReportedInOrder) {
+  Captured c;
+  c.run.mod<kv::KVBAS1>().ARGV = {"test", "-cmf", "x.cmf", "-nosim", "-m28", "-shm", "-tr"};
+  const kv::ModelProgram m{"TEST", "<TEST>", {never}};
+  EXPECT_EQ(c.go(m), 1);
+  EXPECT_NE(c.out.str().find(" [Will LU decompose transpose (command line)]\n"
+                             " [Will share memory (command line)]\n"
+                             " [Will use MA28 (command line)]\n"
+                             " [Not doing a simulation (command line)]\n"
+                             "  \n  %% Sorry. You cannot LU decompose the tranpose of the LHS Matrix\n"
+                             "  \n    when using the MA28 routines.\n"
+                             "  \n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                             "   (E-Cannot LU decomp tranpose if using MA28)\n"),
+            std::string::npos)
+      << c.out.str();
+  EXPECT_EQ(c.run.mod<Seen>().calls, "");
+}
+
 }  // namespace
