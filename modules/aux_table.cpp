@@ -229,6 +229,7 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
   const Text name = "QGRXT2";
   auto& m = run.mod<RVINC1>();
   auto& cp = run.mod<RVCOMP>();
+  const int nst = run.mod<RVINC5>().NUMST;
   FixedStr<5> echo;
   KVEHA(run, echo, st);
   if (st.error()) return PERET(run, name);
@@ -246,6 +247,8 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
         !r.ints("CSMV", m.CSMVC, ncsmvc) || !r.ints("VCLV", m.VCLEV, nvc) || !r.texts("VCLC", m.VCLEVC, nvc) ||
         !r.flags("VCTP", m.VCTP, nvc))
       return;
+    if (!in_range(r, run, "VSTN", m.VCSTN, m.NVCSTN, 1, nst) || !in_range(r, run, "CSMV", m.CSMVC, ncsmvc, 1, m.NUMCS))
+      return;
     if (pgdsim) {
       if (!r.strs("CVTP", Strs(m.CVCTP.allocated() ? m.CVCTP.data() : nullptr, 1), m.NUMCVC, m.NUMCVC, 1) ||
           !r.strs("BVTP", Strs(m.BVCTP.allocated() ? m.BVCTP.data() : nullptr, 1), m.NUMBVC, m.NUMBVC, 1))
@@ -258,7 +261,7 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
         !r.ints("ENIN", m.EQNIND, neq) || !r.ints("ESTN", m.EQSTN, m.NEQSTN))
       return;
     if (!packed_starts(r, m.EQNIND, m.EQSTNP, neq, m.NEQSTN, "E-ENIN/ESTN problem")) return;
-    if (!r.flags("EQPG", m.EQPGCH, neq)) return;
+    if (!r.flags("EQPG", m.EQPGCH, neq) || !in_range(r, run, "ESTN", m.EQSTN, m.NEQSTN, 1, nst)) return;
   }
   const int ncp = cp.NUMCP;
   const int dcp = cp.CPINT.allocated() ? static_cast<int>(cp.CPINT.extent(2)) : 0;

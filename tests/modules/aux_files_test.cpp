@@ -58,6 +58,11 @@ class AuxFiles : public ::testing::Test {
     kv::fl_close(Q().run, kAxt);
     std::filesystem::remove_all(dir);
   }
+  // A new run, directory and image for the next case of a table.
+  void fresh() {
+    TearDown();
+    SetUp();
+  }
   std::string axs() const { return dir + "/m.axs"; }
   std::string axt() const { return dir + "/m.axt"; }
   void write() {
@@ -216,6 +221,75 @@ TEST_F(AuxFiles, ModelWithoutCoefficientsOrFiles) {
   EXPECT_EQ(t.FLUDST(1), 'n');
 }
 
+// With the second program flag set, the variables and equations are read
+// too; their packed set lists get their starts.
+TEST_F(AuxFiles, VariablesAndEquationsWhenTheModelHasThem) {
+  auto chars = [&](const char* h, int len, std::vector<std::string> v) {
+    kv::axw::AxtArray a;
+    a.header = h;
+    a.chars = true;
+    a.slen = len;
+    for (auto& x : v) a.strs.push_back(kv::FixedText(len, x).str());
+    img.axt.push_back(a);
+  };
+  auto ints = [&](const char* h, std::vector<int32_t> v) {
+    kv::axw::AxtArray a;
+    a.header = h;
+    a.n1 = static_cast<int>(v.size());
+    a.ints = v;
+    img.axt.push_back(a);
+  };
+  put_int(rec("BPNF", 1), 4 + 4, 1);      // flag 2
+  put_int(rec("BPNF", 2), 4 + 4, 2);      // NUMVC
+  put_int(rec("BPNF", 2), 4 + 8, 1);      // NUMEQ
+  put_int(rec("BPNF", 2), 4 + 36, 3);     // NVCSTN
+  put_int(rec("BPNF", 2), 4 + 40, 2);     // NEQSTN
+  put_int(rec("BENF", 2), 4 + 8, 1);      // coefficient entries of the variables
+  chars("VCNM", 15, {"p", "q"});
+  chars("VCST", 1, {"c", "b"});
+  ints("VNIN", {1, 2});
+  ints("VSTN", {1, 1, 2});
+  chars("VCPG", 1, {"n", "n"});
+  chars("VCLB", 80, {"price", "quantity"});
+  ints("NCSV", {0, 1});
+  ints("CSMV", {3});
+  ints("VCLV", {0, 0});
+  chars("VCLC", 16, {"", ""});
+  chars("VCTP", 1, {"c", "c"});
+  chars("EQNM", 20, {"E_p"});
+  chars("EQLB", 80, {"prices"});
+  chars("EQST", 1, {"c"});
+  ints("ENIN", {2});
+  ints("ESTN", {1, 2});
+  chars("EQPG", 1, {"n"});
+  write();
+  open();
+  kv::Status st;
+  load(st);
+  ASSERT_FALSE(st.error()) << st.trim() << Q().take();
+  const auto& m = Q().run.mod<kv::RVINC1>();
+  EXPECT_EQ(m.VCNAM(2).trim(), "q");
+  EXPECT_EQ(table_ints(m.VCSTNP, 2), (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(m.CSMVC(1), 3);
+  EXPECT_EQ(m.EQNAM(1).trim(), "E_p");
+  EXPECT_EQ(m.EQSTNP(1), 1);
+
+  // A variable's set list that does not fill the packed list is refused.
+  fresh();
+  put_int(rec("BPNF", 1), 4 + 4, 1);
+  put_int(rec("BPNF", 2), 4 + 4, 1);
+  put_int(rec("BPNF", 2), 4 + 36, 2);
+  chars("VCNM", 15, {"p"});
+  chars("VCST", 1, {"c"});
+  ints("VNIN", {1});
+  ints("VSTN", {1, 1});
+  write();
+  open();
+  kv::Status st2;
+  load(st2);
+  EXPECT_EQ(st2.trim(), "E-VNIN/VSTN problem");
+}
+
 TEST_F(AuxFiles, EchoIsOffWhileReadingAndRestoredAfter) {
   write();
   open();
@@ -236,7 +310,7 @@ TEST_F(AuxFiles, ForeignVersionsAreRefused) {
     int version;  // 0: no "XSVN" at all
   };
   for (const Case k : {Case{"54", 54}, Case{"56", 56}, Case{"missing", 0}}) {
-    SetUp();
+    fresh();
     if (k.version == 0) img.axs.erase(img.axs.begin(), img.axs.begin() + 2);
     else put_int(rec("XSVN"), 4, k.version);
     write();
@@ -306,7 +380,7 @@ TEST_F(AuxFiles, DamagedStatementFilesAreRefused) {
 
 TEST_F(AuxFiles, CountsNoModelCanHaveAreRefused) {
   for (int32_t bad : {-1, kv::kMaxAuxEntries + 1}) {
-    SetUp();
+    fresh();
     put_int(rec("BPNF", 2), 4, bad);  // NUMCS
     write();
     open();
@@ -353,7 +427,7 @@ TEST_F(AuxFiles, CountsThatDoNotFitTheTablesAreRefused) {
       {"write to no file", [&] { arr("WRFN").ints[0] = 9; }, "E-Auxiliary table entry out of range"},
   };
   for (const Case& k : cases) {
-    SetUp();
+    fresh();
     k.damage();
     write();
     open();
@@ -388,7 +462,7 @@ TEST_F(AuxFiles, DateCheck) {
       {"upper-case Y", [&] { arr("90CD").strs[0] = "Y"; }, "E-Unexpected CH90CD", "A fatal error has occurred"},
   };
   for (const Case& k : cases) {
-    SetUp();
+    fresh();
     k.change();
     write();
     open();
