@@ -81,16 +81,17 @@ TEST_F(FramingConvert, LengthFieldsOfTheOwnFraming) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    ASSERT_EQ(open(51, "lf", FlStatus::Replace, FlForm::Unformatted, FlAccess::Stream), 0);
+    const std::string lf = std::string("lf") + c.pos + std::to_string(c.value);
+    ASSERT_EQ(open(51, lf, FlStatus::New, FlForm::Unformatted, FlAccess::Stream), 0);
     kv::Status st;
     int extra = -5;
     kv::WR_LSE(run, 51, c.pos, c.value, extra, st);
     EXPECT_TRUE(st.blank());
     EXPECT_EQ(extra, c.extra);
     kv::fl_close(run, 51);
-    EXPECT_EQ(bytes("lf"), c.want);
+    EXPECT_EQ(bytes(lf), c.want);
     if (c.pos[0] == 's') {
-      ASSERT_EQ(open(51, "lf", FlStatus::Old, FlForm::Unformatted, FlAccess::Stream, 0, true), 0);
+      ASSERT_EQ(open(51, lf, FlStatus::Old, FlForm::Unformatted, FlAccess::Stream, 0, true), 0);
       int len = 0, ex = 0, end = 0;
       kv::GET_RL(run, 51, 1, len, ex, end, st);
       EXPECT_EQ(len, c.value);
@@ -104,7 +105,7 @@ TEST_F(FramingConvert, LengthFieldsOfTheOwnFraming) {
   }
   kv::Status st;
   int extra = 0;
-  ASSERT_EQ(open(51, "lf", FlStatus::Replace, FlForm::Unformatted, FlAccess::Stream), 0);
+  ASSERT_EQ(open(51, "lfx", FlStatus::New, FlForm::Unformatted, FlAccess::Stream), 0);
   kv::WR_LSE(run, 51, "x", 4, extra, st);
   EXPECT_EQ(st.trim(), "E-Unexpected ACTION");
 }
