@@ -7,7 +7,11 @@
 
 #include "frame/messages.hpp"
 #include "hafile/hafile.hpp"
+#include "modules/allocators.hpp"
+#include "modules/aux_dates.hpp"
+#include "modules/aux_statement.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/table_creation.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 #include "startup/run_control.hpp"
@@ -270,6 +274,34 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
       !r.texts("CPCH", cp.CPCHAR, ncp))
     return;
   KVSEHA(run, echo, st);
+  if (st.error()) PERET(run, name);
+}
+
+void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates, AxsCounts& c,
+                       bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st) {
+  const Text name = "read_model_tables";
+  QGRAXS(run, axsun, kAuxFileVersion, c, complement, st);
+  if (st.ok()) create_model_tables(run, c, extra, st);
+  // The program keeps no creation text of its own: the Statement file's is
+  // passed in its place.
+  if (st.ok() && check_dates) QGCAXD(run, "qg", c.AXSDAT, axtdat, axtun, c.AXSDAT, st);
+  if (st.error()) return PERET(run, name);
+  int32_t tp = 0;
+  FixedStr<70> ln;
+  GETIMC(run, axtun, "TPCR", &tp, 1, 1, 1, 1, ln, st);
+  if (st.error()) return PERET(run, name);
+  if (tp < 0 || tp > 100 * kMaxAuxEntries) {
+    Status ms;
+    KVTO2(run, "\\n \\%\\% Header 'TPCR' of the Auxiliary Table file holds %i,",
+          tp < 0 ? " below %i." : " above %i.", " ", " ", tp, tp < 0 ? 0 : 100 * kMaxAuxEntries, ms);
+    st.set("E-Auxiliary table entry out of range");
+    return PERETM(run, name, st.text());
+  }
+  auto& m = run.mod<RVINC1>();
+  m.TPCSVR = tp;
+  ALCSVR(run, tp, st);
+  if (st.ok()) QGRXT1(run, axtun, "qg", axtdat, c.PGFLAG[0], c.PGFLAG[1], c.NUMFL, c.NCSRIG, nucs, st);
+  if (st.ok()) QGRXT2(run, axtun, "qg", c.PGFLAG[1], c.PGFLAG[4] != 0, c.NCSMVC, st);
   if (st.error()) PERET(run, name);
 }
 

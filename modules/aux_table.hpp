@@ -6,6 +6,8 @@
 #include "frame/fixed_text.hpp"
 #include "frame/run.hpp"
 #include "frame/status.hpp"
+#include "modules/aux_statement.hpp"
+#include "modules/table_creation.hpp"
 
 namespace kv {
 
@@ -21,5 +23,13 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
 // nonzero), then the complementarities. ncsmvc: the number of coefficient
 // entries of the variables.
 void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, Status& st);
+
+// The main program's start-up order for the model tables, in one call:
+// the counts (QGRAXS), every table created with them and room for the
+// extra statements, the creation-date check (left out when check_dates is
+// false, debug flag 26), the main program's own "TPCR" read with the
+// creation of CSVRST, then QGRXT1 and QGRXT2. nucs gets "NUCS".
+void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates, AxsCounts& c,
+                       bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st);
 
 }  // namespace kv

@@ -79,25 +79,17 @@ class AuxFiles : public ::testing::Test {
     ASSERT_EQ(kv::fl_open(Q().run, kAxs, axs(), s), 0);
     ASSERT_EQ(kv::fl_open(Q().run, kAxt, axt(), s), 0);
   }
-  // The start-up sequence of the main program up to the filled tables.
+  // The start-up sequence of the main program up to the filled tables
+  // (or only up to the date check).
   void load(kv::Status& st, bool stop_after_dates = false) {
     bool compl_flag = true;
+    if (!stop_after_dates) {
+      kv::read_model_tables(Q().run, kAxs, kAxt, kv::ExtraCounts{}, true, c, compl_flag, axtdat, nucs, st);
+      return;
+    }
     kv::QGRAXS(Q().run, kAxs, kv::kAuxFileVersion, c, compl_flag, st);
-    if (st.error()) return;
-    kv::create_model_tables(Q().run, c, kv::ExtraCounts{}, st);
-    if (st.error()) return;
-    kv::QGCAXD(Q().run, "qg", c.AXSDAT, axtdat, kAxt, c.AXSDAT, st);
-    if (st.error() || stop_after_dates) return;
-    int32_t tp = 0;
-    kv::FixedStr<70> ln;
-    kv::GETIMC(Q().run, kAxt, "TPCR", &tp, 1, 1, 1, 1, ln, st);
-    if (st.error()) return;
-    Q().run.mod<kv::RVINC1>().TPCSVR = tp;
-    kv::ALCSVR(Q().run, tp < 1 ? 1 : tp, st);
-    if (st.error()) return;
-    kv::QGRXT1(Q().run, kAxt, "qg", axtdat, 0, 0, c.NUMFL, c.NCSRIG, nucs, st);
-    if (st.error()) return;
-    kv::QGRXT2(Q().run, kAxt, "qg", c.PGFLAG[1], c.PGFLAG[4] != 0, c.NCSMVC, st);
+    if (st.ok()) kv::create_model_tables(Q().run, c, kv::ExtraCounts{}, st);
+    if (st.ok()) kv::QGCAXD(Q().run, "qg", c.AXSDAT, axtdat, kAxt, c.AXSDAT, st);
   }
   // The AXT array of a header, to patch before writing.
   kv::axw::AxtArray& arr(const char* h) {
@@ -444,6 +436,18 @@ TEST_F(AuxFiles, CountsThatDoNotFitTheTablesAreRefused) {
     }
     TearDown();
   }
+}
+
+TEST_F(AuxFiles, CharacterCountOutOfRangeIsRefusedBeforeAnyTableIsMade) {
+  arr("TPCR").ints[0] = -5;
+  write();
+  open();
+  kv::Status st;
+  load(st);
+  EXPECT_EQ(st.trim(), "E-Auxiliary table entry out of range");
+  const std::string out = Q().take();
+  EXPECT_NE(out.find("Header 'TPCR' of the Auxiliary Table file holds -5, below 0."), std::string::npos) << out;
+  EXPECT_FALSE(Q().run.mod<kv::RVINC1>().CSVRST.allocated());
 }
 
 TEST_F(AuxFiles, DateCheck) {
