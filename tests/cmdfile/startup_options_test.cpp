@@ -14,6 +14,7 @@
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
+#include "startup/temp_log.hpp"
 #include "startup/unit_table.hpp"
 
 namespace {
@@ -338,6 +339,39 @@ TEST(StartupOptions, AnswersFromAStoredInputFile) {
       EXPECT_EQ(d.o.cmfInUse, 1);
       EXPECT_EQ(d.o.echoAll, 'y');
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// LOG chosen on the screen, then CMF: the [B]/[L] question comes before the
+// Command file is asked for, and "l" sends output to the LOG file only.
+TEST(StartupOptions, LogChoiceBeforeTheCommandFile) {
+  TempDir dir;
+  struct Cwd {
+    std::filesystem::path here = std::filesystem::current_path();
+    explicit Cwd(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+    ~Cwd() { std::filesystem::current_path(here); }
+  } cwd(dir.p);  // the temporary log goes here
+  const auto cmf = (dir.p / "c.cmf").string();
+  std::ofstream(cmf) << "CPU = yes ;\n";
+  {
+    Dialogue d;
+    kv::KVTLOG(d.run, "TESTPROG", d.st);
+    ASSERT_TRUE(d.st.ok()) << d.st.trim();
+    d.answer("log\n" + (dir.p / "out.log").string() + "\ncmf\nl\n" + cmf + "\n");
+    EXPECT_TRUE(d.st.ok()) << d.st.trim() << d.out.str();
+    const std::string out = d.out.str();
+    const auto q = out.find("Do you want output to go both to the terminal");
+    ASSERT_NE(q, std::string::npos) << out;
+    EXPECT_LT(q, out.find("Command file to use"));
+    char mode = '?';
+    int unit = 0;
+    kv::KVLOG(d.run, mode, unit, d.st);
+    EXPECT_EQ(mode, 'l');
+    EXPECT_EQ(d.o.cmfInUse, 1);
   }
 }
 
