@@ -89,7 +89,8 @@ class Startup : public ::testing::Test {
   }
   // The program's path and the current directory shown as <path>, <dir>.
   std::string masked(std::string s) const {
-    s = std::regex_replace(s, std::regex("EXE is: .*"), "EXE is: <path>");
+    // The path may be wrapped onto the next line: it runs to the blank line.
+    s = std::regex_replace(s, std::regex("EXE is:[\\s\\S]*?\n( *)\n"), "EXE is: <path>\n$1\n");
     size_t p;
     while ((p = s.find(dir)) != std::string::npos) s.replace(p, dir.size(), "<dir>");
     return s;

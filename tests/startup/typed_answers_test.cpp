@@ -111,7 +111,9 @@ TEST_F(Startup, IntegerComplaintsInBatch) {
     EXPECT_EQ(st.trim(), "E-Unexpected input in non-recovery mode") << c.input;
     EXPECT_NE(o.str().find("\n" + std::string(c.marker) + "\n " + c.message + "\n"), std::string::npos)
         << c.input << o.str();
-    if (c.count == 3) EXPECT_EQ(std::vector<int>(arr, arr + 3), (std::vector<int>{1, 1, 1}));
+    if (c.count == 3) {
+      EXPECT_EQ(std::vector<int>(arr, arr + 3), (std::vector<int>{1, 1, 1}));
+    }
   }
 }
 
