@@ -21,7 +21,11 @@ constexpr int kAnswerMax = 500;
 // Reads one line of the terminal: 0, -1 at end of input, 1 on an error.
 int read_terminal(Run& run, std::string& s) {
   std::istream& in = *run.in;
-  if (!std::getline(in, s)) return in.bad() ? 1 : -1;
+  if (!std::getline(in, s)) {
+    if (!in.bad()) return -1;
+    in.clear();  // so that the request can be repeated
+    return 1;
+  }
   if (!s.empty() && s.back() == '\r') s.pop_back();
   return 0;
 }
@@ -113,6 +117,9 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
   KVREC(run, recovery, st);
   if (st.error()) return PERET(run, "KVINC2");
 
+  // A source that keeps failing ends the run instead of asking forever.
+  constexpr int kMaxReadErrors = 10;
+  int read_errors = 0;
   for (;;) {  // one attempt
     if (unit == 0) {
       KVCPMT(run, st);
@@ -207,7 +214,7 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
         if (ios > 0) {
           KVTO(run, "\\n Error reading your input.", st);
           if (st.error()) return PERET(run, "KVINC2");
-          if (!recovery) {
+          if (!recovery || ++read_errors >= kMaxReadErrors) {
             st.set("E-Unexpected input in non-recovery mode");
             return PERETM(run, "KVINC2", st.text());
           }

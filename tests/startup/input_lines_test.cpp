@@ -3,6 +3,9 @@
 // to the file storing inputs.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <streambuf>
+
 #include "startup/file_layer.hpp"
 #include "startup/input_lines.hpp"
 #include "startup/run_control.hpp"
@@ -109,6 +112,22 @@ TEST_F(InputLines, TerminalEndOfInput) {
   EXPECT_EQ(st.trim(), "E--END OF FILE DURING READ");
   EXPECT_NE(take().find("**STOP since end of file reached during\n     a read statement from default input unit *."),
             std::string::npos);
+}
+
+// A terminal that cannot be read is asked again a few times, then the run
+// ends instead of waiting forever.
+TEST_F(InputLines, TerminalThatKeepsFailing) {
+  struct Broken : std::streambuf {
+    int_type underflow() override { throw std::runtime_error("device error"); }
+  } broken;
+  std::istream bad(&broken);
+  run.in = &bad;
+  Status st;
+  answer(st);
+  EXPECT_EQ(st.trim(), "E-Unexpected input in non-recovery mode");
+  const std::string shown = take();
+  EXPECT_NE(shown.find(" Error reading your input."), std::string::npos);
+  EXPECT_NE(shown.find(" Please input it again."), std::string::npos);
 }
 
 TEST_F(InputLines, ControlCharacterRefusedEvenInRecovery) {
