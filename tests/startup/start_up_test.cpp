@@ -244,13 +244,6 @@ TEST_F(Startup, StoredInputsReplayed) {
   for (int u = 1; u <= 400; ++u) kv::fl_close(next, u);
 }
 
-}  // namespace
-
-namespace {
-
-using kv::Status;
-using startuptest::Startup;
-
 // A LOG file named like the run's Stored-input or Command file is refused
 // before anything is created, whatever the order of the keys.
 TEST_F(Startup, LogFileNeverReplacesAnInput) {
@@ -272,6 +265,20 @@ TEST_F(Startup, LogFileNeverReplacesAnInput) {
     EXPECT_EQ(read("run.sti"), "answer\n") << a[0] << " " << a[1];
     for (int u = 1; u <= 400; ++u) kv::fl_close(r, u);
   }
+}
+
+// Asked for, the basic options are offered as a menu on a bare command line.
+TEST_F(Startup, BasicOptionsAskedFor) {
+  args({});
+  answers("bat\n\n");
+  Status st;
+  kv::KVSTRT(run, startuptest::kIdLine, "2006-2007", false, true, "QGPROG", 34000, st);
+  ASSERT_TRUE(st.blank()) << st.trim();
+  std::string shown = take();
+  EXPECT_NE(shown.find("KELVARO OPTIONS"), std::string::npos);
+  EXPECT_NE(shown.find(" Running in batch"), std::string::npos);
+  EXPECT_EQ(shown.find("<<Copyright"), std::string::npos);  // not asked to show it
+  EXPECT_EQ(run.mod<kv::KVRCONM>().pos(1), 'n');
 }
 
 }  // namespace
