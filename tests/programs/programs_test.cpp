@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct Result {
   std::string out;
   int code = -1;
+  std::vector<std::string> left;  // files left in the directory
 };
 
 // Runs the program in a fresh temporary directory with the given arguments.
@@ -31,6 +33,7 @@ Result run_program(const std::string& name, const std::string& args) {
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
   const int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) r.left.push_back(e.path().filename().string());
   std::filesystem::remove_all(dir);
   return r;
 }
@@ -43,6 +46,8 @@ TEST(Programs, RunToCompletionWithExitCodeZero) {
         << r.out;
     EXPECT_NE(r.out.find(" --->  Beginning the reads, formulas (etc).\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" (The program has completed without error.)\n"), std::string::npos) << r.out;
+    // The temporary log is gone at the end of start-up.
+    EXPECT_TRUE(r.left.empty()) << r.left.front();
   }
 }
 
@@ -56,6 +61,8 @@ TEST(Programs, OwnCommandLineWordWithoutCommandFileEndsWithExitCodeOne) {
         << r.out;
     EXPECT_NE(r.out.find(" (The program terminated with an error.)\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Beginning the preliminary pass"), std::string::npos) << r.out;
+    // An error before the end of start-up keeps the temporary log as the LOG file.
+    EXPECT_EQ(r.left, std::vector<std::string>{"kvxx1.log"});
   }
 }
 
