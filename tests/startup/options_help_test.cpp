@@ -42,6 +42,17 @@ TEST_F(Help, OneSection) {
   EXPECT_EQ(help("batch", st).find("                 BAT  Run in batch"), 80u);  // cut to "bat"
 }
 
+TEST_F(Help, SectionLengths) {
+  const std::pair<const char*, size_t> cases[] = {{"bat", 15}, {"bpr", 11}, {"log", 18},
+                                                  {"sti", 14}, {"sif", 15}, {"asi", 17}};
+  for (const auto& [code, lines] : cases) {
+    Status st;
+    const std::string s = help(code, st);
+    EXPECT_EQ(count(s, "\n"), lines + 3) << code;  // and the closing lines
+    EXPECT_NE(s.find("Further details are given in KELVARO Document\n"), std::string::npos) << code;
+  }
+}
+
 TEST_F(Help, AllSectionsWithPaging) {
   answers("\n\n\n\n\n");
   Status st;
