@@ -69,11 +69,11 @@ class Builder {
     return true;
   }
 
-  bool add(const std::string& piece) {
+  bool add(const std::string& frag) {
     ended_ = false;
-    const int m = static_cast<int>(piece.size());
+    const int m = static_cast<int>(frag.size());
     if (static_cast<int>(line_.size()) + m <= W_) {
-      line_ += piece;
+      line_ += frag;
       return true;
     }
     if (brk_ > 0) {
@@ -85,7 +85,7 @@ class Builder {
       line_ = rest;
       brk_ = 0;
       if (static_cast<int>(line_.size()) + m <= W_) {
-        line_ += piece;
+        line_ += frag;
         return true;
       }
     }
@@ -98,15 +98,15 @@ class Builder {
     brk_ = 0;
     line_.clear();
     if (!comment_ && m <= W_) {
-      line_ = piece;
+      line_ = frag;
       return true;
     }
     if (comment_ && m + 1 <= W_) {
-      line_ = "!" + piece;
+      line_ = "!" + frag;
       return true;
     }
-    // Cut the piece: at a blank in the second half of the line, else hard.
-    std::string p = piece;
+    // Cut the fragment: at a blank in the second half of the line, else hard.
+    std::string p = frag;
     const int W = W_ < 1 ? 1 : W_;
     const int H = W / 2;
     int S = 0;  // 0-based start of what is not yet written

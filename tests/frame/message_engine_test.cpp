@@ -95,7 +95,7 @@ TEST(MessageEngine, LongTextWithoutBlanksIsCutAtTheWidth) {
   EXPECT_EQ(f.take(), " " + std::string(79, 'a') + "\n " + std::string(21, 'a') + "\n");
 }
 
-TEST(MessageEngine, LongPieceBreaksAtABlankInTheSecondHalf) {
+TEST(MessageEngine, LongFragmentBreaksAtABlankInTheSecondHalf) {
   FrameRun f;
   Status st;
   // A blank at position 60 (in the second half of 79) is the break.
@@ -108,7 +108,7 @@ TEST(MessageEngine, LongPieceBreaksAtABlankInTheSecondHalf) {
   EXPECT_EQ(f.take(), " " + std::string(20, 'a') + " " + std::string(58, 'b') + "\n " + std::string(22, 'b') + "\n");
 }
 
-TEST(MessageEngine, BreakPointIsUsedWhenALaterPieceOverflows) {
+TEST(MessageEngine, BreakPointIsUsedWhenALaterFragmentOverflows) {
   FrameRun f;
   Status st;
   const std::string name(70, 'n');
