@@ -158,6 +158,7 @@ struct Place1 {
     return le(run, int64_t(first) + int64_t(r) * c - 1, cap, "E 3 310", name, st);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
+    if (n <= 0) return;  // an empty array may have no store at all
     std::memcpy(store + (first - 1) + int64_t(j - 1) * n1 + (lo1 - 1), src, static_cast<size_t>(n) * 4);
   }
 };
@@ -172,6 +173,7 @@ struct Place2 {
     return le(run, int64_t(j0) - 1 + c, d2, "E 3 320", name, st);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
+    if (n <= 0) return;
     std::memcpy(store + (int64_t(i0) - 1 + lo1 - 1) + (int64_t(j0) - 1 + j - 1) * d1, src,
                 static_cast<size_t>(n) * 4);
   }
