@@ -1,6 +1,8 @@
 // Routines on fixed-length texts and short lists.
 #include "frame/strings.hpp"
 
+#include "startup/install_params.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -29,9 +31,10 @@ bool all_blank(Text t) { return trimmed(t).empty(); }
 
 // The tab character of the installation.
 char tab_char(Run& run) {
-  (void)run;
-  // pending: KVBNF1 (installation parameter "tab")
-  return '\t';
+  Status own;
+  int code = 9;
+  KVBNF1(run, "tab", code, own);
+  return own.error() ? '\t' : static_cast<char>(code);
 }
 
 }  // namespace
