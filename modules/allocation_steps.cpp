@@ -3,6 +3,7 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "modules/program_error.hpp"
 
 namespace kv {
 
@@ -29,9 +30,7 @@ bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, 
     bool known = false;
     for (int i = 0; i < actions.len; ++i) known = known || actions.p[i] == action;
     if (!known) {
-      st.set("E-Unexpected ACTION");
-      KVPGER(run, 0);
-      PERETM(run, name, st.text());
+      program_error(run, name, "E-Unexpected ACTION", st);
       return false;
     }
   } else {

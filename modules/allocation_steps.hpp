@@ -2,13 +2,18 @@
 // group and the single request that creates a group, with their reports.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 
+#include "frame/farray.hpp"
 #include "frame/fixed_text.hpp"
 #include "frame/run.hpp"
 #include "frame/status.hpp"
+#include "modules/coefficient_memory.hpp"
 
 namespace kv {
 
@@ -32,8 +37,33 @@ inline bool create_group(Run& run, Text name, bool exists, const std::function<v
   return run_allocator(run, name, 'p', "", exists, 0, 0, release, create, st);
 }
 
-// Makes one request; a failure releases what was made and is reported.
+// Releases every array given (the release step of a group).
+template <class... A>
+void release_all(A&... a) {
+  (a.deallocate(), ...);
+}
+
+// Makes one request, for a group without an action assumed absent; a
+// failure releases what was made and is reported.
 bool request_arrays(Run& run, Text name, const std::function<void()>& release, const std::function<void()>& create,
                     Status& st);
+
+// A flat memory pool: the capacity takes N when the pool is made (even if
+// the request then fails); "?" keeps a pool that is large enough. A pool
+// made anew is filled with the coefficient-initialisation value while that
+// setting is on and init_fill is asked for (integer pools truncate it).
+template <class T>
+void allocate_pool(Run& run, Text name, char action, Text actions, FArray<T>& pool, int32_t& cap, int N,
+                   bool init_fill, Status& st) {
+  const bool made = run_allocator(run, name, action, actions, pool.allocated(), pool.size(), N,
+                                  [&] { pool.deallocate(); }, [&] { cap = N; pool.allocate({N}); }, st);
+  const auto& c = run.mod<RVINC4>();
+  if (!made || !init_fill || !c.CSINIT) return;
+  if constexpr (std::is_integral_v<T>) {
+    pool.fill(static_cast<T>(std::trunc(c.CSINVL)));
+  } else {
+    pool.fill(c.CSINVL);
+  }
+}
 
 }  // namespace kv

@@ -3,8 +3,6 @@
 // files, writes, transfers, actions), the memory pools and work arrays.
 #include "modules/allocators.hpp"
 
-#include <cmath>
-
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "modules/allocation_steps.hpp"
@@ -15,11 +13,6 @@
 namespace kv {
 
 namespace {
-
-template <class... A>
-void release_all(A&... a) {
-  (a.deallocate(), ...);
-}
 
 // Flags start blank, numbers 0, texts blank.
 template <class T>
@@ -277,36 +270,24 @@ void ALLSSM(Run& run, char action, int N, Status& st) {
 
 // ---- Memory pools -------------------------------------------------------
 
-// The capacity variable is set before the request and keeps the new value
-// even when the request fails; "?" that keeps the pool leaves it alone.
 void ALLRCM(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<RVINC4>();
-  if (run_allocator(run, "ALLRCM", action, "pd?", m.RCMEM.allocated(), m.RCMEM.size(), N,
-                    [&] { m.RCMEM.deallocate(); }, [&] { m.DRCMEM = N; make(m.RCMEM, N); }, st) &&
-      m.CSINIT) {
-    m.RCMEM.fill(m.CSINVL);
-  }
+  allocate_pool(run, "ALLRCM", action, "pd?", m.RCMEM, m.DRCMEM, N, true, st);
 }
 
 void ALLICM(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<RVINC4>();
-  if (run_allocator(run, "ALLICM", action, "pd?", m.ICMEM.allocated(), m.ICMEM.size(), N,
-                    [&] { m.ICMEM.deallocate(); }, [&] { m.DICMEM = N; make(m.ICMEM, N); }, st) &&
-      m.CSINIT) {
-    m.ICMEM.fill(static_cast<int32_t>(std::trunc(m.CSINVL)));
-  }
+  allocate_pool(run, "ALLICM", action, "pd?", m.ICMEM, m.DICMEM, N, true, st);
 }
 
 void ALLUCM(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<RVINC7>();
-  run_allocator(run, "ALLUCM", action, "pd?", m.UCMEM.allocated(), m.UCMEM.size(), N, [&] { m.UCMEM.deallocate(); },
-                [&] { m.DUCMEM = N; make(m.UCMEM, N); }, st);
+  allocate_pool(run, "ALLUCM", action, "pd?", m.UCMEM, m.DUCMEM, N, false, st);
 }
 
 void ALLCOW(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<RVINC8>();
-  run_allocator(run, "ALLCOW", action, "pd", m.RCOW.allocated(), m.RCOW.size(), N, [&] { m.RCOW.deallocate(); },
-                [&] { m.DRCOW = N; make(m.RCOW, N); }, st);
+  allocate_pool(run, "ALLCOW", action, "pd", m.RCOW, m.DRCOW, N, false, st);
 }
 
 // ---- Work arrays --------------------------------------------------------

@@ -5,18 +5,13 @@
 
 #include "frame/messages.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 
 namespace kv {
 
 namespace {
-
-void internal(Run& run, Text name, Text msg, Status& st) {
-  st.set(msg);
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
 
 // Size of set s, or -1 when s is no set of the table.
 int set_size(const RVINC5& t, int s) { return (s >= 1 && s <= t.MMNST) ? t.SSZ(s) : -1; }
@@ -66,7 +61,7 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
       int d = 1;
       if (j <= n) {
         d = set_size(t, arg_set(c.CSSTN, c.CSSTNP(k), j));
-        if (d < 0) return internal(run, "QGAPR1", "E-Set size should not be negative", st);
+        if (d < 0) return program_error(run, "QGAPR1", "E-Set size should not be negative", st);
       }
       c.CSDIM(k, j) = d;
       size *= d;
@@ -81,9 +76,9 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
     } else if (c.CSTP(k) == 'i') {
       u = &ui;
     } else {
-      return internal(run, "QGAPR1", "E-Unexpected CSTP", st);
+      return program_error(run, "QGAPR1", "E-Unexpected CSTP", st);
     }
-    if (int64_t{*u} + size > INT32_MAX) return internal(run, "QGAPR1", "E-Coefficient memory too large", st);
+    if (int64_t{*u} + size > INT32_MAX) return program_error(run, "QGAPR1", "E-Coefficient memory too large", st);
     c.CSWKST(k) = *u + 1;
     *u += static_cast<int>(size);
   }
@@ -97,29 +92,29 @@ void QGCVSIZ(Run& run, Text kind, int number, int64_t& size, Status& st) {
   const IArray* stn;
   int start, count;
   if (k == "cs") {
-    if (number < 1 || number > c.NUMCS) return internal(run, "QGCVSIZ", "E - csno out of range", st);
+    if (number < 1 || number > c.NUMCS) return program_error(run, "QGCVSIZ", "E - csno out of range", st);
     stn = &c.CSSTN;
     start = c.CSSTNP(number);
     count = c.CSNIND(number);
   } else if (k == "vc") {
-    if (number < 1 || number > c.NUMVC) return internal(run, "QGCVSIZ", "E - vcno out of range", st);
+    if (number < 1 || number > c.NUMVC) return program_error(run, "QGCVSIZ", "E - vcno out of range", st);
     const char s = c.VCSTAT(number);
     if (s != 'c' && s != 'b' && s != 'B') {
       Status own;
       KVTO2(run, "Variable %t number %i not in condensed model or backsolved for", "\\x",
             c.VCNAM(number).text(), " ", number, 0, own);
-      return internal(run, "QGCVSIZ", "E-Bad variable number", st);
+      return program_error(run, "QGCVSIZ", "E-Bad variable number", st);
     }
     stn = &c.VCSTN;
     start = c.VCSTNP(number);
     count = c.VCNIND(number);
   } else {
-    return internal(run, "QGCVSIZ", "E-bad csvctp (cs/vc)", st);
+    return program_error(run, "QGCVSIZ", "E-bad csvctp (cs/vc)", st);
   }
   size = 1;
   for (int j = 1; j <= clamp_count(count); ++j) {
     const int d = set_size(t, arg_set(*stn, start, j));
-    if (d < 0) return internal(run, "QGCVSIZ", "E-Set size should not be negative", st);
+    if (d < 0) return program_error(run, "QGCVSIZ", "E-Set size should not be negative", st);
     size *= d;
   }
 }
@@ -163,14 +158,14 @@ void QGOBSZ(Run& run, int N, const int32_t* counts, int nstn, const int32_t* stn
       for (int j = 1; j <= n; ++j) {
         const int64_t q = p + j;
         const int d = q <= nstn ? set_size(t, stn[q - 1]) : -1;
-        if (d < 0) return internal(run, "QGOBSZ", "E-Set size should not be negative", st);
+        if (d < 0) return program_error(run, "QGOBSZ", "E-Set size should not be negative", st);
         s *= d;
       }
       sizes[i] = s;
     } else if (flags[i] == 'n') {
       sizes[i] = 0;
     } else {
-      return internal(run, "QGOBSZ", "E-Unexpected OBINCH", st);
+      return program_error(run, "QGOBSZ", "E-Unexpected OBINCH", st);
     }
     p += n;
   }

@@ -8,6 +8,7 @@
 #include "frame/messages.hpp"
 #include "frame/program_words.hpp"
 #include "modules/memory_sharing.hpp"
+#include "modules/program_error.hpp"
 #include "startup/install_params.hpp"
 
 namespace kv {
@@ -33,9 +34,7 @@ bool is_gragg(const std::string& m) {
 
 bool caller_ok(Run& run, const std::string& caller, Text name, Status& st) {
   if (caller == "qg" || caller == "rv") return true;
-  st.set("E-Unexpected CALLER");
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
+  program_error(run, name, "E-Unexpected CALLER", st);
   return false;
 }
 

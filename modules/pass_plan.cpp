@@ -11,6 +11,7 @@
 #include "frame/program_words.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/run_control.hpp"
 
@@ -18,11 +19,7 @@ namespace kv {
 
 namespace {
 
-void internal(Run& run, Text msg, Status& st) {
-  st.set(msg);
-  KVPGER(run, 0);
-  PERETM(run, "QGRFTD", st.text());
-}
+void internal(Run& run, Text msg, Status& st) { program_error(run, "QGRFTD", msg, st); }
 
 }  // namespace
 

@@ -2,13 +2,13 @@
 // set-mapping store, the post-simulation pools and the nonzero arrays.
 #include "modules/simulation_allocators.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "modules/allocation_steps.hpp"
 #include "modules/coefficient_memory.hpp"
+#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 
@@ -16,19 +16,9 @@ namespace kv {
 
 namespace {
 
-template <class... A>
-void release_all(A&... a) {
-  (a.deallocate(), ...);
-}
-
 template <class T>
 void make(FArray<T>& a, std::initializer_list<int64_t> ext, T fill = T{}) {
   a.allocate(ext, fill);
-}
-
-// Allocation without an action for a group assumed absent.
-bool request(Run& run, Text name, const std::function<void()>& rel, const std::function<void()>& create, Status& st) {
-  return request_arrays(run, name, rel, create, st);
 }
 
 // Groups that may already exist are freed first; contents are not kept.
@@ -43,20 +33,20 @@ int64_t subtotal_cols(Run& run) { return int64_t{run.mod<RVINC5>().MMSBT} + 1; }
 void ALLSH(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.MMSHK = N;
-  request(run, "ALLSH ", [&] { m.SHOCK.deallocate(); }, [&] { make(m.SHOCK, {N}); }, st);
+  request_arrays(run, "ALLSH ", [&] { m.SHOCK.deallocate(); }, [&] { make(m.SHOCK, {N}); }, st);
 }
 
 void ALLMLI(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.MMLIST = N;
-  request(run, "ALLMLI", [&] { release_all(m.EXLST, m.ENDLST, m.SHLST, m.SBLIST); },
+  request_arrays(run, "ALLMLI", [&] { release_all(m.EXLST, m.ENDLST, m.SHLST, m.SBLIST); },
           [&] { make(m.EXLST, {N}); make(m.ENDLST, {N}); make(m.SHLST, {N}); make(m.SBLIST, {N}); }, st);
 }
 
 void ALLBNC(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.MBNCOL = N;
-  request(run, "ALLBNC", [&] { release_all(m.ENDSOL, m.PNDSOL); },
+  request_arrays(run, "ALLBNC", [&] { release_all(m.ENDSOL, m.PNDSOL); },
           [&] { make(m.ENDSOL, {N}, 0.0f); make(m.PNDSOL, {N}, 0.0f); }, st);
 }
 
@@ -64,14 +54,14 @@ void ALLMNR(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.MMNROW = N;
   const int64_t c = subtotal_cols(run);
-  request(run, "ALLMNR", [&] { m.CUMCOL.deallocate(); }, [&] { make(m.CUMCOL, {N, c}); }, st);
+  request_arrays(run, "ALLMNR", [&] { m.CUMCOL.deallocate(); }, [&] { make(m.CUMCOL, {N, c}); }, st);
 }
 
 void ALLMNC(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.MMNCOL = N;
   const int64_t c = subtotal_cols(run);
-  request(run, "ALLMNC",
+  request_arrays(run, "ALLMNC",
           [&] {
             release_all(m.COLPTR, m.XSHOCK, m.XSHOC2, m.XSHOC3, m.LHSMAP, m.ENV, m.BGSET1, m.SBSET1, m.SHENV, m.CPXNAP,
                         m.CPSHAP, m.CPFSOL);
@@ -87,19 +77,19 @@ void ALLSRW(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   free_first(m.SIMRW.allocated(), [&] { m.SIMRW.deallocate(); });
   m.DSIMRW = N;
-  request(run, "ALLSRW", [&] { m.SIMRW.deallocate(); }, [&] { make(m.SIMRW, {N}); }, st);
+  request_arrays(run, "ALLSRW", [&] { m.SIMRW.deallocate(); }, [&] { make(m.SIMRW, {N}); }, st);
 }
 
 void ALLFGA(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.DVNFGA = N;
-  request(run, "ALLFGA", [&] { m.VNFGA.deallocate(); }, [&] { make(m.VNFGA, {N}); }, st);
+  request_arrays(run, "ALLFGA", [&] { m.VNFGA.deallocate(); }, [&] { make(m.VNFGA, {N}); }, st);
 }
 
 void ALLMV(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.DIMMV = N;
-  request(run, "ALLMV ", [&] { release_all(m.MVMAXP, m.MVMAXC, m.MVMEAP, m.MVMEAC, m.MVSINT, m.MVXTPC); },
+  request_arrays(run, "ALLMV ", [&] { release_all(m.MVMAXP, m.MVMAXC, m.MVMEAP, m.MVMEAC, m.MVSINT, m.MVXTPC); },
           [&] {
             make(m.MVMAXP, {N}); make(m.MVMAXC, {N}); make(m.MVMEAP, {N}); make(m.MVMEAC, {N});
             make(m.MVSINT, {N}); make(m.MVXTPC, {N}, ' ');
@@ -109,19 +99,19 @@ void ALLMV(Run& run, int N, Status& st) {
 void ALL_LEVRES(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.DLEVRES = N;
-  request(run, "ALL_LEVRES", [&] { m.LEVRES.deallocate(); }, [&] { make(m.LEVRES, {N}); }, st);
+  request_arrays(run, "ALL_LEVRES", [&] { m.LEVRES.deallocate(); }, [&] { make(m.LEVRES, {N}); }, st);
 }
 
 void ALL_SOL1(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  request(run, "ALL_SOL1", [&] { release_all(m.FULSOL, m.CPMSOL); },
+  request_arrays(run, "ALL_SOL1", [&] { release_all(m.FULSOL, m.CPMSOL); },
           [&] { make(m.FULSOL, {N}); make(m.CPMSOL, {N}); }, st);
 }
 
 void ALL_LSTSOL(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   const int64_t c = subtotal_cols(run);
-  if (request(run, "ALL_LSTSOL", [&] { m.LSTSOL.deallocate(); }, [&] { make(m.LSTSOL, {N, c}); }, st)) {
+  if (request_arrays(run, "ALL_LSTSOL", [&] { m.LSTSOL.deallocate(); }, [&] { make(m.LSTSOL, {N, c}); }, st)) {
     m.DIM1_LSTSOL = N;
   }
 }
@@ -130,7 +120,7 @@ void ALL_MSTSOL(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   const int64_t c = subtotal_cols(run);
   const int64_t k = m.DMSTSL;
-  if (request(run, "ALL_MSTSOL", [&] { m.MSTSOL.deallocate(); }, [&] { make(m.MSTSOL, {N, c, k}); }, st)) {
+  if (request_arrays(run, "ALL_MSTSOL", [&] { m.MSTSOL.deallocate(); }, [&] { make(m.MSTSOL, {N, c, k}); }, st)) {
     m.DIM1_MSTSOL = N;
   }
 }
@@ -139,7 +129,7 @@ void ALL_SCAL(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   free_first(m.RSCAL.allocated(), [&] { release_all(m.RSCAL, m.CSCAL); });
   m.DSCAL = N;
-  request(run, "ALL_SCAL", [&] { release_all(m.RSCAL, m.CSCAL); },
+  request_arrays(run, "ALL_SCAL", [&] { release_all(m.RSCAL, m.CSCAL); },
           [&] { make(m.RSCAL, {N}); make(m.CSCAL, {N}); }, st);
 }
 
@@ -148,7 +138,7 @@ void ALL_SIM1(Run& run, int N, Status& st) {
   auto rel = [&] { release_all(m.RHS, m.ITREFY, m.ITREFR, m.ITRFAR, m.ITRFDR, m.IWW, m.IKEEP1); };
   free_first(m.ITREFY.allocated(), rel);
   const int64_t rows = m.MMNROW;
-  if (!request(run, "ALL_SIM1", rel,
+  if (!request_arrays(run, "ALL_SIM1", rel,
                [&] {
                  make(m.RHS, {rows}); make(m.ITREFY, {N}); make(m.ITREFR, {N}); make(m.ITRFAR, {N});
                  make(m.ITRFDR, {N}); make(m.IWW, {9 * int64_t{N}});
@@ -157,13 +147,13 @@ void ALL_SIM1(Run& run, int N, Status& st) {
   }
   const int64_t keep = 10 * int64_t{N} + 7;
   m.DKEEP1 = static_cast<int32_t>(keep);
-  request(run, "ALL_SIM1", [&] { m.IKEEP1.deallocate(); }, [&] { make(m.IKEEP1, {keep}); }, st);
+  request_arrays(run, "ALL_SIM1", [&] { m.IKEEP1.deallocate(); }, [&] { make(m.IKEEP1, {keep}); }, st);
 }
 
 void ALL_NEWTERR(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
   m.NEWTERR_DIM = N;
-  request(run, "ALL_NewtErr", [&] { m.NEWTERR.deallocate(); }, [&] { make(m.NEWTERR, {N}); }, st);
+  request_arrays(run, "ALL_NewtErr", [&] { m.NEWTERR.deallocate(); }, [&] { make(m.NEWTERR, {N}); }, st);
 }
 
 void ALLMCO1(Run& run, int N, Status& st) {
@@ -171,19 +161,19 @@ void ALLMCO1(Run& run, int N, Status& st) {
   auto rel = [&] { release_all(m.LRW, m.ADR, m.ICN, m.ENT); };
   free_first(m.LRW.allocated(), rel);
   m.MCO = N;
-  request(run, "ALLMCO", rel,
+  request_arrays(run, "ALLMCO", rel,
           [&] { make(m.LRW, {N}); make(m.ADR, {N}); make(m.ICN, {N}); make(m.ENT, {N}); }, st);
 }
 
 void ALL_SMVLST(Run& run, int N, Status& st) {
   auto& m = run.mod<SMVLST0>();
-  request(run, "ALL_SMVLST", [&] { m.SMVLST.deallocate(); }, [&] { make(m.SMVLST, {N}, -1); }, st);
+  request_arrays(run, "ALL_SMVLST", [&] { m.SMVLST.deallocate(); }, [&] { make(m.SMVLST, {N}, -1); }, st);
 }
 
 void ALLSMR(Run& run, int N, Status& st) {
   auto& m = run.mod<SIMRES0>();
   m.DSMRES = N;
-  request(run, "ALLSMR", [&] { m.SIMRES.deallocate(); }, [&] { make(m.SIMRES, {N}); }, st);
+  request_arrays(run, "ALLSMR", [&] { m.SIMRES.deallocate(); }, [&] { make(m.SIMRES, {N}); }, st);
 }
 
 void QGALCP(Run& run, char action, int N, Status& st) {
@@ -201,7 +191,7 @@ void ALLSMV(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<QGSMVL>();
   if (action == 'p') {
     m.DSMVAL = N;
-    request(run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st);
+    request_arrays(run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st);
     return;
   }
   if (action != 'd' || N <= m.DSMVAL) return;
@@ -217,28 +207,18 @@ void ALLSMV(Run& run, char action, int N, Status& st) {
   }
   m.STMVAL.deallocate();
   m.DSMVAL = N;
-  if (!request(run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st)) return;
+  if (!request_arrays(run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st)) return;
   for (int64_t k = 0; k < keep; ++k) m.STMVAL.flat(k) = tmp[static_cast<size_t>(k)];
 }
 
 void ALLRCMPS(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<PSIMMOD2>();
-  const auto& c = run.mod<RVINC4>();
-  if (run_allocator(run, "ALLRCMPS", action, "pd?", m.RCMEMPS.allocated(), m.RCMEMPS.size(), N,
-                    [&] { m.RCMEMPS.deallocate(); }, [&] { m.DRCMEMPS = N; make(m.RCMEMPS, {N}); }, st) &&
-      c.CSINIT) {
-    m.RCMEMPS.fill(c.CSINVL);
-  }
+  allocate_pool(run, "ALLRCMPS", action, "pd?", m.RCMEMPS, m.DRCMEMPS, N, true, st);
 }
 
 void ALLICMPS(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<PSIMMOD2>();
-  const auto& c = run.mod<RVINC4>();
-  if (run_allocator(run, "ALLICMPS", action, "pd?", m.ICMEMPS.allocated(), m.ICMEMPS.size(), N,
-                    [&] { m.ICMEMPS.deallocate(); }, [&] { m.DICMEMPS = N; make(m.ICMEMPS, {N}); }, st) &&
-      c.CSINIT) {
-    m.ICMEMPS.fill(static_cast<int32_t>(std::trunc(c.CSINVL)));
-  }
+  allocate_pool(run, "ALLICMPS", action, "pd?", m.ICMEMPS, m.DICMEMPS, N, true, st);
 }
 
 void ALLMNZ(Run& run, char action, int N1, int N2, Status& st) {
@@ -252,14 +232,10 @@ void ALLMNZ2(Run& run, char action, int N1, int N2, int N3, Status& st) {
   if (action == 'd' || action == 'e') {
     rel();
   } else if (action != 'p') {
-    st.set("E-Unexpected ACTION");
-    KVPGER(run, 0);
-    return PERETM(run, "ALLMNZ2", st.text());
+    return program_error(run, "ALLMNZ2", "E-Unexpected ACTION", st);
   }
   if (N1 > N2) {
-    st.set("E-MMNZ/MMNZ1 problem");
-    KVPGER(run, 0);
-    return PERETM(run, "ALLMNZ2", st.text());
+    return program_error(run, "ALLMNZ2", "E-MMNZ/MMNZ1 problem", st);
   }
   if (N3 < 0) {
     st.set("E-Negative integer not allowed here");

@@ -12,6 +12,7 @@
 #include "modules/argument_sizes.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/statement_words.hpp"
@@ -22,12 +23,6 @@
 namespace kv {
 
 namespace {
-
-void internal(Run& run, Text name, Text msg, Status& st) {
-  st.set(msg);
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
 
 bool condensed_or_backsolved(char s) { return s == 'c' || s == 'b' || s == 'B'; }
 
@@ -76,11 +71,11 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
       } else if (c.CSTP(i) == 'i') {
         IC += n;
       } else {
-        return internal(run, "QGAPR3", "E-Unexpected CSTP", st);
+        return program_error(run, "QGAPR3", "E-Unexpected CSTP", st);
       }
     }
     if (c.CSIUFM(i) == 'y') {
-      if (in.UCSHM) return internal(run, "QGAPR3", "E-Expect UCSHM to be false", st);
+      if (in.UCSHM) return program_error(run, "QGAPR3", "E-Expect UCSHM to be false", st);
       UPD += n;
     }
   }
@@ -121,10 +116,10 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
     const FixedStr<8> prname(run.mod<QGPROGM>().PGKIND.text());
     const char* want = in.caller == "rv" ? "RUNVEK" : "QGPROG";
     if (!(prname == want))
-      return internal(run, "QGAPR3", std::string("E-Unexpected PRNAME ") + prname.str(), st);
+      return program_error(run, "QGAPR3", std::string("E-Unexpected PRNAME ") + prname.str(), st);
   }
   if (in.caller == "qg" && !in.LAYOUT) return;
-  if (!in.DIDPRE) return internal(run, "QGAPR3", "E-Expect DIDPRE to be true here", st);
+  if (!in.DIDPRE) return program_error(run, "QGAPR3", "E-Expect DIDPRE to be true here", st);
 
   if (in.caller == "rv") {
     int64_t p = 1;
@@ -203,7 +198,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   out.COL = COL;
   out.RES = RES2;
   out.ROWX = ROWX;
-  if (in.caller == "rv" && RES2 != R0) return internal(run, "QGAPR3", "E-XXSMRS problem", st);
+  if (in.caller == "rv" && RES2 != R0) return program_error(run, "QGAPR3", "E-XXSMRS problem", st);
 }
 
 void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s, Status& st) {
@@ -245,9 +240,7 @@ void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_
            Status& st) {
   const std::string_view c = trimmed(caller);
   if (c != "qg" && c != "rv" && c != "vo") {
-    st.set(std::string("E-Unexpected CALLER: ") + std::string(c));
-    KVPGER(run, 0);
-    return PERETM(run, "QGSNZ ", st.text());
+    return program_error(run, "QGSNZ ", std::string("E-Unexpected CALLER: ") + std::string(c), st);
   }
   MMNZ = MMNZ1 = MMNZ2 = -1;
   bool cmf = false;

@@ -10,6 +10,7 @@
 #include "modules/allocation_steps.hpp"
 #include "modules/allocators.hpp"
 #include "modules/coefficient_memory.hpp"
+#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_allocators.hpp"
 
@@ -54,40 +55,25 @@ void grow(Run& run, FArray<T>& a, int32_t& cap, int needed, int current, Alloc a
 void QGINCP(Run& run, int needed, int current, Text name, Status& st) {
   if (needed <= current) return;
   const std::string_view nm = trimmed(name);
-  auto curval = [&](const char* cap) {
-    st.set(std::string("E-curval/") + cap + " problem");
-    KVPGER(run, 0);
-    PERETM(run, "QGINCP", st.text());
+  // The store named by its capacity variable: the current size given must
+  // be the capacity it was made with.
+  auto one = [&](auto& store, int32_t& cap, auto alloc) {
+    if (current != cap) {
+      return program_error(run, "QGINCP", std::string("E-curval/") + std::string(nm) + " problem", st);
+    }
+    grow(run, store, cap, needed, current, alloc, st);
   };
-  if (nm == "MMEL") {
-    auto& m = run.mod<RVINC3>();
-    if (current != m.MMEL) return curval("MMEL");
-    grow(run, m.STEL, m.MMEL, needed, current, ALLEL, st);
-  } else if (nm == "DRCMEM") {
-    auto& m = run.mod<RVINC4>();
-    if (current != m.DRCMEM) return curval("DRCMEM");
-    grow(run, m.RCMEM, m.DRCMEM, needed, current, ALLRCM, st);
-  } else if (nm == "DICMEM") {
-    auto& m = run.mod<RVINC4>();
-    if (current != m.DICMEM) return curval("DICMEM");
-    grow(run, m.ICMEM, m.DICMEM, needed, current, ALLICM, st);
-  } else if (nm == "DRCMEMPS") {
-    auto& m = run.mod<PSIMMOD2>();
-    if (current != m.DRCMEMPS) return curval("DRCMEMPS");
-    grow(run, m.RCMEMPS, m.DRCMEMPS, needed, current, ALLRCMPS, st);
-  } else if (nm == "DICMEMPS") {
-    auto& m = run.mod<PSIMMOD2>();
-    if (current != m.DICMEMPS) return curval("DICMEMPS");
-    grow(run, m.ICMEMPS, m.DICMEMPS, needed, current, ALLICMPS, st);
-  } else if (nm == "DSSMP") {
-    auto& m = run.mod<RVINC6>();
-    if (current != m.DSSMP) return curval("DSSMP");
-    grow(run, m.SSMP, m.DSSMP, needed, current, ALLSSM, st);
-  } else {
-    st.set(std::string("E-Unexpected DNAME '") + name.str() + "'");
-    KVPGER(run, 0);
-    PERETM(run, "QGINCP", st.text());
-  }
+  auto& el = run.mod<RVINC3>();
+  auto& cm = run.mod<RVINC4>();
+  auto& ps = run.mod<PSIMMOD2>();
+  auto& sm = run.mod<RVINC6>();
+  if (nm == "MMEL") return one(el.STEL, el.MMEL, ALLEL);
+  if (nm == "DRCMEM") return one(cm.RCMEM, cm.DRCMEM, ALLRCM);
+  if (nm == "DICMEM") return one(cm.ICMEM, cm.DICMEM, ALLICM);
+  if (nm == "DRCMEMPS") return one(ps.RCMEMPS, ps.DRCMEMPS, ALLRCMPS);
+  if (nm == "DICMEMPS") return one(ps.ICMEMPS, ps.DICMEMPS, ALLICMPS);
+  if (nm == "DSSMP") return one(sm.SSMP, sm.DSSMP, ALLSSM);
+  program_error(run, "QGINCP", std::string("E-Unexpected DNAME '") + name.str() + "'", st);
 }
 
 }  // namespace kv

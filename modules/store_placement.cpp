@@ -7,6 +7,7 @@
 #include "modules/argument_sizes.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 #include "modules/store_growth.hpp"
@@ -14,12 +15,6 @@
 namespace kv {
 
 namespace {
-
-void internal(Run& run, Text name, Text msg, Status& st) {
-  st.set(msg);
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
 
 // needed = used + max(1, size), refused when it does not fit in 32 bits.
 bool needed_places(int used, int size, int& needed) {
@@ -33,12 +28,14 @@ bool needed_places(int used, int size, int& needed) {
 
 void place_subset_map(Run& run, int ss, int size, Status& st) {
   auto& t = run.mod<RVINC5>();
-  if (ss < 1 || ss > t.NUMSS || ss >= t.SSMPST.size() + 1) return internal(run, "place_subset_map", "E-Unexpected subset number", st);
+  if (ss < 1 || ss > t.NUMSS || ss >= t.SSMPST.size() + 1) {
+    return program_error(run, "place_subset_map", "E-Unexpected subset number", st);
+  }
   if (t.SSMPST(ss) > 0) return;
   auto& p = run.mod<QGPASS>();
   const int n = std::max(0, size);
   int needed = 0;
-  if (!needed_places(p.TPSSMP, n, needed)) return internal(run, "place_subset_map", "E-Subset maps too large", st);
+  if (!needed_places(p.TPSSMP, n, needed)) return program_error(run, "place_subset_map", "E-Subset maps too large", st);
   QGINCP(run, needed, run.mod<RVINC6>().DSSMP, "DSSMP", st);
   if (st.error()) return PERET(run, "place_subset_map");
   t.SSMPST(ss) = p.TPSSMP + 1;
@@ -47,9 +44,9 @@ void place_subset_map(Run& run, int ss, int size, Status& st) {
 
 void place_coefficient(Run& run, int cs, int size, bool postsim, Status& st) {
   auto& c = run.mod<RVINC1>();
-  if (cs < 1 || cs > c.NUMCS) return internal(run, "place_coefficient", "E - csno out of range", st);
+  if (cs < 1 || cs > c.NUMCS) return program_error(run, "place_coefficient", "E - csno out of range", st);
   const char tp = c.CSTP(cs);
-  if (tp != 'r' && tp != 'i') return internal(run, "place_coefficient", "E-Unexpected CSTP", st);
+  if (tp != 'r' && tp != 'i') return program_error(run, "place_coefficient", "E-Unexpected CSTP", st);
   auto& p = run.mod<QGPASS>();
   auto& ps = run.mod<PSIMMOD2>();
   auto& g = run.mod<RVINC4>();
@@ -67,7 +64,9 @@ void place_coefficient(Run& run, int cs, int size, bool postsim, Status& st) {
   }
   const int n = std::max(0, size);
   int needed = 0;
-  if (!needed_places(*used, n, needed)) return internal(run, "place_coefficient", "E-Coefficient memory too large", st);
+  if (!needed_places(*used, n, needed)) {
+    return program_error(run, "place_coefficient", "E-Coefficient memory too large", st);
+  }
   QGINCP(run, needed, cap, name, st);
   if (st.error()) return PERET(run, "place_coefficient");
   c.CSPOS(cs) = *used + 1;

@@ -1,0 +1,19 @@
+// The report of a fault inside the program (an argument or a table state
+// that cannot happen): the status text, the program-error banner on the
+// terminal and the trace line of the routine.
+#pragma once
+
+#include "frame/fixed_text.hpp"
+#include "frame/messages.hpp"
+#include "frame/run.hpp"
+#include "frame/status.hpp"
+
+namespace kv {
+
+inline void program_error(Run& run, Text name, Text msg, Status& st) {
+  st.set(msg);
+  KVPGER(run, 0);
+  PERETM(run, name, st.text());
+}
+
+}  // namespace kv
