@@ -43,6 +43,13 @@ int no_file_handle_iostat(Run& run) {
 
 namespace {
 
+// A fault inside the program: status, program-error banner, trace.
+void program_error(Run& run, Text name, Text msg, Status& st) {
+  st.set(msg);
+  KVPGER(run, 0);
+  PERETM(run, name, st.text());
+}
+
 // Reads exactly one byte: 0, -1 at end of file, or an iostat.
 int read_byte(Run& run, int unit, unsigned char& b) {
   size_t got = 0;
@@ -92,9 +99,7 @@ void WR_LSE(Run& run, int unit, Text position, int value, int& extra, Status& st
   extra = added;
   const bool start = eq_fixed(position, "s");
   if (!start && !eq_fixed(position, "e")) {
-    st.set("E-Unexpected ACTION");
-    KVPGER(run, 0);
-    return PERETM(run, "WR_LSE", st.text());
+    return program_error(run, "WR_LSE", "E-Unexpected ACTION", st);
   }
   for (int i = 0; i <= added; ++i) {
     const unsigned char c = start ? bytes[i] : bytes[added - i];
@@ -118,16 +123,12 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
   else if (eq_fixed(rdcode, "zeb")) in = 'z';
   else if (eq_fixed(rdcode, "zeq")) in = 'z', test = true;
   else {
-    st.set("E-Unexpected RDFLTP");
-    KVPGER(run, 0);
-    return PERETM(run, "KVTCLF", st.text());
+    return program_error(run, "KVTCLF", "E-Unexpected RDFLTP", st);
   }
   if (eq_fixed(wrcode, "nyr")) out = 'n';
   else if (eq_fixed(wrcode, "zeb")) out = 'z';
   else if (!trimmed(wrcode).empty()) {
-    st.set("E-Unexpected WRFLTP");
-    KVPGER(run, 0);
-    return PERETM(run, "KVTCLF", st.text());
+    return program_error(run, "KVTCLF", "E-Unexpected WRFLTP", st);
   }
   int uin = 0, uout = 0;
   KVUNIT(run, "new", uin, st);
@@ -164,6 +165,32 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
     finish_files();
   };
   auto rd = [&](void* p, size_t n, size_t& got) { return fl_read_bytes(run, uin, p, n, got); };
+  // Exactly n bytes of the input; a short read is an end inside a record.
+  auto read_all = [&](void* p, size_t n) {
+    size_t got = 0;
+    const int ios = rd(p, n, got);
+    if (ios > 0) {
+      KVRERR(run, uin, ios, st);
+      return false;
+    }
+    if (got < n) {
+      KVEOFE(run, uin, st);
+      return false;
+    }
+    return true;
+  };
+  auto write_all = [&](const void* p, size_t n) {
+    if (const int ios = fl_write_bytes(run, uout, p, n); ios > 0) {
+      KVWERR(run, uout, ios, st);
+      return false;
+    }
+    return true;
+  };
+  auto write_int4 = [&](int64_t v) {
+    unsigned char b4[4];
+    put_int4(b4, static_cast<int32_t>(v));
+    return write_all(b4, 4);
+  };
 
   FlOpenSpec ispec;
   ispec.status = FlStatus::Old;
@@ -192,10 +219,7 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
     out_created = true;
     if (out == 'n') {
       const unsigned char h = 253;
-      if (const int ios = fl_write_bytes(run, uout, &h, 1); ios > 0) {
-        KVWERR(run, uout, ios, st);
-        return fail("m");
-      }
+      if (!write_all(&h, 1)) return fail("m");
     }
   }
   const char* not_this = in == 'n' ? "This is not a Nyrol file" : "This is not a Zebrund file";
@@ -291,13 +315,8 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
     if (out == 'n') {
       WR_LSE(run, uout, "s", static_cast<int>(L), out_extra, st);
       if (st.error()) return fail("p");
-    } else if (out == 'z') {
-      unsigned char b4[4];
-      put_int4(b4, static_cast<int32_t>(L));
-      if (const int ios = fl_write_bytes(run, uout, b4, 4); ios > 0) {
-        KVWERR(run, uout, ios, st);
-        return fail("m");
-      }
+    } else if (out == 'z' && !write_int4(L)) {
+      return fail("m");
     }
     // The data: a length beyond what the file holds ends inside the data.
     if (fl_tell(run, uin) + L > insize) {
@@ -308,22 +327,8 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
     for (int64_t left = L; left > 0;) {
       const size_t k = static_cast<size_t>(std::min<int64_t>(left, int64_t{1} << 20));
       buf.resize(k);
-      size_t got = 0;
-      const int ios = rd(buf.data(), k, got);
-      if (ios > 0) {
-        KVRERR(run, uin, ios, st);
-        return fail("m");
-      }
-      if (got < k) {
-        KVEOFE(run, uin, st);
-        return fail("m");
-      }
-      if (out != ' ') {
-        if (const int w = fl_write_bytes(run, uout, buf.data(), k); w > 0) {
-          KVWERR(run, uout, w, st);
-          return fail("m");
-        }
-      }
+      if (!read_all(buf.data(), k)) return fail("m");
+      if (out != ' ' && !write_all(buf.data(), k)) return fail("m");
       left -= static_cast<int64_t>(k);
     }
     int64_t trail = 0;
@@ -334,15 +339,7 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
       uint64_t w = 0;
       unsigned char b = 0;
       for (int i = 0; i < n; ++i) {
-        const int ios = read_byte(run, uin, b);
-        if (ios < 0) {
-          KVEOFE(run, uin, st);
-          return fail("m");
-        }
-        if (ios > 0) {
-          KVRERR(run, uin, ios, st);
-          return fail("m");
-        }
+        if (!read_all(&b, 1)) return fail("m");
         w = (w << 8) | b;
       }
       if ((b & 3) + 1 != n) {
@@ -352,16 +349,7 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
       trail = static_cast<int64_t>(w >> 2) - k;
     } else {
       unsigned char b4[4];
-      size_t got = 0;
-      const int ios = rd(b4, 4, got);
-      if (ios > 0) {
-        KVRERR(run, uin, ios, st);
-        return fail("m");
-      }
-      if (got < 4) {
-        KVEOFE(run, uin, st);
-        return fail("m");
-      }
+      if (!read_all(b4, 4)) return fail("m");
       trail = get_int4(b4);
     }
     if (trail != L) {
@@ -372,13 +360,8 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
       int ex = 0;
       WR_LSE(run, uout, "e", static_cast<int>(L + out_extra + 1), ex, st);
       if (st.error()) return fail("p");
-    } else if (out == 'z') {
-      unsigned char b4[4];
-      put_int4(b4, static_cast<int32_t>(L));
-      if (const int ios = fl_write_bytes(run, uout, b4, 4); ios > 0) {
-        KVWERR(run, uout, ios, st);
-        return fail("m");
-      }
+    } else if (out == 'z' && !write_int4(L)) {
+      return fail("m");
     }
   }
 }
@@ -390,9 +373,7 @@ void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st) {
   const std::string dir(tmp.text().sub(1, QBSLL(tmp)).sv());
   const int day = run.mod<KVRCONM>().KVIRCON[49];
   if (day < 1 || day > 366) {
-    st.set("E-Unexpected DAYNO");
-    KVPGER(run, 0);
-    return PERETM(run, "KVNYRTMN", st.text());
+    return program_error(run, "KVNYRTMN", "E-Unexpected DAYNO", st);
   }
   std::string d3 = std::to_string(day);
   d3.insert(0, 3 - d3.size(), '0');
@@ -416,9 +397,7 @@ void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st) {
     name.assign(Text(cand));
     return;
   }
-  st.set("E-Cannot find new temporary file name");
-  KVPGER(run, 0);
-  PERETM(run, "KVNYRTMN", st.text());
+  program_error(run, "KVNYRTMN", "E-Cannot find new temporary file name", st);
 }
 
 void KVNYRTBF(Run& run, Text name, int& iostat, Status& st) {
@@ -428,9 +407,7 @@ void KVNYRTBF(Run& run, Text name, int& iostat, Status& st) {
   if (!on) return;
   const char kind = build_framing_kind(run);
   if (kind == ' ') {
-    st.set("E-Unexpected CMPILE");
-    KVPGER(run, 0);
-    return PERETM(run, "KVNYRTBF", st.text());
+    return program_error(run, "KVNYRTBF", "E-Unexpected CMPILE", st);
   }
   const char* code = kind == 'n' ? "zeq" : "nyq";
   int fin = 0, succ = 0;
@@ -442,16 +419,12 @@ void KVNYRTBF(Run& run, Text name, int& iostat, Status& st) {
 void KVNYRCVB(Run& run, Text name, int report, int& converted, MutText opname, Status& st) {
   converted = 0;
   if (opname.len < name.len) {
-    st.set("E-CONVNM not long enough");
-    KVPGER(run, 0);
-    return PERETM(run, "KVNYRCVB", st.text());
+    return program_error(run, "KVNYRCVB", "E-CONVNM not long enough", st);
   }
   opname.assign(name);
   const char kind = build_framing_kind(run);
   if (kind == ' ') {
-    st.set("E-Unexpected CMPILE");
-    KVPGER(run, 0);
-    return PERETM(run, "KVNYRCVB", st.text());
+    return program_error(run, "KVNYRCVB", "E-Unexpected CMPILE", st);
   }
   const char* tcode = kind == 'n' ? "zeq" : "nyq";
   const char* rcode = kind == 'n' ? "zeb" : "nyr";
@@ -479,9 +452,7 @@ void KVNYRCVB(Run& run, Text name, int report, int& converted, MutText opname, S
 void KVCVBF(Run& run, Text name, int& converted, MutText opname, Status& st) {
   converted = 0;
   if (opname.len < name.len) {
-    st.set("E-CONVNM not long enough");
-    KVPGER(run, 0);
-    return PERETM(run, "KVCVBF", st.text());
+    return program_error(run, "KVCVBF", "E-CONVNM not long enough", st);
   }
   opname.assign(name);
   if (build_framing_kind(run) == ' ') return;
