@@ -511,13 +511,25 @@ int fl_seek_end(Run& run, int unit) {
 
 // ---- direct access ----
 
-int fl_read_rec(Run& run, int unit, int recno, void* buf, size_t n) {
-  FlUnit* u = fl_unit(run, unit);
+namespace {
+
+// The checks of a transfer of n bytes with record recno: 0 and the unit, or
+// an iostat.
+int direct_unit(Run& run, int unit, int recno, size_t n, FlUnit*& u) {
+  u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
   if (u->spec.access != FlAccess::Direct) return kIosWrongAccess;
-  const int64_t recl = u->spec.recl;
-  if (n > static_cast<size_t>(recl)) return kIosRecordTooLong;
+  if (n > static_cast<size_t>(u->spec.recl)) return kIosRecordTooLong;
   if (recno < 1) return kIosNoRecord;
+  return 0;
+}
+
+}  // namespace
+
+int fl_read_rec(Run& run, int unit, int recno, void* buf, size_t n) {
+  FlUnit* u = nullptr;
+  if (const int e = direct_unit(run, unit, recno, n, u)) return e;
+  const int64_t recl = u->spec.recl;
   const int64_t off = (static_cast<int64_t>(recno) - 1) * recl;
   FlFile& f = *u->f;
   if (off + recl > f.size()) return kIosNoRecord;
@@ -528,12 +540,9 @@ int fl_read_rec(Run& run, int unit, int recno, void* buf, size_t n) {
 }
 
 int fl_write_rec(Run& run, int unit, int recno, const void* buf, size_t n) {
-  FlUnit* u = fl_unit(run, unit);
-  if (!u) return kIosNotConnected;
-  if (u->spec.access != FlAccess::Direct) return kIosWrongAccess;
+  FlUnit* u = nullptr;
+  if (const int e = direct_unit(run, unit, recno, n, u)) return e;
   const int64_t recl = u->spec.recl;
-  if (n > static_cast<size_t>(recl)) return kIosRecordTooLong;
-  if (recno < 1) return kIosNoRecord;
   FlFile& f = *u->f;
   f.seek((static_cast<int64_t>(recno) - 1) * recl);
   if (int e = f.write(buf, n)) return e;
