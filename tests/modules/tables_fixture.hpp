@@ -1,36 +1,11 @@
 // A fresh run with its terminal captured and the run-control string in its
-// start-up state, for the model-table tests.
+// start-up state, for the model-table tests: the frame tests' run.
 #pragma once
 
-#include <sstream>
-#include <string>
-
-#include "frame/run.hpp"
-#include "frame/status.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
+#include "tests/frame/frame_fixture.hpp"
 
 namespace tablestest {
 
-struct Quiet {
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
-  Quiet() {
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    kv::kvrcon_defaults(run);
-    kv::Status st;
-    kv::KVSSIL(run, false, st);
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, st);
-  }
-  std::string take() {
-    std::string s = out.str();
-    out.str("");
-    return s;
-  }
-};
+using Quiet = kvtest::FrameRun;
 
 }  // namespace tablestest
