@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "startup/file_layer.hpp"
 #include "tests/startup/files_fixture.hpp"
 
@@ -48,6 +50,23 @@ TEST_F(OpenDirect, NewReplacesOldMustExist) {
   EXPECT_NE(o.find("(IOSTAT value is 13.)"), std::string::npos);
   EXPECT_NE(o.find("**UNABLE TO OPEN FILE"), std::string::npos);
   EXPECT_NE(o.find("for one of several other reasons."), std::string::npos);
+}
+
+// The name is taken by a directory, which cannot be deleted: the existing
+// entry stays and the failure is an error status, not an abrupt end.
+TEST_F(OpenDirect, FailedDeleteOfTheExistingFileIsAnError) {
+  std::filesystem::create_directory(path("taken"));
+  kv::Status st;
+  int opened = -1;
+  kv::OPDIR(run, 51, path("taken"), "new", "unformatted", 12, 0, 0, opened, st);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(st.trim(), "E-Unable to delete existing file");
+  EXPECT_FALSE(kv::fl_connected(run, 51));
+  EXPECT_TRUE(std::filesystem::is_directory(path("taken")));
+  const std::string o = take() + err.str();
+  EXPECT_NE(o.find("** ERROR deleting existing file '" + path("taken") + "'."), std::string::npos) << o;
+  EXPECT_NE(o.find("(IOSTAT value is 16.)"), std::string::npos) << o;
+  EXPECT_NE(o.find("OPDIR"), std::string::npos) << o;
 }
 
 TEST_F(OpenDirect, UnknownWords) {
