@@ -13,16 +13,6 @@
 namespace kv {
 namespace {
 
-const Text kBlanks4("    ", 4);
-
-bool echo_on(Run& run, Status& st) {
-  FixedStr<5> e;
-  Status es;
-  KVEHA(run, e, es);
-  (void)st;
-  return e.trim() == "on" || e.trim() == "local";
-}
-
 bool write_header(Run& run, int unit, Text header, Text name, Status& st) {
   PayloadOut o;
   o.text(header, 4);
@@ -43,7 +33,7 @@ bool write_def(Run& run, int unit, Text type, Text longname, int ndim, const int
 
 void echo2(Run& run, Text header, Text first, int a, int b, Text name, Status& st) {
   if (ha::is_xx(header)) return;
-  if (!echo_on(run, st)) return;
+  if (!ha::echo_on(run)) return;
   Status ms = st;
   KVTO2(run, first, " written. Header '%s')", header, " ", a, b, ms);
   if (ms.error()) {
@@ -87,7 +77,7 @@ void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, i
   if (!write_header(run, unit, header, name, st)) return;
   const int sz[2] = {n, used};
   if (!write_def(run, unit, "1C", ln, 2, sz, name, st)) return;
-  XMPWCB(run, unit, dcount, strs, first, n, used, cap, kBlanks4, st);
+  XMPWCB(run, unit, dcount, strs, first, n, used, cap, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
   echo2(run, header, "  (%i character strings, each of length %i", n, used, name, st);
 }
@@ -97,7 +87,7 @@ void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int
   const Text name = "PUTIV";
   const int cap = ha_mmrli(run);
   if (!begin_2d(run, unit, header, "2I", longname, n1, n2, name, st)) return;
-  XW1I2B(run, unit, dsize, store, first, n1, n2, cap, kBlanks4, st);
+  XW1I2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
   echo2(run, header, "  (Integer matrix with %i rows and %i columns", n1, n2, name, st);
 }
@@ -107,7 +97,7 @@ void PUTRV(Run& run, int unit, Text header, const float* store, int dsize, int f
   const Text name = "PUTRV";
   const int cap = ha_mmrlr(run);
   if (!begin_2d(run, unit, header, "2R", longname, n1, n2, name, st)) return;
-  XW1R2B(run, unit, dsize, store, first, n1, n2, cap, kBlanks4, st);
+  XW1R2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
   echo2(run, header, "  (Real matrix with %i rows and %i columns", n1, n2, name, st);
 }
@@ -117,7 +107,7 @@ void PUTIS(Run& run, int unit, Text header, const int32_t* store, int d1, int d2
   const Text name = "PUTIS";
   const int cap = ha_mmrli(run);
   if (!begin_2d(run, unit, header, "2I", longname, n1, n2, name, st)) return;
-  XW2I2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, kBlanks4, st);
+  XW2I2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
   echo2(run, header, "  (Integer matrix with %i rows and %i columns", n1, n2, name, st);
 }
@@ -127,7 +117,7 @@ void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, 
   const Text name = "PUTRS";
   const int cap = ha_mmrlr(run);
   if (!begin_2d(run, unit, header, "2R", longname, n1, n2, name, st)) return;
-  XW2R2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, kBlanks4, st);
+  XW2R2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
   echo2(run, header, "  (Real matrix with %i rows and %i columns", n1, n2, name, st);
 }
@@ -221,7 +211,7 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
         return ha::internal(run, name, "E-Unexpected ELAD", st);
       std::vector<FixedStr<12>> names(static_cast<size_t>(std::max(ni, 1)));
       for (int e = 0; e < ni; ++e) names[static_cast<size_t>(e)] = Text(eltab.at(q + e), eltab.elen);
-      XMPWCB(run, unit, std::max(ni, 1), CStrs(names), 1, ni, 12, cap, kBlanks4, st);
+      XMPWCB(run, unit, std::max(ni, 1), CStrs(names), 1, ni, 12, cap, ha::kBlanks4, st);
       if (st.error()) return PERET(run, name);
       ++written;
     }
@@ -230,7 +220,7 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
       return PERETM(run, name, st.text());
     }
   }
-  WR7RM(run, unit, "seq", kBlanks4, 0, d, store, s, n, reccap, st);
+  WR7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, n, reccap, st);
   if (st.error()) return PERET(run, name);
   if (echo != 0) {
     Status es = st;

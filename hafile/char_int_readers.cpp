@@ -12,43 +12,16 @@
 namespace kv {
 namespace {
 
-const Text kB4("    ", 4);
-
 #define HA_MSG(call)          \
   do {                        \
     call;                     \
     if (st.error()) return PERET(run, name); \
   } while (0)
 
-bool echo_on(Run& run) {
-  FixedStr<5> e;
-  Status es;
-  KVEHA(run, e, es);
-  return e.trim() == "on" || e.trim() == "local";
-}
-
 // Header check, search and array-definition record. false: failed (reported).
 bool find_def(Run& run, int unit, Text header, Text name, FixedStr<2>& type, int sizes[7], FixedStr<70>& ln,
               Status& st) {
-  if (header.len != 4) {
-    ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
-    return false;
-  }
-  bool found = false;
-  PS4BFS(run, unit, header, found, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
-  if (!found) {
-    KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, st);
-    if (st.error()) {
-      PERET(run, name);
-      return false;
-    }
-    ha::fail(run, name, "E-HEADER NOT FOUND", st);
-    return false;
-  }
+  if (!ha::find_header(run, unit, header, name, st)) return false;
   FixedStr<4> stor;
   int ndim = 0;
   RDR2HA(run, unit, type, stor, 7, ndim, sizes, ln, st);
@@ -131,13 +104,10 @@ void GETCVC(Run& run, int unit, Text header, Strs store, int cap, int first, int
     return ha::fail(run, name, "E-INSUFFICIENT MEMORY TO READ DATA", st);
   }
   int nread = 0;
-  XMRCBD(run, unit, cap, " DIMARR in call to subroutine GETCVC", store, first, slen, nread, kB4, st);
+  XMRCBD(run, unit, cap, " DIMARR in call to subroutine GETCVC", store, first, slen, nread, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
-  if (nread != nstr) {
-    TSTEQI(run, nread, nstr, "E 3 510", st);
-    return PERETM(run, name, st.text());
-  }
-  if (!ha::is_xx(header) && echo_on(run)) {
+  if (!ha::check_eq(run, nread, nstr, "E 3 510", name, st)) return;
+  if (!ha::is_xx(header) && ha::echo_on(run)) {
     HA_MSG(KVTO2(run, "  (%i character strings, each of length %i", " read. Header '%s')", header, " ", nread, slen, st));
   }
 }
@@ -158,6 +128,17 @@ void GETCVN(Run& run, int unit, Text header, Strs store, int cap, int first, int
 }
 
 namespace {
+// The rows and columns read against the array-definition record, then the
+// echo line of an integer matrix read.
+void read_done(Run& run, Text header, int rows, int cols, const int sizes[7], Text name, Status& st) {
+  if (!ha::check_eq(run, rows, sizes[0], "E 3 510", name, st)) return;
+  if (!ha::check_eq(run, cols, sizes[1], "E 3 520", name, st)) return;
+  if (!ha::is_xx(header) && ha::echo_on(run)) {
+    HA_MSG(KVTO2(run, "  (Integer matrix with %i rows and %i columns", " read. Header '%s')", header, " ", rows, cols,
+                 st));
+  }
+}
+
 void int_sizes_msg(Run& run, Text header, int fr, int fc, Status& st) {
   KVTO1(run, "\\n  ** Unable to read matrix with header '%s'.", header, 0, st);
   if (st.error()) return;
@@ -206,22 +187,12 @@ void GETISC(Run& run, int unit, Text header, int32_t* store, int d1, int d2, int
   if (rows == 0 || cols == 0) {
     // Nothing to place: read the records into a one-place scratch store.
     int32_t scratch = 0;
-    XR2I1B(run, unit, 1, &scratch, 1, r, c, kB4, st);
+    XR2I1B(run, unit, 1, &scratch, 1, r, c, ha::kBlanks4, st);
   } else {
-    XR2I2B(run, unit, d1, d2, store, i0, j0, r, c, kB4, st);
+    XR2I2B(run, unit, d1, d2, store, i0, j0, r, c, ha::kBlanks4, st);
   }
   if (st.error()) return PERET(run, name);
-  if (r != sizes[0]) {
-    TSTEQI(run, r, sizes[0], "E 3 510", st);
-    return PERETM(run, name, st.text());
-  }
-  if (c != sizes[1]) {
-    TSTEQI(run, c, sizes[1], "E 3 520", st);
-    return PERETM(run, name, st.text());
-  }
-  if (!ha::is_xx(header) && echo_on(run)) {
-    HA_MSG(KVTO2(run, "  (Integer matrix with %i rows and %i columns", " read. Header '%s')", header, " ", r, c, st));
-  }
+  read_done(run, header, r, c, sizes, name, st);
 }
 
 void GETIMC(Run& run, int unit, Text header, int32_t* store, int d1, int d2, int rows, int cols,
@@ -250,20 +221,9 @@ void GETIVN(Run& run, int unit, Text header, int32_t* store, int cap, int first,
   }
   int32_t scratch = 0;
   const bool none = int64_t(sizes[0]) * sizes[1] == 0;
-  XR2I1B(run, unit, none ? 1 : cap, none ? &scratch : store, none ? 1 : first, rows, cols, kB4, st);
+  XR2I1B(run, unit, none ? 1 : cap, none ? &scratch : store, none ? 1 : first, rows, cols, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
-  if (rows != sizes[0]) {
-    TSTEQI(run, rows, sizes[0], "E 3 510", st);
-    return PERETM(run, name, st.text());
-  }
-  if (cols != sizes[1]) {
-    TSTEQI(run, cols, sizes[1], "E 3 520", st);
-    return PERETM(run, name, st.text());
-  }
-  if (!ha::is_xx(header) && echo_on(run)) {
-    HA_MSG(KVTO2(run, "  (Integer matrix with %i rows and %i columns", " read. Header '%s')", header, " ", rows, cols,
-                 st));
-  }
+  read_done(run, header, rows, cols, sizes, name, st);
 }
 
 }  // namespace kv

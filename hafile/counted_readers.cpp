@@ -13,22 +13,6 @@
 namespace kv {
 namespace {
 
-int clampi(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-bool le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st) {
-  if (a <= b) return true;
-  TSTLEI(run, clampi(a), clampi(b), code, st);
-  if (!st.error()) st.set(code);
-  PERETM(run, name, st.text());
-  return false;
-}
-bool eq(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st) {
-  if (a == b) return true;
-  TSTEQI(run, clampi(a), clampi(b), code, st);
-  if (!st.error()) st.set(code);
-  PERETM(run, name, st.text());
-  return false;
-}
 bool blanks_ok(Run& run, PayloadIn& in, Text blanks, Text code, Text name, Status& st) {
   const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
   if (!b) return true;  // a short record is reported by the caller
@@ -70,23 +54,23 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     const unsigned char* vals = nullptr;
     if (h > 0) vals = in.take(static_cast<size_t>(h) * static_cast<size_t>(c.width));
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), c.form, c.name, st);
-    if (!le(run, 0, h, "E 1 210", c.name, st)) return;
-    if (!le(run, h, total, "E 1 220", c.name, st)) return;
+    if (!ha::check_le(run, 0, h, "E 1 210", c.name, st)) return;
+    if (!ha::check_le(run, h, total, "E 1 220", c.name, st)) return;
     if (c.hasblanks) {
       PayloadIn b(buf);
       if (!blanks_ok(run, b, c.blanks, "E 2 225", c.name, st)) return;
     }
-    if (!firstrec && !eq(run, tocome, int64_t(prev) - 1, "E 2 230", c.name, st)) return;
+    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 230", c.name, st)) return;
     if (firstrec) {
       nread = total;
       if (c.incpar) {
-        INCPAR(run, clampi(int64_t(first) - 1 + total), cap, c.capname, st);
+        INCPAR(run, static_cast<int>(std::clamp<int64_t>(int64_t(first) - 1 + total, INT32_MIN, INT32_MAX)), cap, c.capname, st);
         if (st.error()) return PERET(run, c.name);
-      } else if (!le(run, int64_t(first) - 1 + total, cap, "E 3 240", c.name, st)) {
+      } else if (!ha::check_le(run, int64_t(first) - 1 + total, cap, "E 3 240", c.name, st)) {
         return;
       }
     }
-    if (!eq(run, total, nread, "E 4 250", c.name, st)) return;
+    if (!ha::check_eq(run, total, nread, "E 4 250", c.name, st)) return;
     // Values within the capacity only.
     const int64_t room = std::max<int64_t>(0, int64_t(cap) - p + 1);
     const int64_t n = std::min<int64_t>(std::max(h, 0), room);
@@ -98,7 +82,7 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     firstrec = false;
     if (tocome <= 1) break;
   }
-  eq(run, sum, nread, "E 4 260", c.name, st);
+  ha::check_eq(run, sum, nread, "E 4 260", c.name, st);
 }
 
 // Two-dimensional records; put(i, j, src) stores value (i, j) of the array.
@@ -119,20 +103,20 @@ void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, P
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
     PayloadIn b(buf);
     if (!blanks_ok(run, b, blanks, "E 2 205", name, st)) return;
-    if (!firstrec && !eq(run, tocome, int64_t(prev) - 1, "E 2 210", name, st)) return;
-    if (!le(run, 1, lo1, "E 2 220", name, st)) return;
-    if (!le(run, 1, lo2, "E 2 230", name, st)) return;
-    if (n1 > 0 && !le(run, lo1, hi1, "E 2 240", name, st)) return;
-    if (n2 > 0 && !le(run, lo2, hi2, "E 2 250", name, st)) return;
-    if (!le(run, hi1, n1, "E 2 260", name, st)) return;
-    if (!le(run, hi2, n2, "E 2 270", name, st)) return;
+    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 210", name, st)) return;
+    if (!ha::check_le(run, 1, lo1, "E 2 220", name, st)) return;
+    if (!ha::check_le(run, 1, lo2, "E 2 230", name, st)) return;
+    if (n1 > 0 && !ha::check_le(run, lo1, hi1, "E 2 240", name, st)) return;
+    if (n2 > 0 && !ha::check_le(run, lo2, hi2, "E 2 250", name, st)) return;
+    if (!ha::check_le(run, hi1, n1, "E 2 260", name, st)) return;
+    if (!ha::check_le(run, hi2, n2, "E 2 270", name, st)) return;
     if (firstrec) {
       rows = n1;
       cols = n2;
       if (!place.room(n1, n2, name, st)) return;
     }
-    if (!eq(run, n1, rows, "E 3 330", name, st)) return;
-    if (!eq(run, n2, cols, "E 3 340", name, st)) return;
+    if (!ha::check_eq(run, n1, rows, "E 3 330", name, st)) return;
+    if (!ha::check_eq(run, n2, cols, "E 3 340", name, st)) return;
     const int64_t r = std::max<int64_t>(0, int64_t(hi1) - lo1 + 1);
     const int64_t c = std::max<int64_t>(0, int64_t(hi2) - lo2 + 1);
     const unsigned char* v = (r * c > 0) ? in.take(static_cast<size_t>(r * c * 4)) : nullptr;
@@ -144,7 +128,7 @@ void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, P
     firstrec = false;
     if (tocome <= 1) break;
   }
-  eq(run, count, int64_t(rows) * cols, "E 4 360", name, st);
+  ha::check_eq(run, count, int64_t(rows) * cols, "E 4 360", name, st);
 }
 
 template <class T>
@@ -155,7 +139,7 @@ struct Place1 {
   int n1 = 0;
   bool room(int r, int c, Text name, Status& st) {
     n1 = r;
-    return le(run, int64_t(first) + int64_t(r) * c - 1, cap, "E 3 310", name, st);
+    return ha::check_le(run, int64_t(first) + int64_t(r) * c - 1, cap, "E 3 310", name, st);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;  // an empty array may have no store at all
@@ -169,8 +153,8 @@ struct Place2 {
   T* store;
   int d1, d2, i0, j0;
   bool room(int r, int c, Text name, Status& st) {
-    if (!le(run, int64_t(i0) - 1 + r, d1, "E 3 310", name, st)) return false;
-    return le(run, int64_t(j0) - 1 + c, d2, "E 3 320", name, st);
+    if (!ha::check_le(run, int64_t(i0) - 1 + r, d1, "E 3 310", name, st)) return false;
+    return ha::check_le(run, int64_t(j0) - 1 + c, d2, "E 3 320", name, st);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;
@@ -182,8 +166,8 @@ struct Place2 {
 template <class T>
 void xr1(Run& run, Text name, int unit, int cap, T* store, int first, int& rows, int& cols, Text blanks,
          Status& st) {
-  if (!le(run, 1, first, "E 1 110", name, st)) return;
-  if (!le(run, first, cap, "E 1 120", name, st)) return;
+  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
+  if (!ha::check_le(run, first, cap, "E 1 120", name, st)) return;
   Place1<T> p{run, store, cap, first};
   read_2d(run, name, unit, blanks, rows, cols, p, st);
 }
@@ -191,21 +175,21 @@ void xr1(Run& run, Text name, int unit, int cap, T* store, int first, int& rows,
 template <class T>
 void xr2(Run& run, Text name, int unit, int d1, int d2, T* store, int i0, int j0, int& rows, int& cols,
          Text blanks, Status& st) {
-  if (!le(run, 1, i0, "E 1 110", name, st)) return;
-  if (!le(run, 1, j0, "E 1 120", name, st)) return;
-  if (!le(run, i0, d1, "E 1 130", name, st)) return;
-  if (!le(run, j0, d2, "E 1 140", name, st)) return;
+  if (!ha::check_le(run, 1, i0, "E 1 110", name, st)) return;
+  if (!ha::check_le(run, 1, j0, "E 1 120", name, st)) return;
+  if (!ha::check_le(run, i0, d1, "E 1 130", name, st)) return;
+  if (!ha::check_le(run, j0, d2, "E 1 140", name, st)) return;
   Place2<T> p{run, store, d1, d2, i0, j0};
   read_2d(run, name, unit, blanks, rows, cols, p, st);
 }
 
 bool args_1d(Run& run, Text name, int cap, int first, Status& st) {
-  if (!le(run, 1, first, "E 1 110", name, st)) return false;
-  return le(run, first, cap, "E 1 120", name, st);
+  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return false;
+  return ha::check_le(run, first, cap, "E 1 120", name, st);
 }
 
 void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, Status& st) {
-  if (!le(run, 1, nseq, "E 1 110", name, st)) return;
+  if (!ha::check_le(run, 1, nseq, "E 1 110", name, st)) return;
   const int bl = hasblanks ? blanks.len : 0;
   std::vector<unsigned char> b(static_cast<size_t>(bl + 4));
   auto rec = [&](int& t, Text bcode) -> bool {
@@ -226,19 +210,19 @@ void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, 
   for (int s = 0; s < nseq; ++s) {
     int t = 0;
     if (!rec(t, "E 2 115")) return;
-    if (!le(run, 1, t, "E 2 120", name, st)) return;
+    if (!ha::check_le(run, 1, t, "E 2 120", name, st)) return;
     if (t == 1) continue;
     int prev = t;
     for (int k = 0; k < t - 2; ++k) {
       int u = 0;
       if (!rec(u, "E 2 125")) return;
-      if (!eq(run, u, int64_t(prev) - 1, "E 2 130", name, st)) return;
+      if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 130", name, st)) return;
       prev = u;
     }
     int u = 0;
     if (!rec(u, "E 2 135")) return;
-    if (!eq(run, u, int64_t(prev) - 1, "E 2 140", name, st)) return;
-    if (!eq(run, u, 1, "E 2 150", name, st)) return;
+    if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 140", name, st)) return;
+    if (!ha::check_eq(run, u, 1, "E 2 150", name, st)) return;
   }
 }
 
@@ -248,8 +232,8 @@ void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, in
             Text blanks, Status& st) {
   const Text name = "XMRCBD";
   nread = 0;
-  if (!le(run, 1, first, "E 1 110", name, st)) return;
-  if (!le(run, 1, lentoread, "E 1 140", name, st)) return;
+  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
+  if (!ha::check_le(run, 1, lentoread, "E 1 140", name, st)) return;
   if (cap >= 1 && lentoread > store.elen) {
     Status ms;
     KVTO(run, "\\n  **STOP because of attempt to read", ms);

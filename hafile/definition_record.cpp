@@ -31,18 +31,8 @@ void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int stor
   ndim = d.ndim;
   const int n = d.ndim < 1 ? 0 : (d.ndim < c ? d.ndim : c);
   for (int i = 0; i < n; ++i) sizes[i] = d.sizes[i];
-  auto bad = [&](int a, int b, Text code) {
-    if (a <= b) return false;
-    TSTLEI(run, a, b, code, st);
-    PERETM(run, name, st.text());
-    return true;
-  };
-  auto badeq = [&](int a, int b, Text code) {
-    if (a == b) return false;
-    TSTEQI(run, a, b, code, st);
-    PERETM(run, name, st.text());
-    return true;
-  };
+  auto bad = [&](int a, int b, Text code) { return !ha::check_le(run, a, b, code, name, st); };
+  auto badeq = [&](int a, int b, Text code) { return !ha::check_eq(run, a, b, code, name, st); };
   if (bad(1, ndim, "E 3 105")) return;
   if (bad(ndim, cap, "E 3 110")) return;
   if (!(lead == "    ")) {

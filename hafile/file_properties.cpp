@@ -1,6 +1,7 @@
 // File properties of model files: the write type XXWT ("ha" or "4b") and
 // the blank count XXNB, and the item count of an array by the file's own
 // write type.
+#include <cstring>
 #include <string>
 
 #include "frame/io_reports.hpp"
@@ -18,23 +19,14 @@ void KVFLWT(Run& run, Text action, int unit, FixedStr<2>& wtype, Status& st) {
   } else if (action.sv() == "rd") {
     ha::rewind(run, unit, st);
     if (st.error()) return PERET(run, name);
-    int headers = 0;
+    // The property is among the first headers of a file.
     bool found = false;
-    while (headers < 6) {
-      unsigned char b[4];
-      const int ios = ha::read_prefix(run, unit, b, 4);
-      if (ios == -1) break;
-      if (ios != 0) {
-        KVRERR(run, unit, ios, st);
-        return PERETM(run, name, st.text());
-      }
-      const Text h(reinterpret_cast<char*>(b), 4);
-      if (ha::all_blank(h)) continue;
-      ++headers;
-      if (h.sv() == "XXWT") {
-        found = true;
-        break;
-      }
+    unsigned char b[4];
+    for (int headers = 0; headers < 6 && !found; ++headers) {
+      const int next = ha::next_header(run, unit, b, name, st);
+      if (next < 0) return;
+      if (next == 0) break;
+      found = std::memcmp(b, "XXWT", 4) == 0;
     }
     if (!found) {
       wtype = "4b";

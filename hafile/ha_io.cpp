@@ -2,11 +2,15 @@
 // error report, the record capacities, internal-error and failure reports.
 #include "hafile/ha_io.hpp"
 
+#include <algorithm>
+
+#include "frame/consistency_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/install_params.hpp"
+#include "startup/run_control.hpp"
 
 namespace kv::ha {
 
@@ -23,6 +27,68 @@ int param(Run& run, Text key) {
   Status st;
   KVBNF1(run, key, v, st);
   return v;
+}
+
+bool echo_on(Run& run) {
+  FixedStr<5> e;
+  Status es;
+  KVEHA(run, e, es);
+  return e.trim() == "on" || e.trim() == "local";
+}
+
+namespace {
+int clamp32(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+}  // namespace
+
+bool check_le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st, bool banner) {
+  if (a <= b) return true;
+  TSTLEI(run, clamp32(a), clamp32(b), code, st);
+  if (!st.error()) st.set(code);  // the clamped values compared equal
+  if (banner) KVPGER(run, 0);
+  PERETM(run, name, st.text());
+  return false;
+}
+
+bool check_eq(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st) {
+  if (a == b) return true;
+  TSTEQI(run, clamp32(a), clamp32(b), code, st);
+  if (!st.error()) st.set(code);
+  PERETM(run, name, st.text());
+  return false;
+}
+
+bool find_header(Run& run, int unit, Text header, Text name, Status& st) {
+  if (header.len != 4) {
+    fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
+    return false;
+  }
+  bool found = false;
+  PS4BFS(run, unit, header, found, st);
+  if (st.error()) {
+    PERET(run, name);
+    return false;
+  }
+  if (found) return true;
+  KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, st);
+  if (st.error()) {
+    PERET(run, name);
+    return false;
+  }
+  fail(run, name, "E-HEADER NOT FOUND", st);
+  return false;
+}
+
+int next_header(Run& run, int unit, unsigned char b[4], Text name, Status& st) {
+  for (;;) {
+    const int ios = read_prefix(run, unit, b, 4);
+    if (ios == -1) return 0;
+    if (ios != 0) {
+      KVRERR(run, unit, ios, st);
+      PERETM(run, name, st.text());
+      return -1;
+    }
+    if (!all_blank(Text(reinterpret_cast<char*>(b), 4))) return 1;
+  }
 }
 
 void internal(Run& run, Text name, Text msg, Status& st) {

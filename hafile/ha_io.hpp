@@ -38,6 +38,28 @@ bool put(Run& run, int unit, const PayloadOut& o, bool known, Text name, Status&
 // Installation parameter by key (record capacities).
 int param(Run& run, Text key);
 
+// The blanks that lead every non-header record this library writes.
+inline constexpr Text kBlanks4("    ", 4);
+
+// The array echo is "on" or "local".
+bool echo_on(Run& run);
+
+// Consistency checks a <= b and a == b with the check code: on failure the
+// spelled-out code in the status (values beyond 32 bits are reported at the
+// limit), the fatal banner when asked, the trace of name, and false.
+bool check_le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st, bool banner = false);
+bool check_eq(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st);
+
+// The header's length checked, then searched for from the current
+// position; an absent header gets the reader's note and "E-HEADER NOT
+// FOUND". false after a reported failure.
+bool find_header(Run& run, int unit, Text header, Text name, Status& st);
+
+// The next header record from the current position, records whose first 4
+// bytes are blank passed over: 1 with its 4 bytes in b, 0 at the end of the
+// file, -1 after a failed read (reported with the trace of name).
+int next_header(Run& run, int unit, unsigned char b[4], Text name, Status& st);
+
 // Equal lengths and equal characters, letter case ignored.
 inline bool eq_nocase(Text a, Text b) { return a.len == b.len && eq_fixed_nocase(a, b); }
 // The first two characters are "XX" in any letter case.

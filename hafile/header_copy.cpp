@@ -13,16 +13,6 @@
 #include "startup/file_layer.hpp"
 
 namespace kv {
-namespace {
-const Text kB4("    ", 4);
-
-bool eq_check(Run& run, int a, int b, Text code, Text name, Status& st) {
-  if (a == b) return true;
-  TSTEQI(run, a, b, code, st);
-  PERETM(run, name, st.text());
-  return false;
-}
-}  // namespace
 
 void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
   const Text name = "KVTRHD";
@@ -50,9 +40,9 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     if (st.error()) return PERET(run, name);
     auto& iw = run.mod<KVIWK>().IWORK;
     int r = 0, c = 0;
-    XR2I1B(run, inunit, n + 1, iw.data(), 1, r, c, kB4, st);
+    XR2I1B(run, inunit, n + 1, iw.data(), 1, r, c, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!eq_check(run, r, sz[0], "E 3 110", name, st) || !eq_check(run, c, sz[1], "E 3 120", name, st)) return;
+    if (!ha::check_eq(run, r, sz[0], "E 3 110", name, st) || !ha::check_eq(run, c, sz[1], "E 3 120", name, st)) return;
     PUTIV(run, outunit, hdr, iw.data(), n + 1, 1, sz[0], sz[1], ln, st);
     if (st.error()) return PERET(run, name);
     KVDIW(run, st);
@@ -61,9 +51,9 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     if (st.error()) return PERET(run, name);
     auto& rw = run.mod<KVRWK>().RWORK;
     int r = 0, c = 0;
-    XR2R1B(run, inunit, n + 1, rw.data(), 1, r, c, kB4, st);
+    XR2R1B(run, inunit, n + 1, rw.data(), 1, r, c, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!eq_check(run, r, sz[0], "E 3 310", name, st) || !eq_check(run, c, sz[1], "E 3 320", name, st)) return;
+    if (!ha::check_eq(run, r, sz[0], "E 3 310", name, st) || !ha::check_eq(run, c, sz[1], "E 3 320", name, st)) return;
     PUTRV(run, outunit, hdr, rw.data(), n + 1, 1, sz[0], sz[1], ln, st);
     if (st.error()) return PERET(run, name);
     KVDRW(run, st);
@@ -78,9 +68,9 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     if (st.error()) return PERET(run, name);
     auto& cw = run.mod<KVCWK>().CWORK;
     int got = 0;
-    XMRCBD(run, inunit, sz[0] + 1, "DCWORK", Strs(cw.data()->c, 1024), 1, sz[1], got, kB4, st);
+    XMRCBD(run, inunit, sz[0] + 1, "DCWORK", Strs(cw.data()->c, 1024), 1, sz[1], got, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!eq_check(run, got, sz[0], "E 3 520", name, st)) return;
+    if (!ha::check_eq(run, got, sz[0], "E 3 520", name, st)) return;
     PUTCV(run, outunit, hdr, CStrs(cw.data()->c, 1024), sz[0] + 1, 1, sz[0], sz[1], ln, st);
     if (st.error()) return PERET(run, name);
     KVDCW(run, st);
@@ -100,7 +90,7 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
       if (st.error()) return PERET(run, name);
     }
     int got[7];
-    RD7RB1(run, inunit, kB4, n + 1, rw.data(), 1, got, st);
+    RD7RB1(run, inunit, ha::kBlanks4, n + 1, rw.data(), 1, got, st);
     if (st.error()) return PERET(run, name);
     int d[7], s[7] = {1, 1, 1, 1, 1, 1, 1};
     for (int i = 0; i < 7; ++i) d[i] = std::max(sz[i], 1);

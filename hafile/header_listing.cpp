@@ -97,16 +97,10 @@ void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<
   count = 0;
   ha::rewind(run, unit, st);
   if (st.error()) return PERET(run, name);
-  for (;;) {
-    unsigned char b[4];
-    const int ios = ha::read_prefix(run, unit, b, 4);
-    if (ios == -1) break;
-    if (ios != 0) {
-      KVRERR(run, unit, ios, st);
-      return PERETM(run, name, st.text());
-    }
+  unsigned char b[4];
+  int next = 0;
+  while ((next = ha::next_header(run, unit, b, name, st)) == 1) {
     const Text h(reinterpret_cast<char*>(b), 4);
-    if (ha::all_blank(h)) continue;
     ++count;
     if (!countonly) {
       INCPAR(run, count, cap, capname, st);
@@ -114,6 +108,7 @@ void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<
       list[count - 1] = h;
     }
   }
+  if (next < 0) return;
   ha::rewind(run, unit, st);
   if (st.error()) PERET(run, name);
 }

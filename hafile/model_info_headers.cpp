@@ -8,16 +8,6 @@
 #include "hafile/hafile.hpp"
 
 namespace kv {
-namespace {
-const Text kB4("    ", 4);
-
-bool eq_check(Run& run, int a, int b, Text code, Text name, Status& st) {
-  if (a == b) return true;
-  TSTEQI(run, a, b, code, st);
-  PERETM(run, name, st.text());
-  return false;
-}
-}  // namespace
 
 void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname, int& maxcmp, int& nvar,
             Strs names, int32_t* ncmp, Status& st) {
@@ -30,12 +20,12 @@ void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text 
     char buf[4];
     POSFIL(run, unit, "VARS", buf, 4, st);
     if (st.error()) return PERET(run, name);
-    R1C1BD(run, unit, cap, capname, names, 1, nvar, kB4, st);
+    R1C1BD(run, unit, cap, capname, names, 1, nvar, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
     int n = 0;
-    R1I1BD(run, unit, cap, capname, ncmp, 1, n, kB4, st);
+    R1I1BD(run, unit, cap, capname, ncmp, 1, n, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!eq_check(run, n, nvar, "E 2 110", name, st)) return;
+    if (!ha::check_eq(run, n, nvar, "E 2 110", name, st)) return;
   } else if (wtype == "ha") {
     FixedStr<70> ln;
     int len = 0;
@@ -64,21 +54,21 @@ void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text c
     PS4BFS(run, unit, "STNM", found, st);
     if (st.error()) return PERET(run, name);
     if (!found) return;
-    R1C1BD(run, unit, cap, capname, names, 1, nset, kB4, st);
+    R1C1BD(run, unit, cap, capname, names, 1, nset, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
     PS4BFS(run, unit, "STSZ", found, st);
     if (st.error()) return PERET(run, name);
     if (!found) return;
     int n = 0;
-    R1I1BD(run, unit, cap, capname, sizes, 1, n, kB4, st);
+    R1I1BD(run, unit, cap, capname, sizes, 1, n, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!eq_check(run, n, nset, "E 1 110", name, st)) return;
+    if (!ha::check_eq(run, n, nset, "E 1 110", name, st)) return;
     PS4BFS(run, unit, "STLB", found, st);
     if (st.error()) return PERET(run, name);
     if (!found) return;
-    R1C1BD(run, unit, cap, capname, labels, 1, n, kB4, st);
+    R1C1BD(run, unit, cap, capname, labels, 1, n, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!eq_check(run, n, nset, "E 1 120", name, st)) return;
+    if (!ha::check_eq(run, n, nset, "E 1 120", name, st)) return;
     complete = true;
   } else if (wtype == "ha") {
     FixedStr<70> ln;
@@ -115,7 +105,7 @@ void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& p
     return;
   }
   int n = 0;
-  R1C1BD(run, unit, cap, "MMNST", statuses, 1, n, kB4, st);
+  R1C1BD(run, unit, cap, "MMNST", statuses, 1, n, ha::kBlanks4, st);
   if (st.error()) return PERET(run, name);
   if (n != nset) return ha::internal(run, name, "E-NUMST problem", st);
   nel = 0;

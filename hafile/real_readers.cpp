@@ -15,8 +15,6 @@
 namespace kv {
 namespace {
 
-const Text kB4("    ", 4);
-
 std::string seven(const int v[7]) {
   std::string s;
   for (int i = 0; i < 7; ++i) {
@@ -38,6 +36,20 @@ struct Placement {
   int64_t stride[7] = {};
 };
 
+// The next record ("seq") or record number recno ("dir": the number is noted
+// when the read fails). false after a reported failure.
+bool fetch_record(Run& run, Text name, int unit, bool seq, int recno, std::vector<unsigned char>& buf,
+                  Status& st) {
+  const int ios = seq ? ha::read_record(run, unit, buf) : ha::read_direct(run, unit, recno, buf);
+  if (ios == 0) return true;
+  if (!seq && ios != -1) {
+    Status ms;
+    KVTO1(run, " Reading record number %i.", " ", recno, ms);
+  }
+  ha::read_report(run, unit, ios, 's', name, st);
+  return false;
+}
+
 // The records after the sizes record, until one with to-come below 2.
 void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int krec, const int sizes[7],
                  const Placement& pl, Status& st) {
@@ -45,15 +57,7 @@ void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recn
   int prev = krec;
   if (krec < 2) return;
   auto fetch = [&](int& tocome, PayloadIn& in) -> bool {
-    const int ios = seq ? ha::read_record(run, unit, buf) : ha::read_direct(run, unit, recno, buf);
-    if (ios != 0) {
-      if (!seq && ios != -1) {
-        Status ms;
-        KVTO1(run, " Reading record number %i.", " ", recno, ms);
-      }
-      ha::read_report(run, unit, ios, 's', name, st);
-      return false;
-    }
+    if (!fetch_record(run, name, unit, seq, recno, buf, st)) return false;
     in = PayloadIn(buf);
     if (seq) {
       const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
@@ -118,19 +122,12 @@ void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recn
   }
 }
 
-// The sizes record: KREC, M and the sizes. false after a reported failure.
+// The sizes record: KREC, M and the sizes; note_dim: a dimension count
+// other than 7 is noted as not implemented. false after a reported failure.
 bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int& krec, int sizes[7],
-                Status& st) {
+                bool note_dim, Status& st) {
   std::vector<unsigned char> buf;
-  const int ios = seq ? ha::read_record(run, unit, buf) : ha::read_direct(run, unit, recno, buf);
-  if (ios != 0) {
-    if (!seq && ios != -1) {
-      Status ms;
-      KVTO1(run, " Reading record number %i.", " ", recno, ms);
-    }
-    ha::read_report(run, unit, ios, 's', name, st);
-    return false;
-  }
+  if (!fetch_record(run, name, unit, seq, recno, buf, st)) return false;
   PayloadIn in(buf);
   const unsigned char* b = seq ? in.take(static_cast<size_t>(blanks.len)) : nullptr;
   krec = in.int4();
@@ -152,6 +149,10 @@ bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno
     return false;
   }
   if (m != 7) {
+    if (note_dim) {
+      Status ms;
+      KVTO(run, " Not yet implemented.", ms);
+    }
     ha::internal(run, name, "E-Unexpected value of DIM", st);
     return false;
   }
@@ -167,7 +168,7 @@ void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
   if (!seq && access.sv() != "dir") return ha::fail(run, name, "E-Unexpected access type", st);
   if (seq && blanks.len > 200) return ha::internal(run, name, "E-Blanks too long", st);
   int recno = firstrec, krec = 0;
-  if (!read_sizes(run, name, unit, seq, blanks, recno, krec, sizes, st)) return;
+  if (!read_sizes(run, name, unit, seq, blanks, recno, krec, sizes, false, st)) return;
   bool room = true;
   for (int i = 0; i < 7; ++i)
     if (int64_t(s[i]) - 1 + sizes[i] > d[i] || s[i] < 1) room = false;
@@ -193,27 +194,7 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
   const Text name = "RD7RB1";
   if (blanks.len > 200) return ha::internal(run, name, "E-Blanks too long", st);
   int recno = 0, krec = 0;
-  std::vector<unsigned char> buf;
-  // The sizes record (M in 1..6 gets its own note).
-  {
-    const int ios = ha::read_record(run, unit, buf);
-    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
-    PayloadIn in(buf);
-    const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
-    krec = in.int4();
-    const int m = in.int4();
-    for (int i = 0; i < 7; ++i) sizes[i] = 1;
-    for (int i = 0; i < std::clamp(m, 0, 7); ++i) sizes[i] = in.int4();
-    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
-    if (std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0)
-      return ha::fail(run, name, "E-Expected blanks not found", st);
-    if (m < 1 || m > 7) return ha::internal(run, name, "E-DIM out of range", st);
-    if (m != 7) {
-      Status ms;
-      KVTO(run, " Not yet implemented.", ms);
-      return ha::internal(run, name, "E-Unexpected value of DIM", st);
-    }
-  }
+  if (!read_sizes(run, name, unit, true, blanks, recno, krec, sizes, true, st)) return;
   const int64_t prod = ha::size_product(sizes, 7);
   if (first < 1 || int64_t(first) + prod - 1 > cap) {
     KVTO(run, "\\n Not enough room in array to read data.", st);
@@ -250,30 +231,6 @@ void clear_set(HaSetInfo& si) {
   si.setknown = 0;
 }
 
-// Header check and search with the reader's own not-found report.
-bool search(Run& run, int unit, Text header, Text name, Status& st) {
-  if (header.len != 4) {
-    ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
-    return false;
-  }
-  bool found = false;
-  PS4BFS(run, unit, header, found, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
-  if (!found) {
-    KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, st);
-    if (st.error()) {
-      PERET(run, name);
-      return false;
-    }
-    ha::fail(run, name, "E-HEADER NOT FOUND", st);
-    return false;
-  }
-  return true;
-}
-
 bool not_real(Run& run, const FixedStr<2>& type, Text header, Text name, Status& st) {
   KVTO(run, type == "2I" ? "\\n Expected real data, found integer data" : "\\n Expected real data, found character data",
        st);
@@ -291,7 +248,7 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
             int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, int elcap, Text elcapname,
             Strs elstore, int64_t wcap, float* work, int64_t wfirst, Status& st) {
   const Text name = "FGR7CE";
-  if (!search(run, unit, header, name, st)) return;
+  if (!ha::find_header(run, unit, header, name, st)) return;
   FixedStr<2> type;
   FixedStr<4> stor;
   int ndim = 0;
@@ -343,16 +300,16 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
     int rows = 0, cols = 0;
     if (direct) {
       float* sec = store;
-      XR2R2B(run, unit, d[0], d[1], sec, s[0], s[1], rows, cols, kB4, st);
+      XR2R2B(run, unit, d[0], d[1], sec, s[0], s[1], rows, cols, ha::kBlanks4, st);
     } else {
-      XR2R1B(run, unit, clampi(wcap), work, clampi(wfirst), rows, cols, kB4, st);
+      XR2R1B(run, unit, clampi(wcap), work, clampi(wfirst), rows, cols, ha::kBlanks4, st);
     }
     if (st.error()) return PERET(run, name);
     got[0] = rows;
     got[1] = cols;
   } else {
-    if (direct) RD7RM(run, unit, "seq", kB4, 0, d, store, s, got, st);
-    else RD7RB1(run, unit, kB4, clampi(wcap), work, clampi(wfirst), got, st);
+    if (direct) RD7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, got, st);
+    else RD7RB1(run, unit, ha::kBlanks4, clampi(wcap), work, clampi(wfirst), got, st);
     if (st.error()) return PERET(run, name);
   }
   for (int i = 0; i < 7; ++i)
@@ -398,7 +355,7 @@ void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr
             HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage, HaSetWork& w, Status& st) {
   const Text name = "GRVDET";
   (void)ndimuse;
-  if (!search(run, unit, header, name, st)) return;
+  if (!ha::find_header(run, unit, header, name, st)) return;
   int ndim = 0;
   int fs[7] = {1, 1, 1, 1, 1, 1, 1};
   RDR2HA(run, unit, type, storage, 7, ndim, fs, longname, st);
@@ -446,25 +403,16 @@ void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capna
   if (!(storage == "FULL")) return ha::internal(run, name, "E-Unexpected STMETH", st);
   if (type == "2R") {
     int rows = 0, cols = 0;
-    XR2R1B(run, unit, clampi(cap), vec, clampi(first), rows, cols, kB4, st);
+    XR2R1B(run, unit, clampi(cap), vec, clampi(first), rows, cols, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (rows != sizes[0]) {
-      TSTEQI(run, rows, sizes[0], "E 3 510", st);
-      return PERETM(run, name, st.text());
-    }
-    if (cols != sizes[1]) {
-      TSTEQI(run, cols, sizes[1], "E 3 520", st);
-      return PERETM(run, name, st.text());
-    }
+    if (!ha::check_eq(run, rows, sizes[0], "E 3 510", name, st)) return;
+    if (!ha::check_eq(run, cols, sizes[1], "E 3 520", name, st)) return;
   } else if (type == "RL" || type == "RE") {
     int got[7];
-    RD7RB1(run, unit, kB4, clampi(cap), vec, clampi(first), got, st);
+    RD7RB1(run, unit, ha::kBlanks4, clampi(cap), vec, clampi(first), got, st);
     if (st.error()) return PERET(run, name);
     for (int i = 0; i < nd; ++i)
-      if (got[i] != sizes[i]) {
-        TSTEQI(run, got[i], sizes[i], "E 3 510", st);
-        return PERETM(run, name, st.text());
-      }
+      if (!ha::check_eq(run, got[i], sizes[i], "E 3 510", name, st)) return;
     for (int i = nd; i < 7; ++i)
       if (got[i] != sizes[i]) return ha::fail(run, name, "E-Size mismatch", st);
   } else {

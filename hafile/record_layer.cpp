@@ -35,6 +35,17 @@ int read_exact(FlFile& f, void* p, size_t n) {
   return got == n ? 0 : kIosTruncated;
 }
 
+// The next payload byte of an escape-form record into b: 0, or
+// kIosRecordShort at the record's end (its end byte then consumed), or an
+// error (a truncated file, an escape byte before anything but 0xFC or 0xFE).
+int escaped_byte(FlFile& f, unsigned char& b) {
+  if (int e = read_exact(f, &b, 1)) return e;
+  if (b == kEnd) return kIosRecordShort;
+  if (b != kEsc) return 0;
+  if (int e = read_exact(f, &b, 1)) return e;
+  return b == kEsc || b == kEnd ? 0 : kIosBadMarker;
+}
+
 int begin_write(Run& run, int unit, int64_t len, bool known) {
   int e = 0;
   FlUnit* u = rec_unit(run, unit, e);
@@ -187,22 +198,13 @@ int rl_get(Run& run, int unit, void* p, size_t n) {
     return 0;
   }
   for (size_t i = 0; i < n; ++i) {
-    if (r.ended) {
-      std::memset(out + i, 0, n - i);
-      return kIosRecordShort;
-    }
-    unsigned char b = 0;
-    if (int e = read_exact(f, &b, 1)) return e;
-    if (b == kEnd) {
+    const int e = r.ended ? kIosRecordShort : escaped_byte(f, out[i]);
+    if (e == kIosRecordShort) {
       r.ended = true;
       std::memset(out + i, 0, n - i);
-      return kIosRecordShort;
+      return e;
     }
-    if (b == kEsc) {
-      if (int e = read_exact(f, &b, 1)) return e;
-      if (b != kEsc && b != kEnd) return kIosBadMarker;
-    }
-    out[i] = b;
+    if (e) return e;
     ++r.rgot;
   }
   return 0;
@@ -224,9 +226,9 @@ int rl_end_read(Run& run, int unit) {
   if (r.escape) {
     while (!r.ended) {
       unsigned char b = 0;
-      if (int e = read_exact(f, &b, 1)) return e;
-      if (b == kEnd) r.ended = true;
-      else if (b == kEsc && (read_exact(f, &b, 1) != 0)) return kIosTruncated;
+      const int e = escaped_byte(f, b);
+      if (e == kIosRecordShort) r.ended = true;
+      else if (e) return e;
     }
     return 0;
   }
@@ -257,20 +259,11 @@ int rl_read(Run& run, int unit, std::vector<unsigned char>& payload) {
   FlFile& f = *u->f;
   for (;;) {
     unsigned char c = 0;
-    if (int e = read_exact(f, &c, 1)) {
+    const int e = escaped_byte(f, c);
+    if (e == kIosRecordShort) break;
+    if (e) {
       r.reading = false;
       return e;
-    }
-    if (c == kEnd) break;
-    if (c == kEsc) {
-      if (int e = read_exact(f, &c, 1)) {
-        r.reading = false;
-        return e;
-      }
-      if (c != kEsc && c != kEnd) {
-        r.reading = false;
-        return kIosBadMarker;
-      }
     }
     payload.push_back(c);
   }

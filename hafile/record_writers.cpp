@@ -11,19 +11,6 @@
 namespace kv {
 namespace {
 
-// One failed check: the trace (after the banner for the two-dimensional
-// writers).
-bool check_le(Run& run, int64_t a, int64_t b, Text code, Text name, bool banner, Status& st) {
-  if (a <= b) return true;
-  const int ia = static_cast<int>(std::clamp<int64_t>(a, INT32_MIN, INT32_MAX));
-  const int ib = static_cast<int>(std::clamp<int64_t>(b, INT32_MIN, INT32_MAX));
-  TSTLEI(run, ia, ib, code, st);
-  if (!st.error()) st.set(code);  // the clamped values compared equal
-  if (banner) KVPGER(run, 0);
-  PERETM(run, name, st.text());
-  return false;
-}
-
 // Counted 1-dimensional (and 1C) records. Item i of the store is at
 // base + (i - 1) * stride; each is written with width bytes.
 void write_counted(Run& run, Text name, int unit, const char* base, int stride, int width, int first, int n,
@@ -63,12 +50,12 @@ void write_counted(Run& run, Text name, int unit, const char* base, int stride, 
 // Checks of the six 1-dimensional writers.
 bool check_1d(Run& run, Text name, int dsize, int first, int n, int perrec, Status& st) {
   if (n > 0) {
-    if (!check_le(run, 1, first, "E 1 110", name, false, st)) return false;
-    if (!check_le(run, first, dsize, "E 1 120", name, false, st)) return false;
+    if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return false;
+    if (!ha::check_le(run, first, dsize, "E 1 120", name, st)) return false;
   }
-  if (!check_le(run, 0, n, "E 1 130", name, false, st)) return false;
-  if (n > 0 && !check_le(run, int64_t(first) + n - 1, dsize, "E 1 140", name, false, st)) return false;
-  return check_le(run, 1, perrec, "E 1 150", name, false, st);
+  if (!ha::check_le(run, 0, n, "E 1 130", name, st)) return false;
+  if (n > 0 && !ha::check_le(run, int64_t(first) + n - 1, dsize, "E 1 140", name, st)) return false;
+  return ha::check_le(run, 1, perrec, "E 1 150", name, st);
 }
 
 // Two-dimensional records; col(j) points at row 1 of column j of the section.
@@ -131,14 +118,14 @@ void write_2d(Run& run, Text name, int unit, Col col, int n1, int n2, int p, Tex
 template <class T>
 void xw1(Run& run, Text name, int unit, int dsize, const T* store, int first, int n1, int n2, int cap, Text blanks,
          Status& st) {
-  if (!check_le(run, 0, n1, "E 1 120", name, true, st)) return;
-  if (!check_le(run, 0, n2, "E 1 130", name, true, st)) return;
+  if (!ha::check_le(run, 0, n1, "E 1 120", name, st, true)) return;
+  if (!ha::check_le(run, 0, n2, "E 1 130", name, st, true)) return;
   if (n1 >= 1 && n2 >= 1) {
-    if (!check_le(run, 1, first, "E 1 110", name, true, st)) return;
-    if (!check_le(run, int64_t(first) + int64_t(n1) * n2 - 1, dsize, "E 1 140", name, true, st)) return;
+    if (!ha::check_le(run, 1, first, "E 1 110", name, st, true)) return;
+    if (!ha::check_le(run, int64_t(first) + int64_t(n1) * n2 - 1, dsize, "E 1 140", name, st, true)) return;
   }
   const int p = cap - 9;
-  if (!check_le(run, 1, p, "E 1 150", name, true, st)) return;
+  if (!ha::check_le(run, 1, p, "E 1 150", name, st, true)) return;
   auto col = [&](int j) { return store + (first - 1) + int64_t(j - 1) * n1; };
   write_2d<T>(run, name, unit, col, n1, n2, p, blanks, st);
 }
@@ -146,20 +133,20 @@ void xw1(Run& run, Text name, int unit, int dsize, const T* store, int first, in
 template <class T>
 void xw2(Run& run, Text name, int unit, int d1, int d2, const T* store, int i0, int j0, int n1, int n2, int cap,
          Text blanks, Status& st) {
-  if (!check_le(run, 0, n1, "E 1 150", name, true, st)) return;
-  if (!check_le(run, 0, n2, "E 1 160", name, true, st)) return;
+  if (!ha::check_le(run, 0, n1, "E 1 150", name, st, true)) return;
+  if (!ha::check_le(run, 0, n2, "E 1 160", name, st, true)) return;
   if (n1 >= 1) {
-    if (!check_le(run, 1, i0, "E 1 110", name, true, st)) return;
-    if (!check_le(run, i0, d1, "E 1 130", name, true, st)) return;
-    if (!check_le(run, int64_t(i0) + n1 - 1, d1, "E 1 170", name, true, st)) return;
+    if (!ha::check_le(run, 1, i0, "E 1 110", name, st, true)) return;
+    if (!ha::check_le(run, i0, d1, "E 1 130", name, st, true)) return;
+    if (!ha::check_le(run, int64_t(i0) + n1 - 1, d1, "E 1 170", name, st, true)) return;
   }
   if (n2 >= 1) {
-    if (!check_le(run, 1, j0, "E 1 120", name, true, st)) return;
-    if (!check_le(run, j0, d2, "E 1 140", name, true, st)) return;
-    if (!check_le(run, int64_t(j0) + n2 - 1, d2, "E 1 180", name, true, st)) return;
+    if (!ha::check_le(run, 1, j0, "E 1 120", name, st, true)) return;
+    if (!ha::check_le(run, j0, d2, "E 1 140", name, st, true)) return;
+    if (!ha::check_le(run, int64_t(j0) + n2 - 1, d2, "E 1 180", name, st, true)) return;
   }
   const int p = cap - 9;
-  if (!check_le(run, 1, p, "E 1 190", name, true, st)) return;
+  if (!ha::check_le(run, 1, p, "E 1 190", name, st, true)) return;
   const int64_t rows = d1 < 0 ? 0 : d1;
   auto col = [&](int j) { return store + (i0 - 1) + (int64_t(j0) + j - 2) * rows; };
   write_2d<T>(run, name, unit, col, n1, n2, p, blanks, st);
@@ -170,14 +157,14 @@ void xw2(Run& run, Text name, int unit, int d1, int d2, const T* store, int i0, 
 void XMPWCB(Run& run, int unit, int dcount, CStrs store, int first, int n, int used, int cap, Text blanks,
             Status& st) {
   const Text name = "XMPWCB";
-  if (!check_le(run, 1, first, "E 1 110", name, false, st)) return;
-  if (!check_le(run, first, dcount, "E 1 120", name, false, st)) return;
-  if (!check_le(run, 0, n, "E 1 130", name, false, st)) return;
-  if (!check_le(run, int64_t(first) + n - 1, dcount, "E 1 140", name, false, st)) return;
-  if (!check_le(run, 1, used, "E 1 142", name, false, st)) return;
-  if (!check_le(run, used, store.elen, "E 1 145", name, false, st)) return;
+  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
+  if (!ha::check_le(run, first, dcount, "E 1 120", name, st)) return;
+  if (!ha::check_le(run, 0, n, "E 1 130", name, st)) return;
+  if (!ha::check_le(run, int64_t(first) + n - 1, dcount, "E 1 140", name, st)) return;
+  if (!ha::check_le(run, 1, used, "E 1 142", name, st)) return;
+  if (!ha::check_le(run, used, store.elen, "E 1 145", name, st)) return;
   const int s = (cap - 4) / store.elen;
-  if (!check_le(run, 1, s, "E 1 150", name, false, st)) return;
+  if (!ha::check_le(run, 1, s, "E 1 150", name, st)) return;
   write_counted(run, name, unit, store.p, store.elen, used, first, n, s, true, blanks, true, st);
 }
 

@@ -13,8 +13,6 @@
 namespace kv {
 namespace {
 
-const Text kB4("    ", 4);
-
 // Argument map, element positions and names stored (mode 'B') or counted
 // (mode 'T'). Returns false after a reported failure.
 bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w, int elcap,
@@ -37,7 +35,7 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
         if (b) {
           si.elpos[i] = static_cast<int>(n + 1);
           int got = 0;
-          XMRCBD(run, unit, elcap, elcapname, elstore, static_cast<int>(n + 1), 12, got, kB4, st);
+          XMRCBD(run, unit, elcap, elcapname, elstore, static_cast<int>(n + 1), 12, got, ha::kBlanks4, st);
           if (st.error()) {
             PERET(run, name);
             return false;
@@ -104,7 +102,7 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
   }
   if (mode == 'b') {
     if (w.nelarrays >= 1) {
-      SKARB(run, unit, w.nelarrays, kB4, st);
+      SKARB(run, unit, w.nelarrays, ha::kBlanks4, st);
       if (st.error()) PERET(run, name);
     }
     return;
