@@ -85,6 +85,10 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     if (re) {
       RDHSET(run, inunit, sz, 1, si, w, 7, st);
       if (st.error()) return PERET(run, name);
+      // Every element name takes 12 bytes of the file (a size 0 elsewhere
+      // lets the sizes alone pass the check above).
+      if (w.tpstel < 0 || int64_t(w.tpstel) * 12 > fsize)
+        return ha::read_report(run, inunit, ha::short_record_ios(), 's', name, st);
       el.assign(static_cast<size_t>(std::max(w.tpstel, 0)) + 1, FixedStr<12>());
       RDHSEB(run, inunit, sz, 1, si, w, 7, static_cast<int>(el.size()), "MMEL", Strs(el), st);
       if (st.error()) return PERET(run, name);
