@@ -2,46 +2,19 @@
 // size queries, every array reader, the set and element information, file
 // properties, creation information and the header copy. A file is untrusted
 // input: any outcome but a crash, a hang or a write outside a store is fine.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame/run.hpp"
 #include "frame/status.hpp"
+#include "fuzz/fuzz_files.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace {
-
-// The folder of this process's input files, removed at exit.
-const std::string& folder() {
-  static const std::string* d = [] {
-    char t[] = "/tmp/ha_readers_fuzz_XXXXXX";
-    const char* p = mkdtemp(t);
-    auto* s = new std::string(p ? p : "/tmp/ha_readers_fuzz_fallback");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(folder(), ec);
-    });
-    return s;
-  }();
-  return *d;
-}
-
-bool write_file(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
-  std::fclose(f);
-  return ok;
-}
 
 bool open(kv::Run& run, int unit, const std::string& path, kv::FlStatus status) {
   kv::FlOpenSpec s;
@@ -53,8 +26,9 @@ bool open(kv::Run& run, int unit, const std::string& path, kv::FlStatus status) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string in = folder() + "/in.har", out = folder() + "/out.har";
-  if (!write_file(in, data, size)) return 0;
+  const std::string in = fuzzfiles::write_input("in.har", data, size);
+  if (in.empty()) return 0;
+  const std::string out = fuzzfiles::folder() + "/out.har";
   kv::Run run;
   std::ostringstream sink;
   run.out = &sink;

@@ -2,50 +2,22 @@
 // without blanks, two-dimensional records, blocked real records in a
 // section and in a vector, the set-and-element record and the skippers,
 // each started at the first record of the file.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame/run.hpp"
 #include "frame/status.hpp"
+#include "fuzz/fuzz_files.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
 #include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
-namespace {
-
-// The folder of this process's input files, removed at exit.
-const std::string& folder() {
-  static const std::string* d = [] {
-    char t[] = "/tmp/ha_records_fuzz_XXXXXX";
-    const char* p = mkdtemp(t);
-    auto* s = new std::string(p ? p : "/tmp/ha_records_fuzz_fallback");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(folder(), ec);
-    });
-    return s;
-  }();
-  return *d;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string in = folder() + "/rec.bin";
-  {
-    FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  const std::string in = fuzzfiles::write_input("rec.bin", data, size);
+  if (in.empty()) return 0;
   kv::Run run;
   std::ostringstream sink;
   run.out = &sink;

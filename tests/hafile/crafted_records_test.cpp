@@ -113,19 +113,23 @@ TEST_F(Crafted, ArrayDefinitionChecks) {
       {"    ", "2I", "FULL", 2, {-1, 4}, "E--TYPE: 3  POSITION: 340"},
       {"    ", "RE", "FULL", 3, {1, 2, 3}, ""},
   };
-  for (const auto& c : cases) {
-    open_new(60, "d.bin");
-    def(60, c.lead, c.type, c.stor, c.ndim, c.sizes);
-    close(60);
-    open_old(60, "d.bin");
+  // The status of reading the definition record of file n.
+  auto read_def = [&](const char* n) {
+    open_old(60, n);
     kv::FixedStr<2> t;
     kv::FixedStr<4> m;
     kv::FixedStr<70> ln;
     int nd = 0, sz[7];
     Status s;
     kv::RDR2HA(run, 60, t, m, 7, nd, sz, ln, s);
-    EXPECT_EQ(s.trim(), c.status) << c.type << " " << c.ndim;
     close(60);
+    return std::string(s.trim());
+  };
+  for (const auto& c : cases) {
+    open_new(60, "d.bin");
+    def(60, c.lead, c.type, c.stor, c.ndim, c.sizes);
+    close(60);
+    EXPECT_EQ(read_def("d.bin"), c.status) << c.type << " " << c.ndim;
   }
   // A record shorter than the definition: a read error.
   open_new(60, "s.bin");
@@ -134,15 +138,7 @@ TEST_F(Crafted, ArrayDefinitionChecks) {
   o.text("2I", 2);
   kv::ha::write_record(run, 60, o, true);
   close(60);
-  open_old(60, "s.bin");
-  kv::FixedStr<2> t;
-  kv::FixedStr<4> m;
-  kv::FixedStr<70> ln;
-  int nd = 0, sz[7];
-  Status s;
-  kv::RDR2HA(run, 60, t, m, 7, nd, sz, ln, s);
-  EXPECT_EQ(s.trim(), "E--READ ERROR");
-  close(60);
+  EXPECT_EQ(read_def("s.bin"), "E--READ ERROR");
 }
 
 TEST_F(Crafted, SetAndElementInformation) {

@@ -59,6 +59,29 @@ class HaFile : public ::testing::Test {
   kv::Status st;
 };
 
+// One argument of a coefficient's set information.
+struct SetArg {
+  const char* set;
+  char status;  // 'k', 'e' or 'u'
+  int elpos;    // element position in the element table
+  int argpos = 0;
+};
+// Set information with the sets known and the dimensions matching.
+inline kv::HaSetInfo set_info(const char* coeff, std::initializer_list<SetArg> args) {
+  kv::HaSetInfo si;
+  si.dimsmatch = 1;
+  si.setknown = 1;
+  si.coeff = coeff;
+  for (const SetArg& a : args) {
+    const int i = si.nargs++;
+    si.sets[i] = a.set;
+    si.status[i] = a.status;
+    si.elpos[i] = a.elpos;
+    si.argpos[i] = a.argpos;
+  }
+  return si;
+}
+
 inline std::vector<unsigned char> hexv(std::initializer_list<int> l) {
   std::vector<unsigned char> v;
   for (int x : l) v.push_back(static_cast<unsigned char>(x));

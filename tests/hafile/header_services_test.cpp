@@ -256,17 +256,7 @@ TEST_F(Services, HeaderCopy) {
   std::vector<float> a(24);
   for (int i = 0; i < 24; ++i) a[static_cast<size_t>(i)] = static_cast<float>(i);
   std::vector<kv::FixedStr<12>> eltab = {"r1", "r2", "c1", "c2", "c3"};
-  kv::HaSetInfo si;
-  si.dimsmatch = 1;
-  si.nargs = 3;
-  si.coeff = "COEF";
-  si.setknown = 1;
-  si.sets[0] = "REG";
-  si.sets[1] = "reg";
-  si.sets[2] = "COM";
-  si.status[0] = si.status[1] = si.status[2] = 'k';
-  si.elpos[0] = si.elpos[1] = 1;
-  si.elpos[2] = 3;
+  const kv::HaSetInfo si = set_info("COEF", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 3}});
   const int n[7] = {2, 2, 3, 1, 1, 1, 1};
   kv::PUT7RE(run, 60, "abcd", a.data(), n, kOne, n, 1, si, 5, kv::CStrs(eltab), "with sets", 8000, 0, st);
   kv::PUT7R(run, 60, "rlar", a.data(), n, kOne, n, "plain", 8000, 0, st);

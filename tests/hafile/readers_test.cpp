@@ -72,21 +72,8 @@ TEST_F(Readers, RealArraysRoundTrip) {
   std::vector<float> a(static_cast<size_t>(total));
   for (size_t i = 0; i < a.size(); ++i) a[i] = 0.5f * static_cast<float>(i);
   std::vector<kv::FixedStr<12>> eltab = {"r1", "r2", "r3", "r4", "c1", "c2", "c3", "one"};
-  kv::HaSetInfo si;
-  si.dimsmatch = 1;
-  si.nargs = 4;
-  si.coeff = "COEF";
-  si.setknown = 1;
-  si.sets[0] = "REG";
-  si.sets[1] = "reg";
-  si.sets[2] = "COM";
-  si.sets[3] = "ONE";
-  si.status[0] = si.status[1] = si.status[2] = 'k';
-  si.status[3] = 'e';
-  si.elpos[0] = si.elpos[1] = 1;
-  si.elpos[2] = 5;
-  si.elpos[3] = 8;
-  si.argpos[3] = 1;
+  const kv::HaSetInfo si =
+      set_info("COEF", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 5}, {"ONE", 'e', 8, 1}});
   const int n4[7] = {4, 4, 3, 1, 1, 1, 1};
   kv::PUT7RE(run, 60, "REAR", a.data(), n4, kOne, n4, 1, si, 8, kv::CStrs(eltab), "re", 8000, 0, st);
   kv::PUT7R(run, 60, "RLAR", a.data(), n, kOne, n, "rl", 8000, 0, st);

@@ -74,6 +74,13 @@ TEST_F(Writers, CountedOneDimensionalRecordCutting) {
   close(61);
   EXPECT_EQ(bytes("e.bin").size(), 1u + 18);
   EXPECT_EQ(bytes("e.bin")[1], 0x40);
+  // With no values the first position is not checked against the store.
+  open_new(62, "z.bin");
+  Status z;
+  kv::WR1I1(run, 62, 3, v.data(), 5, 0, 8000, z);
+  EXPECT_TRUE(z.blank()) << z.str();
+  close(62);
+  EXPECT_EQ(bytes("z.bin"), hexv({0xFD, 0x30, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x34}));
 }
 
 TEST_F(Writers, StringsAtTheirUsedLength) {
@@ -123,14 +130,16 @@ struct BlockCase {
   int cap;
   std::vector<int> counts;  // to-come of every record after the sizes record
   int krec;
+  int cut = 0;                                // dimension cut into pieces (1-7), 0: none
+  std::vector<std::pair<int, int>> pieces{};  // its lo, hi in each block's bounds record
 };
 
 TEST_F(Writers, BlockedRealRecords) {
   const BlockCase cases[] = {
-      {{10, 10, 1, 1, 1, 1, 1}, 8000, {2, 1}, 3},
-      {{100, 50, 3, 1, 1, 1, 1}, 8000, {6, 5, 4, 3, 2, 1}, 7},
-      {{1000, 1, 1, 1, 1, 1, 12}, 8000, {4, 3, 2, 1}, 5},
-      {{20000, 1, 1, 1, 1, 1, 1}, 8000, {6, 5, 4, 3, 2, 1}, 7},
+      {{10, 10, 1, 1, 1, 1, 1}, 8000, {2, 1}, 3, 1, {{1, 10}}},
+      {{100, 50, 3, 1, 1, 1, 1}, 8000, {6, 5, 4, 3, 2, 1}, 7, 3, {{1, 1}, {2, 2}, {3, 3}}},
+      {{1000, 1, 1, 1, 1, 1, 12}, 8000, {4, 3, 2, 1}, 5, 7, {{1, 7}, {8, 12}}},
+      {{20000, 1, 1, 1, 1, 1, 1}, 8000, {6, 5, 4, 3, 2, 1}, 7, 1, {{1, 7996}, {7997, 15992}, {15993, 20000}}},
       {{4, 0, 3, 1, 1, 1, 1}, 8000, {2, 1}, 3},
       {{2, 2, 1, 1, 1, 1, 1}, 5, {8, 7, 6, 5, 4, 3, 2, 1}, 9},
   };
@@ -160,6 +169,16 @@ TEST_F(Writers, BlockedRealRecords) {
       EXPECT_EQ(i4(r[k], 4), c.counts[k - 1]) << n << " record " << k;
       if (k % 2 == 1) {
         EXPECT_EQ(r[k].size(), 64u);
+        // Dimensions below the cut are whole; the cut one holds its piece.
+        for (int dd = 1; dd < c.cut; ++dd) {
+          EXPECT_EQ(i4(r[k], 8 * dd), 1) << n;
+          EXPECT_EQ(i4(r[k], 8 * dd + 4), c.n[dd - 1]) << n;
+        }
+        if (c.cut > 0) {
+          const auto& pc = c.pieces[(k - 1) / 2];
+          EXPECT_EQ(i4(r[k], 8 * c.cut), pc.first) << n << " block " << (k + 1) / 2;
+          EXPECT_EQ(i4(r[k], 8 * c.cut + 4), pc.second) << n << " block " << (k + 1) / 2;
+        }
       } else {
         for (size_t at = 8; at < r[k].size(); at += 4) {
           float f;
@@ -199,6 +218,10 @@ TEST_F(Writers, Refusals) {
   Status b;
   kv::XMPWCB(run, 60, 3, kv::CStrs(s), 1, 3, 12, 10, "    ", b);
   EXPECT_EQ(b.trim(), "E--TYPE: 1  POSITION: 150");
+  // With no strings the first one must still lie within the store.
+  Status b0;
+  kv::XMPWCB(run, 60, 3, kv::CStrs(s), 5, 0, 12, 30000, "    ", b0);
+  EXPECT_EQ(b0.trim(), "E--TYPE: 1  POSITION: 120");
   const int one[7] = {1, 1, 1, 1, 1, 1, 1};
   float f = 0;
   Status c;
@@ -292,17 +315,7 @@ TEST_F(Writers, SetAndElementRecordOfRepeatedSets) {
   const int one[7] = {1, 1, 1, 1, 1, 1, 1};
   std::vector<float> v(12, 1.0f);
   std::vector<kv::FixedStr<12>> eltab = {"a", "b", "x", "y", "z"};
-  kv::HaSetInfo si;
-  si.dimsmatch = 1;
-  si.nargs = 3;
-  si.coeff = "C";
-  si.setknown = 1;
-  si.sets[0] = "REG";
-  si.sets[1] = "reg";
-  si.sets[2] = "COM";
-  si.status[0] = si.status[1] = si.status[2] = 'k';
-  si.elpos[0] = si.elpos[1] = 1;
-  si.elpos[2] = 3;
+  const kv::HaSetInfo si = set_info("C", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 3}});
   open_new(60, "se.har");
   kv::PUT7RE(run, 60, "ABCD", v.data(), n, one, n, 1, si, 5, kv::CStrs(eltab), "x", 8000, 0, st);
   ASSERT_TRUE(st.blank()) << st.str();
