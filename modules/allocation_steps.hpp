@@ -2,12 +2,14 @@
 // group and the single request that creates a group, with their reports.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 #include "frame/farray.hpp"
 #include "frame/fixed_text.hpp"
@@ -47,6 +49,26 @@ void release_all(A&... a) {
 // failure releases what was made and is reported.
 bool request_arrays(Run& run, Text name, const std::function<void()>& release, const std::function<void()>& create,
                     Status& st);
+
+// Growth keeping contents: the first `count` places of an array (no more
+// than it holds) are copied aside before it is created anew, then copied
+// back as far as the new array reaches. False when the copy cannot be made.
+template <class T>
+bool save_leading(const FArray<T>& a, int64_t count, std::vector<T>& tmp) {
+  const int64_t n = std::clamp<int64_t>(count, 0, a.size());
+  try {
+    tmp.assign(a.vec().begin(), a.vec().begin() + n);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+template <class T>
+void restore_leading(FArray<T>& a, const std::vector<T>& tmp) {
+  const int64_t n = std::min<int64_t>(static_cast<int64_t>(tmp.size()), a.size());
+  for (int64_t k = 0; k < n; ++k) a.flat(k) = tmp[static_cast<size_t>(k)];
+}
 
 // A flat memory pool: the capacity takes N when the pool is made (even if
 // the request then fails); "?" keeps a pool that is large enough. A pool

@@ -196,19 +196,15 @@ void ALLSMV(Run& run, char action, int N, Status& st) {
   }
   if (action != 'd' || N <= m.DSMVAL) return;
   // Keep the first TPSMVL values (never more than the store holds).
-  int64_t keep = m.TPSMVL < 0 ? 0 : m.TPSMVL;
-  if (keep > m.STMVAL.size()) keep = m.STMVAL.size();
   std::vector<int32_t> tmp;
-  try {
-    tmp.assign(m.STMVAL.vec().begin(), m.STMVAL.vec().begin() + keep);
-  } catch (const std::bad_alloc&) {
+  if (!save_leading(m.STMVAL, m.TPSMVL, tmp)) {
     KVAERR(run, kStatNoMemory, st);
     return PERETM(run, "ALLSMV", st.text());
   }
   m.STMVAL.deallocate();
   m.DSMVAL = N;
   if (!request_arrays(run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st)) return;
-  for (int64_t k = 0; k < keep; ++k) m.STMVAL.flat(k) = tmp[static_cast<size_t>(k)];
+  restore_leading(m.STMVAL, tmp);
 }
 
 void ALLRCMPS(Run& run, char action, int N, Status& st) {

@@ -18,26 +18,10 @@ namespace kv {
 
 namespace {
 
-// The temporary copy of the old places; false when it cannot be made.
-template <class T>
-bool save(FArray<T>& a, int current, std::vector<T>& tmp) {
-  try {
-    tmp.assign(a.vec().begin(), a.vec().begin() + std::max<int64_t>(0, std::min<int64_t>(current, a.size())));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
-template <class T>
-void restore(FArray<T>& a, const std::vector<T>& tmp) {
-  for (size_t k = 0; k < tmp.size() && static_cast<int64_t>(k) < a.size(); ++k) a.flat(static_cast<int64_t>(k)) = tmp[k];
-}
-
 template <class T, class Alloc>
 void grow(Run& run, FArray<T>& a, int32_t& cap, int needed, int current, Alloc alloc, Status& st) {
   std::vector<T> tmp;
-  if (!save(a, current, tmp)) {
+  if (!save_leading(a, current, tmp)) {
     KVAERR(run, kStatNoMemory, st);
     return PERETM(run, "QGINCP", st.text());
   }
@@ -46,7 +30,7 @@ void grow(Run& run, FArray<T>& a, int32_t& cap, int needed, int current, Alloc a
   if (want > INT32_MAX) want = INT32_MAX;
   alloc(run, 'd', static_cast<int>(want), st);
   if (st.error()) return PERET(run, "QGINCP");
-  restore(a, tmp);
+  restore_leading(a, tmp);
   cap = static_cast<int32_t>(want);
 }
 

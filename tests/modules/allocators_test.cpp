@@ -9,6 +9,7 @@
 #include "modules/post_sim_flags.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_allocators.hpp"
+#include "modules/simulation_tables.hpp"
 #include "modules/store_growth.hpp"
 #include "modules/store_placement.hpp"
 #include "modules/argument_sizes.hpp"
@@ -99,6 +100,35 @@ TEST(Allocators, GenericMemoryKeepAndFill) {
     EXPECT_EQ(m.ICMEM(3), c.want);
   }
   ASSERT_TRUE(st.ok());
+}
+
+// The coefficient-initialisation value fills the generic and post-simulation
+// memories as made (reals exactly, integers truncated), only while the
+// setting is on; the updated-coefficient memory and RCOW start at zero.
+TEST(Allocators, InitialisationValueFillsOnlyTheCoefficientMemories) {
+  struct Case { bool on; float rc; int32_t ic; };
+  for (const Case c : {Case{true, 2.5f, 2}, Case{false, 0.0f, 0}}) {
+    Quiet q;
+    kv::Status st;
+    auto& m = q.run.mod<kv::RVINC4>();
+    m.CSINIT = c.on;
+    m.CSINVL = 2.5f;
+    kv::ALLRCM(q.run, 'p', 2, st);
+    kv::ALLICM(q.run, 'p', 2, st);
+    kv::ALLRCMPS(q.run, 'p', 2, st);
+    kv::ALLICMPS(q.run, 'p', 2, st);
+    kv::ALLUCM(q.run, 'p', 2, st);
+    kv::ALLCOW(q.run, 'p', 2, st);
+    ASSERT_TRUE(st.ok()) << st.trim();
+    const auto& ps = q.run.mod<kv::PSIMMOD2>();
+    EXPECT_EQ(m.RCMEM(2), c.rc);
+    EXPECT_EQ(m.ICMEM(2), c.ic);
+    EXPECT_EQ(ps.RCMEMPS(2), c.rc);
+    EXPECT_EQ(ps.ICMEMPS(2), c.ic);
+    EXPECT_EQ(ps.DRCMEMPS, 2);
+    EXPECT_EQ(q.run.mod<kv::RVINC7>().UCMEM(2), 0.0f);
+    EXPECT_EQ(q.run.mod<kv::RVINC8>().RCOW(2), 0.0f);
+  }
 }
 
 TEST(StoreGrowth, NewCapacities) {
