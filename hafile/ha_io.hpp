@@ -28,8 +28,6 @@ int read_prefix(Run& run, int unit, unsigned char* out, int n);
 // Rewind and backspace with their reports (KVREW, KVBSP).
 void rewind(Run& run, int unit, Status& st);
 void backspace(Run& run, int unit, int count, Status& st);
-// Rewind without reports (after an end of file).
-int rewind_quiet(Run& run, int unit);
 
 // Writes the record; on failure the write-error report, the trace of name,
 // and false.

@@ -38,8 +38,6 @@ int read_prefix(Run& run, int unit, unsigned char* out, int n) {
   return ios != 0 ? ios : e;
 }
 
-int rewind_quiet(Run& run, int unit) { return rl_rewind(run, unit); }
-
 void rewind(Run& run, int unit, Status& st) { KVREW(run, unit, st); }
 
 void backspace(Run& run, int unit, int count, Status& st) { KVBSP(run, unit, count, st); }

@@ -251,6 +251,7 @@ TEST_F(RecordLayer, DamagedFilesGiveErrorsNotCrashes) {
       {"trailing marker wrong", {0xFD, 0x10, 'A', 'B', 'C', 'D', 0x18}, 0, kv::kIosBadMarker},
       {"escape form without end", {0xFC, 'A', 'B'}, 0, kv::kIosTruncated},
       {"escape before nothing", {0xFC, 'A', 0xFC}, 0, kv::kIosTruncated},
+      {"escape before a plain byte", {0xFC, 'A', 0xFC, 'x', 0xFE}, 0, kv::kIosBadMarker},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,6 +267,14 @@ TEST_F(RecordLayer, DamagedFilesGiveErrorsNotCrashes) {
     EXPECT_EQ(kv::rl_read(run, 51, got), c.read_status);
     kv::fl_close(run, 51);
   }
+  // Passing over the rest of a record finds the bad escape too.
+  put("d", {0xFC, 'A', 0xFC, 'x', 0xFE});
+  ASSERT_EQ(open(51, "d", FlStatus::Old, FlForm::Unformatted, FlAccess::Sequential, 0, true), 0);
+  unsigned char a = 0;
+  ASSERT_EQ(kv::rl_begin_read(run, 51), 0);
+  ASSERT_EQ(kv::rl_get(run, 51, &a, 1), 0);
+  EXPECT_EQ(kv::rl_end_read(run, 51), kv::kIosBadMarker);
+  kv::fl_close(run, 51);
   // A trailing marker pointing before the file's start.
   put("d", {0xFD, 0x10, 'A', 'B', 'C', 'D', 0x40});
   ASSERT_EQ(open(51, "d", FlStatus::Old, FlForm::Unformatted, FlAccess::Sequential, 0, true), 0);
