@@ -3,6 +3,8 @@
 // files, writes, transfers, actions), the memory pools and work arrays.
 #include "modules/allocators.hpp"
 
+#include <tuple>
+
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "modules/allocation_steps.hpp"
@@ -32,6 +34,15 @@ void make2(FArray<T>& a, int64_t n, int64_t m) {
   }
 }
 
+// A group whose arrays all have N places; the first tells whether the group
+// exists. The capacity variable takes N before the request.
+template <class... A>
+void same_size_group(Run& run, Text name, int32_t& cap, int N, Status& st, A&... arrays) {
+  const bool exists = std::get<0>(std::tie(arrays...)).allocated();
+  cap = N;
+  create_group(run, name, exists, [&] { release_all(arrays...); }, [&] { (make(arrays, N), ...); }, st);
+}
+
 }  // namespace
 
 // ---- RVINC1 -------------------------------------------------------------
@@ -59,23 +70,17 @@ void ALLCSPOS(Run& run, int N, Status& st) {
 
 void ALLCSS(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.CSSTN.allocated();
-  m.DCSSTN = N;
-  create_group(run, "ALLCSS", exists, [&] { m.CSSTN.deallocate(); }, [&] { make(m.CSSTN, N); }, st);
+  same_size_group(run, "ALLCSS", m.DCSSTN, N, st, m.CSSTN);
 }
 
 void ALCSVR(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.CSVRST.allocated();
-  m.DCSVRS = N;
-  create_group(run, "ALCSVR", exists, [&] { m.CSVRST.deallocate(); }, [&] { make(m.CSVRST, N); }, st);
+  same_size_group(run, "ALCSVR", m.DCSVRS, N, st, m.CSVRST);
 }
 
 void ALLCMV(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.CSMVC.allocated();
-  m.DCSMVC = N;
-  create_group(run, "ALLCMV", exists, [&] { m.CSMVC.deallocate(); }, [&] { make(m.CSMVC, N); }, st);
+  same_size_group(run, "ALLCMV", m.DCSMVC, N, st, m.CSMVC);
 }
 
 void ALLRD(Run& run, int N, Status& st) {
@@ -109,70 +114,39 @@ void ALLVC(Run& run, int N, Status& st) {
 
 void ALLVCS(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.VCSTN.allocated();
-  m.DVCSTN = N;
-  create_group(run, "ALLVCS", exists, [&] { m.VCSTN.deallocate(); }, [&] { make(m.VCSTN, N); }, st);
+  same_size_group(run, "ALLVCS", m.DVCSTN, N, st, m.VCSTN);
 }
 
 void ALLEQ(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.EQNIND.allocated();
-  m.MMNEQ = N;
-  create_group(run, "ALLEQ", exists,
-               [&] { release_all(m.EQNIND, m.EQSTNP, m.NEQ, m.ROWBF, m.EQPGCH, m.EQSTAT, m.EQLB, m.EQNAM); },
-               [&] {
-                 make(m.EQNIND, N); make(m.EQSTNP, N); make(m.NEQ, N); make(m.ROWBF, N); make(m.EQPGCH, N);
-                 make(m.EQSTAT, N); make(m.EQLB, N); make(m.EQNAM, N);
-               }, st);
+  same_size_group(run, "ALLEQ", m.MMNEQ, N, st, m.EQNIND, m.EQSTNP, m.NEQ, m.ROWBF, m.EQPGCH, m.EQSTAT, m.EQLB,
+                  m.EQNAM);
 }
 
 void ALLEQS(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.EQSTN.allocated();
-  m.DEQSTN = N;
-  create_group(run, "ALLEQS", exists, [&] { m.EQSTN.deallocate(); }, [&] { make(m.EQSTN, N); }, st);
+  same_size_group(run, "ALLEQS", m.DEQSTN, N, st, m.EQSTN);
 }
 
 void ALLCVC(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.CVCNCP.allocated();
-  m.MMNCVC = N;
-  create_group(run, "ALLCVC", exists,
-               [&] {
-                 release_all(m.CVCNCP, m.CVCNIN, m.EXCMP, m.ENDCMP, m.SHCOMP, m.ONCOMP, m.COLBFC, m.CVCNAM, m.OVNAME,
-                             m.CVCTP, m.CVCLVN);
-               },
-               [&] {
-                 make(m.CVCNCP, N); make(m.CVCNIN, N); make(m.EXCMP, N); make(m.ENDCMP, N); make(m.SHCOMP, N);
-                 make(m.ONCOMP, N); make(m.COLBFC, N); make(m.CVCNAM, N); make(m.OVNAME, N); make(m.CVCTP, N);
-                 make(m.CVCLVN, N);
-               }, st);
+  same_size_group(run, "ALLCVC", m.MMNCVC, N, st, m.CVCNCP, m.CVCNIN, m.EXCMP, m.ENDCMP, m.SHCOMP, m.ONCOMP,
+                  m.COLBFC, m.CVCNAM, m.OVNAME, m.CVCTP, m.CVCLVN);
 }
 
 void ALLBVC(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.BVCNCP.allocated();
-  m.MMNBVC = N;
-  create_group(run, "ALLBVC", exists,
-               [&] { release_all(m.BVCNCP, m.BVCNIN, m.BVCNAM, m.BVCTP, m.VCLVC1, m.SBCOMP, m.BVCLVN); },
-               [&] {
-                 make(m.BVCNCP, N); make(m.BVCNIN, N); make(m.BVCNAM, N); make(m.BVCTP, N); make(m.VCLVC1, N);
-                 make(m.SBCOMP, N); make(m.BVCLVN, N);
-               }, st);
+  same_size_group(run, "ALLBVC", m.MMNBVC, N, st, m.BVCNCP, m.BVCNIN, m.BVCNAM, m.BVCTP, m.VCLVC1, m.SBCOMP, m.BVCLVN);
 }
 
 void ALLCVS(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.CVCSTN.allocated();
-  m.DCVCSN = N;
-  create_group(run, "ALLCVS", exists, [&] { m.CVCSTN.deallocate(); }, [&] { make(m.CVCSTN, N); }, st);
+  same_size_group(run, "ALLCVS", m.DCVCSN, N, st, m.CVCSTN);
 }
 
 void ALLBVS(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.BVCSTN.allocated();
-  m.DBVCSN = N;
-  create_group(run, "ALLBVS", exists, [&] { m.BVCSTN.deallocate(); }, [&] { make(m.BVCSTN, N); }, st);
+  same_size_group(run, "ALLBVS", m.DBVCSN, N, st, m.BVCSTN);
 }
 
 // ---- RVINC3, RVINC5, RVINC6 --------------------------------------------
@@ -233,33 +207,22 @@ void ALLFL(Run& run, int N, Status& st) {
 
 void ALLWR(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  const bool exists = m.WRFLN.allocated();
-  m.MMNWR = N;
-  create_group(run, "ALLWR", exists, [&] { release_all(m.WRFLN, m.WRHD, m.WRVLTP); },
-               [&] { make(m.WRFLN, N); make(m.WRHD, N); make(m.WRVLTP, N); }, st);
+  same_size_group(run, "ALLWR", m.MMNWR, N, st, m.WRFLN, m.WRHD, m.WRVLTP);
 }
 
 void ALLTR(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  const bool exists = m.TRFLN1.allocated();
-  m.MMNTR = N;
-  create_group(run, "ALLTR", exists, [&] { release_all(m.TRFLN1, m.TRFLN2, m.TRHD); },
-               [&] { make(m.TRFLN1, N); make(m.TRFLN2, N); make(m.TRHD, N); }, st);
+  same_size_group(run, "ALLTR", m.MMNTR, N, st, m.TRFLN1, m.TRFLN2, m.TRHD);
 }
 
 void ALLIG(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  const bool exists = m.NCSRIG.allocated();
-  m.MMNIG = N;
-  create_group(run, "ALLIG", exists, [&] { release_all(m.NCSRIG, m.IGTP, m.DOIG, m.IGPOSTSIM); },
-               [&] { make(m.NCSRIG, N); make(m.IGTP, N); make(m.DOIG, N); make(m.IGPOSTSIM, N); }, st);
+  same_size_group(run, "ALLIG", m.MMNIG, N, st, m.NCSRIG, m.IGTP, m.DOIG, m.IGPOSTSIM);
 }
 
 void ALLRIG(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  const bool exists = m.CSRIG.allocated();
-  m.DCSRIG = N;
-  create_group(run, "ALLRIG", exists, [&] { m.CSRIG.deallocate(); }, [&] { make(m.CSRIG, N); }, st);
+  same_size_group(run, "ALLRIG", m.DCSRIG, N, st, m.CSRIG);
 }
 
 void ALLSSM(Run& run, char action, int N, Status& st) {
@@ -295,12 +258,6 @@ void ALLCOW(Run& run, char action, int N, Status& st) {
 namespace {
 
 template <class A>
-void work_create(Run& run, Text name, A& arr, int32_t& cap, int N, Status& st) {
-  cap = N;
-  create_group(run, name, arr.allocated(), [&] { arr.deallocate(); }, [&] { make(arr, N); }, st);
-}
-
-template <class A>
 void work_release(Run& run, Text name, A& arr, Status& st) {
   if (!arr.allocated()) {
     KVDERR(run, kStatNotAllocated, st);
@@ -312,9 +269,21 @@ void work_release(Run& run, Text name, A& arr, Status& st) {
 
 }  // namespace
 
-void KVARW(Run& run, int N, Status& st) { auto& m = run.mod<KVRWK>(); work_create(run, "KVARW", m.RWORK, m.DRWORK, N, st); }
-void KVAIW(Run& run, int N, Status& st) { auto& m = run.mod<KVIWK>(); work_create(run, "KVAIW", m.IWORK, m.DIWORK, N, st); }
-void KVACW(Run& run, int N, Status& st) { auto& m = run.mod<KVCWK>(); work_create(run, "KVACW", m.CWORK, m.DCWORK, N, st); }
+void KVARW(Run& run, int N, Status& st) {
+  auto& m = run.mod<KVRWK>();
+  same_size_group(run, "KVARW", m.DRWORK, N, st, m.RWORK);
+}
+
+void KVAIW(Run& run, int N, Status& st) {
+  auto& m = run.mod<KVIWK>();
+  same_size_group(run, "KVAIW", m.DIWORK, N, st, m.IWORK);
+}
+
+void KVACW(Run& run, int N, Status& st) {
+  auto& m = run.mod<KVCWK>();
+  same_size_group(run, "KVACW", m.DCWORK, N, st, m.CWORK);
+}
+
 void KVDRW(Run& run, Status& st) { work_release(run, "KVDRW", run.mod<KVRWK>().RWORK, st); }
 void KVDIW(Run& run, Status& st) { work_release(run, "KVDIW", run.mod<KVIWK>().IWORK, st); }
 void KVDCW(Run& run, Status& st) { work_release(run, "KVDCW", run.mod<KVCWK>().CWORK, st); }
