@@ -57,6 +57,19 @@ bool begin_2d(Run& run, int unit, Text header, Text type, Text longname, int n1,
   return write_def(run, unit, type, ln, 2, sz, name, st);
 }
 
+// A two-dimensional array: header and definition records, the data
+// records by write(capacity), then the echo line.
+template <class Write>
+void put_2d(Run& run, int unit, Text header, bool real, Text longname, int n1, int n2, Text name, Write write,
+            Status& st) {
+  const int cap = real ? ha_mmrlr(run) : ha_mmrli(run);
+  if (!begin_2d(run, unit, header, real ? "2R" : "2I", longname, n1, n2, name, st)) return;
+  write(cap);
+  if (st.error()) return PERET(run, name);
+  const Text what = real ? "  (Real matrix with %i rows and %i columns" : "  (Integer matrix with %i rows and %i columns";
+  echo2(run, header, what, n1, n2, name, st);
+}
+
 }  // namespace
 
 void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used, Text longname,
@@ -84,42 +97,26 @@ void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, i
 
 void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int first, int n1, int n2,
            Text longname, Status& st) {
-  const Text name = "PUTIV";
-  const int cap = ha_mmrli(run);
-  if (!begin_2d(run, unit, header, "2I", longname, n1, n2, name, st)) return;
-  XW1I2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st);
-  if (st.error()) return PERET(run, name);
-  echo2(run, header, "  (Integer matrix with %i rows and %i columns", n1, n2, name, st);
+  put_2d(run, unit, header, false, longname, n1, n2, "PUTIV",
+         [&](int cap) { XW1I2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st); }, st);
 }
 
 void PUTRV(Run& run, int unit, Text header, const float* store, int dsize, int first, int n1, int n2,
            Text longname, Status& st) {
-  const Text name = "PUTRV";
-  const int cap = ha_mmrlr(run);
-  if (!begin_2d(run, unit, header, "2R", longname, n1, n2, name, st)) return;
-  XW1R2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st);
-  if (st.error()) return PERET(run, name);
-  echo2(run, header, "  (Real matrix with %i rows and %i columns", n1, n2, name, st);
+  put_2d(run, unit, header, true, longname, n1, n2, "PUTRV",
+         [&](int cap) { XW1R2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st); }, st);
 }
 
 void PUTIS(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int i0, int j0, int n1, int n2,
            Text longname, Status& st) {
-  const Text name = "PUTIS";
-  const int cap = ha_mmrli(run);
-  if (!begin_2d(run, unit, header, "2I", longname, n1, n2, name, st)) return;
-  XW2I2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st);
-  if (st.error()) return PERET(run, name);
-  echo2(run, header, "  (Integer matrix with %i rows and %i columns", n1, n2, name, st);
+  put_2d(run, unit, header, false, longname, n1, n2, "PUTIS",
+         [&](int cap) { XW2I2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st); }, st);
 }
 
 void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, int i0, int j0, int n1, int n2,
            Text longname, Status& st) {
-  const Text name = "PUTRS";
-  const int cap = ha_mmrlr(run);
-  if (!begin_2d(run, unit, header, "2R", longname, n1, n2, name, st)) return;
-  XW2R2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st);
-  if (st.error()) return PERET(run, name);
-  echo2(run, header, "  (Real matrix with %i rows and %i columns", n1, n2, name, st);
+  put_2d(run, unit, header, true, longname, n1, n2, "PUTRS",
+         [&](int cap) { XW2R2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st); }, st);
 }
 
 void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int n1, int n2, Text longname,

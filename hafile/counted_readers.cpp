@@ -64,7 +64,8 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     if (firstrec) {
       nread = total;
       if (c.incpar) {
-        INCPAR(run, static_cast<int>(std::clamp<int64_t>(int64_t(first) - 1 + total, INT32_MIN, INT32_MAX)), cap, c.capname, st);
+        const int64_t need = int64_t(first) - 1 + total;
+        INCPAR(run, static_cast<int>(std::min<int64_t>(need, INT32_MAX)), cap, c.capname, st);
         if (st.error()) return PERET(run, c.name);
       } else if (!ha::check_le(run, int64_t(first) - 1 + total, cap, "E 3 240", c.name, st)) {
         return;
@@ -183,9 +184,15 @@ void xr2(Run& run, Text name, int unit, int d1, int d2, T* store, int i0, int j0
   read_2d(run, name, unit, blanks, rows, cols, p, st);
 }
 
-bool args_1d(Run& run, Text name, int cap, int first, Status& st) {
-  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return false;
-  return ha::check_le(run, first, cap, "E 1 120", name, st);
+// The counted 1-dimensional readers but XMRCBD: values of elen bytes each,
+// stored whole; the capacity checked by INCPAR (incpar) or with "E 3 240".
+void read_1d(Run& run, Text name, int unit, int cap, char* base, int elen, int first, int& nread, bool hasblanks,
+             Text blanks, bool incpar, Text capname, Status& st) {
+  nread = 0;
+  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
+  if (!ha::check_le(run, first, cap, "E 1 120", name, st)) return;
+  Counted1 c{name, base, elen, elen, elen, hasblanks, blanks, incpar, capname, 'k'};
+  read_counted(run, c, unit, cap, first, nread, st);
 }
 
 void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, Status& st) {
@@ -250,48 +257,27 @@ void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, in
 }
 
 void R1C1BD(Run& run, int unit, int cap, Text capname, Strs store, int first, int& nread, Text blanks, Status& st) {
-  nread = 0;
-  if (!args_1d(run, "R1C1BD", cap, first, st)) return;
-  Counted1 c{"R1C1BD", store.p, store.elen, store.elen, store.elen, true, blanks, true, capname, 'k'};
-  read_counted(run, c, unit, cap, first, nread, st);
+  read_1d(run, "R1C1BD", unit, cap, store.p, store.elen, first, nread, true, blanks, true, capname, st);
 }
 void R1I1BD(Run& run, int unit, int cap, Text capname, int32_t* store, int first, int& nread, Text blanks,
             Status& st) {
-  nread = 0;
-  if (!args_1d(run, "R1I1BD", cap, first, st)) return;
-  Counted1 c{"R1I1BD", reinterpret_cast<char*>(store), 4, 4, 4, true, blanks, true, capname, 'k'};
-  read_counted(run, c, unit, cap, first, nread, st);
+  read_1d(run, "R1I1BD", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks, true, capname, st);
 }
 void R1R1BD(Run& run, int unit, int cap, Text capname, float* store, int first, int& nread, Text blanks,
             Status& st) {
-  nread = 0;
-  if (!args_1d(run, "R1R1BD", cap, first, st)) return;
-  Counted1 c{"R1R1BD", reinterpret_cast<char*>(store), 4, 4, 4, true, blanks, true, capname, 'k'};
-  read_counted(run, c, unit, cap, first, nread, st);
+  read_1d(run, "R1R1BD", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks, true, capname, st);
 }
 void RD1I1B(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Text blanks, Status& st) {
-  nread = 0;
-  if (!args_1d(run, "RD1I1B", cap, first, st)) return;
-  Counted1 c{"RD1I1B", reinterpret_cast<char*>(store), 4, 4, 4, true, blanks, false, Text(), 'k'};
-  read_counted(run, c, unit, cap, first, nread, st);
+  read_1d(run, "RD1I1B", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks, false, Text(), st);
 }
 void RD1C1(Run& run, int unit, int cap, Strs store, int first, int& nread, Status& st) {
-  nread = 0;
-  if (!args_1d(run, "RD1C1", cap, first, st)) return;
-  Counted1 c{"RD1C1", store.p, store.elen, store.elen, store.elen, false, Text(), false, Text(), 'k'};
-  read_counted(run, c, unit, cap, first, nread, st);
+  read_1d(run, "RD1C1", unit, cap, store.p, store.elen, first, nread, false, Text(), false, Text(), st);
 }
 void RD1I1(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Status& st) {
-  nread = 0;
-  if (!args_1d(run, "RD1I1", cap, first, st)) return;
-  Counted1 c{"RD1I1", reinterpret_cast<char*>(store), 4, 4, 4, false, Text(), false, Text(), 'k'};
-  read_counted(run, c, unit, cap, first, nread, st);
+  read_1d(run, "RD1I1", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, false, Text(), false, Text(), st);
 }
 void RD1R1(Run& run, int unit, int cap, float* store, int first, int& nread, Status& st) {
-  nread = 0;
-  if (!args_1d(run, "RD1R1", cap, first, st)) return;
-  Counted1 c{"RD1R1", reinterpret_cast<char*>(store), 4, 4, 4, false, Text(), false, Text(), 'k'};
-  read_counted(run, c, unit, cap, first, nread, st);
+  read_1d(run, "RD1R1", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, false, Text(), false, Text(), st);
 }
 
 void XR2I1B(Run& run, int unit, int cap, int32_t* store, int first, int& rows, int& cols, Text blanks,
