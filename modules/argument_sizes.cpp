@@ -1,6 +1,8 @@
 // Argument sizes and places in the generic coefficient memory.
 #include "modules/argument_sizes.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "frame/messages.hpp"
@@ -23,6 +25,13 @@ int arg_set(const IArray& stn, int start, int k) {
 }
 
 int clamp_count(int n) { return n < 0 ? 0 : (n > 7 ? 7 : n); }
+
+// size x d for a set size d >= 0, held at 2^31 once past the 32-bit range,
+// so that a product of seven set sizes can neither wrap nor pass as small.
+int64_t times_set_size(int64_t size, int d) {
+  constexpr int64_t kPast32 = int64_t{INT32_MAX} + 1;
+  return std::min(size * d, kPast32);
+}
 
 }  // namespace
 
@@ -64,7 +73,7 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
         if (d < 0) return program_error(run, "QGAPR1", "E-Set size should not be negative", st);
       }
       c.CSDIM(k, j) = d;
-      size *= d;
+      size = times_set_size(size, d);
     }
     if (prelim && c.CSWKST(k) == -1) {
       c.CSWKST(k) = 0;

@@ -1,6 +1,7 @@
 // Argument sizes, places in the generic coefficient memory, object sizes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "modules/allocators.hpp"
@@ -75,6 +76,26 @@ TEST(ArgumentSizes, PlacesInTheGenericMemory) {
   EXPECT_EQ(p.TPRCM, 10);
   EXPECT_EQ(p.TPICM, 2);
   EXPECT_EQ(q.run.mod<kv::RVINC5>().SSMPST(2), 1);
+}
+
+// Places beyond the 32-bit range are refused, whether the total or a single
+// coefficient's product of set sizes (which must not wrap) is too large.
+TEST(ArgumentSizes, CoefficientMemoryBeyond32Bits) {
+  struct Case { const char* what; std::vector<Coef> cs; int size3; };
+  const std::vector<Case> cases = {
+      {"two coefficients of 2^30 places", {{'r', 'y', {3}}, {'r', 'y', {3}}}, 1 << 30},
+      {"one coefficient of 2^63 places", {{'r', 'y', {3, 3, 3}}}, 1 << 21},
+      {"seven arguments of 2^31 - 1", {{'i', 'y', {3, 3, 3, 3, 3, 3, 3}}}, INT32_MAX},
+  };
+  for (const auto& c : cases) {
+    tablestest::Quiet q;
+    load(q.run, c.cs);
+    q.run.mod<kv::RVINC5>().SSZ(3) = c.size3;
+    kv::Status st;
+    kv::QGBPRE(q.run, true, false, st);
+    kv::QGAPR1(q.run, "qg", true, st);
+    EXPECT_EQ(st.trim(), "E-Coefficient memory too large") << c.what;
+  }
 }
 
 TEST(ArgumentSizes, SizesOfCoefficientsAndVariables) {
