@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.out = &sink;
   run.err = &sink;
   kv::kvrcon_defaults(run);
-  kv::FlOpenSpec spec;
-  spec.form = kv::FlForm::Unformatted;
-  if (kv::fl_open(run, 60, in, spec) != 0) return 0;
+  kv::FlOpenSpec how;
+  how.form = kv::FlForm::Unformatted;
+  if (kv::fl_open(run, 60, in, how) != 0) return 0;
   constexpr int kCap = 2048;
   std::vector<int32_t> iv(kCap);
   std::vector<float> rv(kCap);

@@ -24,7 +24,7 @@ int read_record(Run& run, int unit, std::vector<unsigned char>& buf) { return rl
 int read_direct(Run& run, int unit, int recno, std::vector<unsigned char>& buf) {
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  const int recl = u->spec.recl;
+  const int recl = u->how.recl;
   if (recl <= 0) return kIosBadRecl;
   buf.resize(static_cast<size_t>(recl));
   return fl_read_rec(run, unit, recno, buf.data(), buf.size());

@@ -21,7 +21,7 @@ FlUnit* rec_unit(Run& run, int unit, int& e) {
     e = kIosNotConnected;
     return nullptr;
   }
-  if (u->spec.form != FlForm::Unformatted || u->spec.access != FlAccess::Sequential) {
+  if (u->how.form != FlForm::Unformatted || u->how.access != FlAccess::Sequential) {
     e = kIosWrongAccess;
     return nullptr;
   }

@@ -287,19 +287,19 @@ std::string fl_absolute(std::string_view name) {
   return p.lexically_normal().string();
 }
 
-int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& spec) {
+int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how) {
   if (unit <= 0 || is_console(unit)) return kIosBadUnit;
   KVFLAY& m = run.mod<KVFLAY>();
   if (m.units.count(unit)) return kIosAlreadyConnected;
   const std::string name = trim_name(name_in);
   if (name.empty() || name.find('\0') != std::string::npos) return kIosBadName;
-  if (spec.access == FlAccess::Direct && (spec.recl <= 0)) return kIosBadRecl;
+  if (how.access == FlAccess::Direct && (how.recl <= 0)) return kIosBadRecl;
 
   int flags = O_CLOEXEC;
   bool writable = true;
-  switch (spec.status) {
+  switch (how.status) {
     case FlStatus::Old:
-      writable = !spec.readonly;
+      writable = !how.readonly;
       flags |= writable ? O_RDWR : O_RDONLY;
       break;
     case FlStatus::New: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
@@ -325,8 +325,8 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& spec
   FlUnit u;
   u.name = name;
   u.absname = fl_absolute(name);
-  u.spec = spec;
-  if (spec.form == FlForm::Unformatted && spec.access == FlAccess::Sequential) {
+  u.how = how;
+  if (how.form == FlForm::Unformatted && how.access == FlAccess::Sequential) {
     if (file->size() > 0) {
       unsigned char b = 0;
       size_t got = 0;
@@ -340,7 +340,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& spec
       if (int e = file->write(&b, 1)) return e;
     }
   }
-  if (spec.status == FlStatus::Old && spec.readonly) {
+  if (how.status == FlStatus::Old && how.readonly) {
     const auto id = std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
     bool known = false;
     for (auto& in : m.inputs) known = known || in.first == id;
@@ -434,10 +434,10 @@ int fl_write_line(Run& run, int unit, std::string_view line) {
   }
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  if (u->spec.form != FlForm::Formatted || u->spec.access == FlAccess::Direct) return kIosWrongAccess;
+  if (u->how.form != FlForm::Formatted || u->how.access == FlAccess::Direct) return kIosWrongAccess;
   FlFile& f = *u->f;
   if (!f.writable()) return kIosReadOnly;
-  if (u->spec.access == FlAccess::Sequential && f.pos() < f.size()) {
+  if (u->how.access == FlAccess::Sequential && f.pos() < f.size()) {
     if (int e = f.truncate_here()) return e;
   }
   if (int e = f.write(line.data(), line.size())) return e;
@@ -455,7 +455,7 @@ int fl_read_line(Run& run, int unit, std::string& line) {
   }
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  if (u->spec.form != FlForm::Formatted || u->spec.access == FlAccess::Direct) return kIosWrongAccess;
+  if (u->how.form != FlForm::Formatted || u->how.access == FlAccess::Direct) return kIosWrongAccess;
   return u->f->read_line(line, kMaxLine);
 }
 
@@ -465,7 +465,7 @@ int fl_rewind(Run& run, int unit) {
   if (is_console(unit)) return 0;
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  if (u->spec.form == FlForm::Unformatted && u->spec.access == FlAccess::Sequential) return rl_rewind(run, unit);
+  if (u->how.form == FlForm::Unformatted && u->how.access == FlAccess::Sequential) return rl_rewind(run, unit);
   u->f->seek(0);
   return 0;
 }
@@ -473,8 +473,8 @@ int fl_rewind(Run& run, int unit) {
 int fl_backspace(Run& run, int unit) {
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  if (u->spec.access != FlAccess::Sequential) return kIosWrongAccess;
-  if (u->spec.form == FlForm::Unformatted) return rl_backspace(run, unit);
+  if (u->how.access != FlAccess::Sequential) return kIosWrongAccess;
+  if (u->how.form == FlForm::Unformatted) return rl_backspace(run, unit);
   FlFile& f = *u->f;
   int64_t p = f.pos();
   if (p <= 0) return 0;
@@ -494,7 +494,7 @@ int fl_backspace(Run& run, int unit) {
 int fl_endfile(Run& run, int unit) {
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  if (u->spec.access != FlAccess::Sequential) return kIosWrongAccess;
+  if (u->how.access != FlAccess::Sequential) return kIosWrongAccess;
   u->rec.reading = false;
   u->rec.writing = false;
   return u->f->truncate_here();
@@ -518,8 +518,8 @@ namespace {
 int direct_unit(Run& run, int unit, int recno, size_t n, FlUnit*& u) {
   u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  if (u->spec.access != FlAccess::Direct) return kIosWrongAccess;
-  if (n > static_cast<size_t>(u->spec.recl)) return kIosRecordTooLong;
+  if (u->how.access != FlAccess::Direct) return kIosWrongAccess;
+  if (n > static_cast<size_t>(u->how.recl)) return kIosRecordTooLong;
   if (recno < 1) return kIosNoRecord;
   return 0;
 }
@@ -529,7 +529,7 @@ int direct_unit(Run& run, int unit, int recno, size_t n, FlUnit*& u) {
 int fl_read_rec(Run& run, int unit, int recno, void* buf, size_t n) {
   FlUnit* u = nullptr;
   if (const int e = direct_unit(run, unit, recno, n, u)) return e;
-  const int64_t recl = u->spec.recl;
+  const int64_t recl = u->how.recl;
   const int64_t off = (static_cast<int64_t>(recno) - 1) * recl;
   FlFile& f = *u->f;
   if (off + recl > f.size()) return kIosNoRecord;
@@ -542,12 +542,12 @@ int fl_read_rec(Run& run, int unit, int recno, void* buf, size_t n) {
 int fl_write_rec(Run& run, int unit, int recno, const void* buf, size_t n) {
   FlUnit* u = nullptr;
   if (const int e = direct_unit(run, unit, recno, n, u)) return e;
-  const int64_t recl = u->spec.recl;
+  const int64_t recl = u->how.recl;
   FlFile& f = *u->f;
   f.seek((static_cast<int64_t>(recno) - 1) * recl);
   if (int e = f.write(buf, n)) return e;
   if (n < static_cast<size_t>(recl)) {
-    const std::string pad(static_cast<size_t>(recl) - n, u->spec.form == FlForm::Formatted ? ' ' : '\0');
+    const std::string pad(static_cast<size_t>(recl) - n, u->how.form == FlForm::Formatted ? ' ' : '\0');
     return f.write(pad.data(), pad.size());
   }
   return 0;

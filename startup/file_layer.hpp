@@ -108,7 +108,7 @@ struct FlUnit {
   std::unique_ptr<FlFile> f;
   std::string name;     // as given
   std::string absname;  // absolute name, for messages
-  FlOpenSpec spec;
+  FlOpenSpec how;
   FlRecState rec;
   bool temporary = false;  // deleted when the run ends with it still open
 };
@@ -126,7 +126,7 @@ struct KVFLAY {
 };
 
 // ---- connection ----
-int fl_open(Run& run, int unit, std::string_view name, const FlOpenSpec& spec);
+int fl_open(Run& run, int unit, std::string_view name, const FlOpenSpec& how);
 // Closes keeping (del false) or deleting the file. Closing an unconnected
 // unit is a no-op returning 0.
 int fl_close(Run& run, int unit, bool del = false);

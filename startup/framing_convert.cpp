@@ -387,10 +387,10 @@ void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st) {
     int u = 0;
     KVUNIT(run, "new", u, st);
     if (st.error()) return PERET(run, "KVNYRTMN");
-    FlOpenSpec spec;
-    spec.status = FlStatus::New;
-    spec.form = FlForm::Formatted;
-    const bool ok = fl_open(run, u, cand, spec) == 0 && fl_close(run, u, true) == 0;
+    FlOpenSpec how;
+    how.status = FlStatus::New;
+    how.form = FlForm::Formatted;
+    const bool ok = fl_open(run, u, cand, how) == 0 && fl_close(run, u, true) == 0;
     Status own;
     KVUNIT(run, "end", u, own);
     if (!ok) continue;

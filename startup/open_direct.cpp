@@ -57,10 +57,10 @@ void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, in
   const int recl = f == 'f' ? nchars : nchars + 4 * (nints + nreals);
   const int lfn = QBSLL(name);
   const Text nm = name.sub(1, lfn);
-  FlOpenSpec spec;
-  spec.form = f == 'f' ? FlForm::Formatted : FlForm::Unformatted;
-  spec.access = FlAccess::Direct;
-  spec.recl = recl;
+  FlOpenSpec how;
+  how.form = f == 'f' ? FlForm::Formatted : FlForm::Unformatted;
+  how.access = FlAccess::Direct;
+  how.recl = recl;
   if (s == 'n') {
     bool exists = false, isopen = false;
     int other = 0;
@@ -78,11 +78,11 @@ void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, in
       KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", nm, 0, st);
       if (st.error()) return PERET(run, "OPDIR ");
     }
-    spec.status = FlStatus::New;
+    how.status = FlStatus::New;
   } else {
-    spec.status = FlStatus::Old;
+    how.status = FlStatus::Old;
   }
-  const int ios = lfn == 0 ? kIosBadName : fl_open(run, unit, nm.sv(), spec);
+  const int ios = lfn == 0 ? kIosBadName : fl_open(run, unit, nm.sv(), how);
   if (ios == 0) {
     opened = 1;
     return;

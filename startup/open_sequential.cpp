@@ -106,8 +106,8 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
     if (st.error()) return PERET(run, "OPSEQ2");
   }
 
-  FlOpenSpec spec;
-  spec.form = formatted ? FlForm::Formatted : FlForm::Unformatted;
+  FlOpenSpec how;
+  how.form = formatted ? FlForm::Formatted : FlForm::Unformatted;
   // The I/O report: the no-file-handle advice, the status value and the
   // file layer's message; the file is not open.
   auto io_report = [&](int ios, bool inquire) {
@@ -142,7 +142,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
         }
         FlOpenSpec old;
         old.status = FlStatus::Old;
-        old.form = spec.form;
+        old.form = how.form;
         if (fl_open(run, unit, nms, old) != 0) {
           old.form = formatted ? FlForm::Unformatted : FlForm::Formatted;
           if (fl_open(run, unit, nms, old) != 0) {
@@ -157,8 +157,8 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
         KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", nm, 0, st);
         if (st.error()) return PERET(run, "OPSEQ2");
       }
-      spec.status = FlStatus::New;
-      if (const int ios = fl_open(run, unit, nms, spec); ios > 0) return io_report(ios, false);
+      how.status = FlStatus::New;
+      if (const int ios = fl_open(run, unit, nms, how); ios > 0) return io_report(ios, false);
       if (!fl_exists(nms) || !fl_connected(run, unit)) return;
       if (t == 1) {
         const int w = formatted ? fl_write_line(run, unit, "OPSEQ2") : rl_write(run, unit, "OPSEQ2", 6, true);
@@ -175,9 +175,9 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
         if (st.error()) return PERET(run, "OPSEQ2");
         if (op.OPFAIL != 0) return;
       }
-      spec.status = FlStatus::Old;
-      spec.readonly = sc == 'o';
-      if (const int ios = fl_open(run, unit, nms, spec); ios > 0) return io_report(ios, false);
+      how.status = FlStatus::Old;
+      how.readonly = sc == 'o';
+      if (const int ios = fl_open(run, unit, nms, how); ios > 0) return io_report(ios, false);
       if (!fl_connected(run, unit)) {
         op.OPFAIL = 1;
         return;

@@ -136,9 +136,9 @@ struct FileRun : FrameRun {
     kv::Status st;
     int u = 0;
     kv::KVUNIT(run, "new", u, st);
-    kv::FlOpenSpec spec;
-    spec.status = kv::FlStatus::New;
-    EXPECT_EQ(kv::fl_open(run, u, (dir / name).string(), spec), 0);
+    kv::FlOpenSpec how;
+    how.status = kv::FlStatus::New;
+    EXPECT_EQ(kv::fl_open(run, u, (dir / name).string(), how), 0);
     return u;
   }
   std::string file(const std::string& name) {

@@ -26,9 +26,9 @@ struct UnitRun : kvtest::FrameRun {
     Status st;
     int u = 0;
     kv::KVUNI2(run, "new", u, "TESTUN", st);
-    kv::FlOpenSpec spec;
-    spec.status = kv::FlStatus::New;
-    EXPECT_EQ(kv::fl_open(run, u, (dir / name).string(), spec), 0);
+    kv::FlOpenSpec how;
+    how.status = kv::FlStatus::New;
+    EXPECT_EQ(kv::fl_open(run, u, (dir / name).string(), how), 0);
     return u;
   }
   std::string contents(int unit, const std::string& name) {
@@ -124,9 +124,9 @@ TEST(UnitOutput, FailedWritesAreReported) {
   }
   int u = 0;
   kv::KVUNI2(f.run, "new", u, "INUN", st);
-  kv::FlOpenSpec spec;
-  spec.readonly = true;
-  ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / "in.txt").string(), spec), 0);
+  kv::FlOpenSpec how;
+  how.readonly = true;
+  ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / "in.txt").string(), how), 0);
   kv::KVTOW(f.run, 'f', u, 'a', "line", st);
   EXPECT_EQ(st.trim(), "E-WRITE ERROR in KVTOW");
   EXPECT_EQ(f.err.str(), "   ** ERROR during write to unit number           51\n"

@@ -24,7 +24,7 @@ TEST_F(OpenDirect, RecordLengthFromTheContents) {
     int opened = 0;
     kv::OPDPFN(run, unit, path("d" + std::to_string(unit)), "new", c.form, c.ch, c.in, c.re, opened, st);
     ASSERT_EQ(opened, 1);
-    EXPECT_EQ(kv::fl_unit(run, unit)->spec.recl, c.recl);
+    EXPECT_EQ(kv::fl_unit(run, unit)->how.recl, c.recl);
     ++unit;
   }
 }

@@ -13,11 +13,11 @@ namespace {
 constexpr int kUnit = 60;
 
 bool open_new(Run& run, const std::string& path, std::string& msg) {
-  FlOpenSpec spec;
-  spec.status = FlStatus::Replace;
-  spec.form = FlForm::Unformatted;
-  spec.access = FlAccess::Sequential;
-  const int ios = fl_open(run, kUnit, path, spec);
+  FlOpenSpec how;
+  how.status = FlStatus::Replace;
+  how.form = FlForm::Unformatted;
+  how.access = FlAccess::Sequential;
+  const int ios = fl_open(run, kUnit, path, how);
   if (ios != 0) {
     msg = "cannot create " + path + ": " + fl_iomsg(ios);
     return false;
