@@ -1,9 +1,14 @@
 // The main program.
 #include "frame/main_program.hpp"
 
+#include "cmdfile/option_statements.hpp"
+#include "cmdfile/startup_options.hpp"
 #include "frame/messages.hpp"
+#include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
+#include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/memory_probe.hpp"
 #include "startup/report_file.hpp"
 #include "startup/start_up.hpp"
 #include "startup/temp_log.hpp"
@@ -67,12 +72,44 @@ void QGPROG(Run& run, const ModelProgram& model) {
     if (st.error()) error_exit(run, own ? Exit::Own : Exit::Callee, st);
   }
 
-  // 5-11. pending: QGCOP (options or Command file), the Command-file store,
-  // QGCEXS, QGOAXF, QGOPCF.
+  // 5. The options screen, or the Command file named on the command line
+  // or chosen there; 7. with a Command file, its store (count pass, store
+  // sized to it, store pass, which echoes the file and lists its syntax
+  // errors) and the debug options statement.
+  RunOptions& o = m.OPTS;
+  options_and_command_file(run, m.CALLER, m.IDLINE, o, st);
+  if (st.error()) error_exit(run, Exit::Callee, st);
+  m.CMDFLAG = o.cmfInUse;
+  m.CMDUNIT = o.cmfUnit;
+  // 6. pending: the Newton settings of the simulation set-up.
+  // 7. Without a Command file the store holds one statement of one character.
+  if (!o.cmfInUse) {
+    KVALCM(run, 'p', 1, 1, st);
+    if (st.error()) error_exit(run, Exit::Callee, st);
+  }
+
+  // 8.
+  if (run.mod<QGDEBG>().DEBG[95] != 0) {
+    float mb = 0.0f;
+    KVHMEM(run, "at the start", mb, st);
+    if (st.error()) error_exit(run, Exit::Callee, st);
+  }
+
+  // 9-10. pending: QGCEXS (extra statements), QGOAXF (auxiliary files).
+
+  // 11. The option statements of the Command file.
+  if (o.cmfInUse) {
+    QGOPCF(run, m.CALLER, o, run.mod<KVCM>(), m.IDLINE, st);
+    if (st.error()) error_exit(run, Exit::Callee, st);
+  }
+  // The options and the LOG-file statements decide the fate of the
+  // temporary log.
+  m.TEMPLOG = o.tempLogPending;
+  m.KEEPTEMPLOG = o.keepTempLog;
 
   // 12. Effects of the command-line words.
   if (m.WORDS.tr) {
-    m.LUTRANSPOSE = 1;
+    o.luTranspose = 1;
     KVTO(run, "[Will LU decompose transpose (command line)]", st);
   }
   if (!st.error() && m.WORDS.shm) {
@@ -80,23 +117,32 @@ void QGPROG(Run& run, const ModelProgram& model) {
     KVTO(run, "[Will share memory (command line)]", st);
   }
   if (!st.error() && m.WORDS.m28) {
-    m.USEMA48 = 0;
+    o.useMA48 = 0;
     KVTO(run, "[Will use MA28 (command line)]", st);
   }
   if (!st.error() && m.WORDS.nosim) {
-    m.NOSIMULATION = 1;
+    o.noSimulation = 1;
     KVTO(run, "[Not doing a simulation (command line)]", st);
   }
   if (st.error()) error_exit(run, Exit::Callee, st);
-  if (m.WORDS.nps) m.POSTSIMSUPPRESSED = 1;
+  if (m.WORDS.nps) o.postsimOff = 1;
 
   // 13.
-  if (m.USEMA48 == 0 && m.LUTRANSPOSE == 1) {
+  if (o.useMA48 == 0 && o.luTranspose == 1) {
     KVTO1(run, "\\n \\%\\% Sorry. You cannot LU decompose the tranpose %t", "of the LHS Matrix", 0, st);
     if (!st.error()) KVTO(run, "\\n   when using the MA28 routines.", st);
     if (st.error()) error_exit(run, Exit::Callee, st);
     st.set("E-Cannot LU decomp tranpose if using MA28");
     error_exit(run, Exit::Own, st);
+  }
+
+  // 14. Required figures of accuracy within what the machine gives.
+  {
+    int machf = 0;
+    KVBNF1(run, "machf", machf, st);
+    if (st.error()) error_exit(run, Exit::Callee, st);
+    if (o.REQF < 0) o.REQF = 0;
+    if (o.REQF > machf) o.REQF = machf;
   }
 
   // 15. File write types.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdfile/run_options.hpp"
 #include "frame/fixed_text.hpp"
 #include "frame/program_words.hpp"
 #include "frame/run.hpp"
@@ -63,11 +64,9 @@ struct QGPROGM {
   int LATERPASS = 0;
   int FIRSTSTEP = 0;
   float ZERODIVDEF[2] = {0.0f, 0.0f};  // zero-divide defaults, 0 at each pass
-  // Options that the command-line words give.
-  int LUTRANSPOSE = 0;
-  int USEMA48 = 1;
-  int NOSIMULATION = 0;
-  int POSTSIMSUPPRESSED = 0;
+  // The run's option settings: start values and the options screen or the
+  // Command file's option statements, then the command-line words.
+  RunOptions OPTS;
   ProgramWords WORDS;
 };
 

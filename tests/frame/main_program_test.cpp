@@ -6,6 +6,7 @@
 
 #include <cfenv>
 #include <filesystem>
+#include <fstream>
 
 #include "frame/main_program.hpp"
 #include "frame/messages.hpp"
@@ -21,7 +22,7 @@ using kv::Status;
 struct Captured {
   kv::Run run;
   std::ostringstream out, err;
-  std::istringstream in;
+  std::istringstream in{"\n"};  // a blank answer ends the options screen
   std::filesystem::path dir, back;
   Captured() {
     run.out = &out;
@@ -186,6 +187,7 @@ TEST(MainProgram, WordsStopTheRunWithAnOwnError) {
 
 TEST(MainProgram, EffectsOfTheWordsAreReportedInOrder) {
   Captured c;
+  std::ofstream("x.cmf") << "! no statements\n";
   c.run.mod<kv::KVBAS1>().ARGV = {"test", "-cmf", "x.cmf", "-nosim", "-m28", "-shm", "-tr"};
   const kv::ModelProgram m{"TEST", "<TEST>", {never}};
   EXPECT_EQ(c.go(m), 1);

@@ -1,66 +1,243 @@
-// The two built programs run from the build and end as they should.
+// The two built programs, run from the build in a temporary directory: the
+// Command file read, echoed and checked, its errors, and the options screen
+// driven by a Stored-input file.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+const char* const kPrograms[] = {"tessarex", "parvose8"};
+
 struct Result {
   std::string out;
   int code = -1;
-  std::vector<std::string> left;  // files left in the directory
+  std::vector<std::string> left;  // files left in the directory, sorted
 };
 
-// Runs the program in a fresh temporary directory with the given arguments.
-Result run_program(const std::string& name, const std::string& args) {
-  char tmpl[] = "/tmp/mk_programs_XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  EXPECT_NE(dir, nullptr);
-  const std::string cmd = std::string("cd '") + dir + "' && '" + MK_BIN_DIR + "/" + name + "' " + args +
-                          " </dev/null 2>&1";
-  Result r;
-  FILE* p = popen(cmd.c_str(), "r");
-  EXPECT_NE(p, nullptr);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) r.left.push_back(e.path().filename().string());
-  std::filesystem::remove_all(dir);
-  return r;
+// A fresh directory holding the input files of one run.
+class Folder {
+ public:
+  Folder() {
+    char tmpl[] = "/tmp/mk_programs_XXXXXX";
+    const char* d = mkdtemp(tmpl);
+    EXPECT_NE(d, nullptr);
+    dir_ = d ? d : "/tmp";
+  }
+  ~Folder() { std::filesystem::remove_all(dir_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream f(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  // Runs the program here with the given arguments and no terminal input.
+  Result run(const std::string& name, const std::string& args) const {
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + MK_BIN_DIR + "/" + name + "' " + args +
+                            " </dev/null 2>&1";
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) r.left.push_back(e.path().filename().string());
+    std::sort(r.left.begin(), r.left.end());
+    return r;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+bool has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+
+constexpr const char* kPass0 = " --->  Beginning the preliminary pass (aimed at sets and subsets).\n";
+constexpr const char* kPass1 = " --->  Beginning the reads, formulas (etc).\n";
+constexpr const char* kDone = " (The program has completed without error.)\n";
+constexpr const char* kFailed = " (The program terminated with an error.)\n";
+
+TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
+  const std::string cmf =
+      "! options of a small run\n"
+      "\n"
+      "log file = run.log ;\n"
+      "CPU = yes ;\n"
+      "sim = no ;\n";  // a unique prefix of "simulation"
+  for (const char* name : kPrograms) {
+    Folder f;
+    f.write("good.cmf", cmf);
+    const Result r = f.run(name, "-cmf good.cmf");
+    EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
+    // Every line echoed, comment and blank lines included, between the
+    // opening and the closing report.
+    EXPECT_TRUE(has(r.out,
+                    " --> Reading the Command file.\n  \n"
+                    " ! options of a small run\n  \n"
+                    " log file = run.log ;\n"
+                    " CPU = yes ;\n"
+                    " sim = no ;\n  \n"
+                    "  (Finished reading the command file.)\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out, " (Not doing a simulation.)\n")) << r.out;
+    EXPECT_TRUE(has(r.out, " (Reporting CPU times.)\n")) << r.out;
+    EXPECT_TRUE(has(r.out, kPass0)) << r.out;
+    EXPECT_TRUE(has(r.out, kPass1)) << r.out;
+    EXPECT_TRUE(has(r.out, kDone)) << r.out;
+    // The LOG file named in the Command file is kept and holds the run;
+    // the temporary log is gone.
+    EXPECT_EQ(r.left, (std::vector<std::string>{"good.cmf", "run.log"}));
+    const std::string log = f.read("run.log");
+    EXPECT_TRUE(has(log, " (Reporting CPU times.)\n")) << log;
+    EXPECT_TRUE(has(log, kDone)) << log;
+  }
 }
 
-TEST(Programs, RunToCompletionWithExitCodeZero) {
-  for (const char* name : {"tessarex", "parvose8"}) {
-    const Result r = run_program(name, "");
-    EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
-    EXPECT_NE(r.out.find(" --->  Beginning the preliminary pass (aimed at sets and subsets).\n"), std::string::npos)
+TEST(Programs, EverySyntaxErrorIsListedUnderItsLineBeforeTheRunStops) {
+  const std::string cmf =
+      "CPU = yes ;\n"
+      "frobnicate = 3 ;\n"
+      "simulation = perhaps ;\n"
+      "d = 4 ;\n"   // ambiguous: several statements begin with "d"
+      "NDS = yes ;\n";
+  for (const char* name : kPrograms) {
+    Folder f;
+    f.write("bad.cmf", cmf);
+    const Result r = f.run(name, "-cmf bad.cmf");
+    EXPECT_EQ(r.code, 1) << name << "\n" << r.out;
+    EXPECT_TRUE(has(r.out,
+                    " CPU = yes ;\n"
+                    " frobnicate = 3 ;\n"
+                    "  %% Unknown keyword 'frobnicate'\n"
+                    " simulation = perhaps ;\n"
+                    "  %% Unexpected input... 'perhaps'\n"
+                    " d = 4 ;\n"
+                    "  %% Ambiguous keyword 'd'\n"
+                    " NDS = yes ;\n"))
         << r.out;
-    EXPECT_NE(r.out.find(" --->  Beginning the reads, formulas (etc).\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(" (The program has completed without error.)\n"), std::string::npos) << r.out;
-    // The temporary log is gone at the end of start-up.
-    EXPECT_TRUE(r.left.empty()) << r.left.front();
+    EXPECT_TRUE(has(r.out, " There is at least one error in your Command file.\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "   (E-Error in command file input)\n   (ERROR RETURN FROM ROUTINE: QGPROG)\n")) << r.out;
+    EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+    // The statements are only checked: no option is applied, no pass begun.
+    EXPECT_FALSE(has(r.out, "(Reporting CPU times.)")) << r.out;
+    EXPECT_FALSE(has(r.out, "Beginning the preliminary pass")) << r.out;
+  }
+}
+
+TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
+  struct Case {
+    const char* what;
+    std::string cmf;  // empty: no Command file is written
+    std::vector<std::string> expect;
+  };
+  const std::vector<Case> cases = {
+      {"missing file", "", {"  **UNABLE TO OPEN FILE 'in.cmf'.\n", "   (E-Unable to open Command file)\n"}},
+      {"line of 501 characters",
+       "CPU = yes" + std::string(491, ' ') + ";\n",
+       {"  %% This line of the Command file is too long.\n",
+        "   At most 500 characters are allowed in each line.\n",
+        "   '" + std::string(40, ' ') + ";'.\n", "   (E-Line too long)\n"}},
+      {"control character",
+       "CPU = yes ;\nNDS =\x01 yes ;\n",
+       {"  %% Found a Control Character in the Command file\n",
+        "    at character position 6 of line number 2.\n", "   (E-Control character in Command file)\n"}},
+      {"unterminated statement",
+       "CPU = yes ;\nNDS = yes\n",
+       {" NDS = yes\n  %% Last command not complete 'yes'\n", "   (E-Error in command file input)\n"}},
+      {"open quote",
+       "log file = \"run.log ;\n",
+       {"  %% No matching quote for quote in position 12.\n", "   (E-Error in command file input)\n"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : kPrograms) {
+      Folder f;
+      if (!c.cmf.empty()) f.write("in.cmf", c.cmf);
+      const Result r = f.run(name, "-cmf in.cmf");
+      EXPECT_EQ(r.code, 1) << c.what << " " << name << "\n" << r.out;
+      for (const std::string& e : c.expect) EXPECT_TRUE(has(r.out, e)) << c.what << ": " << e << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, "   (ERROR RETURN FROM ROUTINE: QGPROG)\n")) << c.what << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, kFailed)) << c.what << "\n" << r.out;
+      EXPECT_FALSE(has(r.out, "Beginning the preliminary pass")) << c.what << "\n" << r.out;
+    }
+  }
+  // A line of exactly 500 characters is accepted.
+  Folder f;
+  f.write("in.cmf", "CPU = yes" + std::string(490, ' ') + ";\n");
+  const Result r = f.run("tessarex", "-cmf in.cmf");
+  EXPECT_EQ(r.code, 0) << r.out;
+}
+
+TEST(Programs, OptionsScreenFromStoredInputFile) {
+  for (const char* name : kPrograms) {
+    // An option, a help text and a blank answer that ends the screen.
+    {
+      Folder f;
+      f.write("run.sti", "cpu\n?nwt\n\n");
+      const Result r = f.run(name, "-sti run.sti");
+      EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, " cpu\n Reporting CPU times\n")) << r.out;
+      EXPECT_TRUE(has(r.out, "\n ?nwt\n")) << r.out;
+      EXPECT_TRUE(has(r.out, "NWT  Use Newton's method\n")) << r.out;
+      EXPECT_FALSE(has(r.out, "Reading the Command file")) << r.out;
+      EXPECT_TRUE(has(r.out, kPass1)) << r.out;
+      EXPECT_TRUE(has(r.out, kDone)) << r.out;
+      EXPECT_EQ(r.left, std::vector<std::string>{"run.sti"});
+    }
+    // The Command file chosen on the screen is read and applied.
+    {
+      Folder f;
+      f.write("run.sti", "cmf\ngood.cmf\n");
+      f.write("good.cmf", "NDS = yes ;\n");
+      const Result r = f.run(name, "-sti run.sti");
+      EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, " Command file to use\n")) << r.out;
+      EXPECT_TRUE(has(r.out, " (Taking inputs from a command file.)\n")) << r.out;
+      EXPECT_TRUE(has(r.out, " --> Reading the Command file.\n  \n NDS = yes ;\n")) << r.out;
+      EXPECT_TRUE(has(r.out, kDone)) << r.out;
+    }
+    // A chosen Command file that does not exist: the Stored-input file
+    // gives no second chance.
+    {
+      Folder f;
+      f.write("run.sti", "cmf\nnone.cmf\n\n");
+      const Result r = f.run(name, "-sti run.sti");
+      EXPECT_EQ(r.code, 1) << name << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, "  **UNABLE TO OPEN FILE 'none.cmf'.\n")) << r.out;
+      EXPECT_TRUE(has(r.out, "   (E-Unexpected input in non-recovery mode)\n")) << r.out;
+      EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+    }
   }
 }
 
 TEST(Programs, OwnCommandLineWordWithoutCommandFileEndsWithExitCodeOne) {
-  for (const char* name : {"tessarex", "parvose8"}) {
-    const Result r = run_program(name, "-si=4");
+  for (const char* name : kPrograms) {
+    Folder f;
+    const Result r = f.run(name, "-si=4");
     EXPECT_EQ(r.code, 1) << name << "\n" << r.out;
-    EXPECT_NE(r.out.find("   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
-                         "   (E-Options on command line allowed only if also have \"-cmf\")\n"),
-              std::string::npos)
+    EXPECT_TRUE(has(r.out,
+                    "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                    "   (E-Options on command line allowed only if also have \"-cmf\")\n"))
         << r.out;
-    EXPECT_NE(r.out.find(" (The program terminated with an error.)\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Beginning the preliminary pass"), std::string::npos) << r.out;
+    EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+    EXPECT_FALSE(has(r.out, "Beginning the preliminary pass")) << r.out;
     // An error before the end of start-up keeps the temporary log as the LOG file.
     EXPECT_EQ(r.left, std::vector<std::string>{"kvxx1.log"});
   }
