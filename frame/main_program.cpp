@@ -151,8 +151,9 @@ void QGPROG(Run& run, const ModelProgram& model) {
   b.PROGRAMENVFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
   b.PROGRAMEQFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
 
-  // 16-39. pending: the model tables (QGRAXS and the allocators), the
-  // banner, the run files and logical data files.
+  // 16-39. pending: the model tables (QGRAXS and the allocators), QGPOP,
+  // the banner with the list of possible actions (QBCDPD), the run files
+  // and logical data files.
 
   // 40. End of the temporary log.
   {

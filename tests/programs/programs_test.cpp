@@ -81,7 +81,8 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
       "\n"
       "log file = run.log ;\n"
       "CPU = yes ;\n"
-      "sim = no ;\n";  // a unique prefix of "simulation"
+      "sim = no ;\n"  // a unique prefix of "simulation"
+      "debug options = 7 ;\n";
   for (const char* name : kPrograms) {
     Folder f;
     f.write("good.cmf", cmf);
@@ -94,9 +95,11 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
                     " ! options of a small run\n  \n"
                     " log file = run.log ;\n"
                     " CPU = yes ;\n"
-                    " sim = no ;\n  \n"
+                    " sim = no ;\n"
+                    " debug options = 7 ;\n  \n"
                     "  (Finished reading the command file.)\n"))
         << r.out;
+    EXPECT_TRUE(has(r.out, " (1 debug options set.)\n")) << r.out;
     EXPECT_TRUE(has(r.out, " (Not doing a simulation.)\n")) << r.out;
     EXPECT_TRUE(has(r.out, " (Reporting CPU times.)\n")) << r.out;
     EXPECT_TRUE(has(r.out, kPass0)) << r.out;
@@ -165,6 +168,10 @@ TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
       {"open quote",
        "log file = \"run.log ;\n",
        {"  %% No matching quote for quote in position 12.\n", "   (E-Error in command file input)\n"}},
+      {"option statement given twice",
+       "CPU = yes ;\ncpu = no ;\n",
+       {"  %% Semantic error in Command file statement number 2 near\n",
+        "   (E-Repeated command not allowed here)\n   (ERROR RETURN FROM ROUTINE: CMPSOC)\n"}},
   };
   for (const Case& c : cases) {
     for (const char* name : kPrograms) {
@@ -225,6 +232,19 @@ TEST(Programs, OptionsScreenFromStoredInputFile) {
       EXPECT_TRUE(has(r.out, kFailed)) << r.out;
     }
   }
+}
+
+TEST(Programs, CommandFileStatementAndCommandLineWordMeetInOneSetting) {
+  // The Command file asks for the transposed decomposition, the command
+  // line for MA28: the two cannot go together.
+  Folder f;
+  f.write("lu.cmf", "LU decompose transpose = yes ;\n");
+  const Result r = f.run("parvose8", "-cmf lu.cmf -m28");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " (Will LU decompose transpose of LHS Matrix.)\n")) << r.out;
+  EXPECT_TRUE(has(r.out, " [Will use MA28 (command line)]\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "   (E-Cannot LU decomp tranpose if using MA28)\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "Beginning the preliminary pass")) << r.out;
 }
 
 TEST(Programs, OwnCommandLineWordWithoutCommandFileEndsWithExitCodeOne) {
