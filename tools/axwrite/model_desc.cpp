@@ -324,9 +324,7 @@ class Parser {
     }
     if (!end()) return false;
     d_.sets.push_back(s);
-    Statement st;
-    st.kind = StmtKind::Set;
-    st.line = no_;
+    Statement st = started(StmtKind::Set);
     st.obj = static_cast<int>(d_.sets.size());
     d_.stmts.push_back(st);
     return true;
@@ -377,9 +375,7 @@ class Parser {
       }
     if (!end()) return false;
     d_.subsets.push_back(ss);
-    Statement st;
-    st.kind = StmtKind::Subset;
-    st.line = no_;
+    Statement st = started(StmtKind::Subset);
     st.obj = static_cast<int>(d_.subsets.size());
     d_.stmts.push_back(st);
     return true;
@@ -470,9 +466,7 @@ class Parser {
     c.type = 'i';
     if (!word(c.name, "a mapping name") || !check_name(c.name, 12, "mapping name") || !check_new_object(c.name))
       return false;
-    Statement st;
-    st.kind = StmtKind::Mapping;
-    st.line = no_;
+    Statement st = started(StmtKind::Mapping);
     if (!expect_kw("from") || !set_ref(st.from) || !expect_kw("to") || !set_ref(st.to)) return false;
     const SetDef& p = d_.sets[static_cast<size_t>(st.from - 1)];
     if (p.setcnd != 'p') return fail("set \"" + p.name + "\" is not a product set");
@@ -486,24 +480,31 @@ class Parser {
     return true;
   }
 
-  bool read() {
+  // A statement of this line, and its keeping once the line is ended.
+  Statement started(StmtKind kind) const {
     Statement st;
-    st.kind = StmtKind::Read;
+    st.kind = kind;
     st.line = no_;
-    if (!part(st) || !expect_kw("from") || !file_ref(st.file, "read")) return false;
-    if (d_.files[static_cast<size_t>(st.file - 1)].form == 'h') {
-      if (!expect_kw("header") || !header(st.header)) return false;
-    }
-    if (take_kw("optional")) st.optional = true;
+    return st;
+  }
+  bool kept(const Statement& st) {
     if (!end()) return false;
     d_.stmts.push_back(st);
     return true;
   }
 
+  bool read() {
+    Statement st = started(StmtKind::Read);
+    if (!part(st) || !expect_kw("from") || !file_ref(st.file, "read")) return false;
+    if (d_.files[static_cast<size_t>(st.file - 1)].form == 'h') {
+      if (!expect_kw("header") || !header(st.header)) return false;
+    }
+    if (take_kw("optional")) st.optional = true;
+    return kept(st);
+  }
+
   bool formula(bool assertion) {
-    Statement st;
-    st.kind = assertion ? StmtKind::Assertion : StmtKind::Formula;
-    st.line = no_;
+    Statement st = started(assertion ? StmtKind::Assertion : StmtKind::Formula);
     if (!assertion && !coef_ref(st.obj)) return false;
     if (take_kw("reads")) {
       while (more()) {
@@ -516,9 +517,7 @@ class Parser {
       }
     }
     if (assertion && st.reads.empty()) return fail("an assertion reads at least one coefficient");
-    if (!end()) return false;
-    d_.stmts.push_back(st);
-    return true;
+    return kept(st);
   }
 
   int find_mapping(int coef) const {
@@ -528,9 +527,7 @@ class Parser {
   }
 
   bool write() {
-    Statement st;
-    st.kind = StmtKind::Write;
-    st.line = no_;
+    Statement st = started(StmtKind::Write);
     if (take_kw("sets")) {
       st.what = 'S';
     } else if (take_kw("set")) {
@@ -571,24 +568,17 @@ class Parser {
       if (!quoted(st.longname, "a long name")) return false;
       if (st.longname.size() > 70) return fail("long name longer than 70 characters");
     }
-    if (!end()) return false;
-    d_.stmts.push_back(st);
-    return true;
+    return kept(st);
   }
 
   bool display() {
-    Statement st;
-    st.kind = StmtKind::Display;
-    st.line = no_;
-    if (!part(st) || !produced(st.obj) || !end()) return false;
-    d_.stmts.push_back(st);
-    return true;
+    Statement st = started(StmtKind::Display);
+    if (!part(st) || !produced(st.obj)) return false;
+    return kept(st);
   }
 
   bool check() {
-    Statement st;
-    st.kind = StmtKind::Check;
-    st.line = no_;
+    Statement st = started(StmtKind::Check);
     if (!coef_ref(st.obj) || !produced(st.obj)) return false;
     if (d_.coefs[static_cast<size_t>(st.obj - 1)].type != 'r') return fail("a range check needs a real coefficient");
     std::string rel;
@@ -604,15 +594,11 @@ class Parser {
     if (*e != '\0') return fail("the bound \"" + st.bound + "\" is not a number");
     if (st.bound.size() > 20) return fail("the bound is longer than 20 characters");
     for (int s : d_.coefs[static_cast<size_t>(st.obj - 1)].sets) st.args.push_back({s, 0, {}});
-    if (!end()) return false;
-    d_.stmts.push_back(st);
-    return true;
+    return kept(st);
   }
 
   bool transfer() {
-    Statement st;
-    st.kind = StmtKind::Transfer;
-    st.line = no_;
+    Statement st = started(StmtKind::Transfer);
     if (take_kw("unread")) st.header = " % r";
     else if (take_kw("unwritten")) st.header = " % w";
     else if (!header(st.header)) return false;
@@ -621,9 +607,7 @@ class Parser {
     else if (!file_ref(st.file2, "write")) return false;
     for (int f : {st.file, std::abs(st.file2)})
       if (d_.files[static_cast<size_t>(f - 1)].form != 'h') return fail("a transfer needs header-array files");
-    if (!end()) return false;
-    d_.stmts.push_back(st);
-    return true;
+    return kept(st);
   }
 
   ModelDesc& d_;
