@@ -2,6 +2,7 @@
 // checked against the table it fills before anything is stored.
 #include "modules/bcv_sets.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "frame/messages.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
+#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -32,7 +34,9 @@ bool count_of(Run& run, int unit, Text header, Text name, int& n, Status& st) {
     PERET(run, name);
     return false;
   }
-  if (c < 0 || c > std::numeric_limits<int32_t>::max() - 1) {
+  // The reader takes c integers of 4 bytes from this array: a count the
+  // file cannot hold marks a damaged file before tables are made for it.
+  if (c < 0 || c > std::numeric_limits<int32_t>::max() - 1 || c * 4 > std::max<int64_t>(fl_size(run, unit), 0)) {
     internal(run, name, "E-Unexpected count on the BCV file", st);
     return false;
   }
@@ -145,7 +149,10 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
   int64_t total = 0;
   for (int s = 1; s <= nstf; ++s)
     if (t.STELST(s) == 'k' && t.SSZ(s) > 0) total += t.SSZ(s);
-  if (total > std::numeric_limits<int32_t>::max() - 1) return internal(run, name, "E-Unexpected count on the BCV file", st);
+  // Every name takes 12 bytes of the file: more than it can hold marks a
+  // damaged file before a store is made for them.
+  if (total > std::numeric_limits<int32_t>::max() - 1 || total * 12 > std::max<int64_t>(fl_size(run, unit), 0))
+    return internal(run, name, "E-Unexpected count on the BCV file", st);
   nel = static_cast<int>(total);
   echo_by(run, echo1, st);
   if (st.error()) PERET(run, name);

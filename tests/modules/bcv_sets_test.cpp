@@ -192,6 +192,8 @@ TEST_F(BcvSets, RefusedFiles) {
       {"element status neither k nor u", [](BcvSpec& s) { s.elst = "kxk"; }, 2, 1, "E-Unexpected STELST:x",
        "RDSTE2"},
       {"negative set size", [](BcvSpec& s) { s.ssz[1] = -3; }, 2, 1, "E-Expect STSZ at least zero", "RDSTE2"},
+      {"more element names than the file can hold", [](BcvSpec& s) { s.ssz[0] = 2000000000; }, 2, 1,
+       "E-Unexpected count on the BCV file", "QGRTB1"},
   };
   for (const Case& k : cases) {
     BcvSpec s;
