@@ -101,6 +101,15 @@ bool in_range(TableReader& r, Run& run, Text header, const IArray& a, int n, int
   return true;
 }
 
+// Keeps the echo setting in echo and turns echo off while the tables are
+// read.
+bool echo_off(Run& run, Text name, FixedStr<5>& echo, Status& st) {
+  KVEHA(run, echo, st);
+  if (st.ok()) KVSEHA(run, "off", st);
+  if (st.error()) PERET(run, name);
+  return st.ok();
+}
+
 }  // namespace
 
 void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int pgfb, int numfl, int ncsrig,
@@ -112,10 +121,7 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
   auto& m = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
   FixedStr<5> echo;
-  KVEHA(run, echo, st);
-  if (st.error()) return PERET(run, name);
-  KVSEHA(run, "off", st);
-  if (st.error()) return PERET(run, name);
+  if (!echo_off(run, name, echo, st)) return;
   TableReader r(run, unit, name, st);
 
   FixedStr<40> dt;
@@ -235,10 +241,7 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
   auto& cp = run.mod<RVCOMP>();
   const int nst = run.mod<RVINC5>().NUMST;
   FixedStr<5> echo;
-  KVEHA(run, echo, st);
-  if (st.error()) return PERET(run, name);
-  KVSEHA(run, "off", st);
-  if (st.error()) return PERET(run, name);
+  if (!echo_off(run, name, echo, st)) return;
   TableReader r(run, unit, name, st);
 
   const int nvc = m.NUMVC;
