@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "hafile/ha_io.hpp"
+#include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
 #include "hafile/record_layer.hpp"
 #include "modules/allocators.hpp"
@@ -38,6 +40,7 @@ struct BcvSpec {
   bool stel = false;             // all names at "STEL" rather than per set
   std::vector<std::string> names{"north", "south"};
   bool drop_e001 = false;
+  int32_t ssmp_claim = 0;        // "SSMP" claiming this many entries and holding none
 };
 
 class BcvSets : public ::testing::Test {
@@ -84,7 +87,21 @@ class BcvSets : public ::testing::Test {
     if (s.vrno) ints("VRNO", {s.vrno});
     ints("SSZ ", s.ssz);
     ints("SSIO", s.ssio);
-    ints("SSMP", s.ssmp);
+    if (s.ssmp_claim) {
+      kv::PayloadOut o;
+      o.text("SSMP", 4);
+      ASSERT_EQ(kv::ha::write_record(q.run, kUnit, o, true), 0);
+      kv::ArrayDef d;
+      d.type = "2I";
+      d.storage = "FULL";
+      d.ndim = 2;
+      d.sizes[0] = s.ssmp_claim;
+      o.clear();
+      kv::encode_array_def(o, d);
+      ASSERT_EQ(kv::ha::write_record(q.run, kUnit, o, true), 0);
+    } else {
+      ints("SSMP", s.ssmp);
+    }
     ints("SZUB", s.szub);
     ints("SIST", std::vector<int32_t>(s.ssz.size(), 0));
     strs("STNM", s.stnm, 12);
@@ -192,6 +209,8 @@ TEST_F(BcvSets, RefusedFiles) {
       {"element status neither k nor u", [](BcvSpec& s) { s.elst = "kxk"; }, 2, 1, "E-Unexpected STELST:x",
        "RDSTE2"},
       {"negative set size", [](BcvSpec& s) { s.ssz[1] = -3; }, 2, 1, "E-Expect STSZ at least zero", "RDSTE2"},
+      {"a subset-map count the file cannot hold", [](BcvSpec& s) { s.ssmp_claim = 1000000000; }, 2, 1,
+       "E-Unexpected count on the BCV file", "QGNTB1"},
       {"more element names than the file can hold", [](BcvSpec& s) { s.ssz[0] = 2000000000; }, 2, 1,
        "E-Unexpected count on the BCV file", "QGRTB1"},
   };
