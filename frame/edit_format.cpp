@@ -164,6 +164,12 @@ std::string edit_i(long long v, int w, int m) {
   return justify((neg ? "-" : "") + digits, w);
 }
 
+std::string right_int(long long v, int w) {
+  std::string s = std::to_string(v);
+  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
+  return s;
+}
+
 std::string edit_f(double v, int w, int d) {
   bool neg;
   const Kind k = kind_of(v, neg);

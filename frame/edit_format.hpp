@@ -21,6 +21,10 @@ namespace kv {
 // minimum; m = 0 and a value 0: an all-blank field).
 std::string edit_i(long long v, int w, int m = -1);
 
+// A whole number right-justified in at least w characters: unlike Iw, a
+// value wider than the field keeps all its digits (the field grows).
+std::string right_int(long long v, int w);
+
 // Fw.d: fixed point with d decimals; a leading "0" before the point only
 // when the field has room for it. A value rounding to zero has no sign.
 std::string edit_f(double v, int w, int d);

@@ -4,6 +4,7 @@
 // RunEnd, caught by main).
 #include <string>
 
+#include "frame/edit_format.hpp"
 #include "frame/arithmetic_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
@@ -17,12 +18,6 @@
 namespace kv {
 
 namespace {
-
-std::string right_int(long long v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
-  return s;
-}
 
 void term(Run& run, Text line) { KVTOWE(run, 't', 0, 'x', line); }
 

@@ -23,12 +23,6 @@ namespace {
 
 constexpr int kWork = 1000;
 
-std::string right_int(long long v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
-  return s;
-}
-
 // Writes one line to a file unit; returns the I/O status (0 = written).
 int write_unit_line(Run& run, int unit, std::string_view line) {
   return fl_write_line(run, unit, line);

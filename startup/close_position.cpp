@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/edit_format.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
@@ -13,16 +14,6 @@
 #include "startup/unit_table.hpp"
 
 namespace kv {
-
-namespace {
-
-std::string right_int(long long v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
-  return s;
-}
-
-}  // namespace
 
 void CLFILE(Run& run, int unit, Text status, Status& st) {
   bool stopping = false;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame/edit_format.hpp"
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
@@ -13,12 +14,6 @@
 namespace kv {
 
 namespace {
-
-std::string right_int(int v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
-  return s;
-}
 
 // Position of the unit in the table, or 0 after the report.
 int find_entry(Run& run, KVUNI2M& t, int unit, Status& st) {
