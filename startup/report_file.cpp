@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "frame/edit_format.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "startup/file_layer.hpp"
@@ -11,12 +12,6 @@
 namespace kv {
 
 namespace {
-
-std::string right_int(long long v, int w) {
-  std::string s = std::to_string(v);
-  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<size_t>(w) - s.size(), ' ');
-  return s;
-}
 
 void inquire_error(Run& run, int unit, int iostat, bool with_text) {
   KVTOWE(run, 't', 0, 'x', " ");
@@ -37,17 +32,25 @@ bool escalate(Run& run, Text name, Status& st, bool& earlier, bool stopping) {
   return false;
 }
 
+// Entry of the Report-line routines: notes whether the run is stopping and
+// whether an error came in, and finds the Report file. False when the
+// routine must return (an error passed on, or no Report file kept).
+bool report_unit(Run& run, Text name, Status& st, bool& earlier, bool& stopping, int& ru) {
+  KVISTP(run, stopping);
+  earlier = st.error();
+  bool on = false;
+  KVRPT(run, on, ru, st);
+  if (escalate(run, name, st, earlier, stopping)) return false;
+  return on;
+}
+
 }  // namespace
 
 void KVFNRP(Run& run, Text key, int unit, Status& st) {
   bool stopping = false;
-  KVISTP(run, stopping);
-  bool earlier = st.error();
-  bool on = false;
+  bool earlier = false;
   int ru = 0;
-  KVRPT(run, on, ru, st);
-  if (escalate(run, "KVFNRP", st, earlier, stopping)) return;
-  if (!on) return;
+  if (!report_unit(run, "KVFNRP", st, earlier, stopping, ru)) return;
   const std::string full = fl_name(run, unit);
   if (!full.empty()) {
     std::string line(key.p, static_cast<size_t>(key.len));
@@ -64,13 +67,9 @@ void KVFNRP(Run& run, Text key, int unit, Status& st) {
 
 void KVLFRP(Run& run, Status& st) {
   bool stopping = false;
-  KVISTP(run, stopping);
-  bool earlier = st.error();
-  bool on = false;
+  bool earlier = false;
   int ru = 0;
-  KVRPT(run, on, ru, st);
-  if (escalate(run, "KVLFRP", st, earlier, stopping)) return;
-  if (!on) return;
+  if (!report_unit(run, "KVLFRP", st, earlier, stopping, ru)) return;
   char mode = 'n';
   int lu = 0;
   KVLOG(run, mode, lu, st);
