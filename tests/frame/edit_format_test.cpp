@@ -105,6 +105,13 @@ TEST(EditFormat, GeneralFormAndIntegers) {
   for (const auto& c : cases) EXPECT_EQ(kv::edit_i(c.v, c.w, c.m), c.want) << c.v;
 }
 
+// The message helper never stars a value: a field too narrow grows.
+TEST(EditFormat, RightJustifiedIntegerKeepsAllDigits) {
+  EXPECT_EQ(kv::right_int(-42, 6), "   -42");
+  EXPECT_EQ(kv::right_int(1234567, 6), "1234567");
+  EXPECT_EQ(kv::right_int(-2147483648LL, 0), "-2147483648");
+}
+
 // The exact expansion checked against the C library's printing of all
 // digits, over spread-out float and double bit patterns.
 TEST(EditFormat, ExactDecimalExpansion) {
