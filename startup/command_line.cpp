@@ -197,12 +197,15 @@ void KVPCML(Run& run, Text kind, Status& st) {
       if (st.error()) return PERET(run, "KVPCML");
       fail(run, st, status);
     };
+    auto sti_and_cmf = [&] {
+      both("\\n \\%\\% Both \"-sti\" and \"-cmf\" appear on the command line.",
+           "E-sti and cmf both on command line");
+    };
 
     if (key == "-sti") {
       if (b.STICML) return twice("sti");
       if (b.CMFCML)
-        return both("\\n \\%\\% Both \"-sti\" and \"-cmf\" appear on the command line.",
-                    "E-sti and cmf both on command line");
+        return sti_and_cmf();
       b.STICML = true;
       b.STIFIL = Text(fname);
       continue;
@@ -210,8 +213,7 @@ void KVPCML(Run& run, Text kind, Status& st) {
     if (key == "-cmf") {
       if (b.CMFCML) return twice("cmf");
       if (b.STICML)
-        return both("\\n \\%\\% Both \"-sti\" and \"-cmf\" appear on the command line.",
-                    "E-sti and cmf both on command line");
+        return sti_and_cmf();
       const std::string k = trim_str(kind);
       if (k != "RUNVEK" && k != "VOSKA" && k != "QGPROG") {
         KVTO1(run, "\\n \\%\\% \"-cmf\" cannot appear on the command line %s.", "with this program", 0, st);
