@@ -31,7 +31,7 @@ class VariableChoice {
   virtual void choose_all() = 0;                       // EQPTR with all components
   virtual void choose_none() = 0;                      // ZROPTR
   virtual void choose_default() = 0;                   // EQPTR with the caller's default
-  // CHSVS: the variables matching a set specification (read by read_args)
+  // CHSVS: the variables matching a parenthesised list of sets (read by read_args)
   // or the group "macro" / "scalar"; false when none matched.
   virtual bool choose_matching(Text kind, Text group) = 0;
   // CLAS: one word of an argument list (mode 's' first, 'c' later).
