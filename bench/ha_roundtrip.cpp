@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace {
@@ -48,14 +48,16 @@ bool header_array_roundtrip(const std::string& path, const std::vector<float>& a
   if (st.error() || kv::fl_open(run, 60, path, r) != 0) return false;
   int sz[7];
   kv::FixedStr<70> ln;
-  kv::GTRVAD(run, 60, "BIGA", back.data(), static_cast<int64_t>(back.size()), "DWORK", 1, sz, 7, ln, 0, st);
+  kv::GTRVAD(run, 60, "BIGA", back.data(), static_cast<int64_t>(back.size()), "DWORK", 1, sz, 7, ln,
+             0, st);
   kv::fl_close(run, 60);
   secs = now() - t0;
   if (st.error()) std::fprintf(stderr, "%s\n", std::string(st.trim()).c_str());
   return !st.error();
 }
 
-bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::vector<float>& back, double& secs) {
+bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::vector<float>& back,
+                     double& secs) {
   const double t0 = now();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -76,7 +78,8 @@ bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string dir = argc > 1 ? argv[1] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  const std::string dir =
+      argc > 1 ? argv[1] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
   const int mb = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
   const int n1 = 1024;
   const int n2 = (mb * 1024 * 1024 / 4 + n1 - 1) / n1;
@@ -88,7 +91,8 @@ int main(int argc, char** argv) {
   double tp = 0, th = 0, best_p = 1e30, best_h = 1e30;
   for (int rep = 0; rep < 3; ++rep) {
     if (!plain_roundtrip(raw, a, back, tp)) return std::fprintf(stderr, "plain I/O failed\n"), 1;
-    if (!header_array_roundtrip(ha, a, n1, n2, back, th)) return std::fprintf(stderr, "header-array I/O failed\n"), 1;
+    if (!header_array_roundtrip(ha, a, n1, n2, back, th))
+      return std::fprintf(stderr, "header-array I/O failed\n"), 1;
     if (back != a) return std::fprintf(stderr, "values read back differ\n"), 1;
     best_p = std::min(best_p, tp);
     best_h = std::min(best_h, th);

@@ -6,10 +6,10 @@
 
 #include "cmdfile/prototypes.hpp"
 #include "cmdfile/text_scan.hpp"
+#include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "startup/close_position.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
@@ -43,8 +43,8 @@ struct Reader {
   bool at_start = true;
   bool skipping = false;
   bool verbal = false;
-  bool verbal_words_after_eq = false;  // words followed the "=" on its line
-  bool verbal_text = false;            // a verbal-text line is stored
+  bool verbal_words_after_eq = false;                  // words followed the "=" on its line
+  bool verbal_text = false;                            // a verbal-text line is stored
   char tab_code = 9, ctrlz_code = 26, line_break = 1;  // installation parameters
   bool ctrlz = false;
   int ctrlz_pos = 0, ctrlz_line = 0;
@@ -95,8 +95,9 @@ struct Reader {
     KVTOG(run, 't', 0,
           is_ctrlz ? "\\n \\%\\% Found a Control-Z character in the Command file"
                    : "\\n \\%\\% Found a Control Character in the Command file",
-          "\\n   at character position %i of line number %i.", "\\n   Please remove this character and try again.\\n",
-          " ", " ", " ", pos, line, 0, 0, st);
+          "\\n   at character position %i of line number %i.",
+          "\\n   Please remove this character and try again.\\n", " ", " ", " ", pos, line, 0, 0,
+          st);
     if (st.error()) {
       PERET(run, "CMRDF ");
       return false;
@@ -252,7 +253,8 @@ struct Reader {
     }
     const int rc = file.rewind();
     if (rc != 0) {
-      KVTO2(run, "\\n Error rewinding unit %i.", "\\n     (IOSTAT value is %i.) ", " ", " ", file.unit(), rc, st);
+      KVTO2(run, "\\n Error rewinding unit %i.", "\\n     (IOSTAT value is %i.) ", " ", " ",
+            file.unit(), rc, st);
       return fail("E-ERROR REWINDING FILE");
     }
     cm.NCM = 0;
@@ -260,8 +262,8 @@ struct Reader {
     while (true) {
       const int r = file.read(raw);
       if (r > 0) {
-        KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.) ", " ",
-              " ", file.unit(), r, st);
+        KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
+              "\\n     (IOSTAT value is %i.) ", " ", " ", file.unit(), r, st);
         return fail("E--READ ERROR");
       }
       if (r < 0) break;
@@ -290,8 +292,9 @@ struct Reader {
       if (usable == 0) continue;
       if (!count && usable > kMaxUsable) {
         KVTOG(run, 't', 0, "\\n \\%\\% This line of the Command file is too long.",
-              "\\n  At most %i characters are allowed in each line.", "\\n The line in question ends with \\n  '%t'.",
-              Text(line.data() + usable - 41, 41), " ", " ", kMaxUsable, 0, 0, 0, st);
+              "\\n  At most %i characters are allowed in each line.",
+              "\\n The line in question ends with \\n  '%t'.", Text(line.data() + usable - 41, 41),
+              " ", " ", kMaxUsable, 0, 0, 0, st);
         if (st.error()) return PERET(run, "CMRDF "), false;
         return fail("E-Line too long");
       }
@@ -352,7 +355,8 @@ void CMSUBW(Run& run, Text proto, int n, bool& found, int& ws, int& we, Status& 
   }
 }
 
-void CMMAT(Run& run, Text word, Text protoword, int& match, std::string& matched, int& mlen, Status& st) {
+void CMMAT(Run& run, Text word, Text protoword, int& match, std::string& matched, int& mlen,
+           Status& st) {
   match = 0;
   matched = " ";
   mlen = 1;
@@ -445,19 +449,20 @@ void CMSEP(Run& run, Text type, int stmt, int pos, const KVCM& cm, Status& st) {
   }
   KVTO2(run, "\\n %t\\n %t", "\\x", Text(text), Text(mark), 0, 0, st);
   if (st.error()) return PERET(run, "CMSEP ");
-  KVTOG(run, 't', 0, " \\%\\% %t error in Command file statement number %i near", "\\n      character number %i.",
-        "\\x", kind, " ", " ", stmt, P - S + 1, 0, 0, st);
+  KVTOG(run, 't', 0, " \\%\\% %t error in Command file statement number %i near",
+        "\\n      character number %i.", "\\x", kind, " ", " ", stmt, P - S + 1, 0, 0, st);
   if (st.error()) return PERET(run, "CMSEP ");
 }
 
-void CMRDF(Run& run, CmfLines& file, const std::vector<std::string>& protos, bool count_pass, KVCM& cm,
-           int& complete, Status& st) {
+void CMRDF(Run& run, CmfLines& file, const std::vector<std::string>& protos, bool count_pass,
+           KVCM& cm, int& complete, Status& st) {
   Reader r{run, file, protos, count_pass, cm, st};
   r.run_all();
   complete = r.complete;
 }
 
-void QGRCMF(Run& run, CmfLines& file, KVCM& cm, bool count_pass, const DebugFlags& debg, Status& st) {
+void QGRCMF(Run& run, CmfLines& file, KVCM& cm, bool count_pass, const DebugFlags& debg,
+            Status& st) {
   const std::vector<std::string> protos = command_prototypes(debg[130] != 0);
   int complete = 1;
   CMRDF(run, file, protos, count_pass, cm, complete, st);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/command_store.hpp"
 
 namespace kv {
@@ -38,7 +38,10 @@ class CmfLines {
 class MemoryLines : public CmfLines {
  public:
   explicit MemoryLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-  int rewind() override { next_ = 0; return 0; }
+  int rewind() override {
+    next_ = 0;
+    return 0;
+  }
   int read(std::string& line) override {
     if (next_ >= lines_.size()) return -1;
     line = lines_[next_++];
@@ -46,6 +49,7 @@ class MemoryLines : public CmfLines {
   }
   void close() override { closed_ = true; }
   bool closed() const { return closed_; }
+
  private:
   std::vector<std::string> lines_;
   size_t next_ = 0;
@@ -60,26 +64,29 @@ class UnitLines : public CmfLines {
   int read(std::string& line) override;
   void close() override;
   int unit() const override { return unit_; }
+
  private:
   Run& run_;
   int unit_;
 };
 
 // Reads the Command file (count pass when count_pass, else store pass).
-void QGRCMF(Run& run, CmfLines& file, KVCM& cm, bool count_pass, const DebugFlags& debg, Status& st);
+void QGRCMF(Run& run, CmfLines& file, KVCM& cm, bool count_pass, const DebugFlags& debg,
+            Status& st);
 // The same for the Command file open on a unit.
 void QGRCMF(Run& run, int unit, KVCM& cm, bool count_pass, const DebugFlags& debg, Status& st);
 
 // Reads the whole file against the prototypes; complete is 0 after a
 // syntax error.
-void CMRDF(Run& run, CmfLines& file, const std::vector<std::string>& protos, bool count_pass, KVCM& cm,
-           int& complete, Status& st);
+void CMRDF(Run& run, CmfLines& file, const std::vector<std::string>& protos, bool count_pass,
+           KVCM& cm, int& complete, Status& st);
 
 // The n-th blank-separated word of a prototype (positions 1-based).
 void CMSUBW(Run& run, Text proto, int n, bool& found, int& ws, int& we, Status& st);
 
 // Matches one statement word against one prototype word.
-void CMMAT(Run& run, Text word, Text protoword, int& match, std::string& matched, int& mlen, Status& st);
+void CMMAT(Run& run, Text word, Text protoword, int& match, std::string& matched, int& mlen,
+           Status& st);
 
 // Shows a stored statement with a marker under character position pos of
 // CMCH and the heading line ("sy" syntax, "sm" semantic).

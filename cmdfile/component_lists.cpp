@@ -14,7 +14,8 @@ namespace {
 
 // The word at or after relative position start, its first position and the
 // position after it.
-bool word_at(Run& run, int stmt, int start, std::string& w, int& wstart, int& next, const KVCM& cm, Status& st) {
+bool word_at(Run& run, int stmt, int start, std::string& w, int& wstart, int& next, const KVCM& cm,
+             Status& st) {
   CMGNWC(run, w, stmt, start, next, 0, cm, st);
   if (st.error()) return false;
   wstart = next - static_cast<int>(w.size());
@@ -30,7 +31,8 @@ bool internal(Run& run, Text name, Text status, Status& st) {
   return false;
 }
 
-bool semantic(Run& run, int stmt, int rel, const KVCM& cm, Text fmt, Text item, Text status, Status& st) {
+bool semantic(Run& run, int stmt, int rel, const KVCM& cm, Text fmt, Text item, Text status,
+              Status& st) {
   CMSEP(run, "sm", stmt, absolute(cm, stmt, rel), cm, st);
   if (st.error()) return PERET(run, "CMCHSS"), false;
   KVTO1(run, fmt, item, 0, st);
@@ -42,7 +44,8 @@ bool semantic(Run& run, int stmt, int rel, const KVCM& cm, Text fmt, Text item, 
 
 }  // namespace
 
-void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const KVCM& cm, Status& st) {
+void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const KVCM& cm,
+           Status& st) {
   std::string w;
   int ws = 0;
   if (!word_at(run, stmt, start, w, ws, next, cm, st)) return PERET(run, "CMGAS ");
@@ -52,7 +55,8 @@ void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const K
     return;
   }
   bool found = false, complete = false;
-  vc.read_args('s', Text(w).sub(static_cast<int>(open) + 2, static_cast<int>(w.size())), found, complete);
+  vc.read_args('s', Text(w).sub(static_cast<int>(open) + 2, static_cast<int>(w.size())), found,
+               complete);
   while (true) {
     if (!found) {
       st.set("E-Error reading set arguments");
@@ -64,8 +68,8 @@ void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const K
   }
 }
 
-void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& mode, VariableChoice& vc, int& v,
-            bool& found, const KVCM& cm, Status& st) {
+void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& mode,
+            VariableChoice& vc, int& v, bool& found, const KVCM& cm, Status& st) {
   found = false;
   v = 0;
   int ws = 0;
@@ -108,8 +112,8 @@ void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& m
   }
 }
 
-void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, KVCM& cm, std::string& subtotal,
-            int sublen, Status& st) {
+void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, KVCM& cm,
+            std::string& subtotal, int sublen, Status& st) {
   const std::string key(trimmed(keyword));
   const bool sub = key.rfind("subtotal", 0) == 0;
   const std::string ender = sub ? "=" : ";";
@@ -123,10 +127,18 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
     if (!stmt) {
       if (!any) {
         switch (deflt) {
-          case 'a': vc.choose_all(); break;
-          case 'n': vc.choose_none(); break;
-          case 'd': vc.choose_default(); break;
-          case '?': internal(run, "CMCHSS", "E-Unexpected DEFLT", st); return;
+          case 'a':
+            vc.choose_all();
+            break;
+          case 'n':
+            vc.choose_none();
+            break;
+          case 'd':
+            vc.choose_default();
+            break;
+          case '?':
+            internal(run, "CMCHSS", "E-Unexpected DEFLT", st);
+            return;
           default:
             KVTO1(run, "\\n The %t variables have not been specified.", Text(key), 0, st);
             if (st.error()) return PERET(run, "CMCHSS");
@@ -163,7 +175,8 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
             return PERETM(run, "CMCHSS", st.text());
           }
         } else {
-          semantic(run, stmt, ws, cm, "\\n Unknown \\% command '%t',.", Text(w), "E-Unknown % command", st);
+          semantic(run, stmt, ws, cm, "\\n Unknown \\% command '%t',.", Text(w),
+                   "E-Unknown % command", st);
           return;
         }
         next = after;
@@ -200,7 +213,8 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         vc.add_components(v, 's', ok, notnew);
         if (!ok) return (void)internal(run, "CMCHSS", "E-CHAI1V error", st);
         if (notnew > 0) {
-          semantic(run, stmt, ws, cm, "\\n Some components of '%t' have been specified more than once.", Text(name),
+          semantic(run, stmt, ws, cm,
+                   "\\n Some components of '%t' have been specified more than once.", Text(name),
                    "E-NOTNEW > 0 after CLCMPA called.", st);
           return;
         }
@@ -216,7 +230,8 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         vc.add_components(v, mode, ok, notnew);
         if (!ok) return (void)internal(run, "CMCHSS", "E-CHAI1V error", st);
         if (notnew > 0) {
-          semantic(run, stmt, ws, cm, "\\n Some components of '%t' have been specified more than once.", Text(name),
+          semantic(run, stmt, ws, cm,
+                   "\\n Some components of '%t' have been specified more than once.", Text(name),
                    "E-NOTNEW > 0 after CHAI1V called.", st);
           return;
         }
@@ -232,8 +247,8 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
       if (static_cast<int>(desc.size()) > sublen) {
         CMSEP(run, "sm", stmt, absolute(cm, stmt, next), cm, st);
         if (st.error()) return PERET(run, "CMCHSS");
-        KVTO2(run, "\\n Subtotal description is too long.", "\\n  (Subtotal descriptions cannot exceed %i characters.)",
-              " ", " ", sublen, 0, st);
+        KVTO2(run, "\\n Subtotal description is too long.",
+              "\\n  (Subtotal descriptions cannot exceed %i characters.)", " ", " ", sublen, 0, st);
         if (st.error()) return PERET(run, "CMCHSS");
         st.set("E-Subtotal too long");
         return PERETM(run, "CMCHSS", st.text());
@@ -248,8 +263,8 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
   if (st.error()) return PERET(run, "CMCHSS");
   int total = 0;
   for (int v = 1; v <= vc.num_variables(); ++v) total += vc.chosen_count(v);
-  KVTOG(run, 't', 0, "\\n  Total number (of components) chosen to", "\\n   be %t is %i.\\n", "\\x", Text(said), " ", " ",
-        total, 0, 0, 0, st);
+  KVTOG(run, 't', 0, "\\n  Total number (of components) chosen to", "\\n   be %t is %i.\\n", "\\x",
+        Text(said), " ", " ", total, 0, 0, 0, st);
   if (st.error()) PERET(run, "CMCHSS");
 }
 

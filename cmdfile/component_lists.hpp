@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/command_store.hpp"
 
 namespace kv {
@@ -20,17 +20,17 @@ class VariableChoice {
  public:
   virtual ~VariableChoice() = default;
   virtual int num_variables() = 0;
-  virtual std::string variable_name(int v) = 0;        // 12 characters, trimmed
+  virtual std::string variable_name(int v) = 0;  // 12 characters, trimmed
   virtual bool has_levels_names() = 0;
   virtual std::string levels_name(int v) = 0;
-  virtual int variable_size(int v) = 0;                // number of components
+  virtual int variable_size(int v) = 0;  // number of components
   virtual int chosen_count(int v) = 0;
-  virtual bool has_set_info() = 0;                     // set and argument tables
-  virtual bool has_subset_info() = 0;                  // set, subset and argument tables
-  virtual void clear_choice() = 0;                     // SSLTC
-  virtual void choose_all() = 0;                       // EQPTR with all components
-  virtual void choose_none() = 0;                      // ZROPTR
-  virtual void choose_default() = 0;                   // EQPTR with the caller's default
+  virtual bool has_set_info() = 0;     // set and argument tables
+  virtual bool has_subset_info() = 0;  // set, subset and argument tables
+  virtual void clear_choice() = 0;     // SSLTC
+  virtual void choose_all() = 0;       // EQPTR with all components
+  virtual void choose_none() = 0;      // ZROPTR
+  virtual void choose_default() = 0;   // EQPTR with the caller's default
   // CHSVS: the variables matching a parenthesised list of sets (read by read_args)
   // or the group "macro" / "scalar"; false when none matched.
   virtual bool choose_matching(Text kind, Text group) = 0;
@@ -50,15 +50,16 @@ class VariableChoice {
 // Reads every statement of one kind (one "subtotal" statement) into the
 // choice. deflt: "a" all, "n" none, "d" the caller's default when there is
 // no statement; any other letter but "?" makes the statement required.
-void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, KVCM& cm, std::string& subtotal,
-            int sublen, Status& st);
+void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, KVCM& cm,
+            std::string& subtotal, int sublen, Status& st);
 
 // The argument list starting at the word at relative position start.
-void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const KVCM& cm, Status& st);
+void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const KVCM& cm,
+           Status& st);
 
 // A variable named without arguments, optionally followed by component
 // numbers: mode 'a' (all) or 's' (those read).
-void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& mode, VariableChoice& vc, int& v,
-            bool& found, const KVCM& cm, Status& st);
+void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& mode,
+            VariableChoice& vc, int& v, bool& found, const KVCM& cm, Status& st);
 
 }  // namespace kv

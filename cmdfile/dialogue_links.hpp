@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv::cmdlg {
 
@@ -36,8 +36,8 @@ void ask_choice(Run& run, char& ans, Text choices, Status& st);
 
 bool is_basic_option(Text code);
 // Applies a basic option ('+' or '-'); msg is the confirmation text.
-void apply_basic_option(Run& run, char sign, Text code, BasicOptions& b, std::string& msg, Text banner,
-                        int& tempLogPending, int& keepTempLog, Status& st);
+void apply_basic_option(Run& run, char sign, Text code, BasicOptions& b, std::string& msg,
+                        Text banner, int& tempLogPending, int& keepTempLog, Status& st);
 void finish_basic_options(Run& run, const BasicOptions& b, Status& st);
 void show_basic_top(Run& run, Text title, const BasicOptions& b, Status& st);
 void show_basic_bottom(Run& run, Status& st);
@@ -46,7 +46,8 @@ void ask_debug_flags(Run& run, int n, int* flags1, Status& st);
 // The first word of the text typed after "?" (asked for when blank): code
 // (its first three characters, lower case), whether it is a basic option and
 // whether all options ("??") are asked for.
-void help_request(Run& run, std::string typed, std::string& code, bool& basic, bool& all, Status& st);
+void help_request(Run& run, std::string typed, std::string& code, bool& basic, bool& all,
+                  Status& st);
 // The three heading lines of a help page.
 std::vector<std::string> help_heading(Text code, Text title);
 // Asks whether to go on with the help; stop is true for a non-blank answer.

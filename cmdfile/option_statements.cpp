@@ -10,8 +10,8 @@
 #include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
-#include "startup/open_sequential.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
 #include "startup/temp_log.hpp"
 #include "startup/unit_table.hpp"
@@ -39,8 +39,8 @@ void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name,
     if (found == std::string::npos) return;
     if (!hasroot) {
       KVTO2(run, "\\n \\%\\% You are not allowed to use \"<cmf>\" as a %s",
-            "\\n  Command file since its name does not end with \".cmf\"\\n", "replacement string in your", " ", 0, 0,
-            st);
+            "\\n  Command file since its name does not end with \".cmf\"\\n",
+            "replacement string in your", " ", 0, 0, st);
       if (st.error()) return PERET(run, "KVREPS");
       st.set("E-<cmf> replacement not allowed here");
       return PERETM(run, "KVREPS", st.text());
@@ -50,7 +50,6 @@ void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name,
     p = found + r.size();
   }
 }
-
 
 struct Apply {
   Run& run;
@@ -119,7 +118,8 @@ bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progi
   KVLOG(run, cmode, cunit, a.st);
   if (!a.ok()) return false;
   if (o.tempLogPending == 0 && cmode != 'n') {
-    KVTO1(run, "\\n \\%\\% LOG file command invalid since a %s.", "log file is already open.", 0, a.st);
+    KVTO1(run, "\\n \\%\\% LOG file command invalid since a %s.", "log file is already open.", 0,
+          a.st);
     if (!a.ok()) return false;
     return a.fail("E-Log command invalid");
   }
@@ -184,7 +184,8 @@ bool display_value(Apply& a, Text key, int lo, int hi, int& setting, Text msg, T
 
 bool run_controls(Apply& a, RunOptions& o) {
   Run& run = a.run;
-  if (!a.yn_inv("simulation", o.noSimulation, "Doing a simulation", "Not doing a simulation")) return false;
+  if (!a.yn_inv("simulation", o.noSimulation, "Doing a simulation", "Not doing a simulation"))
+    return false;
   if (!a.yn_inv("NIR", o.iterativeRefinement, "Not doing iterative refinement of solutions",
                 "Doing iterative refinement of solutions"))
     return false;
@@ -195,8 +196,9 @@ bool run_controls(Apply& a, RunOptions& o) {
     CMGNCK(run, "nse =", s2, a.cm, a.st);
     if (!a.ok()) return false;
     if (s1 || s2) {
-      KVTO2(run, "\\n \\%\\% The statements \"NSC = yes|no ;\" and %t", "\\n  are no longer available. %t.",
-            "\"NSE = yes|no ;\"", "See section 14.4 of KVD-3", 0, 0, a.st);
+      KVTO2(run, "\\n \\%\\% The statements \"NSC = yes|no ;\" and %t",
+            "\\n  are no longer available. %t.", "\"NSE = yes|no ;\"", "See section 14.4 of KVD-3",
+            0, 0, a.st);
       if (!a.ok()) return false;
       return a.fail("E-NSC/NSE statements no longer available");
     }
@@ -207,7 +209,8 @@ bool run_controls(Apply& a, RunOptions& o) {
     if (!a.letter("EAA", 3, "yn", f, c)) return false;
     if (f) {
       o.echoAll = c;
-      if (!a.say(c == 'y' ? "\\n (Echoing all activity.)" : "\\n (Not echoing all activity.)")) return false;
+      if (!a.say(c == 'y' ? "\\n (Echoing all activity.)" : "\\n (Not echoing all activity.)"))
+        return false;
     }
   }
   if (!a.yn_inv("NRP", o.reusePivots, "Not reusing pivots", "Reusing pivots")) return false;
@@ -234,7 +237,8 @@ bool run_controls(Apply& a, RunOptions& o) {
   if (!a.yn("NEQ", o.noEquations, "Doing no equations", "Doing equations")) return false;
   if (!a.yn("NDS", o.noDisplays, "Doing no displays", "Doing displays")) return false;
   if (!a.yn("NWR", o.noWrites, "Doing no writes", "Doing writes")) return false;
-  if (!a.yn("NUD", o.noFinalUpdates, "Not doing the final updates", "Doing the final updates")) return false;
+  if (!a.yn("NUD", o.noFinalUpdates, "Not doing the final updates", "Doing the final updates"))
+    return false;
   if (!a.yn("NAS", o.noAssertions, "Doing no assertions", "Doing assertions")) return false;
   {
     auto& q = run.mod<QGBAS1>();
@@ -263,17 +267,20 @@ bool run_controls(Apply& a, RunOptions& o) {
       if (!a.ok()) return false;
     }
   }
-  if (!display_value(a, "display width =", 70, 200, o.pageWidth, "\\n (Display file width set to %i.)",
+  if (!display_value(a, "display width =", 70, 200, o.pageWidth,
+                     "\\n (Display file width set to %i.)",
                      "\\n \\%\\% Display width must be between 70 and 200."))
     return false;
-  if (!display_value(a, "display length =", 20, 2147483647, o.pageLength, "\\n (Display file length set to %i.)",
+  if (!display_value(a, "display length =", 20, 2147483647, o.pageLength,
+                     "\\n (Display file length set to %i.)",
                      "\\n \\%\\% Display length must be at least 20."))
     return false;
   if (!display_value(a, "display decimals =", 0, 10, o.decimals,
                      "\\n (%i figures after decimal place in display files.)",
                      "\\n \\%\\% Display decimals must be between 0 and 10."))
     return false;
-  if (!a.yn_inv("DPN", o.newPagePerCoeff, "New page will be started on display file only when needed",
+  if (!a.yn_inv("DPN", o.newPagePerCoeff,
+                "New page will be started on display file only when needed",
                 "New page will be started on display file for each coefficient"))
     return false;
   if (!a.yn_inv("D1C", o.oneDimAsRows, "Will display 1-dimensional arrays as columns",
@@ -285,7 +292,8 @@ bool run_controls(Apply& a, RunOptions& o) {
   if (!a.yn("NEL", o.noElementLabels, "No element labels will be written on text files",
             "Element labels will be written on text files"))
     return false;
-  if (!a.yn_inv("M28", o.useMA48, "Using MA28 routines (rather than MA48)", "Using MA48 routines (rather than MA28)"))
+  if (!a.yn_inv("M28", o.useMA48, "Using MA28 routines (rather than MA48)",
+                "Using MA48 routines (rather than MA28)"))
     return false;
   if (!a.yn("NWT", o.useNewton, "Using Newtons method", "Not using Newtons method")) return false;
   if (o.useNewton) {
@@ -304,7 +312,8 @@ bool check_on_read(Apply& a, RunOptions& o) {
   if (!a.letter("check-on-read exact =", 4, "ywn", f, c)) return false;
   if (f) {
     if (c == 'w') {
-      KVTO1(run, "\\n \\%\\% The statement \"check-on-read exact = warn ;\" %s.", "is not allowed", 0, a.st);
+      KVTO1(run, "\\n \\%\\% The statement \"check-on-read exact = warn ;\" %s.", "is not allowed",
+            0, a.st);
       if (!a.ok()) return false;
       return a.fail("E-Unexpected check-on-read statement");
     }
@@ -323,7 +332,8 @@ bool check_on_read(Apply& a, RunOptions& o) {
       return a.fail("E:Check-on-read problem");
     }
   } else {
-    const char* keys[] = {"check-on-read sets =", "check-on-read elements =", "check-on-read coefficients ="};
+    const char* keys[] = {
+        "check-on-read sets =", "check-on-read elements =", "check-on-read coefficients ="};
     for (int k = 0; k < 3; ++k) {
       if (!a.letter(keys[k], 4, "ywn", f, c)) return false;
       if (f) o.checkOnRead[k + 1] = c;
@@ -340,11 +350,13 @@ bool complementarity(Apply& a, RunOptions& o) {
   float rv = 0;
   char c = ' ';
   std::string w;
-  if (!a.yn("complementarity do_approx_run", o.approxRun, "Will do approx run for complementarities",
+  if (!a.yn("complementarity do_approx_run", o.approxRun,
+            "Will do approx run for complementarities",
             "Will not do approx run for complementarities"))
     return false;
   if (!a.yn("complementarity report_state_changes", o.reportStateChanges,
-            "Will report state changes for complementarities", "Not reporting state changes for complementarities"))
+            "Will report state changes for complementarities",
+            "Not reporting state changes for complementarities"))
     return false;
   if (!a.value("complementarity steps_approx_run =", 'i', 4, f, w, iv, rv)) return false;
   if (f) {
@@ -353,19 +365,21 @@ bool complementarity(Apply& a, RunOptions& o) {
     KVTO1(run, "\\n (Approximate run will use %i Euler steps.)", " ", iv, a.st);
     if (!a.ok()) return false;
   }
-  if (!a.yn("complementarity redo_steps", o.redoSteps, "Will redo steps if state changes during approx run",
+  if (!a.yn("complementarity redo_steps", o.redoSteps,
+            "Will redo steps if state changes during approx run",
             "Will not redo steps if state changes during approx run"))
     return false;
   if (!a.value("complementarity redo_step_min_fraction =", 'r', 4, f, w, iv, rv)) return false;
   if (f) {
     if (rv < 0.0f || rv > 0.9f) {
-      KVTO1(run, "\\n \\%\\% redo_step_min_fraction value must be %t", "between zero and 0.9.", 0, a.st);
+      KVTO1(run, "\\n \\%\\% redo_step_min_fraction value must be %t", "between zero and 0.9.", 0,
+            a.st);
       if (!a.ok()) return false;
       return a.fail("E-Unexpected redo_step_min_fraction");
     }
     o.redoStepMinFraction = rv;
-    KVTOG(run, 't', 0, "(Complmentarities: redo_step_min_fraction set at %r.)", "\\x", "\\x", " ", " ", " ", 0, 0, rv,
-          0, a.st);
+    KVTOG(run, 't', 0, "(Complmentarities: redo_step_min_fraction set at %r.)", "\\x", "\\x", " ",
+          " ", " ", 0, 0, rv, 0, a.st);
     if (!a.ok()) return false;
   }
   if (!a.letter("complementarity state/bound_error =", 4, "fw", f, c)) return false;
@@ -375,7 +389,8 @@ bool complementarity(Apply& a, RunOptions& o) {
                         : "(State/bound errors for complementarities will not be fatal.)"))
       return false;
   }
-  if (!a.yn_inv("complementarity do_acc_run", o.skipAccurateRun, "Will do accurate run for complementarities",
+  if (!a.yn_inv("complementarity do_acc_run", o.skipAccurateRun,
+                "Will do accurate run for complementarities",
                 "Will not do accurate run for complementarities"))
     return false;
   if (!a.value("complementarity subtotals", 'c', 4, f, w, iv, rv)) return false;
@@ -417,8 +432,8 @@ bool initialise(Apply& a) {
   if (!a.value("initialise coefficients", 'c', 4, f1, w1, iv, rv)) return false;
   if (!a.value("initialize coefficients", 'c', 4, f2, w2, iv, rv)) return false;
   if (f1 && f2) {
-    KVTO2(run, "\\n \"INITIALISE COEFFICIENTS =\" and", "\\n \"INITIALIZE COEFFICIENTS =\" cannot both occur.", " ",
-          " ", 0, 0, a.st);
+    KVTO2(run, "\\n \"INITIALISE COEFFICIENTS =\" and",
+          "\\n \"INITIALIZE COEFFICIENTS =\" cannot both occur.", " ", " ", 0, 0, a.st);
     if (!a.ok()) return false;
     return a.fail(kNonRecovery);
   }
@@ -443,7 +458,9 @@ bool initialise(Apply& a) {
     m.CSINVL = x;
     return a.say1("\\n (Will initialise all coefficients to %t.)", Text(v));
   }
-  KVTO1(run, "\\n Problem interpreting \"INITIALISE COEFFICIENTS =\" statement\\n  since \"%t\" does not represent a real number.",
+  KVTO1(run,
+        "\\n Problem interpreting \"INITIALISE COEFFICIENTS =\" statement\\n  since \"%t\" does "
+        "not represent a real number.",
         Text(v), 0, a.st);
   if (!a.ok()) return false;
   return a.fail(kNonRecovery);
@@ -485,7 +502,8 @@ bool share_memory(Apply& a, Text caller, RunOptions& o) {
   if (yes) {
     auto& w = run.mod<QGMEMWF>();
     if (o.offerCoeffSharing == 1 && !nocoeff) w.CSSHM = true;
-    if (!a.say(w.CSSHM ? " [Sharing memory.]" : " [Sharing memory, but coefficients do not.]")) return false;
+    if (!a.say(w.CSSHM ? " [Sharing memory.]" : " [Sharing memory, but coefficients do not.]"))
+      return false;
     w.NZSHM = true;
   }
   return true;
@@ -516,7 +534,10 @@ bool solver_settings(Apply& a, RunOptions& o) {
   }
   if (!a.letter("ma48 increase_mmnz =", 4, "smfv", f, c)) return false;
   if (f) {
-    b.INCREASEMMNZRATEMA48 = c == 's' ? "slow" : c == 'm' ? "medium" : c == 'f' ? "fast" : "veryfast";
+    b.INCREASEMMNZRATEMA48 = c == 's'   ? "slow"
+                             : c == 'm' ? "medium"
+                             : c == 'f' ? "fast"
+                                        : "veryfast";
     if (!a.say(c == 's'   ? "(Will increase MMNZ slowly in MA48.)"
                : c == 'm' ? "(Will increase MMNZ at a medium rate in MA48.)"
                : c == 'f' ? "(Will increase MMNZ fast in MA48.)"
@@ -524,7 +545,8 @@ bool solver_settings(Apply& a, RunOptions& o) {
       return false;
   } else if (nzshm) {
     b.INCREASEMMNZRATEMA48 = "medium";
-    if (!a.say1("(Will increase MMNZ at a medium rate in MA48 %t.)", "since are sharing memory")) return false;
+    if (!a.say1("(Will increase MMNZ at a medium rate in MA48 %t.)", "since are sharing memory"))
+      return false;
   }
   if (!a.yn("LU decompose transpose", o.luTranspose, "Will LU decompose transpose of LHS Matrix",
             "Will LU decompose the usual LHS Matrix (not its transpose)"))
@@ -532,10 +554,12 @@ bool solver_settings(Apply& a, RunOptions& o) {
   if (!a.letter("arithmetic problems =", 4, "fw", f, c)) return false;
   if (f) {
     b.ARITHMETICPROBLEMFATAL = c == 'f';
-    if (!a.say(c == 'f' ? "\\n (Arithmetic problems will be fatal.)" : "\\n (Arithmetic problems will not be fatal.)"))
+    if (!a.say(c == 'f' ? "\\n (Arithmetic problems will be fatal.)"
+                        : "\\n (Arithmetic problems will not be fatal.)"))
       return false;
   }
-  return a.yn_inv("postsim", o.postsimOff, "Will do postsim processing", "Will NOT do postsim processing");
+  return a.yn_inv("postsim", o.postsimOff, "Will do postsim processing",
+                  "Will NOT do postsim processing");
 }
 
 bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string& root) {
@@ -548,8 +572,8 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
   if (f) {
     o.newtonMinError = rv;
     o.newtonReportStart = 1;
-    KVTOG(run, 't', 0, "(Will only report equations where %t exceeds %r.)", "\\x", "\\x", "Newton residual", " ", " ",
-          0, 0, rv, 0, a.st);
+    KVTOG(run, 't', 0, "(Will only report equations where %t exceeds %r.)", "\\x", "\\x",
+          "Newton residual", " ", " ", 0, 0, rv, 0, a.st);
     if (!a.ok()) return false;
   }
   if (!a.letter("report newton errors =", 5, "ifsan", f, c)) return false;
@@ -615,11 +639,13 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
                      : c == 'k' ? " A new file with them will be KEPT.)"
                      : c == 'w' ? " A warning only will be issued.)"
                                 : " They will be ignored - not even a warning  will be issued.)";
-    const char* l1 = (c == 'd' || c == 'k') ? "(Duplicate headers on any file are a fatal error.\\n%s"
-                                            : "(Duplicate headers on any file are not a fatal error.\\n%s";
+    const char* l1 = (c == 'd' || c == 'k')
+                         ? "(Duplicate headers on any file are a fatal error.\\n%s"
+                         : "(Duplicate headers on any file are not a fatal error.\\n%s";
     if (!a.say1(l1, l2)) return false;
   }
-  if (!a.yn("randomize", o.randomize, "Randomizing at the start", "Not randomizing at the start")) return false;
+  if (!a.yn("randomize", o.randomize, "Randomizing at the start", "Not randomizing at the start"))
+    return false;
   if (!a.letter("set elements read style =", 6, "qf", f, c)) return false;
   if (f) {
     o.elementStyleStrict = c == 'q' ? 1 : 0;
@@ -628,7 +654,8 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
       return false;
   }
   if (!complementarity(a, o)) return false;
-  if (!a.yn("auto_shocks", o.autoShocks, "Will appply any automatic shocks", "Will not appply any automatic shocks"))
+  if (!a.yn("auto_shocks", o.autoShocks, "Will appply any automatic shocks",
+            "Will not appply any automatic shocks"))
     return false;
   if (!a.yn("structurally singular solve modified equations", o.solveModifiedIfSingular,
             "Will solve modified equations if structurally singular",
@@ -703,7 +730,8 @@ void CMDBOP(Run& run, KVCM& cm, int maxflag, DebugFlags& debg, Status& st) {
   CMGNCK(run, "debug options =", again, cm, st);
   if (st.error()) return PERET(run, "CMDBOP");
   if (again) {
-    KVTO1(run, "\\n \\%\\% Only one \"debug options = ... ;\" statement is %s", "allowed in a Command file.", 0, st);
+    KVTO1(run, "\\n \\%\\% Only one \"debug options = ... ;\" statement is %s",
+          "allowed in a Command file.", 0, st);
     st.set("E-Two 'DEBUG OPTIONS =' statements");
     PERETM(run, "CMDBOP", st.text());
   }

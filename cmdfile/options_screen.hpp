@@ -5,10 +5,10 @@
 #include <string>
 
 #include "cmdfile/dialogue_links.hpp"
-#include "cmdfile/run_options.hpp"
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "frame/run_options.hpp"
 
 namespace kv {
 
@@ -41,7 +41,8 @@ void QGHOP(Run& run, Text caller, Text typed, std::string& code, Status& st);
 
 // The display, terminal and text options dialogue; the page defaults are
 // those the deselections return to.
-void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWidth, int defDecimals, Status& st);
+void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWidth, int defDecimals,
+            Status& st);
 void QGDXO1(Run& run, const OptionsScreen& s, Status& st);
 void QGHXO1(Run& run, Text typed, std::string& code, Status& st);
 

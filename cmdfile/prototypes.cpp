@@ -91,8 +91,11 @@ std::vector<std::string> command_prototypes(bool with_path) {
       "duplicate headers = DELETE|keep|warn|ignore ;",
       "randomize = YES|no ;",
       "set elements read style = QORDA|flexible ;",
-      "complementarity steps_approx_run|do_approx_run|report_state_changes|redo_steps|redo_step_min_fraction|"
-      "state/bound_error|do_acc_run|approx_as_subtot|subtotals|tolerance|expression_tolerance|variable_tolerance"
+      "complementarity "
+      "steps_approx_run|do_approx_run|report_state_changes|redo_steps|redo_step_min_fraction|"
+      "state/"
+      "bound_error|do_acc_run|approx_as_subtot|subtotals|tolerance|expression_tolerance|variable_"
+      "tolerance"
       " = ... ;",
       "auto_shocks = YES|no ;",
       "CVL file|system_coefficients = * ;",

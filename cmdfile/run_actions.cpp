@@ -40,16 +40,16 @@ void QGPOP(Run& run, const RunOptions& o, RunActions& a, Status& st) {
   if (t1.PGDSIM && a.updates == 0) {
     if (a.complementarity) {
       KVTO2(run, "\\n \\%\\% You must do final updates for models containing %t.",
-            "\\n   [Remove \"nud = yes ;\" from %t.]", "Complementarity statements", "your Command file if it is there",
-            0, 0, st);
+            "\\n   [Remove \"nud = yes ;\" from %t.]", "Complementarity statements",
+            "your Command file if it is there", 0, 0, st);
       if (st.error()) return PERET(run, "QGPOP ");
       st.set("E-Must do final updates when are complementarities");
       return PERETM(run, "QGPOP ", st.text());
     }
     if (a.postsim) {
       KVTO2(run, "\\n \\%\\% Cannot do postsim statements since you are %t.",
-            "  [Remove \"nud = yes ;\" from your Command file if %t.]", "not writing updated data", "it is there", 0, 0,
-            st);
+            "  [Remove \"nud = yes ;\" from your Command file if %t.]", "not writing updated data",
+            "it is there", 0, 0, st);
       if (st.error()) return PERET(run, "QGPOP ");
       st.set("E-Must do updated data for postsim statements");
       return PERETM(run, "QGPOP ", st.text());
@@ -57,8 +57,8 @@ void QGPOP(Run& run, const RunOptions& o, RunActions& a, Status& st) {
   }
 }
 
-void QBCDPD(Run& run, int unit, int neqfile, int neqcond, int numeq, int ndisp, int nwrite, int nassert, int numtr,
-            int skpsmd, int pgdsim, int stopifnone, Status& st) {
+void QBCDPD(Run& run, int unit, int neqfile, int neqcond, int numeq, int ndisp, int nwrite,
+            int nassert, int numtr, int skpsmd, int pgdsim, int stopifnone, Status& st) {
   bool any = false;
   auto line = [&](const std::string& s) {
     KVTOG(run, 'u', unit, Text(s), "\\x", "\\x", " ", " ", " ", 0, 0, 0, 0, st);
@@ -75,12 +75,16 @@ void QBCDPD(Run& run, int unit, int neqfile, int neqcond, int numeq, int ndisp, 
                                : "     o can create the Equations file (for the condensed system)"))
       return PERET(run, "QBCDPD");
   }
-  if (ndisp > 0 && !line("     o can produce " + std::to_string(ndisp) + " DISPLAYs")) return PERET(run, "QBCDPD");
-  if (nwrite > 0 && !line("     o can carry out " + std::to_string(nwrite) + " WRITEs")) return PERET(run, "QBCDPD");
+  if (ndisp > 0 && !line("     o can produce " + std::to_string(ndisp) + " DISPLAYs"))
+    return PERET(run, "QBCDPD");
+  if (nwrite > 0 && !line("     o can carry out " + std::to_string(nwrite) + " WRITEs"))
+    return PERET(run, "QBCDPD");
   if (nassert > 0 && !line("     o can check " + std::to_string(nassert) + " ASSERTIONs"))
     return PERET(run, "QBCDPD");
-  if (numtr > 0 && !line("     o can carry out " + std::to_string(numtr) + " TRANSFERs")) return PERET(run, "QBCDPD");
-  if (pgdsim == 1 && !line("     o can carry out multi-step simulations")) return PERET(run, "QBCDPD");
+  if (numtr > 0 && !line("     o can carry out " + std::to_string(numtr) + " TRANSFERs"))
+    return PERET(run, "QBCDPD");
+  if (pgdsim == 1 && !line("     o can carry out multi-step simulations"))
+    return PERET(run, "QBCDPD");
   if (any) return;
   if (!line("     o can carry out no actions (as yet)")) return PERET(run, "QBCDPD");
   if (stopifnone == 1) {

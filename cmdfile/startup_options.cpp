@@ -2,10 +2,10 @@
 #include "cmdfile/startup_options.hpp"
 
 #include "cmdfile/option_statements.hpp"
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
-#include "frame/program_words.hpp"
+#include "frame/program_state.hpp"
 #include "modules/command_store.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
@@ -28,7 +28,8 @@ bool open_command_file(Run& run, RunOptions& o, OptionsScreen& s, std::string& m
     char mode = 'n';
     int lunit = 0;
     KVLOG(run, mode, lunit, st);
-    KVTO1(run, " Do you want output to go both to the terminal%s", " and the log file   [B]", 0, st);
+    KVTO1(run, " Do you want output to go both to the terminal%s", " and the log file   [B]", 0,
+          st);
     KVTO1(run, "  or just to the log file  [L]?  %s", "([B] is the default)", 0, st);
     if (st.error()) return PERET(run, "QGCOP "), false;
     char ans = ' ';
@@ -87,7 +88,9 @@ bool open_command_file(Run& run, RunOptions& o, OptionsScreen& s, std::string& m
 }
 
 bool refuse_nsc(Run& run, Status& st) {
-  KVTO(run, "\\n \\%\\% The options NSC and NSE are no longer available.\\n See section 14.4 of KVD-3.", st);
+  KVTO(run,
+       "\\n \\%\\% The options NSC and NSE are no longer available.\\n See section 14.4 of KVD-3.",
+       st);
   st.set("E-Options NSC/NSE no longer available");
   PERETM(run, "QGCOP ", st.text());
   return false;
@@ -158,7 +161,8 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
     std::string msg;
     bool invalid = false;
     if (cmdlg::is_basic_option(Text(code))) {
-      cmdlg::apply_basic_option(run, sign, Text(code), s.basic, msg, banner, o.tempLogPending, o.keepTempLog, st);
+      cmdlg::apply_basic_option(run, sign, Text(code), s.basic, msg, banner, o.tempLogPending,
+                                o.keepTempLog, st);
       if (st.error()) return PERET(run, "QGCOP ");
     } else if (code == "cmf") {
       if (sel) {
@@ -172,10 +176,12 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
       msg = sel ? "Echoing all activity" : "Not echoing all activity";
     } else if (code == "iz1") {
       o.keepZerosStep1 = sel ? 0 : 1;
-      msg = sel ? "Ignoring zero coefficients in step 1" : "Not ignoring zero coefficients in step 1";
+      msg =
+          sel ? "Ignoring zero coefficients in step 1" : "Not ignoring zero coefficients in step 1";
     } else if (code == "kz2") {
       o.keepZerosLater = sel;
-      msg = sel ? "Keeping zero coefficients in steps 2,3 etc" : "Not keeping zero coefficients in steps 2,3 etc";
+      msg = sel ? "Keeping zero coefficients in steps 2,3 etc"
+                : "Not keeping zero coefficients in steps 2,3 etc";
     } else if (code == "cpu") {
       o.reportCpu = sel;
       msg = sel ? "Reporting CPU times" : "Not reporting CPU times";
@@ -235,7 +241,8 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
       }
     } else if (code == "nax" && qg) {
       if (sel) {
-        KVTO1(run, "\\n Please input the new name (excluding suffix) for %s", "the AXS/T files", 0, st);
+        KVTO1(run, "\\n Please input the new name (excluding suffix) for %s", "the AXS/T files", 0,
+              st);
         std::string name;
         cmdlg::answer(run, name, 512, st);
         if (st.error()) return PERET(run, "QGCOP ");
@@ -252,10 +259,12 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
       return;
     } else if (code == "m28") {
       s.m28 = sel;
-      msg = sel ? "Will use MA28 routines to solve equations" : "Will use MA48 routines to solve equations";
+      msg = sel ? "Will use MA28 routines to solve equations"
+                : "Will use MA48 routines to solve equations";
     } else if (code == "nwt") {
       o.useNewton = sel;
-      msg = sel ? "Will use Newton's method to solve equations" : "Will not use Newton's method to solve equations";
+      msg = sel ? "Will use Newton's method to solve equations"
+                : "Will not use Newton's method to solve equations";
     } else if (code == "nas") {
       o.noAssertions = sel;
       msg = sel ? "Not checking assertions" : "Will check assertions";
@@ -265,9 +274,12 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
                 : "Not saving updated values of data initialised via formula(initial)s";
     } else if (code == "cr " && sel) {
       static const char* const kLines[] = {
-          "There are several options related to how check-on-read", " discrepancies are treated.",
-          "You can select these options directly from the main", " options menu (even though they are not shown on it).",
-          "  Option      Meaning", "   CRN       No check-on-read (ie, turned off)",
+          "There are several options related to how check-on-read",
+          " discrepancies are treated.",
+          "You can select these options directly from the main",
+          " options menu (even though they are not shown on it).",
+          "  Option      Meaning",
+          "   CRN       No check-on-read (ie, turned off)",
           "   CRW       Check-on-read discrepancies generate warnings",
           "   CRF       Check-on-read discrepancies are fatal"};
       for (const char* l : kLines) KVTO1(run, "\\n %t", l, 0, st);

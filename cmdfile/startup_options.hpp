@@ -6,10 +6,10 @@
 
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/options_screen.hpp"
-#include "cmdfile/run_options.hpp"
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "frame/run_options.hpp"
 
 namespace kv {
 

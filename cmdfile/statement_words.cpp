@@ -44,14 +44,16 @@ int count_words(Text t) {
   return n;
 }
 
-void CMRFPC(Run& run, int stmt, int start, std::string& out, int outlen, const KVCM& cm, Status& st) {
+void CMRFPC(Run& run, int stmt, int start, std::string& out, int outlen, const KVCM& cm,
+            Status& st) {
   (void)run;
   (void)st;
   out = from(cm, stmt, start);
   out.resize(static_cast<size_t>(outlen), ' ');
 }
 
-void CMGNWC(Run& run, std::string& word, int stmt, int start, int& next, int n, const KVCM& cm, Status& st) {
+void CMGNWC(Run& run, std::string& word, int stmt, int start, int& next, int n, const KVCM& cm,
+            Status& st) {
   const std::string buf = from(cm, stmt, start);
   int pos = 1, ws = 0, we = 0, count = 0;
   while (cmscan::next_word(run, Text(buf), pos, "", true, true, ws, we)) {
@@ -89,7 +91,8 @@ void CMGNCK(Run& run, Text keyword, int& stmt, KVCM& cm, Status& st) {
   }
 }
 
-void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, const KVCM& cm, Status& st) {
+void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, const KVCM& cm,
+            Status& st) {
   std::string word;
   CMGNWC(run, word, stmt, start, next, n, cm, st);
   if (st.error()) return PERET(run, "CMEXWD");
@@ -114,8 +117,8 @@ void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, cons
   PERETM(run, "CMEXWD", st.text());
 }
 
-void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::string& word, int& ival, float& rval,
-           KVCM& cm, Status& st) {
+void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::string& word, int& ival,
+           float& rval, KVCM& cm, Status& st) {
   word = " ";
   ival = -1;
   rval = -1.0f;
@@ -130,8 +133,8 @@ void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::stri
     if (found) {
       CMSEP(run, "sm", stmt, S, cm, st);
       if (st.error()) return PERET(run, "CMPSC ");
-      KVTO2(run, "\\%\\% Found more than one command beginning with \\n '%t'", "\\n This should not happen.",
-            Text(key), " ", 0, 0, st);
+      KVTO2(run, "\\%\\% Found more than one command beginning with \\n '%t'",
+            "\\n This should not happen.", Text(key), " ", 0, 0, st);
       if (st.error()) return PERET(run, "CMPSC ");
       st.set("E-Repeated command not allowed here");
       return PERETM(run, "CMPSC ", st.text());
@@ -151,16 +154,19 @@ void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::stri
     };
     switch (kind) {
       case 'c':
-        if (w == ";") return bad("Expected word after \\b\"%t\".", "E-Expected word in Command file statement");
+        if (w == ";")
+          return bad("Expected word after \\b\"%t\".", "E-Expected word in Command file statement");
         word = w;
         break;
       case 'i':
         if (!cmscan::digits_value(run, Text(w), ival))
-          return bad("Expected integer after \\b\"%t\".", "E-Expected integer in Command file statement");
+          return bad("Expected integer after \\b\"%t\".",
+                     "E-Expected integer in Command file statement");
         break;
       case 'r':
         if (!cmscan::real_value(run, Text(w), rval))
-          return bad("Expected real number after \\b\"%t\".", "E-Expected real number in Command file statement");
+          return bad("Expected real number after \\b\"%t\".",
+                     "E-Expected real number in Command file statement");
         break;
       default:
         st.set("E-Unexpected EXVAL");
@@ -172,7 +178,8 @@ void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::stri
   }
 }
 
-void CMPSOC(Run& run, Text keyword, int valword, Text letters, int& found, char& letter, KVCM& cm, Status& st) {
+void CMPSOC(Run& run, Text keyword, int valword, Text letters, int& found, char& letter, KVCM& cm,
+            Status& st) {
   std::string w;
   int iv = 0;
   float rv = 0;
@@ -186,9 +193,9 @@ void CMPSOC(Run& run, Text keyword, int valword, Text letters, int& found, char&
       return;
     }
   }
-  KVTOG(run, 't', 0, "\\n \\%\\% Unexpected word number %i \"%t\" in Command file", "\\n    statement beginning \"%t\".",
-        " [Please check the allowed options for this %t.]", Text(w), trimmed(keyword), "statement in KVD-3", valword, 0,
-        0, 0, st);
+  KVTOG(run, 't', 0, "\\n \\%\\% Unexpected word number %i \"%t\" in Command file",
+        "\\n    statement beginning \"%t\".", " [Please check the allowed options for this %t.]",
+        Text(w), trimmed(keyword), "statement in KVD-3", valword, 0, 0, 0, st);
   if (st.error()) return PERET(run, "CMPSOC");
   st.set("E-Unexpected option " + w + " in Command file statement");
   PERETM(run, "CMPSOC", st.text());

@@ -16,7 +16,8 @@ bool is_sep(char c, Text seps) {
 }
 }  // namespace
 
-bool next_word(Run& run, Text line, int start, Text seps, bool quotes, bool show, int& ws, int& we) {
+bool next_word(Run& run, Text line, int start, Text seps, bool quotes, bool show, int& ws,
+               int& we) {
   ws = we = 0;
   for (int i = start < 1 ? 1 : start; i <= line.len; ++i) {
     const char c = line.at(i);

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
 
 namespace kv::cmscan {
 

@@ -23,8 +23,8 @@ void show(Run& run, const VERBAL_DESCRIPTION& vd, Status& st) {
 }
 }  // namespace
 
-void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
-            Status& st) {
+void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int* steps,
+            int nsubint, int autoacc, Status& st) {
   if (vd.NUMDES < vd.MMDESC) {
     const std::string m(trimmed(method));
     std::string l = "[Solution method is " + m + ".";
@@ -65,7 +65,8 @@ void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int
   vd.NUMDES += k;
 }
 
-void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int nsubint, int autoacc, Status& st) {
+void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
+            Status& st) {
   auto& vd = run.mod<VERBAL_DESCRIPTION>();
   std::string np(1, ' ');
   int nplen = 0;
@@ -117,7 +118,8 @@ void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int n
   CMGNCK(run, "verbal", again, cm, st);
   if (st.error()) return PERET(run, "VOVDCF");
   if (again) {
-    KVTO1(run, "\\n Found at least two lots of verbal description.\\n%s", "  This is not allowed.", 0, st);
+    KVTO1(run, "\\n Found at least two lots of verbal description.\\n%s", "  This is not allowed.",
+          0, st);
     st.set("E-Repeated verbal description");
     return PERETM(run, "VOVDCF", st.text());
   }
@@ -129,7 +131,8 @@ void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int n
   if (st.error()) PERET(run, "VOVDCF");
 }
 
-void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int autoacc, Status& st) {
+void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
+           Status& st) {
   auto& vd = run.mod<VERBAL_DESCRIPTION>();
   bool full = true;
   KVFPRT(run, full, st);
@@ -138,7 +141,8 @@ void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int
   if (!full) {
     KVTO1(run, " (Type '%t' to end it.)", "**end", 0, st);
   } else {
-    KVTO1(run, " Type in the description, one line at a time, and\\n%s", "     press RETURN after each line.", 0, st);
+    KVTO1(run, " Type in the description, one line at a time, and\\n%s",
+          "     press RETURN after each line.", 0, st);
     KVTO1(run, "  Each line can have at most %i characters.", " ", kWidth, st);
     KVTO1(run, " After the last line is typed, press %s", "RETURN and then type", 0, st);
     KVTO1(run, "%t               (followed by RETURN)", "**end", 0, st);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/command_store.hpp"
 
 namespace kv {
@@ -20,14 +20,16 @@ struct VERBAL_DESCRIPTION {
 };
 
 // The description from the Command file (statement taken from the store).
-void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int nsubint, int autoacc, Status& st);
+void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
+            Status& st);
 
 // The description typed at the terminal (or read from a Stored-input file)
 // up to a line "**end".
-void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int autoacc, Status& st);
+void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
+           Status& st);
 
 // Appends the method line and the Command-file lines while room remains.
-void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
-            Status& st);
+void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int* steps,
+            int nsubint, int autoacc, Status& st);
 
 }  // namespace kv

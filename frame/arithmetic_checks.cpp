@@ -19,9 +19,20 @@ void KVAPRB(Run&, int clear, int& found, std::string& desc, Status&) {
   found = (ov || dz || inv) ? 1 : 0;
   desc = " ";
   const char* sep = "";
-  if (ov) { desc += sep; desc += "arithmetic overflow"; sep = ", "; }
-  if (dz) { desc += sep; desc += "division by zero"; sep = ", "; }
-  if (inv) { desc += sep; desc += "invalid operation"; }
+  if (ov) {
+    desc += sep;
+    desc += "arithmetic overflow";
+    sep = ", ";
+  }
+  if (dz) {
+    desc += sep;
+    desc += "division by zero";
+    sep = ", ";
+  }
+  if (inv) {
+    desc += sep;
+    desc += "invalid operation";
+  }
 }
 
 void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Status& st) {
@@ -36,8 +47,9 @@ void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Stat
   const FixedText d(78, Text(desc));
   if (b.ARITHMETICPROBLEMFATAL || b.NUMBERARITHMETICPROBLEMSFOUND <= 20) {
     KVTO2(run,
-          b.ARITHMETICPROBLEMFATAL ? "\\n \\%\\% Have encountered the following arithmetic problem(s)"
-                                   : "\\n \\%\\%WARNING. Have encountered the following arithmetic problem(s)",
+          b.ARITHMETICPROBLEMFATAL
+              ? "\\n \\%\\% Have encountered the following arithmetic problem(s)"
+              : "\\n \\%\\%WARNING. Have encountered the following arithmetic problem(s)",
           "\\n   %t", d.text(), " ", 0, 0, st);
     if (st.error()) return PERET(run, "KVAPW2");
     KVTO1(run, " This problem occurred \\b %t", context1, 0, st);

@@ -17,7 +17,8 @@ void DCDEV(Text code, Status& st) {
   } else if (L <= 3) {
     st.set(std::string(1, code.at(1)) + "- TYPE:" + code.sub(2, L).str());
   } else {
-    st.set(std::string(1, code.at(1)) + "--TYPE:" + code.sub(2, 3).str() + "  POSITION:" + code.sub(4, L).str());
+    st.set(std::string(1, code.at(1)) + "--TYPE:" + code.sub(2, 3).str() +
+           "  POSITION:" + code.sub(4, L).str());
   }
 }
 
@@ -26,7 +27,8 @@ namespace {
 // A check code that does not begin with "E": the call itself is faulty.
 // Returns false when the message failed (the caller then traces).
 bool faulty_code_warning(Run& run, Text routine, Text code, Status& st) {
-  KVTO2(run, " \\%\\%WARNING in subroutine '%t'", "\\n  ERRVAL is \\b'%t'.", routine, code, 0, 0, st);
+  KVTO2(run, " \\%\\%WARNING in subroutine '%t'", "\\n  ERRVAL is \\b'%t'.", routine, code, 0, 0,
+        st);
   return !st.error();
 }
 
@@ -46,8 +48,8 @@ void TSTEQI(Run& run, int first, int second, Text code, Status& st) {
   }
   if (first == second) return;
   PERET(run, "TSTEQI");
-  KVTO2(run, " Two unequal integers should have been equal.", "\\n  Their values are %i and %i.\\n", " ", " ",
-        first, second, st);
+  KVTO2(run, " Two unequal integers should have been equal.", "\\n  Their values are %i and %i.\\n",
+        " ", " ", first, second, st);
   if (st.error()) {
     PERET(run, "TSTEQI");
     return;
@@ -64,8 +66,8 @@ void TSTLEI(Run& run, int first, int second, Text code, Status& st) {
   }
   if (first <= second) return;
   PERET(run, "TSTLEI");
-  KVTO2(run, "\\n One integer with value %i", "\\b  should not have been greater than %i.\\n", " ", " ", first,
-        second, st);
+  KVTO2(run, "\\n One integer with value %i", "\\b  should not have been greater than %i.\\n", " ",
+        " ", first, second, st);
   if (st.error()) {
     PERET(run, "TSTLEI");
     return;
@@ -75,8 +77,8 @@ void TSTLEI(Run& run, int first, int second, Text code, Status& st) {
 
 void TSTEQC(Run& run, Text first, Text second, Text code, Status& st) {
   if (first.len != second.len) {
-    KVTO2(run, " \\%\\%WARNING in subroutine '%t'", "\\n  Unequal lengths %i and %i.", "TSTEQC", " ", first.len,
-          second.len, st);
+    KVTO2(run, " \\%\\%WARNING in subroutine '%t'", "\\n  Unequal lengths %i and %i.", "TSTEQC",
+          " ", first.len, second.len, st);
     if (st.error()) {
       PERET(run, "TSTEQC");
       return;
@@ -95,8 +97,8 @@ void TSTEQC(Run& run, Text first, Text second, Text code, Status& st) {
   }
   if (eq_fixed(first, second)) return;
   PERET(run, "TSTEQC");
-  KVTO2(run, " Unequal character variables should have been equal.", "\\n  Their values are \\b'%t' and \\b'%t'.\\n",
-        first, second, 0, 0, st);
+  KVTO2(run, " Unequal character variables should have been equal.",
+        "\\n  Their values are \\b'%t' and \\b'%t'.\\n", first, second, 0, 0, st);
   if (st.error()) {
     PERET(run, "TSTEQC");
     return;

@@ -3,9 +3,9 @@
 // is decoded into the status by DCDEV ("E--TYPE: 1  POSITION: 110").
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 

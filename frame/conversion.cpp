@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
 #include "frame/messages.hpp"
 
 namespace kv {
@@ -192,7 +192,8 @@ void KVCHTR(Run& run, Text text, int& ok, float& value, Status& st) {
     if (is_digit(c)) (i < e ? mant_digit : exp_digit) = true;
     s += c;
   }
-  if (!mant_digit || (nexp == 1 && !exp_digit)) return fail(run, st, "E-Conversion error", "KVCHTR", true);
+  if (!mant_digit || (nexp == 1 && !exp_digit))
+    return fail(run, st, "E-Conversion error", "KVCHTR", true);
   float v;
   {
     KeepFpFlags keep;

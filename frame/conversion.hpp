@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {

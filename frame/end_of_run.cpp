@@ -4,15 +4,15 @@
 // RunEnd, caught by main).
 #include <string>
 
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
 #include "frame/arithmetic_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
 #include "startup/date_time.hpp"
-#include "startup/report_file.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -61,7 +61,8 @@ void KVSTOP(Run& run, Text status) {
   const int nprob = b.NUMBERARITHMETICPROBLEMSFOUND;
   if (!b.ARITHMETICPROBLEMFATAL && nprob > 0) {
     term(run, " ");
-    term(run, " %%WARNING. There have been " + right_int(nprob, nprob >= 10000 ? 9 : 4) + " arithmetic problems.");
+    term(run, " %%WARNING. There have been " + right_int(nprob, nprob >= 10000 ? 9 : 4) +
+                  " arithmetic problems.");
     if (nprob <= 20) {
       term(run, " Search for \"arithmetic problem\" in your LOG file to see them.");
     } else {
@@ -103,7 +104,8 @@ void KVSTOP(Run& run, Text status) {
     const bool on_success = which[1] == 'o';
     if (on_success != failed_on_entry) {
       term(run, " ");
-      term(run, on_success ? "(Ran ok so deleting specified file)" : "(Ran with error so deleting specified file)");
+      term(run, on_success ? "(Ran ok so deleting specified file)"
+                           : "(Ran with error so deleting specified file)");
       term(run, "(Specified file is " + std::string(name.trim()));
       CLSEQ(run, unit, "delete", st);
     } else {
@@ -124,7 +126,8 @@ void KVSTOP(Run& run, Text status) {
 
   // 10. Completion line.
   term(run, " ");
-  term(run, st.error() ? " (The program terminated with an error.)" : " (The program has completed without error.)");
+  term(run, st.error() ? " (The program terminated with an error.)"
+                       : " (The program has completed without error.)");
 
   // 11. Warning summary.
   int nwarn = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -28,7 +29,8 @@ void PERETM(Run& run, Text name, Text msg) {
   KVTOWE(run, 't', 0, 'x', " ");
   KVTOWE(run, 't', 0, 'x', line);
   const int n = msg.len == 0 ? 1 : QBSLL(msg);
-  const std::string m = "  (" + (msg.len == 0 ? std::string(" ") : std::string(msg.p, static_cast<size_t>(n))) + ")";
+  const std::string m =
+      "  (" + (msg.len == 0 ? std::string(" ") : std::string(msg.p, static_cast<size_t>(n))) + ")";
   if (static_cast<int>(m.size()) > kTraceLen) {
     KVTOWE(run, 't', 0, 'x', " **ERROR during internal write in PERETM.");
     return;
@@ -67,8 +69,9 @@ void KVNCAL(Run& run, Text name, Status& st) {
 
 void INCPAR(Run& run, int required, int current, Text name, Status& st) {
   if (required <= current) return;
-  KVTO2(run, "\\n (Parameter problem with '%t'.)", "\\n (Current value is %i but should be at least %i.)\\n",
-        name, " ", current, required, st);
+  KVTO2(run, "\\n (Parameter problem with '%t'.)",
+        "\\n (Current value is %i but should be at least %i.)\\n", name, " ", current, required,
+        st);
   if (st.error()) {
     PERET(run, "INCPAR");
     return;
@@ -76,6 +79,29 @@ void INCPAR(Run& run, int required, int current, Text name, Status& st) {
   st.set("E-Parameter value problem");
   KVPGER(run, 0);
   PERETM(run, "INCPAR", st.text());
+}
+
+}  // namespace kv
+
+namespace kv {
+
+Trace::~Trace() {
+  if (done_ || entered_error_ || !st_.error()) return;
+  if (std::uncaught_exceptions() > exceptions_) return;
+  PERET(run_, name_);
+}
+
+void Trace::fail(Text msg) {
+  st_.set(msg);
+  PERETM(run_, name_, st_.text());
+  done_ = true;
+}
+
+void Trace::internal(Text msg) {
+  st_.set(msg);
+  KVPGER(run_, 0);
+  PERETM(run_, name_, st_.text());
+  done_ = true;
 }
 
 }  // namespace kv

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -25,25 +25,27 @@ void memory_report(Run& run, Text first, int iostat, Text name, Text err, Status
 }  // namespace
 
 void KVAERR(Run& run, int iostat, Status& st) {
-  memory_report(run, "\\n \\%\\% Unable to allocate sufficient memory.", iostat, "KVAERR", "E-Insufficient memory", st);
+  memory_report(run, "\\n \\%\\% Unable to allocate sufficient memory.", iostat, "KVAERR",
+                "E-Insufficient memory", st);
 }
 
 void KVDERR(Run& run, int iostat, Status& st) {
-  memory_report(run, "\\n \\%\\% Error deallocating memory.", iostat, "KVDERR", "E-Deallocation error", st);
+  memory_report(run, "\\n \\%\\% Error deallocating memory.", iostat, "KVDERR",
+                "E-Deallocation error", st);
 }
 
 void KVEOFE(Run& run, int unit, Status& st) {
   Status own;
-  KVTO2(run, "\\n  **STOP since end of file reached during", "\\n    a read statement from unit number %i.", " ",
-        " ", unit, 0, own);
+  KVTO2(run, "\\n  **STOP since end of file reached during",
+        "\\n    a read statement from unit number %i.", " ", " ", unit, 0, own);
   KVTUN(run, unit);
   st.set("E--END OF FILE DURING READ");
 }
 
 void KVRERR(Run& run, int unit, int iostat, Status& st) {
   Status own;
-  KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.)", " ", " ",
-        unit, iostat, own);
+  KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
+        "\\n     (IOSTAT value is %i.)", " ", " ", unit, iostat, own);
   KVTUN(run, unit);
   KVTIOS(run, iostat);
   st.set("E-Read error");
@@ -53,8 +55,8 @@ void KVWERR(Run& run, int unit, int iostat, Status& st) {
   Status own;
   KVSWER(run, true, own);
   own.clear();
-  KVTO2(run, "\\n  ** ERROR during write to unit number %i.", "\\n     (IOSTAT value is %i.) \\n%s\\n",
-        " Is the disk full?", " ", unit, iostat, own);
+  KVTO2(run, "\\n  ** ERROR during write to unit number %i.",
+        "\\n     (IOSTAT value is %i.) \\n%s\\n", " Is the disk full?", " ", unit, iostat, own);
   KVTUN(run, unit);
   KVTIOS(run, iostat);
   st.set("E-WRITE ERROR");
@@ -62,15 +64,16 @@ void KVWERR(Run& run, int unit, int iostat, Status& st) {
 
 void KVIWER(Run& run, int iostat, Status& st) {
   Status own;
-  KVTO2(run, "\\n  ** ERROR during internal write.", "\\n     (IOSTAT value is %i.)", " ", " ", iostat, 0, own);
+  KVTO2(run, "\\n  ** ERROR during internal write.", "\\n     (IOSTAT value is %i.)", " ", " ",
+        iostat, 0, own);
   KVTIOS(run, iostat);
   st.set("E-Internal write error");
 }
 
 void KVEFER(Run& run, int unit, int iostat, Status& st) {
   Status own;
-  KVTO2(run, "\\n  **STOP since error putting ENDFILE record on %s %i.", "\\n     (IOSTAT value is %i.)",
-        "unit number", " ", unit, iostat, own);
+  KVTO2(run, "\\n  **STOP since error putting ENDFILE record on %s %i.",
+        "\\n     (IOSTAT value is %i.)", "unit number", " ", unit, iostat, own);
   KVTIOS(run, iostat);
   if (!st.error()) st.set("E-ENDFILE error");
 }

@@ -4,18 +4,18 @@
 // PERETM with its own name.
 #pragma once
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
-void KVAERR(Run& run, int iostat, Status& st);              // "E-Insufficient memory"
-void KVDERR(Run& run, int iostat, Status& st);              // "E-Deallocation error"
-void KVEOFE(Run& run, int unit, Status& st);                // "E--END OF FILE DURING READ"
-void KVRERR(Run& run, int unit, int iostat, Status& st);    // "E-Read error"
-void KVWERR(Run& run, int unit, int iostat, Status& st);    // "E-WRITE ERROR"
-void KVIWER(Run& run, int iostat, Status& st);              // "E-Internal write error"
-void KVEFER(Run& run, int unit, int iostat, Status& st);    // "E-ENDFILE error"
+void KVAERR(Run& run, int iostat, Status& st);            // "E-Insufficient memory"
+void KVDERR(Run& run, int iostat, Status& st);            // "E-Deallocation error"
+void KVEOFE(Run& run, int unit, Status& st);              // "E--END OF FILE DURING READ"
+void KVRERR(Run& run, int unit, int iostat, Status& st);  // "E-Read error"
+void KVWERR(Run& run, int unit, int iostat, Status& st);  // "E-WRITE ERROR"
+void KVIWER(Run& run, int iostat, Status& st);            // "E-Internal write error"
+void KVEFER(Run& run, int unit, int iostat, Status& st);  // "E-ENDFILE error"
 // The file layer's message for a status value (nothing when it has none).
 void KVTIOS(Run& run, int iostat);
 // "  [Unit is DESC  ]" for a unit with a description (nothing otherwise).

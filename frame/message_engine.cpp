@@ -7,12 +7,12 @@
 // starts as a comment ("!" or " !") continues as a comment (" !").
 #include <string>
 
+#include "core/edit_format.hpp"
+#include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
-#include "frame/edit_format.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
@@ -121,7 +121,8 @@ class Builder {
       S = e + 1;
       const int left = static_cast<int>(p.size()) - S;
       if (comment_ ? left + 1 <= W : left <= W) {
-        line_ = left == 0 ? std::string() : (comment_ ? "!" : "") + p.substr(static_cast<size_t>(S));
+        line_ =
+            left == 0 ? std::string() : (comment_ ? "!" : "") + p.substr(static_cast<size_t>(S));
         return true;
       }
     }
@@ -195,8 +196,8 @@ class Builder {
 
 }  // namespace
 
-void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Text t2, Text t3, int i1, int i2,
-           float r1, float r2, Status& st) {
+void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Text t2, Text t3,
+           int i1, int i2, float r1, float r2, Status& st) {
   if (st.error()) {
     KVTOWE(run, 't', 0, 'x', " ");
     KVTOWE(run, 't', 0, 'x', "(Stopping because KVTOG called in a fatal error situation.)");
@@ -373,7 +374,8 @@ void KVTO2(Run& run, Text f1, Text f2, Text t1, Text t2, int i1, int i2, Status&
   if (st.error()) PERET(run, "KVTO2 ");
 }
 
-void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first, int count, Status& st) {
+void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first, int count,
+            Status& st) {
   TSTLEI(run, 0, count, "E 1 110", st);
   if (st.error()) return PERETM(run, "KVTOAC", st.text());
   TSTLEI(run, 1, first, "E 1 120", st);
@@ -430,7 +432,8 @@ void unit_write_error(Run& run, int unit, int iostat, Status& st) {
 }
 
 // Width checks and the write to a file unit; false after a report.
-bool checked_unit_write(Run& run, int unit, char mode, const std::string& out, int len, Status& st) {
+bool checked_unit_write(Run& run, int unit, char mode, const std::string& out, int len,
+                        Status& st) {
   int width = 0;
   KVWIDE(run, unit, width, st);
   if (st.error()) {
@@ -463,10 +466,18 @@ bool checked_unit_write(Run& run, int unit, char mode, const std::string& out, i
 void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
   bool term = false, to_unit = false;
   switch (dest) {
-    case 't': term = true; break;
-    case 'f': to_unit = true; break;
-    case 'b': term = to_unit = true; break;
-    case 'u': (unit == 0 ? term : to_unit) = true; break;
+    case 't':
+      term = true;
+      break;
+    case 'f':
+      to_unit = true;
+      break;
+    case 'b':
+      term = to_unit = true;
+      break;
+    case 'u':
+      (unit == 0 ? term : to_unit) = true;
+      break;
     default:
       st.set("E-Unexpected ACT");
       KVPGER(run, 0);
@@ -482,7 +493,8 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
     KVFLATUN(run, unit, 1, "internal", connected, st);
     if (st.error()) return PERET(run, "KVTOW ");
   }
-  std::string body = line.len == 0 ? std::string(" ") : std::string(line.p, static_cast<size_t>(QBSLL(line)));
+  std::string body =
+      line.len == 0 ? std::string(" ") : std::string(line.p, static_cast<size_t>(QBSLL(line)));
   if (trimmed(Text(body)).empty()) body = " ";
   const int len = static_cast<int>(body.size());
   const std::string out = (mode == 'x' ? " " : "") + body;

@@ -5,9 +5,9 @@
 // 'b' both, 'f' unit only. Line modes: 'x' one leading blank, 'a' none.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -16,7 +16,8 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
 void KVTO(Run& run, Text fmt, Status& st);
 void KVTO1(Run& run, Text fmt, Text t1, int i1, Status& st);
 void KVTO2(Run& run, Text f1, Text f2, Text t1, Text t2, int i1, int i2, Status& st);
-void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first, int count, Status& st);
+void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first, int count,
+            Status& st);
 void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st);
 void KVTOWE(Run& run, char dest, int unit, char mode, Text line);
 void KVWIDE(Run& run, int unit, int& width, Status& st);

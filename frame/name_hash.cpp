@@ -8,7 +8,7 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
-#include "frame/program_words.hpp"
+#include "frame/program_state.hpp"
 
 namespace kv {
 
@@ -43,8 +43,8 @@ void KVELFHSH(Text key, int tablesize, int& slot, Status& st) {
   slot = tablesize > 0 ? static_cast<int>(h % static_cast<uint32_t>(tablesize)) + 1 : 0;
 }
 
-void KVHASHPR(Run& run, Text key, const Text* list, int n, int namelen, int ignorecase, const int* table,
-              int tablesize, int& position, int& found, int& probes, Status& st) {
+void KVHASHPR(Run& run, Text key, const Text* list, int n, int namelen, int ignorecase,
+              const int* table, int tablesize, int& position, int& found, int& probes, Status& st) {
   const std::string k = work_text(key, namelen, ignorecase);
   int slot = 0;
   KVELFHSH(Text(k), tablesize, slot, st);
@@ -108,15 +108,16 @@ void DALLHST(Run& run, Status& st) {
   m.allocated = false;
 }
 
-void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& dup, int& first, int& second,
-           Status& st) {
+void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& dup, int& first,
+           int& second, Status& st) {
   KVCDAS& s = run.mod<KVCDAS>();
   KVDUP1& m = run.mod<KVDUP1>();
   const std::string_view a = trimmed(action);
   const bool is_first = a == "first", is_allfirst = a == "allfirst", is_cont = a == "allcontinue";
   if (is_cont) {
     const std::string_view prev = s.prev_action.trim();
-    if (prev != "allfirst" && prev != "allcontinue") return fail(run, st, "E-PreviousAction problem", "KVCDA ", true);
+    if (prev != "allfirst" && prev != "allcontinue")
+      return fail(run, st, "E-PreviousAction problem", "KVCDA ", true);
   } else if (!is_first && !is_allfirst) {
     return fail(run, st, "E-Unexpected Action: " + action.str(), "KVCDA ", true);
   }
@@ -131,7 +132,8 @@ void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& 
       probes = s.saved_probes;
       // The table of the enumeration is gone once a call found no further
       // duplicate: continuing on it is refused.
-      if (start <= n && !m.allocated) return fail(run, st, "E-Hash table not allocated", "KVCDA ", true);
+      if (start <= n && !m.allocated)
+        return fail(run, st, "E-Hash table not allocated", "KVCDA ", true);
     } else {
       const long long slots = 3LL * n;
       if (slots > INT32_MAX) {
@@ -149,8 +151,8 @@ void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& 
     const int namelen = list[0].len;
     for (int i = start; i <= n; ++i) {
       int pos = 0, found = 0;
-      KVHASHPR(run, list[i - 1], list, n, namelen, ignorecase, m.HASHTABLE.data(), m.LENHASHTABLE, pos, found,
-               probes, st);
+      KVHASHPR(run, list[i - 1], list, n, namelen, ignorecase, m.HASHTABLE.data(), m.LENHASHTABLE,
+               pos, found, probes, st);
       if (st.error()) {
         PERET(run, "KVCDA ");
         return;

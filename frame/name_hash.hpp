@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -30,8 +30,8 @@ struct KVCDAS {
 // occurrence of a name, reported against its first occurrence. list holds
 // n names of one length (list[0] is element 1). dup := 1 with first/second
 // the earlier and later positions; 0 when none.
-void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& dup, int& first, int& second,
-           Status& st);
+void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& dup, int& first,
+           int& second, Status& st);
 // "p": allocate the table with n slots (at least 1); "d": free and allocate
 // it again. Every slot becomes -1.
 void ALLHST(Run& run, Text action, int n, Status& st);
@@ -40,8 +40,8 @@ void DALLHST(Run& run, Status& st);
 // Probes table[1..tablesize] for key: found 1 with position the list
 // position of the equal name, or found 0 with position the empty slot
 // where key belongs. probes counts the steps to a next slot.
-void KVHASHPR(Run& run, Text key, const Text* list, int n, int namelen, int ignorecase, const int* table,
-              int tablesize, int& position, int& found, int& probes, Status& st);
+void KVHASHPR(Run& run, Text key, const Text* list, int n, int namelen, int ignorecase,
+              const int* table, int tablesize, int& position, int& found, int& probes, Status& st);
 // ELF hash of key up to its trimmed length, characters taken last to first,
 // as a slot number 1..tablesize (0 for a table of no slots).
 void KVELFHSH(Text key, int tablesize, int& slot, Status& st);

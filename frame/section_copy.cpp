@@ -63,8 +63,8 @@ void copy_block(const Dims7& d, const T* src, T* tgt, const Dims7& s, const Dims
 
 }  // namespace
 
-void KVEQAR(Run& run, const Dims7& d, const float* source, float* target, const Dims7& s, const Dims7& c,
-            Status& st) {
+void KVEQAR(Run& run, const Dims7& d, const float* source, float* target, const Dims7& s,
+            const Dims7& c, Status& st) {
   if (!block_ok(run, d, s, c, st)) {
     PERETM(run, "KVEQAR", st.text());
     return;
@@ -72,8 +72,8 @@ void KVEQAR(Run& run, const Dims7& d, const float* source, float* target, const 
   copy_block(d, source, target, s, c);
 }
 
-void KVEQAI(Run& run, const Dims7& d, const int32_t* source, int32_t* target, const Dims7& s, const Dims7& c,
-            Status& st) {
+void KVEQAI(Run& run, const Dims7& d, const int32_t* source, int32_t* target, const Dims7& s,
+            const Dims7& c, Status& st) {
   if (!block_ok(run, d, s, c, st)) {
     PERETM(run, "KVEQAI", st.text());
     return;

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -17,10 +17,10 @@ using Dims7 = std::array<int, 7>;
 
 // Checks the block lies inside the arrays (starts >= 1, counts >= 0, ends
 // within the extents, in that order) and copies it element by element.
-void KVEQAR(Run& run, const Dims7& d, const float* source, float* target, const Dims7& s, const Dims7& c,
-            Status& st);
-void KVEQAI(Run& run, const Dims7& d, const int32_t* source, int32_t* target, const Dims7& s, const Dims7& c,
-            Status& st);
+void KVEQAR(Run& run, const Dims7& d, const float* source, float* target, const Dims7& s,
+            const Dims7& c, Status& st);
+void KVEQAI(Run& run, const Dims7& d, const int32_t* source, int32_t* target, const Dims7& s,
+            const Dims7& c, Status& st);
 // The whole array (every start 1, every count the extent).
 void KVEQR7(Run& run, const Dims7& d, const float* source, float* target, Status& st);
 void KVEQI7(Run& run, const Dims7& d, const int32_t* source, int32_t* target, Status& st);

@@ -38,8 +38,10 @@ struct Sorter {
       for (;;) {
         // A reference that is not a number compares false with everything:
         // the scans stop at the ends of the range.
-        do ++i; while (i < right && !(val(i) >= ref));
-        do --j; while (j > left && !(val(j) <= ref));
+        do ++i;
+        while (i < right && !(val(i) >= ref));
+        do --j;
+        while (j > left && !(val(j) <= ref));
         if (i < j) {
           exchange(i, j);
         } else {

@@ -5,10 +5,10 @@
 
 namespace kv {
 
-#define KV_STUB(NAME, PADDED)     \
+#define KV_STUB(NAME, PADDED)       \
   void NAME(Run& run, Status& st) { \
-    KVNCAL(run, PADDED, st);      \
-    PERET(run, PADDED);           \
+    KVNCAL(run, PADDED, st);        \
+    PERET(run, PADDED);             \
   }
 
 KV_STUB(QBCDFA, "QBCDFA")

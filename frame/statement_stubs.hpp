@@ -3,8 +3,8 @@
 // internal error ("E-Routine should not be called") and traces itself.
 #pragma once
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 

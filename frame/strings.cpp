@@ -26,7 +26,9 @@ char switch_case(char c) {
   if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
   return c;
 }
-bool occurs(char c, Text list) { return list.len > 0 && std::memchr(list.p, c, static_cast<size_t>(list.len)); }
+bool occurs(char c, Text list) {
+  return list.len > 0 && std::memchr(list.p, c, static_cast<size_t>(list.len));
+}
 bool all_blank(Text t) { return trimmed(t).empty(); }
 
 // The tab character of the installation.
@@ -51,7 +53,8 @@ void QBTRCS(Run& run, MutText text, Text kind, Status& st) {
   } else {
     return fail(run, st, "E - Invalid TYPE of case translation", "QBTRCS", false);
   }
-  for (int i = 0; i < text.len; ++i) text.p[i] = upper ? upper_ascii(text.p[i]) : lower_ascii(text.p[i]);
+  for (int i = 0; i < text.len; ++i)
+    text.p[i] = upper ? upper_ascii(text.p[i]) : lower_ascii(text.p[i]);
 }
 
 void ICCHEQ(Text first, Text second, int& equal, Status& st) {
@@ -124,8 +127,8 @@ void KVOMSF(Run& run, MutText name, Text suffix, Status& st) {
   }
 }
 
-void KVRMCC(Run& run, Text input, Text toblank, Text keep, MutText output, int& found, int& position,
-            Status& st) {
+void KVRMCC(Run& run, Text input, Text toblank, Text keep, MutText output, int& found,
+            int& position, Status& st) {
   found = 0;
   position = 0;
   output.assign(Text(""));
@@ -145,8 +148,8 @@ void KVRMCC(Run& run, Text input, Text toblank, Text keep, MutText output, int& 
   }
 }
 
-void KVCSCA(Run& run, Text text, int capacity, Text pname, std::vector<char>& store, int used, Status& st,
-            int elemlen) {
+void KVCSCA(Run& run, Text text, int capacity, Text pname, std::vector<char>& store, int used,
+            Status& st, int elemlen) {
   TSTLEI(run, 0, used, "E 1 110", st);
   if (!st.error()) TSTEQI(run, elemlen, 1, "E 1 130", st);
   if (st.error()) {
@@ -164,8 +167,8 @@ void KVCSCA(Run& run, Text text, int capacity, Text pname, std::vector<char>& st
   if (text.len > 0) std::memcpy(store.data() + used, text.p, static_cast<size_t>(text.len));
 }
 
-void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes, int& found, int& wstart,
-            int& wend, Status& st) {
+void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes, int& found,
+            int& wstart, int& wend, Status& st) {
   found = 0;
   if (start < 1) start = 1;
   if (start <= line.len && all_blank(line.sub(start, line.len))) return;
@@ -191,7 +194,8 @@ void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes
         std::string marker(512, ' ');
         if (i + 1 <= 512) marker[static_cast<size_t>(i)] = '?';
         KVTO2(run, "\\n%t", "\\n%t", line, marker, 0, 0, st);
-        if (!st.error()) KVTO1(run, "\\n \\%\\% No matching quote for quote in position %i.", " ", i, st);
+        if (!st.error())
+          KVTO1(run, "\\n \\%\\% No matching quote for quote in position %i.", " ", i, st);
         if (st.error()) PERET(run, "KVGNW3");
         found = 0;
         return;
@@ -215,8 +219,8 @@ void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes
   }
 }
 
-void KVGNW2(Run& run, Text line, int start, int usesep, Text seps, int& found, int& wstart, int& wend,
-            Status& st) {
+void KVGNW2(Run& run, Text line, int start, int usesep, Text seps, int& found, int& wstart,
+            int& wend, Status& st) {
   KVGNW3(run, line, start, usesep, seps, 0, found, wstart, wend, st);
   if (st.error()) PERET(run, "KVGNW2");
 }
@@ -240,8 +244,8 @@ void INTTOT(Run& run, int size, int count, const int* array, int& total, Status&
   total = static_cast<int>(t);
 }
 
-void IARFD(Run& run, int value, int size, const int* array, int first, int count, int& found, int& position,
-           Status& st) {
+void IARFD(Run& run, int value, int size, const int* array, int first, int count, int& found,
+           int& position, Status& st) {
   found = 0;
   position = 0;
   const long long last = static_cast<long long>(first) + count - 1;
@@ -255,8 +259,8 @@ void IARFD(Run& run, int value, int size, const int* array, int first, int count
   }
 }
 
-void GICFD(Run& run, Text name, int size, const Text* list, int first, int count, int& found, int& position,
-           Status& st) {
+void GICFD(Run& run, Text name, int size, const Text* list, int first, int count, int& found,
+           int& position, Status& st) {
   found = 0;
   position = 0;
   const long long last64 = static_cast<long long>(first) + count - 1;
@@ -281,7 +285,8 @@ void GICFD(Run& run, Text name, int size, const Text* list, int first, int count
     return;
   }
   if (L > 200) {
-    KVTO2(run, "\\n Must increase parameter MMLEN ", "declared locally in subroutine '%t'.", "GICFD", " ", 0, 0, st);
+    KVTO2(run, "\\n Must increase parameter MMLEN ", "declared locally in subroutine '%t'.",
+          "GICFD", " ", 0, 0, st);
     if (!st.error()) INCPAR(run, L, 200, "MMLEN", st);
     if (st.error()) PERET(run, "GICFD ");
     return;

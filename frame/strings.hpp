@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -50,29 +50,29 @@ void KVOMSF(Run& run, MutText name, Text suffix, Status& st);
 // Copies input to output with the characters of toblank and the control
 // characters (0-31, 127) not in keep replaced by blanks; found/position
 // report the first control character replaced.
-void KVRMCC(Run& run, Text input, Text toblank, Text keep, MutText output, int& found, int& position,
-            Status& st);
+void KVRMCC(Run& run, Text input, Text toblank, Text keep, MutText output, int& found,
+            int& position, Status& st);
 // Copies the characters of text into store[used+1..] (1-based) after a
 // capacity check under the parameter name pname; used is not changed.
 // elemlen is the declared length of the store's elements (must be 1).
-void KVCSCA(Run& run, Text text, int capacity, Text pname, std::vector<char>& store, int used, Status& st,
-            int elemlen = 1);
+void KVCSCA(Run& run, Text text, int capacity, Text pname, std::vector<char>& store, int used,
+            Status& st, int elemlen = 1);
 // The word splitter: the next word of line at or after start (1-based).
 // Separators (when used) are words of one character; with quotes a
 // double-quoted word runs to the next quote, both quotes included.
-void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes, int& found, int& wstart,
+void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes, int& found,
+            int& wstart, int& wend, Status& st);
+void KVGNW2(Run& run, Text line, int start, int usesep, Text seps, int& found, int& wstart,
             int& wend, Status& st);
-void KVGNW2(Run& run, Text line, int start, int usesep, Text seps, int& found, int& wstart, int& wend,
-            Status& st);
 void KVGNWL(Run& run, Text line, int start, int& found, int& wstart, int& wend, Status& st);
 // Total of array(1..count) (arrays are passed as pointers to element 1).
 void INTTOT(Run& run, int size, int count, const int* array, int& total, Status& st);
 // First position of first..first+count-1 holding value.
-void IARFD(Run& run, int value, int size, const int* array, int first, int count, int& found, int& position,
-           Status& st);
+void IARFD(Run& run, int value, int size, const int* array, int first, int count, int& found,
+           int& position, Status& st);
 // First element of list(first..first+count-1) equal to name, ignoring case
 // and trailing blanks (list holds size texts, element 1 first).
-void GICFD(Run& run, Text name, int size, const Text* list, int first, int count, int& found, int& position,
-           Status& st);
+void GICFD(Run& run, Text name, int size, const Text* list, int first, int count, int& found,
+           int& position, Status& st);
 
 }  // namespace kv

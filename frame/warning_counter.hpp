@@ -3,8 +3,8 @@
 // Any other action does nothing.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
 
 namespace kv {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,22 +38,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int n = 0, r = 0, c = 0;
     int sz[7];
     switch (which) {
-      case 0: kv::R1I1BD(run, 60, kCap, "CAP", iv.data(), 3, n, b4, st); break;
-      case 1: kv::R1R1BD(run, 60, kCap, "CAP", rv.data(), 1, n, b4, st); break;
-      case 2: kv::XMRCBD(run, 60, 128, "CAP", kv::Strs(cv), 1, 12, n, b4, st); break;
-      case 3: kv::RD1I1(run, 60, kCap, iv.data(), 1, n, st); break;
-      case 4: kv::RD1C1(run, 60, 128, kv::Strs(cv), 1, n, st); break;
-      case 5: kv::XR2I1B(run, 60, kCap, iv.data(), 1, r, c, b4, st); break;
-      case 6: kv::XR2R2B(run, 60, 40, 50, rv.data(), 2, 3, r, c, b4, st); break;
-      case 7: kv::SKARB(run, 60, 2, b4, st); break;
-      case 8: kv::SKAR(run, 60, 1, st); break;
+      case 0:
+        kv::R1I1BD(run, 60, kCap, "CAP", iv.data(), 3, n, b4, st);
+        break;
+      case 1:
+        kv::R1R1BD(run, 60, kCap, "CAP", rv.data(), 1, n, b4, st);
+        break;
+      case 2:
+        kv::XMRCBD(run, 60, 128, "CAP", kv::Strs(cv), 1, 12, n, b4, st);
+        break;
+      case 3:
+        kv::RD1I1(run, 60, kCap, iv.data(), 1, n, st);
+        break;
+      case 4:
+        kv::RD1C1(run, 60, 128, kv::Strs(cv), 1, n, st);
+        break;
+      case 5:
+        kv::XR2I1B(run, 60, kCap, iv.data(), 1, r, c, b4, st);
+        break;
+      case 6:
+        kv::XR2R2B(run, 60, 40, 50, rv.data(), 2, 3, r, c, b4, st);
+        break;
+      case 7:
+        kv::SKARB(run, 60, 2, b4, st);
+        break;
+      case 8:
+        kv::SKAR(run, 60, 1, st);
+        break;
       case 9: {
         const int d[7] = {8, 8, 4, 2, 2, 1, 1};
         const int s[7] = {1, 2, 1, 1, 1, 1, 1};
         kv::RD7RM(run, 60, "seq", b4, 0, d, rv.data(), s, sz, st);
         break;
       }
-      case 10: kv::RD7RB1(run, 60, b4, kCap, rv.data(), 5, sz, st); break;
+      case 10:
+        kv::RD7RB1(run, 60, b4, kCap, rv.data(), 5, sz, st);
+        break;
       case 11: {
         const int sizes[7] = {4, 4, 3, 2, 1, 1, 1};
         kv::HaSetInfo si;

@@ -19,7 +19,8 @@ bool write_header(Run& run, int unit, Text header, Text name, Status& st) {
   return ha::put(run, unit, o, true, name, st);
 }
 
-bool write_def(Run& run, int unit, Text type, Text longname, int ndim, const int* sizes, Text name, Status& st) {
+bool write_def(Run& run, int unit, Text type, Text longname, int ndim, const int* sizes, Text name,
+               Status& st) {
   ArrayDef d;
   d.type = type;
   d.storage = "FULL";
@@ -60,20 +61,21 @@ bool begin_2d(Run& run, int unit, Text header, Text type, Text longname, int n1,
 // A two-dimensional array: header and definition records, the data
 // records by write(capacity), then the echo line.
 template <class Write>
-void put_2d(Run& run, int unit, Text header, bool real, Text longname, int n1, int n2, Text name, Write write,
-            Status& st) {
+void put_2d(Run& run, int unit, Text header, bool real, Text longname, int n1, int n2, Text name,
+            Write write, Status& st) {
   const int cap = real ? ha_mmrlr(run) : ha_mmrli(run);
   if (!begin_2d(run, unit, header, real ? "2R" : "2I", longname, n1, n2, name, st)) return;
   write(cap);
   if (st.error()) return PERET(run, name);
-  const Text what = real ? "  (Real matrix with %i rows and %i columns" : "  (Integer matrix with %i rows and %i columns";
+  const Text what = real ? "  (Real matrix with %i rows and %i columns"
+                         : "  (Integer matrix with %i rows and %i columns";
   echo2(run, header, what, n1, n2, name, st);
 }
 
 }  // namespace
 
-void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used, Text longname,
-           Status& st) {
+void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used,
+           Text longname, Status& st) {
   const Text name = "PUTCV";
   const int cap = ha_mmrlch(run);
   FixedStr<70> ln;
@@ -95,38 +97,44 @@ void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, i
   echo2(run, header, "  (%i character strings, each of length %i", n, used, name, st);
 }
 
-void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int first, int n1, int n2,
-           Text longname, Status& st) {
-  put_2d(run, unit, header, false, longname, n1, n2, "PUTIV",
-         [&](int cap) { XW1I2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st); }, st);
+void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int first, int n1,
+           int n2, Text longname, Status& st) {
+  put_2d(
+      run, unit, header, false, longname, n1, n2, "PUTIV",
+      [&](int cap) { XW1I2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st); }, st);
 }
 
-void PUTRV(Run& run, int unit, Text header, const float* store, int dsize, int first, int n1, int n2,
-           Text longname, Status& st) {
-  put_2d(run, unit, header, true, longname, n1, n2, "PUTRV",
-         [&](int cap) { XW1R2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st); }, st);
+void PUTRV(Run& run, int unit, Text header, const float* store, int dsize, int first, int n1,
+           int n2, Text longname, Status& st) {
+  put_2d(
+      run, unit, header, true, longname, n1, n2, "PUTRV",
+      [&](int cap) { XW1R2B(run, unit, dsize, store, first, n1, n2, cap, ha::kBlanks4, st); }, st);
 }
 
-void PUTIS(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int i0, int j0, int n1, int n2,
-           Text longname, Status& st) {
-  put_2d(run, unit, header, false, longname, n1, n2, "PUTIS",
-         [&](int cap) { XW2I2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st); }, st);
+void PUTIS(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int i0, int j0,
+           int n1, int n2, Text longname, Status& st) {
+  put_2d(
+      run, unit, header, false, longname, n1, n2, "PUTIS",
+      [&](int cap) { XW2I2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st); },
+      st);
 }
 
-void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, int i0, int j0, int n1, int n2,
-           Text longname, Status& st) {
-  put_2d(run, unit, header, true, longname, n1, n2, "PUTRS",
-         [&](int cap) { XW2R2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st); }, st);
+void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, int i0, int j0,
+           int n1, int n2, Text longname, Status& st) {
+  put_2d(
+      run, unit, header, true, longname, n1, n2, "PUTRS",
+      [&](int cap) { XW2R2B(run, unit, d1, d2, store, i0, j0, n1, n2, cap, ha::kBlanks4, st); },
+      st);
 }
 
-void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int n1, int n2, Text longname,
-           Status& st) {
+void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int n1, int n2,
+           Text longname, Status& st) {
   PUTIS(run, unit, header, store, d1, d2, 1, 1, n1, n2, longname, st);
   if (st.error()) PERET(run, "PUTIM");
 }
 
-void PUTRM(Run& run, int unit, Text header, const float* store, int d1, int d2, int n1, int n2, Text longname,
-           Status& st) {
+void PUTRM(Run& run, int unit, Text header, const float* store, int d1, int d2, int n1, int n2,
+           Text longname, Status& st) {
   PUTRS(run, unit, header, store, d1, d2, 1, 1, n1, n2, longname, st);
   if (st.error()) PERET(run, "PUTRM");
 }
@@ -148,9 +156,9 @@ void PUTCSHA(Run& run, Text longtext, int unit, Text header, Text longname, int 
   if (st.error()) PERET(run, name);
 }
 
-void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7], const int n[7],
-            int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab, Text longname, int reccap, int echo,
-            Status& st) {
+void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
+            const int n[7], int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab,
+            Text longname, int reccap, int echo, Status& st) {
   const Text name = "PUT7RE";
   FixedStr<70> ln;
   CKHLN(run, header, longname, ln.c, 70, st);
@@ -207,7 +215,8 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
       if (ni > 0 && (q < 1 || int64_t(q) + ni - 1 > eltabsize))
         return ha::internal(run, name, "E-Unexpected ELAD", st);
       std::vector<FixedStr<12>> names(static_cast<size_t>(std::max(ni, 1)));
-      for (int e = 0; e < ni; ++e) names[static_cast<size_t>(e)] = Text(eltab.at(q + e), eltab.elen);
+      for (int e = 0; e < ni; ++e)
+        names[static_cast<size_t>(e)] = Text(eltab.at(q + e), eltab.elen);
       XMPWCB(run, unit, std::max(ni, 1), CStrs(names), 1, ni, 12, cap, ha::kBlanks4, st);
       if (st.error()) return PERET(run, name);
       ++written;
@@ -229,8 +238,8 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
   }
 }
 
-void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7], const int n[7],
-           Text longname, int reccap, int echo, Status& st) {
+void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
+           const int n[7], Text longname, int reccap, int echo, Status& st) {
   HaSetInfo none;
   PUT7RE(run, unit, header, store, d, s, n, 0, none, 0, CStrs(), longname, reccap, echo, st);
   if (st.error()) PERET(run, "PUT7R");

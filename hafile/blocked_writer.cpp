@@ -38,8 +38,8 @@ BlockPlan plan_blocks(const int n[7], int64_t c) {
   return b;
 }
 
-void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7], const float* store,
-           const int s[7], const int n[7], int reccap, Status& st) {
+void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7],
+           const float* store, const int s[7], const int n[7], int reccap, Status& st) {
   const Text name = "WR7RM";
   const bool seq = access.sv() == "seq";
   const bool dir = access.sv() == "dir";

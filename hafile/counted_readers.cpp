@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/le_bytes.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
-#include "frame/le_bytes.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 
@@ -26,18 +26,19 @@ bool blanks_ok(Run& run, PayloadIn& in, Text blanks, Text code, Text name, Statu
 // How a 1-dimensional reader stores and checks.
 struct Counted1 {
   Text name;
-  char* base;      // element i at base + (i - 1) * stride
+  char* base;  // element i at base + (i - 1) * stride
   int stride;
-  int width;       // bytes read per value
-  int store;       // bytes stored per value (<= stride)
+  int width;  // bytes read per value
+  int store;  // bytes stored per value (<= stride)
   bool hasblanks;
   Text blanks;
-  bool incpar;     // capacity by INCPAR with capname, else "E 3 240"
+  bool incpar;  // capacity by INCPAR with capname, else "E 3 240"
   Text capname;
-  char form;       // read-failure reports
+  char form;  // read-failure reports
 };
 
-void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int& nread, Status& st) {
+void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int& nread,
+                  Status& st) {
   int64_t p = first, sum = 0;
   int prev = 0;
   bool firstrec = true;
@@ -76,7 +77,8 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     const int64_t room = std::max<int64_t>(0, int64_t(cap) - p + 1);
     const int64_t n = std::min<int64_t>(std::max(h, 0), room);
     for (int64_t i = 0; i < n; ++i)
-      std::memcpy(c.base + (p - 1 + i) * c.stride, vals + i * c.width, static_cast<size_t>(c.store));
+      std::memcpy(c.base + (p - 1 + i) * c.stride, vals + i * c.width,
+                  static_cast<size_t>(c.store));
     sum += std::max(h, 0);
     p += std::max(h, 0);
     prev = tocome;
@@ -88,7 +90,8 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
 
 // Two-dimensional records; put(i, j, src) stores value (i, j) of the array.
 template <class Place>
-void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, Place place, Status& st) {
+void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, Place place,
+             Status& st) {
   int64_t count = 0;
   int prev = 0;
   bool firstrec = true;
@@ -123,7 +126,8 @@ void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, P
     const unsigned char* v = (r * c > 0) ? in.take(static_cast<size_t>(r * c * 4)) : nullptr;
     if (r * c > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
     if (v)
-      for (int64_t j = 0; j < c; ++j) place.column(lo1, static_cast<int>(lo2 + j), r, v + j * r * 4);
+      for (int64_t j = 0; j < c; ++j)
+        place.column(lo1, static_cast<int>(lo2 + j), r, v + j * r * 4);
     count += r * c;
     prev = tocome;
     firstrec = false;
@@ -144,7 +148,8 @@ struct Place1 {
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;  // an empty array may have no store at all
-    std::memcpy(store + (first - 1) + int64_t(j - 1) * n1 + (lo1 - 1), src, static_cast<size_t>(n) * 4);
+    std::memcpy(store + (first - 1) + int64_t(j - 1) * n1 + (lo1 - 1), src,
+                static_cast<size_t>(n) * 4);
   }
 };
 
@@ -165,8 +170,8 @@ struct Place2 {
 };
 
 template <class T>
-void xr1(Run& run, Text name, int unit, int cap, T* store, int first, int& rows, int& cols, Text blanks,
-         Status& st) {
+void xr1(Run& run, Text name, int unit, int cap, T* store, int first, int& rows, int& cols,
+         Text blanks, Status& st) {
   if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
   if (!ha::check_le(run, first, cap, "E 1 120", name, st)) return;
   Place1<T> p{run, store, cap, first};
@@ -174,8 +179,8 @@ void xr1(Run& run, Text name, int unit, int cap, T* store, int first, int& rows,
 }
 
 template <class T>
-void xr2(Run& run, Text name, int unit, int d1, int d2, T* store, int i0, int j0, int& rows, int& cols,
-         Text blanks, Status& st) {
+void xr2(Run& run, Text name, int unit, int d1, int d2, T* store, int i0, int j0, int& rows,
+         int& cols, Text blanks, Status& st) {
   if (!ha::check_le(run, 1, i0, "E 1 110", name, st)) return;
   if (!ha::check_le(run, 1, j0, "E 1 120", name, st)) return;
   if (!ha::check_le(run, i0, d1, "E 1 130", name, st)) return;
@@ -186,8 +191,8 @@ void xr2(Run& run, Text name, int unit, int d1, int d2, T* store, int i0, int j0
 
 // The counted 1-dimensional readers but XMRCBD: values of elen bytes each,
 // stored whole; the capacity checked by INCPAR (incpar) or with "E 3 240".
-void read_1d(Run& run, Text name, int unit, int cap, char* base, int elen, int first, int& nread, bool hasblanks,
-             Text blanks, bool incpar, Text capname, Status& st) {
+void read_1d(Run& run, Text name, int unit, int cap, char* base, int elen, int first, int& nread,
+             bool hasblanks, Text blanks, bool incpar, Text capname, Status& st) {
   nread = 0;
   if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
   if (!ha::check_le(run, first, cap, "E 1 120", name, st)) return;
@@ -235,8 +240,8 @@ void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, 
 
 }  // namespace
 
-void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, int lentoread, int& nread,
-            Text blanks, Status& st) {
+void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, int lentoread,
+            int& nread, Text blanks, Status& st) {
   const Text name = "XMRCBD";
   nread = 0;
   if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
@@ -256,47 +261,59 @@ void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, in
   read_counted(run, c, unit, cap, first, nread, st);
 }
 
-void R1C1BD(Run& run, int unit, int cap, Text capname, Strs store, int first, int& nread, Text blanks, Status& st) {
-  read_1d(run, "R1C1BD", unit, cap, store.p, store.elen, first, nread, true, blanks, true, capname, st);
+void R1C1BD(Run& run, int unit, int cap, Text capname, Strs store, int first, int& nread,
+            Text blanks, Status& st) {
+  read_1d(run, "R1C1BD", unit, cap, store.p, store.elen, first, nread, true, blanks, true, capname,
+          st);
 }
-void R1I1BD(Run& run, int unit, int cap, Text capname, int32_t* store, int first, int& nread, Text blanks,
+void R1I1BD(Run& run, int unit, int cap, Text capname, int32_t* store, int first, int& nread,
+            Text blanks, Status& st) {
+  read_1d(run, "R1I1BD", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks,
+          true, capname, st);
+}
+void R1R1BD(Run& run, int unit, int cap, Text capname, float* store, int first, int& nread,
+            Text blanks, Status& st) {
+  read_1d(run, "R1R1BD", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks,
+          true, capname, st);
+}
+void RD1I1B(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Text blanks,
             Status& st) {
-  read_1d(run, "R1I1BD", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks, true, capname, st);
-}
-void R1R1BD(Run& run, int unit, int cap, Text capname, float* store, int first, int& nread, Text blanks,
-            Status& st) {
-  read_1d(run, "R1R1BD", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks, true, capname, st);
-}
-void RD1I1B(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Text blanks, Status& st) {
-  read_1d(run, "RD1I1B", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks, false, Text(), st);
+  read_1d(run, "RD1I1B", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, true, blanks,
+          false, Text(), st);
 }
 void RD1C1(Run& run, int unit, int cap, Strs store, int first, int& nread, Status& st) {
-  read_1d(run, "RD1C1", unit, cap, store.p, store.elen, first, nread, false, Text(), false, Text(), st);
+  read_1d(run, "RD1C1", unit, cap, store.p, store.elen, first, nread, false, Text(), false, Text(),
+          st);
 }
 void RD1I1(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Status& st) {
-  read_1d(run, "RD1I1", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, false, Text(), false, Text(), st);
+  read_1d(run, "RD1I1", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, false, Text(),
+          false, Text(), st);
 }
 void RD1R1(Run& run, int unit, int cap, float* store, int first, int& nread, Status& st) {
-  read_1d(run, "RD1R1", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, false, Text(), false, Text(), st);
+  read_1d(run, "RD1R1", unit, cap, reinterpret_cast<char*>(store), 4, first, nread, false, Text(),
+          false, Text(), st);
 }
 
-void XR2I1B(Run& run, int unit, int cap, int32_t* store, int first, int& rows, int& cols, Text blanks,
-            Status& st) {
+void XR2I1B(Run& run, int unit, int cap, int32_t* store, int first, int& rows, int& cols,
+            Text blanks, Status& st) {
   xr1(run, "XR2I1B", unit, cap, store, first, rows, cols, blanks, st);
 }
-void XR2R1B(Run& run, int unit, int cap, float* store, int first, int& rows, int& cols, Text blanks, Status& st) {
+void XR2R1B(Run& run, int unit, int cap, float* store, int first, int& rows, int& cols, Text blanks,
+            Status& st) {
   xr1(run, "XR2R1B", unit, cap, store, first, rows, cols, blanks, st);
 }
-void XR2I2B(Run& run, int unit, int d1, int d2, int32_t* store, int i0, int j0, int& rows, int& cols, Text blanks,
-            Status& st) {
+void XR2I2B(Run& run, int unit, int d1, int d2, int32_t* store, int i0, int j0, int& rows,
+            int& cols, Text blanks, Status& st) {
   xr2(run, "XR2I2B", unit, d1, d2, store, i0, j0, rows, cols, blanks, st);
 }
-void XR2R2B(Run& run, int unit, int d1, int d2, float* store, int i0, int j0, int& rows, int& cols, Text blanks,
-            Status& st) {
+void XR2R2B(Run& run, int unit, int d1, int d2, float* store, int i0, int j0, int& rows, int& cols,
+            Text blanks, Status& st) {
   xr2(run, "XR2R2B", unit, d1, d2, store, i0, j0, rows, cols, blanks, st);
 }
 
-void SKAR(Run& run, int unit, int nseq, Status& st) { skip(run, "SKAR", unit, nseq, false, Text(), st); }
+void SKAR(Run& run, int unit, int nseq, Status& st) {
+  skip(run, "SKAR", unit, nseq, false, Text(), st);
+}
 void SKARB(Run& run, int unit, int nseq, Text blanks, Status& st) {
   skip(run, "SKARB", unit, nseq, true, blanks, st);
 }

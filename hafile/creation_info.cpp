@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
@@ -13,9 +14,8 @@
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/date_time.hpp"
-#include "startup/file_layer.hpp"
-#include "startup/start_up.hpp"
 #include "startup/run_control.hpp"
+#include "startup/start_up.hpp"
 
 namespace kv {
 namespace {
@@ -62,7 +62,8 @@ void WRCREF(Run& run, int unit, Text progline, Text ftype, Status& st) {
   switch (ft) {
     case FType::Header:
       PUTCV(run, unit, "XXCR", CStrs(s), 2, 1, 2, 70, "CREATION INFORMATION", st);
-      if (!st.error()) PUTCV(run, unit, "XXCD", CStrs(s + 2), 1, 1, 1, 70, "CREATION INFORMATION", st);
+      if (!st.error())
+        PUTCV(run, unit, "XXCD", CStrs(s + 2), 1, 1, 1, 70, "CREATION INFORMATION", st);
       if (st.error()) PERET(run, name);
       return;
     case FType::Formatted:
@@ -82,7 +83,8 @@ void WRCREF(Run& run, int unit, Text progline, Text ftype, Status& st) {
       return;
     }
     default: {
-      KVTOG(run, 'u', unit, "\\n ! This file was created %t by the program", "\\n !  %t\\n ! which accesses some of the routines in",
+      KVTOG(run, 'u', unit, "\\n ! This file was created %t by the program",
+            "\\n !  %t\\n ! which accesses some of the routines in",
             " the KELVARO software release\\n !  %t\\n", s[2], s[0], s[1], 0, 0, 0.0f, 0.0f, st);
       if (st.error()) PERET(run, name);
     }
@@ -145,7 +147,8 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
       }
       std::vector<unsigned char> rec;
       ios = ha::read_record(run, unit, rec);
-      if (ios != 0 || rec.size() < 4 + 140) return read_error(ios != 0 ? ios : ha::short_record_ios());
+      if (ios != 0 || rec.size() < 4 + 140)
+        return read_error(ios != 0 ? ios : ha::short_record_ios());
       PayloadIn in(rec);
       FixedStr<4> lead;
       in.text(lead, 4);
@@ -179,12 +182,12 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
   }
   if (!report) return;
   if (!present) {
-    KVTOG(run, 'u', repunit, "\\n !  (There is no CREATION information on this file.)\\n", "\\x", "\\x", " ", " ", " ", 0, 0,
-          0.0f, 0.0f, st);
+    KVTOG(run, 'u', repunit, "\\n !  (There is no CREATION information on this file.)\\n", "\\x",
+          "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
   } else {
     KVTOG(run, 'u', repunit, "\\n !  This file was created %t by the program\\n !    %t",
-          "\\n !  which accesses some of the routines in the ", "KELVARO software release\\n !    %t\\n", s[2], s[0], s[1], 0,
-          0, 0.0f, 0.0f, st);
+          "\\n !  which accesses some of the routines in the ",
+          "KELVARO software release\\n !    %t\\n", s[2], s[0], s[1], 0, 0, 0.0f, 0.0f, st);
   }
   if (st.error()) PERET(run, name);
 }
@@ -247,8 +250,10 @@ void RDTMDT(Run& run, int unit, Text form, Text header, bool& found, char* remar
     }
     const int ios = fl_read_line(run, unit, line);
     if (ios != 0) {
-      if (ios == -1) KVEOFE(run, unit, st);
-      else KVRERR(run, unit, ios, st);
+      if (ios == -1)
+        KVEOFE(run, unit, st);
+      else
+        KVRERR(run, unit, ios, st);
       return PERETM(run, name, st.text());
     }
     assign_fixed(remark, 40, line);
@@ -267,7 +272,8 @@ void WMODEL(Run& run, int unit, Text wtype, Text model, int version, Text ident,
     KVPITC(run, version, s[1], len, st);
     if (st.error()) return PERET(run, name);
     s[2] = ident;
-    PUTCV(run, unit, "MODL", CStrs(s), 3, 1, 3, 60, "Model name, version number and model identifier", st);
+    PUTCV(run, unit, "MODL", CStrs(s), 3, 1, 3, 60,
+          "Model name, version number and model identifier", st);
     if (st.error()) PERET(run, name);
   } else if (wtype.sv() == "4b") {
     PayloadOut o;
@@ -288,8 +294,8 @@ void WMODEL(Run& run, int unit, Text wtype, Text model, int version, Text ident,
   }
 }
 
-void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, int modellen, int& version,
-            char* ident, int identlen, Status& st) {
+void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, int modellen,
+            int& version, char* ident, int identlen, Status& st) {
   const Text name = "RMODEL";
   if (!wtknown) {
     KVFLWT(run, "rd", unit, wtype, st);
@@ -308,8 +314,10 @@ void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, i
     in.text(ident, identlen, identlen);
     if (ios == 0 && !in.ok()) ios = ha::short_record_ios();
     if (ios != 0) {
-      if (ios == -1) KVEOFE(run, unit, st);
-      else KVRERR(run, unit, ios, st);
+      if (ios == -1)
+        KVEOFE(run, unit, st);
+      else
+        KVRERR(run, unit, ios, st);
       PERETM(run, name, st.text());
     }
   } else if (wtype == "ha") {

@@ -11,8 +11,8 @@
 
 namespace kv {
 
-void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int storlen, int cap, int& ndim,
-            int* sizes, char* longname, int lnlen, Status& st) {
+void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int storlen, int cap,
+            int& ndim, int* sizes, char* longname, int lnlen, Status& st) {
   const Text name = "RDR2HA";
   if (typelen != 2) return ha::fail(run, name, "E-UNEXPECTED DATA TYPE LENGTH", st);
   if (storlen != 4) return ha::fail(run, name, "E-UNEXPECTED STORAGE METHOD LENGTH", st);
@@ -58,8 +58,8 @@ void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int stor
   }
 }
 
-void RDR2HA(Run& run, int unit, FixedStr<2>& type, FixedStr<4>& storage, int cap, int& ndim, int* sizes,
-            FixedStr<70>& longname, Status& st) {
+void RDR2HA(Run& run, int unit, FixedStr<2>& type, FixedStr<4>& storage, int cap, int& ndim,
+            int* sizes, FixedStr<70>& longname, Status& st) {
   RDR2HA(run, unit, type.c, 2, storage.c, 4, cap, ndim, sizes, longname.c, 70, st);
 }
 

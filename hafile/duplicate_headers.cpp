@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
 
@@ -67,7 +67,8 @@ void KVDPHS(Run& run, char action, char& policy, char& occurred, int unit, Statu
     const char p = rc.pos(16);
     if (rc.pos(18) == 'y' && (p == 'w' || p == 'i')) {
       KVTOWE(run, 't', 0, 'x', " ");
-      KVTOWE(run, 't', 0, 'x', "%%WARNING. There have been duplicate headers on at least one file.");
+      KVTOWE(run, 't', 0, 'x',
+             "%%WARNING. There have been duplicate headers on at least one file.");
       if (!m.firstfile.is_blank()) {
         KVTOWE(run, 't', 0, 'x', "First such file is");
         KVTOWE(run, 't', 0, 'x', m.firstfile.trim());
@@ -93,9 +94,7 @@ void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, S
   if (count < 2) return;
   bool any = false;
   Status ms;
-  auto row = [&](int pos) {
-    KVTO1(run, "       %i                  %s", list[pos - 1], pos, ms);
-  };
+  auto row = [&](int pos) { KVTO1(run, "       %i                  %s", list[pos - 1], pos, ms); };
   for (int i = 1; i < count; ++i) {
     bool earlier = false;
     for (int j = 1; j < i && !earlier; ++j)
@@ -107,19 +106,20 @@ void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, S
       if (!any) {
         KVTO2(run, "\\n \\%\\%WARNING.   This Header Array file contains two or more",
               "\\n  different arrays with headers which are identical (apart", " ", " ", 0, 0, ms);
-        KVTO2(run, "   from possible differences between upper and lower case", "\\n    letters).", " ", " ", 0, 0,
-              ms);
+        KVTO2(run, "   from possible differences between upper and lower case", "\\n    letters).",
+              " ", " ", 0, 0, ms);
         KVTO2(run, "\\n NOTE that a Header Array file should not contain two such",
               "\\n  headers because results of reading data from such a file", " ", " ", 0, 0, ms);
-        KVTO2(run, "   are unpredictable.", "\\n\\n Details of such duplicate headers are displayed below.", " ", " ", 0,
-              0, ms);
+        KVTO2(run, "   are unpredictable.",
+              "\\n\\n Details of such duplicate headers are displayed below.", " ", " ", 0, 0, ms);
         KVWRN(run, "in", 1);
         if (!st.error()) st.set("W-Duplicate headers");
         nodup = false;
         any = true;
       }
       if (!group) {
-        KVTO1(run, "\\n\\n **** Below are details %s", "of two (or more) identical headers. ***", 0, ms);
+        KVTO1(run, "\\n\\n **** Below are details %s", "of two (or more) identical headers. ***", 0,
+              ms);
         KVTO(run, "\\n   POSITION ON FILE        HEADER\\n", ms);
         row(i);
         group = true;

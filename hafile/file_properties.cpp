@@ -46,11 +46,13 @@ void KVFLNB(Run& run, Text action, int unit, int& nblanks, Status& st) {
   const Text name = "KVFLNB";
   if (action.sv() == "wr") {
     int32_t v = nblanks;
-    PUTIV(run, unit, "XXNB", &v, 1, 1, 1, 1, "How many blanks before each non-header record on this file", st);
+    PUTIV(run, unit, "XXNB", &v, 1, 1, 1, 1,
+          "How many blanks before each non-header record on this file", st);
     if (st.error()) PERET(run, name);
     return;
   }
-  if (action.sv() != "rd") return ha::internal(run, name, "E-Unexpected ACTION:" + action.str(), st);
+  if (action.sv() != "rd")
+    return ha::internal(run, name, "E-Unexpected ACTION:" + action.str(), st);
   char buf[4];
   bool found = false;
   PSFILS(run, unit, "XXNB", buf, 4, found, st);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
 
@@ -115,26 +115,28 @@ namespace kv::ha {
 void read_report(Run& run, int unit, int ios, char form, Text name, Status& st) {
   Status ms;
   if (form == 'k') {
-    if (ios == -1) KVEOFE(run, unit, st);
-    else KVRERR(run, unit, ios, st);
+    if (ios == -1)
+      KVEOFE(run, unit, st);
+    else
+      KVRERR(run, unit, ios, st);
     PERETM(run, name, st.text());
     return;
   }
   if (ios == -1) {
     if (form == 'd')
-      KVTO2(run, "\\n  ** END OF FILE reached during", "\\n    a read statement from unit number %i.", " ", " ", unit, 0,
-            ms);
+      KVTO2(run, "\\n  ** END OF FILE reached during",
+            "\\n    a read statement from unit number %i.", " ", " ", unit, 0, ms);
     else
-      KVTO2(run, "\\n  **STOP since end of file reached during", "\\n    a read statement from unit number %i.", " ",
-            " ", unit, 0, ms);
+      KVTO2(run, "\\n  **STOP since end of file reached during",
+            "\\n    a read statement from unit number %i.", " ", " ", unit, 0, ms);
     st.set("E--END OF FILE DURING READ");
   } else {
     if (form == 'd')
-      KVTO2(run, "\\n  ** ERROR during read from unit number %i.", "\\n     (IOSTAT value is %i.)", " ", " ", unit, ios,
-            ms);
+      KVTO2(run, "\\n  ** ERROR during read from unit number %i.", "\\n     (IOSTAT value is %i.)",
+            " ", " ", unit, ios, ms);
     else
-      KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.)", " ", " ",
-            unit, ios, ms);
+      KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
+            "\\n     (IOSTAT value is %i.)", " ", " ", unit, ios, ms);
     st.set("E--READ ERROR");
   }
   if (ms.error()) {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "hafile/ha_payload.hpp"
 
 namespace kv::ha {
@@ -45,7 +45,8 @@ bool echo_on(Run& run);
 // Consistency checks a <= b and a == b with the check code: on failure the
 // spelled-out code in the status (values beyond 32 bits are reported at the
 // limit), the fatal banner when asked, the trace of name, and false.
-bool check_le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st, bool banner = false);
+bool check_le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st,
+              bool banner = false);
 bool check_eq(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st);
 
 // The header's length checked, then searched for from the current
@@ -61,7 +62,9 @@ int next_header(Run& run, int unit, unsigned char b[4], Text name, Status& st);
 // Equal lengths and equal characters, letter case ignored.
 inline bool eq_nocase(Text a, Text b) { return a.len == b.len && eq_fixed_nocase(a, b); }
 // The first two characters are "XX" in any letter case.
-inline bool is_xx(Text h) { return h.len >= 2 && upper_ascii(h.p[0]) == 'X' && upper_ascii(h.p[1]) == 'X'; }
+inline bool is_xx(Text h) {
+  return h.len >= 2 && upper_ascii(h.p[0]) == 'X' && upper_ascii(h.p[1]) == 'X';
+}
 inline bool all_blank(Text t) { return trimmed(t).empty(); }
 
 // Internal error: the fatal banner, then the trace with the status.

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/le_bytes.hpp"
+#include "core/fixed_text.hpp"
+#include "core/le_bytes.hpp"
 
 namespace kv {
 
@@ -75,11 +75,15 @@ class PayloadIn {
   // A text of w bytes into dst of declared length dlen (cut or padded).
   void text(char* dst, int dlen, int w) {
     const unsigned char* q = take(static_cast<size_t>(w < 0 ? 0 : w));
-    if (q) assign_fixed(dst, dlen, Text(reinterpret_cast<const char*>(q), w));
-    else assign_fixed(dst, dlen, Text());
+    if (q)
+      assign_fixed(dst, dlen, Text(reinterpret_cast<const char*>(q), w));
+    else
+      assign_fixed(dst, dlen, Text());
   }
   template <int N>
-  void text(FixedStr<N>& dst, int w) { text(dst.c, N, w); }
+  void text(FixedStr<N>& dst, int w) {
+    text(dst.c, N, w);
+  }
   // Raw bytes (nullptr when short).
   const unsigned char* take(size_t n) {
     if (!ok_ || n > n_ - at_) {
@@ -110,8 +114,8 @@ class PayloadIn {
 
 // Array-definition record (the second record of every array).
 struct ArrayDef {
-  FixedStr<2> type;       // "1C", "2I", "2R", "RE", "RL"
-  FixedStr<4> storage;    // "FULL"
+  FixedStr<2> type;     // "1C", "2I", "2R", "RE", "RL"
+  FixedStr<4> storage;  // "FULL"
   FixedStr<70> longname;
   int ndim = 0;
   int sizes[7] = {1, 1, 1, 1, 1, 1, 1};
@@ -123,7 +127,7 @@ bool decode_array_def(PayloadIn& in, int cap, FixedStr<4>& lead, ArrayDef& d);
 
 // Set-and-element record of an "RE" array.
 struct SetElementRec {
-  int nelarrays = 0;         // element-name arrays that follow
+  int nelarrays = 0;  // element-name arrays that follow
   bool dimsmatch = true;
   int nargs = 0;
   FixedStr<12> coeff;

@@ -2,12 +2,12 @@
 // direct-access records of the file layer.
 #include <cstring>
 
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "hafile/ha_io.hpp"
-#include "hafile/record_layer.hpp"
 #include "startup/close_position.hpp"
-#include "startup/file_layer.hpp"
 
 namespace kv::ha {
 
@@ -19,7 +19,9 @@ int write_direct(Run& run, int unit, int recno, const PayloadOut& o) {
   return fl_write_rec(run, unit, recno, o.data(), o.size());
 }
 
-int read_record(Run& run, int unit, std::vector<unsigned char>& buf) { return rl_read(run, unit, buf); }
+int read_record(Run& run, int unit, std::vector<unsigned char>& buf) {
+  return rl_read(run, unit, buf);
+}
 
 int read_direct(Run& run, int unit, int recno, std::vector<unsigned char>& buf) {
   FlUnit* u = fl_unit(run, unit);

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -47,26 +47,26 @@ struct Strs {
 // Set and element information of an "RE" array, per argument (7 slots):
 // what PUT7RE writes and what the real-array readers return.
 struct HaSetInfo {
-  int dimsmatch = 0;          // logical
-  int nargs = 0;              // argument count
-  FixedStr<12> coeff;         // coefficient name
-  int setknown = 0;           // logical: set information known
-  FixedStr<12> sets[7];       // set names
+  int dimsmatch = 0;                                     // logical
+  int nargs = 0;                                         // argument count
+  FixedStr<12> coeff;                                    // coefficient name
+  int setknown = 0;                                      // logical: set information known
+  FixedStr<12> sets[7];                                  // set names
   char status[7] = {' ', ' ', ' ', ' ', ' ', ' ', ' '};  // "k", "e", "u"
-  int argpos[7] = {};         // argument positions
-  int elpos[7] = {};          // element positions
-  int argmap[7] = {};         // argument map (readers)
+  int argpos[7] = {};                                    // argument positions
+  int elpos[7] = {};                                     // element positions
+  int argmap[7] = {};                                    // argument map (readers)
 };
 
 // Work values handed from the first half of the set-and-element reading to
 // the second.
 struct HaSetWork {
-  int nelarrays = 0;          // element-array count
-  int nelnames = 0;           // element-name count
-  FixedStr<12> ellist[7];     // element-name list
-  int tpstel = 0;             // element total
-  int nread = 0;              // element-name arrays read
-  int counts[7] = {};         // names in each of them
+  int nelarrays = 0;       // element-array count
+  int nelnames = 0;        // element-name count
+  FixedStr<12> ellist[7];  // element-name list
+  int tpstel = 0;          // element total
+  int nread = 0;           // element-name arrays read
+  int counts[7] = {};      // names in each of them
 };
 
 // ---- record capacities (installation parameters) ----
@@ -75,88 +75,97 @@ int ha_mmrli(Run& run);
 int ha_mmrlr(Run& run);
 
 // ---- counted data record writers ----
-void XMPWCB(Run& run, int unit, int dcount, CStrs store, int first, int n, int used, int cap, Text blanks,
-            Status& st);
-void XW1I2B(Run& run, int unit, int dsize, const int32_t* store, int first, int n1, int n2, int cap, Text blanks,
-            Status& st);
-void XW1R2B(Run& run, int unit, int dsize, const float* store, int first, int n1, int n2, int cap, Text blanks,
-            Status& st);
-void XW2I2B(Run& run, int unit, int d1, int d2, const int32_t* store, int i0, int j0, int n1, int n2, int cap,
+void XMPWCB(Run& run, int unit, int dcount, CStrs store, int first, int n, int used, int cap,
             Text blanks, Status& st);
-void XW2R2B(Run& run, int unit, int d1, int d2, const float* store, int i0, int j0, int n1, int n2, int cap,
+void XW1I2B(Run& run, int unit, int dsize, const int32_t* store, int first, int n1, int n2, int cap,
             Text blanks, Status& st);
-void WR1C1B(Run& run, int unit, int dsize, CStrs store, int first, int n, int cap, Text blanks, Status& st);
-void WR1I1B(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap, Text blanks, Status& st);
-void WR1R1B(Run& run, int unit, int dsize, const float* store, int first, int n, int cap, Text blanks, Status& st);
+void XW1R2B(Run& run, int unit, int dsize, const float* store, int first, int n1, int n2, int cap,
+            Text blanks, Status& st);
+void XW2I2B(Run& run, int unit, int d1, int d2, const int32_t* store, int i0, int j0, int n1,
+            int n2, int cap, Text blanks, Status& st);
+void XW2R2B(Run& run, int unit, int d1, int d2, const float* store, int i0, int j0, int n1, int n2,
+            int cap, Text blanks, Status& st);
+void WR1C1B(Run& run, int unit, int dsize, CStrs store, int first, int n, int cap, Text blanks,
+            Status& st);
+void WR1I1B(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap,
+            Text blanks, Status& st);
+void WR1R1B(Run& run, int unit, int dsize, const float* store, int first, int n, int cap,
+            Text blanks, Status& st);
 void WR1C1(Run& run, int unit, int dsize, CStrs store, int first, int n, int cap, Status& st);
-void WR1I1(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap, Status& st);
-void WR1R1(Run& run, int unit, int dsize, const float* store, int first, int n, int cap, Status& st);
+void WR1I1(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap,
+           Status& st);
+void WR1R1(Run& run, int unit, int dsize, const float* store, int first, int n, int cap,
+           Status& st);
 
 // ---- blocked real-array records ----
 // access "seq" or "dir"; d, s, n: 7 declared extents, first indices, sizes.
-void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7], const float* store,
-           const int s[7], const int n[7], int reccap, Status& st);
+void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7],
+           const float* store, const int s[7], const int n[7], int reccap, Status& st);
 
 // ---- array writers ----
-void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used, Text longname,
-           Status& st);
-void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int first, int n1, int n2,
+void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used,
            Text longname, Status& st);
-void PUTRV(Run& run, int unit, Text header, const float* store, int dsize, int first, int n1, int n2,
+void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int first, int n1,
+           int n2, Text longname, Status& st);
+void PUTRV(Run& run, int unit, Text header, const float* store, int dsize, int first, int n1,
+           int n2, Text longname, Status& st);
+void PUTIS(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int i0, int j0,
+           int n1, int n2, Text longname, Status& st);
+void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, int i0, int j0,
+           int n1, int n2, Text longname, Status& st);
+void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int n1, int n2,
            Text longname, Status& st);
-void PUTIS(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int i0, int j0, int n1, int n2,
+void PUTRM(Run& run, int unit, Text header, const float* store, int d1, int d2, int n1, int n2,
            Text longname, Status& st);
-void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, int i0, int j0, int n1, int n2,
-           Text longname, Status& st);
-void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int n1, int n2, Text longname,
-           Status& st);
-void PUTRM(Run& run, int unit, Text header, const float* store, int d1, int d2, int n1, int n2, Text longname,
-           Status& st);
 void PUTCSHA(Run& run, Text longtext, int unit, Text header, Text longname, int piece, Status& st);
 // setinfo nonzero: "RE" with the set-and-element record from si (status,
 // argpos, elpos per argument) and the element table eltab of eltabsize names.
-void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7], const int n[7],
-            int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab, Text longname, int reccap, int echo,
-            Status& st);
-void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7], const int n[7],
-           Text longname, int reccap, int echo, Status& st);
+void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
+            const int n[7], int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab,
+            Text longname, int reccap, int echo, Status& st);
+void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
+           const int n[7], Text longname, int reccap, int echo, Status& st);
 
 // ---- array-definition record ----
 // type, storage, longname: receiving texts (their lengths are checked).
-void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int storlen, int cap, int& ndim,
-            int* sizes, char* longname, int lnlen, Status& st);
-void RDR2HA(Run& run, int unit, FixedStr<2>& type, FixedStr<4>& storage, int cap, int& ndim, int* sizes,
-            FixedStr<70>& longname, Status& st);
+void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int storlen, int cap,
+            int& ndim, int* sizes, char* longname, int lnlen, Status& st);
+void RDR2HA(Run& run, int unit, FixedStr<2>& type, FixedStr<4>& storage, int cap, int& ndim,
+            int* sizes, FixedStr<70>& longname, Status& st);
 
 // ---- header search and positioning ----
 void PS4BFS(Run& run, int unit, Text header, bool& found, Status& st);
 void PS4BFSBS(Run& run, int unit, Text header, bool& found, Status& st);
 void POSFIL(Run& run, int unit, Text header, char* buf, int buflen, Status& st);
 void PSFILS(Run& run, int unit, Text header, char* buf, int buflen, bool& found, Status& st);
-void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorecase, bool mustfind, bool& found,
-            char* asfound, int asfoundlen, Status& st);
+void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorecase, bool mustfind,
+            bool& found, char* asfound, int asfoundlen, Status& st);
 void CKHLN(Run& run, Text header, Text longname, char* lnout, int lnoutlen, Status& st);
-void FNDARR(Run& run, int unit, Text header, FixedStr<2>& type, int& size1, int& size2, FixedStr<70>& longname,
-            bool& found, Status& st);
+void FNDARR(Run& run, int unit, Text header, FixedStr<2>& type, int& size1, int& size2,
+            FixedStr<70>& longname, bool& found, Status& st);
 
 // ---- counted data record readers and skippers ----
-void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, int lentoread, int& nread,
+void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, int lentoread,
+            int& nread, Text blanks, Status& st);
+void R1C1BD(Run& run, int unit, int cap, Text capname, Strs store, int first, int& nread,
             Text blanks, Status& st);
-void R1C1BD(Run& run, int unit, int cap, Text capname, Strs store, int first, int& nread, Text blanks, Status& st);
-void R1I1BD(Run& run, int unit, int cap, Text capname, int32_t* store, int first, int& nread, Text blanks,
+void R1I1BD(Run& run, int unit, int cap, Text capname, int32_t* store, int first, int& nread,
+            Text blanks, Status& st);
+void R1R1BD(Run& run, int unit, int cap, Text capname, float* store, int first, int& nread,
+            Text blanks, Status& st);
+void RD1I1B(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Text blanks,
             Status& st);
-void R1R1BD(Run& run, int unit, int cap, Text capname, float* store, int first, int& nread, Text blanks,
-            Status& st);
-void RD1I1B(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Text blanks, Status& st);
 void RD1C1(Run& run, int unit, int cap, Strs store, int first, int& nread, Status& st);
 void RD1I1(Run& run, int unit, int cap, int32_t* store, int first, int& nread, Status& st);
 void RD1R1(Run& run, int unit, int cap, float* store, int first, int& nread, Status& st);
-void XR2I1B(Run& run, int unit, int cap, int32_t* store, int first, int& rows, int& cols, Text blanks, Status& st);
-void XR2R1B(Run& run, int unit, int cap, float* store, int first, int& rows, int& cols, Text blanks, Status& st);
-void XR2I2B(Run& run, int unit, int d1, int d2, int32_t* store, int i0, int j0, int& rows, int& cols, Text blanks,
+void XR2I1B(Run& run, int unit, int cap, int32_t* store, int first, int& rows, int& cols,
+            Text blanks, Status& st);
+void XR2R1B(Run& run, int unit, int cap, float* store, int first, int& rows, int& cols, Text blanks,
             Status& st);
-void XR2R2B(Run& run, int unit, int d1, int d2, float* store, int i0, int j0, int& rows, int& cols, Text blanks,
-            Status& st);
+void XR2I2B(Run& run, int unit, int d1, int d2, int32_t* store, int i0, int j0, int& rows,
+            int& cols, Text blanks, Status& st);
+void XR2R2B(Run& run, int unit, int d1, int d2, float* store, int i0, int j0, int& rows, int& cols,
+            Text blanks, Status& st);
 void SKAR(Run& run, int unit, int nseq, Status& st);
 void SKARB(Run& run, int unit, int nseq, Text blanks, Status& st);
 
@@ -165,57 +174,65 @@ void GETCVC(Run& run, int unit, Text header, Strs store, int cap, int first, int
             FixedStr<70>& longname, Status& st);
 void GETCVN(Run& run, int unit, Text header, Strs store, int cap, int first, int& nstr, int& slen,
             FixedStr<70>& longname, Status& st);
-void GETISC(Run& run, int unit, Text header, int32_t* store, int d1, int d2, int i0, int j0, int rows, int cols,
-            FixedStr<70>& longname, Status& st);
+void GETISC(Run& run, int unit, Text header, int32_t* store, int d1, int d2, int i0, int j0,
+            int rows, int cols, FixedStr<70>& longname, Status& st);
 void GETIMC(Run& run, int unit, Text header, int32_t* store, int d1, int d2, int rows, int cols,
             FixedStr<70>& longname, Status& st);
-void GETIVN(Run& run, int unit, Text header, int32_t* store, int cap, int first, int& rows, int& cols,
-            FixedStr<70>& longname, Status& st);
+void GETIVN(Run& run, int unit, Text header, int32_t* store, int cap, int first, int& rows,
+            int& cols, FixedStr<70>& longname, Status& st);
 
 // ---- set and element information ----
 // mode: 'T' read the record, 't' skip it, 'B' read the element-name arrays,
 // 'b' skip them. sizes: the array's 7 sizes.
-void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w, int ddset,
-           int elcap, Text elcapname, Strs elstore, Status& st);
-void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
-            Status& st);
-void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
-            int elcap, Text elcapname, Strs elstore, Status& st);
+void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
+           int ddset, int elcap, Text elcapname, Strs elstore, Status& st);
+void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
+            int ddset, Status& st);
+void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
+            int ddset, int elcap, Text elcapname, Strs elstore, Status& st);
 
 // ---- real arrays ----
 void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7], float* store,
            const int s[7], int sizes[7], Status& st);
-void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int sizes[7], Status& st);
-void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
-            int elcap, Text elcapname, Strs elstore, Status& st);
-void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const int s[7], const int n[7],
-            int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, int elcap, Text elcapname,
-            Strs elstore, int64_t wcap, float* work, int64_t wfirst, Status& st);
-void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7], const int n[7],
-            int echo, FixedStr<70>& longname, int64_t wcap, float* work, int64_t wfirst, Status& st);
-void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname, int request,
-            HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage, HaSetWork& w, Status& st);
-void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap, Text elcapname,
-            Strs elstore, int echo, const FixedStr<2>& type, const FixedStr<4>& storage, HaSetWork& w,
+void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int sizes[7],
             Status& st);
-void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first, int sizes[7],
-            int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, int elcap,
-            Text elcapname, Strs elstore, int echo, Status& st);
-void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first, int sizes[7],
-            int ndimuse, FixedStr<70>& longname, int echo, Status& st);
+void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
+            int ddset, int elcap, Text elcapname, Strs elstore, Status& st);
+void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
+            const int n[7], int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset,
+            int elcap, Text elcapname, Strs elstore, int64_t wcap, float* work, int64_t wfirst,
+            Status& st);
+void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
+            const int n[7], int echo, FixedStr<70>& longname, int64_t wcap, float* work,
+            int64_t wfirst, Status& st);
+void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname,
+            int request, HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage,
+            HaSetWork& w, Status& st);
+void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
+            const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap,
+            Text elcapname, Strs elstore, int echo, const FixedStr<2>& type,
+            const FixedStr<4>& storage, HaSetWork& w, Status& st);
+void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
+            int sizes[7], int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si,
+            int ddset, int elcap, Text elcapname, Strs elstore, int echo, Status& st);
+void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
+            int sizes[7], int ndimuse, FixedStr<70>& longname, int echo, Status& st);
 
 // ---- header listing and size queries ----
 void HAHMD1(Run& run, int unit, Text header, int64_t& count, Status& st);
 void HAHMD0(Run& run, int unit, int64_t& count, Status& st);
 void RHMD1(Run& run, int unit, bool blanks, int64_t& count, Status& st);
-void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& found, int64_t& count, Status& st);
-void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<4>* list, int& count, Status& st);
-void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact, Status& st);
+void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& found, int64_t& count,
+            Status& st);
+void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<4>* list,
+            int& count, Status& st);
+void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact,
+            Status& st);
 void KVCXSZ(Run& run, int ndim, const int sizes[7], char* text, int textlen, int& used, Status& st);
-void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, int& used, Status& st);
-void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader, Text header,
-            int linelimit, Status& st);
+void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, int& used,
+             Status& st);
+void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader,
+            Text header, int linelimit, Status& st);
 
 // ---- duplicate headers and closing new files ----
 struct KVDPHSM {
@@ -238,16 +255,16 @@ void WRTMDT(Run& run, int unit, Text form, Text remark, Text header, Text longna
 void RDTMDT(Run& run, int unit, Text form, Text header, bool& found, char* remark, int remarklen,
             FixedStr<70>& longname, Status& st);
 void WMODEL(Run& run, int unit, Text wtype, Text model, int version, Text ident, Status& st);
-void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, int modellen, int& version,
-            char* ident, int identlen, Status& st);
+void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, int modellen,
+            int& version, char* ident, int identlen, Status& st);
 
 // ---- variable and set information headers ----
-void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname, int& maxcmp, int& nvar,
-            Strs names, int32_t* ncmp, Status& st);
-void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname, bool& complete, int& nset,
-           Strs names, int32_t* sizes, Strs labels, Status& st);
-void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& present, Strs statuses,
-            int64_t& nel, Status& st);
+void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname,
+            int& maxcmp, int& nvar, Strs names, int32_t* ncmp, Status& st);
+void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname,
+           bool& complete, int& nset, Strs names, int32_t* sizes, Strs labels, Status& st);
+void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& present,
+            Strs statuses, int64_t& nel, Status& st);
 
 // ---- header copy ----
 void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st);

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/allocators.hpp"
 #include "modules/coefficient_memory.hpp"
-#include "startup/file_layer.hpp"
 
 namespace kv {
 
@@ -33,7 +33,8 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
   const bool seven = type == "RE" || type == "RL";
   const int64_t prod = ha::size_product(sz, seven ? 7 : 2);
   const int64_t bytes = type == "1C" ? ha::size_product(sz, 2) : prod * 4;
-  if (bytes > fsize || prod >= INT32_MAX) return ha::read_report(run, inunit, ha::short_record_ios(), 's', name, st);
+  if (bytes > fsize || prod >= INT32_MAX)
+    return ha::read_report(run, inunit, ha::short_record_ios(), 's', name, st);
   const int n = static_cast<int>(prod);
   if (type == "2I") {
     KVAIW(run, n + 1, st);
@@ -42,7 +43,9 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     int r = 0, c = 0;
     XR2I1B(run, inunit, n + 1, iw.data(), 1, r, c, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!ha::check_eq(run, r, sz[0], "E 3 110", name, st) || !ha::check_eq(run, c, sz[1], "E 3 120", name, st)) return;
+    if (!ha::check_eq(run, r, sz[0], "E 3 110", name, st) ||
+        !ha::check_eq(run, c, sz[1], "E 3 120", name, st))
+      return;
     PUTIV(run, outunit, hdr, iw.data(), n + 1, 1, sz[0], sz[1], ln, st);
     if (st.error()) return PERET(run, name);
     KVDIW(run, st);
@@ -53,22 +56,26 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     int r = 0, c = 0;
     XR2R1B(run, inunit, n + 1, rw.data(), 1, r, c, ha::kBlanks4, st);
     if (st.error()) return PERET(run, name);
-    if (!ha::check_eq(run, r, sz[0], "E 3 310", name, st) || !ha::check_eq(run, c, sz[1], "E 3 320", name, st)) return;
+    if (!ha::check_eq(run, r, sz[0], "E 3 310", name, st) ||
+        !ha::check_eq(run, c, sz[1], "E 3 320", name, st))
+      return;
     PUTRV(run, outunit, hdr, rw.data(), n + 1, 1, sz[0], sz[1], ln, st);
     if (st.error()) return PERET(run, name);
     KVDRW(run, st);
   } else if (type == "1C") {
     if (sz[1] > 1024) {
       Status ms;
-      KVTO2(run, "\\n \\%\\% This routine cannot handle strings of length %i.", "\\n  [Maximum length is %i at present.]",
-            " ", " ", sz[1], 1024, ms);
-      return ha::internal(run, name, "E-Cannot handle strings of length " + std::to_string(sz[1]), st);
+      KVTO2(run, "\\n \\%\\% This routine cannot handle strings of length %i.",
+            "\\n  [Maximum length is %i at present.]", " ", " ", sz[1], 1024, ms);
+      return ha::internal(run, name, "E-Cannot handle strings of length " + std::to_string(sz[1]),
+                          st);
     }
     KVACW(run, sz[0] + 1, st);
     if (st.error()) return PERET(run, name);
     auto& cw = run.mod<KVCWK>().CWORK;
     int got = 0;
-    XMRCBD(run, inunit, sz[0] + 1, "DCWORK", Strs(cw.data()->c, 1024), 1, sz[1], got, ha::kBlanks4, st);
+    XMRCBD(run, inunit, sz[0] + 1, "DCWORK", Strs(cw.data()->c, 1024), 1, sz[1], got, ha::kBlanks4,
+           st);
     if (st.error()) return PERET(run, name);
     if (!ha::check_eq(run, got, sz[0], "E 3 520", name, st)) return;
     PUTCV(run, outunit, hdr, CStrs(cw.data()->c, 1024), sz[0] + 1, 1, sz[0], sz[1], ln, st);
@@ -101,7 +108,8 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     const int echo = ha::is_xx(hdr) ? 0 : 1;
     const int cap = ha_mmrlr(run);
     if (re)
-      PUT7RE(run, outunit, hdr, rw.data(), d, s, sz, 1, si, static_cast<int>(el.size()), CStrs(el), ln, cap, echo, st);
+      PUT7RE(run, outunit, hdr, rw.data(), d, s, sz, 1, si, static_cast<int>(el.size()), CStrs(el),
+             ln, cap, echo, st);
     else
       PUT7R(run, outunit, header, rw.data(), d, s, sz, ln, cap, echo, st);
     if (st.error()) return PERET(run, name);

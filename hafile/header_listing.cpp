@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/le_bytes.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
-#include "frame/le_bytes.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/run_control.hpp"
@@ -46,7 +46,8 @@ void HAHMD0(Run& run, int unit, int64_t& count, Status& st) {
     count = 1;
     for (int i = 0; i < ndim && i < 7; ++i) {
       const int64_t v = sizes[i];
-      count = (v != 0 && std::abs(count) > (int64_t{1} << 40) / std::abs(v)) ? (int64_t{1} << 40) : count * v;
+      count = (v != 0 && std::abs(count) > (int64_t{1} << 40) / std::abs(v)) ? (int64_t{1} << 40)
+                                                                             : count * v;
     }
   }
   ha::backspace(run, unit, 2, st);
@@ -65,13 +66,16 @@ void RHMD1(Run& run, int unit, bool blanks, int64_t& count, Status& st) {
   if (tocome >= 2) {
     // The skipper starts at the array's second record and passes exactly
     // the remaining records.
-    if (blanks) SKARB(run, unit, 1, "    ", st);
-    else SKAR(run, unit, 1, st);
+    if (blanks)
+      SKARB(run, unit, 1, "    ", st);
+    else
+      SKAR(run, unit, 1, st);
     if (st.error()) PERET(run, name);
   }
 }
 
-void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& found, int64_t& count, Status& st) {
+void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& found, int64_t& count,
+            Status& st) {
   const Text name = "RHMDV2";
   PS4BFS(run, unit, header, found, st);
   if (st.error()) return PERET(run, name);
@@ -92,7 +96,8 @@ void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& fo
   if (st.error()) PERET(run, name);
 }
 
-void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<4>* list, int& count, Status& st) {
+void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<4>* list,
+            int& count, Status& st) {
   const Text name = "LSTHD2";
   count = 0;
   ha::rewind(run, unit, st);
@@ -113,7 +118,8 @@ void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<
   if (st.error()) PERET(run, name);
 }
 
-void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact, Status& st) {
+void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact,
+            Status& st) {
   const int fd = fdim < 0 ? 0 : (fdim > 7 ? 7 : fdim);
   exact = true;
   for (int i = 0; i < fd; ++i)
@@ -142,22 +148,24 @@ void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool&
     st = ms;
     return PERET(run, "KVCHMD");
   }
-  KVTO2(run, "\\n Expecting data of size %s but found data of size %s", " on the file.", Text(t1, u1), Text(t2, u2), 0,
-        0, ms);
+  KVTO2(run, "\\n Expecting data of size %s but found data of size %s", " on the file.",
+        Text(t1, u1), Text(t2, u2), 0, 0, ms);
   if (ms.error()) {
     st = ms;
     PERET(run, "KVCHMD");
   }
 }
 
-void KVCXSZ(Run& run, int ndim, const int sizes[7], char* text, int textlen, int& used, Status& st) {
+void KVCXSZ(Run& run, int ndim, const int sizes[7], char* text, int textlen, int& used,
+            Status& st) {
   if (ndim < 0 || ndim > 7) return ha::internal(run, "KVCXSZ", "E-ACDIM is out of range", st);
   int n = ndim;
   KVCXSZ2(run, n, sizes, text, textlen, used, st);
   if (st.error()) PERET(run, "KVCXSZ");
 }
 
-void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, int& used, Status& st) {
+void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, int& used,
+             Status& st) {
   const Text name = "KVCXSZ2";
   if (ndim < 0) {
     ndim = 0;
@@ -176,13 +184,14 @@ void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, i
       s += std::to_string(sizes[i]);
     }
   }
-  if (static_cast<int>(s.size()) > textlen) return ha::internal(run, name, "E-CHAR not long enough", st);
+  if (static_cast<int>(s.size()) > textlen)
+    return ha::internal(run, name, "E-CHAR not long enough", st);
   assign_fixed(text, textlen, s);
   used = static_cast<int>(s.size());
 }
 
-void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader, Text header,
-            int linelimit, Status& st) {
+void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader,
+            Text header, int linelimit, Status& st) {
   const Text name = "RPRWHS";
   FixedStr<5> e;
   Status es;
@@ -191,12 +200,18 @@ void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], boo
   if (action.len != 1 || vtype.len != 1 || (hasheader && header.len != 4))
     return ha::internal(run, name, "E-length error", st);
   std::string line;
-  if (action.at(1) == 'r') line = "(Read ";
-  else if (action.at(1) == 'w') line = "(Written ";
-  else return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
-  if (vtype.at(1) == 'r') line += "real array, size ";
-  else if (vtype.at(1) == 'i') line += "integer array, size ";
-  else return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
+  if (action.at(1) == 'r')
+    line = "(Read ";
+  else if (action.at(1) == 'w')
+    line = "(Written ";
+  else
+    return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
+  if (vtype.at(1) == 'r')
+    line += "real array, size ";
+  else if (vtype.at(1) == 'i')
+    line += "integer array, size ";
+  else
+    return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
   if (ndim > 7) {
     TSTLEI(run, ndim, 7, "E 1 110", st);
     return PERETM(run, name, st.text());

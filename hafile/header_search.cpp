@@ -23,8 +23,8 @@ enum class Search { Found, Absent, Failed };
 // current position, pass 2 from the start. rewind_at_end: rewind after
 // pass 2. before_report: called before a read error is reported.
 template <class Match, class Before>
-Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, bool rewind_at_end, Text name,
-                   Before before, Status& st) {
+Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, bool rewind_at_end,
+                   Text name, Before before, Status& st) {
   for (int pass = 1; pass <= 2; ++pass) {
     for (;;) {
       const int ios = ha::read_prefix(run, unit, buf, n);
@@ -57,8 +57,8 @@ void PS4BFS(Run& run, int unit, Text header, bool& found, Status& st) {
   if (ha::all_blank(header)) return ha::fail(run, name, "E-INVALID HEADER: ALL BLANKS", st);
   unsigned char b[4];
   const Search r = wrap_search(
-      run, unit, 4, b, [&] { return ha::eq_nocase(Text(reinterpret_cast<char*>(b), 4), header); }, true, name,
-      [] {}, st);
+      run, unit, 4, b, [&] { return ha::eq_nocase(Text(reinterpret_cast<char*>(b), 4), header); },
+      true, name, [] {}, st);
   found = r == Search::Found;
 }
 
@@ -72,8 +72,8 @@ void PS4BFSBS(Run& run, int unit, Text header, bool& found, Status& st) {
 }
 
 namespace {
-void search_exact(Run& run, int unit, Text header, char* buf, int buflen, bool& found, bool rewind_at_end, Text name,
-                  Status& st) {
+void search_exact(Run& run, int unit, Text header, char* buf, int buflen, bool& found,
+                  bool rewind_at_end, Text name, Status& st) {
   found = false;
   if (header.len != buflen) {
     TSTEQI(run, header.len, buflen, "E 1 110", st);
@@ -102,7 +102,8 @@ void POSFIL(Run& run, int unit, Text header, char* buf, int buflen, Status& st) 
   search_exact(run, unit, header, buf, buflen, found, false, name, st);
   if (st.error() || found) return;
   Status ms;
-  KVTO2(run, " ?? while searching unit number %i,", "\\n  unable to find header '%s'.", header, " ", unit, 0, ms);
+  KVTO2(run, " ?? while searching unit number %i,", "\\n  unable to find header '%s'.", header, " ",
+        unit, 0, ms);
   KVTUN(run, unit);
   st.set("E--TYPE: 5");
   PERETM(run, name, st.text());
@@ -112,8 +113,8 @@ void PSFILS(Run& run, int unit, Text header, char* buf, int buflen, bool& found,
   search_exact(run, unit, header, buf, buflen, found, true, "PSFILS", st);
 }
 
-void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorecase, bool mustfind, bool& found,
-            char* asfound, int asfoundlen, Status& st) {
+void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorecase, bool mustfind,
+            bool& found, char* asfound, int asfoundlen, Status& st) {
   const Text name = "PSFIL2";
   found = false;
   assign_fixed(asfound, asfoundlen, Text());
@@ -141,7 +142,8 @@ void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorec
   if (mustfind) {
     Status ms;
     const std::string q = "\"" + header.str() + "\"";
-    KVTO2(run, "\\n \\%\\% while searching unit number %i,", " unable to find header %s.\\n", q, " ", unit, 0, ms);
+    KVTO2(run, "\\n \\%\\% while searching unit number %i,", " unable to find header %s.\\n", q,
+          " ", unit, 0, ms);
     st.set("E-header " + q + " not found");
     PERETM(run, name, st.text());
   }
@@ -151,30 +153,33 @@ void CKHLN(Run& run, Text header, Text longname, char* lnout, int lnoutlen, Stat
   const Text name = "CKHLN";
   Status ms;
   if (header.len != 4) {
-    KVTO2(run, "\\n Headers on Header Array files must have exactly %i%s", "\\x", " characters,", " ", 4, 0, ms);
-    KVTO2(run, "  but, in one call to subroutine '%t', the", "\\n   header '%t' has %i characters.", "CKHLN", header,
-          header.len, 0, ms);
+    KVTO2(run, "\\n Headers on Header Array files must have exactly %i%s", "\\x", " characters,",
+          " ", 4, 0, ms);
+    KVTO2(run, "  but, in one call to subroutine '%t', the", "\\n   header '%t' has %i characters.",
+          "CKHLN", header, header.len, 0, ms);
     return ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
   }
   if (ha::all_blank(header)) {
     KVTO1(run, "  ** ERROR in subroutine '%t'.", "CKHLN", 0, ms);
-    KVTO1(run, "   When called in that subroutine, the variable HEADER%s\\n", "    contained only blank characters.",
-          0, ms);
+    KVTO1(run, "   When called in that subroutine, the variable HEADER%s\\n",
+          "    contained only blank characters.", 0, ms);
     KVTO(run, "   This is not a valid header.", ms);
     return ha::fail(run, name, "E-INVALID HEADER", st);
   }
   if (lnoutlen != 70) {
-    KVTO2(run, "\\n Long names on Header Array files must have exactly %i%s", "\\x", " characters,", " ", 70, 0, ms);
-    KVTO2(run, "  but, in one call to subroutine '%t', the", "\\n   long name NDNAME has %i characters.", "CKHLN", " ",
-          lnoutlen, 0, ms);
+    KVTO2(run, "\\n Long names on Header Array files must have exactly %i%s", "\\x", " characters,",
+          " ", 70, 0, ms);
+    KVTO2(run, "  but, in one call to subroutine '%t', the",
+          "\\n   long name NDNAME has %i characters.", "CKHLN", " ", lnoutlen, 0, ms);
     return ha::fail(run, name, "E-UNEXPECTED LONG NAME LENGTH", st);
   }
   assign_fixed(lnout, 70, longname);
   if (longname.len > 70) {
     KVTO(run, "\\n  \\%\\%WARNING **", ms);
-    KVTO2(run, "\\n Long names on Header Array files must have exactly %i%s", "\\x", " characters,", " ", 70, 0, ms);
-    KVTO2(run, "  but, in one call to subroutine '%t', the", "\\n   long name has %i characters.", "CKHLN", " ",
-          longname.len, 0, ms);
+    KVTO2(run, "\\n Long names on Header Array files must have exactly %i%s", "\\x", " characters,",
+          " ", 70, 0, ms);
+    KVTO2(run, "  but, in one call to subroutine '%t', the", "\\n   long name has %i characters.",
+          "CKHLN", " ", longname.len, 0, ms);
     KVTO1(run, " It has been truncated to:\\n   '%t'.", Text(lnout, 70), 0, ms);
     KVTO(run, "  ** END OF WARNING **", ms);
     KVWRN(run, "in", 1);
@@ -182,8 +187,8 @@ void CKHLN(Run& run, Text header, Text longname, char* lnout, int lnoutlen, Stat
   }
 }
 
-void FNDARR(Run& run, int unit, Text header, FixedStr<2>& type, int& size1, int& size2, FixedStr<70>& longname,
-            bool& found, Status& st) {
+void FNDARR(Run& run, int unit, Text header, FixedStr<2>& type, int& size1, int& size2,
+            FixedStr<70>& longname, bool& found, Status& st) {
   const Text name = "FNDARR";
   found = false;
   if (header.len != 4) return ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
@@ -201,7 +206,8 @@ void FNDARR(Run& run, int unit, Text header, FixedStr<2>& type, int& size1, int&
   if (!(stor == "FULL")) return ha::fail(run, name, "E-UNEXPECTED STORAGE METHOD", st);
   size1 = sizes[0];
   size2 = sizes[1];
-  if (size1 < 0 || size2 < (type == "1C" ? 1 : 0)) return ha::fail(run, name, "E-UNEXPECTED SIZE OF DATA", st);
+  if (size1 < 0 || size2 < (type == "1C" ? 1 : 0))
+    return ha::fail(run, name, "E-UNEXPECTED SIZE OF DATA", st);
   ha::backspace(run, unit, 2, st);
   if (st.error()) PERET(run, name);
 }

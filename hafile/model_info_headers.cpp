@@ -9,8 +9,8 @@
 
 namespace kv {
 
-void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname, int& maxcmp, int& nvar,
-            Strs names, int32_t* ncmp, Status& st) {
+void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname,
+            int& maxcmp, int& nvar, Strs names, int32_t* ncmp, Status& st) {
   const Text name = "RDVARS";
   if (!wtknown) {
     KVFLWT(run, "rd", unit, wtype, st);
@@ -41,8 +41,8 @@ void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text 
   for (int i = 0; i < nvar && i < cap; ++i) maxcmp = std::max(maxcmp, ncmp[i]);
 }
 
-void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname, bool& complete, int& nset,
-           Strs names, int32_t* sizes, Strs labels, Status& st) {
+void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname,
+           bool& complete, int& nset, Strs names, int32_t* sizes, Strs labels, Status& st) {
   const Text name = "RDSTS";
   if (!wtknown) {
     KVFLWT(run, "rd", unit, wtype, st);
@@ -86,8 +86,8 @@ void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text c
   }
 }
 
-void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& present, Strs statuses,
-            int64_t& nel, Status& st) {
+void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& present,
+            Strs statuses, int64_t& nel, Status& st) {
   const Text name = "KVHMEL";
   present = false;
   bool found = false;

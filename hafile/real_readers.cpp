@@ -38,8 +38,8 @@ struct Placement {
 
 // The next record ("seq") or record number recno ("dir": the number is noted
 // when the read fails). false after a reported failure.
-bool fetch_record(Run& run, Text name, int unit, bool seq, int recno, std::vector<unsigned char>& buf,
-                  Status& st) {
+bool fetch_record(Run& run, Text name, int unit, bool seq, int recno,
+                  std::vector<unsigned char>& buf, Status& st) {
   const int ios = seq ? ha::read_record(run, unit, buf) : ha::read_direct(run, unit, recno, buf);
   if (ios == 0) return true;
   if (!seq && ios != -1) {
@@ -51,8 +51,8 @@ bool fetch_record(Run& run, Text name, int unit, bool seq, int recno, std::vecto
 }
 
 // The records after the sizes record, until one with to-come below 2.
-void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int krec, const int sizes[7],
-                 const Placement& pl, Status& st) {
+void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int krec,
+                 const int sizes[7], const Placement& pl, Status& st) {
   std::vector<unsigned char> buf;
   int prev = krec;
   if (krec < 2) return;
@@ -124,8 +124,8 @@ void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recn
 
 // The sizes record: KREC, M and the sizes; note_dim: a dimension count
 // other than 7 is noted as not implemented. false after a reported failure.
-bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int& krec, int sizes[7],
-                bool note_dim, Status& st) {
+bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int& krec,
+                int sizes[7], bool note_dim, Status& st) {
   std::vector<unsigned char> buf;
   if (!fetch_record(run, name, unit, seq, recno, buf, st)) return false;
   PayloadIn in(buf);
@@ -190,7 +190,8 @@ void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
   read_blocks(run, name, unit, seq, blanks, recno, krec, sizes, pl, st);
 }
 
-void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int sizes[7], Status& st) {
+void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int sizes[7],
+            Status& st) {
   const Text name = "RD7RB1";
   if (blanks.len > 200) return ha::internal(run, name, "E-Blanks too long", st);
   int recno = 0, krec = 0;
@@ -214,8 +215,8 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
   read_blocks(run, name, unit, true, blanks, recno, krec, sizes, pl, st);
 }
 
-void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
-            int elcap, Text elcapname, Strs elstore, Status& st) {
+void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
+            int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
   RDHSET(run, unit, sizes, request, si, w, ddset, st);
   if (st.error()) return PERET(run, "RDHASE");
   RDHSEB(run, unit, sizes, request, si, w, ddset, elcap, elcapname, elstore, st);
@@ -232,7 +233,9 @@ void clear_set(HaSetInfo& si) {
 }
 
 bool not_real(Run& run, const FixedStr<2>& type, Text header, Text name, Status& st) {
-  KVTO(run, type == "2I" ? "\\n Expected real data, found integer data" : "\\n Expected real data, found character data",
+  KVTO(run,
+       type == "2I" ? "\\n Expected real data, found integer data"
+                    : "\\n Expected real data, found character data",
        st);
   if (!st.error()) KVTO1(run, "  at header '%s'.", header, 0, st);
   if (st.error()) {
@@ -244,9 +247,10 @@ bool not_real(Run& run, const FixedStr<2>& type, Text header, Text name, Status&
 
 }  // namespace
 
-void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const int s[7], const int n[7],
-            int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, int elcap, Text elcapname,
-            Strs elstore, int64_t wcap, float* work, int64_t wfirst, Status& st) {
+void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
+            const int n[7], int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset,
+            int elcap, Text elcapname, Strs elstore, int64_t wcap, float* work, int64_t wfirst,
+            Status& st) {
   const Text name = "FGR7CE";
   if (!ha::find_header(run, unit, header, name, st)) return;
   FixedStr<2> type;
@@ -278,7 +282,9 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
   for (int i = 0; i < 7; ++i) {
     if (s[i] < 1 || int64_t(s[i]) + n[i] - 1 > d[i]) {
       KVTO1(run, "\\n  ** Unable to read array with header '%s'.", header, 0, st);
-      if (!st.error()) KVTO1(run, " because insufficient memory has been allocated %s", "to read this array.", 0, st);
+      if (!st.error())
+        KVTO1(run, " because insufficient memory has been allocated %s", "to read this array.", 0,
+              st);
       if (st.error()) return PERET(run, name);
       return ha::fail(run, name, "E-INSUFFICIENT MEMORY TO READ DATA", st);
     }
@@ -308,8 +314,10 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
     got[0] = rows;
     got[1] = cols;
   } else {
-    if (direct) RD7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, got, st);
-    else RD7RB1(run, unit, ha::kBlanks4, clampi(wcap), work, clampi(wfirst), got, st);
+    if (direct)
+      RD7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, got, st);
+    else
+      RD7RB1(run, unit, ha::kBlanks4, clampi(wcap), work, clampi(wfirst), got, st);
     if (st.error()) return PERET(run, name);
   }
   for (int i = 0; i < 7; ++i)
@@ -343,16 +351,19 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
   }
 }
 
-void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7], const int n[7],
-            int echo, FixedStr<70>& longname, int64_t wcap, float* work, int64_t wfirst, Status& st) {
+void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
+            const int n[7], int echo, FixedStr<70>& longname, int64_t wcap, float* work,
+            int64_t wfirst, Status& st) {
   HaSetInfo si;
   FixedStr<12> el[1];
-  FGR7CE(run, unit, header, store, d, s, n, echo, longname, 0, si, 1, 1, " ", Strs(el), wcap, work, wfirst, st);
+  FGR7CE(run, unit, header, store, d, s, n, echo, longname, 0, si, 1, 1, " ", Strs(el), wcap, work,
+         wfirst, st);
   if (st.error()) PERET(run, "FGTR7C");
 }
 
-void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname, int request,
-            HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage, HaSetWork& w, Status& st) {
+void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname,
+            int request, HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage,
+            HaSetWork& w, Status& st) {
   const Text name = "GRVDET";
   (void)ndimuse;
   if (!ha::find_header(run, unit, header, name, st)) return;
@@ -388,9 +399,9 @@ void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr
 }
 
 void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap, Text elcapname,
-            Strs elstore, int echo, const FixedStr<2>& type, const FixedStr<4>& storage, HaSetWork& w,
-            Status& st) {
+            const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap,
+            Text elcapname, Strs elstore, int echo, const FixedStr<2>& type,
+            const FixedStr<4>& storage, HaSetWork& w, Status& st) {
   const Text name = "GRVDEB";
   const int nd = std::clamp(ndimuse, 0, 7);
   const int64_t prod = ha::size_product(sizes, nd);
@@ -424,24 +435,25 @@ void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capna
   }
 }
 
-void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first, int sizes[7],
-            int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, int elcap,
-            Text elcapname, Strs elstore, int echo, Status& st) {
+void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
+            int sizes[7], int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si,
+            int ddset, int elcap, Text elcapname, Strs elstore, int echo, Status& st) {
   FixedStr<2> type;
   FixedStr<4> stor;
   HaSetWork w;
   GRVDET(run, unit, header, sizes, ndimuse, longname, request, si, ddset, type, stor, w, st);
   if (st.error()) return PERET(run, "GRVADE");
-  GRVDEB(run, unit, header, vec, cap, capname, first, sizes, ndimuse, request, si, ddset, elcap, elcapname, elstore,
-         echo, type, stor, w, st);
+  GRVDEB(run, unit, header, vec, cap, capname, first, sizes, ndimuse, request, si, ddset, elcap,
+         elcapname, elstore, echo, type, stor, w, st);
   if (st.error()) PERET(run, "GRVADE");
 }
 
-void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first, int sizes[7],
-            int ndimuse, FixedStr<70>& longname, int echo, Status& st) {
+void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
+            int sizes[7], int ndimuse, FixedStr<70>& longname, int echo, Status& st) {
   HaSetInfo si;
   FixedStr<12> el[1];
-  GRVADE(run, unit, header, vec, cap, capname, first, sizes, ndimuse, longname, 0, si, 1, 1, " ", Strs(el), echo, st);
+  GRVADE(run, unit, header, vec, cap, capname, first, sizes, ndimuse, longname, 0, si, 1, 1, " ",
+         Strs(el), echo, st);
   if (st.error()) PERET(run, "GTRVAD");
 }
 

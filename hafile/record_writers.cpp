@@ -13,8 +13,9 @@ namespace {
 
 // Counted 1-dimensional (and 1C) records. Item i of the store is at
 // base + (i - 1) * stride; each is written with width bytes.
-void write_counted(Run& run, Text name, int unit, const char* base, int stride, int width, int first, int n,
-                   int perrec, bool hasblanks, Text blanks, bool always4, Status& st) {
+void write_counted(Run& run, Text name, int unit, const char* base, int stride, int width,
+                   int first, int n, int perrec, bool hasblanks, Text blanks, bool always4,
+                   Status& st) {
   const int k = n == 0 ? 1 : (n - 1) / perrec + 1;
   int tocome = k;
   int64_t pos = first;
@@ -32,7 +33,8 @@ void write_counted(Run& run, Text name, int unit, const char* base, int stride, 
       if (stride == width) {
         o.bytes(p, static_cast<size_t>(cnt) * static_cast<size_t>(width));
       } else {
-        for (int i = 0; i < cnt; ++i) o.bytes(p + static_cast<int64_t>(i) * stride, static_cast<size_t>(width));
+        for (int i = 0; i < cnt; ++i)
+          o.bytes(p + static_cast<int64_t>(i) * stride, static_cast<size_t>(width));
       }
     }
     const bool known = !always4 && n == 0;
@@ -60,7 +62,8 @@ bool check_1d(Run& run, Text name, int dsize, int first, int n, int perrec, Stat
 
 // Two-dimensional records; col(j) points at row 1 of column j of the section.
 template <class T, class Col>
-void write_2d(Run& run, Text name, int unit, Col col, int n1, int n2, int p, Text blanks, Status& st) {
+void write_2d(Run& run, Text name, int unit, Col col, int n1, int n2, int p, Text blanks,
+              Status& st) {
   PayloadOut o;
   auto head = [&](int tocome, int lo1, int hi1, int lo2, int hi2) {
     o.clear();
@@ -116,13 +119,14 @@ void write_2d(Run& run, Text name, int unit, Col col, int n1, int n2, int p, Tex
 }
 
 template <class T>
-void xw1(Run& run, Text name, int unit, int dsize, const T* store, int first, int n1, int n2, int cap, Text blanks,
-         Status& st) {
+void xw1(Run& run, Text name, int unit, int dsize, const T* store, int first, int n1, int n2,
+         int cap, Text blanks, Status& st) {
   if (!ha::check_le(run, 0, n1, "E 1 120", name, st, true)) return;
   if (!ha::check_le(run, 0, n2, "E 1 130", name, st, true)) return;
   if (n1 >= 1 && n2 >= 1) {
     if (!ha::check_le(run, 1, first, "E 1 110", name, st, true)) return;
-    if (!ha::check_le(run, int64_t(first) + int64_t(n1) * n2 - 1, dsize, "E 1 140", name, st, true)) return;
+    if (!ha::check_le(run, int64_t(first) + int64_t(n1) * n2 - 1, dsize, "E 1 140", name, st, true))
+      return;
   }
   const int p = cap - 9;
   if (!ha::check_le(run, 1, p, "E 1 150", name, st, true)) return;
@@ -131,8 +135,8 @@ void xw1(Run& run, Text name, int unit, int dsize, const T* store, int first, in
 }
 
 template <class T>
-void xw2(Run& run, Text name, int unit, int d1, int d2, const T* store, int i0, int j0, int n1, int n2, int cap,
-         Text blanks, Status& st) {
+void xw2(Run& run, Text name, int unit, int d1, int d2, const T* store, int i0, int j0, int n1,
+         int n2, int cap, Text blanks, Status& st) {
   if (!ha::check_le(run, 0, n1, "E 1 150", name, st, true)) return;
   if (!ha::check_le(run, 0, n2, "E 1 160", name, st, true)) return;
   if (n1 >= 1) {
@@ -154,8 +158,8 @@ void xw2(Run& run, Text name, int unit, int d1, int d2, const T* store, int i0, 
 
 }  // namespace
 
-void XMPWCB(Run& run, int unit, int dcount, CStrs store, int first, int n, int used, int cap, Text blanks,
-            Status& st) {
+void XMPWCB(Run& run, int unit, int dcount, CStrs store, int first, int n, int used, int cap,
+            Text blanks, Status& st) {
   const Text name = "XMPWCB";
   if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
   if (!ha::check_le(run, first, dcount, "E 1 120", name, st)) return;
@@ -168,54 +172,59 @@ void XMPWCB(Run& run, int unit, int dcount, CStrs store, int first, int n, int u
   write_counted(run, name, unit, store.p, store.elen, used, first, n, s, true, blanks, true, st);
 }
 
-void XW1I2B(Run& run, int unit, int dsize, const int32_t* store, int first, int n1, int n2, int cap, Text blanks,
-            Status& st) {
+void XW1I2B(Run& run, int unit, int dsize, const int32_t* store, int first, int n1, int n2, int cap,
+            Text blanks, Status& st) {
   xw1(run, "XW1I2B", unit, dsize, store, first, n1, n2, cap, blanks, st);
 }
-void XW1R2B(Run& run, int unit, int dsize, const float* store, int first, int n1, int n2, int cap, Text blanks,
-            Status& st) {
+void XW1R2B(Run& run, int unit, int dsize, const float* store, int first, int n1, int n2, int cap,
+            Text blanks, Status& st) {
   xw1(run, "XW1R2B", unit, dsize, store, first, n1, n2, cap, blanks, st);
 }
-void XW2I2B(Run& run, int unit, int d1, int d2, const int32_t* store, int i0, int j0, int n1, int n2, int cap,
-            Text blanks, Status& st) {
+void XW2I2B(Run& run, int unit, int d1, int d2, const int32_t* store, int i0, int j0, int n1,
+            int n2, int cap, Text blanks, Status& st) {
   xw2(run, "XW2I2B", unit, d1, d2, store, i0, j0, n1, n2, cap, blanks, st);
 }
-void XW2R2B(Run& run, int unit, int d1, int d2, const float* store, int i0, int j0, int n1, int n2, int cap,
-            Text blanks, Status& st) {
+void XW2R2B(Run& run, int unit, int d1, int d2, const float* store, int i0, int j0, int n1, int n2,
+            int cap, Text blanks, Status& st) {
   xw2(run, "XW2R2B", unit, d1, d2, store, i0, j0, n1, n2, cap, blanks, st);
 }
 
-void WR1C1B(Run& run, int unit, int dsize, CStrs store, int first, int n, int cap, Text blanks, Status& st) {
+void WR1C1B(Run& run, int unit, int dsize, CStrs store, int first, int n, int cap, Text blanks,
+            Status& st) {
   const int q = (cap - 4) / store.elen;
   if (!check_1d(run, "WR1C1B", dsize, first, n, q, st)) return;
-  write_counted(run, "WR1C1B", unit, store.p, store.elen, store.elen, first, n, q, true, blanks, false, st);
+  write_counted(run, "WR1C1B", unit, store.p, store.elen, store.elen, first, n, q, true, blanks,
+                false, st);
 }
-void WR1I1B(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap, Text blanks,
-            Status& st) {
+void WR1I1B(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap,
+            Text blanks, Status& st) {
   if (!check_1d(run, "WR1I1B", dsize, first, n, cap - 4, st)) return;
-  write_counted(run, "WR1I1B", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 4, true, blanks,
-                false, st);
+  write_counted(run, "WR1I1B", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 4,
+                true, blanks, false, st);
 }
-void WR1R1B(Run& run, int unit, int dsize, const float* store, int first, int n, int cap, Text blanks,
-            Status& st) {
+void WR1R1B(Run& run, int unit, int dsize, const float* store, int first, int n, int cap,
+            Text blanks, Status& st) {
   if (!check_1d(run, "WR1R1B", dsize, first, n, cap - 4, st)) return;
-  write_counted(run, "WR1R1B", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 4, true, blanks,
-                false, st);
+  write_counted(run, "WR1R1B", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 4,
+                true, blanks, false, st);
 }
 void WR1C1(Run& run, int unit, int dsize, CStrs store, int first, int n, int cap, Status& st) {
   const int q = (cap - 3) / store.elen;
   if (!check_1d(run, "WR1C1", dsize, first, n, q, st)) return;
-  write_counted(run, "WR1C1", unit, store.p, store.elen, store.elen, first, n, q, false, Text(), false, st);
+  write_counted(run, "WR1C1", unit, store.p, store.elen, store.elen, first, n, q, false, Text(),
+                false, st);
 }
-void WR1I1(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap, Status& st) {
+void WR1I1(Run& run, int unit, int dsize, const int32_t* store, int first, int n, int cap,
+           Status& st) {
   if (!check_1d(run, "WR1I1", dsize, first, n, cap - 3, st)) return;
-  write_counted(run, "WR1I1", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 3, false, Text(),
-                false, st);
+  write_counted(run, "WR1I1", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 3,
+                false, Text(), false, st);
 }
-void WR1R1(Run& run, int unit, int dsize, const float* store, int first, int n, int cap, Status& st) {
+void WR1R1(Run& run, int unit, int dsize, const float* store, int first, int n, int cap,
+           Status& st) {
   if (!check_1d(run, "WR1R1", dsize, first, n, cap - 3, st)) return;
-  write_counted(run, "WR1R1", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 3, false, Text(),
-                false, st);
+  write_counted(run, "WR1R1", unit, reinterpret_cast<const char*>(store), 4, 4, first, n, cap - 3,
+                false, Text(), false, st);
 }
 
 }  // namespace kv

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/le_bytes.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
-#include "frame/le_bytes.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 
@@ -15,8 +15,9 @@ namespace {
 
 // Argument map, element positions and names stored (mode 'B') or counted
 // (mode 'T'). Returns false after a reported failure.
-bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w, int elcap,
-                 Text elcapname, Strs elstore, int64_t& n, int& ecount, Text name, Status& st) {
+bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
+                 int elcap, Text elcapname, Strs elstore, int64_t& n, int& ecount, Text name,
+                 Status& st) {
   n = 0;
   ecount = 0;
   const bool b = mode == 'B';
@@ -35,7 +36,8 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
         if (b) {
           si.elpos[i] = static_cast<int>(n + 1);
           int got = 0;
-          XMRCBD(run, unit, elcap, elcapname, elstore, static_cast<int>(n + 1), 12, got, ha::kBlanks4, st);
+          XMRCBD(run, unit, elcap, elcapname, elstore, static_cast<int>(n + 1), 12, got,
+                 ha::kBlanks4, st);
           if (st.error()) {
             PERET(run, name);
             return false;
@@ -90,8 +92,8 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
 
 }  // namespace
 
-void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w, int ddset,
-           int elcap, Text elcapname, Strs elstore, Status& st) {
+void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
+           int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
   const Text name = "RDHSE";
   if (mode == 't') {
     unsigned char b[8];
@@ -167,7 +169,8 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
   if (si.setknown) {
     int64_t n = 0;
     int ec = 0;
-    if (!common_pass(run, unit, sizes, 'B', si, w, elcap, elcapname, elstore, n, ec, name, st)) return;
+    if (!common_pass(run, unit, sizes, 'B', si, w, elcap, elcapname, elstore, n, ec, name, st))
+      return;
     if (n != w.tpstel) return ha::internal(run, name, "E-TPSTEL problem", st);
     if (w.nread != w.nelarrays) {
       TSTEQI(run, w.nread, w.nelarrays, "E 1 160", st);
@@ -189,14 +192,14 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
   }
 }
 
-void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
-            Status& st) {
+void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
+            int ddset, Status& st) {
   RDHSE(run, unit, sizes, request ? 'T' : 't', si, w, ddset, 1, "MMEL", Strs(), st);
   if (st.error()) PERET(run, "RDHSET");
 }
 
-void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w, int ddset,
-            int elcap, Text elcapname, Strs elstore, Status& st) {
+void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
+            int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
   RDHSE(run, unit, sizes, request ? 'B' : 'b', si, w, ddset, elcap, elcapname, elstore, st);
   if (st.error()) PERET(run, "RDHSEB");
 }

@@ -7,8 +7,8 @@
 
 namespace kv {
 
-bool request_arrays(Run& run, Text name, const std::function<void()>& release, const std::function<void()>& create,
-                    Status& st) {
+bool request_arrays(Run& run, Text name, const std::function<void()>& release,
+                    const std::function<void()>& create, Status& st) {
   bool ok = true;
   try {
     create();
@@ -24,8 +24,9 @@ bool request_arrays(Run& run, Text name, const std::function<void()>& release, c
   return false;
 }
 
-bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, long long extent, long long N,
-                   const std::function<void()>& release, const std::function<void()>& create, Status& st) {
+bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, long long extent,
+                   long long N, const std::function<void()>& release,
+                   const std::function<void()>& create, Status& st) {
   if (actions.len > 0) {
     bool known = false;
     for (int i = 0; i < actions.len; ++i) known = known || actions.p[i] == action;

@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "frame/farray.hpp"
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/farray.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/coefficient_memory.hpp"
 
 namespace kv {
@@ -30,8 +30,9 @@ inline constexpr int kStatNotAllocated = 153;
 //   release: frees every array of the group; create: the one request.
 // Returns true when the group was created; false when it was kept ("?")
 // or on failure (status set, trace written).
-bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, long long extent, long long N,
-                   const std::function<void()>& release, const std::function<void()>& create, Status& st);
+bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, long long extent,
+                   long long N, const std::function<void()>& release,
+                   const std::function<void()>& create, Status& st);
 
 // Creation of a group without an action.
 inline bool create_group(Run& run, Text name, bool exists, const std::function<void()>& release,
@@ -47,8 +48,8 @@ void release_all(A&... a) {
 
 // Makes one request, for a group without an action assumed absent; a
 // failure releases what was made and is reported.
-bool request_arrays(Run& run, Text name, const std::function<void()>& release, const std::function<void()>& create,
-                    Status& st);
+bool request_arrays(Run& run, Text name, const std::function<void()>& release,
+                    const std::function<void()>& create, Status& st);
 
 // Growth keeping contents: the first `count` places of an array (no more
 // than it holds) are copied aside before it is created anew, then copied
@@ -75,10 +76,15 @@ void restore_leading(FArray<T>& a, const std::vector<T>& tmp) {
 // made anew is filled with the coefficient-initialisation value while that
 // setting is on and init_fill is asked for (integer pools truncate it).
 template <class T>
-void allocate_pool(Run& run, Text name, char action, Text actions, FArray<T>& pool, int32_t& cap, int N,
-                   bool init_fill, Status& st) {
-  const bool made = run_allocator(run, name, action, actions, pool.allocated(), pool.size(), N,
-                                  [&] { pool.deallocate(); }, [&] { cap = N; pool.allocate({N}); }, st);
+void allocate_pool(Run& run, Text name, char action, Text actions, FArray<T>& pool, int32_t& cap,
+                   int N, bool init_fill, Status& st) {
+  const bool made = run_allocator(
+      run, name, action, actions, pool.allocated(), pool.size(), N, [&] { pool.deallocate(); },
+      [&] {
+        cap = N;
+        pool.allocate({N});
+      },
+      st);
   const auto& c = run.mod<RVINC4>();
   if (!made || !init_fill || !c.CSINIT) return;
   if constexpr (std::is_integral_v<T>) {

@@ -6,9 +6,9 @@
 // "E-Deallocation error", "E-Unexpected ACTION", each with the trace.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 

@@ -87,7 +87,8 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
     } else {
       return program_error(run, "QGAPR1", "E-Unexpected CSTP", st);
     }
-    if (int64_t{*u} + size > INT32_MAX) return program_error(run, "QGAPR1", "E-Coefficient memory too large", st);
+    if (int64_t{*u} + size > INT32_MAX)
+      return program_error(run, "QGAPR1", "E-Coefficient memory too large", st);
     c.CSWKST(k) = *u + 1;
     *u += static_cast<int>(size);
   }
@@ -101,12 +102,14 @@ void QGCVSIZ(Run& run, Text kind, int number, int64_t& size, Status& st) {
   const IArray* stn;
   int start, count;
   if (k == "cs") {
-    if (number < 1 || number > c.NUMCS) return program_error(run, "QGCVSIZ", "E - csno out of range", st);
+    if (number < 1 || number > c.NUMCS)
+      return program_error(run, "QGCVSIZ", "E - csno out of range", st);
     stn = &c.CSSTN;
     start = c.CSSTNP(number);
     count = c.CSNIND(number);
   } else if (k == "vc") {
-    if (number < 1 || number > c.NUMVC) return program_error(run, "QGCVSIZ", "E - vcno out of range", st);
+    if (number < 1 || number > c.NUMVC)
+      return program_error(run, "QGCVSIZ", "E - vcno out of range", st);
     const char s = c.VCSTAT(number);
     if (s != 'c' && s != 'b' && s != 'B') {
       Status own;
@@ -128,19 +131,22 @@ void QGCVSIZ(Run& run, Text kind, int number, int64_t& size, Status& st) {
   }
 }
 
-void QGAPR2(Run& run, Text, int doit, int64_t& eqsize, int64_t& vcsize, int64_t& bigvc, Status& st) {
+void QGAPR2(Run& run, Text, int doit, int64_t& eqsize, int64_t& vcsize, int64_t& bigvc,
+            Status& st) {
   if (doit == 0) return;
   auto& c = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
   for (int v = 1; v <= c.NUMVC; ++v) {
     const int n = clamp_count(c.VCNIND(v));
-    for (int j = 1; j <= 7; ++j) c.VCDIM(v, j) = j <= n ? set_size(t, arg_set(c.VCSTN, c.VCSTNP(v), j)) : 1;
+    for (int j = 1; j <= 7; ++j)
+      c.VCDIM(v, j) = j <= n ? set_size(t, arg_set(c.VCSTN, c.VCSTNP(v), j)) : 1;
   }
   eqsize = 0;
   for (int e = 1; e <= c.NUMEQ; ++e) {
     if (c.EQSTAT(e) != 'c') continue;
     int64_t s = 1;
-    for (int j = 1; j <= clamp_count(c.EQNIND(e)); ++j) s *= set_size(t, arg_set(c.EQSTN, c.EQSTNP(e), j));
+    for (int j = 1; j <= clamp_count(c.EQNIND(e)); ++j)
+      s *= set_size(t, arg_set(c.EQSTN, c.EQSTNP(e), j));
     eqsize += s;
   }
   vcsize = 0;
@@ -156,8 +162,8 @@ void QGAPR2(Run& run, Text, int doit, int64_t& eqsize, int64_t& vcsize, int64_t&
   }
 }
 
-void QGOBSZ(Run& run, int N, const int32_t* counts, int nstn, const int32_t* stn, const char* flags, int64_t* sizes,
-            Status& st) {
+void QGOBSZ(Run& run, int N, const int32_t* counts, int nstn, const int32_t* stn, const char* flags,
+            int64_t* sizes, Status& st) {
   auto& t = run.mod<RVINC5>();
   int64_t p = 0;
   for (int i = 0; i < N; ++i) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -14,10 +14,10 @@ namespace kv {
 // the argument-size routines read and write.
 struct QGPASS {
   bool PRELIM = false;
-  int ARGSZK = 0;     // argument sizes known
-  int TPRCM = 0;      // places in use of RCMEM
-  int TPICM = 0;      // places in use of ICMEM
-  int TPSSMP = 0;     // places in use of SSMP
+  int ARGSZK = 0;  // argument sizes known
+  int TPRCM = 0;   // places in use of RCMEM
+  int TPICM = 0;   // places in use of ICMEM
+  int TPSSMP = 0;  // places in use of SSMP
 };
 
 // Start of the preliminary pass: sizes unknown, counters cleared (nothing
@@ -26,7 +26,8 @@ void QGBPRE(Run& run, bool prelim, bool bcv, Status& st);
 // Sizes of the coefficients and their places in the generic memories.
 void QGAPR1(Run& run, Text caller, bool prelim, Status& st);
 // Sizes of the variables and totals of the condensed system.
-void QGAPR2(Run& run, Text caller, int doit, int64_t& eqsize, int64_t& vcsize, int64_t& bigvc, Status& st);
+void QGAPR2(Run& run, Text caller, int doit, int64_t& eqsize, int64_t& vcsize, int64_t& bigvc,
+            Status& st);
 // Size of one coefficient ("cs") or variable ("vc").
 void QGCVSIZ(Run& run, Text kind, int number, int64_t& size, Status& st);
 // Sizes of N objects with packed argument set numbers; flag "y" gives the

@@ -6,7 +6,8 @@
 
 namespace kv {
 
-void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, Text pgdat, Status& st) {
+void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, Text pgdat,
+            Status& st) {
   const Text name = "QGCAXD";
   FixedStr<70> ln;
   FixedStr<40> dt;
@@ -39,8 +40,8 @@ void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, 
   if (!(pg == axs)) {
     Status ms;
     KVTOG(run, 't', 0, "\\n \\%\\% Program and Auxiliary files were created at ",
-          "different times.\\n Program was created %t ", "while\\n AXS,AXT files were created %t.", pg, axs, " ", 0,
-          0, 0.0f, 0.0f, ms);
+          "different times.\\n Program was created %t ", "while\\n AXS,AXT files were created %t.",
+          pg, axs, " ", 0, 0, 0.0f, 0.0f, ms);
     if (ms.error()) {
       st = ms;
       return PERET(run, name);

@@ -4,9 +4,9 @@
 // generated for the library generation it is linked with.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -14,6 +14,7 @@ namespace kv {
 // Statement file's text; axtdat gets the Table file's ("DTXT"); pgdat: the
 // program's own text (the main program may pass axtdat itself); unit: the
 // Table file.
-void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, Text pgdat, Status& st);
+void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, Text pgdat,
+            Status& st);
 
 }  // namespace kv

@@ -4,19 +4,21 @@
 
 #include <vector>
 
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
-#include "hafile/record_layer.hpp"
-#include "startup/file_layer.hpp"
 
 namespace kv {
 namespace {
 
 // One whole record; a record shorter than its fields is a read error.
 // Returns 0, -1 at end of file, or a positive status.
-int read_whole(Run& run, int unit, std::vector<unsigned char>& buf) { return rl_read(run, unit, buf); }
+int read_whole(Run& run, int unit, std::vector<unsigned char>& buf) {
+  return rl_read(run, unit, buf);
+}
 
 // Reads the next count record of QGRAXS into in; on failure reports as
 // the routine does and returns false.
@@ -58,12 +60,12 @@ bool position(Run& run, int unit, Text header, Status& st) {
 void peek_failure(Run& run, Text name, int unit, int ios, Status& st) {
   Status ms;
   if (ios == -1) {
-    KVTO2(run, "\\n  **STOP since end of file reached during", "\\n    a read statement from unit number %i.", " ",
-          " ", unit, 0, ms);
+    KVTO2(run, "\\n  **STOP since end of file reached during",
+          "\\n    a read statement from unit number %i.", " ", " ", unit, 0, ms);
     st.set("E--END OF FILE DURING READ");
   } else {
-    KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.) ", " ",
-          " ", unit, ios, ms);
+    KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
+          "\\n     (IOSTAT value is %i.) ", " ", " ", unit, ios, ms);
     st.set("E--READ ERROR");
   }
   PERETM(run, name, st.text());
@@ -92,8 +94,8 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
   if (!compatible) {
     Status ms;
     KVTO2(run, "\\n \\%\\% This AXS/RVS file must have been written by %s.",
-          "\\n   It is not compatible with the program you are %s.", "a different version of QORDA", "running", 0, 0,
-          ms);
+          "\\n   It is not compatible with the program you are %s.", "a different version of QORDA",
+          "running", 0, 0, ms);
     if (ms.ok()) KVTO(run, "\\n You need to rerun the current version of QORDA first.", ms);
     if (ms.error()) {
       st = ms;
@@ -127,8 +129,9 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
   for (int32_t& v : c.PGFLAG) v = in.int4();
   if (!decoded(run, unit, in, st)) return;
   if (!count_record(run, unit, buf, in, st)) return;
-  int32_t* const counts[15] = {&c.NUMCS, &c.NUMVC,  &c.NUMEQ,  &c.NUMFL,  &c.NUMST, &c.NUMSS, &c.NUMRD, &c.NUMWR,
-                               &c.NUMDS, &c.NVCSTN, &c.NEQSTN, &c.NCSSTN, &c.NUMAS, &c.NUMTR, &c.NUMCP};
+  int32_t* const counts[15] = {&c.NUMCS,  &c.NUMVC,  &c.NUMEQ, &c.NUMFL, &c.NUMST,
+                               &c.NUMSS,  &c.NUMRD,  &c.NUMWR, &c.NUMDS, &c.NVCSTN,
+                               &c.NEQSTN, &c.NCSSTN, &c.NUMAS, &c.NUMTR, &c.NUMCP};
   for (int32_t* p : counts) *p = in.int4();
   if (!decoded(run, unit, in, st)) return;
   if (!count_record(run, unit, buf, in, st)) return;
@@ -148,18 +151,20 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
     int32_t max;
   };
   const Limit limits[] = {
-      {&c.NUMCVC, kMaxAuxEntries}, {&c.NCVCSN, kMaxAuxPacked}, {&c.NUMBVC, kMaxAuxEntries}, {&c.NBVCSN, kMaxAuxPacked},
-      {&c.NUMIG, kMaxAuxEntries},  {&c.NCSRIG, kMaxAuxPacked}, {&c.NCSMVC, kMaxAuxPacked},  {&c.NUMCS, kMaxAuxEntries},
-      {&c.NUMVC, kMaxAuxEntries},  {&c.NUMEQ, kMaxAuxEntries}, {&c.NUMFL, kMaxAuxFiles},    {&c.NUMST, kMaxAuxEntries},
-      {&c.NUMSS, kMaxAuxEntries},  {&c.NUMRD, kMaxAuxEntries}, {&c.NUMWR, kMaxAuxEntries},  {&c.NUMDS, kMaxAuxEntries},
-      {&c.NVCSTN, kMaxAuxPacked},  {&c.NEQSTN, kMaxAuxPacked}, {&c.NCSSTN, kMaxAuxPacked},  {&c.NUMAS, kMaxAuxEntries},
-      {&c.NUMTR, kMaxAuxEntries},  {&c.NUMCP, kMaxAuxEntries},
+      {&c.NUMCVC, kMaxAuxEntries}, {&c.NCVCSN, kMaxAuxPacked}, {&c.NUMBVC, kMaxAuxEntries},
+      {&c.NBVCSN, kMaxAuxPacked},  {&c.NUMIG, kMaxAuxEntries}, {&c.NCSRIG, kMaxAuxPacked},
+      {&c.NCSMVC, kMaxAuxPacked},  {&c.NUMCS, kMaxAuxEntries}, {&c.NUMVC, kMaxAuxEntries},
+      {&c.NUMEQ, kMaxAuxEntries},  {&c.NUMFL, kMaxAuxFiles},   {&c.NUMST, kMaxAuxEntries},
+      {&c.NUMSS, kMaxAuxEntries},  {&c.NUMRD, kMaxAuxEntries}, {&c.NUMWR, kMaxAuxEntries},
+      {&c.NUMDS, kMaxAuxEntries},  {&c.NVCSTN, kMaxAuxPacked}, {&c.NEQSTN, kMaxAuxPacked},
+      {&c.NCSSTN, kMaxAuxPacked},  {&c.NUMAS, kMaxAuxEntries}, {&c.NUMTR, kMaxAuxEntries},
+      {&c.NUMCP, kMaxAuxEntries},
   };
   for (const Limit& l : limits) {
     if (*l.v >= 0 && *l.v <= l.max) continue;
     Status ms;
-    KVTO2(run, "\\n \\%\\% The Auxiliary Statement file gives the count %i,", "\\n    which must lie between 0 and %i.",
-          " ", " ", *l.v, l.max, ms);
+    KVTO2(run, "\\n \\%\\% The Auxiliary Statement file gives the count %i,",
+          "\\n    which must lie between 0 and %i.", " ", " ", *l.v, l.max, ms);
     st.set("E-Auxiliary file count out of range");
     return PERETM(run, name, st.text());
   }
@@ -178,7 +183,8 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
   c.PGF16 = c.PGFLAG[15];
 }
 
-void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, int& iecn, Status& st) {
+void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, int& iecn,
+            Status& st) {
   const Text name = "QGRSTI";
   const bool qg = eq_fixed(caller, "qg");
   std::vector<unsigned char> buf;
@@ -204,13 +210,13 @@ void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, i
   PayloadIn in(buf);
   in.take(4);
   setno = in.int4();
-  in.take(12);      // name
-  in.int4();        // SZUB0
-  in.take(3);       // TYPE, SZST, ELST
-  in.int4();        // file
-  in.take(4);       // header
-  in.int4();        // ISIN
-  in.int4();        // IEIN
+  in.take(12);  // name
+  in.int4();    // SZUB0
+  in.take(3);   // TYPE, SZST, ELST
+  in.int4();    // file
+  in.take(4);   // header
+  in.int4();    // ISIN
+  in.int4();    // IEIN
   szcn = in.int4();
   iscn = in.int4();
   iecn = in.int4();
@@ -221,7 +227,8 @@ void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, i
   }
 }
 
-void QGRSSI(Run& run, int unit, bool backspace, int& i1, FixedStr<1>& c1, int& i2, FixedStr<1>& c2, Status& st) {
+void QGRSSI(Run& run, int unit, bool backspace, int& i1, FixedStr<1>& c1, int& i2, FixedStr<1>& c2,
+            Status& st) {
   const Text name = "QGRSSI";
   std::vector<unsigned char> buf;
   const int ios = read_whole(run, unit, buf);

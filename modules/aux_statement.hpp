@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -59,10 +59,12 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
 // Peeks at the SET record at the file's position: set number and the three
 // coefficient numbers, then steps back over what it read (two records for
 // caller "qg", one for "rv").
-void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, int& iecn, Status& st);
+void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, int& iecn,
+            Status& st);
 
 // Reads one summary record (blanks, integer, 1 character, integer,
 // 1 character) and steps back over it when backspace is set.
-void QGRSSI(Run& run, int unit, bool backspace, int& i1, FixedStr<1>& c1, int& i2, FixedStr<1>& c2, Status& st);
+void QGRSSI(Run& run, int unit, bool backspace, int& i1, FixedStr<1>& c1, int& i2, FixedStr<1>& c2,
+            Status& st);
 
 }  // namespace kv

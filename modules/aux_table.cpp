@@ -11,9 +11,9 @@
 #include "modules/aux_dates.hpp"
 #include "modules/aux_statement.hpp"
 #include "modules/model_tables.hpp"
-#include "modules/table_creation.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
+#include "modules/table_creation.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -21,12 +21,15 @@ namespace {
 
 int cap1(const FArray<char>& a) { return a.allocated() ? static_cast<int>(a.extent(1)) : 0; }
 template <class T>
-int cap1(const FArray<T>& a) { return a.allocated() ? static_cast<int>(a.extent(1)) : 0; }
+int cap1(const FArray<T>& a) {
+  return a.allocated() ? static_cast<int>(a.extent(1)) : 0;
+}
 
 // Reads one array; false after a failure (trace written).
 class TableReader {
  public:
-  TableReader(Run& run, int unit, Text name, Status& st) : run_(run), unit_(unit), name_(name), st_(st) {}
+  TableReader(Run& run, int unit, Text name, Status& st)
+      : run_(run), unit_(unit), name_(name), st_(st) {}
 
   bool flags(Text header, CArray& a, int n) {
     return strs(header, Strs(a.allocated() ? a.data() : &dummy_c_, 1), cap1(a), n, 1);
@@ -112,8 +115,8 @@ bool echo_off(Run& run, Text name, FixedStr<5>& echo, Status& st) {
 
 }  // namespace
 
-void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int pgfb, int numfl, int ncsrig,
-            int& nucs, Status& st) {
+void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int pgfb, int numfl,
+            int ncsrig, int& nucs, Status& st) {
   (void)caller;
   (void)pgfa;
   (void)pgfb;
@@ -128,29 +131,33 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
   if (!r.strs("DTXT", Strs(dt.c, 40), 1, 1, 40)) return;
   dtxt = dt;
   const int nig = t.NUMIG;
-  if (!r.texts("IGTP", t.IGTP, nig) || !r.ints("NCSR", t.NCSRIG, nig) || !r.ints("CSRI", t.CSRIG, ncsrig) ||
-      !r.flags("IGPS", t.IGPOSTSIM, nig))
+  if (!r.texts("IGTP", t.IGTP, nig) || !r.ints("NCSR", t.NCSRIG, nig) ||
+      !r.ints("CSRI", t.CSRIG, ncsrig) || !r.flags("IGPS", t.IGPOSTSIM, nig))
     return;
 
   const int ncs = m.NUMCS;
   if (ncs > 0) {
-    if (!r.texts("CSNM", m.CSNAM, ncs) || !r.ints("CNIN", m.CSNIND, ncs) || !r.ints("CSTN", m.CSSTN, m.NCSSTN))
+    if (!r.texts("CSNM", m.CSNAM, ncs) || !r.ints("CNIN", m.CSNIND, ncs) ||
+        !r.ints("CSTN", m.CSSTN, m.NCSSTN))
       return;
     if (!packed_starts(r, m.CSNIND, m.CSSTNP, ncs, m.NCSSTN, "E-CNIN/CSTN problem")) return;
     // "CSOW" passes through the storage of CSTP, which "CSTP" then fills.
     if (!r.flags("CSOW", m.CSTP, ncs)) return;
     for (int i = 1; i <= ncs; ++i) {
-      if (m.CSTP(i) == 'y') m.CSOW(i) = 1;
-      else if (m.CSTP(i) == 'n') m.CSOW(i) = 0;
+      if (m.CSTP(i) == 'y')
+        m.CSOW(i) = 1;
+      else if (m.CSTP(i) == 'n')
+        m.CSOW(i) = 0;
       else {
         r.bad("E-Unexpected CSOW");
         return;
       }
     }
-    if (!r.flags("CSSM", m.CSSMCH, ncs) || !r.flags("CSTP", m.CSTP, ncs) || !r.flags("CSAS", m.CSAS, ncs) ||
-        !r.flags("CSNU", m.CSNUD, ncs) || !r.ints("CSMD", m.CSMPDM, ncs) || !r.ints("CSMC", m.CSMPCD, ncs) ||
-        !r.flags("CSIU", m.CSIUFM, ncs) || !r.ints("CSDI", m.CSDIF, ncs) || !r.texts("CSLB", m.CSLB, ncs) ||
-        !r.ints("CSRP", m.CSVRP, ncs))
+    if (!r.flags("CSSM", m.CSSMCH, ncs) || !r.flags("CSTP", m.CSTP, ncs) ||
+        !r.flags("CSAS", m.CSAS, ncs) || !r.flags("CSNU", m.CSNUD, ncs) ||
+        !r.ints("CSMD", m.CSMPDM, ncs) || !r.ints("CSMC", m.CSMPCD, ncs) ||
+        !r.flags("CSIU", m.CSIUFM, ncs) || !r.ints("CSDI", m.CSDIF, ncs) ||
+        !r.texts("CSLB", m.CSLB, ncs) || !r.ints("CSRP", m.CSVRP, ncs))
       return;
     int32_t tp = 0;
     if (!r.ints("TPCR", &tp, 1, 1, 1, 1)) return;
@@ -164,24 +171,28 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
 
   const int nst = t.NUMST;
   if (nst > 0) {
-    if (!r.texts("STNM", t.STNM, nst) || !r.ints("SZUB", t.SZUB, nst) || !r.ints("ELAD", t.ELAD, nst) ||
-        !r.texts("STLB", t.STLB, nst) || !r.texts("STEH", t.STELHD, nst) || !r.ints("STEF", t.STELFN, nst) ||
-        !r.flags("ELST", t.STELST, nst) || !r.flags("STTP", t.STTP, nst) || !r.ints("STIS", t.STISCN, nst) ||
-        !r.ints("STIE", t.STIECN, nst) || !r.ints("STSI", t.STISIN, nst) || !r.ints("STEI", t.STIEIN, nst) ||
+    if (!r.texts("STNM", t.STNM, nst) || !r.ints("SZUB", t.SZUB, nst) ||
+        !r.ints("ELAD", t.ELAD, nst) || !r.texts("STLB", t.STLB, nst) ||
+        !r.texts("STEH", t.STELHD, nst) || !r.ints("STEF", t.STELFN, nst) ||
+        !r.flags("ELST", t.STELST, nst) || !r.flags("STTP", t.STTP, nst) ||
+        !r.ints("STIS", t.STISCN, nst) || !r.ints("STIE", t.STIECN, nst) ||
+        !r.ints("STSI", t.STISIN, nst) || !r.ints("STEI", t.STIEIN, nst) ||
         !r.texts("STTM", t.STISTM, nst) || !r.flags("STPS", t.STPOSTSIM, nst))
       return;
   }
   const int nss = t.NUMSS;
-  if (!r.ints("SSLS", t.SSLTSN, nss) || !r.ints("SSBS", t.SSBGSN, nss) || !r.ints("SSEF", t.SSENFN, nss) ||
-      !r.texts("SSEH", t.SSENHD, nss) || !r.flags("SSPS", t.SSPOSTSIM, nss))
+  if (!r.ints("SSLS", t.SSLTSN, nss) || !r.ints("SSBS", t.SSBGSN, nss) ||
+      !r.ints("SSEF", t.SSENFN, nss) || !r.texts("SSEH", t.SSENHD, nss) ||
+      !r.flags("SSPS", t.SSPOSTSIM, nss))
     return;
 
   if (numfl > 0) {
     // "FLSM" passes through the storage of FLSTAT, which "FLST" then fills.
     if (!r.flags("FLSM", t.FLSTAT, numfl)) return;
     for (int i = 1; i <= numfl; ++i) t.FLSM(i) = t.FLSTAT(i) == 'y' ? 1 : 0;
-    if (!r.texts("FLTP", t.FLTYP, numfl) || !r.flags("FLST", t.FLSTAT, numfl) || !r.flags("FLFM", t.FLFM, numfl) ||
-        !r.texts("FLLN", t.FLLNAM, numfl) || !r.texts("FLAN", t.FLANAM, numfl) || !r.texts("FLTO", t.FLTOO, numfl) ||
+    if (!r.texts("FLTP", t.FLTYP, numfl) || !r.flags("FLST", t.FLSTAT, numfl) ||
+        !r.flags("FLFM", t.FLFM, numfl) || !r.texts("FLLN", t.FLLNAM, numfl) ||
+        !r.texts("FLAN", t.FLANAM, numfl) || !r.texts("FLTO", t.FLTOO, numfl) ||
         !r.flags("FLSP", t.FLSPSP, numfl))
       return;
   }
@@ -189,8 +200,8 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
 
   const int nrd = m.NUMRD;
   if (nrd > 0) {
-    if (!r.ints("RDFN", m.RDFLN, nrd) || !r.ints("RDAG", m.RDARG, nrd, 7) || !r.flags("RDIN", m.RDINIT, nrd) ||
-        !r.texts("RDHD", m.RDHD, nrd))
+    if (!r.ints("RDFN", m.RDFLN, nrd) || !r.ints("RDAG", m.RDARG, nrd, 7) ||
+        !r.flags("RDIN", m.RDINIT, nrd) || !r.texts("RDHD", m.RDHD, nrd))
       return;
     // The k-th READ of the tables is the k-th "rd" action; its coefficient
     // is the first entry listed for that action.
@@ -214,20 +225,27 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
   }
 
   const int ntr = t.NUMTR;
-  if (!r.ints("TRF1", t.TRFLN1, ntr) || !r.ints("TRF2", t.TRFLN2, ntr) || !r.texts("TRHD", t.TRHD, ntr)) return;
+  if (!r.ints("TRF1", t.TRFLN1, ntr) || !r.ints("TRF2", t.TRFLN2, ntr) ||
+      !r.texts("TRHD", t.TRHD, ntr))
+    return;
   const int nwr = t.NUMWR;
   if (nwr > 0) {
-    if (!r.ints("WRFN", t.WRFLN, nwr) || !r.texts("WRHD", t.WRHD, nwr) || !r.flags("WRVL", t.WRVLTP, nwr)) return;
+    if (!r.ints("WRFN", t.WRFLN, nwr) || !r.texts("WRHD", t.WRHD, nwr) ||
+        !r.flags("WRVL", t.WRVLTP, nwr))
+      return;
   }
   if (ncs > 0 && !in_range(r, run, "CSTN", m.CSSTN, m.NCSSTN, 1, nst)) return;
   if (!in_range(r, run, "CSRI", t.CSRIG, ncsrig, -100, ncs)) return;
-  if (nrd > 0 && (!in_range(r, run, "RDFN", m.RDFLN, nrd, -1, numfl) || !in_range(r, run, "RDHD", m.RDCSN, nrd, 1, ncs)))
+  if (nrd > 0 && (!in_range(r, run, "RDFN", m.RDFLN, nrd, -1, numfl) ||
+                  !in_range(r, run, "RDHD", m.RDCSN, nrd, 1, ncs)))
     return;
-  if (!in_range(r, run, "SSLS", t.SSLTSN, nss, 1, nst) || !in_range(r, run, "SSBS", t.SSBGSN, nss, 1, nst) ||
+  if (!in_range(r, run, "SSLS", t.SSLTSN, nss, 1, nst) ||
+      !in_range(r, run, "SSBS", t.SSBGSN, nss, 1, nst) ||
       !in_range(r, run, "SSEF", t.SSENFN, nss, 0, numfl))
     return;
   if (nst > 0 && !in_range(r, run, "STEF", t.STELFN, nst, 0, numfl)) return;
-  if (!in_range(r, run, "TRF1", t.TRFLN1, ntr, 1, numfl) || !in_range(r, run, "TRF2", t.TRFLN2, ntr, -numfl, numfl))
+  if (!in_range(r, run, "TRF1", t.TRFLN1, ntr, 1, numfl) ||
+      !in_range(r, run, "TRF2", t.TRFLN2, ntr, -numfl, numfl))
     return;
   if (nwr > 0 && !in_range(r, run, "WRFN", t.WRFLN, nwr, -1, numfl + 1)) return;
   KVSEHA(run, echo, st);
@@ -246,29 +264,35 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
 
   const int nvc = m.NUMVC;
   if (nvc >= 1 && pgf2 != 0) {
-    if (!r.texts("VCNM", m.VCNAM, nvc) || !r.flags("VCST", m.VCSTAT, nvc) || !r.ints("VNIN", m.VCNIND, nvc) ||
-        !r.ints("VSTN", m.VCSTN, m.NVCSTN))
+    if (!r.texts("VCNM", m.VCNAM, nvc) || !r.flags("VCST", m.VCSTAT, nvc) ||
+        !r.ints("VNIN", m.VCNIND, nvc) || !r.ints("VSTN", m.VCSTN, m.NVCSTN))
       return;
     if (!packed_starts(r, m.VCNIND, m.VCSTNP, nvc, m.NVCSTN, "E-VNIN/VSTN problem")) return;
-    if (!r.flags("VCPG", m.VCPGCH, nvc) || !r.texts("VCLB", m.VCLB, nvc) || !r.ints("NCSV", m.NCSMVC, nvc) ||
-        !r.ints("CSMV", m.CSMVC, ncsmvc) || !r.ints("VCLV", m.VCLEV, nvc) || !r.texts("VCLC", m.VCLEVC, nvc) ||
+    if (!r.flags("VCPG", m.VCPGCH, nvc) || !r.texts("VCLB", m.VCLB, nvc) ||
+        !r.ints("NCSV", m.NCSMVC, nvc) || !r.ints("CSMV", m.CSMVC, ncsmvc) ||
+        !r.ints("VCLV", m.VCLEV, nvc) || !r.texts("VCLC", m.VCLEVC, nvc) ||
         !r.flags("VCTP", m.VCTP, nvc))
       return;
-    if (!in_range(r, run, "VSTN", m.VCSTN, m.NVCSTN, 1, nst) || !in_range(r, run, "CSMV", m.CSMVC, ncsmvc, 1, m.NUMCS))
+    if (!in_range(r, run, "VSTN", m.VCSTN, m.NVCSTN, 1, nst) ||
+        !in_range(r, run, "CSMV", m.CSMVC, ncsmvc, 1, m.NUMCS))
       return;
     if (pgdsim) {
-      if (!r.strs("CVTP", Strs(m.CVCTP.allocated() ? m.CVCTP.data() : nullptr, 1), m.NUMCVC, m.NUMCVC, 1) ||
-          !r.strs("BVTP", Strs(m.BVCTP.allocated() ? m.BVCTP.data() : nullptr, 1), m.NUMBVC, m.NUMBVC, 1))
+      if (!r.strs("CVTP", Strs(m.CVCTP.allocated() ? m.CVCTP.data() : nullptr, 1), m.NUMCVC,
+                  m.NUMCVC, 1) ||
+          !r.strs("BVTP", Strs(m.BVCTP.allocated() ? m.BVCTP.data() : nullptr, 1), m.NUMBVC,
+                  m.NUMBVC, 1))
         return;
     }
   }
   const int neq = m.NUMEQ;
   if (neq > 0 && pgf2 != 0) {
-    if (!r.texts("EQNM", m.EQNAM, neq) || !r.texts("EQLB", m.EQLB, neq) || !r.flags("EQST", m.EQSTAT, neq) ||
-        !r.ints("ENIN", m.EQNIND, neq) || !r.ints("ESTN", m.EQSTN, m.NEQSTN))
+    if (!r.texts("EQNM", m.EQNAM, neq) || !r.texts("EQLB", m.EQLB, neq) ||
+        !r.flags("EQST", m.EQSTAT, neq) || !r.ints("ENIN", m.EQNIND, neq) ||
+        !r.ints("ESTN", m.EQSTN, m.NEQSTN))
       return;
     if (!packed_starts(r, m.EQNIND, m.EQSTNP, neq, m.NEQSTN, "E-ENIN/ESTN problem")) return;
-    if (!r.flags("EQPG", m.EQPGCH, neq) || !in_range(r, run, "ESTN", m.EQSTN, m.NEQSTN, 1, nst)) return;
+    if (!r.flags("EQPG", m.EQPGCH, neq) || !in_range(r, run, "ESTN", m.EQSTN, m.NEQSTN, 1, nst))
+      return;
   }
   const int ncp = cp.NUMCP;
   const int dcp = cp.CPINT.allocated() ? static_cast<int>(cp.CPINT.extent(2)) : 0;
@@ -280,8 +304,9 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
   if (st.error()) PERET(run, name);
 }
 
-void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates, AxsCounts& c,
-                       bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st) {
+void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates,
+                       AxsCounts& c, bool& complement, FixedStr<40>& axtdat, int& nucs,
+                       Status& st) {
   const Text name = "read_model_tables";
   QGRAXS(run, axsun, kAuxFileVersion, c, complement, st);
   if (st.ok()) create_model_tables(run, c, extra, st);
@@ -296,14 +321,16 @@ void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra,
   if (tp < 0 || tp > 100 * kMaxAuxEntries) {
     Status ms;
     KVTO2(run, "\\n \\%\\% Header 'TPCR' of the Auxiliary Table file holds %i,",
-          tp < 0 ? " below %i." : " above %i.", " ", " ", tp, tp < 0 ? 0 : 100 * kMaxAuxEntries, ms);
+          tp < 0 ? " below %i." : " above %i.", " ", " ", tp, tp < 0 ? 0 : 100 * kMaxAuxEntries,
+          ms);
     st.set("E-Auxiliary table entry out of range");
     return PERETM(run, name, st.text());
   }
   auto& m = run.mod<RVINC1>();
   m.TPCSVR = tp;
   ALCSVR(run, tp, st);
-  if (st.ok()) QGRXT1(run, axtun, "qg", axtdat, c.PGFLAG[0], c.PGFLAG[1], c.NUMFL, c.NCSRIG, nucs, st);
+  if (st.ok())
+    QGRXT1(run, axtun, "qg", axtdat, c.PGFLAG[0], c.PGFLAG[1], c.NUMFL, c.NCSRIG, nucs, st);
   if (st.ok()) QGRXT2(run, axtun, "qg", c.PGFLAG[1], c.PGFLAG[4] != 0, c.NCSMVC, st);
   if (st.error()) PERET(run, name);
 }

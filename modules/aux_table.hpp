@@ -3,9 +3,9 @@
 // tables have been created with the counts of the Auxiliary Statement file.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/aux_statement.hpp"
 #include "modules/table_creation.hpp"
 
@@ -16,8 +16,8 @@ namespace kv {
 // number of coefficient entries of the action list (both from the
 // Auxiliary Statement file). dtxt gets the file's creation text and nucs
 // the value of "NUCS". pgfa and pgfb are not used.
-void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int pgfb, int numfl, int ncsrig,
-            int& nucs, Status& st);
+void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int pgfb, int numfl,
+            int ncsrig, int& nucs, Status& st);
 
 // Variables and equations (only when pgf2, the second program flag, is
 // nonzero), then the complementarities. ncsmvc: the number of coefficient
@@ -29,7 +29,7 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
 // extra statements, the creation-date check (left out when check_dates is
 // false, debug flag 26), the main program's own "TPCR" read with the
 // creation of CSVRST, then QGRXT1 and QGRXT2. nucs gets "NUCS".
-void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates, AxsCounts& c,
-                       bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st);
+void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates,
+                       AxsCounts& c, bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st);
 
 }  // namespace kv

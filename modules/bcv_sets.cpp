@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -36,7 +36,8 @@ bool count_of(Run& run, int unit, Text header, Text name, int& n, Status& st) {
   }
   // The reader takes c integers of 4 bytes from this array: a count the
   // file cannot hold marks a damaged file before tables are made for it.
-  if (c < 0 || c > std::numeric_limits<int32_t>::max() - 1 || c * 4 > std::max<int64_t>(fl_size(run, unit), 0)) {
+  if (c < 0 || c > std::numeric_limits<int32_t>::max() - 1 ||
+      c * 4 > std::max<int64_t>(fl_size(run, unit), 0)) {
     internal(run, name, "E-Unexpected count on the BCV file", st);
     return false;
   }
@@ -50,18 +51,24 @@ void echo_by(Run& run, bool echo1, Status& st) { KVSEHA(run, echo1 ? "on" : "off
 
 }  // namespace
 
-void QGNTB1(Run& run, int unit, int numst, int numss, int& nstf, int& nssf, int& nssmp, Status& st) {
+void QGNTB1(Run& run, int unit, int numst, int numss, int& nstf, int& nssf, int& nssmp,
+            Status& st) {
   const Text name = "QGNTB1";
-  if (!count_of(run, unit, "SSZ ", name, nstf, st) || !count_of(run, unit, "SSMP", name, nssmp, st) ||
-      !count_of(run, unit, "SSIO", name, nssf, st))
+  if (!count_of(run, unit, "SSZ ", name, nstf, st) ||
+      !count_of(run, unit, "SSMP", name, nssmp, st) || !count_of(run, unit, "SSIO", name, nssf, st))
     return;
   if (numst <= nstf && numss <= nssf) return;
   Status ms;
-  KVTO1(run, "\\n The BCV file you are reading is not compatible %s.", "the model Auxiliary files", 0, ms);
-  if (ms.ok() && nstf < numst) KVTO2(run, " The BCV file has %i sets but the model has %i.", "\\x", " ", " ", nstf, numst, ms);
+  KVTO1(run, "\\n The BCV file you are reading is not compatible %s.", "the model Auxiliary files",
+        0, ms);
+  if (ms.ok() && nstf < numst)
+    KVTO2(run, " The BCV file has %i sets but the model has %i.", "\\x", " ", " ", nstf, numst, ms);
   if (ms.ok() && nssf < numss)
-    KVTO2(run, " The BCV file has %i subsets but the model has %i.", "\\x", " ", " ", nssf, numss, ms);
-  if (ms.ok()) KVTO1(run, "\\n Rerun this, creating the Equations and BCV %s.\\n", "files from scratch", 0, ms);
+    KVTO2(run, " The BCV file has %i subsets but the model has %i.", "\\x", " ", " ", nssf, numss,
+          ms);
+  if (ms.ok())
+    KVTO1(run, "\\n Rerun this, creating the Equations and BCV %s.\\n", "files from scratch", 0,
+          ms);
   if (ms.error()) {
     st = ms;
     return PERET(run, name);
@@ -104,7 +111,8 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
 
   // 3. The counts must be those QGNTB1 found.
   int nsz = 0, nsio = 0;
-  if (!count_of(run, unit, "SSZ ", name, nsz, st) || !count_of(run, unit, "SSIO", name, nsio, st)) return;
+  if (!count_of(run, unit, "SSZ ", name, nsz, st) || !count_of(run, unit, "SSIO", name, nsio, st))
+    return;
   if (nsz != nstf || nsio != t.NUMSS) return internal(run, name, "E-NMSTF/NUMSSF problem", st);
 
   // 4, 5. Set and subset tables, subset maps.
@@ -117,7 +125,8 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
     return st.ok();
   };
   if (nstf > 0) {
-    if (!ints("SZUB", t.ELAD, mmnst, nstf) || !ints("SSZ ", t.SSZ, mmnst, nstf) || !ints("SIST", t.STIST, mmnst, nstf))
+    if (!ints("SZUB", t.ELAD, mmnst, nstf) || !ints("SSZ ", t.SSZ, mmnst, nstf) ||
+        !ints("SIST", t.STIST, mmnst, nstf))
       return;
     GETCVC(run, unit, "STNM", Strs(t.STNM.data()), mmnst, 1, nstf, 12, ln, st);
     if (st.error()) return PERET(run, name);
@@ -140,8 +149,8 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
   if (!found) return internal(run, name, "E-STELST info not available", st);
   int nread = 0;
   char dummy = ' ';
-  R1C1BD(run, unit, mmnst, "?MMNST", Strs(t.STELST.allocated() ? t.STELST.data() : &dummy, 1), 1, nread, kBlanks4,
-         st);
+  R1C1BD(run, unit, mmnst, "?MMNST", Strs(t.STELST.allocated() ? t.STELST.data() : &dummy, 1), 1,
+         nread, kBlanks4, st);
   if (st.error()) return PERET(run, name);
   if (nread != nstf) return internal(run, name, "E-N1/NUMSTF problem", st);
 
@@ -151,7 +160,8 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
     if (t.STELST(s) == 'k' && t.SSZ(s) > 0) total += t.SSZ(s);
   // Every name takes 12 bytes of the file: more than it can hold marks a
   // damaged file before a store is made for them.
-  if (total > std::numeric_limits<int32_t>::max() - 1 || total * 12 > std::max<int64_t>(fl_size(run, unit), 0))
+  if (total > std::numeric_limits<int32_t>::max() - 1 ||
+      total * 12 > std::max<int64_t>(fl_size(run, unit), 0))
     return internal(run, name, "E-Unexpected count on the BCV file", st);
   nel = static_cast<int>(total);
   echo_by(run, echo1, st);
@@ -174,8 +184,8 @@ void QGRTB2(Run& run, int unit, bool echo1, Status& st) {
   if (st.error()) PERET(run, name);
 }
 
-void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bool& namesfound, int& nnames,
-            Status& st) {
+void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bool& namesfound,
+            int& nnames, Status& st) {
   const Text name = "RDSTE2";
   auto& t = run.mod<RVINC5>();
   auto& el = run.mod<RVINC3>();
@@ -230,7 +240,8 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
       if (t.SSZ(s) < 0) return internal(run, name, "E-Expect STSZ at least zero", st);
       const char k = t.STELST(s);
       if (k == 'k') {
-        if (p > std::numeric_limits<int32_t>::max()) return internal(run, name, "E-Unexpected count on the BCV file", st);
+        if (p > std::numeric_limits<int32_t>::max())
+          return internal(run, name, "E-Unexpected count on the BCV file", st);
         t.ELAD(s) = static_cast<int32_t>(p);
         p += t.SSZ(s);
       } else if (k == 'u') {
@@ -263,7 +274,8 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
       if (!found) return;
       const int64_t last = int64_t{t.ELAD(s)} + t.SSZ(s) - 1;
       if (t.ELAD(s) < 1 || last > mmel) {
-        INCPAR(run, static_cast<int>(std::min<int64_t>(last, std::numeric_limits<int32_t>::max())), mmel, "MMEL", st);
+        INCPAR(run, static_cast<int>(std::min<int64_t>(last, std::numeric_limits<int32_t>::max())),
+               mmel, "MMEL", st);
         if (st.ok()) st.set("E-Parameter value problem");
         return PERET(run, name);
       }

@@ -5,9 +5,9 @@
 // more than they do.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -25,7 +25,7 @@ void QGRTB2(Run& run, int unit, bool echo1, Status& st);
 
 // Element status, element addresses and names. wtype is used when
 // have_wtype is set, else the file's own write type is taken.
-void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bool& namesfound, int& nnames,
-            Status& st);
+void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bool& namesfound,
+            int& nnames, Status& st);
 
 }  // namespace kv

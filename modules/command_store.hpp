@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/table_types.hpp"
 
 namespace kv {
@@ -14,7 +14,7 @@ namespace kv {
 struct KVCM {
   int32_t MMCMCH = 0;  // character capacity
   CArray CMCH;
-  int32_t MMCM = 0;    // statement capacity
+  int32_t MMCM = 0;  // statement capacity
   IArray CMST;
   IArray CMEN;
   int32_t NCM = 0;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
 #include "frame/messages.hpp"
-#include "frame/program_words.hpp"
+#include "frame/program_state.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/program_error.hpp"
 #include "startup/install_params.hpp"
@@ -40,7 +40,8 @@ bool caller_ok(Run& run, const std::string& caller, Text name, Status& st) {
 
 // One bracketed detail line with two integer items.
 bool line2(Run& run, Text fmt, int64_t a, int64_t b, Text name, Status& st) {
-  KVTOG(run, 't', 0, fmt, "\\x", "\\x", " ", " ", " ", static_cast<int>(a), static_cast<int>(b), 0.0f, 0.0f, st);
+  KVTOG(run, 't', 0, fmt, "\\x", "\\x", " ", " ", " ", static_cast<int>(a), static_cast<int>(b),
+        0.0f, 0.0f, st);
   if (st.error()) {
     PERET(run, name);
     return false;
@@ -74,7 +75,8 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
     MMLISTMEM = I * (4 * in.NCOL + 4);
     MCOMEM = in.MCOMP * (R + 3 * I);
   }
-  int64_t NSHK = 0, MMSHKMEM = 0, MSTSOLMEM = 0, XBNCOLMEM = 0, XBNCOLOLD = 0, VNFGAMEM = 0, DVNFGA = 0;
+  int64_t NSHK = 0, MMSHKMEM = 0, MSTSOLMEM = 0, XBNCOLMEM = 0, XBNCOLOLD = 0, VNFGAMEM = 0,
+          DVNFGA = 0;
   int64_t DIMMVMEM = 0, DIMMV = 0, NLEV = 0, LEVRESMEM = 0, NSOL1 = 0, SOL1MEM = 0;
   if (in.SIM || in.XF) {
     NSHK = in.NCOL - in.NROW + 1 + in.MCOMP;
@@ -93,13 +95,17 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
       DVNFGA = 1;
       DIMMVMEM = I + 1 + 4 * R;
       DIMMV = 1;
-      accR = 4; accI = 1; accB = 1;
+      accR = 4;
+      accI = 1;
+      accB = 1;
     } else {
       VNFGAMEM = 6 * in.COL;
       DVNFGA = in.COL;
       DIMMVMEM = in.COL * (1 + 4 * R + I);
       DIMMV = in.COL;
-      accR = 4 * in.COL; accI = in.COL; accB = in.COL;
+      accR = 4 * in.COL;
+      accI = in.COL;
+      accB = in.COL;
     }
     integers += accI;
     bytes += VNFGAMEM + accB;
@@ -125,12 +131,15 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
   const float x = megabytes(T);
 
   const std::string mb = megabyte_text(x);
-  KVTOG(run, 't', 0, "\\n Memory required for coefficient and sim-related", "\\n  arrays (QGMEM1 part) in this program is",
-        "\\n   approximately %t MB (megabytes).", mb, " ", " ", 0, 0, 0.0f, 0.0f, st);
+  KVTOG(run, 't', 0, "\\n Memory required for coefficient and sim-related",
+        "\\n  arrays (QGMEM1 part) in this program is", "\\n   approximately %t MB (megabytes).",
+        mb, " ", " ", 0, 0, 0.0f, 0.0f, st);
   if (st.error()) return PERET(run, "QGMEM1");
   const int64_t coeff = in.NR * R + in.NI * I;
-  if (!line2(run, "  [This includes %i bytes for the Coefficients and\\n   %i bytes for the Updated Coefficients.]", coeff,
-             in.SIM ? in.UPD * R : 0, "QGMEM1", st))
+  if (!line2(run,
+             "  [This includes %i bytes for the Coefficients and\\n   %i bytes for the Updated "
+             "Coefficients.]",
+             coeff, in.SIM ? in.UPD * R : 0, "QGMEM1", st))
     return;
   if (in.SIM) {
     const int64_t v = in.caller == "qg" ? 2 * in.RES * R : in.RES * R;
@@ -157,8 +166,8 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
   w.BACKSOLVEMEM = w.COEFFMEM + w.VARIABLESMEM + DIMMVMEM + SOL1MEM + MSTSOLMEM;
   w.LUSOLVEMEMEXCMMNZ = MSTSOLMEM + Sim1Mem;
   const int64_t V = in.caller == "qg" ? w.VARIABLESMEM : 0;
-  w.UNSHAREABLEQGMEM1 = w.TMEM1 - (w.UPDATEDCOEFFMEM + w.COEFFMEM + V) - (SOL1MEM + VNFGAMEM + DIMMVMEM + MSTSOLMEM) -
-                        (SIMWKMEM + Sim1Mem) - MCOMEM;
+  w.UNSHAREABLEQGMEM1 = w.TMEM1 - (w.UPDATEDCOEFFMEM + w.COEFFMEM + V) -
+                        (SOL1MEM + VNFGAMEM + DIMMVMEM + MSTSOLMEM) - (SIMWKMEM + Sim1Mem) - MCOMEM;
 
   if (run.mod<QGDEBG>().DEBG[96] == 0) return;
   if (in.LUF) {
@@ -179,10 +188,14 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
     if (!line2(run, "  [MMLVALMEM is %i (TLVAL=%i).]", MMLVALMEM, in.TLVAL, "QGMEM1", st)) return;
     if (!line2(run, "  [SIMWKMEM is %i.]", SIMWKMEM, 0, "QGMEM1", st)) return;
   }
-  if (!line2(run, "  [FormulasMem is %i, LUSolveMemExcMMNZ is %i.]", w.FORMULASMEM, w.LUSOLVEMEMEXCMMNZ, "QGMEM1", st))
+  if (!line2(run, "  [FormulasMem is %i, LUSolveMemExcMMNZ is %i.]", w.FORMULASMEM,
+             w.LUSOLVEMEMEXCMMNZ, "QGMEM1", st))
     return;
-  if (!line2(run, "  [BacksolveMem is %i, UpdateMem is %i.]", w.BACKSOLVEMEM, w.UPDATEMEM, "QGMEM1", st)) return;
-  if (!line2(run, "  [ExtrapMem is %i, UnShareableQGMem1 is %i.]", w.EXTRAPMEM, w.UNSHAREABLEQGMEM1, "QGMEM1", st))
+  if (!line2(run, "  [BacksolveMem is %i, UpdateMem is %i.]", w.BACKSOLVEMEM, w.UPDATEMEM, "QGMEM1",
+             st))
+    return;
+  if (!line2(run, "  [ExtrapMem is %i, UnShareableQGMem1 is %i.]", w.EXTRAPMEM, w.UNSHAREABLEQGMEM1,
+             "QGMEM1", st))
     return;
   line2(run, "  [SubmatricesMem is %i, Sim1Mem is %i.]", w.SUBMATRICESMEM, Sim1Mem, "QGMEM1", st);
 }
@@ -199,7 +212,8 @@ void QGMEM2(Run& run, const Mem2Input& in, int64_t& TMEM2, Status& st) {
   const int64_t subsets = in.NUMSS + in.NEXSS;
   const int64_t writes = in.NUMWR + in.NEXWR;
   const int64_t files = in.NUMFL + in.NEXFL + 3;
-  ni += in.A2 + actions + K5 + 8 * sets + 4 * subsets + 16 * in.NUMCS + in.NCSSTN + writes + 10 * in.NUMRD + 2 * files;
+  ni += in.A2 + actions + K5 + 8 * sets + 4 * subsets + 16 * in.NUMCS + in.NCSSTN + writes +
+        10 * in.NUMRD + 2 * files;
   nb += 3 * actions + 104 * sets + 96 * in.NUMCS + 4 * writes + 72 * in.NUMRD + 1231 * files;
   if (in.EQF) {
     ni += 14 * in.NUMVC + in.NVCSTN + 4 * in.NUMEQ + in.NEQSTN + 7 * in.NUMCVC;
@@ -213,7 +227,8 @@ void QGMEM2(Run& run, const Mem2Input& in, int64_t& TMEM2, Status& st) {
   // programs are generated ones.
   TMEM2 = ni * I + nr * R + nb;
   run.mod<QGMEMWF>().TMEM2 = TMEM2;
-  KVTO2(run, "\\n Memory required for arrays whose size is \\n%s", "\\n  (the QGMEM2 part) in this program is %i bytes.",
+  KVTO2(run, "\\n Memory required for arrays whose size is \\n%s",
+        "\\n  (the QGMEM2 part) in this program is %i bytes.",
         "   determined by the QORDA file and condensation", " ", static_cast<int>(TMEM2), 0, st);
   if (st.error()) return PERET(run, "QGMEM2");
   if (in.EQF) {
@@ -246,11 +261,13 @@ void QGTMEM(Run& run, const TMemInput& in, Status& st) {
   if (in.NSUB > 1 || in.AUTOACC) sharing = sharing && w.USEMVWK && w.USEFGAWK;
   int64_t TotNo, Q1Share;
   if (in.SIM) {
-    TotNo = w.UNSHAREABLEQGMEM1 + w.TMEM2 + w.COEFFMEM + w.UPDATEDCOEFFMEM + w.VARIABLESMEM + LUNo + w.DIMMVMEM +
-            w.VNFGAMEM + w.SOL1MEM + w.MSTSOLMEM;
-    Q1Share = std::max({w.FORMULASMEM, w.EXTRAPMEM, w.UPDATEMEM, w.BACKSOLVEMEM, LUIf}) + w.UNSHAREABLEQGMEM1;
+    TotNo = w.UNSHAREABLEQGMEM1 + w.TMEM2 + w.COEFFMEM + w.UPDATEDCOEFFMEM + w.VARIABLESMEM + LUNo +
+            w.DIMMVMEM + w.VNFGAMEM + w.SOL1MEM + w.MSTSOLMEM;
+    Q1Share = std::max({w.FORMULASMEM, w.EXTRAPMEM, w.UPDATEMEM, w.BACKSOLVEMEM, LUIf}) +
+              w.UNSHAREABLEQGMEM1;
   } else if (in.FB) {
-    TotNo = w.UNSHAREABLEQGMEM1 + w.TMEM2 + w.COEFFMEM + LUNo + w.DIMMVMEM + w.VNFGAMEM + w.SOL1MEM + w.MSTSOLMEM;
+    TotNo = w.UNSHAREABLEQGMEM1 + w.TMEM2 + w.COEFFMEM + LUNo + w.DIMMVMEM + w.VNFGAMEM +
+            w.SOL1MEM + w.MSTSOLMEM;
     Q1Share = std::max(w.FORMULASMEM, LUIf) + w.UNSHAREABLEQGMEM1;
   } else {
     // Neither simulating nor post-simulation work: the parts that exist are
@@ -261,36 +278,47 @@ void QGTMEM(Run& run, const TMemInput& in, Status& st) {
   }
   const int64_t TotShare = w.TMEM2 + Q1Share;
   const int64_t total = sharing ? TotShare : TotNo;
-  KVTOG(run, 't', 0, "\\n Total memory used %s is approximately %t megabytes.", "\\x", "\\x", "so far for all arrays",
-        megabyte_text(megabytes(total)), " ", 0, 0, 0.0f, 0.0f, st);
+  KVTOG(run, 't', 0, "\\n Total memory used %s is approximately %t megabytes.", "\\x", "\\x",
+        "so far for all arrays", megabyte_text(megabytes(total)), " ", 0, 0, 0.0f, 0.0f, st);
   if (st.error()) return PERET(run, "QGTMEM");
-  KVTOG(run, 't', 0, " [This includes %t to MMNZ=%i, MMNZ1=%i and MMNZ2=%t.]", "\\x", "\\x", "memory relating",
-        std::to_string(C), " ", static_cast<int>(A), static_cast<int>(B), 0.0f, 0.0f, st);
+  KVTOG(run, 't', 0, " [This includes %t to MMNZ=%i, MMNZ1=%i and MMNZ2=%t.]", "\\x", "\\x",
+        "memory relating", std::to_string(C), " ", static_cast<int>(A), static_cast<int>(B), 0.0f,
+        0.0f, st);
   if (st.error()) return PERET(run, "QGTMEM");
   KVTO1(run, " [Add about %s for the memory used by the code.]", "5-10 megabytes", 0, st);
   if (st.error()) return PERET(run, "QGTMEM");
   if (sharing) {
-    KVTOG(run, 't', 0, " [If memory sharing was not %s %t megabytes.]", "\\x", "\\x", "being used, this would be approx",
-          megabyte_text(megabytes(TotNo)), " ", 0, 0, 0.0f, 0.0f, st);
+    KVTOG(run, 't', 0, " [If memory sharing was not %s %t megabytes.]", "\\x", "\\x",
+          "being used, this would be approx", megabyte_text(megabytes(TotNo)), " ", 0, 0, 0.0f,
+          0.0f, st);
     if (st.error()) return PERET(run, "QGTMEM");
   }
   if (run.mod<QGDEBG>().DEBG[96] == 0) return;
-  if (!line2(run, " [FormulasMem=%i, LUSolveMemUse=%i.] ", w.FORMULASMEM, LUUse, "QGTMEM", st)) return;
-  if (!line2(run, " [BacksolveMem=%i, UpdateMem=%i.]", w.BACKSOLVEMEM, w.UPDATEMEM, "QGTMEM", st)) return;
-  if (!line2(run, " [ExtrapMem=%i, QGMem1UseIfShare=%i.]", w.EXTRAPMEM, Q1Share, "QGTMEM", st)) return;
+  if (!line2(run, " [FormulasMem=%i, LUSolveMemUse=%i.] ", w.FORMULASMEM, LUUse, "QGTMEM", st))
+    return;
+  if (!line2(run, " [BacksolveMem=%i, UpdateMem=%i.]", w.BACKSOLVEMEM, w.UPDATEMEM, "QGTMEM", st))
+    return;
+  if (!line2(run, " [ExtrapMem=%i, QGMem1UseIfShare=%i.]", w.EXTRAPMEM, Q1Share, "QGTMEM", st))
+    return;
   if (!line2(run, " [TmemUseIfShare=%i.]", TotShare, 0, "QGTMEM", st)) return;
   if (in.MA48 == 1) {
     if (!line2(run, " [LHSNZBIG=%i.]", in.LHSNZBIG, 0, "QGTMEM", st)) return;
-    if (!line2(run, " [MA48AMMNZMemUseIfShare=%i, MA48BMMNZMemUseIfShare=%i.]", MA48A, MA48B, "QGTMEM", st)) return;
-    if (!line2(run, " [MMNZMemUseIfShare=%i, MMNZMemUseNoShare=%i.]", IfShare, NoShare, "QGTMEM", st)) return;
-    if (!line2(run, " [LUSolveMemUseIfShare=%i, LUSolveMemUseNoShare=%i.]", LUIf, LUNo, "QGTMEM", st)) return;
+    if (!line2(run, " [MA48AMMNZMemUseIfShare=%i, MA48BMMNZMemUseIfShare=%i.]", MA48A, MA48B,
+               "QGTMEM", st))
+      return;
+    if (!line2(run, " [MMNZMemUseIfShare=%i, MMNZMemUseNoShare=%i.]", IfShare, NoShare, "QGTMEM",
+               st))
+      return;
+    if (!line2(run, " [LUSolveMemUseIfShare=%i, LUSolveMemUseNoShare=%i.]", LUIf, LUNo, "QGTMEM",
+               st))
+      return;
   }
   if (sharing) {
     const int64_t W = w.DIMMVMEM + w.VNFGAMEM + w.SOL1MEM + w.MSTSOLMEM + w.COEFFMEM + NZUse;
     const float wm = megabytes(W) * 1.1f;
     if (wm > 0.1f) {
-      KVTO2(run, " [Total size of work files used to share memory", " is about %t MB.]", edit_f(wm, 10, 1), " ", 0, 0,
-            st);
+      KVTO2(run, " [Total size of work files used to share memory", " is about %t MB.]",
+            edit_f(wm, 10, 1), " ", 0, 0, st);
       if (st.error()) return PERET(run, "QGTMEM");
     }
   }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -35,12 +35,12 @@ struct Mem2Input {
   std::string caller = "qg";
   bool EQF = false;
   bool SIM = false;
-  int64_t A1 = 0;          // coefficient entries of the action list (length of CSRIG)
-  int64_t A2 = 0;          // coefficient entries of the variables (length of CSMVC)
+  int64_t A1 = 0;  // coefficient entries of the action list (length of CSRIG)
+  int64_t A2 = 0;  // coefficient entries of the variables (length of CSMVC)
   int64_t NUMIG = 0, NEXIG = 0;
   int64_t NEXST = 0, NEXWR = 0, NEXDS = 0, NEXSS = 0, NEXFL = 0;
   int64_t NUMST = 0, NUMSS = 0, NUMCS = 0, NCSSTN = 0, NUMWR = 0, NUMRD = 0;
-  int64_t NUMFL = 0;       // file count of the Auxiliary Statement file
+  int64_t NUMFL = 0;  // file count of the Auxiliary Statement file
   int64_t NUMVC = 0, NVCSTN = 0, NUMEQ = 0, NEQSTN = 0, NUMCVC = 0;
   int64_t NUMBVC = 0, LCVCSTN = 0, LBVCSTN = 0;  // lengths after NUMCVC and NUMBVC
 };
@@ -49,7 +49,7 @@ struct TMemInput {
   bool AUTOACC = false;
   int64_t NSUB = 1;
   bool SIM = false;
-  bool FB = false;         // totals of a run that does not simulate wanted
+  bool FB = false;  // totals of a run that does not simulate wanted
   int64_t MMNZ = 1, MMNZ1 = 1, MMNZ2 = 1;
   int64_t SMMNZ = 1, SMMNZ1 = 1, SMMNZ2 = 1;
   int MA48 = 1;

@@ -31,7 +31,7 @@ struct RVINC1 {
   CArray CSTP;
   IArray CSNIND;
   IArray CSSTNP;
-  IArray CSDIM;      // MMNCS x 7
+  IArray CSDIM;  // MMNCS x 7
   CArray CSPOSTSIM;
   IArray CSOW;
   CArray CSAS, CSSMCH, CSNUD, CSIUFM;
@@ -39,9 +39,9 @@ struct RVINC1 {
   IArray CSVRP;
   CArray CSCALC;
   IArray CSWKST;
-  IArray UCWKST;     // MMNCS + 1
+  IArray UCWKST;  // MMNCS + 1
   IArray DWKPOS;
-  IArray CSPOS;      // created by the main program right after ALLCS
+  IArray CSPOS;  // created by the main program right after ALLCS
 
   // Packed lists of the coefficients.
   int32_t DCSSTN = 0;
@@ -57,7 +57,7 @@ struct RVINC1 {
   int32_t NUMRD = 0;
   TArray<4> RDHD;
   IArray RDFLN;
-  IArray RDARG;      // MMNRD x 7
+  IArray RDARG;  // MMNRD x 7
   CArray RDINIT;
   IArray RDCSN;
   CArray RDTXOR;
@@ -71,17 +71,17 @@ struct RVINC1 {
   TArray<80> VCLB;
   CArray VCTP;
   CArray VCSTAT;
-  IArray VCNIND;     // MMNVC + 1
+  IArray VCNIND;  // MMNVC + 1
   IArray VCSTNP;
-  IArray VCDIM;      // MMNVC x 7
+  IArray VCDIM;  // MMNVC x 7
   IArray NCP;
-  IArray VCWKST;     // MMNVC + 1
+  IArray VCWKST;  // MMNVC + 1
   IArray NCSMVC;
   CArray VCPGCH;
   IArray VCLEV;
   TArray<16> VCLEVC;
   CArray SMND;
-  IArray COLBF;      // reserved
+  IArray COLBF;  // reserved
   int32_t DVCSTN = 0;
   int32_t NVCSTN = 0;
   IArray VCSTN;
@@ -123,7 +123,7 @@ struct RVINC1 {
   IArray BVCNCP;
   TArray<12> BVCLVN;
   CArray VCLVC1;
-  IArray SBCOMP;          // reserved
+  IArray SBCOMP;  // reserved
   int32_t DBVCSN = 0;
   IArray BVCSTN;
 };

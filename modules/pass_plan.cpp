@@ -8,7 +8,7 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
-#include "frame/program_words.hpp"
+#include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/program_error.hpp"
@@ -97,7 +97,9 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     if (T > t.DCSRIG) return internal(run, "E-NCSRIG/DCSRIG problem", st);
   }
   auto entry = [&](int i, int j) { return t.CSRIG(start[static_cast<size_t>(i)] + j); };
-  auto fixed = [&](int k) { return k >= 1 && k <= c.NUMCS && c.CSMPDM(k) >= 1 && c.CSMPCD(k) >= 1; };
+  auto fixed = [&](int k) {
+    return k >= 1 && k <= c.NUMCS && c.CSMPDM(k) >= 1 && c.CSMPCD(k) >= 1;
+  };
   auto calc = [&](int k) { return k >= 1 && k <= c.NUMCS && c.CSCALC(k) == 'y'; };
 
   // Backward sweep.
@@ -195,7 +197,8 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
       if (trimmed(t.IGTP(i)) != "rd" || t.NCSRIG(i) != 2 || t.DOIG(i) != 'y') continue;
       const int last = in.PRELIM ? t.NUMIG : i - 1;
       for (int j = 1; j <= last; ++j) {
-        if (trimmed(t.IGTP(j)) == "rd" && t.NCSRIG(j) == 2 && entry(j, 2) == entry(i, 2)) t.DOIG(j) = 'y';
+        if (trimmed(t.IGTP(j)) == "rd" && t.NCSRIG(j) == 2 && entry(j, 2) == entry(i, 2))
+          t.DOIG(j) = 'y';
       }
     }
   }

@@ -13,8 +13,14 @@ void give(const CArray& flags, int number, char* out, int len) {
 }
 }  // namespace
 
-void QBSSTP(Run& run, int number, char* flag, int len, Status&) { give(run.mod<RVINC5>().STPOSTSIM, number, flag, len); }
-void QBSSSP(Run& run, int number, char* flag, int len, Status&) { give(run.mod<RVINC5>().SSPOSTSIM, number, flag, len); }
-void QBSCSP(Run& run, int number, char* flag, int len, Status&) { give(run.mod<RVINC1>().CSPOSTSIM, number, flag, len); }
+void QBSSTP(Run& run, int number, char* flag, int len, Status&) {
+  give(run.mod<RVINC5>().STPOSTSIM, number, flag, len);
+}
+void QBSSSP(Run& run, int number, char* flag, int len, Status&) {
+  give(run.mod<RVINC5>().SSPOSTSIM, number, flag, len);
+}
+void QBSCSP(Run& run, int number, char* flag, int len, Status&) {
+  give(run.mod<RVINC1>().CSPOSTSIM, number, flag, len);
+}
 
 }  // namespace kv

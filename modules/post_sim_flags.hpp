@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -14,10 +14,16 @@ void QBSSTP(Run& run, int number, char* flag, int len, Status& st);
 void QBSSSP(Run& run, int number, char* flag, int len, Status& st);
 void QBSCSP(Run& run, int number, char* flag, int len, Status& st);
 template <int N>
-void QBSSTP(Run& run, int number, FixedStr<N>& flag, Status& st) { QBSSTP(run, number, flag.c, N, st); }
+void QBSSTP(Run& run, int number, FixedStr<N>& flag, Status& st) {
+  QBSSTP(run, number, flag.c, N, st);
+}
 template <int N>
-void QBSSSP(Run& run, int number, FixedStr<N>& flag, Status& st) { QBSSSP(run, number, flag.c, N, st); }
+void QBSSSP(Run& run, int number, FixedStr<N>& flag, Status& st) {
+  QBSSSP(run, number, flag.c, N, st);
+}
 template <int N>
-void QBSCSP(Run& run, int number, FixedStr<N>& flag, Status& st) { QBSCSP(run, number, flag.c, N, st); }
+void QBSCSP(Run& run, int number, FixedStr<N>& flag, Status& st) {
+  QBSCSP(run, number, flag.c, N, st);
+}
 
 }  // namespace kv

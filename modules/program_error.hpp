@@ -3,10 +3,10 @@
 // terminal and the trace line of the routine.
 #pragma once
 
-#include "frame/fixed_text.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/messages.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
 
 namespace kv {
 

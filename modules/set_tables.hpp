@@ -41,7 +41,7 @@ struct RVINC5 : RVINC5SIM {
   int32_t NUMSS = 0;
   IArray SSLTSN;
   IArray SSBGSN;
-  IArray SSMPST;     // MMNSS + 1
+  IArray SSMPST;  // MMNSS + 1
   IArray SSENFN;
   TArray<4> SSENHD;
   IArray SSIOS;
@@ -59,8 +59,8 @@ struct RVINC5 : RVINC5SIM {
   TArray<3> FLTOO;
   IArray FLSM;
   IArray FLRLS, FLUDH1, FLNTRU;
-  TArray<512> AFN;   // MMNFL x 9
-  CArray AFS;        // MMNFL x 9
+  TArray<512> AFN;  // MMNFL x 9
+  CArray AFS;       // MMNFL x 9
   CArray FLTEMPCOPY;
 
   // WRITE statements (ALLWR).

@@ -2,8 +2,8 @@
 // size 1 for almost every group.
 #pragma once
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 

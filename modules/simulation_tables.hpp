@@ -23,13 +23,13 @@ struct RVINC5SIM {
   int32_t MBNCOL = 0;
   RArray ENDSOL, PNDSOL;
   int32_t MMNROW = 0;
-  RArray CUMCOL;                     // MMNROW x (MMSBT + 1)
+  RArray CUMCOL;  // MMNROW x (MMSBT + 1)
   int32_t MMNCOL = 0;
-  IArray COLPTR;                     // MMNCOL + 1
+  IArray COLPTR;  // MMNCOL + 1
   RArray XSHOCK, XSHOC2, XSHOC3;
   IArray LHSMAP;
   CArray ENV, BGSET1, SBSET1;
-  CArray SHENV;                      // MMNCOL x (MMSBT + 1)
+  CArray SHENV;  // MMNCOL x (MMSBT + 1)
   CArray CPXNAP, CPSHAP;
   RArray CPFSOL;
   int32_t DSIMRW = 0;
@@ -45,17 +45,17 @@ struct RVINC5SIM {
   RArray LEVRES;
   RArray FULSOL, CPMSOL;
   int32_t DIM1_LSTSOL = 0;
-  RArray LSTSOL;                     // N x (MMSBT + 1)
+  RArray LSTSOL;  // N x (MMSBT + 1)
   int32_t DIM1_MSTSOL = 0;
-  RArray MSTSOL;                     // N x (MMSBT + 1) x DMSTSL
+  RArray MSTSOL;  // N x (MMSBT + 1) x DMSTSL
   int32_t DSCAL = 0;
   RArray RSCAL, CSCAL;
   int32_t DKEEP1 = 0;
-  RArray RHS;                        // MMNROW
+  RArray RHS;  // MMNROW
   RArray ITREFY, ITREFR, ITRFAR;
   DArray ITRFDR;
-  IArray IWW;                        // 9 N
-  IArray IKEEP1;                     // 10 N + 7
+  IArray IWW;     // 9 N
+  IArray IKEEP1;  // 10 N + 7
   int32_t NEWTERR_DIM = 0;
   RArray NEWTERR;
   // Set by the simulation set-up before the allocators run.
@@ -73,16 +73,16 @@ struct RVINC5B {
 
 struct QGMNZ {
   int32_t MMNZ = 0, MMNZ1 = 0, MMNZ2 = 0, MMNZ48 = 0, MINMMNZ = 0;
-  IArray EQROW;                      // MMNZ
-  IArray EQCOL;                      // MMNZ2
-  RArray EQCOEF;                     // MMNZ1
+  IArray EQROW;   // MMNZ
+  IArray EQCOL;   // MMNZ2
+  RArray EQCOEF;  // MMNZ1
 };
 
 struct RVCOMP {
   int32_t NUMCP = 0;
   int32_t MMNCP = 0;
-  IArray CPINT;                      // 11 x N
-  RArray CPREAL;                     // 2 x N
+  IArray CPINT;   // 11 x N
+  RArray CPREAL;  // 2 x N
   TArray<63> CPCHAR;
   RArray CPEACTOL, CPBACTOL;
 };

@@ -5,18 +5,17 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "cmdfile/command_reader.hpp"
+#include "cmdfile/statement_words.hpp"
 #include "frame/consistency_checks.hpp"
-#include "frame/main_program.hpp"
 #include "frame/messages.hpp"
-#include "frame/program_words.hpp"
+#include "frame/program_state.hpp"
 #include "modules/argument_sizes.hpp"
+#include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
-#include "cmdfile/command_reader.hpp"
-#include "cmdfile/statement_words.hpp"
-#include "modules/command_store.hpp"
 #include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
 
@@ -91,11 +90,11 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   out.UPD = UPD;
   out.RES = RES;
   if (run.mod<QGDEBG>().DEBG[97] != 0) {
-    KVTOG(run, 't', 0, " DRCMEM=%i, DICMEM=%i", "\\x", "\\x", " ", " ", " ", static_cast<int>(RC), static_cast<int>(IC),
-          0.0f, 0.0f, st);
+    KVTOG(run, 't', 0, " DRCMEM=%i, DICMEM=%i", "\\x", "\\x", " ", " ", " ", static_cast<int>(RC),
+          static_cast<int>(IC), 0.0f, 0.0f, st);
     if (st.ok())
-      KVTOG(run, 't', 0, " DUCMEM=%i, DSMRES=%i", "\\x", "\\x", " ", " ", " ", static_cast<int>(UPD),
-            static_cast<int>(RES), 0.0f, 0.0f, st);
+      KVTOG(run, 't', 0, " DUCMEM=%i, DSMRES=%i", "\\x", "\\x", " ", " ", " ",
+            static_cast<int>(UPD), static_cast<int>(RES), 0.0f, 0.0f, st);
     if (st.ok()) KVTO1(run, " TMEM=%i ", " ", static_cast<int>(TMEM), st);
     if (st.error()) return PERET(run, "QGAPR3");
   }
@@ -107,7 +106,8 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
     const char* names[] = {"TPRCM = %i", "TPICM = %i", "TPUCM = %i", "XSMRES = %i", "TMEM = %i"};
     const int64_t vals[] = {RC, IC, UPD, RES, TMEM};
     for (int k = 0; k < 5; ++k) {
-      KVTOG(run, 'u', ru, names[k], "\\x", "\\x", " ", " ", " ", static_cast<int>(vals[k]), 0, 0.0f, 0.0f, st);
+      KVTOG(run, 'u', ru, names[k], "\\x", "\\x", " ", " ", " ", static_cast<int>(vals[k]), 0, 0.0f,
+            0.0f, st);
       if (st.error()) return PERET(run, "QGAPR3");
     }
   }
@@ -201,7 +201,8 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   if (in.caller == "rv" && RES2 != R0) return program_error(run, "QGAPR3", "E-XXSMRS problem", st);
 }
 
-void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s, Status& st) {
+void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s,
+                        Status& st) {
   const bool vo = trimmed(caller) == "vo";
   const bool given2 = s.MMNZ2 != -1;
   if (s.MMNZ == -1 && s.MMNZ1 == -1 && s.MMNZ2 == -1) return;
@@ -209,7 +210,8 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
   if (!given2) s.MMNZ2 = MA48 == 1 ? s.MMNZ : s.MMNZ1;
   if (ma48_original) {
     if (given2) {
-      KVTO1(run, "\\n(Ignoring \"start with mmnz2\" statement since %t.)", "are using original MA48 routines", 0, st);
+      KVTO1(run, "\\n(Ignoring \"start with mmnz2\" statement since %t.)",
+            "are using original MA48 routines", 0, st);
       if (st.error()) return PERET(run, "QGSNZ ");
     }
     s.MMNZ2 = std::max(s.MMNZ, s.MMNZ1);
@@ -220,8 +222,8 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
     s.MMNZ = s.MMNZ1 = std::max(s.MMNZ, s.MMNZ1);
   }
   if (vo) {
-    KVTOG(run, 't', 0, "\\n (Starting with MMNZ=%i, MMNZ1=%i.)", "\\x", "\\x", " ", " ", " ", static_cast<int>(s.MMNZ),
-          static_cast<int>(s.MMNZ1), 0.0f, 0.0f, st);
+    KVTOG(run, 't', 0, "\\n (Starting with MMNZ=%i, MMNZ1=%i.)", "\\x", "\\x", " ", " ", " ",
+          static_cast<int>(s.MMNZ), static_cast<int>(s.MMNZ1), 0.0f, 0.0f, st);
   } else {
     if (s.MMNZ2 < 0) {
       st.set("E-Negative integer not allowed here");
@@ -229,15 +231,16 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
     }
     const bool shared = run.mod<QGMEMWF>().NZSHM;
     KVTOG(run, 't', 0,
-          shared ? "\\n (Will start with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)" : "\\n (Starting with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)",
-          "\\x", "\\x", std::to_string(s.MMNZ2), " ", " ", static_cast<int>(s.MMNZ), static_cast<int>(s.MMNZ1), 0.0f,
-          0.0f, st);
+          shared ? "\\n (Will start with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)"
+                 : "\\n (Starting with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)",
+          "\\x", "\\x", std::to_string(s.MMNZ2), " ", " ", static_cast<int>(s.MMNZ),
+          static_cast<int>(s.MMNZ1), 0.0f, 0.0f, st);
   }
   if (st.error()) return PERET(run, "QGSNZ ");
 }
 
-void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_t& MMNZ1, int64_t& MMNZ2,
-           Status& st) {
+void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_t& MMNZ1,
+           int64_t& MMNZ2, Status& st) {
   const std::string_view c = trimmed(caller);
   if (c != "qg" && c != "rv" && c != "vo") {
     return program_error(run, "QGSNZ ", std::string("E-Unexpected CALLER: ") + std::string(c), st);

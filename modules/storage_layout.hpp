@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
 struct LayoutInput {
   std::string caller = "qg";
-  bool DIDPRE = false;     // the preliminary pass has been made
-  bool LAYOUT = true;      // work out the positions
-  bool SIMF = false;       // the program simulates (or the layout is asked for)
+  bool DIDPRE = false;  // the preliminary pass has been made
+  bool LAYOUT = true;   // work out the positions
+  bool SIMF = false;    // the program simulates (or the layout is asked for)
   bool UCSHM = false;
-  int64_t NROWS = 0;       // rows of the linear system
+  int64_t NROWS = 0;  // rows of the linear system
 };
 
 struct LayoutFigures {
@@ -38,10 +38,11 @@ struct StartSizes {
 };
 // Settles the sizes given (steps after the statements were found) and
 // reports them; ma48_original: the option "ma48 use_original" is set.
-void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s, Status& st);
+void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s,
+                        Status& st);
 // Reads the statements from the Command-file store; ORIGMA48: the option
 // "ma48 use_original" is set.
-void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_t& MMNZ1, int64_t& MMNZ2,
-           Status& st);
+void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_t& MMNZ1,
+           int64_t& MMNZ2, Status& st);
 
 }  // namespace kv

@@ -43,7 +43,8 @@ void QGINCP(Run& run, int needed, int current, Text name, Status& st) {
   // be the capacity it was made with.
   auto one = [&](auto& store, int32_t& cap, auto alloc) {
     if (current != cap) {
-      return program_error(run, "QGINCP", std::string("E-curval/") + std::string(nm) + " problem", st);
+      return program_error(run, "QGINCP", std::string("E-curval/") + std::string(nm) + " problem",
+                           st);
     }
     grow(run, store, cap, needed, current, alloc, st);
   };

@@ -35,7 +35,8 @@ void place_subset_map(Run& run, int ss, int size, Status& st) {
   auto& p = run.mod<QGPASS>();
   const int n = std::max(0, size);
   int needed = 0;
-  if (!needed_places(p.TPSSMP, n, needed)) return program_error(run, "place_subset_map", "E-Subset maps too large", st);
+  if (!needed_places(p.TPSSMP, n, needed))
+    return program_error(run, "place_subset_map", "E-Subset maps too large", st);
   QGINCP(run, needed, run.mod<RVINC6>().DSSMP, "DSSMP", st);
   if (st.error()) return PERET(run, "place_subset_map");
   t.SSMPST(ss) = p.TPSSMP + 1;
@@ -44,9 +45,11 @@ void place_subset_map(Run& run, int ss, int size, Status& st) {
 
 void place_coefficient(Run& run, int cs, int size, bool postsim, Status& st) {
   auto& c = run.mod<RVINC1>();
-  if (cs < 1 || cs > c.NUMCS) return program_error(run, "place_coefficient", "E - csno out of range", st);
+  if (cs < 1 || cs > c.NUMCS)
+    return program_error(run, "place_coefficient", "E - csno out of range", st);
   const char tp = c.CSTP(cs);
-  if (tp != 'r' && tp != 'i') return program_error(run, "place_coefficient", "E-Unexpected CSTP", st);
+  if (tp != 'r' && tp != 'i')
+    return program_error(run, "place_coefficient", "E-Unexpected CSTP", st);
   auto& p = run.mod<QGPASS>();
   auto& ps = run.mod<PSIMMOD2>();
   auto& g = run.mod<RVINC4>();

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 

@@ -24,7 +24,8 @@ void create_model_tables(Run& run, const AxsCounts& c, const ExtraCounts& x, Sta
 
   ALLCMV(run, atleast1(c.NCSMVC), st);
   if (st.ok()) ALLIG(run, atleast1(int64_t{c.NUMIG} + x.NEXIG + 100), st);
-  if (st.ok()) ALLRIG(run, atleast1(int64_t{c.NCSRIG} + 2 * int64_t{x.NEXST} + x.NEXWR + x.NEXDS), st);
+  if (st.ok())
+    ALLRIG(run, atleast1(int64_t{c.NCSRIG} + 2 * int64_t{x.NEXST} + x.NEXWR + x.NEXDS), st);
   if (st.ok()) ALLST(run, 'p', atleast1(int64_t{c.NUMST} + x.NEXST + 50), st);
   if (st.ok()) ALLSS(run, 'p', atleast1(int64_t{c.NUMSS} + x.NEXSS + 50), st);
   if (st.ok()) ALLCS(run, atleast1(c.NUMCS), st);

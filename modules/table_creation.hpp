@@ -3,8 +3,8 @@
 // (capacities below 1 raised to 1), and the module counts taken over.
 #pragma once
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/aux_statement.hpp"
 
 namespace kv {

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "frame/farray.hpp"
-#include "frame/fixed_text.hpp"
+#include "core/farray.hpp"
+#include "core/fixed_text.hpp"
 
 namespace kv {
 
-using CArray = FArray<char>;                // one-character flags
+using CArray = FArray<char>;  // one-character flags
 template <int N>
-using TArray = FArray<FixedStr<N>>;         // fixed-width, blank-padded texts
+using TArray = FArray<FixedStr<N>>;  // fixed-width, blank-padded texts
 
 // At most 7 arguments per coefficient, variable or equation.
 inline constexpr int kMaxArgs = 7;

@@ -2,8 +2,8 @@
 // work files while they are not needed, and bringing them back.
 #pragma once
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "startup/close_position.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/options_help.hpp"
@@ -26,8 +26,9 @@ constexpr const char* kNonRecovery = "E-Unexpected input in non-recovery mode";
 // in batch mode when batch is set (an answer outside "b", "l", blank ends
 // the run), otherwise in the current mode.
 void ask_log_mode(Run& run, bool force_batch, char& mode, Status& st) {
-  KVTO2(run, " Do you want output to go both to the terminal%s", "  or just to the log file  [L]?  %s",
-        " and the log file   [B]", "([B] is the default)", 0, 0, st);
+  KVTO2(run, " Do you want output to go both to the terminal%s",
+        "  or just to the log file  [L]?  %s", " and the log file   [B]", "([B] is the default)", 0,
+        0, st);
   if (st.error()) return;
   bool was = true;
   KVREC(run, was, st);
@@ -45,24 +46,29 @@ void report_lines(Run& run, int unit, Status& st) {
   if (st.error()) return;
   KVSRPT(run, true, unit, st);
   const int rel = run.mod<KVRCONM>().KVIRCON[14];
-  if (!st.error() && rel > 0) KVTOG(run, 'f', unit, "KVVer Large = %i", "\\x", "\\x", " ", " ", " ", rel, 0, 0, 0, st);
+  if (!st.error() && rel > 0)
+    KVTOG(run, 'f', unit, "KVVer Large = %i", "\\x", "\\x", " ", " ", " ", rel, 0, 0, 0, st);
   int ver = 0;
   KVPVI(run, ver);
-  if (!st.error() && ver > 0) KVTOG(run, 'f', unit, "PRVer Integer = %i", "\\x", "\\x", " ", " ", " ", ver, 0, 0, 0, st);
+  if (!st.error() && ver > 0)
+    KVTOG(run, 'f', unit, "PRVer Integer = %i", "\\x", "\\x", " ", " ", " ", ver, 0, 0, 0, st);
   FixedStr<6> id;
   KVCCMP(run, id, st);
-  if (!st.error()) KVTOG(run, 'f', unit, "Compiler identifier = %t", "\\x", "\\x", id, " ", " ", 0, 0, 0, 0, st);
+  if (!st.error())
+    KVTOG(run, 'f', unit, "Compiler identifier = %t", "\\x", "\\x", id, " ", " ", 0, 0, 0, 0, st);
   const KVBAS1& b = run.mod<KVBAS1>();
   if (!st.error())
-    KVTOG(run, 'f', unit, "Full path name of EXE known = %t", "\\x", "\\x", b.PROGRAMFULLPATHNAMEKNOWN ? "yes" : "no",
-          " ", " ", 0, 0, 0, 0, st);
+    KVTOG(run, 'f', unit, "Full path name of EXE known = %t", "\\x", "\\x",
+          b.PROGRAMFULLPATHNAMEKNOWN ? "yes" : "no", " ", " ", 0, 0, 0, 0, st);
   if (!st.error() && b.PROGRAMFULLPATHNAMEKNOWN)
-    KVTOG(run, 'f', unit, "Full path name of EXE = %t", "\\x", "\\x", b.PROGRAMFULLPATHNAME, " ", " ", 0, 0, 0, 0, st);
-  if (!st.error())
-    KVTOG(run, 'f', unit, "Current directory known = %t", "\\x", "\\x", b.CURRENTDIRECTORYKNOWN ? "yes" : "no", " ",
+    KVTOG(run, 'f', unit, "Full path name of EXE = %t", "\\x", "\\x", b.PROGRAMFULLPATHNAME, " ",
           " ", 0, 0, 0, 0, st);
+  if (!st.error())
+    KVTOG(run, 'f', unit, "Current directory known = %t", "\\x", "\\x",
+          b.CURRENTDIRECTORYKNOWN ? "yes" : "no", " ", " ", 0, 0, 0, 0, st);
   if (!st.error() && b.CURRENTDIRECTORYKNOWN)
-    KVTOG(run, 'f', unit, "CurrentDirectory = %t", "\\x", "\\x", b.CURRENTDIRECTORY, " ", " ", 0, 0, 0, 0, st);
+    KVTOG(run, 'f', unit, "CurrentDirectory = %t", "\\x", "\\x", b.CURRENTDIRECTORY, " ", " ", 0, 0,
+          0, 0, st);
 }
 
 // The Stored-input and Command files named on the command line are read
@@ -89,14 +95,16 @@ void note_command_line_inputs(Run& run, Status& st) {
 
 void KVBOP(Text option, bool& isbasic, Status& st) {
   (void)st;
-  static const char* const kCodes[] = {"bat", "bpr", "asi", "sti", "sif", "log", "rpt", "klg", "dro", "dre"};
+  static const char* const kCodes[] = {"bat", "bpr", "asi", "sti", "sif",
+                                       "log", "rpt", "klg", "dro", "dre"};
   isbasic = false;
   for (const char* c : kCodes)
     if (eq_fixed(option, Text(c))) isbasic = true;
 }
 
-void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& sti, bool& sif, bool& log,
-            FixedStr<70>& message, Text idline, bool& templog, bool& rpt, bool& klg, Status& st) {
+void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& sti, bool& sif,
+            bool& log, FixedStr<70>& message, Text idline, bool& templog, bool& rpt, bool& klg,
+            Status& st) {
   (void)idline;
   KVPBOPM& m = run.mod<KVPBOPM>();
   KVBAS1& b = run.mod<KVBAS1>();
@@ -137,8 +145,9 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
       message = opt == "sti" ? "Not taking inputs from a Stored-input file"
                              : "Not adding to an incomplete Stored-input file";
       if (sti != 'n') {
-        KVTO(run, opt == "sti" ? "\\n Cannot turn off Stored-input file input."
-                               : "\\n Cannot turn off adding to Stored-input file.",
+        KVTO(run,
+             opt == "sti" ? "\\n Cannot turn off Stored-input file input."
+                          : "\\n Cannot turn off adding to Stored-input file.",
              st);
         if (st.error()) return PERET(run, "KVPBOP");
         refuse();
@@ -277,7 +286,8 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
     }
     m.LOGUNIT = u;
     m.LOGMODE = mode;
-    message = mode == 'b' ? "Sending output to a log file (and the terminal)" : "Sending output just to a log file";
+    message = mode == 'b' ? "Sending output to a log file (and the terminal)"
+                          : "Sending output just to a log file";
     log = true;
     if (templog) {
       KVPLOG(run, u, st);
@@ -422,7 +432,8 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
       KVUNIT(run, "end", u, st);
       return;
     }
-    message = ok ? "Deleting specified file if run ok" : "Deleting specified file if run with error";
+    message =
+        ok ? "Deleting specified file if run ok" : "Deleting specified file if run with error";
     flag = true;
     KVDFRO(run, ok ? "so" : "se", flag, u, dname, st);
     done();
@@ -452,7 +463,8 @@ void KVSBOP(Run& run, bool batch, bool brief, Status& st) {
   if (st.error()) PERET(run, "KVSBOP");
 }
 
-void KVDBOP(Run& run, Text title, Text part, bool batch, bool brief, char sti, bool sif, bool log, Status& st) {
+void KVDBOP(Run& run, Text title, Text part, bool batch, bool brief, char sti, bool sif, bool log,
+            Status& st) {
   auto mark = [](bool on) { return Text(on ? "-->" : "   "); };
   auto row = [&](Text f1, Text f2, Text t1, Text t2) {
     if (st.error()) return;
@@ -462,14 +474,16 @@ void KVDBOP(Run& run, Text title, Text part, bool batch, bool brief, char sti, b
     row("\\n\\n %s%s", "\\x", "+++++++++++++++++++++++++++++++++++++++++++++++++", "+++++++++++");
     row("\\n\\n%s%s OPTIONS", "\\x", "                   ", title);
     row("%s ( --> indicates those in effect )", "\\x", "             ", " ");
-    row("\\n  %s BAT Run in batch         ", " %s STI Take inputs from a Stored-input file", mark(batch),
-        mark(sti == 'u'));
+    row("\\n  %s BAT Run in batch         ", " %s STI Take inputs from a Stored-input file",
+        mark(batch), mark(sti == 'u'));
     row("  %s BPR Brief prompts        ", " %s SIF Store inputs on a file", mark(brief), mark(sif));
-    row("  %s LOG Output to log file   ", " %s ASI Add to incomplete Stored-input file", mark(log), mark(sti == 'a'));
+    row("  %s LOG Output to log file   ", " %s ASI Add to incomplete Stored-input file", mark(log),
+        mark(sti == 'a'));
   } else if (eq_fixed(part, "bot")) {
     row("\\n Select an option   :  <opt>%s", "\\x", "      Deselect an option      : -<opt>", " ");
     row(" Help for an option : ?<opt>%s", "\\x", "      Help on all options     : ??", " ");
-    row(" Redisplay options  : /%s\\n", "\\x", "           Finish option selection : Carriage return", " ");
+    row(" Redisplay options  : /%s\\n", "\\x",
+        "           Finish option selection : Carriage return", " ");
   } else {
     st.set("E-Unexpected PART");
     KVPGER(run, 0);
@@ -575,7 +589,8 @@ void KVCBOP(Run& run, Text idline, bool keysallowed, bool nomenu, Status& st) {
     const bool off = sel[0] == '-';
     const Text opt = Text(sel).sub(off ? 2 : 1, off ? 4 : 3);
     FixedStr<70> message;
-    KVPBOP(run, off ? '-' : '+', opt, batch, brief, sti, sif, log, message, idline, templog, rpt, klg, st);
+    KVPBOP(run, off ? '-' : '+', opt, batch, brief, sti, sif, log, message, idline, templog, rpt,
+           klg, st);
     if (st.error()) return PERET(run, "KVCBOP");
     KVTO1(run, "%t\\n", message, 0, st);
     if (st.error()) return PERET(run, "KVCBOP");

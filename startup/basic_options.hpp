@@ -12,9 +12,9 @@
 //   KVDBSL  asks which debug flags to set
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {
@@ -28,11 +28,13 @@ struct KVPBOPM {
 };
 
 void KVCBOP(Run& run, Text idline, bool keysallowed, bool nomenu, Status& st);
-void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& sti, bool& sif, bool& log,
-            FixedStr<70>& message, Text idline, bool& templog, bool& rpt, bool& klg, Status& st);
+void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& sti, bool& sif,
+            bool& log, FixedStr<70>& message, Text idline, bool& templog, bool& rpt, bool& klg,
+            Status& st);
 void KVBOP(Text option, bool& isbasic, Status& st);
 void KVSBOP(Run& run, bool batch, bool brief, Status& st);
-void KVDBOP(Run& run, Text title, Text part, bool batch, bool brief, char sti, bool sif, bool log, Status& st);
+void KVDBOP(Run& run, Text title, Text part, bool batch, bool brief, char sti, bool sif, bool log,
+            Status& st);
 // flags points to element 1 of n debug flags.
 void KVDBSL(Run& run, int n, int* flags, Status& st);
 

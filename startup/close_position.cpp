@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
-#include "hafile/record_layer.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -26,8 +26,10 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
     fatal = true;
   }
   char action = ' ';
-  if (eq_fixed(status, "keep")) action = 'k';
-  else if (eq_fixed(status, "delete")) action = 'd';
+  if (eq_fixed(status, "keep"))
+    action = 'k';
+  else if (eq_fixed(status, "delete"))
+    action = 'd';
   else if (fatal) {
     action = 'k';
     KVTOWE(run, 't', 0, 'x', " (In subroutine CLFILE,");
@@ -59,7 +61,8 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
     if (ios > 0) {
       if (fatal) return;
       KVTOWE(run, 't', 0, 'x', " ");
-      KVTOWE(run, 't', 0, 'x', "   ** ERROR closing file attached to unit number " + right_int(unit, 6) + ".");
+      KVTOWE(run, 't', 0, 'x',
+             "   ** ERROR closing file attached to unit number " + right_int(unit, 6) + ".");
       KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
       KVTIOS(run, ios);
       st.set("E-Error closing unit");
@@ -124,8 +127,8 @@ void ENDSEQ(Run& run, int unit, Text kind, int& positioned, Status& st) {
   };
   auto read_error = [&](int ios) {
     Status own;
-    KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.)", " ",
-          " ", unit, ios, own);
+    KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
+          "\\n     (IOSTAT value is %i.)", " ", " ", unit, ios, own);
     if (own.error()) {
       st = own;
       return PERET(run, "ENDSEQ");
@@ -164,8 +167,8 @@ void KVBSP(Run& run, int unit, int count, Status& st) {
     const int ios = fl_backspace(run, unit);
     if (ios > 0) {
       Status own;
-      KVTO2(run, "\\n  ** ERROR backspacing file attached to unit number %i.", "\\n     (IOSTAT value is %i.)",
-            " ", " ", unit, ios, own);
+      KVTO2(run, "\\n  ** ERROR backspacing file attached to unit number %i.",
+            "\\n     (IOSTAT value is %i.)", " ", " ", unit, ios, own);
       KVTUN(run, unit);
       KVTIOS(run, ios);
       st.set("E-ERROR backspacing file");
@@ -179,7 +182,8 @@ void KVREW(Run& run, int unit, Status& st) {
   if (ios <= 0) return;
   if (st.error()) return;
   KVTOWE(run, 't', 0, 'x', " ");
-  KVTOWE(run, 't', 0, 'x', "   ** ERROR rewinding file attached to unit number " + right_int(unit, 6) + ".");
+  KVTOWE(run, 't', 0, 'x',
+         "   ** ERROR rewinding file attached to unit number " + right_int(unit, 6) + ".");
   KVTUN(run, unit);
   KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
   KVTIOS(run, ios);

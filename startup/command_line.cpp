@@ -176,8 +176,8 @@ void KVPCML(Run& run, Text kind, Status& st) {
     KVGNW3(run, L, col, 0, " ", 1, f2, fs, fe, st);
     if (st.error()) return PERET(run, "KVPCML");
     if (f2 == 0) {
-      KVTO2(run, "\\n \\%\\% Expected a file name to follow '%t' %s.", "\\x", Text(key), "on the command line", 0,
-            0, st);
+      KVTO2(run, "\\n \\%\\% Expected a file name to follow '%t' %s.", "\\x", Text(key),
+            "on the command line", 0, 0, st);
       if (st.error()) return PERET(run, "KVPCML");
       return fail(run, st, "E-File name missing on command line");
     }
@@ -204,19 +204,18 @@ void KVPCML(Run& run, Text kind, Status& st) {
 
     if (key == "-sti") {
       if (b.STICML) return twice("sti");
-      if (b.CMFCML)
-        return sti_and_cmf();
+      if (b.CMFCML) return sti_and_cmf();
       b.STICML = true;
       b.STIFIL = Text(fname);
       continue;
     }
     if (key == "-cmf") {
       if (b.CMFCML) return twice("cmf");
-      if (b.STICML)
-        return sti_and_cmf();
+      if (b.STICML) return sti_and_cmf();
       const std::string k = trim_str(kind);
       if (k != "RUNVEK" && k != "VOSKA" && k != "QGPROG") {
-        KVTO1(run, "\\n \\%\\% \"-cmf\" cannot appear on the command line %s.", "with this program", 0, st);
+        KVTO1(run, "\\n \\%\\% \"-cmf\" cannot appear on the command line %s.", "with this program",
+              0, st);
         if (st.error()) return PERET(run, "KVPCML");
         return fail(run, st, "E-\"-cmf\" not allowed here on command line");
       }

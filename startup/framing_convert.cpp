@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
+#include "core/le_bytes.hpp"
 #include "frame/io_reports.hpp"
-#include "frame/le_bytes.hpp"
 #include "frame/messages.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
@@ -111,22 +111,28 @@ void WR_LSE(Run& run, int unit, Text position, int value, int& extra, Status& st
   }
 }
 
-void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int silent, int& finished,
-            int& success, Status& st) {
+void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int silent,
+            int& finished, int& success, Status& st) {
   finished = 0;
   success = 0;
   FixedStr<80> reason;
   char in = ' ', out = ' ';
   bool test = false;
-  if (eq_fixed(rdcode, "nyr")) in = 'n';
-  else if (eq_fixed(rdcode, "nyq")) in = 'n', test = true;
-  else if (eq_fixed(rdcode, "zeb")) in = 'z';
-  else if (eq_fixed(rdcode, "zeq")) in = 'z', test = true;
+  if (eq_fixed(rdcode, "nyr"))
+    in = 'n';
+  else if (eq_fixed(rdcode, "nyq"))
+    in = 'n', test = true;
+  else if (eq_fixed(rdcode, "zeb"))
+    in = 'z';
+  else if (eq_fixed(rdcode, "zeq"))
+    in = 'z', test = true;
   else {
     return program_error(run, "KVTCLF", "E-Unexpected RDFLTP", st);
   }
-  if (eq_fixed(wrcode, "nyr")) out = 'n';
-  else if (eq_fixed(wrcode, "zeb")) out = 'z';
+  if (eq_fixed(wrcode, "nyr"))
+    out = 'n';
+  else if (eq_fixed(wrcode, "zeb"))
+    out = 'z';
   else if (!trimmed(wrcode).empty()) {
     return program_error(run, "KVTCLF", "E-Unexpected WRFLTP", st);
   }
@@ -160,8 +166,10 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
     finish_files();
   };
   auto fail = [&](const char* how) {  // error with the trace of this routine
-    if (how[0] == 'm') PERETM(run, "KVTCLF", st.text());
-    else PERET(run, "KVTCLF");
+    if (how[0] == 'm')
+      PERETM(run, "KVTCLF", st.text());
+    else
+      PERET(run, "KVTCLF");
     finish_files();
   };
   auto rd = [&](void* p, size_t n, size_t& got) { return fl_read_bytes(run, uin, p, n, got); };

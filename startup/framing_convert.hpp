@@ -24,9 +24,9 @@
 
 #include <string>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {
@@ -34,8 +34,8 @@ namespace kv {
 void KVCVBF(Run& run, Text name, int& converted, MutText opname, Status& st);
 void KVNYRCVB(Run& run, Text name, int report, int& converted, MutText opname, Status& st);
 void KVNYRTBF(Run& run, Text name, int& iostat, Status& st);
-void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int silent, int& finished,
-            int& success, Status& st);
+void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int silent,
+            int& finished, int& success, Status& st);
 void GET_RL(Run& run, int unit, int silent, int& length, int& extra, int& endflag, Status& st);
 void WR_LSE(Run& run, int unit, Text position, int value, int& extra, Status& st);
 void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st);

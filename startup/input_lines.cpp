@@ -4,9 +4,9 @@
 #include <istream>
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "startup/close_position.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/install_params.hpp"
 #include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
@@ -73,7 +73,8 @@ void KVISEX(MutText line, int& length, Status& st) {
   length = N;
 }
 
-void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count, Status& st) {
+void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count,
+            Status& st) {
   KVSTILM& m = run.mod<KVSTILM>();
   const int s = state == 'n' ? 1 : 2;
   switch (action) {
@@ -203,7 +204,8 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
             }
             KVIEFN(run, 0, sunit, "Finished reading incomplete Stored-input file", st);
             if (st.error()) return PERET(run, "KVINC2");
-            KVTO2(run, "\\n  Please respond to the previous prompt ", "and to all that follow.\\n%s",
+            KVTO2(run, "\\n  Please respond to the previous prompt ",
+                  "and to all that follow.\\n%s",
                   "  Your answers will be added to this Stored-input file.", " ", 0, 0, st);
             if (st.error()) return PERET(run, "KVINC2");
             KVCPMT(run, st);
@@ -237,11 +239,13 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
       bool refused = false;
       if (rch == ctrlz && !blank) {
         KVTOG(run, 't', 0, "\\n \\%\\% Found a Control-Z character in the %t",
-              "\\n   at character position %i in line %i.", "\\n   Please remove this character and try again.\\n",
-              source, " ", " ", rpos, rline, 0.0f, 0.0f, st);
+              "\\n   at character position %i in line %i.",
+              "\\n   Please remove this character and try again.\\n", source, " ", " ", rpos, rline,
+              0.0f, 0.0f, st);
         if (st.error()) return PERET(run, "KVINC2");
         KVTOG(run, 't', 0, "[Having such a character before the end of the file will",
-              "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
+              "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f,
+              st);
         refused = true;
       } else {
         std::string clean(static_cast<size_t>(L), ' ');
@@ -258,21 +262,22 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
         } else if (buf[static_cast<size_t>(P - 1)] == ctrlz) {
           KVTOG(run, 't', 0, "\\n \\%\\% Found a Control-Z character in the %t",
                 "\\n   at character position %i in line %i \\n%t",
-                "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P, lineno, 0.0f,
-                0.0f, st);
+                "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P,
+                lineno, 0.0f, 0.0f, st);
           if (st.error()) return PERET(run, "KVINC2");
           KVTOG(run, 't', 0, "[Having such a character before the end of the file will",
-                "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
+                "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f,
+                st);
           refused = true;
         } else {
           const int code = static_cast<unsigned char>(buf[static_cast<size_t>(P - 1)]);
           KVTOG(run, 't', 0, "\\n \\%\\% Found a Control Character in the %t",
                 "\\n   at character position %i in line %i\\n%t",
-                "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P, lineno, 0.0f,
-                0.0f, st);
+                "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P,
+                lineno, 0.0f, 0.0f, st);
           if (st.error()) return PERET(run, "KVINC2");
-          KVTOG(run, 't', 0, "   [The offending character has ICHAR value %i.]\\n", "\\x", "\\x", " ", " ", " ",
-                code, 0, 0.0f, 0.0f, st);
+          KVTOG(run, 't', 0, "   [The offending character has ICHAR value %i.]\\n", "\\x", "\\x",
+                " ", " ", " ", code, 0, 0.0f, 0.0f, st);
           refused = true;
         }
       }
@@ -304,8 +309,8 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
     if (unit == 0 && N > kAnswerMax) {
       KVTOG(run, 't', 0, "\\n \\%\\% Problem reading input from terminal (or STI file).",
             "\\n  Maximum number of characters accepted is %i but",
-            "\\n   input line has at least %i non-comment characters.\\n", " ", " ", " ", kAnswerMax, N, 0.0f, 0.0f,
-            st);
+            "\\n   input line has at least %i non-comment characters.\\n", " ", " ", " ",
+            kAnswerMax, N, 0.0f, 0.0f, st);
       if (st.error()) return PERET(run, "KVINC2");
       st.set("E-Terminal input too long");
       return PERETM(run, "KVINC2", st.text());

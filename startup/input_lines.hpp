@@ -13,9 +13,9 @@
 //                                           control-Z of the two streams
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {
@@ -31,6 +31,7 @@ struct KVSTILM {
 void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st);
 void KVCPMT(Run& run, Status& st);
 void KVISEX(MutText line, int& length, Status& st);
-void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count, Status& st);
+void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count,
+            Status& st);
 
 }  // namespace kv

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fixed_text.hpp"
+#include "core/fixed_text.hpp"
 
 namespace kv {
 

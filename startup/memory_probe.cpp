@@ -91,7 +91,8 @@ void KVHMEM(Run& run, Text label, float& megabytes, Status& st) {
   Status own;
   FixedStr<9> num;
   RTOCH(run, megabytes, 1, num, own);
-  KVTO2(run, "\\n (Are approx %t Mb of allocatable memory available", "\\n %t.)", num, label, 0, 0, own);
+  KVTO2(run, "\\n (Are approx %t Mb of allocatable memory available", "\\n %t.)", num, label, 0, 0,
+        own);
 }
 
 }  // namespace kv

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/framing_convert.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
@@ -93,16 +93,16 @@ void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, in
   if (st.error()) return PERET(run, "OPDIR ");
 }
 
-void OPDPFN(Run& run, int unit, Text name, Text status, Text form, int nchars, int nints, int nreals,
-            int& opened, Status& st) {
+void OPDPFN(Run& run, int unit, Text name, Text status, Text form, int nchars, int nints,
+            int nreals, int& opened, Status& st) {
   opened = 0;
   char s, f;
   if (!recognise(status, form, s, f, st)) {
     st.set("E-UNEXPECTED STATUS OR TYPE");
     return PERETM(run, "OPDPFN", st.text());
   }
-  OPDIR(run, unit, name, s == 'n' ? "new" : "old", f == 'f' ? "formatted" : "unformatted", nchars, nints, nreals,
-        opened, st);
+  OPDIR(run, unit, name, s == 'n' ? "new" : "old", f == 'f' ? "formatted" : "unformatted", nchars,
+        nints, nreals, opened, st);
   if (st.error()) return PERET(run, "OPDPFN");
   if (opened) {
     bool echo = false;
@@ -117,7 +117,8 @@ void OPDPFN(Run& run, int unit, Text name, Text status, Text form, int nchars, i
   KVTO1(run, "\\n **UNABLE TO OPEN FILE \\b'%t'.", name, 0, st);
   if (st.error()) return PERET(run, "OPDPFN");
   KVTO2(run, "\\n This may be because this file does not exist, or",
-        "\\n  because this is not a legal file name, or\\n%s", "   for one of several other reasons.", " ", 0, 0, st);
+        "\\n  because this is not a legal file name, or\\n%s",
+        "   for one of several other reasons.", " ", 0, 0, st);
   if (st.error()) return PERET(run, "OPDPFN");
 }
 

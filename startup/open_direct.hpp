@@ -11,14 +11,14 @@
 // unchanged (unless no file handle was free); the unit stays taken.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
-void OPDPFN(Run& run, int unit, Text name, Text status, Text form, int nchars, int nints, int nreals,
-            int& opened, Status& st);
+void OPDPFN(Run& run, int unit, Text name, Text status, Text form, int nchars, int nints,
+            int nreals, int& opened, Status& st);
 void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, int nints, int nreals,
            int& opened, Status& st);
 void OPNOFH(Run& run, Text name, int namelen, int iostat, Status& st);

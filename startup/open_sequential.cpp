@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/hafile.hpp"
-#include "hafile/record_layer.hpp"
 #include "startup/close_position.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/framing_convert.hpp"
 #include "startup/install_params.hpp"
 #include "startup/open_direct.hpp"
@@ -28,7 +28,8 @@ constexpr int kNameLen = 512;
 
 // Status word: 'o' old, 'n' new, 'w' wro, 'k' nwk; ' ' when not recognised.
 char status_code(Text status, Status& st) {
-  const std::pair<const char*, char> words[] = {{"old", 'o'}, {"new", 'n'}, {"wro", 'w'}, {"nwk", 'k'}};
+  const std::pair<const char*, char> words[] = {
+      {"old", 'o'}, {"new", 'n'}, {"wro", 'w'}, {"nwk", 'k'}};
   for (auto [w, c] : words) {
     int eq = 0;
     ICCHEQ(status, w, eq, st);
@@ -45,7 +46,9 @@ bool is_word(Text t, const char* w, Status& st) {
 
 }  // namespace
 
-void echo_opened(Run& run, int unit, Text message, Status& st) { KVIEFN(run, 0, unit, message, st); }
+void echo_opened(Run& run, int unit, Text message, Status& st) {
+  KVIEFN(run, 0, unit, message, st);
+}
 
 int NLFNAM(Text name, int unused, Status& st) {
   (void)unused;
@@ -69,8 +72,8 @@ void KVFPLC(Text text, Text find, int& found, int& position, Status& st) {
   }
 }
 
-void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
-            int silent, Status& st) {
+void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
+            int& opened, int silent, Status& st) {
   KVOPSQ& op = run.mod<KVOPSQ>();
   op.OPFAIL = 0;
   opened = 0;
@@ -114,8 +117,9 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
     OPNOFH(run, nm, lfn, ios, st);
     if (st.error()) return PERET(run, "OPSEQ2");
     if (silent == 0) {
-      KVTO1(run, inquire ? "     (IOSTAT value is %i, an Inquire error.)" : "     (IOSTAT value is %i.)", " ", ios,
-            st);
+      KVTO1(run,
+            inquire ? "     (IOSTAT value is %i, an Inquire error.)" : "     (IOSTAT value is %i.)",
+            " ", ios, st);
       if (st.error()) return PERET(run, "OPSEQ2");
       KVTIOS(run, ios);
     }
@@ -124,15 +128,16 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
   for (int t = 1; t <= tries; ++t) {
     bool exists = false, isopen = false;
     int other = 0;
-    if (const int ios = fl_inquire(run, nms, exists, isopen, other); ios > 0) return io_report(ios, true);
+    if (const int ios = fl_inquire(run, nms, exists, isopen, other); ios > 0)
+      return io_report(ios, true);
     if (sc == 'n' || sc == 'k') {
       if (exists) {
         std::string input;
         if (fl_is_run_input(run, nms, input)) {
           // An output never replaces a file the run reads.
           op.OPFAIL = 4;
-          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:", " it would replace \\b'%s',\\b which this run reads.)",
-                nm, input, 0, 0, st);
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+                " it would replace \\b'%s',\\b which this run reads.)", nm, input, 0, 0, st);
           if (st.error()) return PERET(run, "OPSEQ2");
           return;
         }
@@ -161,7 +166,8 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       if (const int ios = fl_open(run, unit, nms, how); ios > 0) return io_report(ios, false);
       if (!fl_exists(nms) || !fl_connected(run, unit)) return;
       if (t == 1) {
-        const int w = formatted ? fl_write_line(run, unit, "OPSEQ2") : rl_write(run, unit, "OPSEQ2", 6, true);
+        const int w =
+            formatted ? fl_write_line(run, unit, "OPSEQ2") : rl_write(run, unit, "OPSEQ2", 6, true);
         const int c = fl_close(run, unit, true);
         if (w != 0 || c != 0 || fl_exists(nms)) {
           op.OPFAIL = 3;
@@ -200,23 +206,27 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
   opened = 1;
 }
 
-void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
-           Status& st) {
+void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
+           int& opened, Status& st) {
   OPSEQ2(run, unit, name, status, form, wantrl, rlused, opened, 0, st);
   if (st.error()) PERET(run, "OPSEQ ");
 }
 
-void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused, int& opened,
-            Status& st) {
+void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused,
+            int& opened, Status& st) {
   KVOPSQ& op = run.mod<KVOPSQ>();
   op.OPFAIL = 0;
   opened = 0;
   const char sc = status_code(status, st);
   char kc = ' ';
-  if (is_word(kind, "header", st)) kc = 'h';
-  else if (is_word(kind, "formatted", st)) kc = 'f';
-  else if (is_word(kind, "unformatted", st)) kc = 'u';
-  else if (is_word(kind, "print", st)) kc = 'p';
+  if (is_word(kind, "header", st))
+    kc = 'h';
+  else if (is_word(kind, "formatted", st))
+    kc = 'f';
+  else if (is_word(kind, "unformatted", st))
+    kc = 'u';
+  else if (is_word(kind, "print", st))
+    kc = 'p';
   if (st.error()) return PERET(run, "OPSFPN");
   if (sc == ' ' || kc == ' ') {
     st.set("E-UNEXPECTED STATUS OR TYPE");
@@ -240,7 +250,8 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
     op.CONVNM = name;
   }
   op.CONVYN = converted ? 'y' : 'n';
-  OPSEQ(run, unit, op.CONVNM, status, unformatted ? "unformatted" : "formatted", wantrl, rlused, opened, st);
+  OPSEQ(run, unit, op.CONVNM, status, unformatted ? "unformatted" : "formatted", wantrl, rlused,
+        opened, st);
   if (st.error()) return PERET(run, "OPSFPN");
   if (opened) {
     if (converted) {
@@ -275,7 +286,8 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
         st.set("W-Problem reading Creation Information");
         KVWRN(run, "in", 1);
         opened = 0;
-        KVTO1(run, "\\n  \\%\\% WARNING. Problem in reading the %s.", "Creation Information from this file.", 0, st);
+        KVTO1(run, "\\n  \\%\\% WARNING. Problem in reading the %s.",
+              "Creation Information from this file.", 0, st);
         if (kc == 'h') KVTO(run, "    (Is this file really a Header Array file?)", st);
         KVTO(run, " Despite that, continue executing the program.", st);
       }
@@ -294,16 +306,16 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
     KVTO1(run, "\\n **UNABLE TO OPEN NEW FILE \\b'%t'.", name, 0, st);
     if (fail()) return PERET(run, "OPSFPN");
     if (op.OPFAIL == 2) {
-      KVTO1(run, " It seems that the existing version of this file\\n%s", "  may be in use in another application.",
-            0, st);
-      KVTO1(run, " [If so, you will need to close the file in \\n%s.]", "  that application before proceeding here",
-            0, st);
+      KVTO1(run, " It seems that the existing version of this file\\n%s",
+            "  may be in use in another application.", 0, st);
+      KVTO1(run, " [If so, you will need to close the file in \\n%s.]",
+            "  that application before proceeding here", 0, st);
       KVTO1(run, " Alternatively, perhaps the file is owned by another \\n%s.",
             "  user and you are not able to delete it", 0, st);
     } else if (op.OPFAIL == 3) {
       KVTO1(run, " Unable to write to new file \\n%s", name, 0, st);
-      KVTO1(run, " Is this file open in another application or\\n%s", " is writing not permitted in this directory?",
-            0, st);
+      KVTO1(run, " Is this file open in another application or\\n%s",
+            " is writing not permitted in this directory?", 0, st);
     } else if (op.OPFAIL == 4) {
       KVTO(run, " An output file may not replace a file that this run reads.", st);
     } else {
@@ -315,30 +327,32 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
   } else if (op.OPFAIL == 1) {
     KVTO1(run, "\\n **UNABLE TO OPEN EXISTING FILE \\b'%t'.", name, 0, st);
     KVTO1(run, " It seems that the file may be in use in %s.", "another application", 0, st);
-    KVTO1(run, " If so, you will need to close the file in \\n%s.", "  that application before proceeding here", 0,
-          st);
+    KVTO1(run, " If so, you will need to close the file in \\n%s.",
+          "  that application before proceeding here", 0, st);
   } else if (op.OPFAIL == 21 || op.OPFAIL == 22) {
     KVTO1(run, "\\n **UNABLE TO OPEN EXISTING FILE \\b'%t'.", name, 0, st);
     if (op.OPFAIL == 21)
       KVTO2(run, "This file is a Zebrund binary file. You need to %t",
-            "\\n to a Nyrol binary file before this program %t.", "convert it", "read it", 0, 0, st);
+            "\\n to a Nyrol binary file before this program %t.", "convert it", "read it", 0, 0,
+            st);
     else
       KVTO2(run, "This file is a Nyrol binary file. You need to %t",
-            "\\n to a Zebrund binary file before this program %t.", "convert it", "read it", 0, 0, st);
+            "\\n to a Zebrund binary file before this program %t.", "convert it", "read it", 0, 0,
+            st);
   } else {
     KVTO1(run, "\\n **UNABLE TO OPEN FILE \\b'%t'.", name, 0, st);
     KVTO2(run, "\\n This may be because this file does not exist, or",
           "\\n  because this is not a legal file name,\\n%s\\n%s",
-          "  or an existing version of this file may be in use", "  in another application. If so, you will need to",
-          0, 0, st);
+          "  or an existing version of this file may be in use",
+          "  in another application. If so, you will need to", 0, 0, st);
     KVTO1(run, "  close the file in that application before\\n%s", "  proceeding here.", 0, st);
   }
   if (fail()) PERET(run, "OPSFPN");
 }
 
-void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix, Text suffix,
-           int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname, int& lusnamelen, int essential,
-           int& opened, Status& st) {
+void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix,
+           Text suffix, int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname,
+           int& lusnamelen, int essential, int& opened, Status& st) {
   auto internal = [&](const char* msg) {
     st.set(msg);
     KVPGER(run, 0);
@@ -366,8 +380,8 @@ void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kin
       if (addsuffix) {
         KVTO(run, "\\n Input the full name (excluding suffix) of this file.", st);
         if (!st.error())
-          KVTO2(run, "  (The suffix '%s' will be ", "appended automatically to your input.)", suffix.sub(1, lsuf), " ",
-                0, 0, st);
+          KVTO2(run, "  (The suffix '%s' will be ", "appended automatically to your input.)",
+                suffix.sub(1, lsuf), " ", 0, 0, st);
       } else {
         KVTO(run, "\\n Input the full name (INCLUDING suffix) of this file.", st);
       }
@@ -377,7 +391,8 @@ void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kin
         ldef = NLFNAM(defnm, 0, st);
         if (ldef < 1) return internal("E-Unexpected DEFNM");
         if (addsuffix && ldef + lsuf > maxl) return internal("DEFNM plus SUFFIX too long");
-        KVTO1(run, "   Enter a CARRIAGE-RETURN to use the name \\b   '%t'.", defnm.sub(1, ldef), 0, st);
+        KVTO1(run, "   Enter a CARRIAGE-RETURN to use the name \\b   '%t'.", defnm.sub(1, ldef), 0,
+              st);
         if (st.error()) return PERET(run, "OPSFL ");
       }
       KVINCS(run, work, st);
@@ -455,21 +470,23 @@ void OPFILE(Run& run, int unit, Text status, Text kind, MutText nameused, int& o
   if (st.error()) PERET(run, "OPFILE");
 }
 
-void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened, Status& st) {
+void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened,
+            Status& st) {
   int used = 0, len = 0;
   OPSFL(run, unit, 0, " ", status, kind, 1, suffix, 0, " ", 0, used, nameused, len, 0, opened, st);
   if (st.error()) PERET(run, "OPAPPS");
 }
 
-void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix, MutText nameused,
-            int& opened, Status& st) {
+void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix,
+            MutText nameused, int& opened, Status& st) {
   int used = 0, len = 0;
-  OPSFL(run, unit, 0, " ", status, kind, addsuffix, suffix, 1, defnm, 0, used, nameused, len, 0, opened, st);
+  OPSFL(run, unit, 0, " ", status, kind, addsuffix, suffix, 1, defnm, 0, used, nameused, len, 0,
+        opened, st);
   if (st.error()) PERET(run, "OPSFOD");
 }
 
-void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused, int& opened,
-            Status& st) {
+void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused,
+            int& opened, Status& st) {
   int used = 0, len = 0;
   OPSFL(run, unit, 1, name, status, kind, 1, suffix, 0, " ", 0, used, nameused, len, 0, opened, st);
   if (st.error()) PERET(run, "OPFLPS");

@@ -22,9 +22,9 @@
 // the caller decides. The unit stays taken in the unit table.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {
@@ -40,22 +40,23 @@ struct KVOPSQ {
   FixedStr<512> CONVNM;
 };
 
-void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
-            int silent, Status& st);
-void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused, int& opened,
-           Status& st);
-void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused, int& opened,
-            Status& st);
-void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix, Text suffix,
-           int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname, int& lusnamelen, int essential,
+void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
+            int& opened, int silent, Status& st);
+void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
            int& opened, Status& st);
+void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused,
+            int& opened, Status& st);
+void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix,
+           Text suffix, int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname,
+           int& lusnamelen, int essential, int& opened, Status& st);
 void OPFLPN(Run& run, int unit, Text name, Text status, Text kind, int& opened, Status& st);
 void OPFILE(Run& run, int unit, Text status, Text kind, MutText nameused, int& opened, Status& st);
-void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened, Status& st);
-void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix, MutText nameused,
-            int& opened, Status& st);
-void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused, int& opened,
+void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened,
             Status& st);
+void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix,
+            MutText nameused, int& opened, Status& st);
+void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused,
+            int& opened, Status& st);
 int NLFNAM(Text name, int unused, Status& st);
 void KVFPLC(Text text, Text find, int& found, int& position, Status& st);
 

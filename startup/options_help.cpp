@@ -15,9 +15,9 @@ constexpr int kWidth = 79;
 constexpr const char* kRef1 = " Further details are given in KELVARO Document";
 
 struct Section {
-  const char* code;   // upper case
+  const char* code;  // upper case
   const char* title;
-  const char* ref;    // the section line of the reference, or nullptr
+  const char* ref;                // the section line of the reference, or nullptr
   std::vector<const char*> text;  // text lines after the 10 blanks ("" = blank line)
 };
 
@@ -37,13 +37,13 @@ const std::vector<Section>& sections() {
        "       KVD-1 Section 5.4.",
        {" With option BPR, the amount of screen output is reduced in",
         " some places of the program, for example the prompts where",
-        " sets of variables are chosen.", "", " This option is for users who know the program well.", ""}},
+        " sets of variables are chosen.", "",
+        " This option is for users who know the program well.", ""}},
       {"LOG",
        "Output to a log file",
        "       KVD-1 Section 5.3.3.",
-       {" If you choose the option LOG, you will be asked",
-        " for the name of the new LOG file.", "",
-        " All output that appears on the screen is then recorded in", " this file as well.", "",
+       {" If you choose the option LOG, you will be asked", " for the name of the new LOG file.",
+        "", " All output that appears on the screen is then recorded in", " this file as well.", "",
         " When you run interactively, output goes both to the LOG file", " and to the screen.", "",
         " When inputs come from a Stored-input file, you can choose",
         " whether output also goes to the screen or just to the LOG", " file.", ""}},
@@ -96,7 +96,8 @@ void KVBHM(Text code, Text title, int width, std::string* lines, Status& st) {
 void KVBBM(Run& run, bool& stop, Status& st) {
   KVTO(run, " ", st);
   if (!st.error())
-    KVTO1(run, " ======================================%s", "=======================================", 0, st);
+    KVTO1(run, " ======================================%s",
+          "=======================================", 0, st);
   if (!st.error()) KVTO(run, " ", st);
   if (!st.error()) KVTO(run, " Enter <Carriage Return> to continue HELP information, or", st);
   if (!st.error()) KVTO(run, " any other key to stop HELP information.", st);
@@ -123,7 +124,8 @@ void KVBHOP(Run& run, Text option, bool all, Status& st) {
     if (k == 0) lines.push_back(std::string());  // BAT ends with one more blank line
     std::vector<Text> arr;
     for (const std::string& l : lines) arr.emplace_back(l.empty() ? Text(" ") : Text(l));
-    KVTOAC(run, 't', 0, static_cast<int>(arr.size()), arr.data(), 1, static_cast<int>(arr.size()), st);
+    KVTOAC(run, 't', 0, static_cast<int>(arr.size()), arr.data(), 1, static_cast<int>(arr.size()),
+           st);
     if (st.error()) return PERET(run, "KVBHOP");
     if (!all) break;
     if (k + 1 < secs.size()) {
@@ -137,7 +139,8 @@ void KVBHOP(Run& run, Text option, bool all, Status& st) {
   if (st.error()) PERET(run, "KVBHOP");
 }
 
-void KVIBOP(Run& run, MutText typed, int maxlen, MutText option, bool& isbasic, bool& all, Status& st) {
+void KVIBOP(Run& run, MutText typed, int maxlen, MutText option, bool& isbasic, bool& all,
+            Status& st) {
   for (;;) {
     int found = 0, ws = 0, we = 0;
     KVGNWL(run, typed.text(), 1, found, ws, we, st);

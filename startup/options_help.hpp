@@ -10,15 +10,16 @@
 
 #include <string>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {
 
 void KVHOP(Run& run, MutText typed, int maxlen, MutText option, Status& st);
-void KVIBOP(Run& run, MutText typed, int maxlen, MutText option, bool& isbasic, bool& all, Status& st);
+void KVIBOP(Run& run, MutText typed, int maxlen, MutText option, bool& isbasic, bool& all,
+            Status& st);
 void KVBHOP(Run& run, Text option, bool all, Status& st);
 // lines: at least 3 texts of width characters (lines[0] is line 1).
 void KVBHM(Text code, Text title, int width, std::string* lines, Status& st);

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
+#include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {

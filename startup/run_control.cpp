@@ -16,7 +16,8 @@ KVRCONM& rc(Run& run) { return run.mod<KVRCONM>(); }
 int strict_get(Run& run, int pos, const char* expected, const char* msg, bool banner,
                const char* name, Status& st) {
   const char c = rc(run).pos(pos);
-  if (const char* p = std::strchr(expected, c); p && c != '\0') return static_cast<int>(p - expected);
+  if (const char* p = std::strchr(expected, c); p && c != '\0')
+    return static_cast<int>(p - expected);
   st.set(msg);
   if (banner) KVPGER(run, 0);
   PERETM(run, name, st.text());
@@ -28,7 +29,8 @@ int strict_get(Run& run, int pos, const char* expected, const char* msg, bool ba
 int repair_get(Run& run, int pos, const char* expected, const char* msg, bool banner,
                const char* name, Status& st) {
   const char c = rc(run).pos(pos);
-  if (const char* p = std::strchr(expected, c); p && c != '\0') return static_cast<int>(p - expected);
+  if (const char* p = std::strchr(expected, c); p && c != '\0')
+    return static_cast<int>(p - expected);
   rc(run).set(pos, 'n');
   if (st.error()) return -1;
   st.set(msg);
@@ -174,12 +176,14 @@ void KVCMDF(Run& run, bool& on, Status& st) {
 }
 
 void KVSIL(Run& run, bool& silent, Status& st) {
-  const int k = repair_get(run, 8, "sn", "E-Unexpected Report info in KVRCON(8:8)", true, "KVSIL ", st);
+  const int k =
+      repair_get(run, 8, "sn", "E-Unexpected Report info in KVRCON(8:8)", true, "KVSIL ", st);
   silent = k == 0;
 }
 
 void KVSTI(Run& run, char& state, int& unit, Status& st) {
-  const int k = repair_get(run, 9, "uan", "E-Unexpected STI info in KVRCON(9:9)", true, "KVSTI ", st);
+  const int k =
+      repair_get(run, 9, "uan", "E-Unexpected STI info in KVRCON(9:9)", true, "KVSTI ", st);
   if (k < 0) {
     state = 'n';
     return;
@@ -189,18 +193,21 @@ void KVSTI(Run& run, char& state, int& unit, Status& st) {
 }
 
 void KVTLF(Run& run, bool& on, Status& st) {
-  const int k = repair_get(run, 10, "yn", "E-Unexpected Report info in KVRCON(10:10)", true, "KVTLF ", st);
+  const int k =
+      repair_get(run, 10, "yn", "E-Unexpected Report info in KVRCON(10:10)", true, "KVTLF ", st);
   on = k == 0;
 }
 
 void KVSIF(Run& run, bool& on, int& unit, Status& st) {
-  const int k = repair_get(run, 11, "yn", "E-Unexpected SIF info in KVRCON(11:11)", true, "KVSIF ", st);
+  const int k =
+      repair_get(run, 11, "yn", "E-Unexpected SIF info in KVRCON(11:11)", true, "KVSIF ", st);
   on = k == 0;
   if (on) unit = rc(run).KVIRCON[2];
 }
 
 void KVCLF(Run& run, bool& convert, bool& report, Status& st) {
-  const int k = repair_get(run, 12, "yYn", "E-Unexpected Report info in KVRCON(12:12)", true, "KVCLF ", st);
+  const int k =
+      repair_get(run, 12, "yYn", "E-Unexpected Report info in KVRCON(12:12)", true, "KVCLF ", st);
   convert = k == 0 || k == 1;
   report = k == 1;
 }
@@ -212,23 +219,27 @@ void KVEHA(Run& run, char* value, int len, Status& st) {
     PERETM(run, "KVEHA ", st.text());
     return;
   }
-  const int k = strict_get(run, 13, "ynl", "E-UNEXPECTED VALUE OF KVRCON(13:13)", true, "KVEHA ", st);
+  const int k =
+      strict_get(run, 13, "ynl", "E-UNEXPECTED VALUE OF KVRCON(13:13)", true, "KVEHA ", st);
   static const char* const kWords[] = {"on", "off", "local"};
   if (k >= 0) assign_fixed(value, len, kWords[k]);
 }
 
 void KVEFO(Run& run, bool& on, Status& st) {
-  const int k = strict_get(run, 15, "yn", "E-UNEXPECTED VALUE OF KVRCON(15:15)", true, "KVEFO ", st);
+  const int k =
+      strict_get(run, 15, "yn", "E-UNEXPECTED VALUE OF KVRCON(15:15)", true, "KVEFO ", st);
   on = k == 0;
 }
 
 void KVECI(Run& run, bool& on, Status& st) {
-  const int k = strict_get(run, 17, "yn", "E-UNEXPECTED VALUE OF KVRCON(17:17)", true, "KVECI ", st);
+  const int k =
+      strict_get(run, 17, "yn", "E-UNEXPECTED VALUE OF KVRCON(17:17)", true, "KVECI ", st);
   on = k == 0;
 }
 
 void KVLOG(Run& run, char& mode, int& unit, Status& st) {
-  const int k = repair_get(run, 19, "bln", "E-Unexpected LOG info in KVRCON(19:19)", true, "KVLOG ", st);
+  const int k =
+      repair_get(run, 19, "bln", "E-Unexpected LOG info in KVRCON(19:19)", true, "KVLOG ", st);
   if (k < 0) {
     mode = 'n';
     return;
@@ -240,7 +251,8 @@ void KVLOG(Run& run, char& mode, int& unit, Status& st) {
 void KVISTP(Run& run, bool& stopping) { stopping = rc(run).pos(21) == 'y'; }
 
 void KVRPT(Run& run, bool& on, int& unit, Status& st) {
-  const int k = repair_get(run, 23, "yn", "E-Unexpected Report info in KVRCON(23:23)", true, "KVRPT ", st);
+  const int k =
+      repair_get(run, 23, "yn", "E-Unexpected Report info in KVRCON(23:23)", true, "KVRPT ", st);
   on = k == 0;
   if (on) unit = rc(run).KVIRCON[5];
 }

@@ -10,9 +10,9 @@
 
 #include <array>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -64,7 +64,9 @@ void KVCLF(Run& run, bool& convert, bool& report, Status& st);
 // value: the receiving text, which must be 5 characters long.
 void KVEHA(Run& run, char* value, int len, Status& st);
 template <int N>
-void KVEHA(Run& run, FixedStr<N>& value, Status& st) { KVEHA(run, value.c, N, st); }
+void KVEHA(Run& run, FixedStr<N>& value, Status& st) {
+  KVEHA(run, value.c, N, st);
+}
 void KVEFO(Run& run, bool& on, Status& st);
 void KVECI(Run& run, bool& on, Status& st);
 void KVLOG(Run& run, char& mode, int& unit, Status& st);

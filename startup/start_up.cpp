@@ -140,14 +140,15 @@ void ECHPRV(Run& run, Text idline, Status& st) {
   RELINF(run, release, st);
   KVTO1(run, "\\n%t", idline, 0, st);
   if (st.error()) return PERET(run, "ECHPRV");
-  KVTO1(run, "  This program accesses some of the routines in the %s", "KELVARO software release", 0, st);
+  KVTO1(run, "  This program accesses some of the routines in the %s", "KELVARO software release",
+        0, st);
   if (st.error()) return PERET(run, "ECHPRV");
   KVTO1(run, "%t", release, 0, st);
   if (st.error()) PERET(run, "ECHPRV");
 }
 
-void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind, int version,
-            Status& st) {
+void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind,
+            int version, Status& st) {
   auto failed = [&]() {
     if (!st.error()) return false;
     PERET(run, "KVSTRT");
@@ -243,7 +244,8 @@ void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic
   KVBAS1& b = run.mod<KVBAS1>();
   if (askbasic || b.STICML || b.LOGCML || b.LONCML) {
     bool nomenu = !askbasic;
-    if (b.PGNUMINFILES > 0 || b.PGNUMOUTFILES > 0 || b.PGNUMOTHERWORDSCOMMANDLINE > 0) nomenu = true;
+    if (b.PGNUMINFILES > 0 || b.PGNUMOUTFILES > 0 || b.PGNUMOTHERWORDSCOMMANDLINE > 0)
+      nomenu = true;
     KVCBOP(run, idline, true, nomenu, st);
     if (failed()) return;
   }

@@ -13,9 +13,9 @@
 //   KVPNCD/KVLAPNCD   program path and current directory
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {
@@ -32,8 +32,8 @@ struct KVPATHSRC {
   bool fail_dir = false;
 };
 
-void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind, int version,
-            Status& st);
+void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind,
+            int version, Status& st);
 void ECHPRV(Run& run, Text idline, Status& st);
 void RELINF(Run& run, MutText release, Status& st);
 void KVSPRN(Run& run, Text name, Status& st);

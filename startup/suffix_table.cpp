@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
-#include "startup/file_layer.hpp"
 
 namespace kv {
 
@@ -18,14 +18,16 @@ struct SufRow {
 };
 
 constexpr SufRow kSufTable[] = {
-    {"sln", ".sl4"}, {"eq", ".eq4"},   {"env", ".en4"}, {"lu", ".lu4"},  {"rhs", ".rh4"}, {"lhs", ".lh4"},
-    {"sbt", ".sbt"}, {"stp", ".st4"},  {"smd", ".d4t"}, {"tolmir_print", ".pi5"},         {"psr", ".psr"},
-    {"cdc", ".qbc"}, {"cds", ".qb7"},  {"csw", ".qb8"}, {"cmw", ".qbm"}, {"axs", ".axs"}, {"axt", ".axt"},
-    {"rvs", ".rvs"}, {"rvt", ".rvt"},  {"exs", ".exs"}, {"log", ".log"}, {"qor", ".qor"}, {"inf", ".inf"},
-    {"rec", ".qbr"}, {"inr", ".qb0"},  {"tbl", ".qbt"}, {"elt", ".qbe"}, {"cve", ".qb5"}, {"cnw", ".qb3"},
-    {"bcv", ".bcv"}, {"cwk", ".cwk"},  {"swk", ".swk"}, {"pwk", ".pwk"}, {"ewk", ".ewk"}, {"uwk", ".uwk"},
-    {"dwk", ".dwk"}, {"iwk", ".iwk"},  {"xac", ".xac"}, {"ud3", ".ud3"}, {"ud4", ".ud4"}, {"ud5", ".ud5"},
-    {"ud6", ".ud6"}, {"ud7", ".ud7"},  {"ud8", ".ud8"}, {"ud9", ".ud9"}, {"inx", ".inx"},
+    {"sln", ".sl4"}, {"eq", ".eq4"},  {"env", ".en4"}, {"lu", ".lu4"},  {"rhs", ".rh4"},
+    {"lhs", ".lh4"}, {"sbt", ".sbt"}, {"stp", ".st4"}, {"smd", ".d4t"}, {"tolmir_print", ".pi5"},
+    {"psr", ".psr"}, {"cdc", ".qbc"}, {"cds", ".qb7"}, {"csw", ".qb8"}, {"cmw", ".qbm"},
+    {"axs", ".axs"}, {"axt", ".axt"}, {"rvs", ".rvs"}, {"rvt", ".rvt"}, {"exs", ".exs"},
+    {"log", ".log"}, {"qor", ".qor"}, {"inf", ".inf"}, {"rec", ".qbr"}, {"inr", ".qb0"},
+    {"tbl", ".qbt"}, {"elt", ".qbe"}, {"cve", ".qb5"}, {"cnw", ".qb3"}, {"bcv", ".bcv"},
+    {"cwk", ".cwk"}, {"swk", ".swk"}, {"pwk", ".pwk"}, {"ewk", ".ewk"}, {"uwk", ".uwk"},
+    {"dwk", ".dwk"}, {"iwk", ".iwk"}, {"xac", ".xac"}, {"ud3", ".ud3"}, {"ud4", ".ud4"},
+    {"ud5", ".ud5"}, {"ud6", ".ud6"}, {"ud7", ".ud7"}, {"ud8", ".ud8"}, {"ud9", ".ud9"},
+    {"inx", ".inx"},
 };
 static_assert(sizeof(kSufTable) / sizeof(kSufTable[0]) == 46);
 

@@ -8,9 +8,9 @@
 // creation decides whether the name can be used.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {

@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "startup/close_position.hpp"
 #include "startup/date_time.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
 #include "startup/run_control.hpp"
@@ -30,8 +30,8 @@ void log_banner(Run& run, int unit, Text idline, Status& st) {
   FixedStr<70> release;
   RELINF(run, release, st);
   KVTOG(run, 'f', unit, "\\n This KELVARO log file was created %t by the program",
-        "\\n  %t\\n which accesses some of the routines in", " the KELVARO software release\\n  %t\\n", when, idline,
-        release, 0, 0, 0.0f, 0.0f, st);
+        "\\n  %t\\n which accesses some of the routines in",
+        " the KELVARO software release\\n  %t\\n", when, idline, release, 0, 0, 0.0f, 0.0f, st);
 }
 
 void KVTLOG(Run& run, Text idline, Status& st) {
@@ -91,14 +91,14 @@ void KVPLOG(Run& run, int logunit, Status& st) {
     std::string raw;
     ios = fl_read_line(run, tu, raw);
     if (ios > 0) {
-      KVTO2(run, "\\n  **STOP since error during read from unit number %i.", "\\n     (IOSTAT value is %i.)", " ",
-            " ", tu, ios, st);
+      KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
+            "\\n     (IOSTAT value is %i.)", " ", " ", tu, ios, st);
       st.set("E--READ ERROR");
       return PERETM(run, "KVPLOG", st.text());
     }
     if (ios < 0) {
-      KVTO2(run, "\\n  **STOP since end of file reached during", "\\n    a read statement from unit number %i.", " ",
-            " ", tu, 0, st);
+      KVTO2(run, "\\n  **STOP since end of file reached during",
+            "\\n    a read statement from unit number %i.", " ", " ", tu, 0, st);
       st.set("E--END OF FILE DURING READ");
       return PERETM(run, "KVPLOG", st.text());
     }

@@ -8,9 +8,9 @@
 //   KVTLG(run, templog, keep, st)       end it; "Log file" Report line
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
-#include "frame/le_bytes.hpp"
 #include "frame/messages.hpp"
-#include "hafile/record_layer.hpp"
 #include "startup/input_lines.hpp"
 #include "startup/run_control.hpp"
 
@@ -116,8 +116,8 @@ void KVDFNM(Run& run, bool& yes, Status& st) {
   }
 }
 
-void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int count, int stride, bool& done,
-            Status& st) {
+void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int count, int stride,
+            bool& done, Status& st) {
   const bool gp = eq_fixed(style, "gp");
   const bool ft = eq_fixed(style, "ft");
   if (!gp && !ft) {
@@ -135,7 +135,8 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
   if (!st.error()) TSTLEI(run, start + count - 1, size, "E 1 130", st);
   if (st.error()) return PERETM(run, "KVINI2", st.text());
   // The last element filled must lie within the array as well.
-  if (count > 0 && static_cast<long long>(start) + static_cast<long long>(count - 1) * stride > size) {
+  if (count > 0 &&
+      static_cast<long long>(start) + static_cast<long long>(count - 1) * stride > size) {
     TSTLEI(run, start + (count - 1) * stride, size, "E 1 130", st);
     if (st.error()) return PERETM(run, "KVINI2", st.text());
   }
@@ -155,7 +156,9 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
       done = true;
       return;
     }
-    KVTO1(run, ios < 0 ? "\\n  End of file reached unexpectedly while reading %s" : "\\n  There was an error reading %s",
+    KVTO1(run,
+          ios < 0 ? "\\n  End of file reached unexpectedly while reading %s"
+                  : "\\n  There was an error reading %s",
           "data from a text file.", 0, st);
     if (st.error()) PERET(run, "KVINI2");
     return;
@@ -175,7 +178,8 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
     int lastend = 1;
     bool too_long = false;
     if (found > count) {
-      msg = "Expecting " + std::to_string(count) + " integers but found (at least) " + std::to_string(found) + ".";
+      msg = "Expecting " + std::to_string(count) + " integers but found (at least) " +
+            std::to_string(found) + ".";
       errpos = lastend_line;
     }
     if (msg.empty()) {
@@ -255,10 +259,11 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
         if (st.error()) return PERET(run, "KVINI2");
       }
       KVTO1(run, " \\%\\% Line is too long. Line length should not exceed %i.", " ", 500, st);
-      if (!st.error()) KVTO1(run, " Positions 1 to 70 in this line are \\n '%s'", Text(work).sub(1, 70), 0, st);
       if (!st.error())
-        KVTO2(run, " Positions %i to %i in this line are \\n '%s'", "\\x", Text(work).sub(460, 510), " ", 460, 510,
-              st);
+        KVTO1(run, " Positions 1 to 70 in this line are \\n '%s'", Text(work).sub(1, 70), 0, st);
+      if (!st.error())
+        KVTO2(run, " Positions %i to %i in this line are \\n '%s'", "\\x", Text(work).sub(460, 510),
+              " ", 460, 510, st);
       if (st.error()) return PERET(run, "KVINI2");
     } else {
       // Show where the problem is.
@@ -323,8 +328,8 @@ void KVINIM(Run& run, int& value, int minimum, Status& st) {
     KVINNT(run, value, st);
     if (st.error()) return PERET(run, "KVINIM");
     if (value >= minimum) return;
-    KVTOG(run, 't', 0, "\\n Your response must be greater than or equal to %i.", "\\x", "\\x", " ", " ", " ", minimum,
-          0, 0.0f, 0.0f, st);
+    KVTOG(run, 't', 0, "\\n Your response must be greater than or equal to %i.", "\\x", "\\x", " ",
+          " ", " ", minimum, 0, 0.0f, 0.0f, st);
     if (st.error()) return PERET(run, "KVINIM");
     if (!recovery) {
       st.set("E-Unexpected input in non-recovery mode");
@@ -344,10 +349,11 @@ void KVBET(Run& run, int low, int high, int& value, Status& st) {
     KVINNT(run, value, st);
     if (st.error()) return PERET(run, "KVBET ");
     if (value < low) {
-      KVTO2(run, "\\n Your input %i is lower than expected.", "\\n  It must be at least %i.", " ", " ", value, low, st);
+      KVTO2(run, "\\n Your input %i is lower than expected.", "\\n  It must be at least %i.", " ",
+            " ", value, low, st);
     } else if (value > high) {
-      KVTO2(run, "\\n Your input %i is larger than expected.", "\\n  It must not be more than %i.", " ", " ", value,
-            high, st);
+      KVTO2(run, "\\n Your input %i is larger than expected.", "\\n  It must not be more than %i.",
+            " ", " ", value, high, st);
     } else {
       return;
     }
@@ -356,7 +362,8 @@ void KVBET(Run& run, int low, int high, int& value, Status& st) {
       st.set("E-INVALID INPUT IN NON-RECOVERY MODE");
       return PERETM(run, "KVBET ", st.text());
     }
-    KVTO2(run, "\\n Please input the integer again.", "\\n  (It must be between %i and %i.)", " ", " ", low, high, st);
+    KVTO2(run, "\\n Please input the integer again.", "\\n  (It must be between %i and %i.)", " ",
+          " ", low, high, st);
     if (st.error()) return PERET(run, "KVBET ");
   }
 }

@@ -7,9 +7,9 @@
 // complaints.
 #pragma once
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "frame/strings.hpp"
 
 namespace kv {
@@ -18,8 +18,8 @@ void KVINCS(Run& run, MutText answer, Status& st);
 void ANSCK(Run& run, MutText answer, Text choices, Status& st);
 void KVDFNM(Run& run, bool& yes, Status& st);
 // array points to element 1 of an array of size elements.
-void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int count, int stride, bool& done,
-            Status& st);
+void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int count, int stride,
+            bool& done, Status& st);
 void KVINIA(Run& run, int size, int* array, int start, int count, int stride, Status& st);
 void KVINNT(Run& run, int& value, Status& st);
 void KVINIM(Run& run, int& value, int minimum, Status& st);

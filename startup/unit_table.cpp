@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
+#include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -20,7 +20,10 @@ int find_entry(Run& run, KVUNI2M& t, int unit, Status& st) {
   int pos = 0;
   for (int p = 1; p <= KVUNI2M::kSize; ++p) {
     t.UN[p] = 50 + p;
-    if (t.UN[p] == unit) { pos = p; break; }
+    if (t.UN[p] == unit) {
+      pos = p;
+      break;
+    }
   }
   if (pos == 0) {
     st.set("E - LUNIT does not exist");

@@ -11,16 +11,16 @@
 
 #include <array>
 
-#include "frame/fixed_text.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
 // State private to KVUNI2.
 struct KVUNI2M {
   static constexpr int kSize = 240;
-  std::array<int, kSize + 1> UN{};      // [POS] = 50 + POS
+  std::array<int, kSize + 1> UN{};  // [POS] = 50 + POS
   std::array<int, kSize + 1> INUSE{};
   std::array<FixedStr<6>, kSize + 1> UNDESC{};
   std::array<int, kSize + 1> WIDTH{};

@@ -1,5 +1,5 @@
 // parvose8: the console program. The main-program frame lives in the library.
-#include "frame/main_program.hpp"
+#include "program/main_program.hpp"
 
 namespace {
 

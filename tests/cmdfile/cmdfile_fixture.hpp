@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cmdfile/command_reader.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "modules/command_store.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"

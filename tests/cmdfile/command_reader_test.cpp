@@ -8,7 +8,7 @@
 
 #include "cmdfile/prototypes.hpp"
 #include "cmdfile_fixture.hpp"
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
 #include "startup/open_sequential.hpp"
 
 namespace {
@@ -22,7 +22,8 @@ struct Normalised {
 
 TEST(CommandReader, StoresStatementsInNormalForm) {
   const std::vector<Normalised> cases = {
-      {{"file   ! the name", "  input=   ! logical", "my.har ;  ! done"}, {"file input = my.har ;"}},
+      {{"file   ! the name", "  input=   ! logical", "my.har ;  ! done"},
+       {"file input = my.har ;"}},
       {{"CPU=y;"}, {"CPU = yes ;"}},
       {{"cpu = N ;", "eaa=yes;nds = n;"}, {"CPU = NO ;", "EAA = yes ;", "NDS = NO ;"}},
       {{"file in = \"a b=c;d.har\" ;"}, {"file in = \"a b=c;d.har\" ;"}},
@@ -99,18 +100,20 @@ TEST(CommandReader, KeywordPrefixesMustBeUnique) {
     const char* error;  // nullptr: accepted
   };
   // "ch" starts both "check-on-read" and the alternative "change".
-  const Case cases[] = {{"s", "= 1 ;", "Ambiguous keyword"},    {"st", "= 1 ;", "Ambiguous keyword"},
-                        {"e", "x ;", "Ambiguous keyword"},      {"l", "file = x ;", "Ambiguous keyword"},
-                        {"ch", "x ;", "Ambiguous keyword"},     {"initiali", "coefficients = 1 ;", "Unknown keyword"},
-                        {"sol", "file = x ;", nullptr},         {"che", "all = no ;", nullptr},
-                        {"lo", "file = x ;", nullptr},          {"cha", "x ;", nullptr},
-                        {"zzz", "x ;", "Unknown keyword"}};
+  const Case cases[] = {
+      {"s", "= 1 ;", "Ambiguous keyword"}, {"st", "= 1 ;", "Ambiguous keyword"},
+      {"e", "x ;", "Ambiguous keyword"},   {"l", "file = x ;", "Ambiguous keyword"},
+      {"ch", "x ;", "Ambiguous keyword"},  {"initiali", "coefficients = 1 ;", "Unknown keyword"},
+      {"sol", "file = x ;", nullptr},      {"che", "all = no ;", nullptr},
+      {"lo", "file = x ;", nullptr},       {"cha", "x ;", nullptr},
+      {"zzz", "x ;", "Unknown keyword"}};
   for (const auto& c : cases) {
     CmRun r;
     r.read({std::string(c.word) + " " + c.rest});
     const std::string out = r.out.str();
     if (c.error) {
-      EXPECT_NE(out.find(std::string(" %% ") + c.error + " '" + c.word + "'"), std::string::npos) << c.word << out;
+      EXPECT_NE(out.find(std::string(" %% ") + c.error + " '" + c.word + "'"), std::string::npos)
+          << c.word << out;
       EXPECT_EQ(r.st.trim(), "E-Error in command file input");
     } else {
       EXPECT_EQ(out.find("%%"), std::string::npos) << c.word << out;
@@ -149,10 +152,15 @@ TEST(CommandReader, StopsAtControlCharactersAndLongLines) {
   const std::string l501 = "file x = " + std::string(490, 'a') + "b ;";
   const std::vector<Case> cases = {
       {{"CPU = yes ;" + ctrlz}, "", ""},
-      {{"CPU = yes ;" + ctrlz, "", "NDS = yes ;"}, "E-Control character in Command file",
+      {{"CPU = yes ;" + ctrlz, "", "NDS = yes ;"},
+       "E-Control character in Command file",
        "at character position 12 of line number 1."},
-      {{"CPU = y\x07 ;"}, "E-Control character in Command file", "[The offending character has ICHAR value 7.]"},
-      {{"CPU " + ctrlz + " = yes ;"}, "E-Control character in Command file", "Found a Control-Z character"},
+      {{"CPU = y\x07 ;"},
+       "E-Control character in Command file",
+       "[The offending character has ICHAR value 7.]"},
+      {{"CPU " + ctrlz + " = yes ;"},
+       "E-Control character in Command file",
+       "Found a Control-Z character"},
       {{l500}, "", ""},
       {{l501}, "E-Line too long", "  '" + std::string(38, 'a') + "b ;'."},
   };
@@ -175,13 +183,14 @@ TEST(CommandReader, OpenQuoteEndsTheLineWithoutAnError) {
 TEST(CommandReader, VerbalDescriptionKeepsItsLines) {
   const char nl = '\x01';
   CmRun r;
-  const std::string longline = std::string(60, 'a') + " " + std::string(30, 'b') + " " + std::string(9, 'c');
+  const std::string longline =
+      std::string(60, 'a') + " " + std::string(30, 'b') + " " + std::string(9, 'c');
   r.read({"verbal description =", "First line.", longline, "Last line ;", "CPU = yes ;"});
   ASSERT_TRUE(r.st.ok()) << r.st.trim();
   const auto v = r.stored();
   ASSERT_EQ(v.size(), 2u);
-  EXPECT_EQ(v[0], "verbal description =First line." + std::string(1, nl) + std::string(60, 'a') + nl +
-                      std::string(30, 'b') + " " + std::string(9, 'c') + nl + "Last line ;");
+  EXPECT_EQ(v[0], "verbal description =First line." + std::string(1, nl) + std::string(60, 'a') +
+                      nl + std::string(30, 'b') + " " + std::string(9, 'c') + nl + "Last line ;");
   EXPECT_EQ(v[1], "CPU = yes ;");
 }
 
@@ -231,8 +240,11 @@ TEST(CommandReader, StatementReportMarksThePosition) {
   kv::CMSEP(r.run, "sm", 1, r.cm().CMEN(1) - 1, r.cm(), r.st);
   EXPECT_TRUE(r.st.ok());
   std::string out = r.take();
-  EXPECT_NE(out.find("  " + std::string(74, 'q') + " ;\n  " + std::string(74, ' ') + "?"), std::string::npos) << out;
-  EXPECT_NE(out.find(" %% Semantic error in Command file statement number 1 near"), std::string::npos);
+  EXPECT_NE(out.find("  " + std::string(74, 'q') + " ;\n  " + std::string(74, ' ') + "?"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" %% Semantic error in Command file statement number 1 near"),
+            std::string::npos);
   EXPECT_NE(out.find("character number 110."), std::string::npos);
   // A short statement, marker at its first character.
   kv::CMSEP(r.run, "sy", 2, r.cm().CMST(2), r.cm(), r.st);
@@ -254,7 +266,8 @@ TEST(CommandReader, ReadsTheFileOpenOnAUnitAndClosesIt) {
   const std::string name = dir + "/run.cmf";
   {
     std::ofstream f(name);
-    f << "CPU = y ;  ! times\r\n" << "NDS=n;\n";
+    f << "CPU = y ;  ! times\r\n"
+      << "NDS=n;\n";
   }
   CmRun r;
   int unit = 0, opened = 0;
@@ -276,8 +289,13 @@ namespace {
 // Lines made of the characters that matter to the reader: the count pass
 // must size the store exactly for whatever the store pass then keeps.
 TEST(CommandReader, StoreSizedExactlyForMixedInput) {
-  const char* pieces[] = {"file", " ", "=", ";", "\"", "!", "!!", "x", "verbal description =", "CPU", "yes",
-                          "debug options =", "\t", "initialis", "coefficients", "s", "\x1a", "log only", "..."};
+  const char* pieces[] = {"file", " ",         "=",
+                          ";",    "\"",        "!",
+                          "!!",   "x",         "verbal description =",
+                          "CPU",  "yes",       "debug options =",
+                          "\t",   "initialis", "coefficients",
+                          "s",    "\x1a",      "log only",
+                          "..."};
   const std::string longword(90, 'w');
   unsigned seed = 12345;
   auto next = [&] {
@@ -301,7 +319,8 @@ TEST(CommandReader, StoreSizedExactlyForMixedInput) {
     r.read(lines);
     const auto& cm = r.cm();
     const std::string s(r.st.trim());
-    EXPECT_TRUE(s.empty() || s == "E-Error in command file input" || s == "E-Control character in Command file")
+    EXPECT_TRUE(s.empty() || s == "E-Error in command file input" ||
+                s == "E-Control character in Command file")
         << s;
     if (s == "E-Control character in Command file") continue;
     ASSERT_LE(cm.NCM, cm.MMCM);

@@ -15,7 +15,9 @@ struct TwoVariables : kv::VariableChoice {
   std::string variable_name(int v) override { return v == 1 ? "p" : "q"; }
   bool has_levels_names() override { return false; }
   std::string levels_name(int) override { return ""; }
-  int variable_size(int v) override { return static_cast<int>(chosen[static_cast<size_t>(v)].size()); }
+  int variable_size(int v) override {
+    return static_cast<int>(chosen[static_cast<size_t>(v)].size());
+  }
   int chosen_count(int v) override {
     int n = 0;
     for (bool b : chosen[static_cast<size_t>(v)]) n += b;
@@ -77,16 +79,27 @@ TEST(ComponentLists, StatementsOfOneKindAddToOneChoice) {
       {{}, 'r', "E-set not specified", 0},
       {{}, '?', "E-Unexpected DEFLT", 0},
       {{"cumulatively-retained endogenous p ;"}, 'a', "", 3},
-      {{"cumulatively-retained endogenous p 1 3 ;", "cumulatively-retained endogenous q ;"}, 'a', "", 4},
-      {{"cumulatively-retained endogenous P ;", "cumulatively-retained endogenous p 2 ;"}, 'a',
-       "E-NOTNEW > 0 after CHAI1V called.", 0},
+      {{"cumulatively-retained endogenous p 1 3 ;", "cumulatively-retained endogenous q ;"},
+       'a',
+       "",
+       4},
+      {{"cumulatively-retained endogenous P ;", "cumulatively-retained endogenous p 2 ;"},
+       'a',
+       "E-NOTNEW > 0 after CHAI1V called.",
+       0},
       {{"cumulatively-retained endogenous %ALL ;"}, 'n', "", 5},
       {{"cumulatively-retained endogenous %all %none q ;"}, 'n', "", 2},
       {{"cumulatively-retained endogenous %everything ;"}, 'a', "E-Unknown % command", 0},
       {{"cumulatively-retained endogenous r ;"}, 'a', "E-Unknown variable", 0},
       {{"cumulatively-retained endogenous p 4 ;"}, 'a', "E- can not find components.", 0},
-      {{"cumulatively-retained endogenous (REG) ;"}, 'a', "E-Set or variable info not available", 0},
-      {{"cumulatively-retained endogenous p(REG) ;"}, 'a', "E-Set or variable info not available", 0},
+      {{"cumulatively-retained endogenous (REG) ;"},
+       'a',
+       "E-Set or variable info not available",
+       0},
+      {{"cumulatively-retained endogenous p(REG) ;"},
+       'a',
+       "E-Set or variable info not available",
+       0},
   };
   for (const auto& c : cases) {
     cmtest::CmRun r;
@@ -94,12 +107,14 @@ TEST(ComponentLists, StatementsOfOneKindAddToOneChoice) {
     ASSERT_TRUE(r.st.ok()) << r.st.trim();
     TwoVariables vc;
     std::string desc;
-    kv::CMCHSS(r.run, "endogenous", "cumulatively-retained endogenous", c.deflt, vc, r.cm(), desc, 40, r.st);
+    kv::CMCHSS(r.run, "endogenous", "cumulatively-retained endogenous", c.deflt, vc, r.cm(), desc,
+               40, r.st);
     const std::string what = c.lines.empty() ? std::string(1, c.deflt) : c.lines[0];
     EXPECT_EQ(r.st.trim(), c.status) << what << r.out.str();
     if (c.status.empty()) {
       EXPECT_EQ(vc.chosen_count(1) + vc.chosen_count(2), c.total) << what;
-      EXPECT_NE(r.out.str().find("be cumulatively-retained endogenous is " + std::to_string(c.total) + "."),
+      EXPECT_NE(r.out.str().find("be cumulatively-retained endogenous is " +
+                                 std::to_string(c.total) + "."),
                 std::string::npos)
           << r.out.str();
     }

@@ -10,10 +10,10 @@
 
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile_fixture.hpp"
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
@@ -45,7 +45,8 @@ void run_cases(const std::vector<Case>& cases) {
     a.apply(c.lines);
     const std::string what = c.lines.empty() ? "(none)" : c.lines[0];
     EXPECT_EQ(a.st.trim(), c.status) << what << "\n" << a.out.str();
-    if (!c.message.empty()) EXPECT_NE(a.out.str().find(c.message), std::string::npos) << what << "\n" << a.out.str();
+    if (!c.message.empty())
+      EXPECT_NE(a.out.str().find(c.message), std::string::npos) << what << "\n" << a.out.str();
     if (c.check) EXPECT_TRUE(c.check(a)) << what;
   }
 }
@@ -54,49 +55,97 @@ const char* kNonRec = "E-Unexpected input in non-recovery mode";
 
 TEST(OptionStatements, RunControls) {
   run_cases({
-      {{}, "", "", [](Applied& a) {
+      {{},
+       "",
+       "",
+       [](Applied& a) {
          return a.o.iterativeRefinement == 1 && a.o.reusePivots == 1 && a.o.echoAll == ' ' &&
-                a.o.termWriteOrder == "row" && a.run.mod<kv::QGBAS1>().DOASCH == 'y' && a.o.checkOnRead == "wfnn";
+                a.o.termWriteOrder == "row" && a.run.mod<kv::QGBAS1>().DOASCH == 'y' &&
+                a.o.checkOnRead == "wfnn";
        }},
-      {{"simulation = no ;"}, "", "(Not doing a simulation.)", [](Applied& a) { return a.o.noSimulation == 1; }},
-      {{"NIR = yes ;"}, "", "(Not doing iterative refinement of solutions.)",
+      {{"simulation = no ;"},
+       "",
+       "(Not doing a simulation.)",
+       [](Applied& a) { return a.o.noSimulation == 1; }},
+      {{"NIR = yes ;"},
+       "",
+       "(Not doing iterative refinement of solutions.)",
        [](Applied& a) { return a.o.iterativeRefinement == 0; }},
       {{"NRP = no ;"}, "", "(Reusing pivots.)", [](Applied& a) { return a.o.reusePivots == 1; }},
-      {{"CPU = yes ;"}, "", "(Reporting CPU times.)", [](Applied& a) { return a.o.reportCpu == 1; }},
-      {{"EAA = no ;"}, "", "(Not echoing all activity.)", [](Applied& a) { return a.o.echoAll == 'n'; }},
-      {{"IZ1 = no ;"}, "", "(Not ignoring zero coefficients on step 1.)",
+      {{"CPU = yes ;"},
+       "",
+       "(Reporting CPU times.)",
+       [](Applied& a) { return a.o.reportCpu == 1; }},
+      {{"EAA = no ;"},
+       "",
+       "(Not echoing all activity.)",
+       [](Applied& a) { return a.o.echoAll == 'n'; }},
+      {{"IZ1 = no ;"},
+       "",
+       "(Not ignoring zero coefficients on step 1.)",
        [](Applied& a) { return a.o.keepZerosStep1 == 1; }},
-      {{"DWS = yes ;"}, "", "", [](Applied& a) { return a.o.displaysAllSteps == 1 && a.o.termWritesAllSteps == 1; }},
+      {{"DWS = yes ;"},
+       "",
+       "",
+       [](Applied& a) { return a.o.displaysAllSteps == 1 && a.o.termWritesAllSteps == 1; }},
       {{"TWC = yes ;"}, "", "column order", [](Applied& a) { return a.o.termWriteOrder == "col"; }},
-      {{"NEQ = yes ;", "NDS = yes ;", "NWR = yes ;", "NUD = yes ;"}, "", "(Not doing the final updates.)",
-       [](Applied& a) { return a.o.noEquations + a.o.noDisplays + a.o.noWrites + a.o.noFinalUpdates == 4; }},
-      {{"NAS = yes ;", "assertions = warn ;"}, "", "(Will only warn about assertion failures.)",
+      {{"NEQ = yes ;", "NDS = yes ;", "NWR = yes ;", "NUD = yes ;"},
+       "",
+       "(Not doing the final updates.)",
+       [](Applied& a) {
+         return a.o.noEquations + a.o.noDisplays + a.o.noWrites + a.o.noFinalUpdates == 4;
+       }},
+      {{"NAS = yes ;", "assertions = warn ;"},
+       "",
+       "(Will only warn about assertion failures.)",
        [](Applied& a) { return a.o.noAssertions == 0 && a.run.mod<kv::QGBAS1>().DOASCH == 'w'; }},
       {{"NAS = yes ;"}, "", "", [](Applied& a) { return a.run.mod<kv::QGBAS1>().DOASCH == 'n'; }},
       {{"assertions = no ;"}, "", "", [](Applied& a) { return a.o.noAssertions == 1; }},
-      {{"RQF = 003 ;"}, "", "(Requiring 3 figures accuracy.)", [](Applied& a) { return a.o.REQF == 3; }},
-      {{"display width = 70 ;", "display length = 20 ;", "display decimals = 0 ;"}, "",
+      {{"RQF = 003 ;"},
+       "",
+       "(Requiring 3 figures accuracy.)",
+       [](Applied& a) { return a.o.REQF == 3; }},
+      {{"display width = 70 ;", "display length = 20 ;", "display decimals = 0 ;"},
+       "",
        "(0 figures after decimal place in display files.)",
        [](Applied& a) { return a.o.pageWidth == 70 && a.o.pageLength == 20 && a.o.decimals == 0; }},
-      {{"display width = 200 ;", "display decimals = 10 ;"}, "", "(Display file width set to 200.)",
+      {{"display width = 200 ;", "display decimals = 10 ;"},
+       "",
+       "(Display file width set to 200.)",
        [](Applied& a) { return a.o.pageWidth == 200 && a.o.decimals == 10; }},
-      {{"display width = 69 ;"}, kNonRec, "Display width must be between 70 and 200.",
+      {{"display width = 69 ;"},
+       kNonRec,
+       "Display width must be between 70 and 200.",
        [](Applied& a) { return a.o.pageWidth == 80; }},
       {{"display width = 201 ;"}, kNonRec, "", nullptr},
       {{"display length = 19 ;"}, kNonRec, "Display length must be at least 20.", nullptr},
       {{"display decimals = 11 ;"}, kNonRec, "Display decimals must be between 0 and 10.", nullptr},
-      {{"DPN = no ;", "D1C = yes ;", "DOI = yes ;", "NEL = yes ;"}, "", "\"Identical\" row messages will be suppressed",
+      {{"DPN = no ;", "D1C = yes ;", "DOI = yes ;", "NEL = yes ;"},
+       "",
+       "\"Identical\" row messages will be suppressed",
        [](Applied& a) {
          return a.o.newPagePerCoeff == 1 && a.o.oneDimAsRows == 0 && a.o.omitIdentical == 1 &&
                 a.o.noElementLabels == 1;
        }},
-      {{"M28 = yes ;"}, "", "(Using MA28 routines (rather than MA48).)", [](Applied& a) { return a.o.useMA48 == 0; }},
-      {{"NWT = yes ;"}, "", "", [](Applied& a) {
+      {{"M28 = yes ;"},
+       "",
+       "(Using MA28 routines (rather than MA48).)",
+       [](Applied& a) { return a.o.useMA48 == 0; }},
+      {{"NWT = yes ;"},
+       "",
+       "",
+       [](Applied& a) {
          return a.o.useNewton == 1 && a.o.newtonCompanion1 == 1 && a.o.newtonCompanion2 == 1 &&
                 a.o.newtonReportStart == 1;
        }},
-      {{"NWT = no ;"}, "", "", [](Applied& a) { return a.o.newtonCompanion1 == 0 && a.o.newtonReportStart == 0; }},
-      {{"NSC = yes ;"}, "E-NSC/NSE statements no longer available", "are no longer available.", nullptr},
+      {{"NWT = no ;"},
+       "",
+       "",
+       [](Applied& a) { return a.o.newtonCompanion1 == 0 && a.o.newtonReportStart == 0; }},
+      {{"NSC = yes ;"},
+       "E-NSC/NSE statements no longer available",
+       "are no longer available.",
+       nullptr},
       {{"NSE = no ;"}, "E-NSC/NSE statements no longer available", "", nullptr},
       {{"CPU = yes ;", "CPU = no ;"}, "E-Repeated command not allowed here", "", nullptr},
       {{"RQF = -3 ;"}, "E-Expected integer in Command file statement", "", nullptr},
@@ -105,66 +154,128 @@ TEST(OptionStatements, RunControls) {
 
 TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
   run_cases({
-      {{"check-on-read all = warn ;", "check-on-read sets = no ;"}, "E:Check-on-read problem", "cannot have any",
+      {{"check-on-read all = warn ;", "check-on-read sets = no ;"},
+       "E:Check-on-read problem",
+       "cannot have any",
        nullptr},
-      {{"check-on-read exact = yes ;", "check-on-read all = no ;"}, "", "",
+      {{"check-on-read exact = yes ;", "check-on-read all = no ;"},
+       "",
+       "",
        [](Applied& a) { return a.o.checkOnRead == "nnny"; }},
-      {{"check-on-read sets = yes ;"}, "", "", [](Applied& a) { return a.o.checkOnRead == "ffnn"; }},
-      {{"check-on-read elements = no ;", "check-on-read coeff = warn ;"}, "", "",
+      {{"check-on-read sets = yes ;"},
+       "",
+       "",
+       [](Applied& a) { return a.o.checkOnRead == "ffnn"; }},
+      {{"check-on-read elements = no ;", "check-on-read coeff = warn ;"},
+       "",
+       "",
        [](Applied& a) { return a.o.checkOnRead == "wnwn"; }},
-      {{"check-on-read exact = warn ;"}, "E-Unexpected check-on-read statement", "is not allowed", nullptr},
-      {{"duplicate headers = keep ;"}, "", "A new file with them will be KEPT.)",
+      {{"check-on-read exact = warn ;"},
+       "E-Unexpected check-on-read statement",
+       "is not allowed",
+       nullptr},
+      {{"duplicate headers = keep ;"},
+       "",
+       "A new file with them will be KEPT.)",
        [](Applied& a) { return a.run.mod<kv::KVRCONM>().pos(16) == 'k'; }},
-      {{"duplicate headers = i ;"}, "", "not even a warning  will be issued.)",
+      {{"duplicate headers = i ;"},
+       "",
+       "not even a warning  will be issued.)",
        [](Applied& a) { return a.run.mod<kv::KVRCONM>().pos(16) == 'i'; }},
-      {{"set elements read style = flex ;"}, "", "flexible style syntax",
+      {{"set elements read style = flex ;"},
+       "",
+       "flexible style syntax",
        [](Applied& a) { return a.o.elementStyleStrict == 0; }},
-      {{"initialise coefficients = -1.5 ;"}, "", "(Will initialise all coefficients to -1.5.)",
+      {{"initialise coefficients = -1.5 ;"},
+       "",
+       "(Will initialise all coefficients to -1.5.)",
        [](Applied& a) {
          const auto& m = a.run.mod<kv::RVINC4>();
          return m.CSINIT && m.CSINVL == -1.5f;
        }},
-      {{"initialize coefficients = YES ;"}, "", "(Will initialise all coefficients to zero.)",
-       [](Applied& a) { return a.run.mod<kv::RVINC4>().CSINIT && a.run.mod<kv::RVINC4>().CSINVL == 0.0f; }},
-      {{"initialise coefficients = No ;"}, "", "(Will not initialise coefficients.)",
+      {{"initialize coefficients = YES ;"},
+       "",
+       "(Will initialise all coefficients to zero.)",
+       [](Applied& a) {
+         return a.run.mod<kv::RVINC4>().CSINIT && a.run.mod<kv::RVINC4>().CSINVL == 0.0f;
+       }},
+      {{"initialise coefficients = No ;"},
+       "",
+       "(Will not initialise coefficients.)",
        [](Applied& a) { return !a.run.mod<kv::RVINC4>().CSINIT; }},
       {{"initialise coefficients = abc ;"}, kNonRec, "does not represent a real number.", nullptr},
-      {{"initialise coefficients = 1 ;", "initialize coefficients = 2 ;"}, kNonRec, "cannot both occur.", nullptr},
-      {{"share_memory = yes ;", "share_memory no_coeff ;"}, "", "[Sharing memory, but coefficients do not.]",
+      {{"initialise coefficients = 1 ;", "initialize coefficients = 2 ;"},
+       kNonRec,
+       "cannot both occur.",
+       nullptr},
+      {{"share_memory = yes ;", "share_memory no_coeff ;"},
+       "",
+       "[Sharing memory, but coefficients do not.]",
        [](Applied& a) {
          const auto& w = a.run.mod<kv::QGMEMWF>();
          return w.NZSHM && !w.CSSHM && a.run.mod<kv::KVBAS1>().COMPRESSMA48A == "yes" &&
                 a.run.mod<kv::KVBAS1>().INCREASEMMNZRATEMA48 == "medium";
        }},
-      {{"share_memory yes ;"}, "", "[Sharing memory.]", [](Applied& a) { return a.run.mod<kv::QGMEMWF>().CSSHM; }},
-      {{"share_memory yes ;", "share_memory = no ;"}, "E-Problem with share_memory statements", "not both allowed",
+      {{"share_memory yes ;"},
+       "",
+       "[Sharing memory.]",
+       [](Applied& a) { return a.run.mod<kv::QGMEMWF>().CSSHM; }},
+      {{"share_memory yes ;", "share_memory = no ;"},
+       "E-Problem with share_memory statements",
+       "not both allowed",
        nullptr},
-      {{"complementarity subtotals = acc ;", "complementarity do_approx_run = yes ;"}, "",
+      {{"complementarity subtotals = acc ;", "complementarity do_approx_run = yes ;"},
+       "",
        "(Subtotals will be calculated on accurate run.)",
        [](Applied& a) { return a.o.subtotalsOnApprox == 0 && a.o.approxRun == 1; }},
-      {{"complementarity do_approx_run = yes ;"}, "", "", [](Applied& a) { return a.o.subtotalsOnApprox == 1; }},
-      {{"complementarity subtotals = x ;"}, kNonRec, "[Should be \"APPROXIMATE\" or \"ACCURATE\" after \"=\".]",
+      {{"complementarity do_approx_run = yes ;"},
+       "",
+       "",
+       [](Applied& a) { return a.o.subtotalsOnApprox == 1; }},
+      {{"complementarity subtotals = x ;"},
+       kNonRec,
+       "[Should be \"APPROXIMATE\" or \"ACCURATE\" after \"=\".]",
        nullptr},
-      {{"complementarity redo_step_min_fraction = 0.9 ;"}, "", "redo_step_min_fraction set at",
+      {{"complementarity redo_step_min_fraction = 0.9 ;"},
+       "",
+       "redo_step_min_fraction set at",
        [](Applied& a) { return a.o.redoStepMinFraction == 0.9f; }},
-      {{"complementarity redo_step_min_fraction = 0.91 ;"}, "E-Unexpected redo_step_min_fraction", "", nullptr},
-      {{"complementarity steps_approx_run = 0 ;"}, "E-Must be at least 1 Euler step in approx run", "", nullptr},
-      {{"complementarity approx_as_subtot = yes ;", "complementarity do_acc_run = no ;"}, "",
-       "first subtotal", [](Applied& a) { return a.o.approxAsSubtot == 'f' && a.o.skipAccurateRun == 1; }},
-      {{"report newton errors = sub ;", "report newton min_error = 0.5 ;"}, "", "after each subinterval",
+      {{"complementarity redo_step_min_fraction = 0.91 ;"},
+       "E-Unexpected redo_step_min_fraction",
+       "",
+       nullptr},
+      {{"complementarity steps_approx_run = 0 ;"},
+       "E-Must be at least 1 Euler step in approx run",
+       "",
+       nullptr},
+      {{"complementarity approx_as_subtot = yes ;", "complementarity do_acc_run = no ;"},
+       "",
+       "first subtotal",
+       [](Applied& a) { return a.o.approxAsSubtot == 'f' && a.o.skipAccurateRun == 1; }},
+      {{"report newton errors = sub ;", "report newton min_error = 0.5 ;"},
+       "",
+       "after each subinterval",
        [](Applied& a) {
-         return a.o.newtonReportStart && a.o.newtonReportSubint && a.o.newtonReportAfter && !a.o.newtonReportAll &&
-                a.o.newtonMinError == 0.5f;
+         return a.o.newtonReportStart && a.o.newtonReportSubint && a.o.newtonReportAfter &&
+                !a.o.newtonReportAll && a.o.newtonMinError == 0.5f;
        }},
-      {{"ma48 compress = fe ;", "ma48 increase_mmnz = veryfast ;"}, "", "(Will do only a FEW compressions in MA48A.)",
+      {{"ma48 compress = fe ;", "ma48 increase_mmnz = veryfast ;"},
+       "",
+       "(Will do only a FEW compressions in MA48A.)",
        [](Applied& a) {
          return a.run.mod<kv::KVBAS1>().COMPRESSMA48A == "few" &&
                 a.run.mod<kv::KVBAS1>().INCREASEMMNZRATEMA48 == "veryfast";
        }},
-      {{"arithmetic problems = warn ;"}, "", "(Arithmetic problems will not be fatal.)",
+      {{"arithmetic problems = warn ;"},
+       "",
+       "(Arithmetic problems will not be fatal.)",
        [](Applied& a) { return !a.run.mod<kv::KVBAS1>().ARITHMETICPROBLEMFATAL; }},
-      {{"postsim = no ;", "SSL = last ;", "levels results = no ;"}, "", "(Will NOT do postsim processing.)",
-       [](Applied& a) { return a.o.postsimOff == 1 && a.o.sslLetter == 'l' && a.o.levelsResults == 0; }},
+      {{"postsim = no ;", "SSL = last ;", "levels results = no ;"},
+       "",
+       "(Will NOT do postsim processing.)",
+       [](Applied& a) {
+         return a.o.postsimOff == 1 && a.o.sslLetter == 'l' && a.o.levelsResults == 0;
+       }},
   });
 }
 
@@ -258,7 +369,8 @@ TEST(DebugOptions, SetsListedFlags) {
       {"debug options = 3 130 184 ;", "", 184, "(3 debug options set.)"},
       {"debug options = 201 ;", "E-debug option too large", 0, "Debug options cannot exceed 200."},
       {"debug options = ;", "E-No debug options listed", 0, "No debug options listed."},
-      {"debug options = 0 ;", "E-integer debug options expected", 0, "Positive integer debug options expected"},
+      {"debug options = 0 ;", "E-integer debug options expected", 0,
+       "Positive integer debug options expected"},
       {"debug options = 4 -5 ;", "E-integer debug options expected", 4, ""},
   };
   for (const auto& c : cases) {

@@ -59,8 +59,9 @@ TEST(RunActions, ListOfPossibleActions) {
   {
     cmtest::CmRun r;
     kv::QBCDPD(r.run, 0, 0, 0, 0, 2, 0, 1, 4, 0, 0, 1, r.st);
-    EXPECT_EQ(r.out.str(), "      o can produce 2 DISPLAYs\n      o can check 1 ASSERTIONs\n"
-                           "      o can carry out 4 TRANSFERs\n");
+    EXPECT_EQ(r.out.str(),
+              "      o can produce 2 DISPLAYs\n      o can check 1 ASSERTIONs\n"
+              "      o can carry out 4 TRANSFERs\n");
   }
   {
     cmtest::CmRun r;

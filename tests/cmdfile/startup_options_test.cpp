@@ -9,8 +9,8 @@
 
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
-#include "frame/program_words.hpp"
 #include "cmdfile_fixture.hpp"
+#include "program/program_words.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
@@ -29,7 +29,9 @@ struct Dialogue : cmtest::CmRun {
   // The lines of the output that hold a mark before the given code.
   int marks(const std::string& out, const std::string& code) {
     int n = 0;
-    for (size_t p = out.find("--> " + code); p != std::string::npos; p = out.find("--> " + code, p + 1)) ++n;
+    for (size_t p = out.find("--> " + code); p != std::string::npos;
+         p = out.find("--> " + code, p + 1))
+      ++n;
     return n;
   }
   int all_marks(const std::string& out) {
@@ -74,11 +76,14 @@ TEST(StartupOptions, AnswersChangeTheSettings) {
     std::function<bool(const kv::RunOptions&)> check;
   };
   const std::vector<Case> cases = {
-      {"EAAX\n\n", "Echoing all activity", [](const kv::RunOptions& o) { return o.echoAll == 'y'; }},
-      {"-eaa\n\n", "Not echoing all activity", [](const kv::RunOptions& o) { return o.echoAll == 'n'; }},
+      {"EAAX\n\n", "Echoing all activity",
+       [](const kv::RunOptions& o) { return o.echoAll == 'y'; }},
+      {"-eaa\n\n", "Not echoing all activity",
+       [](const kv::RunOptions& o) { return o.echoAll == 'n'; }},
       {"-iz1\n\n", "Not ignoring zero coefficients in step 1",
        [](const kv::RunOptions& o) { return o.keepZerosStep1 == 1; }},
-      {"rqf\n-3\n\n", "Default figures of accuracy changed", [](const kv::RunOptions& o) { return o.REQF == 0; }},
+      {"rqf\n-3\n\n", "Default figures of accuracy changed",
+       [](const kv::RunOptions& o) { return o.REQF == 0; }},
       {"rqf\n4\n\n", "", [](const kv::RunOptions& o) { return o.REQF == 4; }},
       {"ssi\n1\n3\n\n", "Your response must be greater than or equal to 2.",
        [](const kv::RunOptions& o) { return o.subintervals == 3; }},
@@ -90,13 +95,19 @@ TEST(StartupOptions, AnswersChangeTheSettings) {
       {"crx\n\n", "Invalid option code", nullptr},
       {"nir\nnrp\nm28\nnwe\n\n", "",
        [](const kv::RunOptions& o) {
-         return o.iterativeRefinement == 0 && o.reusePivots == 0 && o.useMA48 == 0 && o.warnHowWell == 0;
+         return o.iterativeRefinement == 0 && o.reusePivots == 0 && o.useMA48 == 0 &&
+                o.warnHowWell == 0;
        }},
       {"nax\n/new/place\n\n", "Names for AXS/T files changed",
-       [](const kv::RunOptions& o) { return o.axsName.trim() == "/new/place" && o.axtName.trim() == "/new/place"; }},
+       [](const kv::RunOptions& o) {
+         return o.axsName.trim() == "/new/place" && o.axtName.trim() == "/new/place";
+       }},
       {"dto\ndpw\n69\n70\n-dpn\nd1c\n\n\n", "Display page width changed to 70",
-       [](const kv::RunOptions& o) { return o.pageWidth == 70 && o.newPagePerCoeff == 1 && o.oneDimAsRows == 0; }},
-      {"dto\nddc\n11\n0\n-ddc\n\n\n", "Resetting number of figures after decimal point in displays to 6",
+       [](const kv::RunOptions& o) {
+         return o.pageWidth == 70 && o.newPagePerCoeff == 1 && o.oneDimAsRows == 0;
+       }},
+      {"dto\nddc\n11\n0\n-ddc\n\n\n",
+       "Resetting number of figures after decimal point in displays to 6",
        [](const kv::RunOptions& o) { return o.decimals == 6; }},
       {"dto\ndpl\n19\n20\ndws\ntwc\n\n\n", "Display page length changed to 20",
        [](const kv::RunOptions& o) {
@@ -109,7 +120,8 @@ TEST(StartupOptions, AnswersChangeTheSettings) {
     Dialogue d;
     d.answer(c.answers);
     EXPECT_TRUE(d.st.ok()) << c.answers << d.st.trim() << d.out.str();
-    if (!c.shown.empty()) EXPECT_NE(d.out.str().find(c.shown), std::string::npos) << c.answers << d.out.str();
+    if (!c.shown.empty())
+      EXPECT_NE(d.out.str().find(c.shown), std::string::npos) << c.answers << d.out.str();
     if (c.check) EXPECT_TRUE(c.check(d.o)) << c.answers;
   }
   Dialogue d;

@@ -24,8 +24,9 @@ TEST(VerbalDescription, FromTheCommandFile) {
   kv::VOVDCF(r.run, r.cm(), "gragg", 3, steps, 1, 0, r.st);
   ASSERT_TRUE(r.st.ok()) << r.st.trim();
   EXPECT_EQ(r.run.mod<kv::VERBAL_DESCRIPTION>().MMDESC, 6);
-  EXPECT_EQ(lines_of(r.run), (std::vector<std::string>{"First line", "Second line", "Last",
-                                                        "[Solution method is gragg. Steps = 2,4,6.]"}));
+  EXPECT_EQ(lines_of(r.run),
+            (std::vector<std::string>{"First line", "Second line", "Last",
+                                      "[Solution method is gragg. Steps = 2,4,6.]"}));
   EXPECT_NE(r.out.str().find("VERBAL DESCRIPTION IS AS FOLLOWS:"), std::string::npos);
 }
 
@@ -111,8 +112,8 @@ TEST(VerbalDescription, TypedUpToTheEndMarker) {
   r.in.str("Our run\nof the model\n**END\n");
   kv::VBDSC(r.run, "johansen", 0, nullptr, 1, 0, r.st);
   ASSERT_TRUE(r.st.ok()) << r.st.trim();
-  EXPECT_EQ(lines_of(r.run),
-            (std::vector<std::string>{"Our run", "of the model", "[Solution method is johansen.]"}));
+  EXPECT_EQ(lines_of(r.run), (std::vector<std::string>{"Our run", "of the model",
+                                                       "[Solution method is johansen.]"}));
   EXPECT_EQ(r.run.mod<kv::VERBAL_DESCRIPTION>().MMDESC, 3);
 }
 

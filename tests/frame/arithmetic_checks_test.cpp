@@ -38,7 +38,9 @@ TEST(ArithmeticChecks, DescriptionListsProblemsInOrder) {
     const char* desc;
   };
   const Case cases[] = {
-      {{invalid, divide_by_zero, overflow}, 1, " arithmetic overflow, division by zero, invalid operation"},
+      {{invalid, divide_by_zero, overflow},
+       1,
+       " arithmetic overflow, division by zero, invalid operation"},
       {{invalid, overflow, nullptr}, 1, " arithmetic overflow, invalid operation"},
       {{divide_by_zero, nullptr, nullptr}, 1, " division by zero"},
       {{x87_divide_by_zero, nullptr, nullptr}, 1, " division by zero"},

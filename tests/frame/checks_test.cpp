@@ -45,14 +45,16 @@ TEST(ConsistencyChecks, IntegerChecksPassAndFail) {
   kv::TSTLEI(f.run, 6, 5, "E 1 130", st);
   EXPECT_EQ(st.trim(), "E--TYPE: 1  POSITION: 130");
   EXPECT_EQ(f.take(),
-            "   (ERROR RETURN FROM ROUTINE: TSTLEI)\n  \n  One integer with value 6  should not have been greater "
+            "   (ERROR RETURN FROM ROUTINE: TSTLEI)\n  \n  One integer with value 6  should not "
+            "have been greater "
             "than 5.\n  \n");
   Status st2;
   kv::TSTEQI(f.run, 1, 2, "E2", st2);
   EXPECT_EQ(st2.trim(), "E- TYPE:2");
-  EXPECT_EQ(f.take(),
-            "   (ERROR RETURN FROM ROUTINE: TSTEQI)\n  Two unequal integers should have been equal.\n"
-            "   Their values are 1 and 2.\n  \n");
+  EXPECT_EQ(
+      f.take(),
+      "   (ERROR RETURN FROM ROUTINE: TSTEQI)\n  Two unequal integers should have been equal.\n"
+      "   Their values are 1 and 2.\n  \n");
 }
 
 TEST(ConsistencyChecks, FaultyCodeIsAWarningThatMakesAnError) {
@@ -65,7 +67,8 @@ TEST(ConsistencyChecks, FaultyCodeIsAWarningThatMakesAnError) {
     EXPECT_TRUE(st.error());
     EXPECT_EQ(warnings(f.run), 1);
     const char* names[] = {"TSTEQI", "TSTLEI", "TSTEQC"};
-    EXPECT_EQ(f.take(), std::string("  %%WARNING in subroutine '") + names[which] + "'\n   ERRVAL is 'X 1 110'.\n");
+    EXPECT_EQ(f.take(), std::string("  %%WARNING in subroutine '") + names[which] +
+                            "'\n   ERRVAL is 'X 1 110'.\n");
   }
 }
 
@@ -83,7 +86,8 @@ TEST(ConsistencyChecks, TextCheck) {
   kv::TSTEQC(f.run, "abc  ", "abd  ", "E 1 130", st2);
   EXPECT_EQ(st2.trim(), "E--TYPE: 1  POSITION: 130");
   EXPECT_EQ(f.take(),
-            "   (ERROR RETURN FROM ROUTINE: TSTEQC)\n  Unequal character variables should have been equal.\n"
+            "   (ERROR RETURN FROM ROUTINE: TSTEQC)\n  Unequal character variables should have "
+            "been equal.\n"
             "   Their values are 'abc' and 'abd'.\n  \n");
 }
 

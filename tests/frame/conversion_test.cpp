@@ -17,7 +17,13 @@ namespace {
 using kvtest::FrameRun;
 
 TEST(Conversion, IntegerToText) {
-  struct C { int v; int len; const char* text; int length; const char* err; };
+  struct C {
+    int v;
+    int len;
+    const char* text;
+    int length;
+    const char* err;
+  };
   const C cases[] = {
       {0, 4, "0   ", 1, ""},
       {2147483647, 12, "2147483647  ", 10, ""},
@@ -69,8 +75,13 @@ TEST(Conversion, DigitTexts) {
   kv::KVCHTI(f.run, "42 ", v, st);
   EXPECT_EQ(st.trim(), "E-Character is not a digit");
 
-  struct C { const char* text; int ok; int value; };
-  const C tip[] = {{"42  ", 1, 42}, {" 42", 0, -1}, {"+42", 0, -1}, {"-42", 0, -1}, {"   ", 0, -1}, {"", 1, 0}};
+  struct C {
+    const char* text;
+    int ok;
+    int value;
+  };
+  const C tip[] = {{"42  ", 1, 42}, {" 42", 0, -1}, {"+42", 0, -1},
+                   {"-42", 0, -1},  {"   ", 0, -1}, {"", 1, 0}};
   for (const auto& c : tip) {
     kv::Status s2;
     int ok = -1, val = -1;
@@ -90,7 +101,13 @@ TEST(Conversion, DigitTexts) {
 }
 
 TEST(Conversion, IntegerList) {
-  struct C { const char* text; int cap; int ok; int count; const char* err; };
+  struct C {
+    const char* text;
+    int cap;
+    int ok;
+    int count;
+    const char* err;
+  };
   const C cases[] = {
       {"3,1,2", 3, 1, 3, ""},
       {"3 ,1", 3, 1, 2, ""},
@@ -128,12 +145,16 @@ TEST(Conversion, IntegerList) {
 }
 
 TEST(Conversion, TextToReal) {
-  struct C { const char* text; int ok; float value; };
+  struct C {
+    const char* text;
+    int ok;
+    float value;
+  };
   const C cases[] = {
-      {"1", 1, 1.0f},       {"-1.5", 1, -1.5f}, {"+.5", 1, 0.5f},  {"2.5E3", 1, 2500.0f},
-      {"2.5e-3", 1, 2.5e-3f}, {"1D2", 1, 100.0f}, {"1.5  ", 1, 1.5f}, {"1e-50", 1, 0.0f},
-      {"1.2.3", 0, -9.0f},  {"1E2E3", 0, -9.0f}, {"1E2.5", 0, -9.0f}, {"1E", 0, -9.0f},
-      {" 1", 0, -9.0f},     {"1 2", 0, -9.0f},  {"+", 0, -9.0f},    {"1+2", 0, -9.0f},
+      {"1", 1, 1.0f},         {"-1.5", 1, -1.5f},  {"+.5", 1, 0.5f},    {"2.5E3", 1, 2500.0f},
+      {"2.5e-3", 1, 2.5e-3f}, {"1D2", 1, 100.0f},  {"1.5  ", 1, 1.5f},  {"1e-50", 1, 0.0f},
+      {"1.2.3", 0, -9.0f},    {"1E2E3", 0, -9.0f}, {"1E2.5", 0, -9.0f}, {"1E", 0, -9.0f},
+      {" 1", 0, -9.0f},       {"1 2", 0, -9.0f},   {"+", 0, -9.0f},     {"1+2", 0, -9.0f},
       {"", 0, -9.0f},
   };
   for (const auto& c : cases) {
@@ -163,21 +184,27 @@ TEST(Conversion, TextToReal) {
 }
 
 TEST(Conversion, RealToText) {
-  struct C { float v; int dec; int len; const char* text; const char* err; };
+  struct C {
+    float v;
+    int dec;
+    int len;
+    const char* text;
+    const char* err;
+  };
   const C cases[] = {
       {123.3f, 1, 9, "   123.3 ", ""},
       {-123.3f, 1, 9, "  -123.3 ", ""},
       {0.0f, 1, 9, "     0.0*", ""},
       {-0.0f, 2, 6, " 0.00*", ""},
-      {949999.9f, 1, 9, "949999.9 ", ""},   // just below 0.95 x 10^6: fixed
+      {949999.9f, 1, 9, "949999.9 ", ""},  // just below 0.95 x 10^6: fixed
       {950000.0f, 1, 9, " 0.1E+07 ", ""},
       {1.0e7f, 1, 9, " 0.1E+08 ", ""},
-      {-94999.9f, 1, 9, "-94999.9 ", ""},   // negative: one place for the sign
+      {-94999.9f, 1, 9, "-94999.9 ", ""},  // negative: one place for the sign
       {-95000.0f, 1, 9, "-0.1E+06 ", ""},
       {12345678.0f, 2, 10, " 0.12E+08 ", ""},
       {0.25f, 2, 6, " 0.25 ", ""},
-      {1.0e30f, 4, 9, "******** ", ""},     // exponent form wider than the field
-      {1.0e30f, 0, 6, "+**** ", ""},        // no mantissa digit can be written
+      {1.0e30f, 4, 9, "******** ", ""},  // exponent form wider than the field
+      {1.0e30f, 0, 6, "+**** ", ""},     // no mantissa digit can be written
       {5.0f, 3, 5, "     ", "E-NDEC too large"},
       {5.0f, -1, 5, "     ", "E-NDEC too small"},
   };

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
 #include "tests/frame/frame_fixture.hpp"
@@ -67,14 +67,17 @@ TEST(EndOfRun, ArithmeticProblemSummary) {
     std::string lines;
   };
   const Case cases[] = {
-      {3, "  %%WARNING. There have been    3 arithmetic problems.\n"
-          "  Search for \"arithmetic problem\" in your LOG file to see them.\n"},
-      {25, "  %%WARNING. There have been   25 arithmetic problems.\n"
-           "  Search for \"arithmetic problem\" in your LOG file\n"
-           "   to see the first    20 of these.\n"},
-      {12345, "  %%WARNING. There have been     12345 arithmetic problems.\n"
-              "  Search for \"arithmetic problem\" in your LOG file\n"
-              "   to see the first    20 of these.\n"},
+      {3,
+       "  %%WARNING. There have been    3 arithmetic problems.\n"
+       "  Search for \"arithmetic problem\" in your LOG file to see them.\n"},
+      {25,
+       "  %%WARNING. There have been   25 arithmetic problems.\n"
+       "  Search for \"arithmetic problem\" in your LOG file\n"
+       "   to see the first    20 of these.\n"},
+      {12345,
+       "  %%WARNING. There have been     12345 arithmetic problems.\n"
+       "  Search for \"arithmetic problem\" in your LOG file\n"
+       "   to see the first    20 of these.\n"},
   };
   for (const Case& c : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -157,7 +160,10 @@ TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
     EXPECT_FALSE(kv::fl_connected(f.run, f.log));
     EXPECT_FALSE(kv::fl_connected(f.run, f.rpt));
     const std::string log = f.file("run.log");
-    EXPECT_EQ(log.rfind("  \n  (The program has completed without error.)\n  \n  \n  This run ended", 0), 0u) << log;
+    EXPECT_EQ(
+        log.rfind("  \n  (The program has completed without error.)\n  \n  \n  This run ended", 0),
+        0u)
+        << log;
     EXPECT_EQ(f.file("run.rpt"), "Status = ok\n");
     // After the log was turned off the screen still saw the closing lines.
     EXPECT_NE(f.take().find("(The program has completed without error.)"), std::string::npos);
@@ -178,8 +184,10 @@ TEST(EndOfRun, LogOnlyModeShowsClosingLinesUnlessSilent) {
     kv::KVSSIL(f.run, silent, st);
     EXPECT_EQ(stop(f, " "), 0);
     const std::string out = f.take();
-    EXPECT_EQ(out.find("(The program has completed without error.)") != std::string::npos, !silent) << out;
-    EXPECT_NE(f.file("run.log").find("  (The program has completed without error.)\n"), std::string::npos);
+    EXPECT_EQ(out.find("(The program has completed without error.)") != std::string::npos, !silent)
+        << out;
+    EXPECT_NE(f.file("run.log").find("  (The program has completed without error.)\n"),
+              std::string::npos);
   }
 }
 
@@ -198,8 +206,10 @@ TEST(EndOfRun, FileNamedForDeletionByTheOutcome) {
     EXPECT_EQ(std::filesystem::exists(f.dir / "ok.tmp"), fail);
     EXPECT_EQ(std::filesystem::exists(f.dir / "err.tmp"), !fail);
     const std::string out = f.take();
-    const std::string lines = fail ? "  \n (Ran with error so deleting specified file)\n (Specified file is " + nerr + "\n"
-                                   : "  \n (Ran ok so deleting specified file)\n (Specified file is " + nok + "\n";
+    const std::string lines =
+        fail
+            ? "  \n (Ran with error so deleting specified file)\n (Specified file is " + nerr + "\n"
+            : "  \n (Ran ok so deleting specified file)\n (Specified file is " + nok + "\n";
     EXPECT_NE(out.find(lines), std::string::npos) << out;
   }
 }

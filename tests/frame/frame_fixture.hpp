@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 

@@ -17,19 +17,27 @@ TEST(IoReports, LinesAndStatusTexts) {
     const char* status;
   };
   const Case cases[] = {
-      {0, "  \n  %% Unable to allocate sufficient memory.\n  (IOSTAT value is 41.)\n", "E-Insufficient memory"},
+      {0, "  \n  %% Unable to allocate sufficient memory.\n  (IOSTAT value is 41.)\n",
+       "E-Insufficient memory"},
       {1, "  \n  %% Error deallocating memory.\n  (IOSTAT value is 41.)\n", "E-Deallocation error"},
-      {2, "  \n   **STOP since end of file reached during\n     a read statement from unit number 51.\n"
-          "   [Unit is AXSUN ]\n",
+      {2,
+       "  \n   **STOP since end of file reached during\n     a read statement from unit number "
+       "51.\n"
+       "   [Unit is AXSUN ]\n",
        "E--END OF FILE DURING READ"},
-      {3, "  \n   **STOP since error during read from unit number 51.\n      (IOSTAT value is 41.)\n"
-          "   [Unit is AXSUN ]\n",
+      {3,
+       "  \n   **STOP since error during read from unit number 51.\n      (IOSTAT value is 41.)\n"
+       "   [Unit is AXSUN ]\n",
        "E-Read error"},
-      {4, "  \n   ** ERROR during write to unit number 51.\n      (IOSTAT value is 41.)\n"
-          "  Is the disk full?\n  \n   [Unit is AXSUN ]\n",
+      {4,
+       "  \n   ** ERROR during write to unit number 51.\n      (IOSTAT value is 41.)\n"
+       "  Is the disk full?\n  \n   [Unit is AXSUN ]\n",
        "E-WRITE ERROR"},
-      {5, "  \n   ** ERROR during internal write.\n      (IOSTAT value is 41.)\n", "E-Internal write error"},
-      {6, "  \n   **STOP since error putting ENDFILE record on unit number 51.\n      (IOSTAT value is 41.)\n",
+      {5, "  \n   ** ERROR during internal write.\n      (IOSTAT value is 41.)\n",
+       "E-Internal write error"},
+      {6,
+       "  \n   **STOP since error putting ENDFILE record on unit number 51.\n      (IOSTAT value "
+       "is 41.)\n",
        "E-ENDFILE error"},
   };
   for (const Case& c : cases) {
@@ -38,13 +46,27 @@ TEST(IoReports, LinesAndStatusTexts) {
     int u = 0;
     kv::KVUNI2(f.run, "new", u, "AXSUN", st);
     switch (c.which) {
-      case 0: kv::KVAERR(f.run, 41, st); break;
-      case 1: kv::KVDERR(f.run, 41, st); break;
-      case 2: kv::KVEOFE(f.run, u, st); break;
-      case 3: kv::KVRERR(f.run, u, 41, st); break;
-      case 4: kv::KVWERR(f.run, u, 41, st); break;
-      case 5: kv::KVIWER(f.run, 41, st); break;
-      case 6: kv::KVEFER(f.run, u, 41, st); break;
+      case 0:
+        kv::KVAERR(f.run, 41, st);
+        break;
+      case 1:
+        kv::KVDERR(f.run, 41, st);
+        break;
+      case 2:
+        kv::KVEOFE(f.run, u, st);
+        break;
+      case 3:
+        kv::KVRERR(f.run, u, 41, st);
+        break;
+      case 4:
+        kv::KVWERR(f.run, u, 41, st);
+        break;
+      case 5:
+        kv::KVIWER(f.run, 41, st);
+        break;
+      case 6:
+        kv::KVEFER(f.run, u, 41, st);
+        break;
     }
     EXPECT_EQ(st.trim(), c.status);
     EXPECT_EQ(f.take(), c.lines) << c.status;

@@ -26,8 +26,8 @@ const std::string kBanner =
     "   %%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%\n"
     "  \n";
 
-void tog(FrameRun& f, kv::Text f1, kv::Text f2, kv::Text f3, kv::Text t1, kv::Text t2, kv::Text t3, int i1, int i2,
-         float r1, float r2, Status& st) {
+void tog(FrameRun& f, kv::Text f1, kv::Text f2, kv::Text f3, kv::Text t1, kv::Text t2, kv::Text t3,
+         int i1, int i2, float r1, float r2, Status& st) {
   kv::KVTOG(f.run, 't', 0, f1, f2, f3, t1, t2, t3, i1, i2, r1, r2, st);
 }
 
@@ -41,7 +41,8 @@ TEST(MessageEngine, ItemsAndEscapesOnTheTerminal) {
     std::string expect;
   };
   const Case cases[] = {
-      {"[DEBG(%i) set (from command line)]", "\\x", " ", " ", 7, 0, " [DEBG(7) set (from command line)]\n"},
+      {"[DEBG(%i) set (from command line)]", "\\x", " ", " ", 7, 0,
+       " [DEBG(7) set (from command line)]\n"},
       {"<%t>", "<%s>", "ab  ", "cd  ", 0, 0, " <ab><cd  >\n"},
       {"<%t>", "\\x", "    ", " ", 0, 0, " < >\n"},
       {"<%t>", "\\x", "", " ", 0, 0, " < >\n"},
@@ -70,8 +71,9 @@ TEST(MessageEngine, RealItems) {
     float v;
     const char* expect;
   };
-  const Case cases[] = {{5.0f, "5.0000000"},     {123.456f, "123.45600"},      {12345678.f, "12345678."},
-                        {-0.25f, "-0.25000000"}, {1.23456789e9f, "1.23456794E+09"}, {0.01f, "9.99999978E-03"}};
+  const Case cases[] = {
+      {5.0f, "5.0000000"},     {123.456f, "123.45600"},           {12345678.f, "12345678."},
+      {-0.25f, "-0.25000000"}, {1.23456789e9f, "1.23456794E+09"}, {0.01f, "9.99999978E-03"}};
   for (const Case& c : cases) {
     FrameRun f;
     Status st;
@@ -105,7 +107,8 @@ TEST(MessageEngine, LongFragmentBreaksAtABlankInTheSecondHalf) {
   // A blank in the first half is not used.
   msg = std::string(20, 'a') + " " + std::string(80, 'b');
   kv::KVTO(f.run, msg, st);
-  EXPECT_EQ(f.take(), " " + std::string(20, 'a') + " " + std::string(58, 'b') + "\n " + std::string(22, 'b') + "\n");
+  EXPECT_EQ(f.take(), " " + std::string(20, 'a') + " " + std::string(58, 'b') + "\n " +
+                          std::string(22, 'b') + "\n");
 }
 
 TEST(MessageEngine, BreakPointIsUsedWhenALaterFragmentOverflows) {
@@ -145,8 +148,9 @@ TEST(MessageEngine, OwnErrorsWritePartBuiltThenBannerAndTrace) {
     EXPECT_EQ(st.trim(), c.err) << c.f1;
     const std::string out = f.take();
     EXPECT_NE(out.find(kBanner), std::string::npos) << out;
-    EXPECT_NE(out.find("  \n   (ERROR RETURN FROM ROUTINE: KVTOG )\n   (" + std::string(c.err) + ")\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("  \n   (ERROR RETURN FROM ROUTINE: KVTOG )\n   (" + std::string(c.err) + ")\n"),
+        std::string::npos)
         << out;
   }
   // The part already built comes first.
@@ -179,8 +183,9 @@ TEST(MessageEngine, BothWithUnitZeroFailsInTheWidthQueryBeforeWriting) {
   EXPECT_EQ(st.trim(), "E - LUNIT does not exist");
   const std::string out = f.take();
   EXPECT_EQ(out.find("hello"), std::string::npos);
-  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: KVWIDE)\n   (ERROR RETURN FROM ROUTINE: KVTOG )\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("(ERROR RETURN FROM ROUTINE: KVWIDE)\n   (ERROR RETURN FROM ROUTINE: KVTOG )\n"),
+      std::string::npos)
       << out;
 }
 
@@ -225,7 +230,8 @@ TEST(MessageEngine, LineWriterRefusesBadDestinationAndMode) {
   Status st2;
   kv::KVTOW(f.run, 't', 0, 'q', "x", st2);
   EXPECT_EQ(st2.trim(), "E-Unexpected SPACE");
-  EXPECT_NE(f.take().find(kBanner + "  \n   (ERROR RETURN FROM ROUTINE: KVTOW )\n"), std::string::npos);
+  EXPECT_NE(f.take().find(kBanner + "  \n   (ERROR RETURN FROM ROUTINE: KVTOW )\n"),
+            std::string::npos);
 }
 
 TEST(MessageEngine, TextArrayOneElementPerLineWithRangeChecks) {
@@ -237,8 +243,9 @@ TEST(MessageEngine, TextArrayOneElementPerLineWithRangeChecks) {
   EXPECT_EQ(f.take(), " beta\n gamma\n");
   kv::KVTOAC(f.run, 't', 0, 3, arr, 3, 2, st);
   EXPECT_EQ(st.trim(), "E--TYPE: 1  POSITION: 130");
-  EXPECT_NE(f.take().find("   (ERROR RETURN FROM ROUTINE: KVTOAC)\n   (E--TYPE: 1  POSITION: 130)\n"),
-            std::string::npos);
+  EXPECT_NE(
+      f.take().find("   (ERROR RETURN FROM ROUTINE: KVTOAC)\n   (E--TYPE: 1  POSITION: 130)\n"),
+      std::string::npos);
 }
 
 TEST(MessageEngine, FailureOfACalledRoutineEndsWithATraceOnly) {
@@ -249,8 +256,9 @@ TEST(MessageEngine, FailureOfACalledRoutineEndsWithATraceOnly) {
   const std::string out = f.take();
   EXPECT_EQ(out.rfind(" before\n", 0), 0u) << out;
   EXPECT_NE(out.find(" value\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("   (ERROR RETURN FROM ROUTINE: KVTOG )\n   (ERROR RETURN FROM ROUTINE: KVTO1 )\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("   (ERROR RETURN FROM ROUTINE: KVTOG )\n   (ERROR RETURN FROM ROUTINE: KVTO1 )\n"),
+      std::string::npos)
       << out;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/program_words.hpp"
+#include "program/program_words.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {
@@ -28,7 +28,9 @@ struct Names {
   int n() const { return static_cast<int>(t.size()); }
 };
 
-struct Result { int dup, first, second; };
+struct Result {
+  int dup, first, second;
+};
 
 Result check(FrameRun& f, const char* action, const Names& l, int nocase, kv::Status& st) {
   Result r{-1, -1, -1};
@@ -37,12 +39,14 @@ Result check(FrameRun& f, const char* action, const Names& l, int nocase, kv::St
 }
 
 TEST(NameHash, FirstDuplicateWithCaseAndBlanks) {
-  struct C { std::initializer_list<const char*> names; int nocase; Result want; };
+  struct C {
+    std::initializer_list<const char*> names;
+    int nocase;
+    Result want;
+  };
   const C cases[] = {
-      {{"a", "B", "c"}, 1, {0, 0, 0}},
-      {{"a", "B", "A"}, 1, {1, 1, 3}},
-      {{"a", "B", "A"}, 0, {0, 0, 0}},
-      {{"x", " x"}, 0, {0, 0, 0}},          // leading blanks count
+      {{"a", "B", "c"}, 1, {0, 0, 0}},        {{"a", "B", "A"}, 1, {1, 1, 3}},
+      {{"a", "B", "A"}, 0, {0, 0, 0}},        {{"x", " x"}, 0, {0, 0, 0}},  // leading blanks count
       {{"ab", "c", "d", "ab"}, 0, {1, 1, 4}},
   };
   for (const auto& c : cases) {
@@ -75,12 +79,18 @@ TEST(NameHash, EnumerationOfAllDuplicates) {
   kv::Status st;
   const Names l({"x", "y", "x", "x", "y"});
   Result r = check(f, "allfirst", l, 0, st);
-  EXPECT_EQ(r.dup, 1); EXPECT_EQ(r.first, 1); EXPECT_EQ(r.second, 3);
+  EXPECT_EQ(r.dup, 1);
+  EXPECT_EQ(r.first, 1);
+  EXPECT_EQ(r.second, 3);
   EXPECT_TRUE(f.run.mod<kv::KVDUP1>().allocated);
   r = check(f, "allcontinue", l, 0, st);
-  EXPECT_EQ(r.dup, 1); EXPECT_EQ(r.first, 1); EXPECT_EQ(r.second, 4);
+  EXPECT_EQ(r.dup, 1);
+  EXPECT_EQ(r.first, 1);
+  EXPECT_EQ(r.second, 4);
   r = check(f, "allcontinue", l, 0, st);
-  EXPECT_EQ(r.dup, 1); EXPECT_EQ(r.first, 2); EXPECT_EQ(r.second, 5);
+  EXPECT_EQ(r.dup, 1);
+  EXPECT_EQ(r.first, 2);
+  EXPECT_EQ(r.second, 5);
   EXPECT_FALSE(f.run.mod<kv::KVDUP1>().allocated);  // the last name: freed
   r = check(f, "allcontinue", l, 0, st);
   EXPECT_EQ(r.dup, 0);

@@ -7,13 +7,13 @@
 #include <numeric>
 #include <vector>
 
-#include "frame/farray.hpp"
+#include "core/farray.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {
 
-using kvtest::FrameRun;
 using kv::Dims7;
+using kvtest::FrameRun;
 
 TEST(SectionCopy, BlockOfASevenDimensionArray) {
   FrameRun f;
@@ -72,18 +72,30 @@ TEST(SectionCopy, WholeArraysOfBothTypes) {
 }
 
 TEST(SectionCopy, RefusedBlocks) {
-  struct C { Dims7 d, s, c; const char* err; };
+  struct C {
+    Dims7 d, s, c;
+    const char* err;
+  };
   const Dims7 one{1, 1, 1, 1, 1, 1, 1};
   const C cases[] = {
-      {{4, 1, 1, 1, 1, 1, 1}, {2, 1, 1, 1, 1, 1, 1}, {4, 1, 1, 1, 1, 1, 1}, "E--TYPE: 1  POSITION: 310"},
-      {{4, 1, 1, 1, 1, 1, 1}, {2, 1, 1, 1, 1, 1, 1}, {3, 1, 1, 1, 1, 1, 1}, ""},  // ends at the extent
+      {{4, 1, 1, 1, 1, 1, 1},
+       {2, 1, 1, 1, 1, 1, 1},
+       {4, 1, 1, 1, 1, 1, 1},
+       "E--TYPE: 1  POSITION: 310"},
+      {{4, 1, 1, 1, 1, 1, 1},
+       {2, 1, 1, 1, 1, 1, 1},
+       {3, 1, 1, 1, 1, 1, 1},
+       ""},  // ends at the extent
       {{5, 1, 1, 1, 1, 1, 1}, {2, 1, 1, 1, 1, 1, 1}, {3, 1, 1, 1, 1, 1, 1}, ""},
       {one, {1, 1, 0, 1, 1, 1, 1}, {1, 1, 0, 1, 1, 1, 1}, "E--TYPE: 1  POSITION: 130"},
       // starts are checked before counts, counts before ends
       {one, {1, 1, 1, 1, 1, 1, 0}, {-1, 1, 1, 1, 1, 1, 1}, "E--TYPE: 1  POSITION: 170"},
       {one, one, {1, 1, 1, 1, -1, 1, 9}, "E--TYPE: 1  POSITION: 250"},
       {one, one, {1, 1, 1, 1, 1, 1, 2}, "E--TYPE: 1  POSITION: 370"},
-      {one, {1, 1, 1, 1, 1, 1, 2147483647}, {1, 1, 1, 1, 1, 1, 2147483647}, "E--TYPE: 1  POSITION: 370"},
+      {one,
+       {1, 1, 1, 1, 1, 1, 2147483647},
+       {1, 1, 1, 1, 1, 1, 2147483647},
+       "E--TYPE: 1  POSITION: 370"},
   };
   for (const auto& c : cases) {
     FrameRun f;
@@ -102,7 +114,8 @@ TEST(SectionCopy, RefusedBlocks) {
   FrameRun f;
   kv::Status st;
   float src[4] = {1, 2, 3, 4}, tgt[4] = {};
-  kv::KVEQAR(f.run, Dims7{4, 1, 1, 1, 1, 1, 1}, src, tgt, Dims7{1, 1, 1, 1, 1, 1, 1}, Dims7{4, 1, 1, 1, 0, 1, 1}, st);
+  kv::KVEQAR(f.run, Dims7{4, 1, 1, 1, 1, 1, 1}, src, tgt, Dims7{1, 1, 1, 1, 1, 1, 1},
+             Dims7{4, 1, 1, 1, 0, 1, 1}, st);
   EXPECT_TRUE(st.blank());
   EXPECT_EQ(std::vector<float>(tgt, tgt + 4), std::vector<float>(4, 0.0f));
 }

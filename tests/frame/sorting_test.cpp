@@ -52,14 +52,16 @@ TEST(Sorting, PartitionStepFixesTheTieOrder) {
 
 TEST(Sorting, LargeListsSortAndRankLeavesInputAlone) {
   std::vector<float> v(1000);
-  for (int i = 0; i < 1000; ++i) v[static_cast<size_t>(i)] = static_cast<float>((i * 7919) % 211) - 100.0f;
+  for (int i = 0; i < 1000; ++i)
+    v[static_cast<size_t>(i)] = static_cast<float>((i * 7919) % 211) - 100.0f;
   const std::vector<float> in = v;
   std::vector<float> sorted(v.size());
   std::vector<int> ord(v.size());
   kv::KVRANK(1000, 0, v.data(), sorted.data(), ord.data());
   EXPECT_EQ(v, in);
   EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
-  for (size_t k = 0; k < sorted.size(); ++k) EXPECT_EQ(sorted[k], in[static_cast<size_t>(ord[k] - 1)]);
+  for (size_t k = 0; k < sorted.size(); ++k)
+    EXPECT_EQ(sorted[k], in[static_cast<size_t>(ord[k] - 1)]);
   Sorted direct = sort(in, 0);
   EXPECT_EQ(direct.v, sorted);
   EXPECT_EQ(direct.ord, ord);

@@ -32,7 +32,12 @@ TEST(Strings, CaseTranslationAndComparison) {
   kv::QBTRCS(f.run, empty, "", st);  // an empty text is not even looked at
   EXPECT_TRUE(st.blank());
 
-  struct C { const char* a; const char* b; int eq; int eq2; };
+  struct C {
+    const char* a;
+    const char* b;
+    int eq;
+    int eq2;
+  };
   const C cases[] = {
       {"Abc", "aBC", 1, 1}, {"abc", "abc ", 0, 1}, {"   ", " ", 0, 1},
       {"a1", "A1", 1, 1},   {" ab", "ab", 0, 0},   {"a[", "A{", 0, 0},
@@ -60,10 +65,13 @@ TEST(Strings, CaseTranslationAndComparison) {
 }
 
 TEST(Strings, QuotesAndSuffixes) {
-  struct C { const char* in; const char* want; };
+  struct C {
+    const char* in;
+    const char* want;
+  };
   const C quotes[] = {
       {"\"a b\"", "a b  "}, {"\"a b\"x", "\"a b\"x"}, {"\"\"  ", "\"\"  "},
-      {"\"abc", "\"abc"},   {"\"x\"   ", "x     "},  {"ab\"c\"", "ab\"c\""},
+      {"\"abc", "\"abc"},   {"\"x\"   ", "x     "},   {"ab\"c\"", "ab\"c\""},
   };
   for (const auto& c : quotes) {
     FrameRun f;
@@ -72,7 +80,11 @@ TEST(Strings, QuotesAndSuffixes) {
     kv::KVOMQ(f.run, t, st);
     EXPECT_EQ(t, c.want) << c.in;
   }
-  struct S { const char* in; const char* suf; const char* want; };
+  struct S {
+    const char* in;
+    const char* suf;
+    const char* want;
+  };
   const S sufs[] = {
       {"model.HAR ", ".har", "model     "},
       {".har", ".har", ".har"},
@@ -124,7 +136,12 @@ TEST(Strings, ControlCharactersAndStore) {
   EXPECT_EQ(s2.trim(), "E--TYPE: 1  POSITION: 110");
 }
 
-struct Word { int start; int found; int ws; int we; };
+struct Word {
+  int start;
+  int found;
+  int ws;
+  int we;
+};
 
 void expect_words(const std::string& line, int usesep, const char* seps, int usequotes,
                   std::initializer_list<Word> words) {
@@ -143,12 +160,14 @@ void expect_words(const std::string& line, int usesep, const char* seps, int use
 }
 
 TEST(Strings, WordSplitter) {
-  expect_words("  ab \"c d\" e", 0, " ", 1, {{1, 1, 3, 4}, {5, 1, 6, 10}, {11, 1, 12, 12}, {13, 0, 0, 0}});
+  expect_words("  ab \"c d\" e", 0, " ", 1,
+               {{1, 1, 3, 4}, {5, 1, 6, 10}, {11, 1, 12, 12}, {13, 0, 0, 0}});
   // Without quotes the quoted text is two ordinary words.
   expect_words("  ab \"c d\" e", 0, " ", 0, {{5, 1, 6, 7}, {8, 1, 9, 10}});
   expect_words("x,y", 1, ",", 0, {{1, 1, 1, 1}, {2, 1, 2, 2}, {3, 1, 3, 3}});
   // Separators take precedence over quotes; tabs count as blanks.
-  expect_words("k=\"v\";\tz", 1, "=;", 1, {{1, 1, 1, 1}, {2, 1, 2, 2}, {3, 1, 3, 5}, {6, 1, 6, 6}, {7, 1, 8, 8}});
+  expect_words("k=\"v\";\tz", 1, "=;", 1,
+               {{1, 1, 1, 1}, {2, 1, 2, 2}, {3, 1, 3, 5}, {6, 1, 6, 6}, {7, 1, 8, 8}});
   expect_words("ab\"c d", 0, " ", 1, {{1, 1, 1, 4}});  // a quote inside a word is ordinary
   expect_words("   ", 0, " ", 1, {{1, 0, 0, 0}, {9, 0, 0, 0}});
 
@@ -193,13 +212,21 @@ TEST(Strings, ListSearchesAndTotal) {
   EXPECT_EQ(st.trim(), "E-END too large");
   st.clear();
 
-  const std::string e1 = "XYZ         ", e2 = "ABC         ", e3 = "ab          ", e4 = "            ";
+  const std::string e1 = "XYZ         ", e2 = "ABC         ", e3 = "ab          ",
+                    e4 = "            ";
   const kv::Text list[4] = {e1, e2, e3, e4};
-  struct C { const char* name; int first; int count; int found; int pos; };
+  struct C {
+    const char* name;
+    int first;
+    int count;
+    int found;
+    int pos;
+  };
   const C cases[] = {
-      {"Abc", 1, 4, 1, 2}, {"AB", 1, 4, 1, 3}, {"AB", 1, 2, 0, 0}, {" abc", 1, 4, 0, 0},
-      {"", 1, 4, 1, 4},    {"abc", 1, 0, 0, 0}, {"xyz   ", 2, 3, 0, 0},
-      {"ABCDEFGHIJKLM", 1, 4, 0, 0},
+      {"Abc", 1, 4, 1, 2},    {"AB", 1, 4, 1, 3},
+      {"AB", 1, 2, 0, 0},     {" abc", 1, 4, 0, 0},
+      {"", 1, 4, 1, 4},       {"abc", 1, 0, 0, 0},
+      {"xyz   ", 2, 3, 0, 0}, {"ABCDEFGHIJKLM", 1, 4, 0, 0},
   };
   for (const auto& c : cases) {
     kv::Status s2;

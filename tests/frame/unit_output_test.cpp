@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
-#include "startup/file_layer.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {
@@ -89,7 +89,8 @@ TEST(UnitOutput, WidthAndConnectionFailures) {
   kv::KVTOW(f.run, 'f', u, 'a', "line", st);
   EXPECT_EQ(st.trim(), "E-No file connected to unit");
   std::string out = f.take();
-  EXPECT_NE(out.find("  [ %% There is no file connected to unit     51]\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  [ %% There is no file connected to unit     51]\n"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("   (ERROR RETURN FROM ROUTINE: KVFLATUN)\n   (E-No file connected to unit)\n"
                      "   (ERROR RETURN FROM ROUTINE: KVTOW )\n"),
             std::string::npos)
@@ -119,9 +120,7 @@ TEST(UnitOutput, WidthAndConnectionFailures) {
 TEST(UnitOutput, FailedWritesAreReported) {
   UnitRun f;
   Status st;
-  {
-    std::ofstream(f.dir / "in.txt") << "x\n";
-  }
+  { std::ofstream(f.dir / "in.txt") << "x\n"; }
   int u = 0;
   kv::KVUNI2(f.run, "new", u, "INUN", st);
   kv::FlOpenSpec how;
@@ -129,8 +128,9 @@ TEST(UnitOutput, FailedWritesAreReported) {
   ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / "in.txt").string(), how), 0);
   kv::KVTOW(f.run, 'f', u, 'a', "line", st);
   EXPECT_EQ(st.trim(), "E-WRITE ERROR in KVTOW");
-  EXPECT_EQ(f.err.str(), "   ** ERROR during write to unit number           51\n"
-                         "      (IOSTAT value is           22.)\n");
+  EXPECT_EQ(f.err.str(),
+            "   ** ERROR during write to unit number           51\n"
+            "      (IOSTAT value is           22.)\n");
   EXPECT_EQ(f.take(),
             "  \n  ?? Is the disk full?\n   [Unit is INUN  ]\n"
             "  \n %% Nyrol error message is:\n File is open for reading only\n  \n"

@@ -1,6 +1,6 @@
 // Records written by hand, as a damaged or foreign file would hold them:
 // every reader refuses what breaks its checks with its own code.
-#include "frame/le_bytes.hpp"
+#include "core/le_bytes.hpp"
 #include "ha_fixture.hpp"
 #include "hafile/ha_io.hpp"
 
@@ -21,7 +21,8 @@ class Crafted : public HaFile {
     for (int i = 0; i < nvalues; ++i) o.int4(i + 1);
     ASSERT_EQ(kv::ha::write_record(run, unit, o, false), 0);
   }
-  void def(int unit, const char* lead, const char* type, const char* stor, int ndim, std::vector<int> sizes) {
+  void def(int unit, const char* lead, const char* type, const char* stor, int ndim,
+           std::vector<int> sizes) {
     kv::PayloadOut o;
     o.text(lead, 4);
     o.text(type, 2);

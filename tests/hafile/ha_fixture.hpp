@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/run_control.hpp"
 
 namespace hatest {

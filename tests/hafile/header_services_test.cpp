@@ -26,10 +26,8 @@ TEST_F(Services, SizesTextsAndShapes) {
     int s[7];
     const char* text;
   } cases[] = {
-      {-1, {5, 1, 1, 1, 1, 1, 1}, "5"},
-      {-1, {1, 1, 1, 1, 1, 1, 1}, "1"},
-      {-1, {2, 0, 1, 1, 1, 1, 1}, "2x0"},
-      {3, {3, 4, 5, 1, 1, 1, 1}, "3x4x5"},
+      {-1, {5, 1, 1, 1, 1, 1, 1}, "5"},   {-1, {1, 1, 1, 1, 1, 1, 1}, "1"},
+      {-1, {2, 0, 1, 1, 1, 1, 1}, "2x0"}, {3, {3, 4, 5, 1, 1, 1, 1}, "3x4x5"},
       {0, {9, 9, 9, 9, 9, 9, 9}, "1"},
   };
   for (const auto& c : cases) {
@@ -48,7 +46,8 @@ TEST_F(Services, SizesTextsAndShapes) {
   const int e2[7] = {3, 4, 1, 1, 1, 1, 1}, f2[7] = {4, 3, 1, 1, 1, 1, 1};
   kv::KVCHMD(run, e2, 2, f2, same, exact, st);
   EXPECT_FALSE(same);
-  EXPECT_NE(out.str().find("Expecting data of size 3x4 but found data of size 4x3"), std::string::npos);
+  EXPECT_NE(out.str().find("Expecting data of size 3x4 but found data of size 4x3"),
+            std::string::npos);
 }
 
 TEST_F(Services, EchoLines) {
@@ -65,7 +64,8 @@ TEST_F(Services, EchoLines) {
   kv::PUTCV(run, 60, "NAMS", kv::CStrs(n), 3, 1, 3, 5, "x", st);
   kv::PUTCV(run, 60, "xxab", kv::CStrs(n), 3, 1, 3, 5, "x", st);
   close(60);
-  EXPECT_NE(out.str().find("(3 character strings, each of length 5 written. Header 'NAMS')"), std::string::npos);
+  EXPECT_NE(out.str().find("(3 character strings, each of length 5 written. Header 'NAMS')"),
+            std::string::npos);
   EXPECT_EQ(out.str().find("'xxab'"), std::string::npos);
   // Off: nothing, even with a wrong action.
   echo("off");
@@ -122,7 +122,8 @@ TEST_F(Services, DuplicateHeadersOnClosing) {
   auto make = [&](const std::string& n) {
     open_new(60, n);
     int32_t v = 1;
-    for (const char* h : {"ABCD", "XY12", "abcd", "ABCD"}) kv::PUTIV(run, 60, h, &v, 1, 1, 1, 1, "x", st);
+    for (const char* h : {"ABCD", "XY12", "abcd", "ABCD"})
+      kv::PUTIV(run, 60, h, &v, 1, 1, 1, 1, "x", st);
   };
   char pol = 'd', occ = 'n';
   kv::KVDPHS(run, 's', pol, occ, 0, st);
@@ -258,7 +259,8 @@ TEST_F(Services, HeaderCopy) {
   std::vector<kv::FixedStr<12>> eltab = {"r1", "r2", "c1", "c2", "c3"};
   const kv::HaSetInfo si = set_info("COEF", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 3}});
   const int n[7] = {2, 2, 3, 1, 1, 1, 1};
-  kv::PUT7RE(run, 60, "abcd", a.data(), n, kOne, n, 1, si, 5, kv::CStrs(eltab), "with sets", 8000, 0, st);
+  kv::PUT7RE(run, 60, "abcd", a.data(), n, kOne, n, 1, si, 5, kv::CStrs(eltab), "with sets", 8000,
+             0, st);
   kv::PUT7R(run, 60, "rlar", a.data(), n, kOne, n, "plain", 8000, 0, st);
   kv::PUTCSHA(run, std::string(2500, 'q'), 60, "LONG", "pieces", 1000, st);
   ASSERT_TRUE(st.blank()) << st.str();
@@ -289,8 +291,10 @@ TEST_F(Services, HeaderCopy) {
   std::vector<unsigned char> in2 = in;
   // Same bytes apart from the RL header's letter case.
   for (size_t i = 0; i + 4 <= in2.size(); ++i)
-    if (std::string(in2.begin() + static_cast<long>(i), in2.begin() + static_cast<long>(i) + 4) == "rlar")
-      for (size_t k = 0; k < 4; ++k) in2[i + k] = static_cast<unsigned char>(std::toupper(in2[i + k]));
+    if (std::string(in2.begin() + static_cast<long>(i), in2.begin() + static_cast<long>(i) + 4) ==
+        "rlar")
+      for (size_t k = 0; k < 4; ++k)
+        in2[i + k] = static_cast<unsigned char>(std::toupper(in2[i + k]));
   EXPECT_EQ(in2, outb);
 }
 

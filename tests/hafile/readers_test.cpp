@@ -2,9 +2,9 @@
 // damaged or unexpected files.
 #include <cstring>
 
-#include "frame/le_bytes.hpp"
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
 #include "ha_fixture.hpp"
-#include "hafile/record_layer.hpp"
 
 using namespace hatest;
 using kv::Status;
@@ -75,7 +75,8 @@ TEST_F(Readers, RealArraysRoundTrip) {
   const kv::HaSetInfo si =
       set_info("COEF", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 5}, {"ONE", 'e', 8, 1}});
   const int n4[7] = {4, 4, 3, 1, 1, 1, 1};
-  kv::PUT7RE(run, 60, "REAR", a.data(), n4, kOne, n4, 1, si, 8, kv::CStrs(eltab), "re", 8000, 0, st);
+  kv::PUT7RE(run, 60, "REAR", a.data(), n4, kOne, n4, 1, si, 8, kv::CStrs(eltab), "re", 8000, 0,
+             st);
   kv::PUT7R(run, 60, "RLAR", a.data(), n, kOne, n, "rl", 8000, 0, st);
   kv::PUTRV(run, 60, "R2AR", a.data(), static_cast<int>(total), 1, 30, 40, "2r", st);
   const int z[7] = {3, 0, 1, 1, 1, 1, 1};
@@ -91,7 +92,8 @@ TEST_F(Readers, RealArraysRoundTrip) {
   kv::HaSetInfo got;
   const int d[7] = {6, 4, 3, 1, 1, 1, 1};
   const int s[7] = {2, 1, 1, 1, 1, 1, 1};
-  kv::FGR7CE(run, 60, "REAR", b.data(), d, s, n4, 0, ln, 1, got, 7, 10, "MMEL", kv::Strs(el), 1, nullptr, 1, st);
+  kv::FGR7CE(run, 60, "REAR", b.data(), d, s, n4, 0, ln, 1, got, 7, 10, "MMEL", kv::Strs(el), 1,
+             nullptr, 1, st);
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_EQ(b[0], -1.0f);
   EXPECT_EQ(b[1], a[0]);
@@ -129,7 +131,8 @@ TEST_F(Readers, RealArraysRoundTrip) {
   kv::HaSetInfo skipped;
   skipped.nargs = 5;
   const int d4[7] = {4, 4, 3, 1, 1, 1, 1};
-  kv::FGR7CE(run, 60, "REAR", b.data(), d4, kOne, n4, 0, ln, 0, skipped, 1, 1, " ", kv::Strs(el), 1, nullptr, 1, st);
+  kv::FGR7CE(run, 60, "REAR", b.data(), d4, kOne, n4, 0, ln, 0, skipped, 1, 1, " ", kv::Strs(el), 1,
+             nullptr, 1, st);
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_EQ(skipped.nargs, 0);
   close(60);
@@ -216,7 +219,7 @@ TEST_F(Readers, DamagedFilesAreRefused) {
   // A block outside its sizes record.
   auto b3 = good;
   const size_t bounds_at = 1 + 6 + 116 + 42 + 2 + 4 + 4;  // lo1 of the bounds record
-  kv::put_int4(b3.data() + bounds_at + 4, 11);           // hi1 = 11 > 10
+  kv::put_int4(b3.data() + bounds_at + 4, 11);            // hi1 = 11 > 10
   EXPECT_EQ(read_back(b3), "E-Block outside the array's sizes");
   // A wrong to-come count.
   auto b4 = good;
@@ -290,7 +293,8 @@ TEST_F(Readers, ExpectationsOfTheCaller) {
   const int n43[7] = {2, 5, 1, 1, 1, 1, 1};
   kv::FGTR7C(run, 60, "RMAT", w, n43, kOne, n43, 0, ln, 12, w, 1, d);
   EXPECT_EQ(d.trim(), "E-Unexpected amount of data");
-  EXPECT_NE(out.str().find("Expecting data of size 2x5 but found data of size 5x2"), std::string::npos);
+  EXPECT_NE(out.str().find("Expecting data of size 2x5 but found data of size 5x2"),
+            std::string::npos);
   // A 5 x 2 array into plane 2 of dimension 3.
   Status e;
   std::vector<float> st3(5 * 2 * 2, 9.0f);

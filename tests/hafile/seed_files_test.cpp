@@ -56,7 +56,8 @@ TEST_F(SeedFiles, EveryKindOfArrayReadsBack) {
   EXPECT_TRUE(std::equal(rv, rv + 48, w.begin()));
   kv::HaSetInfo back;
   std::vector<kv::FixedStr<12>> el(8);
-  kv::GRVADE(run, 60, "RESE", w.data(), 64, "DWORK", 1, sz, 7, ln, 1, back, 7, 8, "MMEL", kv::Strs(el), 0, st);
+  kv::GRVADE(run, 60, "RESE", w.data(), 64, "DWORK", 1, sz, 7, ln, 1, back, 7, 8, "MMEL",
+             kv::Strs(el), 0, st);
   EXPECT_EQ(back.elpos[2], 4);
   EXPECT_EQ(el[3].trim(), "e1");
   kv::FixedStr<2> wt2;
@@ -68,10 +69,12 @@ TEST_F(SeedFiles, EveryKindOfArrayReadsBack) {
   if (const char* d = std::getenv("HAFILE_SEED_DIR")) {
     namespace fs = std::filesystem;
     for (const char* fz : {"ha_readers", "ha_records"}) fs::create_directories(fs::path(d) / fz);
-    fs::copy_file(path("mixed.har"), fs::path(d) / "ha_readers" / "mixed.har", fs::copy_options::overwrite_existing);
+    fs::copy_file(path("mixed.har"), fs::path(d) / "ha_readers" / "mixed.har",
+                  fs::copy_options::overwrite_existing);
     fs::copy_file(path("counted.bin"), fs::path(d) / "ha_records" / "counted.bin",
                   fs::copy_options::overwrite_existing);
-    fs::copy_file(path("mixed.har"), fs::path(d) / "ha_records" / "mixed.har", fs::copy_options::overwrite_existing);
+    fs::copy_file(path("mixed.har"), fs::path(d) / "ha_records" / "mixed.har",
+                  fs::copy_options::overwrite_existing);
   }
 }
 

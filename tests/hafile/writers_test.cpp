@@ -2,9 +2,9 @@
 // they put on the file, the record cutting and the refusals.
 #include <cstring>
 
-#include "frame/le_bytes.hpp"
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
 #include "ha_fixture.hpp"
-#include "hafile/record_layer.hpp"
 
 using namespace hatest;
 using kv::Status;
@@ -22,7 +22,9 @@ class Writers : public HaFile {
     close(90);
     return r;
   }
-  static int i4(const std::vector<unsigned char>& p, size_t at) { return kv::get_int4(p.data() + at); }
+  static int i4(const std::vector<unsigned char>& p, size_t at) {
+    return kv::get_int4(p.data() + at);
+  }
 };
 
 TEST_F(Writers, EmptyCharacterArrayIsByteExact) {
@@ -33,7 +35,8 @@ TEST_F(Writers, EmptyCharacterArrayIsByteExact) {
   close(60);
   const auto b = bytes("a.har");
   ASSERT_EQ(b.size(), 1u + 6 + 96 + 21);
-  EXPECT_EQ(std::vector<unsigned char>(b.begin(), b.begin() + 7), hexv({0xFD, 0x10, 'A', 'B', 'C', 'D', 0x14}));
+  EXPECT_EQ(std::vector<unsigned char>(b.begin(), b.begin() + 7),
+            hexv({0xFD, 0x10, 'A', 'B', 'C', 'D', 0x14}));
   // Array-definition record: shortest markers 71 01 .. 01 79.
   EXPECT_EQ(b[7], 0x71);
   EXPECT_EQ(b[8], 0x01);
@@ -42,7 +45,8 @@ TEST_F(Writers, EmptyCharacterArrayIsByteExact) {
   EXPECT_EQ(b[102], 0x79);
   // Empty data record with the placeholder marker: 43 00 00 00 .. 50.
   const std::vector<unsigned char> data(b.begin() + 103, b.end());
-  EXPECT_EQ(data, hexv({0x43, 0, 0, 0, ' ', ' ', ' ', ' ', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x50}));
+  EXPECT_EQ(data,
+            hexv({0x43, 0, 0, 0, ' ', ' ', ' ', ' ', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x50}));
 }
 
 TEST_F(Writers, CountedOneDimensionalRecordCutting) {
@@ -108,7 +112,8 @@ TEST_F(Writers, MatrixSectionsAndColumnCutting) {
   kv::XW2I2B(run, 60, 10, 10, a.data(), 3, 2, 3, 2, 8000, "    ", st);
   std::vector<float> big(20000, 1.5f);
   kv::XW1R2B(run, 60, 20000, big.data(), 1, 10000, 2, 8000, "    ", st);
-  kv::XW1I2B(run, 60, 1, a.data(), 500, 0, 5, 8000, "    ", st);  // empty: the position is not checked
+  kv::XW1I2B(run, 60, 1, a.data(), 500, 0, 5, 8000, "    ",
+             st);  // empty: the position is not checked
   ASSERT_TRUE(st.blank()) << st.str();
   close(60);
   const auto r = records("m.bin");
@@ -139,7 +144,12 @@ TEST_F(Writers, BlockedRealRecords) {
       {{10, 10, 1, 1, 1, 1, 1}, 8000, {2, 1}, 3, 1, {{1, 10}}},
       {{100, 50, 3, 1, 1, 1, 1}, 8000, {6, 5, 4, 3, 2, 1}, 7, 3, {{1, 1}, {2, 2}, {3, 3}}},
       {{1000, 1, 1, 1, 1, 1, 12}, 8000, {4, 3, 2, 1}, 5, 7, {{1, 7}, {8, 12}}},
-      {{20000, 1, 1, 1, 1, 1, 1}, 8000, {6, 5, 4, 3, 2, 1}, 7, 1, {{1, 7996}, {7997, 15992}, {15993, 20000}}},
+      {{20000, 1, 1, 1, 1, 1, 1},
+       8000,
+       {6, 5, 4, 3, 2, 1},
+       7,
+       1,
+       {{1, 7996}, {7997, 15992}, {15993, 20000}}},
       {{4, 0, 3, 1, 1, 1, 1}, 8000, {2, 1}, 3},
       {{2, 2, 1, 1, 1, 1, 1}, 5, {8, 7, 6, 5, 4, 3, 2, 1}, 9},
   };
@@ -299,7 +309,8 @@ TEST_F(Writers, DirectAccessWorkRecordsRoundTrip) {
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_EQ(sz[1], 20);
   for (int j = 0; j < 20; ++j)
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(back[static_cast<size_t>(j * 11 + i + 1)], v[static_cast<size_t>(j * 10 + i)]);
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(back[static_cast<size_t>(j * 11 + i + 1)], v[static_cast<size_t>(j * 10 + i)]);
   EXPECT_EQ(back[0], -1.0f);
   std::vector<unsigned char> rec(400);
   ASSERT_EQ(kv::fl_read_rec(run, 62, 3, rec.data(), 400), 0);

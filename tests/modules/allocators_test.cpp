@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "modules/allocators.hpp"
+#include "modules/argument_sizes.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/post_sim_flags.hpp"
@@ -12,7 +13,6 @@
 #include "modules/simulation_tables.hpp"
 #include "modules/store_growth.hpp"
 #include "modules/store_placement.hpp"
-#include "modules/argument_sizes.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
@@ -37,9 +37,9 @@ TEST(Allocators, CapacitiesAndExtents) {
   EXPECT_EQ(c.VCNIND.size(), 3);
   EXPECT_EQ(c.VCWKST.size(), 3);
   const auto& s = q.run.mod<kv::RVINC5>();
-  EXPECT_EQ(s.MMNST, 1);          // sets: at least one place
+  EXPECT_EQ(s.MMNST, 1);  // sets: at least one place
   EXPECT_EQ(s.SSZ.size(), 1);
-  EXPECT_EQ(s.MMNSS, 0);          // subsets: exactly what was asked
+  EXPECT_EQ(s.MMNSS, 0);  // subsets: exactly what was asked
   EXPECT_EQ(s.SSLTSN.size(), 0);
   EXPECT_EQ(s.SSMPST.size(), 1);
   EXPECT_EQ(q.run.mod<kv::RVINC3>().MMEL, 1);
@@ -93,7 +93,10 @@ TEST(Allocators, GenericMemoryKeepAndFill) {
   EXPECT_EQ(m.RCMEM(2), 0.0f);
   kv::ALLICM(q.run, '?', 3, st);  // absent: created
   EXPECT_EQ(m.DICMEM, 3);
-  struct Case { float v; int32_t want; };
+  struct Case {
+    float v;
+    int32_t want;
+  };
   for (const Case c : {Case{2.7f, 2}, Case{-2.7f, -2}}) {
     m.CSINVL = c.v;
     kv::ALLICM(q.run, 'd', 3, st);
@@ -106,7 +109,11 @@ TEST(Allocators, GenericMemoryKeepAndFill) {
 // memories as made (reals exactly, integers truncated), only while the
 // setting is on; the updated-coefficient memory and RCOW start at zero.
 TEST(Allocators, InitialisationValueFillsOnlyTheCoefficientMemories) {
-  struct Case { bool on; float rc; int32_t ic; };
+  struct Case {
+    bool on;
+    float rc;
+    int32_t ic;
+  };
   for (const Case c : {Case{true, 2.5f, 2}, Case{false, 0.0f, 0}}) {
     Quiet q;
     kv::Status st;
@@ -132,7 +139,9 @@ TEST(Allocators, InitialisationValueFillsOnlyTheCoefficientMemories) {
 }
 
 TEST(StoreGrowth, NewCapacities) {
-  struct Case { int current, needed, want; };
+  struct Case {
+    int current, needed, want;
+  };
   for (const Case c : {Case{10, 10, 10}, Case{10, 11, 15}, Case{10, 40, 40}, Case{1, 2, 2}}) {
     Quiet q;
     kv::Status st;

@@ -55,8 +55,13 @@ TEST(ArgumentSizes, PlacesInTheGenericMemory) {
   // 1: real 2x3, 2: real scalar, 3: real over the empty set, 4: real 3,
   // 5: integer 2, 6: real without a place on the preliminary pass,
   // 7: post-simulation real.
-  load(q.run, {{'r', 'y', {1, 3}}, {'r', 'y', {}}, {'r', 'y', {2}}, {'r', 'y', {3}}, {'i', 'y', {1}},
-               {'r', 'n', {1}}, {'r', 'y', {3}, 'y'}});
+  load(q.run, {{'r', 'y', {1, 3}},
+               {'r', 'y', {}},
+               {'r', 'y', {2}},
+               {'r', 'y', {3}},
+               {'i', 'y', {1}},
+               {'r', 'n', {1}},
+               {'r', 'y', {3}, 'y'}});
   kv::Status st;
   kv::QGBPRE(q.run, true, false, st);
   auto& m = q.run.mod<kv::RVINC1>();
@@ -81,7 +86,11 @@ TEST(ArgumentSizes, PlacesInTheGenericMemory) {
 // Places beyond the 32-bit range are refused, whether the total or a single
 // coefficient's product of set sizes (which must not wrap) is too large.
 TEST(ArgumentSizes, CoefficientMemoryBeyond32Bits) {
-  struct Case { const char* what; std::vector<Coef> cs; int size3; };
+  struct Case {
+    const char* what;
+    std::vector<Coef> cs;
+    int size3;
+  };
   const std::vector<Case> cases = {
       {"two coefficients of 2^30 places", {{'r', 'y', {3}}, {'r', 'y', {3}}}, 1 << 30},
       {"one coefficient of 2^63 places", {{'r', 'y', {3, 3, 3}}}, 1 << 21},
@@ -126,7 +135,8 @@ TEST(ArgumentSizes, SizesOfCoefficientsAndVariables) {
   EXPECT_EQ(n, 1);
   kv::QGCVSIZ(q.run, "vc", 2, n, st);
   EXPECT_EQ(st.trim(), "E-Bad variable number");
-  EXPECT_NE(q.out.str().find("Variable xv number 2 not in condensed model or backsolved for"), std::string::npos);
+  EXPECT_NE(q.out.str().find("Variable xv number 2 not in condensed model or backsolved for"),
+            std::string::npos);
   st.clear();
   kv::QGCVSIZ(q.run, "cs", 3, n, st);
   EXPECT_EQ(st.trim(), "E - csno out of range");

@@ -6,16 +6,17 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <stdexcept>
-#include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
-#include "frame/le_bytes.hpp"
+#include "core/file_layer.hpp"
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
 #include "hafile/hafile.hpp"
-#include "hafile/record_layer.hpp"
 #include "modules/allocators.hpp"
 #include "modules/aux_dates.hpp"
 #include "modules/aux_statement.hpp"
@@ -24,7 +25,6 @@
 #include "modules/pass_plan.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/table_creation.hpp"
-#include "startup/file_layer.hpp"
 #include "tables_fixture.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
@@ -50,7 +50,8 @@ class AuxFiles : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     kv::axw::DescError e;
-    ASSERT_TRUE(kv::axw::parse(slurp(MK_SOURCE_DIR "/tools/models/testmodel.txt"), desc, e)) << e.text();
+    ASSERT_TRUE(kv::axw::parse(slurp(MK_SOURCE_DIR "/tools/models/testmodel.txt"), desc, e))
+        << e.text();
     ASSERT_TRUE(kv::axw::derive(desc, img, e)) << e.text();
   }
   void TearDown() override {
@@ -84,7 +85,8 @@ class AuxFiles : public ::testing::Test {
   void load(kv::Status& st, bool stop_after_dates = false) {
     bool compl_flag = true;
     if (!stop_after_dates) {
-      kv::read_model_tables(Q().run, kAxs, kAxt, kv::ExtraCounts{}, true, c, compl_flag, axtdat, nucs, st);
+      kv::read_model_tables(Q().run, kAxs, kAxt, kv::ExtraCounts{}, true, c, compl_flag, axtdat,
+                            nucs, st);
       return;
     }
     kv::QGRAXS(Q().run, kAxs, kv::kAuxFileVersion, c, compl_flag, st);
@@ -100,11 +102,14 @@ class AuxFiles : public ::testing::Test {
   // The payload of the record after the header record h (k records on).
   std::vector<unsigned char>& rec(const char* h, int k = 1) {
     for (size_t i = 0; i < img.axs.size(); ++i)
-      if (img.axs[i].is_header && std::string(img.axs[i].payload.begin(), img.axs[i].payload.end()) == h)
+      if (img.axs[i].is_header &&
+          std::string(img.axs[i].payload.begin(), img.axs[i].payload.end()) == h)
         return img.axs[i + static_cast<size_t>(k)].payload;
     throw std::runtime_error(h);
   }
-  static void put_int(std::vector<unsigned char>& p, size_t at, int32_t v) { kv::put_int4(p.data() + at, v); }
+  static void put_int(std::vector<unsigned char>& p, size_t at, int32_t v) {
+    kv::put_int4(p.data() + at, v);
+  }
 
   std::unique_ptr<tablestest::Quiet> qp;
   tablestest::Quiet& Q() { return *qp; }
@@ -155,7 +160,8 @@ TEST_F(AuxFiles, TablesReadBackEqualTheDescription) {
 
   const auto& m = Q().run.mod<kv::RVINC1>();
   const auto& t = Q().run.mod<kv::RVINC5>();
-  EXPECT_EQ(table_texts(m.CSNAM, m.NUMCS), (std::vector<std::string>{"NCOM", "VAL", "TOT", "SHR", "TAX"}));
+  EXPECT_EQ(table_texts(m.CSNAM, m.NUMCS),
+            (std::vector<std::string>{"NCOM", "VAL", "TOT", "SHR", "TAX"}));
   EXPECT_EQ(table_flags(m.CSTP, m.NUMCS), "irrrr");
   EXPECT_EQ(table_ints(m.CSOW, m.NUMCS), (std::vector<int32_t>{0, 0, 0, 0, 0}));
   EXPECT_EQ(table_ints(m.CSSTN, m.NCSSTN), (std::vector<int32_t>{2, 1, 1, 2, 1, 1}));
@@ -196,7 +202,8 @@ TEST_F(AuxFiles, TablesReadBackEqualTheDescription) {
 // subsets, "FLUS" (one string), the transfers and the complementarities.
 TEST_F(AuxFiles, ModelWithoutCoefficientsOrFiles) {
   kv::axw::DescError e;
-  ASSERT_TRUE(kv::axw::parse("model bare\nstamp \"bare 1\"\nset S elements a b\n", desc, e)) << e.text();
+  ASSERT_TRUE(kv::axw::parse("model bare\nstamp \"bare 1\"\nset S elements a b\n", desc, e))
+      << e.text();
   ASSERT_TRUE(kv::axw::derive(desc, img, e)) << e.text();
   write();
   open();
@@ -231,12 +238,12 @@ TEST_F(AuxFiles, VariablesAndEquationsWhenTheModelHasThem) {
     a.ints = v;
     img.axt.push_back(a);
   };
-  put_int(rec("BPNF", 1), 4 + 4, 1);      // flag 2
-  put_int(rec("BPNF", 2), 4 + 4, 2);      // NUMVC
-  put_int(rec("BPNF", 2), 4 + 8, 1);      // NUMEQ
-  put_int(rec("BPNF", 2), 4 + 36, 3);     // NVCSTN
-  put_int(rec("BPNF", 2), 4 + 40, 2);     // NEQSTN
-  put_int(rec("BENF", 2), 4 + 8, 1);      // coefficient entries of the variables
+  put_int(rec("BPNF", 1), 4 + 4, 1);   // flag 2
+  put_int(rec("BPNF", 2), 4 + 4, 2);   // NUMVC
+  put_int(rec("BPNF", 2), 4 + 8, 1);   // NUMEQ
+  put_int(rec("BPNF", 2), 4 + 36, 3);  // NVCSTN
+  put_int(rec("BPNF", 2), 4 + 40, 2);  // NEQSTN
+  put_int(rec("BENF", 2), 4 + 8, 1);   // coefficient entries of the variables
   chars("VCNM", 15, {"p", "q"});
   chars("VCST", 1, {"c", "b"});
   ints("VNIN", {1, 2});
@@ -290,7 +297,8 @@ TEST_F(AuxFiles, EchoIsOffWhileReadingAndRestoredAfter) {
   load(st);
   ASSERT_FALSE(st.error()) << st.trim();
   const std::string out = Q().take();
-  for (const char* h : {"'IGTP'", "'CSNM'", "'STNM'", "'FLLN'", "'CPIN'"}) EXPECT_EQ(out.find(h), std::string::npos) << h;
+  for (const char* h : {"'IGTP'", "'CSNM'", "'STNM'", "'FLLN'", "'CPIN'"})
+    EXPECT_EQ(out.find(h), std::string::npos) << h;
   kv::FixedStr<5> e;
   kv::KVEHA(Q().run, e, st);
   EXPECT_EQ(e.trim(), "on");
@@ -303,8 +311,10 @@ TEST_F(AuxFiles, ForeignVersionsAreRefused) {
   };
   for (const Case k : {Case{"54", 54}, Case{"56", 56}, Case{"missing", 0}}) {
     fresh();
-    if (k.version == 0) img.axs.erase(img.axs.begin(), img.axs.begin() + 2);
-    else put_int(rec("XSVN"), 4, k.version);
+    if (k.version == 0)
+      img.axs.erase(img.axs.begin(), img.axs.begin() + 2);
+    else
+      put_int(rec("XSVN"), 4, k.version);
     write();
     open();
     kv::Status st;
@@ -312,7 +322,8 @@ TEST_F(AuxFiles, ForeignVersionsAreRefused) {
     kv::QGRAXS(Q().run, kAxs, kv::kAuxFileVersion, c, compl_flag, st);
     EXPECT_EQ(st.trim(), "E-Incompatible Auxiliary files") << k.what;
     const std::string out = Q().take();
-    EXPECT_NE(out.find("This AXS/RVS file must have been written by a different version of QORDA."), std::string::npos)
+    EXPECT_NE(out.find("This AXS/RVS file must have been written by a different version of QORDA."),
+              std::string::npos)
         << out;
     EXPECT_NE(out.find("You need to rerun the current version of QORDA first."), std::string::npos);
     EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: QGRAXS)"), std::string::npos);
@@ -405,18 +416,29 @@ TEST_F(AuxFiles, CountsThatDoNotFitTheTablesAreRefused) {
     const char* status;
   };
   const Case cases[] = {
-      {"fewer coefficients than names", [&] { put_int(rec("BPNF", 2), 4, 4); }, "E-UNEXPECTED NUMBER OF STRINGS"},
-      {"more sets than names", [&] { put_int(rec("BPNF", 2), 4 + 4 * 4, 5); }, "E-UNEXPECTED NUMBER OF STRINGS"},
-      {"argument counts beyond the packed list",
-       [&] { arr("CNIN").ints[0] = 1; }, "E-CNIN/CSTN problem"},
-      {"negative argument count", [&] { arr("CNIN").ints[1] = -2; arr("CNIN").ints[0] = 2; }, "E-CNIN/CSTN problem"},
+      {"fewer coefficients than names", [&] { put_int(rec("BPNF", 2), 4, 4); },
+       "E-UNEXPECTED NUMBER OF STRINGS"},
+      {"more sets than names", [&] { put_int(rec("BPNF", 2), 4 + 4 * 4, 5); },
+       "E-UNEXPECTED NUMBER OF STRINGS"},
+      {"argument counts beyond the packed list", [&] { arr("CNIN").ints[0] = 1; },
+       "E-CNIN/CSTN problem"},
+      {"negative argument count",
+       [&] {
+         arr("CNIN").ints[1] = -2;
+         arr("CNIN").ints[0] = 2;
+       },
+       "E-CNIN/CSTN problem"},
       {"action entries beyond the list", [&] { arr("NCSR").ints[6] = 40; }, "E-NCSR/CSRI problem"},
       {"CSOW neither y nor n", [&] { arr("CSOW").strs[2] = "x"; }, "E-Unexpected CSOW"},
       {"a table array missing", [&] { arr("RDHD").header = "RDHX"; }, ""},
-      {"argument set beyond the sets", [&] { arr("CSTN").ints[2] = 9; }, "E-Auxiliary table entry out of range"},
-      {"action entry beyond the coefficients", [&] { arr("CSRI").ints[0] = 6; }, "E-Auxiliary table entry out of range"},
-      {"subset of no set", [&] { arr("SSBS").ints[1] = 0; }, "E-Auxiliary table entry out of range"},
-      {"write to no file", [&] { arr("WRFN").ints[0] = 9; }, "E-Auxiliary table entry out of range"},
+      {"argument set beyond the sets", [&] { arr("CSTN").ints[2] = 9; },
+       "E-Auxiliary table entry out of range"},
+      {"action entry beyond the coefficients", [&] { arr("CSRI").ints[0] = 6; },
+       "E-Auxiliary table entry out of range"},
+      {"subset of no set", [&] { arr("SSBS").ints[1] = 0; },
+       "E-Auxiliary table entry out of range"},
+      {"write to no file", [&] { arr("WRFN").ints[0] = 9; },
+       "E-Auxiliary table entry out of range"},
   };
   for (const Case& k : cases) {
     fresh();
@@ -432,7 +454,9 @@ TEST_F(AuxFiles, CountsThatDoNotFitTheTablesAreRefused) {
     const std::string out = Q().take();
     EXPECT_NE(out.find("ERROR RETURN FROM ROUTINE: QGRXT1"), std::string::npos) << k.what;
     if (std::string(k.what) == "write to no file") {
-      EXPECT_NE(out.find("Header 'WRFN' of the Auxiliary Table file holds 9, above 4."), std::string::npos) << out;
+      EXPECT_NE(out.find("Header 'WRFN' of the Auxiliary Table file holds 9, above 4."),
+                std::string::npos)
+          << out;
     }
     TearDown();
   }
@@ -446,7 +470,9 @@ TEST_F(AuxFiles, CharacterCountOutOfRangeIsRefusedBeforeAnyTableIsMade) {
   load(st);
   EXPECT_EQ(st.trim(), "E-Auxiliary table entry out of range");
   const std::string out = Q().take();
-  EXPECT_NE(out.find("Header 'TPCR' of the Auxiliary Table file holds -5, below 0."), std::string::npos) << out;
+  EXPECT_NE(out.find("Header 'TPCR' of the Auxiliary Table file holds -5, below 0."),
+            std::string::npos)
+      << out;
   EXPECT_FALSE(Q().run.mod<kv::RVINC1>().CSVRST.allocated());
 }
 
@@ -463,7 +489,8 @@ TEST_F(AuxFiles, DateCheck) {
        "AXS file was created testmodel 2026-12-21 12:00:00"},
       {"previous generation", [&] { arr("90CD").strs[0] = "n"; }, "E-Release 8 / release 9 mix-up",
        "generated for release 8"},
-      {"upper-case Y", [&] { arr("90CD").strs[0] = "Y"; }, "E-Unexpected CH90CD", "A fatal error has occurred"},
+      {"upper-case Y", [&] { arr("90CD").strs[0] = "Y"; }, "E-Unexpected CH90CD",
+       "A fatal error has occurred"},
   };
   for (const Case& k : cases) {
     fresh();
@@ -473,7 +500,8 @@ TEST_F(AuxFiles, DateCheck) {
     kv::Status st;
     load(st, true);
     const std::string out = Q().take();
-    EXPECT_EQ(std::string(st.trim()).substr(0, std::string(k.status).size()), k.status) << k.what << out;
+    EXPECT_EQ(std::string(st.trim()).substr(0, std::string(k.status).size()), k.status)
+        << k.what << out;
     if (*k.status) {
       EXPECT_NE(out.find(k.line), std::string::npos) << k.what << out;
       EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: QGCAXD)"), std::string::npos) << k.what;
@@ -517,8 +545,8 @@ TEST_F(AuxFiles, PassPlanOfTheTestModel) {
     const char* what;
     bool prelim;
     int pass;
-    const char* doig;     // actions 1..18
-    const char* cscalc;   // NCOM VAL TOT SHR TAX
+    const char* doig;    // actions 1..18
+    const char* cscalc;  // NCOM VAL TOT SHR TAX
   };
   // Actions: st st st ss st ss | rd NCOM, rd VAL, rd VAL(TRD,"west"), rd TAX |
   // fm TOT, fm SHR, assertion | cv | wr TOT, wr SHR(COM,NORTH) | ds SHR | tr
@@ -550,7 +578,10 @@ TEST_F(AuxFiles, CorruptedBytesNeverBreakTheReaders) {
   write();
   const std::string a = slurp(axs()), t = slurp(axt());
   unsigned seed = 12345;
-  auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
   int errors = 0;
   // Keep a damaged count from taking the machine's memory: an allocation
   // beyond the limit is an ordinary allocation failure.

@@ -5,20 +5,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
-#include "hafile/record_layer.hpp"
 #include "modules/allocators.hpp"
 #include "modules/bcv_sets.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/file_layer.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
@@ -37,10 +37,10 @@ struct BcvSpec {
   std::vector<int32_t> ssms{1, 3};
   std::vector<int32_t> ssls{3};
   std::vector<int32_t> ssbs{1};
-  bool stel = false;             // all names at "STEL" rather than per set
+  bool stel = false;  // all names at "STEL" rather than per set
   std::vector<std::string> names{"north", "south"};
   bool drop_e001 = false;
-  int32_t ssmp_claim = 0;        // "SSMP" claiming this many entries and holding none
+  int32_t ssmp_claim = 0;  // "SSMP" claiming this many entries and holding none
 };
 
 class BcvSets : public ::testing::Test {
@@ -195,22 +195,30 @@ TEST_F(BcvSets, RefusedFiles) {
     const char* line;
   };
   const Case cases[] = {
-      {"no VRNO", [](BcvSpec& s) { s.vrno = 0; }, 2, 1, "E-Not current BCV file", "This BCV file cannot be used."},
-      {"VRNO 1", [](BcvSpec& s) { s.vrno = 1; }, 2, 1, "E-Not current BCV file", "different release of KELVARO"},
-      {"VRNO 3", [](BcvSpec& s) { s.vrno = 3; }, 2, 1, "E-Not current BCV file", "create new Equations/BCV files"},
+      {"no VRNO", [](BcvSpec& s) { s.vrno = 0; }, 2, 1, "E-Not current BCV file",
+       "This BCV file cannot be used."},
+      {"VRNO 1", [](BcvSpec& s) { s.vrno = 1; }, 2, 1, "E-Not current BCV file",
+       "different release of KELVARO"},
+      {"VRNO 3", [](BcvSpec& s) { s.vrno = 3; }, 2, 1, "E-Not current BCV file",
+       "create new Equations/BCV files"},
       {"fewer sets than the model", [](BcvSpec&) {}, 4, 1, "E-Incompatible BCV file",
        "The BCV file has 3 sets but the model has 4."},
       {"fewer subsets than the model", [](BcvSpec&) {}, 2, 2, "E-Incompatible BCV file",
        "The BCV file has 1 subsets but the model has 2."},
-      {"names of a set missing", [](BcvSpec& s) { s.drop_e001 = true; }, 2, 1, "E-RDSTE2:Elements not on BCV file",
-       "QGRTB2"},
-      {"fewer names than the sets need", [](BcvSpec& s) { s.stel = true; s.names = {"north"}; }, 2, 1,
-       "E-NEltExpect too large", "NEltExpect=2, NEltFound=1"},
-      {"element status neither k nor u", [](BcvSpec& s) { s.elst = "kxk"; }, 2, 1, "E-Unexpected STELST:x",
+      {"names of a set missing", [](BcvSpec& s) { s.drop_e001 = true; }, 2, 1,
+       "E-RDSTE2:Elements not on BCV file", "QGRTB2"},
+      {"fewer names than the sets need",
+       [](BcvSpec& s) {
+         s.stel = true;
+         s.names = {"north"};
+       },
+       2, 1, "E-NEltExpect too large", "NEltExpect=2, NEltFound=1"},
+      {"element status neither k nor u", [](BcvSpec& s) { s.elst = "kxk"; }, 2, 1,
+       "E-Unexpected STELST:x", "RDSTE2"},
+      {"negative set size", [](BcvSpec& s) { s.ssz[1] = -3; }, 2, 1, "E-Expect STSZ at least zero",
        "RDSTE2"},
-      {"negative set size", [](BcvSpec& s) { s.ssz[1] = -3; }, 2, 1, "E-Expect STSZ at least zero", "RDSTE2"},
-      {"a subset-map count the file cannot hold", [](BcvSpec& s) { s.ssmp_claim = 1000000000; }, 2, 1,
-       "E-Unexpected count on the BCV file", "QGNTB1"},
+      {"a subset-map count the file cannot hold", [](BcvSpec& s) { s.ssmp_claim = 1000000000; }, 2,
+       1, "E-Unexpected count on the BCV file", "QGNTB1"},
       {"more element names than the file can hold", [](BcvSpec& s) { s.ssz[0] = 2000000000; }, 2, 1,
        "E-Unexpected count on the BCV file", "QGRTB1"},
   };
@@ -252,7 +260,10 @@ TEST_F(BcvSets, CorruptedBytesNeverBreakTheReaders) {
   setrlimit(RLIMIT_AS, &lim);
 #endif
   unsigned seed = 777;
-  auto next = [&] { seed = seed * 1103515245u + 12345u; return (seed >> 8) & 0xFFFFFF; };
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
   int errors = 0;
   for (int round = 0; round < 300; ++round) {
     std::string f = whole;

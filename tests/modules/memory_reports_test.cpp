@@ -1,15 +1,18 @@
 // Memory reports of a run that reads and writes data without simulating.
 #include <gtest/gtest.h>
 
-#include "frame/program_words.hpp"
 #include "modules/memory_reports.hpp"
 #include "modules/memory_sharing.hpp"
+#include "program/program_words.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
 
 TEST(MemoryReports, MegabyteText) {
-  struct Case { float x; const char* text; };
+  struct Case {
+    float x;
+    const char* text;
+  };
   for (const Case c : {Case{0.0047f, " 0.00 "}, Case{9.5f, " 9.50 "}, Case{10.0f, "  10.0"},
                        Case{1234.56f, "1234.6"}, Case{12345.0f, "   12345.0"}}) {
     EXPECT_EQ(kv::megabyte_text(c.x), c.text) << c.x;
@@ -80,7 +83,8 @@ TEST(MemoryReports, SharingLineNeedsBothFlags) {
   EXPECT_EQ(q.take().find("If memory sharing"), std::string::npos);
   w.NZSHM = true;
   kv::QGTMEM(q.run, tm, st);
-  EXPECT_NE(q.take().find(" [If memory sharing was not being used, this would be approx"), std::string::npos);
+  EXPECT_NE(q.take().find(" [If memory sharing was not being used, this would be approx"),
+            std::string::npos);
   ASSERT_TRUE(st.ok());
 }
 

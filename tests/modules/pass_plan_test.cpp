@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
+#include "hafile/hafile.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/pass_plan.hpp"
-#include "frame/program_words.hpp"
-#include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/file_layer.hpp"
+#include "program/program_words.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
@@ -99,9 +99,8 @@ kv::PassPlanInput ordinary(int pass) {
 
 // READ coef 1 (non-fixed), READ coef 2 (fixed), formula 3 <- 1,
 // WRITE 3 ("c"), DISPLAY 2.
-const Model kBasic{"nnn",
-                   {{"rd", {1}}, {"rd", {2}}, {"fm", {3, 1}}, {"wr", {3}}, {"ds", {2}}},
-                   "c"};
+const Model kBasic{
+    "nnn", {{"rd", {1}}, {"rd", {2}}, {"fm", {3, 1}}, {"wr", {3}}, {"ds", {2}}}, "c"};
 
 struct Case {
   const char* what;
@@ -126,8 +125,10 @@ TEST(PassPlan, DoigAndCalculationMarks) {
   doall.DOALLI = 1;
   const Model paired{"nnn", {{"rd", {1, 7}}, {"rd", {2, 7}}, {"rd", {3, 8}}, {"ds", {2}}}, ""};
   const Model prelimRead{"nn", {{"rd", {1, -1}}, {"rd", {2}}}, ""};
-  const Model setNeeds{"nnn", {{"rd", {1}}, {"st", {1}}, {"rd", {2}}, {"wr", {1}}, {"wr", {2}}}, "cc"};
-  const Model postsim{"nnn", {{"rd", {1}, 'y'}, {"fm", {2, 1}, 'y'}, {"wr", {2}, 'y'}, {"rd", {3}}}, "c"};
+  const Model setNeeds{
+      "nnn", {{"rd", {1}}, {"st", {1}}, {"rd", {2}}, {"wr", {1}}, {"wr", {2}}}, "cc"};
+  const Model postsim{
+      "nnn", {{"rd", {1}, 'y'}, {"fm", {2, 1}, 'y'}, {"wr", {2}, 'y'}, {"rd", {3}}}, "c"};
   auto ps3 = ordinary(0);
   ps3.POSTSIMPASS3 = true;
   const Model assertion{"nn", {{"rd", {1}}, {"fm", {-100, 1}}, {"fm", {-1, 2}}}, ""};
@@ -137,24 +138,27 @@ TEST(PassPlan, DoigAndCalculationMarks) {
   auto quietF1 = noPW0;
   quietF1.PD = 0;
   const std::vector<Case> cases = {
-      {"F1: the write's formula pulls its READ; the display pulls the other READ", kBasic, ordinary(1), "yyyyy",
-       "yyy"},
-      {"second pass: no writes or displays, so nothing is needed", kBasic, ordinary(2), "nnnnn", "nnn"},
+      {"F1: the write's formula pulls its READ; the display pulls the other READ", kBasic,
+       ordinary(1), "yyyyy", "yyy"},
+      {"second pass: no writes or displays, so nothing is needed", kBasic, ordinary(2), "nnnnn",
+       "nnn"},
       {"fixed READ not repeated on a later pass", fixedRead, every, "ynyyn", "yny"},
       {"fixed READ on F1 without any need", fixedRead, quietF1, "nynnn", "nyn"},
       {"model WRITE skipped on F1 when PW0 is 0", fixedRead, noPW0, "nynny", "nyn"},
-      {"value-type WRITE is written but needs no calculation", valueWrite, ordinary(1), "nynyy", "nyn"},
+      {"value-type WRITE is written but needs no calculation", valueWrite, ordinary(1), "nynyy",
+       "nyn"},
       {"extra WRITE needs only PW", kBasic, extra, "yyyyy", "yyy"},
       {"writes at every pass", kBasic, every, "ynyyn", "yny"},
       {"DOALLI: every non-fixed READ and formula", kBasic, doall, "yyynn", "yyy"},
       {"preliminary pass: no displays or writes", kBasic, prelim(), "nnnnn", "nnn"},
       {"paired READs on F1: earlier partners only", paired, ordinary(1), "yyny", "nyn"},
       {"READ tied to the preliminary pass", prelimRead, prelim(), "yn", "yn"},
-      {"preliminary pass: SET marks, WRITE of a marked coefficient is ready", setNeeds, prelim(), "ynnyn", "ynn"},
+      {"preliminary pass: SET marks, WRITE of a marked coefficient is ready", setNeeds, prelim(),
+       "ynnyn", "ynn"},
       {"post-simulation actions skipped on ordinary passes", postsim, ordinary(1), "nnnn", "nnn"},
       {"post-simulation pass 3 carries out its own part", postsim, ps3, "yyyn", "yyn"},
-      {"assertion on an ordinary pass pulls its READ; preliminary formula not", assertion, withAsserts, "yyn",
-       "yn"},
+      {"assertion on an ordinary pass pulls its READ; preliminary formula not", assertion,
+       withAsserts, "yyn", "yn"},
   };
   for (const auto& c : cases) {
     tablestest::Quiet q;
@@ -202,7 +206,8 @@ TEST(PassPlan, FaultyTablesAreInternalErrors) {
       {{"nn", {{"fm", {0, 1}}}, ""}, ordinary(1), "E-Unexpected CSNO here"},
       {{"nn", {{"wr", {1}}}, "x"}, ordinary(1), "E-Expect WRVLTP to be c or v"},
       {{"nn", {{"zd", {1, 2}}}, ""}, ordinary(1), "E-NCSIV/zd problem"},
-      {{"nn", {{"rd", {1}}, {"fm", {2, 0}}, {"ds", {2}}}, ""}, ordinary(1),
+      {{"nn", {{"rd", {1}}, {"fm", {2, 0}}, {"ds", {2}}}, ""},
+       ordinary(1),
        "E-Expect CSRIG positive except on PostSimPass3 or 2"},
       {kBasic, doallPrelim, "E-PRELIM/DOALLI problem"},
   };
@@ -224,7 +229,9 @@ TEST(PassPlan, DebugListing) {
   kv::Status st;
   kv::QGRFTD(q.run, in, st);
   ASSERT_TRUE(st.ok());
-  EXPECT_NE(q.out.str().find("DOIG values at end of QGRFTD:\n y\n y\n y\n y\n y\n"), std::string::npos) << q.out.str();
+  EXPECT_NE(q.out.str().find("DOIG values at end of QGRFTD:\n y\n y\n y\n y\n y\n"),
+            std::string::npos)
+      << q.out.str();
 }
 
 }  // namespace

@@ -4,22 +4,32 @@
 #include <vector>
 
 #include "cmdfile/command_reader.hpp"
-#include "frame/main_program.hpp"
-#include "frame/program_words.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/storage_layout.hpp"
+#include "program/main_program.hpp"
+#include "program/program_words.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
 
 // One set per size given; coefficient k (type, has a place, updated values,
 // post-simulation) ranges over set k; variable j over set j.
-struct Coef { char tp; int wkst; char iufm; char postsim; int set; };
-struct Var { char stat; int set; };
+struct Coef {
+  char tp;
+  int wkst;
+  char iufm;
+  char postsim;
+  int set;
+};
+struct Var {
+  char stat;
+  int set;
+};
 
-void load(kv::Run& run, const std::vector<int>& sizes, const std::vector<Coef>& cs, const std::vector<Var>& vs) {
+void load(kv::Run& run, const std::vector<int>& sizes, const std::vector<Coef>& cs,
+          const std::vector<Var>& vs) {
   kv::Status st;
   const int ns = static_cast<int>(sizes.size());
   kv::ALLST(run, 'p', ns, st);
@@ -70,8 +80,12 @@ TEST(StorageLayout, FiguresAndPositions) {
   tablestest::Quiet q;
   // Sets of sizes 6, 4, 10, 5, 7, 3, 9, 2.
   load(q.run, {6, 4, 10, 5, 7, 3, 9, 2},
-       {{'r', 1, 'n', 'n', 1}, {'i', 1, 'n', 'n', 2}, {'r', 1, 'n', 'y', 3}, {'r', 0, 'y', 'n', 4},
-        {'r', 0, 'n', 'n', 5}, {'r', 0, 'y', 'n', 6}},
+       {{'r', 1, 'n', 'n', 1},
+        {'i', 1, 'n', 'n', 2},
+        {'r', 1, 'n', 'y', 3},
+        {'r', 0, 'y', 'n', 4},
+        {'r', 0, 'n', 'n', 5},
+        {'r', 0, 'y', 'n', 6}},
        {{'c', 2}, {'x', 7}, {'B', 8}, {'b', 6}});
   kv::LayoutInput in;
   in.caller = "rv";  // the interpreter's layout also places the updated values
@@ -126,7 +140,12 @@ TEST(StorageLayout, ChunksOfACoefficient) {
 }
 
 TEST(StartSizes, SettledFromTheStatements) {
-  struct Case { int64_t mmnz, mmnz1, mmnz2; int ma48; int64_t w, w1, w2; const char* status; };
+  struct Case {
+    int64_t mmnz, mmnz1, mmnz2;
+    int ma48;
+    int64_t w, w1, w2;
+    const char* status;
+  };
   const std::vector<Case> cases = {
       {5000, -1, -1, 1, 5000, 5000, 5000, ""},
       {-1, 3000, -1, 0, -1, 3000, 3000, ""},
@@ -147,7 +166,8 @@ TEST(StartSizes, SettledFromTheStatements) {
   kv::StartSizes s{5000, -1, -1};
   kv::Status st;
   kv::settle_start_sizes(q.run, "qg", 1, false, s, st);
-  EXPECT_NE(q.out.str().find("(Starting with MMNZ=5000, MMNZ1=5000, MMNZ2=5000.)"), std::string::npos);
+  EXPECT_NE(q.out.str().find("(Starting with MMNZ=5000, MMNZ1=5000, MMNZ2=5000.)"),
+            std::string::npos);
 }
 
 TEST(StartSizes, UnknownCaller) {

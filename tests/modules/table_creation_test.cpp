@@ -44,9 +44,9 @@ TEST(TableCreation, CapacitiesFromTheCounts) {
   EXPECT_EQ(t.MMNST, 4 + 1 + 50);
   EXPECT_EQ(t.MMNSS, 2 + 50);
   EXPECT_EQ(t.MMNWR, 4);
-  EXPECT_EQ(t.MMNTR, 1);   // raised to 1
+  EXPECT_EQ(t.MMNTR, 1);  // raised to 1
   EXPECT_EQ(t.MMNFL, 2 + 1 + 3);
-  EXPECT_EQ(m.MMNCS, 1);   // no coefficients: capacity 1, count 0
+  EXPECT_EQ(m.MMNCS, 1);  // no coefficients: capacity 1, count 0
   EXPECT_EQ(m.NUMCS, 0);
   EXPECT_EQ(m.CSPOS.size(), 1);
   EXPECT_EQ(m.DCSMVC, 1);

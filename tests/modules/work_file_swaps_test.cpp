@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_allocators.hpp"
 #include "modules/work_file_swaps.hpp"
-#include "startup/file_layer.hpp"
 #include "tables_fixture.hpp"
 
 namespace {

@@ -48,8 +48,8 @@ class Folder {
   }
   // Runs the program here with the given arguments and no terminal input.
   Result run(const std::string& name, const std::string& args) const {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + MK_BIN_DIR + "/" + name + "' " + args +
-                            " </dev/null 2>&1";
+    const std::string cmd = "cd '" + dir_.string() + "' && '" + MK_BIN_DIR + "/" + name + "' " +
+                            args + " </dev/null 2>&1";
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
     EXPECT_NE(p, nullptr);
@@ -59,7 +59,8 @@ class Folder {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
     const int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) r.left.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      r.left.push_back(e.path().filename().string());
     std::sort(r.left.begin(), r.left.end());
     return r;
   }
@@ -68,9 +69,12 @@ class Folder {
   std::filesystem::path dir_;
 };
 
-bool has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+bool has(const std::string& out, const std::string& part) {
+  return out.find(part) != std::string::npos;
+}
 
-constexpr const char* kPass0 = " --->  Beginning the preliminary pass (aimed at sets and subsets).\n";
+constexpr const char* kPass0 =
+    " --->  Beginning the preliminary pass (aimed at sets and subsets).\n";
 constexpr const char* kPass1 = " --->  Beginning the reads, formulas (etc).\n";
 constexpr const char* kDone = " (The program has completed without error.)\n";
 constexpr const char* kFailed = " (The program terminated with an error.)\n";
@@ -119,7 +123,7 @@ TEST(Programs, EverySyntaxErrorIsListedUnderItsLineBeforeTheRunStops) {
       "CPU = yes ;\n"
       "frobnicate = 3 ;\n"
       "simulation = perhaps ;\n"
-      "d = 4 ;\n"   // ambiguous: several statements begin with "d"
+      "d = 4 ;\n"  // ambiguous: several statements begin with "d"
       "NDS = yes ;\n";
   for (const char* name : kPrograms) {
     Folder f;
@@ -137,7 +141,9 @@ TEST(Programs, EverySyntaxErrorIsListedUnderItsLineBeforeTheRunStops) {
                     " NDS = yes ;\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, " There is at least one error in your Command file.\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "   (E-Error in command file input)\n   (ERROR RETURN FROM ROUTINE: QGPROG)\n")) << r.out;
+    EXPECT_TRUE(
+        has(r.out, "   (E-Error in command file input)\n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"))
+        << r.out;
     EXPECT_TRUE(has(r.out, kFailed)) << r.out;
     // The statements are only checked: no option is applied, no pass begun.
     EXPECT_FALSE(has(r.out, "(Reporting CPU times.)")) << r.out;
@@ -152,7 +158,9 @@ TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
     std::vector<std::string> expect;
   };
   const std::vector<Case> cases = {
-      {"missing file", "", {"  **UNABLE TO OPEN FILE 'in.cmf'.\n", "   (E-Unable to open Command file)\n"}},
+      {"missing file",
+       "",
+       {"  **UNABLE TO OPEN FILE 'in.cmf'.\n", "   (E-Unable to open Command file)\n"}},
       {"line of 501 characters",
        "CPU = yes" + std::string(491, ' ') + ";\n",
        {"  %% This line of the Command file is too long.\n",
@@ -161,13 +169,16 @@ TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
       {"control character",
        "CPU = yes ;\nNDS =\x01 yes ;\n",
        {"  %% Found a Control Character in the Command file\n",
-        "    at character position 6 of line number 2.\n", "   (E-Control character in Command file)\n"}},
+        "    at character position 6 of line number 2.\n",
+        "   (E-Control character in Command file)\n"}},
       {"unterminated statement",
        "CPU = yes ;\nNDS = yes\n",
-       {" NDS = yes\n  %% Last command not complete 'yes'\n", "   (E-Error in command file input)\n"}},
+       {" NDS = yes\n  %% Last command not complete 'yes'\n",
+        "   (E-Error in command file input)\n"}},
       {"open quote",
        "log file = \"run.log ;\n",
-       {"  %% No matching quote for quote in position 12.\n", "   (E-Error in command file input)\n"}},
+       {"  %% No matching quote for quote in position 12.\n",
+        "   (E-Error in command file input)\n"}},
       {"option statement given twice",
        "CPU = yes ;\ncpu = no ;\n",
        {"  %% Semantic error in Command file statement number 2 near\n",
@@ -179,8 +190,10 @@ TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
       if (!c.cmf.empty()) f.write("in.cmf", c.cmf);
       const Result r = f.run(name, "-cmf in.cmf");
       EXPECT_EQ(r.code, 1) << c.what << " " << name << "\n" << r.out;
-      for (const std::string& e : c.expect) EXPECT_TRUE(has(r.out, e)) << c.what << ": " << e << "\n" << r.out;
-      EXPECT_TRUE(has(r.out, "   (ERROR RETURN FROM ROUTINE: QGPROG)\n")) << c.what << "\n" << r.out;
+      for (const std::string& e : c.expect)
+        EXPECT_TRUE(has(r.out, e)) << c.what << ": " << e << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, "   (ERROR RETURN FROM ROUTINE: QGPROG)\n")) << c.what << "\n"
+                                                                          << r.out;
       EXPECT_TRUE(has(r.out, kFailed)) << c.what << "\n" << r.out;
       EXPECT_FALSE(has(r.out, "Beginning the preliminary pass")) << c.what << "\n" << r.out;
     }

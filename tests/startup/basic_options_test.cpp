@@ -27,7 +27,8 @@ class Options : public Startup {
     kv::KVPBOP(run, sign, opt, batch, brief, sti, sif, log, msg, kIdLine, templog, rpt, klg, st);
     return std::string(msg.trim());
   }
-  bool batch = false, brief = false, sif = false, log = false, templog = true, rpt = false, klg = false;
+  bool batch = false, brief = false, sif = false, log = false, templog = true, rpt = false,
+       klg = false;
   char sti = 'n';
 };
 
@@ -108,7 +109,8 @@ TEST_F(Options, RefusedSelections) {
   EXPECT_TRUE(batch);
   select('+', "sti", st);
   EXPECT_EQ(st.trim(), "E-Unexpected input in non-recovery mode");
-  EXPECT_NE(take().find(" Input is already being taken from a Stored-input file."), std::string::npos);
+  EXPECT_NE(take().find(" Input is already being taken from a Stored-input file."),
+            std::string::npos);
   Status st2;
   EXPECT_EQ(select('+', "xyz", st2), "Invalid option");
   EXPECT_EQ(st2.trim(), "E-Unexpected input in non-recovery mode");
@@ -150,8 +152,10 @@ TEST_F(Options, DebugFlags) {
   EXPECT_EQ(set, 1);
   EXPECT_EQ(flags[4], 1);
   const std::string shown = take();
-  EXPECT_NE(shown.find(" DEBUG option number 0 is invalid and has been ignored."), std::string::npos);
-  EXPECT_NE(shown.find(" DEBUG option number 201 is invalid and has been ignored."), std::string::npos);
+  EXPECT_NE(shown.find(" DEBUG option number 0 is invalid and has been ignored."),
+            std::string::npos);
+  EXPECT_NE(shown.find(" DEBUG option number 201 is invalid and has been ignored."),
+            std::string::npos);
   answers("101\n");
   kv::KVSREC(run, false, st);
   kv::KVDBSL(run, 200, flags, st);

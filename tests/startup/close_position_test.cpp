@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hafile/record_layer.hpp"
+#include "core/record_layer.hpp"
 #include "tests/startup/files_fixture.hpp"
 
 namespace {
@@ -77,7 +77,8 @@ TEST_F(ClosePosition, UnknownClosingStatus) {
   EXPECT_EQ(held.trim(), "E-earlier");
   EXPECT_FALSE(kv::fl_connected(run, u));
   EXPECT_TRUE(exists("f"));
-  EXPECT_NE(take().find("status set to 'keep' for file in fatal error situation.)"), std::string::npos);
+  EXPECT_NE(take().find("status set to 'keep' for file in fatal error situation.)"),
+            std::string::npos);
 }
 
 TEST_F(ClosePosition, FailedCloseIsAnErrorUnlessOneIsHeld) {
@@ -145,7 +146,8 @@ TEST_F(ClosePosition, EndseqReadError) {
   kv::ENDSEQ(run, u, "unformatted", pos, st);
   EXPECT_EQ(st.trim(), "E-Read error");
   EXPECT_EQ(pos, 0);
-  EXPECT_NE(out.str().find("**STOP since error during read from unit number 51."), std::string::npos);
+  EXPECT_NE(out.str().find("**STOP since error during read from unit number 51."),
+            std::string::npos);
 }
 
 TEST_F(ClosePosition, RewindEndfileAndTheirErrors) {

@@ -65,16 +65,36 @@ TEST_F(Startup, RefusedCommandLines) {
     const char* message;
   };
   const Case cases[] = {
-      {{"-log", "%sti", "-sti", "run.sti"}, "E-Need \"-sti\" first", "\"-log %sti\" can only appear after \"-sti\""},
-      {{"-lon", "#cmf.x"}, "E-Need \"-cmf\" first", "can only appear after \"-cmf\" part of the command line."},
-      {{"-cmf", "a.cmf", "-sti", "b.sti"}, "E-sti and cmf both on command line", "Both \"-sti\" and \"-cmf\""},
-      {{"-sti", "b.sti", "-cmf", "a.cmf"}, "E-sti and cmf both on command line", "Both \"-sti\" and \"-cmf\""},
-      {{"-los", "x.log", "-lon", "y.log"}, "E-Repeated key on command line", "\"-lon\" appears twice"},
-      {{"-log", "x.log", "-lon", "y.log"}, "E-log and lon both on command line", "Both \"-log\" and \"-lon\""},
-      {{"-in=data.har"}, "E-No -in=<filename> allowed on the Command line here", "Found -in=data.har on"},
-      {{"-out=x.har"}, "E-No -out=<filename> allowed on the Command line here", "Found -out=x.har on"},
-      {{"-sti"}, "E-File name missing on command line", "Expected a file name to follow '-sti' on the command line."},
-      {{"-x=\"a", "b"}, "E-Did not find matching \" after -x=\"a", "Did not find matching \" after -x=\"a."},
+      {{"-log", "%sti", "-sti", "run.sti"},
+       "E-Need \"-sti\" first",
+       "\"-log %sti\" can only appear after \"-sti\""},
+      {{"-lon", "#cmf.x"},
+       "E-Need \"-cmf\" first",
+       "can only appear after \"-cmf\" part of the command line."},
+      {{"-cmf", "a.cmf", "-sti", "b.sti"},
+       "E-sti and cmf both on command line",
+       "Both \"-sti\" and \"-cmf\""},
+      {{"-sti", "b.sti", "-cmf", "a.cmf"},
+       "E-sti and cmf both on command line",
+       "Both \"-sti\" and \"-cmf\""},
+      {{"-los", "x.log", "-lon", "y.log"},
+       "E-Repeated key on command line",
+       "\"-lon\" appears twice"},
+      {{"-log", "x.log", "-lon", "y.log"},
+       "E-log and lon both on command line",
+       "Both \"-log\" and \"-lon\""},
+      {{"-in=data.har"},
+       "E-No -in=<filename> allowed on the Command line here",
+       "Found -in=data.har on"},
+      {{"-out=x.har"},
+       "E-No -out=<filename> allowed on the Command line here",
+       "Found -out=x.har on"},
+      {{"-sti"},
+       "E-File name missing on command line",
+       "Expected a file name to follow '-sti' on the command line."},
+      {{"-x=\"a", "b"},
+       "E-Did not find matching \" after -x=\"a",
+       "Did not find matching \" after -x=\"a."},
   };
   for (const Case& c : cases) {
     kv::Run r;
@@ -133,7 +153,8 @@ TEST_F(Startup, CmfOnlyForKnownProgramKinds) {
   Status st;
   kv::KVPCML(run, "BRESSOL", st);
   EXPECT_EQ(st.trim(), "E-\"-cmf\" not allowed here on command line");
-  EXPECT_NE(take().find("\"-cmf\" cannot appear on the command line with this program."), std::string::npos);
+  EXPECT_NE(take().find("\"-cmf\" cannot appear on the command line with this program."),
+            std::string::npos);
 }
 
 TEST_F(Startup, SilentKeySwitchesTheTemporaryLogToLogOnly) {
@@ -155,7 +176,9 @@ TEST_F(Startup, ExtensionReplaced) {
     const char* ext;
     const char* want;
   };
-  const Case cases[] = {{"run.sti", ".log", "run.log"}, {"run", ".log", "run.log"}, {"a.b.c", "", "a.b"},
+  const Case cases[] = {{"run.sti", ".log", "run.log"},
+                        {"run", ".log", "run.log"},
+                        {"a.b.c", "", "a.b"},
                         {"dir.x/run", ".log", "dir.log"}};
   for (const Case& c : cases) {
     Status st;

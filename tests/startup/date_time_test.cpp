@@ -39,9 +39,10 @@ TEST(DateTime, DayAndYearNumbers) {
   struct Case {
     int m, d, y, want;
   };
-  const Case cases[] = {{3, 5, 2024, 65}, {3, 5, 24, 65}, {3, 5, 2023, 64}, {2, 29, 2024, 60},
-                        {1, 1, 2025, 1},  {12, 31, 2024, 366}};
-  for (const Case& c : cases) EXPECT_EQ(kv::KVDNO(c.m, c.d, c.y), c.want) << c.m << "/" << c.d << "/" << c.y;
+  const Case cases[] = {{3, 5, 2024, 65},  {3, 5, 24, 65},  {3, 5, 2023, 64},
+                        {2, 29, 2024, 60}, {1, 1, 2025, 1}, {12, 31, 2024, 366}};
+  for (const Case& c : cases)
+    EXPECT_EQ(kv::KVDNO(c.m, c.d, c.y), c.want) << c.m << "/" << c.d << "/" << c.y;
   EXPECT_EQ(kv::KVYNO(89), 2089);
   EXPECT_EQ(kv::KVYNO(90), 1990);
   EXPECT_EQ(kv::KVYNO(0), 2000);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"

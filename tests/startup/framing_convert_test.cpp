@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "frame/le_bytes.hpp"
-#include "hafile/record_layer.hpp"
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
 #include "startup/run_control.hpp"
 #include "tests/startup/files_fixture.hpp"
 
@@ -48,8 +48,10 @@ class FramingConvert : public filestest::Files {
     run.mod<kv::KVRCONM>().KVIRCON[49] = 71;
   }
   void TearDown() override {
-    if (had_temp) setenv("TEMP", old_temp.c_str(), 1);
-    else unsetenv("TEMP");
+    if (had_temp)
+      setenv("TEMP", old_temp.c_str(), 1);
+    else
+      unsetenv("TEMP");
     Files::TearDown();
   }
   // The file as the record layer writes it (shortest markers).
@@ -59,8 +61,8 @@ class FramingConvert : public filestest::Files {
     kv::fl_close(run, 90);
     return bytes(n);
   }
-  void tclf(const char* rd, const std::string& in, const char* wr, const std::string& out, int& fin, int& succ,
-            kv::Status& st) {
+  void tclf(const char* rd, const std::string& in, const char* wr, const std::string& out, int& fin,
+            int& succ, kv::Status& st) {
     kv::KVTCLF(run, rd, path(in), wr, out.empty() ? std::string(" ") : path(out), 1, fin, succ, st);
   }
   bool had_temp = false;
@@ -75,9 +77,14 @@ TEST_F(FramingConvert, LengthFieldsOfTheOwnFraming) {
     int extra;
   };
   const std::vector<Case> cases = {
-      {"s", 4, {0x10}, 0},       {"e", 5, {0x14}, 0},           {"s", 63, {0xFC}, 0},
-      {"e", 64, {0x01, 0x01}, 1}, {"s", 100, {0x91, 0x01}, 1},   {"e", 102, {0x01, 0x99}, 1},
-      {"s", 16384, {0x02, 0x00, 0x01}, 2}, {"s", 4194304, {0x03, 0x00, 0x00, 0x01}, 3},
+      {"s", 4, {0x10}, 0},
+      {"e", 5, {0x14}, 0},
+      {"s", 63, {0xFC}, 0},
+      {"e", 64, {0x01, 0x01}, 1},
+      {"s", 100, {0x91, 0x01}, 1},
+      {"e", 102, {0x01, 0x99}, 1},
+      {"s", 16384, {0x02, 0x00, 0x01}, 2},
+      {"s", 4194304, {0x03, 0x00, 0x00, 0x01}, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -122,7 +129,8 @@ TEST_F(FramingConvert, TestsOfTheFraming) {
       {"own framing, first record of 4", own_file({Bytes{'A', 'B', 'C', 'D'}}, "own4"), "nyq", 1},
       {"own framing, first record of 5", own_file({data(5, 1)}, "own5"), "nyq", 0},
       {"own framing tested as the other", own_file({Bytes{'A', 'B', 'C', 'D'}}, "own4b"), "zeq", 0},
-      {"other framing, first record of 4", four_byte_file({{'A', 'B', 'C', 'D'}, data(9, 2)}), "zeq", 1},
+      {"other framing, first record of 4", four_byte_file({{'A', 'B', 'C', 'D'}, data(9, 2)}),
+       "zeq", 1},
       {"other framing, first record of 8", four_byte_file({data(8, 3)}), "zeq", 0},
       {"other framing tested as own", four_byte_file({{'A', 'B', 'C', 'D'}}), "nyq", 0},
       {"empty file", {}, "zeq", 0},
@@ -148,8 +156,8 @@ TEST_F(FramingConvert, TestsOfTheFraming) {
 }
 
 TEST_F(FramingConvert, ConversionGivesTheOwnFramingAndReadsBack) {
-  const std::vector<Bytes> recs = {data(4, 1), data(63, 2), data(64, 3), data(16383, 4), data(16384, 5),
-                                   data(4194303, 6), data(0, 7)};
+  const std::vector<Bytes> recs = {data(4, 1),     data(63, 2),      data(64, 3), data(16383, 4),
+                                   data(16384, 5), data(4194303, 6), data(0, 7)};
   put("other", four_byte_file(recs));
   kv::Status st;
   int fin = 0, succ = 0;

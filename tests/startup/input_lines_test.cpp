@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <streambuf>
 
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
 #include "startup/input_lines.hpp"
 #include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
@@ -57,9 +57,14 @@ TEST(InputLineComments, RemovedAndDoubledMarks) {
     const char* out;
     int n;
   };
-  const Case cases[] = {{"abc  ! note", "abc        ", 5}, {"   ! note", "         ", 3}, {"! note", "      ", 0},
-                        {"a!!b", "a!b ", 3},               {"a!!", "a! ", 2},             {"a!b!!", "a    ", 1},
-                        {"!!!x", "!   ", 1},               {"plain", "plain", 5}};
+  const Case cases[] = {{"abc  ! note", "abc        ", 5},
+                        {"   ! note", "         ", 3},
+                        {"! note", "      ", 0},
+                        {"a!!b", "a!b ", 3},
+                        {"a!!", "a! ", 2},
+                        {"a!b!!", "a    ", 1},
+                        {"!!!x", "!   ", 1},
+                        {"plain", "plain", 5}};
   for (const Case& c : cases) {
     std::string s = c.in;
     int n = -1;
@@ -89,7 +94,8 @@ TEST_F(InputLines, StoredAnswersCommentsBlanksAndTabs) {
   EXPECT_NE(shown.find(" x y ! note\n"), std::string::npos) << shown;
   kv::fl_close(run, 61);
   // (a blank line is stored as one blank, as the line writer writes it)
-  EXPECT_EQ(read("copy.sti"), "! first comment\nfirst\n \n \n   ! blank answer\na!!b\nx y ! note\n");
+  EXPECT_EQ(read("copy.sti"),
+            "! first comment\nfirst\n \n \n   ! blank answer\na!!b\nx y ! note\n");
 }
 
 TEST_F(InputLines, MissingStoredAnswerEndsTheRun) {
@@ -99,7 +105,8 @@ TEST_F(InputLines, MissingStoredAnswerEndsTheRun) {
   answer(st);
   EXPECT_EQ(st.trim(), "E--END OF FILE DURING READ");
   const std::string shown = take();
-  EXPECT_NE(shown.find(" ** END OF FILE reached during a read from\n     the Stored-input file on unit number 60."),
+  EXPECT_NE(shown.find(" ** END OF FILE reached during a read from\n     the Stored-input file on "
+                       "unit number 60."),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("(ERROR RETURN FROM ROUTINE: KVINC2)"), std::string::npos);
@@ -110,7 +117,8 @@ TEST_F(InputLines, TerminalEndOfInput) {
   Status st;
   answer(st);
   EXPECT_EQ(st.trim(), "E--END OF FILE DURING READ");
-  EXPECT_NE(take().find("**STOP since end of file reached during\n     a read statement from default input unit *."),
+  EXPECT_NE(take().find("**STOP since end of file reached during\n     a read statement from "
+                        "default input unit *."),
             std::string::npos);
 }
 
@@ -136,7 +144,8 @@ TEST_F(InputLines, ControlCharacterRefusedEvenInRecovery) {
   for (int i = 0; i < 4; ++i) answer(st);
   EXPECT_EQ(st.trim(), "E-Control character in Stored-input file/terminal input");
   const std::string shown = take();
-  EXPECT_NE(shown.find("Found a Control Character in the Stored-input file\n    at character position 3 in line 4\n"
+  EXPECT_NE(shown.find("Found a Control Character in the Stored-input file\n    at character "
+                       "position 3 in line 4\n"
                        " xy z\n    Please remove this character and try again."),
             std::string::npos)
       << shown;
@@ -152,7 +161,8 @@ TEST_F(InputLines, FinalControlZThenOnlyBlankLines) {
   answer(st);
   EXPECT_EQ(st.trim(), "E-Control character in Stored-input file/terminal input");
   const std::string shown = take();
-  EXPECT_NE(shown.find("Found a Control-Z character in the Stored-input file\n    at character position 4 in line 1."),
+  EXPECT_NE(shown.find("Found a Control-Z character in the Stored-input file\n    at character "
+                       "position 4 in line 1."),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("confuse some compilers and editors.]"), std::string::npos);
@@ -164,8 +174,10 @@ TEST_F(InputLines, LongAnswerRefusedButLongFileLineDelivered) {
   Status st;
   answer(st);
   EXPECT_EQ(st.trim(), "E-Terminal input too long");
-  EXPECT_NE(take().find("Maximum number of characters accepted is 500 but\n    input line has at least 501"),
-            std::string::npos);
+  EXPECT_NE(
+      take().find(
+          "Maximum number of characters accepted is 500 but\n    input line has at least 501"),
+      std::string::npos);
 
   put_text("data.txt", longline + "\n");
   kv::FlOpenSpec sp;
@@ -203,7 +215,8 @@ TEST_F(InputLines, IncompleteStoredInputContinuesAtTerminalAndGrows) {
   EXPECT_EQ(answer(st, 6), "third ");
   ASSERT_TRUE(st.blank()) << st.trim();
   const std::string shown = masked(take());
-  EXPECT_NE(shown.find(" (Finished reading incomplete Stored-input file\n  '<dir>/part.sti'.)"), std::string::npos)
+  EXPECT_NE(shown.find(" (Finished reading incomplete Stored-input file\n  '<dir>/part.sti'.)"),
+            std::string::npos)
       << shown;
   EXPECT_NE(shown.find("Your answers will be added to this Stored-input file."), std::string::npos);
   kv::fl_close(run, 60);

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "frame/run.hpp"
+#include "core/run.hpp"
 #include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
 
@@ -17,9 +17,17 @@ TEST(InstallParams, IntegerKeys) {
     const char* key;
     int value;
   };
-  const Case cases[] = {{"page width", 80}, {"page length", 58}, {"ff   ", 12},   {"tab", 9},
-                        {"ctrlz", 26},      {"dirsep", 47},      {"chprl", 4},    {"mxrecl", 32000},
-                        {"max read length", 512}, {"case-sensitive file names", 1}, {"mmrdr", 200}};
+  const Case cases[] = {{"page width", 80},
+                        {"page length", 58},
+                        {"ff   ", 12},
+                        {"tab", 9},
+                        {"ctrlz", 26},
+                        {"dirsep", 47},
+                        {"chprl", 4},
+                        {"mxrecl", 32000},
+                        {"max read length", 512},
+                        {"case-sensitive file names", 1},
+                        {"mmrdr", 200}};
   for (const Case& c : cases) {
     kv::Run run;
     Status st;

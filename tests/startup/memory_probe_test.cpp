@@ -28,7 +28,9 @@ TEST_F(Startup, ProbeFindsTheLimitWithinTenMegabytes) {
     EXPECT_GE(mb, want - 10.0) << limit;
     EXPECT_EQ(tried.front(), kMb);
     const std::string shown = take();
-    EXPECT_NE(shown.find(" Mb of allocatable memory available\n  at the start.)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" Mb of allocatable memory available\n  at the start.)"),
+              std::string::npos)
+        << shown;
   }
 }
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
 #include "tests/startup/files_fixture.hpp"
 
 namespace {
@@ -17,12 +17,14 @@ TEST_F(OpenDirect, RecordLengthFromTheContents) {
     const char* form;
     int ch, in, re, recl;
   };
-  const Case cases[] = {{"unformatted", 12, 0, 0, 12}, {"unformatted", 12, 2, 3, 32}, {"formatted", 80, 2, 3, 80}};
+  const Case cases[] = {
+      {"unformatted", 12, 0, 0, 12}, {"unformatted", 12, 2, 3, 32}, {"formatted", 80, 2, 3, 80}};
   int unit = 51;
   for (const auto& c : cases) {
     kv::Status st;
     int opened = 0;
-    kv::OPDPFN(run, unit, path("d" + std::to_string(unit)), "new", c.form, c.ch, c.in, c.re, opened, st);
+    kv::OPDPFN(run, unit, path("d" + std::to_string(unit)), "new", c.form, c.ch, c.in, c.re, opened,
+               st);
     ASSERT_EQ(opened, 1);
     EXPECT_EQ(kv::fl_unit(run, unit)->how.recl, c.recl);
     ++unit;
@@ -64,7 +66,8 @@ TEST_F(OpenDirect, FailedDeleteOfTheExistingFileIsAnError) {
   EXPECT_FALSE(kv::fl_connected(run, 51));
   EXPECT_TRUE(std::filesystem::is_directory(path("taken")));
   const std::string o = take() + err.str();
-  EXPECT_NE(o.find("** ERROR deleting existing file '" + path("taken") + "'."), std::string::npos) << o;
+  EXPECT_NE(o.find("** ERROR deleting existing file '" + path("taken") + "'."), std::string::npos)
+      << o;
   EXPECT_NE(o.find("(IOSTAT value is 16.)"), std::string::npos) << o;
   EXPECT_NE(o.find("OPDIR"), std::string::npos) << o;
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "frame/le_bytes.hpp"
-#include "hafile/record_layer.hpp"
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
 #include "startup/close_position.hpp"
 #include "startup/run_control.hpp"
 #include "tests/startup/files_fixture.hpp"
@@ -23,7 +23,8 @@ class OpenSequential : public filestest::Files {
     unit = 0;
     kv::KVUNIT(run, "new", unit, st);
   }
-  int seq2(const std::string& n, const char* status, const char* form, int want = 0, int* used = nullptr) {
+  int seq2(const std::string& n, const char* status, const char* form, int want = 0,
+           int* used = nullptr) {
     kv::Status st;
     int u = 0, opened = -1;
     kv::OPSEQ2(run, unit, path(n), status, form, want, u, opened, 0, st);
@@ -190,8 +191,10 @@ class OpenForeign : public OpenSequential {
     put("foreign.har", f);
   }
   void TearDown() override {
-    if (had) setenv("TEMP", old.c_str(), 1);
-    else unsetenv("TEMP");
+    if (had)
+      setenv("TEMP", old.c_str(), 1);
+    else
+      unsetenv("TEMP");
     OpenSequential::TearDown();
   }
   bool had = false;
@@ -268,30 +271,36 @@ TEST_F(OpenSequential, NamesAndTheDialogue) {
   in.str("data\n\n");
   kv::FixedStr<40> used;
   int len = 0, opened = 0, rl = 0;
-  kv::OPSFL(run, unit, 0, " ", "new", "formatted", 1, ".txt", 0, " ", 0, rl, used, len, 0, opened, st);
+  kv::OPSFL(run, unit, 0, " ", "new", "formatted", 1, ".txt", 0, " ", 0, rl, used, len, 0, opened,
+            st);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(used.trim(), "data.txt");
   EXPECT_EQ(len, 8);
   kv::fl_close(run, unit);
-  kv::OPSFL(run, unit, 0, " ", "new", "formatted", 1, ".txt", 1, "base", 0, rl, used, len, 0, opened, st);
+  kv::OPSFL(run, unit, 0, " ", "new", "formatted", 1, ".txt", 1, "base", 0, rl, used, len, 0,
+            opened, st);
   EXPECT_EQ(used.trim(), "base.txt");
   kv::fl_close(run, unit);
   EXPECT_TRUE(st.blank()) << st.str();
   ASSERT_EQ(chdir(here), 0);
 
   kv::FixedStr<10> shortname;
-  kv::OPSFL(run, unit, 1, "abcdefgh", "new", "formatted", 1, ".txt", 0, " ", 0, rl, shortname, len, 0, opened, st);
+  kv::OPSFL(run, unit, 1, "abcdefgh", "new", "formatted", 1, ".txt", 0, " ", 0, rl, shortname, len,
+            0, opened, st);
   EXPECT_EQ(st.trim(), "E-NAME plus SUFFIX too long");
   kv::Status st2;
-  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 1, opened, st2);
+  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 1,
+            opened, st2);
   EXPECT_EQ(st2.trim(), "E-Unable to open an essential file");
   kv::Status st3;
   kv::KVSREC(run, false, st3);
-  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 0, opened, st3);
+  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 0,
+            opened, st3);
   EXPECT_EQ(st3.trim(), "E-Unexpected input in non-recovery mode");
   kv::Status st4;
   kv::KVSREC(run, true, st4);
-  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 0, opened, st4);
+  kv::OPSFL(run, unit, 1, path("missing"), "old", "formatted", 0, " ", 0, " ", 0, rl, used, len, 0,
+            opened, st4);
   EXPECT_TRUE(st4.blank());
   EXPECT_EQ(opened, 0);
 }

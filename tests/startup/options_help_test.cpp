@@ -36,7 +36,9 @@ TEST_F(Help, OneSection) {
   ASSERT_GE(s.size(), kEnd.size());
   EXPECT_EQ(s.substr(s.size() - kEnd.size()), kEnd);
   EXPECT_EQ(count(s, "\n"), 14u + 3u);  // the section and the closing lines
-  EXPECT_NE(s.find("           The program takes all its inputs from a Stored-input\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("           The program takes all its inputs from a Stored-input\n"),
+            std::string::npos)
+      << s;
   EXPECT_NE(s.find("                  KVD-1 Section 5.3.\n"), std::string::npos);
   EXPECT_EQ(s.find(kPrompt), std::string::npos);
   EXPECT_EQ(help("batch", st).find("                 BAT  Run in batch"), 80u);  // cut to "bat"

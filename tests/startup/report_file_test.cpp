@@ -23,7 +23,8 @@ class Report : public Startup {
     args({});
     kv::KVSTRT(run, kIdLine, "2006-2007", false, false, "QGPROG", 34000, st);
     answers(name + "\n");
-    bool batch = false, brief = false, sif = false, log = false, templog = true, rpt = false, klg = false;
+    bool batch = false, brief = false, sif = false, log = false, templog = true, rpt = false,
+         klg = false;
     char sti = 'n';
     kv::FixedStr<70> msg;
     kv::KVPBOP(run, '+', "rpt", batch, brief, sti, sif, log, msg, kIdLine, templog, rpt, klg, st);
@@ -123,7 +124,8 @@ TEST_F(Startup, FileNamedOnOneOrTwoLines) {
   kv::KVIEFN(run, 62, 61, "Data from", st);
   kv::fl_close(run, 62);
   const std::string c = masked(read("comments.txt"));
-  EXPECT_EQ(c, "  \n ! (Data from '<dir>/short.txt'.)\n  \n ! (Data from\n ! '<dir>/" + longname + "'.)\n");
+  EXPECT_EQ(c, "  \n ! (Data from '<dir>/short.txt'.)\n  \n ! (Data from\n ! '<dir>/" + longname +
+                   "'.)\n");
   EXPECT_TRUE(st.blank());
 }
 

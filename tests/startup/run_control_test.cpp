@@ -14,8 +14,8 @@ using kvtest::FrameRun;
 TEST(RunControl, StartUpValues) {
   FrameRun f;
   Status st;
-  bool rec = false, full = false, cmdf = true, efo = false, eci = false, sil = true, sif = true, rpt = true,
-       tlf = false, conv = false, rep = false, stp = true;
+  bool rec = false, full = false, cmdf = true, efo = false, eci = false, sil = true, sif = true,
+       rpt = true, tlf = false, conv = false, rep = false, stp = true;
   char sti = '?';
   int u = -5;
   kv::FixedStr<5> eha;
@@ -33,7 +33,8 @@ TEST(RunControl, StartUpValues) {
   kv::KVCLF(f.run, conv, rep, st);
   kv::KVISTP(f.run, stp);
   EXPECT_TRUE(st.blank());
-  EXPECT_TRUE(rec && full && !cmdf && efo && eci && !sil && !sif && !rpt && tlf && conv && rep && !stp);
+  EXPECT_TRUE(rec && full && !cmdf && efo && eci && !sil && !sif && !rpt && tlf && conv && rep &&
+              !stp);
   EXPECT_EQ(sti, 'n');
   EXPECT_EQ(eha, "on");
   EXPECT_EQ(f.take(), "");
@@ -49,8 +50,10 @@ TEST(RunControl, RepairingGetterResetsAndReportsOnce) {
   EXPECT_EQ(f.run.mod<kv::KVRCONM>().pos(8), 'n');
   const std::string out = f.take();
   EXPECT_NE(out.find("A fatal error has occurred"), std::string::npos);
-  EXPECT_NE(out.find("   (ERROR RETURN FROM ROUTINE: KVSIL )\n   (E-Unexpected Report info in KVRCON(8:8))\n"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(
+          "   (ERROR RETURN FROM ROUTINE: KVSIL )\n   (E-Unexpected Report info in KVRCON(8:8))\n"),
+      std::string::npos);
   // With an error already standing, only the repair.
   f.run.mod<kv::KVRCONM>().set(19, 'x');
   Status err("E-earlier");

@@ -72,7 +72,8 @@ TEST_F(Startup, TranscriptWithLogFile) {
       " which accesses some of the routines in the KELVARO software release\n"
       "  <KELVARO  Release 9.0   April 2005>\n"
       " \n";
-  for (size_t i = 0; i < 7; ++i) want += std::string(kStartTerminal[i]) == "  " ? " \n" : std::string(kStartTerminal[i]) + "\n";
+  for (size_t i = 0; i < 7; ++i)
+    want += std::string(kStartTerminal[i]) == "  " ? " \n" : std::string(kStartTerminal[i]) + "\n";
   want += joined(kStartTerminal, n, 7);
   EXPECT_EQ(masked(read("run.log")), want);
   // The temporary log is gone.

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "startup/date_time.hpp"
-#include "startup/file_layer.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
@@ -66,7 +66,10 @@ class Startup : public ::testing::Test {
     v.assign(1, "/opt/bin/testmodl");
     v.insert(v.end(), a.begin(), a.end());
   }
-  void answers(const std::string& s) { in.str(s); in.clear(); }
+  void answers(const std::string& s) {
+    in.str(s);
+    in.clear();
+  }
   void put_text(const std::string& n, const std::string& s) const {
     std::ofstream f(n, std::ios::binary);
     f << s;
@@ -84,7 +87,8 @@ class Startup : public ::testing::Test {
   // Names of the files in the folder.
   std::vector<std::string> files() const {
     std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      v.push_back(e.path().filename().string());
     return v;
   }
   // The program's path and the current directory shown as <path>, <dir>.

@@ -27,7 +27,7 @@ class SuffixTable : public filestest::Files {
 TEST_F(SuffixTable, CodewordsGiveTheirSuffixes) {
   const std::pair<const char*, const char*> cases[] = {
       {"smd", ".d4t"}, {"tolmir_print", ".pi5"}, {"cdc", ".qbc"}, {"sbt", ".sbt"}, {"sln", ".sl4"},
-      {"inx", ".inx"}, {"log       ", ".log"}, {"cnw", ".qb3"}, {"ud9", ".ud9"},
+      {"inx", ".inx"}, {"log       ", ".log"},   {"cnw", ".qb3"}, {"ud9", ".ud9"},
   };
   for (auto [code, want] : cases) {
     kv::Status st;

@@ -21,7 +21,8 @@ TEST_F(Startup, ChoiceAcceptsOtherCaseAndAsksAgain) {
   EXPECT_EQ(a[1], 'n');
   EXPECT_TRUE(st.blank());
   const std::string shown = take();
-  EXPECT_NE(shown.find("  Your choice 'x' is not one of those expected.\n  Your choice must be one of the following:\n"
+  EXPECT_NE(shown.find("  Your choice 'x' is not one of those expected.\n  Your choice must be one "
+                       "of the following:\n"
                        "   y  n\n Please enter your choice again."),
             std::string::npos)
       << shown;
@@ -90,12 +91,13 @@ TEST_F(Startup, IntegerComplaintsInBatch) {
     const char* marker;
   };
   // marker: the "?" line as shown, behind the terminal's leading blank
-  const Case cases[] = {{"1,,2\n", 5, "Expecting an integer.", "   ?"},
-                        {"3*\n", 5, "Expecting an integer.", "  ?"},
-                        {"*3\n", 5, "Expecting a (positive) integer.", " ?"},
-                        {"x*3\n", 5, "Expecting a (positive) integer.", " ?"},
-                        {"1 2 3 4 5 6\n", 5, "Expecting 5 integers but found (at least) 6.", "           ?"},
-                        {"5*1\n", 3, "Expecting 3 integers but found (at least) 5.", "   ?"}};
+  const Case cases[] = {
+      {"1,,2\n", 5, "Expecting an integer.", "   ?"},
+      {"3*\n", 5, "Expecting an integer.", "  ?"},
+      {"*3\n", 5, "Expecting a (positive) integer.", " ?"},
+      {"x*3\n", 5, "Expecting a (positive) integer.", " ?"},
+      {"1 2 3 4 5 6\n", 5, "Expecting 5 integers but found (at least) 6.", "           ?"},
+      {"5*1\n", 3, "Expecting 3 integers but found (at least) 5.", "   ?"}};
   for (const Case& c : cases) {
     kv::Run r;
     std::ostringstream o;
@@ -109,7 +111,8 @@ TEST_F(Startup, IntegerComplaintsInBatch) {
     bool done = true;
     kv::KVINI2(r, 0, "gp", 5, arr, 1, c.count, 1, done, st);
     EXPECT_EQ(st.trim(), "E-Unexpected input in non-recovery mode") << c.input;
-    EXPECT_NE(o.str().find("\n" + std::string(c.marker) + "\n " + c.message + "\n"), std::string::npos)
+    EXPECT_NE(o.str().find("\n" + std::string(c.marker) + "\n " + c.message + "\n"),
+              std::string::npos)
         << c.input << o.str();
     if (c.count == 3) {
       EXPECT_EQ(std::vector<int>(arr, arr + 3), (std::vector<int>{1, 1, 1}));
@@ -135,7 +138,9 @@ TEST_F(Startup, BoundsAndMinimum) {
   kv::KVBET(run, 1, 10, v, st);
   EXPECT_EQ(v, 5);
   const std::string shown = take();
-  EXPECT_NE(shown.find(" Your input 0 is lower than expected.\n   It must be at least 1."), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" Your input 0 is lower than expected.\n   It must be at least 1."),
+            std::string::npos)
+      << shown;
   kv::KVINIM(run, v, 3, st);
   EXPECT_EQ(v, 3);
   EXPECT_NE(take().find(" Your response must be greater than or equal to 3."), std::string::npos);
@@ -164,7 +169,8 @@ TEST_F(Startup, IntegersFromAFileLeaveTheDecisionToTheCaller) {
   kv::KVINI2(run, 70, "gp", 3, arr, 1, 1, 1, done, st);
   EXPECT_FALSE(done);
   const std::string shown = take();
-  EXPECT_NE(shown.find("Line is too long. Line length should not exceed 500."), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Line is too long. Line length should not exceed 500."), std::string::npos)
+      << shown;
   EXPECT_NE(shown.find("Positions 460 to 510 in this line are"), std::string::npos);
   Status st3;
   kv::KVINI2(run, 0, "ft", 3, arr, 1, 1, 1, done, st3);

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/run.hpp"
-#include "hafile/record_layer.hpp"
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
+#include "core/run.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
 #include "tools/axwrite/model_desc.hpp"
@@ -45,13 +45,17 @@ TEST(AuxEmit, StatementFileHoldsTheDerivedRecordsInOrder) {
 
   // First byte, the header record "XSVN" and the version record.
   const std::string axs = slurp(dir + "/m.axs");
-  const unsigned char head[] = {0xFD, 0x10, 'X', 'S', 'V', 'N', 0x14, 0x20, ' ', ' ', ' ', ' ', 55, 0, 0, 0, 0x24};
+  const unsigned char head[] = {0xFD, 0x10, 'X', 'S', 'V', 'N', 0x14, 0x20, ' ',
+                                ' ',  ' ',  ' ', 55,  0,   0,   0,    0x24};
   ASSERT_GE(axs.size(), sizeof head);
-  EXPECT_EQ(axs.substr(0, sizeof head), std::string(reinterpret_cast<const char*>(head), sizeof head));
+  EXPECT_EQ(axs.substr(0, sizeof head),
+            std::string(reinterpret_cast<const char*>(head), sizeof head));
   // The Table file begins with "DTXT" and its 92-byte definition record.
   const std::string axt = slurp(dir + "/m.axt");
-  const unsigned char thead[] = {0xFD, 0x10, 'D', 'T', 'X', 'T', 0x14, 0x71, 0x01, ' ', ' ', ' ', ' ', '1', 'C'};
-  EXPECT_EQ(axt.substr(0, sizeof thead), std::string(reinterpret_cast<const char*>(thead), sizeof thead));
+  const unsigned char thead[] = {0xFD, 0x10, 'D', 'T', 'X', 'T', 0x14, 0x71,
+                                 0x01, ' ',  ' ', ' ', ' ', '1', 'C'};
+  EXPECT_EQ(axt.substr(0, sizeof thead),
+            std::string(reinterpret_cast<const char*>(thead), sizeof thead));
 
   // Every record read back equals the derived one.
   kv::FlOpenSpec s;
@@ -90,16 +94,18 @@ TEST(AxwriteProgram, RefusesABadDescriptionWithItsLine) {
     std::ofstream o(dir + "/bad.txt");
     o << "model m\nstamp \"s\"\nset A elements x y\ncoefficient real C(B)\n";
   }
-  const std::string cmd = std::string(MK_BIN_DIR) + "/axwrite " + dir + "/bad.txt " + dir + "/bad 2>" + dir + "/err";
+  const std::string cmd =
+      std::string(MK_BIN_DIR) + "/axwrite " + dir + "/bad.txt " + dir + "/bad 2>" + dir + "/err";
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc));
   EXPECT_EQ(WEXITSTATUS(rc), 1);
-  EXPECT_NE(slurp(dir + "/err").find("bad.txt:4: unknown set \"B\""), std::string::npos) << slurp(dir + "/err");
+  EXPECT_NE(slurp(dir + "/err").find("bad.txt:4: unknown set \"B\""), std::string::npos)
+      << slurp(dir + "/err");
   EXPECT_FALSE(std::filesystem::exists(dir + "/bad.axs"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/bad.axt"));
 
-  const std::string good = std::string(MK_BIN_DIR) + "/axwrite " + MK_SOURCE_DIR "/tools/models/testmodel.txt " + dir +
-                           "/good";
+  const std::string good = std::string(MK_BIN_DIR) + "/axwrite " +
+                           MK_SOURCE_DIR "/tools/models/testmodel.txt " + dir + "/good";
   EXPECT_EQ(std::system(good.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir + "/good.axs"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/good.axt"));

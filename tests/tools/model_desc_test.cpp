@@ -26,7 +26,7 @@ const char* kHead =
     "coefficient real V(COM,REG)\n";
 
 struct BadCase {
-  const char* body;   // appended to kHead (7 lines)
+  const char* body;  // appended to kHead (7 lines)
   int line;
   const char* words;  // part of the message
 };
@@ -37,7 +37,8 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
       {"coefficient real W(IND)\n", 8, "unknown set \"IND\""},
       {"read V(COM) from IN header \"V\"\n", 8, "has 2 arguments, not 1"},
       {"read V(REG,REG) from IN header \"V\"\n", 8, "is not \"COM\" or a subset of it"},
-      {"read V(COM,\"east\") from IN header \"V\"\n", 8, "\"east\" is not an element of set \"REG\""},
+      {"read V(COM,\"east\") from IN header \"V\"\n", 8,
+       "\"east\" is not an element of set \"REG\""},
       {"read V(\"c1\",REG) from IN header \"V\"\n", 8, "whose names are not fixed"},
       {"read V from IN header \"VALUE\"\n", 8, "longer than 4 characters"},
       {"read V from IN header \"XXAB\"\n", 8, "begins with XX"},
@@ -48,23 +49,26 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
       {"set S elements a b a\n", 8, "duplicate element \"a\""},
       {"write V to OUT header \"V\"\n", 8, "used before any READ or FORMULA"},
       {"model other\n", 8, "must come before the first statement"},
-      {"read V from IN header \"V\"\nwrite V to OUT header \"V\"\nwrite V to OUT header \"v\"\n", 10,
-       "written twice to file \"OUT\""},
+      {"read V from IN header \"V\"\nwrite V to OUT header \"V\"\nwrite V to OUT header \"v\"\n",
+       10, "written twice to file \"OUT\""},
       {"set N size 3\nsubset N of COM\n", 9, "needs sets with element names"},
       {"set TRD elements east\nsubset TRD of REG\n", 9, "\"east\" of \"TRD\" is not in \"REG\""},
-      {"set BIG read IN header \"BIG\" maxsize 9\nsubset BIG of COM\n", 9, "may have more elements"},
+      {"set BIG read IN header \"BIG\" maxsize 9\nsubset BIG of COM\n", 9,
+       "may have more elements"},
       {"formula V reads V\n", 8, "used before any READ or FORMULA"},
       {"check V >= zero\n", 8, "used before"},
       {"frobnicate V\n", 8, "unknown statement"},
       {"read V from IN header \"V\" extra\n", 8, "unexpected \"extra\""},
       {"set S label \"unclosed\n", 8, "not closed"},
       {"mapping M from REG to REG\n", 8, "\"REG\" is not a product set"},
-      {"set P product COM REG\nset X elements x\nmapping M from P to X\n", 10, "\"X\" is not a factor of \"P\""},
+      {"set P product COM REG\nset X elements x\nmapping M from P to X\n", 10,
+       "\"X\" is not a factor of \"P\""},
       {"set P product REG REG\n", 8, "with itself"},
       {"set N size 4\nset P union REG N\n", 9, "needs sets with element names"},
       {"set C complement REG COM\n", 8, "\"COM\" to be a subset of \"REG\""},
       {"set P product COM REG\nmapping V from P to COM\n", 9, "duplicate name \"V\""},
-      {"read V from IN header \"V\"\nwrite mapping V to OUT header \"M\"\n", 9, "\"V\" is not a mapping"},
+      {"read V from IN header \"V\"\nwrite mapping V to OUT header \"M\"\n", 9,
+       "\"V\" is not a mapping"},
       {"write sets to terminal\n", 8, "go to a header-array file"},
       {"set N size 3\nwrite set N to OUT header \"N\"\n", 9, "has no element names to write"},
   };
@@ -81,8 +85,11 @@ TEST(ModelDescription, ProductSetAndProjectionMapping) {
   ModelDesc d;
   DescError e;
   AuxImage img;
-  ASSERT_TRUE(kv::axw::parse(std::string(kHead) + "set P product COM REG\nmapping PCOM from P to COM\n"
-                                                   "formula V reads PCOM\n", d, e)) << e.text();
+  ASSERT_TRUE(kv::axw::parse(std::string(kHead) +
+                                 "set P product COM REG\nmapping PCOM from P to COM\n"
+                                 "formula V reads PCOM\n",
+                             d, e))
+      << e.text();
   ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
   ASSERT_EQ(d.coefs.size(), 2u);
   EXPECT_EQ(d.coefs[1].type, 'i');
@@ -91,7 +98,8 @@ TEST(ModelDescription, ProductSetAndProjectionMapping) {
   EXPECT_EQ(img.find("IGTP")->strs, (std::vector<std::string>{"st", "st", "st", "pm", "fm"}));
   // The product's SET record: operation "p" over sets 2 and 1.
   size_t i = 0;
-  while (!(img.axs[i].is_header && img.axs[i].payload[0] == 'B' && img.axs[i].payload[1] == 'C')) ++i;
+  while (!(img.axs[i].is_header && img.axs[i].payload[0] == 'B' && img.axs[i].payload[1] == 'C'))
+    ++i;
   kv::PayloadIn set(img.axs[i + 6].payload);
   set.take(4);
   EXPECT_EQ(set.int4(), 3);
@@ -134,7 +142,8 @@ TEST(ModelDescription, WritesOfSetsAndMappings) {
   // Records from the first write on: tag, data, long name (set REG) ...
   size_t i = img.axs.size() - 10;
   auto text = [&](size_t r, size_t at, size_t n) {
-    return std::string(img.axs[r].payload.begin() + static_cast<long>(at), img.axs[r].payload.begin() + static_cast<long>(at + n));
+    return std::string(img.axs[r].payload.begin() + static_cast<long>(at),
+                       img.axs[r].payload.begin() + static_cast<long>(at + n));
   };
   EXPECT_EQ(text(i, 4, 2), "wr");
   kv::PayloadIn w(img.axs[i + 1].payload);
@@ -188,13 +197,16 @@ class TestModel : public ::testing::Test {
  protected:
   void SetUp() override {
     DescError e;
-    ASSERT_TRUE(kv::axw::parse(read_file(MK_SOURCE_DIR "/tools/models/testmodel.txt"), d, e)) << e.text();
+    ASSERT_TRUE(kv::axw::parse(read_file(MK_SOURCE_DIR "/tools/models/testmodel.txt"), d, e))
+        << e.text();
     ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
   }
   // Index of the record after the header record h.
   size_t after(const char* h) const {
     for (size_t i = 0; i < img.axs.size(); ++i)
-      if (img.axs[i].is_header && std::string(img.axs[i].payload.begin(), img.axs[i].payload.end()) == h) return i + 1;
+      if (img.axs[i].is_header &&
+          std::string(img.axs[i].payload.begin(), img.axs[i].payload.end()) == h)
+        return i + 1;
     return 0;
   }
   ModelDesc d;
@@ -226,8 +238,8 @@ TEST_F(TestModel, ActionListMarksReadsForThePreliminaryPass) {
   const kv::axw::AxtArray* nc = img.find("NCSR");
   const kv::axw::AxtArray* cr = img.find("CSRI");
   ASSERT_TRUE(tp && nc && cr);
-  const char* kinds[] = {"st", "st", "st", "ss", "st", "ss", "rd", "rd", "rd", "rd", "fm", "fm", "fm", "cv", "wr",
-                         "wr", "ds", "tr"};
+  const char* kinds[] = {"st", "st", "st", "ss", "st", "ss", "rd", "rd", "rd",
+                         "rd", "fm", "fm", "fm", "cv", "wr", "wr", "ds", "tr"};
   ASSERT_EQ(tp->strs.size(), 18u);
   for (size_t i = 0; i < 18; ++i) EXPECT_EQ(tp->strs[i], kinds[i]) << i;
   const std::vector<int32_t> n = {0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 3, 2, 1, 1, 1, 1, 0};
@@ -237,8 +249,8 @@ TEST_F(TestModel, ActionListMarksReadsForThePreliminaryPass) {
   // READ keys: the part read, -element for a fixed argument.
   const kv::axw::AxtArray* ag = img.find("RDAG");
   ASSERT_EQ(ag->n1, 4);
-  EXPECT_EQ(ag->ints[2], 4);        // READ 3, argument 1: subset TRD (set 4)
-  EXPECT_EQ(ag->ints[4 + 2], -3);   // READ 3, argument 2: element 3 of REG
+  EXPECT_EQ(ag->ints[2], 4);       // READ 3, argument 1: subset TRD (set 4)
+  EXPECT_EQ(ag->ints[4 + 2], -3);  // READ 3, argument 2: element 3 of REG
 }
 
 TEST_F(TestModel, ReadRecordsFollowTheirTags) {
@@ -264,8 +276,8 @@ TEST_F(TestModel, ReadRecordsFollowTheirTags) {
   EXPECT_EQ(m.in.int4(), 0);
   EXPECT_EQ(m.text(1), "h");
   EXPECT_EQ(m.text(4), "VALW");
-  EXPECT_EQ(img.axs[i + 1].payload.size(), 4u + 1 + 4 + 4 + 8 + 4 + 4 + 1 + 4 + 4 + 4 + 1 + 4 + 15 + 4 + 1 + 3 + 1 +
-                                               4 + 1 + 80 + 1 + 4 + 1);
+  EXPECT_EQ(img.axs[i + 1].payload.size(), 4u + 1 + 4 + 4 + 8 + 4 + 4 + 1 + 4 + 4 + 4 + 1 + 4 + 15 +
+                                               4 + 1 + 3 + 1 + 4 + 1 + 80 + 1 + 4 + 1);
   EXPECT_EQ(img.axs[i + 1].payload.back(), 'y');  // optional header
   Rec s(img.axs[i + 2]);
   const int want[] = {0, 3, 4, 1, 1, 0, 1, 2, 0};  // IEINT, ARGSUB, NSSMAP, NMPSK, MPSK, spare

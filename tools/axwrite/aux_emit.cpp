@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "frame/status.hpp"
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
+#include "core/status.hpp"
 #include "hafile/hafile.hpp"
-#include "hafile/record_layer.hpp"
-#include "startup/file_layer.hpp"
 
 namespace kv::axw {
 namespace {
@@ -65,7 +65,8 @@ bool write_axt(Run& run, const AuxImage& img, const std::string& path, std::stri
     } else {
       std::vector<int32_t> v = a.ints;
       if (v.empty()) v.push_back(0);
-      PUTIM(run, kUnit, a.header, v.data(), a.n1 > 0 ? a.n1 : 1, a.n2 > 0 ? a.n2 : 1, a.n1, a.n2, "", st);
+      PUTIM(run, kUnit, a.header, v.data(), a.n1 > 0 ? a.n1 : 1, a.n2 > 0 ? a.n2 : 1, a.n1, a.n2,
+            "", st);
     }
     if (st.error()) {
       msg = "cannot write header \"" + a.header + "\" to " + path + ": " + std::string(st.trim());

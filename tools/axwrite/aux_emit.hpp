@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/run.hpp"
+#include "core/run.hpp"
 #include "tools/axwrite/aux_image.hpp"
 
 namespace kv::axw {

@@ -77,16 +77,25 @@ class Builder {
 
 const char* kind_code(StmtKind k) {
   switch (k) {
-    case StmtKind::Set: return "st";
-    case StmtKind::Subset: return "ss";
-    case StmtKind::Mapping: return "pm";
-    case StmtKind::Read: return "rd";
+    case StmtKind::Set:
+      return "st";
+    case StmtKind::Subset:
+      return "ss";
+    case StmtKind::Mapping:
+      return "pm";
+    case StmtKind::Read:
+      return "rd";
     case StmtKind::Formula:
-    case StmtKind::Assertion: return "fm";
-    case StmtKind::Write: return "wr";
-    case StmtKind::Display: return "ds";
-    case StmtKind::Check: return "cv";
-    case StmtKind::Transfer: return "tr";
+    case StmtKind::Assertion:
+      return "fm";
+    case StmtKind::Write:
+      return "wr";
+    case StmtKind::Display:
+      return "ds";
+    case StmtKind::Check:
+      return "cv";
+    case StmtKind::Transfer:
+      return "tr";
   }
   return "  ";
 }
@@ -114,7 +123,8 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
     std::vector<int32_t> e;
     switch (s.kind) {
       case StmtKind::Set:
-        if (d.sets[static_cast<size_t>(s.obj - 1)].sizecoef > 0) e.push_back(d.sets[static_cast<size_t>(s.obj - 1)].sizecoef);
+        if (d.sets[static_cast<size_t>(s.obj - 1)].sizecoef > 0)
+          e.push_back(d.sets[static_cast<size_t>(s.obj - 1)].sizecoef);
         break;
       case StmtKind::Subset:
       case StmtKind::Transfer:
@@ -165,7 +175,9 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
   const int nrd = static_cast<int>(rdfn.size());
   rdag.assign(static_cast<size_t>(nrd) * 7, 0);
   for (int r = 0; r < nrd; ++r)
-    for (int j = 0; j < 7; ++j) rdag[static_cast<size_t>(j * nrd + r)] = rdkeys[static_cast<size_t>(r)][static_cast<size_t>(j)];
+    for (int j = 0; j < 7; ++j)
+      rdag[static_cast<size_t>(j * nrd + r)] =
+          rdkeys[static_cast<size_t>(r)][static_cast<size_t>(j)];
 
   std::vector<int32_t> cstn;
   for (const CoefDef& c : d.coefs) cstn.insert(cstn.end(), c.sets.begin(), c.sets.end());
@@ -200,7 +212,8 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
     for (int f : img.flags) o.int4(f);
     b.end();
   }
-  b.ints({ncs, 0, 0, nfl, nst, img.NUMSS, nrd, img.NUMWR, numds, 0, 0, img.NCSSTN, numas, img.NUMTR, 0});
+  b.ints({ncs, 0, 0, nfl, nst, img.NUMSS, nrd, img.NUMWR, numds, 0, 0, img.NCSSTN, numas, img.NUMTR,
+          0});
   b.ints({0, numds, img.NUMWR, 0, 0});
   {
     PayloadOut& o = b.begin();
@@ -232,19 +245,22 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         o.text(std::string(1, sd.elst), 1);
         o.int4(sd.file);
         o.text(sd.header, 4);
-        o.int4(0);             // ISIN
-        o.int4(0);             // IEIN
+        o.int4(0);  // ISIN
+        o.int4(0);  // IEIN
         // Operation markers in ISCN and IECN.
-        const int marker = sd.setcnd == 'p' ? -140 : sd.setcnd == 'u' ? -110 : sd.setcnd == 'i' ? -120
-                         : sd.setcnd == 'c' ? -100 : 0;
-        o.int4(sd.sizecoef);   // SZCN
-        o.int4(marker);        // ISCN
-        o.int4(marker);        // IECN
-        o.text("", 6);         // ISTEM
+        const int marker = sd.setcnd == 'p'   ? -140
+                           : sd.setcnd == 'u' ? -110
+                           : sd.setcnd == 'i' ? -120
+                           : sd.setcnd == 'c' ? -100
+                                              : 0;
+        o.int4(sd.sizecoef);  // SZCN
+        o.int4(marker);       // ISCN
+        o.int4(marker);       // IECN
+        o.text("", 6);        // ISTEM
         o.text(std::string(1, sd.setcnd), 1);
         o.int4(sd.op1);
         o.int4(sd.op2);
-        o.int4(0);             // ISCOMP
+        o.int4(0);  // ISCOMP
         o.text("n", 1);
         b.end();
         break;
@@ -304,7 +320,8 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
           o.text(sd ? sd->name : "", 15);
           o.int4(0);
           o.text("n", 1);
-          o.text(s.file > 0 && d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? "" : "row", 3);
+          o.text(s.file > 0 && d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? "" : "row",
+                 3);
           o.text(" ", 1);
           o.int4(0);
           o.text("n", 1);
@@ -344,8 +361,10 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         }
         bool sub = false, elem = false;
         for (const PartArg& a : s.args) {
-          if (a.element > 0) elem = true;
-          else if (!a.maps.empty()) sub = true;
+          if (a.element > 0)
+            elem = true;
+          else if (!a.maps.empty())
+            sub = true;
         }
         const char actp = sub ? 'S' : (elem ? 'c' : 's');
         const int n = static_cast<int>(c.sets.size());
@@ -358,24 +377,24 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
         o.int4(n);
         for (int set : c.sets) o.int4(set);
         o.int4(s.kind == StmtKind::Display ? 0 : s.file);  // FLNO
-        o.int4(0);                                          // NWFLNO: NUMFL + 1
-        o.text(header_file ? "h" : "t", 1);                 // FLKIND
+        o.int4(0);                                         // NWFLNO: NUMFL + 1
+        o.text(header_file ? "h" : "t", 1);                // FLKIND
         o.text(s.header, 4);
-        o.text("", 4);                                      // XHEADR
-        o.int4(static_cast<int32_t>(s.longname.size()));    // LNGLEN
+        o.text("", 4);                                    // XHEADR
+        o.int4(static_cast<int32_t>(s.longname.size()));  // LNGLEN
         o.text(std::string(1, c.type), 1);
-        o.int4(0);                                          // CSOW
+        o.int4(0);  // CSOW
         o.text(c.name, 15);
-        o.int4(0);                                          // UPDMOD
-        o.text(s.kind == StmtKind::Read ? "y" : "n", 1);    // PREPAS
-        o.text(header_file ? "" : "row", 3);                // TXOO
-        o.text(" ", 1);                                     // SEPAR
-        o.int4(s.kind == StmtKind::Read ? readno : 0);      // READNO
-        o.text("n", 1);                                     // UPDFLG
-        o.text(c.label, 80);                                // STLABL
+        o.int4(0);                                        // UPDMOD
+        o.text(s.kind == StmtKind::Read ? "y" : "n", 1);  // PREPAS
+        o.text(header_file ? "" : "row", 3);              // TXOO
+        o.text(" ", 1);                                   // SEPAR
+        o.int4(s.kind == StmtKind::Read ? readno : 0);    // READNO
+        o.text("n", 1);                                   // UPDFLG
+        o.text(c.label, 80);                              // STLABL
         o.text(" ", 1);
-        o.int4(0);                                          // ISVAR
-        o.text(s.optional ? "y" : "n", 1);                  // OPTRD
+        o.int4(0);                          // ISVAR
+        o.text(s.optional ? "y" : "n", 1);  // OPTRD
         b.end();
         if (s.kind == StmtKind::Write) {
           PayloadOut& l = b.begin();
@@ -443,8 +462,10 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
 
   // ---- Auxiliary Table file ----
   std::vector<std::string> csnm, cslb, stnm, stlb, steh, sttm, sseh, flln, flan, fltp, flto, stel;
-  std::vector<int32_t> cnin, csmd, csmc, csdi, csrp, szub, elad, stef, zeros_st, ssls, ssbs, ssef, zeros_ss;
-  std::string csow, cssm, cstp, csas, csnu, csiu, cspi, csrc, elst, sttp, stps, ssps, flsm, flst, flfm, flsp, flus;
+  std::vector<int32_t> cnin, csmd, csmc, csdi, csrp, szub, elad, stef, zeros_st, ssls, ssbs, ssef,
+      zeros_ss;
+  std::string csow, cssm, cstp, csas, csnu, csiu, cspi, csrc, elst, sttp, stps, ssps, flsm, flst,
+      flfm, flsp, flus;
   for (const CoefDef& c : d.coefs) {
     csnm.push_back(c.name);
     cslb.push_back(c.label);

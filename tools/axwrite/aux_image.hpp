@@ -19,10 +19,10 @@ inline constexpr int kAuxVersion = 55;
 struct AxtArray {
   std::string header;
   bool chars = false;
-  int slen = 1;                    // 1C: string length
-  std::vector<std::string> strs;   // 1C: each exactly slen characters
-  int n1 = 0, n2 = 1;              // 2I: sizes
-  std::vector<int32_t> ints;       // 2I: n1 x n2, first index fastest
+  int slen = 1;                   // 1C: string length
+  std::vector<std::string> strs;  // 1C: each exactly slen characters
+  int n1 = 0, n2 = 1;             // 2I: sizes
+  std::vector<int32_t> ints;      // 2I: n1 x n2, first index fastest
 };
 
 // One record of the Auxiliary Statement file: a header record (4
@@ -36,7 +36,8 @@ struct AuxImage {
   std::vector<AxsRecord> axs;
   std::vector<AxtArray> axt;
   // The counts the Statement file carries.
-  int NUMCS = 0, NUMFL = 0, NUMST = 0, NUMSS = 0, NUMRD = 0, NUMWR = 0, NUMDS = 0, NUMAS = 0, NUMTR = 0;
+  int NUMCS = 0, NUMFL = 0, NUMST = 0, NUMSS = 0, NUMRD = 0, NUMWR = 0, NUMDS = 0, NUMAS = 0,
+      NUMTR = 0;
   int NUMIG = 0, NCSSTN = 0, NCSRIG = 0;
   int flags[17] = {};
   const AxtArray* find(std::string_view header) const;

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 #include "startup/run_control.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   kv::axw::DescError err;
   kv::axw::AuxImage img;
   if (!kv::axw::parse(text.str(), model, err) || !kv::axw::derive(model, img, err)) {
-    std::cerr << desc << ":" << (err.line > 0 ? std::to_string(err.line) + ": " : " ") << err.message << "\n";
+    std::cerr << desc << ":" << (err.line > 0 ? std::to_string(err.line) + ": " : " ")
+              << err.message << "\n";
     return 1;
   }
   kv::Run run;
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
   kv::Status st;
   kv::KVSEHA(run, "off", st);
   std::string msg;
-  if (!kv::axw::write_axs(run, img, root + ".axs", msg) || !kv::axw::write_axt(run, img, root + ".axt", msg)) {
+  if (!kv::axw::write_axs(run, img, root + ".axs", msg) ||
+      !kv::axw::write_axt(run, img, root + ".axt", msg)) {
     std::cerr << "axwrite: " << msg << "\n";
     std::remove((root + ".axs").c_str());
     return 1;

@@ -78,7 +78,10 @@ class Parser {
     while (i < raw.size()) {
       const char c = raw[i];
       if (c == '#') break;
-      if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+      if (c == ' ' || c == '\t' || c == '\r') {
+        ++i;
+        continue;
+      }
       if (c == '"') {
         const size_t j = raw.find('"', i + 1);
         if (j == std::string::npos) return fail("a quoted text is not closed");
@@ -110,7 +113,8 @@ class Parser {
   }
   bool expect_kw(const char* k) {
     if (take_kw(k)) return true;
-    return fail(std::string("expected \"") + k + "\"" + (more() ? " before \"" + t_[at_].s + "\"" : " at the end"));
+    return fail(std::string("expected \"") + k + "\"" +
+                (more() ? " before \"" + t_[at_].s + "\"" : " at the end"));
   }
   bool word(std::string& w, const char* what) {
     if (!more() || t_[at_].quoted || t_[at_].s == "(" || t_[at_].s == ")" || t_[at_].s == ",")
@@ -119,7 +123,8 @@ class Parser {
     return true;
   }
   bool quoted(std::string& w, const char* what) {
-    if (!more() || !t_[at_].quoted) return fail(std::string("expected ") + what + " in double quotes");
+    if (!more() || !t_[at_].quoted)
+      return fail(std::string("expected ") + what + " in double quotes");
     w = t_[at_++].s;
     return true;
   }
@@ -132,7 +137,8 @@ class Parser {
     if (!word(w, what)) return false;
     char* e = nullptr;
     const long x = std::strtol(w.c_str(), &e, 10);
-    if (*e != '\0' || x < 0 || x > 1000000) return fail(std::string("expected ") + what + ", not \"" + w + "\"");
+    if (*e != '\0' || x < 0 || x > 1000000)
+      return fail(std::string("expected ") + what + ", not \"" + w + "\"");
     v = static_cast<int>(x);
     return true;
   }
@@ -140,7 +146,8 @@ class Parser {
   bool header_text(std::string& dst, size_t maxlen, const char* what, bool quote) {
     std::string v;
     if (quote ? !quoted(v, what) : !word(v, what)) return false;
-    if (v.size() > maxlen) return fail(std::string(what) + " longer than " + std::to_string(maxlen) + " characters");
+    if (v.size() > maxlen)
+      return fail(std::string(what) + " longer than " + std::to_string(maxlen) + " characters");
     if (!dst.empty()) return fail(std::string("a second ") + what);
     if (v.empty()) return fail(std::string(what) + " is empty");
     dst = v;
@@ -149,21 +156,25 @@ class Parser {
 
   bool check_name(const std::string& n, size_t maxlen, const char* what) {
     if (n.size() > maxlen)
-      return fail(std::string(what) + " \"" + n + "\" longer than " + std::to_string(maxlen) + " characters");
+      return fail(std::string(what) + " \"" + n + "\" longer than " + std::to_string(maxlen) +
+                  " characters");
     if (!std::isalpha(static_cast<unsigned char>(n[0])))
       return fail(std::string(what) + " \"" + n + "\" does not begin with a letter");
     for (char c : n)
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-        return fail(std::string(what) + " \"" + n + "\" holds a character other than letters, digits and _");
+        return fail(std::string(what) + " \"" + n +
+                    "\" holds a character other than letters, digits and _");
     return true;
   }
   // Sets and coefficients share one name space, files have their own.
   bool check_new_object(const std::string& n) {
     for (const SetDef& s : d_.sets)
-      if (same_name(s.name, n)) return fail("duplicate name \"" + n + "\" (a set of line " + std::to_string(s.line) + ")");
+      if (same_name(s.name, n))
+        return fail("duplicate name \"" + n + "\" (a set of line " + std::to_string(s.line) + ")");
     for (const CoefDef& c : d_.coefs)
       if (same_name(c.name, n))
-        return fail("duplicate name \"" + n + "\" (a coefficient of line " + std::to_string(c.line) + ")");
+        return fail("duplicate name \"" + n + "\" (a coefficient of line " +
+                    std::to_string(c.line) + ")");
     return true;
   }
   bool header(std::string& h) {
@@ -203,7 +214,9 @@ class Parser {
     std::string n;
     if (!word(n, "a coefficient name")) return false;
     c = find_coef(n);
-    if (c == 0) return fail(find_set(n) ? "\"" + n + "\" is a set, not a coefficient" : "unknown coefficient \"" + n + "\"");
+    if (c == 0)
+      return fail(find_set(n) ? "\"" + n + "\" is a set, not a coefficient"
+                              : "unknown coefficient \"" + n + "\"");
     return true;
   }
   bool file_ref(int& f, const char* use) {
@@ -225,7 +238,9 @@ class Parser {
   // A statement that uses a coefficient must follow a READ or FORMULA of it.
   bool produced(int c) {
     for (const Statement& o : d_.stmts)
-      if ((o.kind == StmtKind::Read || o.kind == StmtKind::Formula || o.kind == StmtKind::Mapping) && o.obj == c)
+      if ((o.kind == StmtKind::Read || o.kind == StmtKind::Formula ||
+           o.kind == StmtKind::Mapping) &&
+          o.obj == c)
         return true;
     return fail("coefficient \"" + d_.coefs[static_cast<size_t>(c - 1)].name +
                 "\" is used before any READ or FORMULA gives it values");
@@ -240,13 +255,19 @@ class Parser {
         return fail("duplicate file \"" + f.name + "\" (line " + std::to_string(o.line) + ")");
     if (take_kw("actual")) {
       if (!quoted(f.actual, "an actual file name")) return false;
-      if (f.actual.empty() || f.actual.size() > 40) return fail("actual file name empty or longer than 40 characters");
+      if (f.actual.empty() || f.actual.size() > 40)
+        return fail("actual file name empty or longer than 40 characters");
     }
-    if (take_kw("old")) f.type = "old";
-    else if (take_kw("new")) f.type = "new";
-    else return fail("expected \"old\" or \"new\"");
-    if (take_kw("text")) f.form = 't';
-    else take_kw("header");
+    if (take_kw("old"))
+      f.type = "old";
+    else if (take_kw("new"))
+      f.type = "new";
+    else
+      return fail("expected \"old\" or \"new\"");
+    if (take_kw("text"))
+      f.form = 't';
+    else
+      take_kw("header");
     d_.files.push_back(f);
     return end();
   }
@@ -254,7 +275,9 @@ class Parser {
   bool set() {
     SetDef s;
     s.line = no_;
-    if (!word(s.name, "a set name") || !check_name(s.name, 12, "set name") || !check_new_object(s.name)) return false;
+    if (!word(s.name, "a set name") || !check_name(s.name, 12, "set name") ||
+        !check_new_object(s.name))
+      return false;
     if (!label(s.label)) return false;
     if (take_kw("elements")) {
       s.szst = 'f';
@@ -263,7 +286,8 @@ class Parser {
         std::string e;
         if (!word(e, "an element name") || !check_name(e, 12, "element name")) return false;
         for (const std::string& o : s.elements)
-          if (same_name(o, e)) return fail("duplicate element \"" + e + "\" in set \"" + s.name + "\"");
+          if (same_name(o, e))
+            return fail("duplicate element \"" + e + "\" in set \"" + s.name + "\"");
         s.elements.push_back(e);
       }
       s.maxsize = static_cast<int>(s.elements.size());
@@ -278,7 +302,8 @@ class Parser {
         if (!coef_ref(s.sizecoef)) return false;
         const CoefDef& c = d_.coefs[static_cast<size_t>(s.sizecoef - 1)];
         if (c.type != 'i' || !c.sets.empty())
-          return fail("the size of set \"" + s.name + "\" must come from an integer coefficient without arguments");
+          return fail("the size of set \"" + s.name +
+                      "\" must come from an integer coefficient without arguments");
         if (!expect_kw("maxsize") || !number(s.maxsize, "a maximum size")) return false;
         if (!produced(s.sizecoef)) return false;
       }
@@ -289,13 +314,15 @@ class Parser {
       if (d_.files[static_cast<size_t>(s.file - 1)].form != 'h')
         return fail("element names are read from a header-array file only");
       if (!expect_kw("maxsize") || !number(s.maxsize, "a maximum size")) return false;
-    } else if (peek_kw("product") || peek_kw("union") || peek_kw("intersection") || peek_kw("complement")) {
+    } else if (peek_kw("product") || peek_kw("union") || peek_kw("intersection") ||
+               peek_kw("complement")) {
       const std::string op = lower(t_[at_++].s);
       if (!set_ref(s.op1) || !set_ref(s.op2)) return false;
       const SetDef& a = d_.sets[static_cast<size_t>(s.op1 - 1)];
       const SetDef& b = d_.sets[static_cast<size_t>(s.op2 - 1)];
       if (a.elst == ' ' || b.elst == ' ')
-        return fail("the " + op + " of \"" + a.name + "\" and \"" + b.name + "\" needs sets with element names");
+        return fail("the " + op + " of \"" + a.name + "\" and \"" + b.name +
+                    "\" needs sets with element names");
       s.szst = 'f';
       if (op == "product") {
         if (s.op1 == s.op2) return fail("a product of \"" + a.name + "\" with itself");
@@ -313,12 +340,14 @@ class Parser {
       } else {
         std::vector<int> path;
         if (!subset_path(s.op2, s.op1, path) || s.op1 == s.op2)
-          return fail("the complement needs \"" + b.name + "\" to be a subset of \"" + a.name + "\"");
+          return fail("the complement needs \"" + b.name + "\" to be a subset of \"" + a.name +
+                      "\"");
         s.setcnd = 'c';
         s.elst = 'C';
         s.maxsize = a.maxsize;
       }
-      if (s.maxsize > 1000000) return fail("set \"" + s.name + "\" may have more than 1000000 elements");
+      if (s.maxsize > 1000000)
+        return fail("set \"" + s.name + "\" may have more than 1000000 elements");
     } else {
       return fail("expected \"elements\", \"size\", \"read\" or a set operation");
     }
@@ -353,9 +382,11 @@ class Parser {
     if (ss.small == ss.big) return fail("set \"" + a.name + "\" cannot be a subset of itself");
     for (const SubsetDef& o : d_.subsets)
       if (o.small == ss.small && o.big == ss.big)
-        return fail("duplicate subset \"" + a.name + "\" of \"" + b.name + "\" (line " + std::to_string(o.line) + ")");
+        return fail("duplicate subset \"" + a.name + "\" of \"" + b.name + "\" (line " +
+                    std::to_string(o.line) + ")");
     std::vector<int> back;
-    if (subset_path(ss.big, ss.small, back)) return fail("subsets of \"" + a.name + "\" and \"" + b.name + "\" form a loop");
+    if (subset_path(ss.big, ss.small, back))
+      return fail("subsets of \"" + a.name + "\" and \"" + b.name + "\" form a loop");
     if (take_kw("numbers")) {
       ss.kind = 'n';
       if (!file_ref(ss.file, "read") || !expect_kw("header") || !header(ss.header)) return false;
@@ -365,13 +396,14 @@ class Parser {
         return fail("subset \"" + a.name + "\" by element names needs sets with element names");
     }
     if (a.maxsize > b.maxsize)
-      return fail("subset \"" + a.name + "\" may have more elements (" + std::to_string(a.maxsize) + ") than \"" +
-                  b.name + "\" (" + std::to_string(b.maxsize) + ")");
+      return fail("subset \"" + a.name + "\" may have more elements (" + std::to_string(a.maxsize) +
+                  ") than \"" + b.name + "\" (" + std::to_string(b.maxsize) + ")");
     if (a.elst == 'f' && b.elst == 'f')
       for (const std::string& e : a.elements) {
         bool in = false;
         for (const std::string& o : b.elements) in = in || same_name(o, e);
-        if (!in) return fail("element \"" + e + "\" of \"" + a.name + "\" is not in \"" + b.name + "\"");
+        if (!in)
+          return fail("element \"" + e + "\" of \"" + a.name + "\" is not in \"" + b.name + "\"");
       }
     if (!end()) return false;
     d_.subsets.push_back(ss);
@@ -384,10 +416,14 @@ class Parser {
   bool coefficient() {
     CoefDef c;
     c.line = no_;
-    if (take_kw("real")) c.type = 'r';
-    else if (take_kw("integer")) c.type = 'i';
-    else return fail("expected \"real\" or \"integer\"");
-    if (!word(c.name, "a coefficient name") || !check_name(c.name, 12, "coefficient name") || !check_new_object(c.name))
+    if (take_kw("real"))
+      c.type = 'r';
+    else if (take_kw("integer"))
+      c.type = 'i';
+    else
+      return fail("expected \"real\" or \"integer\"");
+    if (!word(c.name, "a coefficient name") || !check_name(c.name, 12, "coefficient name") ||
+        !check_new_object(c.name))
       return false;
     if (more() && !t_[at_].quoted && t_[at_].s == "(") {
       ++at_;
@@ -395,11 +431,18 @@ class Parser {
         int s = 0;
         if (!set_ref(s)) return false;
         c.sets.push_back(s);
-        if (more() && t_[at_].s == "," && !t_[at_].quoted) { ++at_; continue; }
-        if (more() && t_[at_].s == ")" && !t_[at_].quoted) { ++at_; break; }
+        if (more() && t_[at_].s == "," && !t_[at_].quoted) {
+          ++at_;
+          continue;
+        }
+        if (more() && t_[at_].s == ")" && !t_[at_].quoted) {
+          ++at_;
+          break;
+        }
         return fail("expected \",\" or \")\" in the arguments");
       }
-      if (c.sets.size() > 7) return fail("coefficient \"" + c.name + "\" has more than 7 arguments");
+      if (c.sets.size() > 7)
+        return fail("coefficient \"" + c.name + "\" has more than 7 arguments");
     }
     for (;;) {
       if (peek_kw("label")) {
@@ -429,32 +472,42 @@ class Parser {
       if (!more()) return fail("the arguments are not closed");
       const size_t k = st.args.size();
       if (k >= c.sets.size())
-        return fail("coefficient \"" + c.name + "\" has " + std::to_string(c.sets.size()) + " arguments, not more");
+        return fail("coefficient \"" + c.name + "\" has " + std::to_string(c.sets.size()) +
+                    " arguments, not more");
       const int cs = c.sets[k];
       const SetDef& cset = d_.sets[static_cast<size_t>(cs - 1)];
       PartArg a;
       if (t_[at_].quoted) {
         const std::string e = t_[at_++].s;
         if (cset.elst != 'f')
-          return fail("element \"" + e + "\" of set \"" + cset.name + "\", whose names are not fixed in the model");
+          return fail("element \"" + e + "\" of set \"" + cset.name +
+                      "\", whose names are not fixed in the model");
         for (size_t j = 0; j < cset.elements.size(); ++j)
           if (same_name(cset.elements[j], e)) a.element = static_cast<int>(j) + 1;
-        if (a.element == 0) return fail("\"" + e + "\" is not an element of set \"" + cset.name + "\"");
+        if (a.element == 0)
+          return fail("\"" + e + "\" is not an element of set \"" + cset.name + "\"");
         a.set = cs;
       } else {
         if (!set_ref(a.set)) return false;
         if (!subset_path(a.set, cs, a.maps))
-          return fail("set \"" + d_.sets[static_cast<size_t>(a.set - 1)].name + "\" is not \"" + cset.name +
-                      "\" or a subset of it (argument " + std::to_string(k + 1) + " of \"" + c.name + "\")");
+          return fail("set \"" + d_.sets[static_cast<size_t>(a.set - 1)].name + "\" is not \"" +
+                      cset.name + "\" or a subset of it (argument " + std::to_string(k + 1) +
+                      " of \"" + c.name + "\")");
       }
       st.args.push_back(a);
-      if (more() && !t_[at_].quoted && t_[at_].s == ",") { ++at_; continue; }
-      if (more() && !t_[at_].quoted && t_[at_].s == ")") { ++at_; break; }
+      if (more() && !t_[at_].quoted && t_[at_].s == ",") {
+        ++at_;
+        continue;
+      }
+      if (more() && !t_[at_].quoted && t_[at_].s == ")") {
+        ++at_;
+        break;
+      }
       return fail("expected \",\" or \")\" in the arguments");
     }
     if (st.args.size() != c.sets.size())
-      return fail("coefficient \"" + c.name + "\" has " + std::to_string(c.sets.size()) + " arguments, not " +
-                  std::to_string(st.args.size()));
+      return fail("coefficient \"" + c.name + "\" has " + std::to_string(c.sets.size()) +
+                  " arguments, not " + std::to_string(st.args.size()));
     return true;
   }
 
@@ -464,14 +517,17 @@ class Parser {
     CoefDef c;
     c.line = no_;
     c.type = 'i';
-    if (!word(c.name, "a mapping name") || !check_name(c.name, 12, "mapping name") || !check_new_object(c.name))
+    if (!word(c.name, "a mapping name") || !check_name(c.name, 12, "mapping name") ||
+        !check_new_object(c.name))
       return false;
     Statement st = started(StmtKind::Mapping);
-    if (!expect_kw("from") || !set_ref(st.from) || !expect_kw("to") || !set_ref(st.to)) return false;
+    if (!expect_kw("from") || !set_ref(st.from) || !expect_kw("to") || !set_ref(st.to))
+      return false;
     const SetDef& p = d_.sets[static_cast<size_t>(st.from - 1)];
     if (p.setcnd != 'p') return fail("set \"" + p.name + "\" is not a product set");
     if (st.to != p.op1 && st.to != p.op2)
-      return fail("set \"" + d_.sets[static_cast<size_t>(st.to - 1)].name + "\" is not a factor of \"" + p.name + "\"");
+      return fail("set \"" + d_.sets[static_cast<size_t>(st.to - 1)].name +
+                  "\" is not a factor of \"" + p.name + "\"");
     if (!label(c.label) || !end()) return false;
     c.sets.push_back(st.from);
     d_.coefs.push_back(c);
@@ -508,11 +564,16 @@ class Parser {
     if (!assertion && !coef_ref(st.obj)) return false;
     if (take_kw("reads")) {
       while (more()) {
-        if (t_[at_].s == "," && !t_[at_].quoted) { ++at_; continue; }
+        if (t_[at_].s == "," && !t_[at_].quoted) {
+          ++at_;
+          continue;
+        }
         int c = 0;
         if (!coef_ref(c) || !produced(c)) return false;
         for (int o : st.reads)
-          if (o == c) return fail("coefficient \"" + d_.coefs[static_cast<size_t>(c - 1)].name + "\" named twice");
+          if (o == c)
+            return fail("coefficient \"" + d_.coefs[static_cast<size_t>(c - 1)].name +
+                        "\" named twice");
         st.reads.push_back(c);
       }
     }
@@ -534,7 +595,8 @@ class Parser {
       st.what = 's';
       if (!set_ref(st.obj)) return false;
       if (d_.sets[static_cast<size_t>(st.obj - 1)].elst == ' ')
-        return fail("set \"" + d_.sets[static_cast<size_t>(st.obj - 1)].name + "\" has no element names to write");
+        return fail("set \"" + d_.sets[static_cast<size_t>(st.obj - 1)].name +
+                    "\" has no element names to write");
     } else if (take_kw("mapping")) {
       st.what = 'm';
       if (!coef_ref(st.obj)) return false;
@@ -546,7 +608,8 @@ class Parser {
       return false;
     }
     if (!expect_kw("to")) return false;
-    if (st.what == 'S' && peek_kw("terminal")) return fail("the elements of all sets go to a header-array file");
+    if (st.what == 'S' && peek_kw("terminal"))
+      return fail("the elements of all sets go to a header-array file");
     if (take_kw("terminal")) {
       st.file = -1;
     } else {
@@ -560,7 +623,8 @@ class Parser {
           if ((o.kind == StmtKind::Write || o.kind == StmtKind::Transfer) && o.file == st.file &&
               same_name(o.header, st.header))
             return fail("header \"" + st.header + "\" is written twice to file \"" +
-                        d_.files[static_cast<size_t>(st.file - 1)].name + "\" (line " + std::to_string(o.line) + ")");
+                        d_.files[static_cast<size_t>(st.file - 1)].name + "\" (line " +
+                        std::to_string(o.line) + ")");
       }
     }
     if (st.what == 'm' && take_kw("names")) st.wmkind = 'c';
@@ -580,14 +644,20 @@ class Parser {
   bool check() {
     Statement st = started(StmtKind::Check);
     if (!coef_ref(st.obj) || !produced(st.obj)) return false;
-    if (d_.coefs[static_cast<size_t>(st.obj - 1)].type != 'r') return fail("a range check needs a real coefficient");
+    if (d_.coefs[static_cast<size_t>(st.obj - 1)].type != 'r')
+      return fail("a range check needs a real coefficient");
     std::string rel;
     if (!word(rel, "a comparison")) return false;
-    if (rel == ">=") st.relation = "GE";
-    else if (rel == ">") st.relation = "GT";
-    else if (rel == "<=") st.relation = "LE";
-    else if (rel == "<") st.relation = "LT";
-    else return fail("expected one of >= > <= <, not \"" + rel + "\"");
+    if (rel == ">=")
+      st.relation = "GE";
+    else if (rel == ">")
+      st.relation = "GT";
+    else if (rel == "<=")
+      st.relation = "LE";
+    else if (rel == "<")
+      st.relation = "LT";
+    else
+      return fail("expected one of >= > <= <, not \"" + rel + "\"");
     if (!word(st.bound, "a bound")) return false;
     char* e = nullptr;
     std::strtod(st.bound.c_str(), &e);
@@ -599,14 +669,20 @@ class Parser {
 
   bool transfer() {
     Statement st = started(StmtKind::Transfer);
-    if (take_kw("unread")) st.header = " % r";
-    else if (take_kw("unwritten")) st.header = " % w";
-    else if (!header(st.header)) return false;
+    if (take_kw("unread"))
+      st.header = " % r";
+    else if (take_kw("unwritten"))
+      st.header = " % w";
+    else if (!header(st.header))
+      return false;
     if (!expect_kw("from") || !file_ref(st.file, "read") || !expect_kw("to")) return false;
-    if (take_kw("updated")) st.file2 = -st.file;
-    else if (!file_ref(st.file2, "write")) return false;
+    if (take_kw("updated"))
+      st.file2 = -st.file;
+    else if (!file_ref(st.file2, "write"))
+      return false;
     for (int f : {st.file, std::abs(st.file2)})
-      if (d_.files[static_cast<size_t>(f - 1)].form != 'h') return fail("a transfer needs header-array files");
+      if (d_.files[static_cast<size_t>(f - 1)].form != 'h')
+        return fail("a transfer needs header-array files");
     return kept(st);
   }
 

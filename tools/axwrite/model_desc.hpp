@@ -11,38 +11,38 @@
 namespace kv::axw {
 
 struct DescError {
-  int line = 0;           // 1-based line of the description (0: the whole file)
+  int line = 0;  // 1-based line of the description (0: the whole file)
   std::string message;
   std::string text() const;  // "line N: message"
 };
 
 struct FileDef {
-  std::string name;       // logical name
-  std::string actual;     // actual name fixed in the model ("" none)
-  std::string type;       // "old" or "new"
-  char form = 'h';        // 'h' header-array file, 't' text file
+  std::string name;    // logical name
+  std::string actual;  // actual name fixed in the model ("" none)
+  std::string type;    // "old" or "new"
+  char form = 'h';     // 'h' header-array file, 't' text file
   int line = 0;
 };
 
 struct SetDef {
   std::string name;
   std::string label;
-  char szst = 'f';        // 'f' fixed size, 'c' size from an integer coefficient, 'e' names read
-  char elst = 'f';        // 'f' names fixed here, 'r' read from a file, ' ' no names
-  int maxsize = 0;        // upper bound of the size
+  char szst = 'f';  // 'f' fixed size, 'c' size from an integer coefficient, 'e' names read
+  char elst = 'f';  // 'f' names fixed here, 'r' read from a file, ' ' no names
+  int maxsize = 0;  // upper bound of the size
   std::vector<std::string> elements;  // fixed names
-  int file = 0;           // logical file of the names ('r')
-  std::string header;     // header of the names ('r')
-  int sizecoef = 0;       // integer coefficient giving the size ('c')
-  char setcnd = ' ';      // operation: 'p' product, 'u' union, 'i' intersection, 'c' complement
-  int op1 = 0, op2 = 0;   // operand set numbers
+  int file = 0;                       // logical file of the names ('r')
+  std::string header;                 // header of the names ('r')
+  int sizecoef = 0;                   // integer coefficient giving the size ('c')
+  char setcnd = ' ';     // operation: 'p' product, 'u' union, 'i' intersection, 'c' complement
+  int op1 = 0, op2 = 0;  // operand set numbers
   int line = 0;
 };
 
 struct SubsetDef {
-  int small = 0;          // set numbers
+  int small = 0;  // set numbers
   int big = 0;
-  char kind = 'e';        // 'e' by element names, 'n' element numbers read from a header
+  char kind = 'e';  // 'e' by element names, 'n' element numbers read from a header
   int file = 0;
   std::string header;
   int line = 0;
@@ -64,30 +64,41 @@ struct PartArg {
   std::vector<int> maps;  // subset numbers composed from `set` up to the coefficient's set
 };
 
-enum class StmtKind { Set, Subset, Mapping, Read, Formula, Assertion, Write, Display, Check, Transfer };
+enum class StmtKind {
+  Set,
+  Subset,
+  Mapping,
+  Read,
+  Formula,
+  Assertion,
+  Write,
+  Display,
+  Check,
+  Transfer
+};
 
 struct Statement {
   StmtKind kind = StmtKind::Set;
   int line = 0;
-  int obj = 0;            // set, subset or coefficient number (0: none)
+  int obj = 0;                // set, subset or coefficient number (0: none)
   std::vector<PartArg> args;  // READ, WRITE, DISPLAY: the part taken
-  int file = 0;           // logical file (-1 terminal)
+  int file = 0;               // logical file (-1 terminal)
   std::string header;
-  bool optional = false;  // READ of a header that may be missing
-  std::string longname;   // WRITE
-  std::vector<int> reads; // FORMULA, ASSERTION: coefficients read
-  std::string relation;   // CHECK: "GE", "GT", "LE", "LT"
-  std::string bound;      // CHECK: the bound as written
-  int file2 = 0;          // TRANSFER destination (negative: updated source)
-  int from = 0, to = 0;   // MAPPING: product set and the factor it maps onto
-  char what = 'c';        // WRITE of: 'c' a coefficient, 's' one set's elements (obj: the set),
-                          // 'S' the elements of all sets, 'm' a mapping (obj: its coefficient)
-  char wmkind = ' ';      // mapping WRITE: 'c' element names of the images, 'i' integers
+  bool optional = false;   // READ of a header that may be missing
+  std::string longname;    // WRITE
+  std::vector<int> reads;  // FORMULA, ASSERTION: coefficients read
+  std::string relation;    // CHECK: "GE", "GT", "LE", "LT"
+  std::string bound;       // CHECK: the bound as written
+  int file2 = 0;           // TRANSFER destination (negative: updated source)
+  int from = 0, to = 0;    // MAPPING: product set and the factor it maps onto
+  char what = 'c';         // WRITE of: 'c' a coefficient, 's' one set's elements (obj: the set),
+                           // 'S' the elements of all sets, 'm' a mapping (obj: its coefficient)
+  char wmkind = ' ';       // mapping WRITE: 'c' element names of the images, 'i' integers
 };
 
 struct ModelDesc {
   std::string model;
-  std::string stamp;      // creation text of the auxiliary files (40)
+  std::string stamp;        // creation text of the auxiliary files (40)
   std::string information;  // Information file name (512)
   std::vector<FileDef> files;
   std::vector<SetDef> sets;

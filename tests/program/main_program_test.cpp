@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frame/main_program.hpp"
 #include "frame/messages.hpp"
+#include "program/main_program.hpp"
 #include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
@@ -101,10 +101,11 @@ TEST(MainProgram, CoefficientOutOfRangeIsAnOwnError) {
   auto out_of_range = [](kv::Run& run, Status&) { run.mod<kv::QGPROGM>().INRANGE = 0; };
   const kv::ModelProgram m{"TEST", "<TEST>", {out_of_range}};
   EXPECT_EQ(c.go(m), 1);
-  EXPECT_NE(c.out.str().find("  Values of at least one coefficient are not in the required range.\n"
-                             "  (See the earlier message.)\n  \n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
-                             "   (E-Coeff out of range)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      c.out.str().find("  Values of at least one coefficient are not in the required range.\n"
+                       "  (See the earlier message.)\n  \n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                       "   (E-Coeff out of range)\n"),
+      std::string::npos)
       << c.out.str();
 }
 
@@ -154,8 +155,8 @@ TEST(ProgramWords, Errors) {
 }
 
 TEST(ProgramWords, AcceptedWordsAndTheirValues) {
-  WordRun r({"-deb=7", "-METH=\"Euler\"", "-si=4", "-udc", "-ap=2.5", "-csiflud=3,9", "-csifludexsi=5",
-             "-steps=2 4 6", "-aaflsia=3", "-tr", "-nps"});
+  WordRun r({"-deb=7", "-METH=\"Euler\"", "-si=4", "-udc", "-ap=2.5", "-csiflud=3,9",
+             "-csifludexsi=5", "-steps=2 4 6", "-aaflsia=3", "-tr", "-nps"});
   EXPECT_TRUE(r.st.blank()) << r.st.trim();
   EXPECT_EQ(r.run.mod<kv::QGDEBG>().DEBG[7], 1);
   EXPECT_TRUE(r.w.meth_given);
@@ -191,15 +192,16 @@ TEST(MainProgram, EffectsOfTheWordsAreReportedInOrder) {
   c.run.mod<kv::KVBAS1>().ARGV = {"test", "-cmf", "x.cmf", "-nosim", "-m28", "-shm", "-tr"};
   const kv::ModelProgram m{"TEST", "<TEST>", {never}};
   EXPECT_EQ(c.go(m), 1);
-  EXPECT_NE(c.out.str().find(" [Will LU decompose transpose (command line)]\n"
-                             " [Will share memory (command line)]\n"
-                             " [Will use MA28 (command line)]\n"
-                             " [Not doing a simulation (command line)]\n"
-                             "  \n  %% Sorry. You cannot LU decompose the tranpose of the LHS Matrix\n"
-                             "  \n    when using the MA28 routines.\n"
-                             "  \n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
-                             "   (E-Cannot LU decomp tranpose if using MA28)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      c.out.str().find(" [Will LU decompose transpose (command line)]\n"
+                       " [Will share memory (command line)]\n"
+                       " [Will use MA28 (command line)]\n"
+                       " [Not doing a simulation (command line)]\n"
+                       "  \n  %% Sorry. You cannot LU decompose the tranpose of the LHS Matrix\n"
+                       "  \n    when using the MA28 routines.\n"
+                       "  \n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                       "   (E-Cannot LU decomp tranpose if using MA28)\n"),
+      std::string::npos)
       << c.out.str();
   EXPECT_EQ(c.run.mod<Seen>().calls, "");
 }

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/run.hpp"
+#include "core/run.hpp"
 
 namespace kv {
 
@@ -42,26 +42,26 @@ namespace kv {
 enum : int {
   kIosOk = 0,
   kIosEof = -1,
-  kIosNotConnected = 10,     // no file connected to the unit
-  kIosAlreadyConnected = 11, // unit already has a file
-  kIosBadUnit = 12,          // unit number cannot be used for files
-  kIosNoFile = 13,           // file does not exist (status old)
-  kIosExists = 14,           // file exists (status new) or is a link
-  kIosAccess = 15,           // permission denied
-  kIosIsDir = 16,            // name is a directory
-  kIosBadName = 17,          // empty or unusable file name
-  kIosBadFirstByte = 18,     // unformatted file of an unknown framing
-  kIosRecordShort = 19,      // read asked for more than the record holds
-  kIosTruncated = 20,        // file ends inside a record
-  kIosBadMarker = 21,        // length marker inconsistent
-  kIosReadOnly = 22,         // write on a file opened for reading
-  kIosWrongAccess = 23,      // operation not allowed for the file's form/access
-  kIosNoRecord = 24,         // direct-access record beyond the end of file
-  kIosBadRecl = 25,          // record length missing or too large
-  kIosRecordTooLong = 26,    // record or line longer than allowed
-  kIosNoSpace = 27,          // no space left on device
-  kIosSystem = 28,           // another operating-system error
-  kIosNoFileHandle = 141,    // no file handle is free
+  kIosNotConnected = 10,      // no file connected to the unit
+  kIosAlreadyConnected = 11,  // unit already has a file
+  kIosBadUnit = 12,           // unit number cannot be used for files
+  kIosNoFile = 13,            // file does not exist (status old)
+  kIosExists = 14,            // file exists (status new) or is a link
+  kIosAccess = 15,            // permission denied
+  kIosIsDir = 16,             // name is a directory
+  kIosBadName = 17,           // empty or unusable file name
+  kIosBadFirstByte = 18,      // unformatted file of an unknown framing
+  kIosRecordShort = 19,       // read asked for more than the record holds
+  kIosTruncated = 20,         // file ends inside a record
+  kIosBadMarker = 21,         // length marker inconsistent
+  kIosReadOnly = 22,          // write on a file opened for reading
+  kIosWrongAccess = 23,       // operation not allowed for the file's form/access
+  kIosNoRecord = 24,          // direct-access record beyond the end of file
+  kIosBadRecl = 25,           // record length missing or too large
+  kIosRecordTooLong = 26,     // record or line longer than allowed
+  kIosNoSpace = 27,           // no space left on device
+  kIosSystem = 28,            // another operating-system error
+  kIosNoFileHandle = 141,     // no file handle is free
 };
 
 enum class FlStatus {
@@ -83,23 +83,23 @@ struct FlOpenSpec {
 
 // Per-unit state of the record layer (hafile/record_layer.hpp).
 struct FlRecState {
-  bool escape = false;     // file in the escape form (first byte 0xFC)
+  bool escape = false;  // file in the escape form (first byte 0xFC)
   // reading
-  bool reading = false;    // a record read is in progress
-  int64_t rstart = 0;      // first byte of the leading marker
-  int64_t rdata = 0;       // first payload byte
-  int64_t rlen = 0;        // payload length (marker form)
-  int64_t rgot = 0;        // payload bytes consumed
-  int lead = 0;            // leading marker size
-  bool ended = false;      // escape form: terminator reached
+  bool reading = false;  // a record read is in progress
+  int64_t rstart = 0;    // first byte of the leading marker
+  int64_t rdata = 0;     // first payload byte
+  int64_t rlen = 0;      // payload length (marker form)
+  int64_t rgot = 0;      // payload bytes consumed
+  int lead = 0;          // leading marker size
+  bool ended = false;    // escape form: terminator reached
   // writing
   bool writing = false;
-  bool known = false;      // length given at begin
-  int64_t wstart = 0;      // first byte of the leading marker
-  int64_t wlen = 0;        // payload bytes written
-  int64_t wgiven = 0;      // length given at begin
+  bool known = false;  // length given at begin
+  int64_t wstart = 0;  // first byte of the leading marker
+  int64_t wlen = 0;    // payload bytes written
+  int64_t wgiven = 0;  // length given at begin
   int wlead = 0;
-  int werr = 0;            // first error met while putting items
+  int werr = 0;  // first error met while putting items
 };
 
 class FlFile;

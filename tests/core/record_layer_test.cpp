@@ -1,6 +1,6 @@
 // Counted records: exact bytes of the markers, reading, skipping, backspace,
 // the escape form and damaged files.
-#include "hafile/record_layer.hpp"
+#include "core/record_layer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -85,8 +85,8 @@ TEST_F(RecordLayer, HeaderRecordAndItemByItemWriting) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(kv::rl_put(run, 51, one, 4), 0);
   ASSERT_EQ(kv::rl_end_write(run, 51), 0);
   kv::fl_close(run, 51);
-  const Bytes want = {0xFD, 0x10, 'A', 'B', 'C', 'D', 0x14, 0x43, 0, 0, 0, ' ', ' ', ' ', ' ',
-                      1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0x50};
+  const Bytes want = {0xFD, 0x10, 'A', 'B', 'C', 'D', 0x14, 0x43, 0, 0, 0, ' ', ' ', ' ',
+                      ' ',  1,    0,   0,   0,   1,   0,    0,    0, 1, 0, 0,   0,   0x50};
   EXPECT_EQ(bytes("h"), want);
 }
 

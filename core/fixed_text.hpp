@@ -90,13 +90,22 @@ struct FixedStr {
   FixedStr(Text t) { assign_fixed(c, N, t); }
   FixedStr(const char* s) { assign_fixed(c, N, Text(s)); }
   FixedStr(const std::string& s) { assign_fixed(c, N, Text(s)); }
-  FixedStr& operator=(Text t) { assign_fixed(c, N, t); return *this; }
-  FixedStr& operator=(const char* s) { assign_fixed(c, N, Text(s)); return *this; }
-  FixedStr& operator=(const std::string& s) { assign_fixed(c, N, Text(s)); return *this; }
+  FixedStr& operator=(Text t) {
+    assign_fixed(c, N, t);
+    return *this;
+  }
+  FixedStr& operator=(const char* s) {
+    assign_fixed(c, N, Text(s));
+    return *this;
+  }
+  FixedStr& operator=(const std::string& s) {
+    assign_fixed(c, N, Text(s));
+    return *this;
+  }
   static constexpr int size() { return N; }
   operator Text() const { return Text(c, N); }
   Text text() const { return Text(c, N); }
-  char& operator[](int i1) { return c[i1 - 1]; }        // 1-based
+  char& operator[](int i1) { return c[i1 - 1]; }       // 1-based
   char operator[](int i1) const { return c[i1 - 1]; }  // 1-based
   void blank() { std::memset(c, ' ', N); }
   bool is_blank() const { return trimmed(text()).empty(); }
@@ -104,7 +113,9 @@ struct FixedStr {
   std::string str() const { return std::string(c, N); }
   // Replace characters i..j (1-based) by t, cut or padded to that width.
   void put(int i, int j, Text t) { assign_fixed(c + i - 1, j - i + 1, t); }
-  friend bool operator==(const FixedStr& a, const FixedStr& b) { return std::memcmp(a.c, b.c, N) == 0; }
+  friend bool operator==(const FixedStr& a, const FixedStr& b) {
+    return std::memcmp(a.c, b.c, N) == 0;
+  }
   friend bool operator==(const FixedStr& a, Text b) { return eq_fixed(a.text(), b); }
   friend bool operator==(const FixedStr& a, const char* b) { return eq_fixed(a.text(), Text(b)); }
 };
@@ -115,8 +126,13 @@ class FixedText {
  public:
   FixedText() = default;
   explicit FixedText(int len) : s_(static_cast<size_t>(len), ' ') {}
-  FixedText(int len, Text t) : s_(static_cast<size_t>(len), ' ') { assign_fixed(s_.data(), len, t); }
-  FixedText& operator=(Text t) { assign_fixed(s_.data(), len(), t); return *this; }
+  FixedText(int len, Text t) : s_(static_cast<size_t>(len), ' ') {
+    assign_fixed(s_.data(), len, t);
+  }
+  FixedText& operator=(Text t) {
+    assign_fixed(s_.data(), len(), t);
+    return *this;
+  }
   int len() const { return static_cast<int>(s_.size()); }
   operator Text() const { return Text(s_.data(), len()); }
   Text text() const { return Text(s_.data(), len()); }
@@ -124,6 +140,7 @@ class FixedText {
   const char* data() const { return s_.data(); }
   std::string_view trim() const { return trimmed(text()); }
   const std::string& str() const { return s_; }
+
  private:
   std::string s_;
 };

@@ -1,6 +1,6 @@
 // Number-to-text conversion for the I, F, E and G edit descriptors, from the
 // exact binary value, rounding to nearest with ties away from zero.
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
 
 #include <cstring>
 #include <vector>
@@ -86,7 +86,8 @@ std::string exponent_field(int ex, int e) {
     return "";
   }
   if (static_cast<int>(digits.size()) > e) return "";
-  return std::string("E") + sign + std::string(static_cast<size_t>(e) - digits.size(), '0') + digits;
+  return std::string("E") + sign + std::string(static_cast<size_t>(e) - digits.size(), '0') +
+         digits;
 }
 
 }  // namespace
@@ -113,13 +114,19 @@ ExactDecimal exact_decimal(double v) {
   Big big(m);
   if (e >= 0) {
     int k = e;
-    while (k >= 28) { big.mul(1u << 28); k -= 28; }
+    while (k >= 28) {
+      big.mul(1u << 28);
+      k -= 28;
+    }
     if (k > 0) big.mul(1u << k);
     x.dig = big.str();
     x.pt = static_cast<int>(x.dig.size());
   } else {
     int k = -e;
-    while (k >= 13) { big.mul(1220703125u); k -= 13; }  // 5^13
+    while (k >= 13) {
+      big.mul(1220703125u);
+      k -= 13;
+    }  // 5^13
     uint32_t f = 1;
     while (k-- > 0) f *= 5;
     big.mul(f);
@@ -157,9 +164,11 @@ void round_digits(ExactDecimal& x, int n) {
 
 std::string edit_i(long long v, int w, int m) {
   const bool neg = v < 0;
-  unsigned long long mag = neg ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  unsigned long long mag =
+      neg ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   std::string digits = (m == 0 && mag == 0) ? std::string() : std::to_string(mag);
-  if (m > 0 && static_cast<int>(digits.size()) < m) digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
+  if (m > 0 && static_cast<int>(digits.size()) < m)
+    digits.insert(0, static_cast<size_t>(m) - digits.size(), '0');
   if (w == 0 && digits.empty()) return " ";
   return justify((neg ? "-" : "") + digits, w);
 }
@@ -224,7 +233,8 @@ std::string edit_g(double v, int w, int d, int e, int k) {
   const int n = e <= 0 ? 4 : e + 2;
   ExactDecimal x = exact_decimal(v);
   round_digits(x, d);
-  if (x.zero()) return edit_f(v, w == 0 ? 0 : w - n, d - 1) + std::string(static_cast<size_t>(n), ' ');
+  if (x.zero())
+    return edit_f(v, w == 0 ? 0 : w - n, d - 1) + std::string(static_cast<size_t>(n), ' ');
   if (x.pt >= 0 && x.pt <= d) {
     const int fw = w == 0 ? 0 : w - n;
     if (w != 0 && fw <= 0) return stars(w);

@@ -4,7 +4,7 @@
 // which may change them. Flags are 0 or 1; letters one character.
 #pragma once
 
-#include "frame/fixed_text.hpp"
+#include "core/fixed_text.hpp"
 
 namespace kv {
 
@@ -16,7 +16,7 @@ struct QGBAS1 {
 
 struct RunOptions {
   // Start-up options and the screens.
-  int REQF = 0;     // required figures of accuracy
+  int REQF = 0;  // required figures of accuracy
   int ASCPV = 1;
   int SCPVOC = 0;
   int keepZerosStep1 = 0;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "frame/farray.hpp"
-#include "frame/fixed_text.hpp"
-#include "frame/le_bytes.hpp"
-#include "frame/run.hpp"
-#include "frame/status.hpp"
+#include "core/farray.hpp"
+#include "core/fixed_text.hpp"
+#include "core/le_bytes.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 using namespace kv;
 

@@ -3,7 +3,7 @@
 // Routines never throw: they set the status, trace and return.
 #pragma once
 
-#include "frame/fixed_text.hpp"
+#include "core/fixed_text.hpp"
 
 namespace kv {
 
@@ -17,7 +17,7 @@ class Status {
   bool ok() const { return !error(); }
   bool blank() const { return s_.is_blank(); }
   char first() const { return s_.c[0]; }
-  void set(Text t) { s_ = t; }          // cut or padded to 70
+  void set(Text t) { s_ = t; }  // cut or padded to 70
   void clear() { s_.blank(); }
   void set_first(char ch) { s_.c[0] = ch; }
   Text text() const { return s_.text(); }
@@ -25,6 +25,7 @@ class Status {
   std::string str() const { return s_.str(); }
   FixedStr<kLen>& raw() { return s_; }
   const FixedStr<kLen>& raw() const { return s_; }
+
  private:
   FixedStr<kLen> s_;
 };

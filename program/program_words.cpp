@@ -1,5 +1,5 @@
 // The main program's own command-line words.
-#include "frame/program_words.hpp"
+#include "program/program_words.hpp"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ namespace {
 
 struct Word {
   bool option = false;
-  std::string key;    // without the leading "-"
+  std::string key;  // without the leading "-"
   FixedStr<512> value;
   bool has_value = false;
   bool is_int = false;
@@ -121,7 +121,8 @@ void read_program_words(Run& run, ProgramWords& w, bool& own, Status& st) {
       w.csiflud_given = true;
       w.csiflud[0] = v[0];
       w.csiflud[1] = v[1];
-      KVTO2(run, " [CSIFLUD set to KSINT=%i, KMSTSL=%i (command line)]", "\\x", " ", " ", v[0], v[1], st);
+      KVTO2(run, " [CSIFLUD set to KSINT=%i, KMSTSL=%i (command line)]", "\\x", " ", " ", v[0],
+            v[1], st);
       if (st.error()) return;
     } else if (eq_fixed(key, "tr")) {
       w.tr = true;

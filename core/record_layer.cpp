@@ -1,10 +1,10 @@
 // Counted records of unformatted sequential files: leading and trailing
 // length markers, the placeholder marker, and the read-only escape form.
-#include "hafile/record_layer.hpp"
+#include "core/record_layer.hpp"
 
 #include <cstring>
 
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
 
 namespace kv {
 
@@ -68,8 +68,12 @@ int begin_write(Run& run, int unit, int64_t len, bool known) {
   r.werr = 0;
   unsigned char m[4];
   r.wlead = known ? rl_marker_size(len) : 4;
-  if (known) rl_lead_bytes(len, r.wlead, m);
-  else { m[0] = 3; m[1] = m[2] = m[3] = 0; }
+  if (known)
+    rl_lead_bytes(len, r.wlead, m);
+  else {
+    m[0] = 3;
+    m[1] = m[2] = m[3] = 0;
+  }
   if ((e = f.write(m, static_cast<size_t>(r.wlead)))) return e;
   r.writing = true;
   return 0;
@@ -227,8 +231,10 @@ int rl_end_read(Run& run, int unit) {
     while (!r.ended) {
       unsigned char b = 0;
       const int e = escaped_byte(f, b);
-      if (e == kIosRecordShort) r.ended = true;
-      else if (e) return e;
+      if (e == kIosRecordShort)
+        r.ended = true;
+      else if (e)
+        return e;
     }
     return 0;
   }

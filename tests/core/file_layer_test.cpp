@@ -1,6 +1,6 @@
 // The unit-numbered file layer: opening by status, text lines, positioning,
 // direct access, byte access, inquiry and deletion.
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -39,7 +39,8 @@ TEST_F(FileLayer, NewNeverFollowsALinkNorWritesWhereItCannot) {
   EXPECT_EQ(open(51, "link", FlStatus::New, FlForm::Unformatted), kv::kIosExists);
   EXPECT_FALSE(exists("target"));
   put_text("plain", "");
-  EXPECT_EQ(kv::fl_open(run, 51, path("plain") + "/sub", kv::FlOpenSpec{FlStatus::New}), kv::kIosBadName);
+  EXPECT_EQ(kv::fl_open(run, 51, path("plain") + "/sub", kv::FlOpenSpec{FlStatus::New}),
+            kv::kIosBadName);
   // An unwritable directory.
   std::string where = "/sys";
   if (geteuid() != 0) {
@@ -47,7 +48,8 @@ TEST_F(FileLayer, NewNeverFollowsALinkNorWritesWhereItCannot) {
     chmod(path("ro").c_str(), 0555);
     where = path("ro");
   }
-  EXPECT_EQ(kv::fl_open(run, 51, where + "/new.dat", kv::FlOpenSpec{FlStatus::New}), kv::kIosAccess);
+  EXPECT_EQ(kv::fl_open(run, 51, where + "/new.dat", kv::FlOpenSpec{FlStatus::New}),
+            kv::kIosAccess);
 }
 
 TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {

@@ -1,5 +1,5 @@
 // The unit-numbered file layer on POSIX file descriptors.
-#include "startup/file_layer.hpp"
+#include "core/file_layer.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <istream>
 #include <ostream>
 
-#include "hafile/record_layer.hpp"
+#include "core/record_layer.hpp"
 
 namespace kv {
 
@@ -32,52 +32,82 @@ bool is_console(int unit) { return unit == 0 || unit == 5 || unit == 6; }
 
 int fl_errno_iostat(int err) {
   switch (err) {
-    case ENOENT: return kIosNoFile;
+    case ENOENT:
+      return kIosNoFile;
     case EEXIST:
-    case ELOOP: return kIosExists;
+    case ELOOP:
+      return kIosExists;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return kIosAccess;
-    case EISDIR: return kIosIsDir;
+    case ETXTBSY:
+      return kIosAccess;
+    case EISDIR:
+      return kIosIsDir;
     case ENAMETOOLONG:
     case ENOTDIR:
-    case EINVAL: return kIosBadName;
+    case EINVAL:
+      return kIosBadName;
     case EMFILE:
-    case ENFILE: return kIosNoFileHandle;
+    case ENFILE:
+      return kIosNoFileHandle;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
-    case EFBIG: return kIosNoSpace;
-    default: return kIosSystem;
+    case EFBIG:
+      return kIosNoSpace;
+    default:
+      return kIosSystem;
   }
 }
 
 std::string fl_iomsg(int iostat) {
   switch (iostat) {
-    case kIosEof: return "End of file";
-    case kIosNotConnected: return "No file is connected to the unit";
-    case kIosAlreadyConnected: return "A file is already connected to the unit";
-    case kIosBadUnit: return "The unit number cannot be used for files";
-    case kIosNoFile: return "File not found";
-    case kIosExists: return "File already exists, or the name is a symbolic link";
-    case kIosAccess: return "Permission denied";
-    case kIosIsDir: return "The name is that of a directory";
-    case kIosBadName: return "Not a usable file name";
-    case kIosBadFirstByte: return "Not an unformatted sequential file of a known record framing";
-    case kIosRecordShort: return "Read past the end of a record";
-    case kIosTruncated: return "File ends inside a record";
-    case kIosBadMarker: return "Record length marker is damaged";
-    case kIosReadOnly: return "File is open for reading only";
-    case kIosWrongAccess: return "Operation not allowed for this file's form or access";
-    case kIosNoRecord: return "Record does not exist";
-    case kIosBadRecl: return "Record length missing or too large";
-    case kIosRecordTooLong: return "Record or line too long";
-    case kIosNoSpace: return "No space left on device";
-    case kIosSystem: return "Operating-system error";
-    case kIosNoFileHandle: return "Too many open files";
-    default: return "";
+    case kIosEof:
+      return "End of file";
+    case kIosNotConnected:
+      return "No file is connected to the unit";
+    case kIosAlreadyConnected:
+      return "A file is already connected to the unit";
+    case kIosBadUnit:
+      return "The unit number cannot be used for files";
+    case kIosNoFile:
+      return "File not found";
+    case kIosExists:
+      return "File already exists, or the name is a symbolic link";
+    case kIosAccess:
+      return "Permission denied";
+    case kIosIsDir:
+      return "The name is that of a directory";
+    case kIosBadName:
+      return "Not a usable file name";
+    case kIosBadFirstByte:
+      return "Not an unformatted sequential file of a known record framing";
+    case kIosRecordShort:
+      return "Read past the end of a record";
+    case kIosTruncated:
+      return "File ends inside a record";
+    case kIosBadMarker:
+      return "Record length marker is damaged";
+    case kIosReadOnly:
+      return "File is open for reading only";
+    case kIosWrongAccess:
+      return "Operation not allowed for this file's form or access";
+    case kIosNoRecord:
+      return "Record does not exist";
+    case kIosBadRecl:
+      return "Record length missing or too large";
+    case kIosRecordTooLong:
+      return "Record or line too long";
+    case kIosNoSpace:
+      return "No space left on device";
+    case kIosSystem:
+      return "Operating-system error";
+    case kIosNoFileHandle:
+      return "Too many open files";
+    default:
+      return "";
   }
 }
 
@@ -96,7 +126,8 @@ int FlFile::flush() {
   if (!dirty_) return 0;
   size_t done = 0;
   while (done < wlen_) {
-    const ssize_t w = ::pwrite(fd_, buf_.data() + done, wlen_ - done, wstart_ + static_cast<int64_t>(done));
+    const ssize_t w =
+        ::pwrite(fd_, buf_.data() + done, wlen_ - done, wstart_ + static_cast<int64_t>(done));
     if (w < 0) {
       if (errno == EINTR) continue;
       return fl_errno_iostat(errno);
@@ -113,7 +144,8 @@ int FlFile::load(int64_t at) {
   wstart_ = at;
   wlen_ = 0;
   while (wlen_ < kBuf) {
-    const ssize_t r = ::pread(fd_, buf_.data() + wlen_, kBuf - wlen_, at + static_cast<int64_t>(wlen_));
+    const ssize_t r =
+        ::pread(fd_, buf_.data() + wlen_, kBuf - wlen_, at + static_cast<int64_t>(wlen_));
     if (r < 0) {
       if (errno == EINTR) continue;
       wlen_ = 0;
@@ -218,7 +250,8 @@ int FlFile::write(const void* p, size_t n) {
     return 0;
   }
   const bool fits = pos_ >= wstart_ && pos_ <= wstart_ + static_cast<int64_t>(wlen_) &&
-                    pos_ + static_cast<int64_t>(n) <= wstart_ + static_cast<int64_t>(kBuf) && !buf_.empty();
+                    pos_ + static_cast<int64_t>(n) <= wstart_ + static_cast<int64_t>(kBuf) &&
+                    !buf_.empty();
   if (!fits) {
     if (int e = flush()) return e;
     if (buf_.size() < kBuf) buf_.resize(kBuf);
@@ -282,7 +315,8 @@ bool fl_connected(Run& run, int unit) {
 
 std::string fl_absolute(std::string_view name) {
   std::error_code ec;
-  const std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(std::string(name)), ec);
+  const std::filesystem::path p =
+      std::filesystem::absolute(std::filesystem::path(std::string(name)), ec);
   if (ec) return std::string(name);
   return p.lexically_normal().string();
 }
@@ -302,9 +336,15 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       writable = !how.readonly;
       flags |= writable ? O_RDWR : O_RDONLY;
       break;
-    case FlStatus::New: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
-    case FlStatus::Replace: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case FlStatus::Unknown: flags |= O_RDWR | O_CREAT; break;
+    case FlStatus::New:
+      flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
+    case FlStatus::Replace:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case FlStatus::Unknown:
+      flags |= O_RDWR | O_CREAT;
+      break;
   }
   int fd;
   do {
@@ -341,7 +381,8 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     }
   }
   if (how.status == FlStatus::Old && how.readonly) {
-    const auto id = std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
+    const auto id =
+        std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
     bool known = false;
     for (auto& in : m.inputs) known = known || in.first == id;
     if (!known) m.inputs.emplace_back(id, u.absname);
@@ -406,7 +447,8 @@ bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
   const std::string name = trim_name(name_in);
   struct stat sb {};
   if (name.empty() || ::stat(name.c_str(), &sb) != 0) return false;
-  const auto id = std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
+  const auto id =
+      std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
   for (auto& in : run.mod<KVFLAY>().inputs) {
     if (in.first == id) {
       input = in.second;
@@ -465,7 +507,8 @@ int fl_rewind(Run& run, int unit) {
   if (is_console(unit)) return 0;
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
-  if (u->how.form == FlForm::Unformatted && u->how.access == FlAccess::Sequential) return rl_rewind(run, unit);
+  if (u->how.form == FlForm::Unformatted && u->how.access == FlAccess::Sequential)
+    return rl_rewind(run, unit);
   u->f->seek(0);
   return 0;
 }
@@ -547,7 +590,8 @@ int fl_write_rec(Run& run, int unit, int recno, const void* buf, size_t n) {
   f.seek((static_cast<int64_t>(recno) - 1) * recl);
   if (int e = f.write(buf, n)) return e;
   if (n < static_cast<size_t>(recl)) {
-    const std::string pad(static_cast<size_t>(recl) - n, u->how.form == FlForm::Formatted ? ' ' : '\0');
+    const std::string pad(static_cast<size_t>(recl) - n,
+                          u->how.form == FlForm::Formatted ? ' ' : '\0');
     return f.write(pad.data(), pad.size());
   }
   return 0;

@@ -1,6 +1,6 @@
 // Number-to-text conversion: exact rounding with ties away from zero, the
 // fixed/exponent choice of G, field overflow to asterisks.
-#include "frame/edit_format.hpp"
+#include "core/edit_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(EditFormat, RealItemChoosesFixedOrExponentFormAfterRounding) {
       {-2.5e-5f, "-2.49999994E-05"},
       {0.0f, "0.0000000"},
       {-0.0f, "0.0000000"},
-      {4194302.25f, "4194302.3"},    // exact tie: away from zero, not to even
+      {4194302.25f, "4194302.3"},  // exact tie: away from zero, not to even
       {-4194302.25f, "-4194302.3"},
       {1.0e-40f, "9.99994610E-41"},  // subnormal
       {3.4028235e38f, "3.40282347E+38"},
@@ -51,7 +51,11 @@ TEST(EditFormat, RealItemRoundingAcrossThePowerOfTen) {
 }
 
 TEST(EditFormat, FixedForm) {
-  struct C { double v; int w, d; const char* want; };
+  struct C {
+    double v;
+    int w, d;
+    const char* want;
+  };
   const C cases[] = {
       {123.456, 8, 2, "  123.46"},
       {123.456, 5, 2, "*****"},
@@ -68,24 +72,23 @@ TEST(EditFormat, FixedForm) {
       {1e22, 0, 0, "10000000000000000000000."},
       {1.5, 0, 1, "1.5"},
   };
-  for (const auto& c : cases) EXPECT_EQ(kv::edit_f(c.v, c.w, c.d), c.want) << c.v << " F" << c.w << "." << c.d;
+  for (const auto& c : cases)
+    EXPECT_EQ(kv::edit_f(c.v, c.w, c.d), c.want) << c.v << " F" << c.w << "." << c.d;
 }
 
 TEST(EditFormat, ExponentForm) {
-  struct C { double v; int w, d, e, k; const char* want; };
+  struct C {
+    double v;
+    int w, d, e, k;
+    const char* want;
+  };
   const C cases[] = {
-      {1234.5, 10, 3, 0, 0, " 0.123E+04"},
-      {1234.5, 9, 3, 0, 0, "0.123E+04"},
-      {1234.5, 8, 3, 0, 0, ".123E+04"},
-      {1234.5, 7, 3, 0, 0, "*******"},
-      {-1234.5, 9, 3, 0, 0, "-.123E+04"},
-      {0.0, 10, 3, 0, 0, " 0.000E+00"},
-      {1235.0, 9, 2, 0, 1, " 1.24E+03"},
-      {9.9999, 9, 2, 0, 1, " 1.00E+01"},
-      {1e100, 12, 4, 0, 1, "  1.0000+100"},
-      {1e-100, 12, 4, 0, 1, "  1.0000-100"},
-      {1e100, 12, 4, 2, 1, "************"},
-      {1e5, 11, 3, 3, 1, " 1.000E+005"},
+      {1234.5, 10, 3, 0, 0, " 0.123E+04"},  {1234.5, 9, 3, 0, 0, "0.123E+04"},
+      {1234.5, 8, 3, 0, 0, ".123E+04"},     {1234.5, 7, 3, 0, 0, "*******"},
+      {-1234.5, 9, 3, 0, 0, "-.123E+04"},   {0.0, 10, 3, 0, 0, " 0.000E+00"},
+      {1235.0, 9, 2, 0, 1, " 1.24E+03"},    {9.9999, 9, 2, 0, 1, " 1.00E+01"},
+      {1e100, 12, 4, 0, 1, "  1.0000+100"}, {1e-100, 12, 4, 0, 1, "  1.0000-100"},
+      {1e100, 12, 4, 2, 1, "************"}, {1e5, 11, 3, 3, 1, " 1.000E+005"},
       {5.0, 10, 3, 0, 5, "**********"},  // scale factor outside -d < k < d+2
   };
   for (const auto& c : cases) EXPECT_EQ(kv::edit_e(c.v, c.w, c.d, c.e, c.k), c.want) << c.v;
@@ -97,10 +100,19 @@ TEST(EditFormat, GeneralFormAndIntegers) {
   EXPECT_EQ(kv::edit_g(999.6, 10, 3), " 0.100E+04");
   EXPECT_EQ(kv::edit_g(0.0, 10, 3), "  0.00    ");
 
-  struct C { long long v; int w, m; const char* want; };
+  struct C {
+    long long v;
+    int w, m;
+    const char* want;
+  };
   const C cases[] = {
-      {42, 5, -1, "   42"}, {-42, 3, -1, "-42"}, {-42, 2, -1, "**"}, {12345, 3, -1, "***"},
-      {5, 4, 3, " 005"},    {0, 3, 0, "   "},    {-2147483648LL, 0, -1, "-2147483648"},
+      {42, 5, -1, "   42"},
+      {-42, 3, -1, "-42"},
+      {-42, 2, -1, "**"},
+      {12345, 3, -1, "***"},
+      {5, 4, 3, " 005"},
+      {0, 3, 0, "   "},
+      {-2147483648LL, 0, -1, "-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(kv::edit_i(c.v, c.w, c.m), c.want) << c.v;
 }

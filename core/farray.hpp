@@ -40,7 +40,10 @@ class FArray {
 
   // Change the extents keeping the values at indices present in both shapes.
   void resize(const std::vector<int64_t>& extents, T fill = T{}) {
-    if (!allocated_) { allocate(extents, fill); return; }
+    if (!allocated_) {
+      allocate(extents, fill);
+      return;
+    }
     FArray<T> old = std::move(*this);
     allocate(extents, fill);
     for (int d = 0; d < kMaxDims; ++d) lb_[d] = old.lb_[d];
@@ -49,18 +52,27 @@ class FArray {
     if (count_of(common) == 0) return;
     std::array<int64_t, kMaxDims> i{};
     for (;;) {
-      data_[static_cast<size_t>(offset0(ext_, i))] = old.data_[static_cast<size_t>(offset0(old.ext_, i))];
+      data_[static_cast<size_t>(offset0(ext_, i))] =
+          old.data_[static_cast<size_t>(offset0(old.ext_, i))];
       int d = 0;
-      while (d < kMaxDims && ++i[d] == common[d]) { i[d] = 0; ++d; }
+      while (d < kMaxDims && ++i[d] == common[d]) {
+        i[d] = 0;
+        ++d;
+      }
       if (d == kMaxDims) break;
     }
   }
   void resize1(int64_t n, T fill = T{}) { resize({n}, fill); }
 
-  void deallocate() { data_.clear(); data_.shrink_to_fit(); allocated_ = false; rank_ = 0; }
+  void deallocate() {
+    data_.clear();
+    data_.shrink_to_fit();
+    allocated_ = false;
+    rank_ = 0;
+  }
   bool allocated() const { return allocated_; }
   int rank() const { return rank_; }
-  int64_t extent(int d) const { return ext_[d - 1]; }   // d is 1-based
+  int64_t extent(int d) const { return ext_[d - 1]; }  // d is 1-based
   int64_t lbound(int d) const { return lb_[d - 1]; }
   int64_t ubound(int d) const { return lb_[d - 1] + ext_[d - 1] - 1; }
   int64_t size() const { return static_cast<int64_t>(data_.size()); }
@@ -88,12 +100,17 @@ class FArray {
     for (int64_t x : e) n *= x;
     return n;
   }
-  static int64_t offset0(const std::array<int64_t, kMaxDims>& e, const std::array<int64_t, kMaxDims>& i) {
+  static int64_t offset0(const std::array<int64_t, kMaxDims>& e,
+                         const std::array<int64_t, kMaxDims>& i) {
     int64_t off = 0, mul = 1;
-    for (int d = 0; d < kMaxDims; ++d) { off += i[d] * mul; mul *= e[d]; }
+    for (int d = 0; d < kMaxDims; ++d) {
+      off += i[d] * mul;
+      mul *= e[d];
+    }
     return off;
   }
-  int64_t index(int64_t i1, int64_t i2, int64_t i3, int64_t i4, int64_t i5, int64_t i6, int64_t i7) const {
+  int64_t index(int64_t i1, int64_t i2, int64_t i3, int64_t i4, int64_t i5, int64_t i6,
+                int64_t i7) const {
     const int64_t ix[kMaxDims] = {i1, i2, i3, i4, i5, i6, i7};
     int64_t off = 0, mul = 1;
     for (int d = 0; d < rank_; ++d) {

@@ -45,7 +45,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/run.hpp"
+#include "core/run.hpp"
 
 namespace kv {
 

@@ -1,5 +1,5 @@
 // The main program.
-#include "frame/main_program.hpp"
+#include "program/main_program.hpp"
 
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
@@ -129,7 +129,8 @@ void QGPROG(Run& run, const ModelProgram& model) {
 
   // 13.
   if (o.useMA48 == 0 && o.luTranspose == 1) {
-    KVTO1(run, "\\n \\%\\% Sorry. You cannot LU decompose the tranpose %t", "of the LHS Matrix", 0, st);
+    KVTO1(run, "\\n \\%\\% Sorry. You cannot LU decompose the tranpose %t", "of the LHS Matrix", 0,
+          st);
     if (!st.error()) KVTO(run, "\\n   when using the MA28 routines.", st);
     if (st.error()) error_exit(run, Exit::Callee, st);
     st.set("E-Cannot LU decomp tranpose if using MA28");
@@ -174,7 +175,8 @@ void QGPROG(Run& run, const ModelProgram& model) {
       m.ALLOCATION = m.PASS == 0 ? 1 : 0;
       ++m.PASSCOUNT;
       if (m.PASS == 0) {
-        KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0, st);
+        KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0,
+              st);
       } else {
         KVTO(run, "\\n --->  Beginning the reads, formulas (etc).", st);
       }
@@ -192,8 +194,8 @@ void QGPROG(Run& run, const ModelProgram& model) {
       // pending: the extra statements of the EXS file, QGCDF, the CPU report
       // and the coefficient-values files.
       if (m.INRANGE == 0) {
-        KVTO2(run, "\\n Values of at least one coefficient are not in the %s.", "\\n (See the earlier message.)",
-              "required range", " ", 0, 0, st);
+        KVTO2(run, "\\n Values of at least one coefficient are not in the %s.",
+              "\\n (See the earlier message.)", "required range", " ", 0, 0, st);
         if (st.error()) error_exit(run, Exit::Callee, st);
         st.set("E-Coeff out of range");
         error_exit(run, Exit::Own, st);

@@ -1,0 +1,58 @@
+// The error-return trace of one routine, named once. A routine constructs
+// a Trace first thing:
+//
+//     void QGPMP(Run& run, ..., Status& st) {
+//       Trace tr(run, "QGPMP ", st);
+//       CALLEE(run, ..., st);
+//       if (st.error()) return;                 // trace line written on return
+//       if (bad) return tr.fail("E-Unexpected ACTP");  // status, blank, trace, message
+//     }
+//
+// On return, a status holding an error that this routine has not traced
+// yet gets the line "(ERROR RETURN FROM ROUTINE: name)" (PERET). An error
+// that was already in the status when the routine was entered is not the
+// routine's own and is not traced again; nor is anything written while the
+// run is ending (KVSTOP's RunEnd passing through).
+#pragma once
+
+#include <exception>
+
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv {
+
+class Trace {
+ public:
+  Trace(Run& run, Text name, Status& st)
+      : run_(run),
+        name_(name),
+        st_(st),
+        entered_error_(st.error()),
+        exceptions_(std::uncaught_exceptions()) {}
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+  ~Trace();
+
+  // The routine's own error: sets the status to msg and writes a blank
+  // line, the trace line and the message (PERETM).
+  void fail(Text msg);
+  // As fail, after the fatal internal-error banner (KVPGER on the terminal).
+  void internal(Text msg);
+  // The routine has written its trace itself, or returns its error without
+  // a trace line as the original does: nothing more is written.
+  void traced() { done_ = true; }
+
+  Text name() const { return name_; }
+
+ private:
+  Run& run_;
+  Text name_;
+  Status& st_;
+  bool entered_error_;
+  int exceptions_;
+  bool done_ = false;
+};
+
+}  // namespace kv

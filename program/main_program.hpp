@@ -1,0 +1,39 @@
+// The main program shared by both models: its defaults, start-up, its own
+// command-line words, the pass loop over the model's statement routines
+// (pass 0, the preliminary pass, then pass 1), the close-down through KVSTOP
+// and its three error exits.
+//
+// A model gives its name, identification line and its table of statement
+// routines; models/<model>/main.cpp is
+//     int main(int argc, char** argv) { return kv::program_main(model, argc, argv); }
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "frame/program_state.hpp"
+#include "program/program_words.hpp"
+
+namespace kv {
+
+// A statement routine M00001, M00002, ...: carries out its block of the
+// model's statements; reads the pass state from run.mod<QGPROGM>().
+using StatementRoutine = void (*)(Run& run, Status& st);
+
+struct ModelProgram {
+  std::string name;    // program name, e.g. "TESSAREX"
+  std::string idline;  // identification line
+  std::vector<StatementRoutine> statements;
+};
+
+// Runs the program; ends through KVSTOP (which throws RunEnd).
+[[noreturn]] void QGPROG(Run& run, const ModelProgram& model);
+
+// The whole process: keeps the command line, runs QGPROG and returns the
+// exit code.
+int program_main(const ModelProgram& model, int argc, char** argv);
+
+}  // namespace kv
