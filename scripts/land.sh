@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Lands the current branch of a worktree on main: one landing at a time,
+# rebased on the newest main, built, layer-checked and tested, then main is
+# fast-forwarded. Usage (from the worktree): bash scripts/land.sh
+set -euo pipefail
+cd "$(git rev-parse --show-toplevel)"
+branch=$(git rev-parse --abbrev-ref HEAD)
+[ "$branch" != main ] || { echo "land from a worktree branch, not main"; exit 2; }
+[ -z "$(git status --porcelain --untracked-files=no)" ] || { echo "commit first"; exit 2; }
+main_tree=$(git worktree list --porcelain | awk '/^worktree /{w=$2} /^branch refs\/heads\/main$/{print w}')
+exec 9>/tmp/modelkit-land.lock
+flock 9
+git rebase main
+bash scripts/check_layers.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j 8
+(cd build && ctest --output-on-failure -j 8 --timeout 300)
+git -C "$main_tree" merge --ff-only "$branch"
+echo "landed $branch on main"
