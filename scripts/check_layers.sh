@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-layers=(core frame startup hafile modules cmdfile modelfiles includes output extras simulation program models)
+layers=(core frame startup hafile modules cmdfile output modelfiles includes extras simulation program models)
 
 # "including-file included-file" pairs allowed against the direction.
 allowed=(
