@@ -207,7 +207,9 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
   }
   Placement pl{vec};
   pl.base = first - 1;
-  int64_t m = 1;
+  // An empty array places nothing: its strides stay 0, so that huge sizes
+  // beside a zero one never multiply past 64 bits.
+  int64_t m = prod > 0 ? 1 : 0;
   for (int i = 0; i < 7; ++i) {
     pl.stride[i] = m;
     m *= std::max(sizes[i], 0);

@@ -237,6 +237,27 @@ TEST_F(Crafted, BlockedReaderRefusals) {
   close(60);
 }
 
+TEST_F(Crafted, BlockedReaderWithAZeroSizeAfterHugeOnes) {
+  // The sizes record of an empty array whose other sizes are huge: the
+  // product is 0, so nothing is placed; the strides must not overflow.
+  open_new(60, "z.bin");
+  kv::PayloadOut o;
+  o.blanks(4);
+  o.int4(1);
+  o.int4(7);
+  for (int v : {2147483647, 2147483647, 2147483647, 0, 1, 1, 1}) o.int4(v);
+  ASSERT_EQ(kv::ha::write_record(run, 60, o, false), 0);
+  close(60);
+  open_old(60, "z.bin");
+  int sz[7];
+  std::vector<float> w(4, 7.0f);
+  Status a;
+  kv::RD7RB1(run, 60, "    ", 4, w.data(), 1, sz, a);
+  EXPECT_EQ(sz[3], 0);
+  EXPECT_EQ(w, std::vector<float>(4, 7.0f));
+  close(60);
+}
+
 TEST_F(Crafted, LongTextsAsPieces) {
   open_new(60, "p.har");
   kv::PUTCSHA(run, std::string(2500, 'a'), 60, "TEXT", "t", 1000, st);
