@@ -1,10 +1,13 @@
 // Benchmark: a real array of at least 100 MB written to a header-array file
-// and read back, against the same bytes written and read with plain
-// buffered I/O in the same run. Reports both times and their ratio (the
-// target is at most 1.5).
+// and read back, against the same bytes written with one write and read
+// with one read, in the same run. Reports the median times and the median
+// of the runs' ratios (the target is at most 1.2).
 //
 //   build/bin/ha_roundtrip [folder] [megabytes]
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdio>
@@ -56,23 +59,36 @@ bool header_array_roundtrip(const std::string& path, const std::vector<float>& a
   return !st.error();
 }
 
+// The floor: the same bytes with one write and one read of the whole
+// buffer into a fresh file (looping only where the system returns less).
 bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::vector<float>& back,
                      double& secs) {
+  std::remove(path.c_str());
   const double t0 = now();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const size_t chunk = 8000;
-  for (size_t i = 0; i < a.size(); i += chunk)
-    std::fwrite(a.data() + i, sizeof(float), std::min(chunk, a.size() - i), f);
-  std::fclose(f);
-  f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  size_t got = 0;
-  for (size_t i = 0; i < back.size(); i += chunk)
-    got += std::fread(back.data() + i, sizeof(float), std::min(chunk, back.size() - i), f);
-  std::fclose(f);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  const char* p = reinterpret_cast<const char*>(a.data());
+  size_t left = a.size() * sizeof(float);
+  while (left > 0) {
+    const ssize_t w = ::write(fd, p, left);
+    if (w <= 0) return ::close(fd), false;
+    p += w;
+    left -= static_cast<size_t>(w);
+  }
+  if (::close(fd) != 0) return false;
+  fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  char* q = reinterpret_cast<char*>(back.data());
+  left = back.size() * sizeof(float);
+  while (left > 0) {
+    const ssize_t r = ::read(fd, q, left);
+    if (r <= 0) return ::close(fd), false;
+    q += r;
+    left -= static_cast<size_t>(r);
+  }
+  ::close(fd);
   secs = now() - t0;
-  return got == back.size();
+  return true;
 }
 
 }  // namespace
@@ -88,21 +104,36 @@ int main(int argc, char** argv) {
   std::vector<float> back(a.size());
   const std::string ha = dir + "/ha_roundtrip_" + std::to_string(getpid()) + ".har";
   const std::string raw = dir + "/ha_roundtrip_" + std::to_string(getpid()) + ".raw";
-  double tp = 0, th = 0, best_p = 1e30, best_h = 1e30;
-  for (int rep = 0; rep < 3; ++rep) {
+  // Both sides write fresh files and read them back, interleaved, so that
+  // they meet the same page-cache state; the median ratio is reported.
+  constexpr int kReps = 7;
+  std::vector<double> ratios, tps, ths;
+  for (int rep = 0; rep < kReps; ++rep) {
+    double tp = 0, th = 0;
+    std::remove(ha.c_str());
+    const bool ha_first = rep % 2 == 1;
+    if (ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th))
+      return std::fprintf(stderr, "header-array I/O failed\n"), 1;
     if (!plain_roundtrip(raw, a, back, tp)) return std::fprintf(stderr, "plain I/O failed\n"), 1;
-    if (!header_array_roundtrip(ha, a, n1, n2, back, th))
+    if (back != a) return std::fprintf(stderr, "values read back differ\n"), 1;
+    if (!ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th))
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
     if (back != a) return std::fprintf(stderr, "values read back differ\n"), 1;
-    best_p = std::min(best_p, tp);
-    best_h = std::min(best_h, th);
+    tps.push_back(tp);
+    ths.push_back(th);
+    ratios.push_back(th / tp);
   }
   std::remove(ha.c_str());
   std::remove(raw.c_str());
-  std::printf("array of %zu reals (%.1f MB) written and read back, best of 3\n", a.size(),
-              static_cast<double>(a.size()) * 4 / 1048576.0);
-  std::printf("  plain buffered I/O : %8.3f s\n", best_p);
-  std::printf("  header-array file  : %8.3f s\n", best_h);
-  std::printf("  ratio              : %8.2f (target at most 1.5)\n", best_h / best_p);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("array of %zu reals (%.1f MB) written and read back, %d interleaved runs\n", a.size(),
+              static_cast<double>(a.size()) * 4 / 1048576.0, kReps);
+  std::printf("  one write and one read : %8.3f s (median)\n", median(tps));
+  std::printf("  header-array file      : %8.3f s (median)\n", median(ths));
+  std::printf("  ratio                  : %8.2f (median of the runs' ratios; target at most 1.2)\n",
+              median(ratios));
   return 0;
 }
