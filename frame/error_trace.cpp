@@ -93,15 +93,22 @@ Trace::~Trace() {
 
 void Trace::fail(Text msg) {
   st_.set(msg);
+  fail();
+}
+
+void Trace::fail() {
   PERETM(run_, name_, st_.text());
   done_ = true;
 }
 
 void Trace::internal(Text msg) {
   st_.set(msg);
+  internal();
+}
+
+void Trace::internal() {
   KVPGER(run_, 0);
-  PERETM(run_, name_, st_.text());
-  done_ = true;
+  fail();
 }
 
 }  // namespace kv

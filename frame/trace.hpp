@@ -38,8 +38,13 @@ class Trace {
   // The routine's own error: sets the status to msg and writes a blank
   // line, the trace line and the message (PERETM).
   void fail(Text msg);
+  // The routine's own error, already set in the status by a check that
+  // writes no trace (TSTLEI, an I/O report ...): the blank line, the trace
+  // line and the status text.
+  void fail();
   // As fail, after the fatal internal-error banner (KVPGER on the terminal).
   void internal(Text msg);
+  void internal();
   // The routine has written its trace itself, or returns its error without
   // a trace line as the original does: nothing more is written.
   void traced() { done_ = true; }

@@ -13,13 +13,13 @@
 namespace kv {
 namespace {
 
-bool write_header(Run& run, int unit, Text header, Text name, Status& st) {
+bool write_header(Run& run, int unit, Text header, Trace& tr, Status& st) {
   PayloadOut o;
   o.text(header, 4);
-  return ha::put(run, unit, o, true, name, st);
+  return ha::put(run, unit, o, true, tr, st);
 }
 
-bool write_def(Run& run, int unit, Text type, Text longname, int ndim, const int* sizes, Text name,
+bool write_def(Run& run, int unit, Text type, Text longname, int ndim, const int* sizes, Trace& tr,
                Status& st) {
   ArrayDef d;
   d.type = type;
@@ -29,33 +29,28 @@ bool write_def(Run& run, int unit, Text type, Text longname, int ndim, const int
   for (int i = 0; i < ndim; ++i) d.sizes[i] = sizes[i];
   PayloadOut o;
   encode_array_def(o, d);
-  return ha::put(run, unit, o, true, name, st);
+  return ha::put(run, unit, o, true, tr, st);
 }
 
-void echo2(Run& run, Text header, Text first, int a, int b, Text name, Status& st) {
+// The echo line; a failed message is the routine's error.
+void echo2(Run& run, Text header, Text first, int a, int b, Status& st) {
   if (ha::is_xx(header)) return;
   if (!ha::echo_on(run)) return;
   Status ms = st;
   KVTO2(run, first, " written. Header '%s')", header, " ", a, b, ms);
-  if (ms.error()) {
-    st = ms;
-    PERET(run, name);
-  }
+  if (ms.error()) st = ms;
 }
 
 // Header check, header record and array-definition record of a
 // two-dimensional array.
-bool begin_2d(Run& run, int unit, Text header, Text type, Text longname, int n1, int n2, Text name,
+bool begin_2d(Run& run, int unit, Text header, Text type, Text longname, int n1, int n2, Trace& tr,
               Status& st) {
   FixedStr<70> ln;
   CKHLN(run, header, longname, ln.c, 70, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
-  if (!write_header(run, unit, header, name, st)) return false;
+  if (st.error()) return false;
+  if (!write_header(run, unit, header, tr, st)) return false;
   const int sz[2] = {n1, n2};
-  return write_def(run, unit, type, ln, 2, sz, name, st);
+  return write_def(run, unit, type, ln, 2, sz, tr, st);
 }
 
 // A two-dimensional array: header and definition records, the data
@@ -63,38 +58,39 @@ bool begin_2d(Run& run, int unit, Text header, Text type, Text longname, int n1,
 template <class Write>
 void put_2d(Run& run, int unit, Text header, bool real, Text longname, int n1, int n2, Text name,
             Write write, Status& st) {
+  Trace tr(run, name, st);
   const int cap = real ? ha_mmrlr(run) : ha_mmrli(run);
-  if (!begin_2d(run, unit, header, real ? "2R" : "2I", longname, n1, n2, name, st)) return;
+  if (!begin_2d(run, unit, header, real ? "2R" : "2I", longname, n1, n2, tr, st)) return;
   write(cap);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   const Text what = real ? "  (Real matrix with %i rows and %i columns"
                          : "  (Integer matrix with %i rows and %i columns";
-  echo2(run, header, what, n1, n2, name, st);
+  echo2(run, header, what, n1, n2, st);
 }
 
 }  // namespace
 
 void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used,
            Text longname, Status& st) {
-  const Text name = "PUTCV";
+  Trace tr(run, "PUTCV", st);
   const int cap = ha_mmrlch(run);
   FixedStr<70> ln;
   CKHLN(run, header, longname, ln.c, 70, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (used < 1) {
     TSTLEI(run, 1, used, "E 1 110", st);
-    return PERETM(run, name, st.text());
+    return tr.fail();
   }
   if (used > strs.elen) {
     TSTLEI(run, used, strs.elen, "E 1 120", st);
-    return PERETM(run, name, st.text());
+    return tr.fail();
   }
-  if (!write_header(run, unit, header, name, st)) return;
+  if (!write_header(run, unit, header, tr, st)) return;
   const int sz[2] = {n, used};
-  if (!write_def(run, unit, "1C", ln, 2, sz, name, st)) return;
+  if (!write_def(run, unit, "1C", ln, 2, sz, tr, st)) return;
   XMPWCB(run, unit, dcount, strs, first, n, used, cap, ha::kBlanks4, st);
-  if (st.error()) return PERET(run, name);
-  echo2(run, header, "  (%i character strings, each of length %i", n, used, name, st);
+  if (st.error()) return;
+  echo2(run, header, "  (%i character strings, each of length %i", n, used, st);
 }
 
 void PUTIV(Run& run, int unit, Text header, const int32_t* store, int dsize, int first, int n1,
@@ -129,23 +125,23 @@ void PUTRS(Run& run, int unit, Text header, const float* store, int d1, int d2, 
 
 void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2, int n1, int n2,
            Text longname, Status& st) {
+  Trace tr(run, "PUTIM", st);
   PUTIS(run, unit, header, store, d1, d2, 1, 1, n1, n2, longname, st);
-  if (st.error()) PERET(run, "PUTIM");
 }
 
 void PUTRM(Run& run, int unit, Text header, const float* store, int d1, int d2, int n1, int n2,
            Text longname, Status& st) {
+  Trace tr(run, "PUTRM", st);
   PUTRS(run, unit, header, store, d1, d2, 1, 1, n1, n2, longname, st);
-  if (st.error()) PERET(run, "PUTRM");
 }
 
 void PUTCSHA(Run& run, Text longtext, int unit, Text header, Text longname, int piece, Status& st) {
-  const Text name = "PUTCSHA";
+  Trace tr(run, "PUTCSHA", st);
   const int l = QBSLL(longtext);
-  if (piece < 1) return ha::internal(run, name, "E-Unexpected piece length", st);
+  if (piece < 1) return tr.internal("E-Unexpected piece length");
   const int n = (l - 1) / piece + 1;
-  if (n > 10) return ha::internal(run, name, "E-LocalMaxNumStrings is too small", st);
-  if (piece > 1024 && l > 1024) return ha::internal(run, name, "E-LocalMaxLen is too small", st);
+  if (n > 10) return tr.internal("E-LocalMaxNumStrings is too small");
+  if (piece > 1024 && l > 1024) return tr.internal("E-LocalMaxLen is too small");
   std::vector<FixedStr<1024>> slots(10);
   for (int i = 1; i <= n; ++i) {
     const int a = (i - 1) * piece + 1;
@@ -153,25 +149,24 @@ void PUTCSHA(Run& run, Text longtext, int unit, Text header, Text longname, int 
     slots[i - 1] = longtext.sub(a, b);
   }
   PUTCV(run, unit, header, CStrs(slots), 10, 1, n, piece, longname, st);
-  if (st.error()) PERET(run, name);
 }
 
 void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
             const int n[7], int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab,
             Text longname, int reccap, int echo, Status& st) {
-  const Text name = "PUT7RE";
+  Trace tr(run, "PUT7RE", st);
   FixedStr<70> ln;
   CKHLN(run, header, longname, ln.c, 70, st);
-  if (st.error()) return PERET(run, name);
-  if (!write_header(run, unit, header, name, st)) return;
+  if (st.error()) return;
+  if (!write_header(run, unit, header, tr, st)) return;
   const bool re = setinfo != 0;
-  if (!write_def(run, unit, re ? "RE" : "RL", ln, 7, n, name, st)) return;
+  if (!write_def(run, unit, re ? "RE" : "RL", ln, 7, n, tr, st)) return;
   if (re) {
     const int a = si.nargs;
-    if (a < 0 || a > 7) return ha::internal(run, name, "E-Unexpected ACDIM", st);
+    if (a < 0 || a > 7) return tr.internal("E-Unexpected ACDIM");
     if (si.dimsmatch) {
       for (int i = a; i < 7; ++i)
-        if (n[i] > 1) return ha::internal(run, name, "E-ACDIM,ARDIM problem", st);
+        if (n[i] > 1) return tr.internal("E-ACDIM,ARDIM problem");
     }
     SetElementRec r;
     r.dimsmatch = si.dimsmatch != 0;
@@ -189,12 +184,12 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
           if (own[i]) ++r.nelarrays;
         } else if (c == 'e') {
           const int q = si.elpos[i];
-          if (q < 1 || q > eltabsize) return ha::internal(run, name, "E-Unexpected ELAD", st);
+          if (q < 1 || q > eltabsize) return tr.internal("E-Unexpected ELAD");
           r.elnames[r.nelnames++] = Text(eltab.at(q), eltab.elen);
         } else if (c != 'u') {
           FixedStr<70> m("E-Unexpected STELST ");
           m[21] = c;
-          return ha::internal(run, name, m, st);
+          return tr.internal(m);
         }
       }
     }
@@ -205,7 +200,7 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
     }
     PayloadOut o;
     encode_set_element(o, r);
-    if (!ha::put(run, unit, o, false, name, st)) return;
+    if (!ha::put(run, unit, o, false, tr, st)) return;
     const int cap = ha_mmrlch(run);
     int written = 0;
     for (int i = 0; i < a && si.setknown; ++i) {
@@ -213,36 +208,33 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
       const int q = si.elpos[i];
       const int ni = n[i];
       if (ni > 0 && (q < 1 || int64_t(q) + ni - 1 > eltabsize))
-        return ha::internal(run, name, "E-Unexpected ELAD", st);
+        return tr.internal("E-Unexpected ELAD");
       std::vector<FixedStr<12>> names(static_cast<size_t>(std::max(ni, 1)));
       for (int e = 0; e < ni; ++e)
         names[static_cast<size_t>(e)] = Text(eltab.at(q + e), eltab.elen);
       XMPWCB(run, unit, std::max(ni, 1), CStrs(names), 1, ni, 12, cap, ha::kBlanks4, st);
-      if (st.error()) return PERET(run, name);
+      if (st.error()) return;
       ++written;
     }
     if (written != r.nelarrays) {
       TSTEQI(run, written, r.nelarrays, "E 1 160", st);
-      return PERETM(run, name, st.text());
+      return tr.fail();
     }
   }
   WR7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, n, reccap, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (echo != 0) {
     Status es = st;
     RPRWHS(run, "w", "r", 7, n, true, header, 78, es);
-    if (es.error()) {
-      st = es;
-      PERET(run, name);
-    }
+    if (es.error()) st = es;
   }
 }
 
 void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
            const int n[7], Text longname, int reccap, int echo, Status& st) {
+  Trace tr(run, "PUT7R", st);
   HaSetInfo none;
   PUT7RE(run, unit, header, store, d, s, n, 0, none, 0, CStrs(), longname, reccap, echo, st);
-  if (st.error()) PERET(run, "PUT7R");
 }
 
 }  // namespace kv

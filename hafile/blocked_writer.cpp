@@ -40,12 +40,12 @@ BlockPlan plan_blocks(const int n[7], int64_t c) {
 
 void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7],
            const float* store, const int s[7], const int n[7], int reccap, Status& st) {
-  const Text name = "WR7RM";
+  Trace tr(run, "WR7RM", st);
   const bool seq = access.sv() == "seq";
   const bool dir = access.sv() == "dir";
-  if (!seq && !dir) return ha::fail(run, name, "E-Unexpected access type", st);
+  if (!seq && !dir) return tr.fail("E-Unexpected access type");
   const int64_t c = seq ? int64_t(reccap) - 4 : int64_t(reccap) - 20;
-  if (c < 1) return ha::internal(run, name, "E-MMRECL too small", st);
+  if (c < 1) return tr.internal("E-MMRECL too small");
   const BlockPlan b = plan_blocks(n, c);
   const int64_t krec = seq ? 1 + 2 * b.blocks : 1 + b.blocks;
   int64_t stride[7];
@@ -57,13 +57,13 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
   int recno = firstrec;
   PayloadOut o;
   auto emit = [&](bool known) -> bool {
-    if (seq) return ha::put(run, unit, o, known, name, st);
+    if (seq) return ha::put(run, unit, o, known, tr, st);
     const int ios = ha::write_direct(run, unit, recno, o);
     if (ios != 0) {
       Status ms;
       KVTO1(run, " Writing to record number %i.", " ", recno, ms);
       KVWERR(run, unit, ios, st);
-      PERETM(run, name, st.text());
+      tr.fail();
       return false;
     }
     ++recno;
@@ -158,7 +158,7 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
     if (dd == 7) break;
   }
   if (b.k < 7 && count != 1) {
-    return ha::internal(run, name, "E-Unexpected KREC", st);
+    return tr.internal("E-Unexpected KREC");
   }
 }
 

@@ -13,19 +13,19 @@
 namespace kv {
 namespace {
 
-bool blanks_ok(Run& run, PayloadIn& in, Text blanks, Text code, Text name, Status& st) {
+bool blanks_ok(Run& run, PayloadIn& in, Text blanks, Text code, Trace& tr, Status& st) {
   const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
   if (!b) return true;  // a short record is reported by the caller
   if (std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) == 0) return true;
   TSTEQC(run, Text(reinterpret_cast<const char*>(b), blanks.len), blanks, code, st);
   if (!st.error()) st.set(code);
-  PERETM(run, name, st.text());
+  tr.fail();
   return false;
 }
 
 // How a 1-dimensional reader stores and checks.
 struct Counted1 {
-  Text name;
+  Trace& tr;
   char* base;  // element i at base + (i - 1) * stride
   int stride;
   int width;  // bytes read per value
@@ -39,6 +39,7 @@ struct Counted1 {
 
 void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int& nread,
                   Status& st) {
+  Trace& tr = c.tr;
   int64_t p = first, sum = 0;
   int prev = 0;
   bool firstrec = true;
@@ -46,7 +47,7 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
   nread = 0;
   for (;;) {
     int ios = ha::read_record(run, unit, buf);
-    if (ios != 0) return ha::read_report(run, unit, ios, c.form, c.name, st);
+    if (ios != 0) return ha::read_report(run, unit, ios, c.form, tr, st);
     PayloadIn in(buf);
     if (c.hasblanks) in.take(static_cast<size_t>(c.blanks.len));
     const int tocome = in.int4();
@@ -54,25 +55,25 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     const int h = in.int4();
     const unsigned char* vals = nullptr;
     if (h > 0) vals = in.take(static_cast<size_t>(h) * static_cast<size_t>(c.width));
-    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), c.form, c.name, st);
-    if (!ha::check_le(run, 0, h, "E 1 210", c.name, st)) return;
-    if (!ha::check_le(run, h, total, "E 1 220", c.name, st)) return;
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), c.form, tr, st);
+    if (!ha::check_le(run, 0, h, "E 1 210", tr, st)) return;
+    if (!ha::check_le(run, h, total, "E 1 220", tr, st)) return;
     if (c.hasblanks) {
       PayloadIn b(buf);
-      if (!blanks_ok(run, b, c.blanks, "E 2 225", c.name, st)) return;
+      if (!blanks_ok(run, b, c.blanks, "E 2 225", tr, st)) return;
     }
-    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 230", c.name, st)) return;
+    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 230", tr, st)) return;
     if (firstrec) {
       nread = total;
       if (c.incpar) {
         const int64_t need = int64_t(first) - 1 + total;
         INCPAR(run, static_cast<int>(std::min<int64_t>(need, INT32_MAX)), cap, c.capname, st);
-        if (st.error()) return PERET(run, c.name);
-      } else if (!ha::check_le(run, int64_t(first) - 1 + total, cap, "E 3 240", c.name, st)) {
+        if (st.error()) return;
+      } else if (!ha::check_le(run, int64_t(first) - 1 + total, cap, "E 3 240", tr, st)) {
         return;
       }
     }
-    if (!ha::check_eq(run, total, nread, "E 4 250", c.name, st)) return;
+    if (!ha::check_eq(run, total, nread, "E 4 250", tr, st)) return;
     // Values within the capacity only.
     const int64_t room = std::max<int64_t>(0, int64_t(cap) - p + 1);
     const int64_t n = std::min<int64_t>(std::max(h, 0), room);
@@ -85,12 +86,12 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     firstrec = false;
     if (tocome <= 1) break;
   }
-  ha::check_eq(run, sum, nread, "E 4 260", c.name, st);
+  ha::check_eq(run, sum, nread, "E 4 260", tr, st);
 }
 
 // Two-dimensional records; put(i, j, src) stores value (i, j) of the array.
 template <class Place>
-void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, Place place,
+void read_2d(Run& run, Trace& tr, int unit, Text blanks, int& rows, int& cols, Place place,
              Status& st) {
   int64_t count = 0;
   int prev = 0;
@@ -98,33 +99,33 @@ void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, P
   std::vector<unsigned char> buf;
   for (;;) {
     int ios = ha::read_record(run, unit, buf);
-    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+    if (ios != 0) return ha::read_report(run, unit, ios, 's', tr, st);
     PayloadIn in(buf);
     in.take(static_cast<size_t>(blanks.len));
     const int tocome = in.int4();
     const int n1 = in.int4(), n2 = in.int4();
     const int lo1 = in.int4(), hi1 = in.int4(), lo2 = in.int4(), hi2 = in.int4();
-    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     PayloadIn b(buf);
-    if (!blanks_ok(run, b, blanks, "E 2 205", name, st)) return;
-    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 210", name, st)) return;
-    if (!ha::check_le(run, 1, lo1, "E 2 220", name, st)) return;
-    if (!ha::check_le(run, 1, lo2, "E 2 230", name, st)) return;
-    if (n1 > 0 && !ha::check_le(run, lo1, hi1, "E 2 240", name, st)) return;
-    if (n2 > 0 && !ha::check_le(run, lo2, hi2, "E 2 250", name, st)) return;
-    if (!ha::check_le(run, hi1, n1, "E 2 260", name, st)) return;
-    if (!ha::check_le(run, hi2, n2, "E 2 270", name, st)) return;
+    if (!blanks_ok(run, b, blanks, "E 2 205", tr, st)) return;
+    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 210", tr, st)) return;
+    if (!ha::check_le(run, 1, lo1, "E 2 220", tr, st)) return;
+    if (!ha::check_le(run, 1, lo2, "E 2 230", tr, st)) return;
+    if (n1 > 0 && !ha::check_le(run, lo1, hi1, "E 2 240", tr, st)) return;
+    if (n2 > 0 && !ha::check_le(run, lo2, hi2, "E 2 250", tr, st)) return;
+    if (!ha::check_le(run, hi1, n1, "E 2 260", tr, st)) return;
+    if (!ha::check_le(run, hi2, n2, "E 2 270", tr, st)) return;
     if (firstrec) {
       rows = n1;
       cols = n2;
-      if (!place.room(n1, n2, name, st)) return;
+      if (!place.room(n1, n2, tr, st)) return;
     }
-    if (!ha::check_eq(run, n1, rows, "E 3 330", name, st)) return;
-    if (!ha::check_eq(run, n2, cols, "E 3 340", name, st)) return;
+    if (!ha::check_eq(run, n1, rows, "E 3 330", tr, st)) return;
+    if (!ha::check_eq(run, n2, cols, "E 3 340", tr, st)) return;
     const int64_t r = std::max<int64_t>(0, int64_t(hi1) - lo1 + 1);
     const int64_t c = std::max<int64_t>(0, int64_t(hi2) - lo2 + 1);
     const unsigned char* v = (r * c > 0) ? in.take(static_cast<size_t>(r * c * 4)) : nullptr;
-    if (r * c > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    if (r * c > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     if (v)
       for (int64_t j = 0; j < c; ++j)
         place.column(lo1, static_cast<int>(lo2 + j), r, v + j * r * 4);
@@ -133,7 +134,7 @@ void read_2d(Run& run, Text name, int unit, Text blanks, int& rows, int& cols, P
     firstrec = false;
     if (tocome <= 1) break;
   }
-  ha::check_eq(run, count, int64_t(rows) * cols, "E 4 360", name, st);
+  ha::check_eq(run, count, int64_t(rows) * cols, "E 4 360", tr, st);
 }
 
 template <class T>
@@ -142,9 +143,9 @@ struct Place1 {
   T* store;
   int cap, first;
   int n1 = 0;
-  bool room(int r, int c, Text name, Status& st) {
+  bool room(int r, int c, Trace& tr, Status& st) {
     n1 = r;
-    return ha::check_le(run, int64_t(first) + int64_t(r) * c - 1, cap, "E 3 310", name, st);
+    return ha::check_le(run, int64_t(first) + int64_t(r) * c - 1, cap, "E 3 310", tr, st);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;  // an empty array may have no store at all
@@ -158,9 +159,9 @@ struct Place2 {
   Run& run;
   T* store;
   int d1, d2, i0, j0;
-  bool room(int r, int c, Text name, Status& st) {
-    if (!ha::check_le(run, int64_t(i0) - 1 + r, d1, "E 3 310", name, st)) return false;
-    return ha::check_le(run, int64_t(j0) - 1 + c, d2, "E 3 320", name, st);
+  bool room(int r, int c, Trace& tr, Status& st) {
+    if (!ha::check_le(run, int64_t(i0) - 1 + r, d1, "E 3 310", tr, st)) return false;
+    return ha::check_le(run, int64_t(j0) - 1 + c, d2, "E 3 320", tr, st);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;
@@ -172,48 +173,52 @@ struct Place2 {
 template <class T>
 void xr1(Run& run, Text name, int unit, int cap, T* store, int first, int& rows, int& cols,
          Text blanks, Status& st) {
-  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
-  if (!ha::check_le(run, first, cap, "E 1 120", name, st)) return;
+  Trace tr(run, name, st);
+  if (!ha::check_le(run, 1, first, "E 1 110", tr, st)) return;
+  if (!ha::check_le(run, first, cap, "E 1 120", tr, st)) return;
   Place1<T> p{run, store, cap, first};
-  read_2d(run, name, unit, blanks, rows, cols, p, st);
+  read_2d(run, tr, unit, blanks, rows, cols, p, st);
 }
 
 template <class T>
 void xr2(Run& run, Text name, int unit, int d1, int d2, T* store, int i0, int j0, int& rows,
          int& cols, Text blanks, Status& st) {
-  if (!ha::check_le(run, 1, i0, "E 1 110", name, st)) return;
-  if (!ha::check_le(run, 1, j0, "E 1 120", name, st)) return;
-  if (!ha::check_le(run, i0, d1, "E 1 130", name, st)) return;
-  if (!ha::check_le(run, j0, d2, "E 1 140", name, st)) return;
+  Trace tr(run, name, st);
+  if (!ha::check_le(run, 1, i0, "E 1 110", tr, st)) return;
+  if (!ha::check_le(run, 1, j0, "E 1 120", tr, st)) return;
+  if (!ha::check_le(run, i0, d1, "E 1 130", tr, st)) return;
+  if (!ha::check_le(run, j0, d2, "E 1 140", tr, st)) return;
   Place2<T> p{run, store, d1, d2, i0, j0};
-  read_2d(run, name, unit, blanks, rows, cols, p, st);
+  read_2d(run, tr, unit, blanks, rows, cols, p, st);
 }
 
 // The counted 1-dimensional readers but XMRCBD: values of elen bytes each,
 // stored whole; the capacity checked by INCPAR (incpar) or with "E 3 240".
 void read_1d(Run& run, Text name, int unit, int cap, char* base, int elen, int first, int& nread,
              bool hasblanks, Text blanks, bool incpar, Text capname, Status& st) {
+  Trace tr(run, name, st);
   nread = 0;
-  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
-  if (!ha::check_le(run, first, cap, "E 1 120", name, st)) return;
-  Counted1 c{name, base, elen, elen, elen, hasblanks, blanks, incpar, capname, 'k'};
+  if (!ha::check_le(run, 1, first, "E 1 110", tr, st)) return;
+  if (!ha::check_le(run, first, cap, "E 1 120", tr, st)) return;
+  Counted1 c{tr, base, elen, elen, elen, hasblanks, blanks, incpar, capname, 'k'};
   read_counted(run, c, unit, cap, first, nread, st);
 }
 
 void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, Status& st) {
-  if (!ha::check_le(run, 1, nseq, "E 1 110", name, st)) return;
+  Trace tr(run, name, st);
+  if (!ha::check_le(run, 1, nseq, "E 1 110", tr, st)) return;
   const int bl = hasblanks ? blanks.len : 0;
   std::vector<unsigned char> b(static_cast<size_t>(bl + 4));
   auto rec = [&](int& t, Text bcode) -> bool {
     const int ios = ha::read_prefix(run, unit, b.data(), bl + 4);
     if (ios != 0) {
-      ha::read_report(run, unit, ios, 's', name, st);
+      ha::read_report(run, unit, ios, 's', tr, st);
       return false;
     }
     if (hasblanks && std::memcmp(b.data(), blanks.p, static_cast<size_t>(bl)) != 0) {
       TSTEQC(run, Text(reinterpret_cast<char*>(b.data()), bl), blanks, bcode, st);
       if (!st.error()) st.set(bcode);
-      PERETM(run, name, st.text());
+      tr.fail();
       return false;
     }
     t = get_int4(b.data() + bl);
@@ -222,19 +227,19 @@ void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, 
   for (int s = 0; s < nseq; ++s) {
     int t = 0;
     if (!rec(t, "E 2 115")) return;
-    if (!ha::check_le(run, 1, t, "E 2 120", name, st)) return;
+    if (!ha::check_le(run, 1, t, "E 2 120", tr, st)) return;
     if (t == 1) continue;
     int prev = t;
     for (int k = 0; k < t - 2; ++k) {
       int u = 0;
       if (!rec(u, "E 2 125")) return;
-      if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 130", name, st)) return;
+      if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 130", tr, st)) return;
       prev = u;
     }
     int u = 0;
     if (!rec(u, "E 2 135")) return;
-    if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 140", name, st)) return;
-    if (!ha::check_eq(run, u, 1, "E 2 150", name, st)) return;
+    if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 140", tr, st)) return;
+    if (!ha::check_eq(run, u, 1, "E 2 150", tr, st)) return;
   }
 }
 
@@ -242,10 +247,10 @@ void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, 
 
 void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, int lentoread,
             int& nread, Text blanks, Status& st) {
-  const Text name = "XMRCBD";
+  Trace tr(run, "XMRCBD", st);
   nread = 0;
-  if (!ha::check_le(run, 1, first, "E 1 110", name, st)) return;
-  if (!ha::check_le(run, 1, lentoread, "E 1 140", name, st)) return;
+  if (!ha::check_le(run, 1, first, "E 1 110", tr, st)) return;
+  if (!ha::check_le(run, 1, lentoread, "E 1 140", tr, st)) return;
   if (cap >= 1 && lentoread > store.elen) {
     Status ms;
     KVTO(run, "\\n  **STOP because of attempt to read", ms);
@@ -254,10 +259,10 @@ void XMRCBD(Run& run, int unit, int cap, Text capname, Strs store, int first, in
     KVTO(run, "    character variables.", ms);
     KVTO1(run, "    LENTOREAD = %i", " ", lentoread, ms);
     KVTO1(run, "    LEN(ARR(1)) = %i", " ", store.elen, ms);
-    return ha::fail(run, name, "E-ATTEMPT TO READ TOO MANY CHARACTERS", st);
+    return tr.fail("E-ATTEMPT TO READ TOO MANY CHARACTERS");
   }
   const int w = std::min(lentoread, store.elen);
-  Counted1 c{name, store.p, store.elen, lentoread, w, true, blanks, true, capname, 's'};
+  Counted1 c{tr, store.p, store.elen, lentoread, w, true, blanks, true, capname, 's'};
   read_counted(run, c, unit, cap, first, nread, st);
 }
 

@@ -52,9 +52,9 @@ FType ftype_of(Text t) {
 }  // namespace
 
 void WRCREF(Run& run, int unit, Text progline, Text ftype, Status& st) {
-  const Text name = "WRCREF";
+  Trace tr(run, "WRCREF", st);
   const FType ft = ftype_of(ftype);
-  if (ft == FType::Other) return ha::fail(run, name, "E-UNEXPECTED FILE TYPE", st);
+  if (ft == FType::Other) return tr.fail("E-UNEXPECTED FILE TYPE");
   FixedStr<70> s[3];
   s[0] = progline;
   release_text(run, s[1]);
@@ -64,7 +64,6 @@ void WRCREF(Run& run, int unit, Text progline, Text ftype, Status& st) {
       PUTCV(run, unit, "XXCR", CStrs(s), 2, 1, 2, 70, "CREATION INFORMATION", st);
       if (!st.error())
         PUTCV(run, unit, "XXCD", CStrs(s + 2), 1, 1, 1, 70, "CREATION INFORMATION", st);
-      if (st.error()) PERET(run, name);
       return;
     case FType::Formatted:
       // A failed write of these lines is not reported (as for "CREI").
@@ -86,16 +85,15 @@ void WRCREF(Run& run, int unit, Text progline, Text ftype, Status& st) {
       KVTOG(run, 'u', unit, "\\n ! This file was created %t by the program",
             "\\n !  %t\\n ! which accesses some of the routines in",
             " the KELVARO software release\\n !  %t\\n", s[2], s[0], s[1], 0, 0, 0.0f, 0.0f, st);
-      if (st.error()) PERET(run, name);
     }
   }
 }
 
 void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st) {
-  const Text name = "RCREPW";
+  Trace tr(run, "RCREPW", st);
   FType ft = ftype_of(ftype);
-  if (ft == FType::Print) return ha::internal(run, name, "E-Print file creation read error", st);
-  if (ft == FType::Other) return ha::fail(run, name, "E-UNEXPECTED FILE TYPE", st);
+  if (ft == FType::Print) return tr.internal("E-Print file creation read error");
+  if (ft == FType::Other) return tr.fail("E-UNEXPECTED FILE TYPE");
   FixedStr<70> s[3];
   bool present = false;
   int ios = 0;
@@ -104,11 +102,11 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
     KVTO(run, "\\n **ERROR reading Creation Information from this file.", ms);
     KVTO1(run, "    (FILE TYPE IS '%t'.)", ftype, 0, ms);
     KVTO1(run, " (IOSTAT value is %i.)", " ", e, ms);
-    ha::fail(run, name, "E--ERROR READING CREATION INFORMATION", st);
+    tr.fail("E--ERROR READING CREATION INFORMATION");
   };
   for (int again = 0; again < 2; ++again) {
     ha::rewind(run, unit, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     present = false;
     if (ft == FType::Header) {
       if (!report) return;
@@ -117,15 +115,15 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
       FixedStr<70> ln;
       bool found = false;
       FNDARR(run, unit, "XXCR", type, s1, s2, ln, found, st);
-      if (st.error()) return PERET(run, name);
+      if (st.error()) return;
       if (found) {
         GETCVC(run, unit, "XXCR", Strs(s), 3, 1, 2, 70, ln, st);
-        if (st.error()) return PERET(run, name);
+        if (st.error()) return;
         FNDARR(run, unit, "XXCD", type, s1, s2, ln, found, st);
-        if (st.error()) return PERET(run, name);
+        if (st.error()) return;
         if (found) {
           GETCVC(run, unit, "XXCD", Strs(s + 2), 1, 1, 1, 70, ln, st);
-          if (st.error()) return PERET(run, name);
+          if (st.error()) return;
         }
         present = true;
       }
@@ -142,7 +140,7 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
       }
       if (h.sv() != "CREI") {
         ha::rewind(run, unit, st);
-        if (st.error()) return PERET(run, name);
+        if (st.error()) return;
         break;
       }
       std::vector<unsigned char> rec;
@@ -158,7 +156,7 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
       if (!(lead == "    ")) {
         TSTEQC(run, lead, "    ", "E 3 210", st);
         if (!st.error()) st.set("E--TYPE: 3  POSITION: 210");
-        return PERETM(run, name, st.text());
+        return tr.fail();
       }
       present = true;
       break;
@@ -169,7 +167,7 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
     if (ios != 0) break;
     if (line.substr(0, 4) != "CREI") {
       ha::rewind(run, unit, st);
-      if (st.error()) return PERET(run, name);
+      if (st.error()) return;
       break;
     }
     for (int i = 0; i < 2; ++i) {
@@ -189,61 +187,58 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
           "\\n !  which accesses some of the routines in the ",
           "KELVARO software release\\n !    %t\\n", s[2], s[0], s[1], 0, 0, 0.0f, 0.0f, st);
   }
-  if (st.error()) PERET(run, name);
 }
 
 void KVWPRI(Run& run, int unit, Status& st) {
+  Trace tr(run, "KVWPRI", st);
   FixedStr<70> rel;
   release_text(run, rel);
   int32_t v[2] = {program_version(run), run.mod<KVRCONM>().KVIRCON[14]};
   PUTIV(run, unit, "XXPR", v, 2, 1, 2, 1, "Program and KELVARO Release version integers", st);
-  if (st.error()) PERET(run, "KVWPRI");
 }
 
 void WRTMDT(Run& run, int unit, Text form, Text remark, Text header, Text longname, Status& st) {
-  const Text name = "WRTMDT";
-  if (remark.len != 40) return ha::internal(run, name, "E-Unexpected TMDATE length", st);
+  Trace tr(run, "WRTMDT", st);
+  if (remark.len != 40) return tr.internal("E-Unexpected TMDATE length");
   if (form.sv() == "unformatted") {
     FixedStr<40> r(remark);
     PUTCV(run, unit, header, CStrs(&r), 1, 1, 1, 40, longname, st);
-    if (st.error()) PERET(run, name);
   } else if (form.sv() == "formatted") {
     int ios = fl_write_line(run, unit, header.sv());
     if (ios == 0) ios = fl_write_line(run, unit, remark.sv());
     if (ios != 0) {
       KVWERR(run, unit, ios, st);
-      PERETM(run, name, st.text());
+      tr.fail();
     }
   } else {
-    ha::internal(run, name, "E-Unexpected FILTYP", st);
+    tr.internal("E-Unexpected FILTYP");
   }
 }
 
 void RDTMDT(Run& run, int unit, Text form, Text header, bool& found, char* remark, int remarklen,
             FixedStr<70>& longname, Status& st) {
-  const Text name = "RDTMDT";
+  Trace tr(run, "RDTMDT", st);
   found = false;
-  if (remarklen != 40) return ha::internal(run, name, "E-Unexpected TMDATE length", st);
+  if (remarklen != 40) return tr.internal("E-Unexpected TMDATE length");
   assign_fixed(remark, 40, "??");
   longname = "?";
   if (form.sv() == "unformatted") {
     std::vector<char> buf(static_cast<size_t>(std::max(header.len, 1)));
     PSFILS(run, unit, header, buf.data(), header.len, found, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     if (!found) return;
     GETCVC(run, unit, header, Strs(remark, 40), 1, 1, 1, 40, longname, st);
-    if (st.error()) PERET(run, name);
   } else if (form.sv() == "formatted") {
-    if (header.len >= 80) return ha::internal(run, name, "E-TEMPLN too short", st);
+    if (header.len >= 80) return tr.internal("E-TEMPLN too short");
     ha::rewind(run, unit, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     std::string line;
     for (;;) {
       const int ios = fl_read_line(run, unit, line);
       if (ios == -1) return;
       if (ios != 0) {
         KVRERR(run, unit, ios, st);
-        return PERETM(run, name, st.text());
+        return tr.fail();
       }
       if (line.size() > 80) line.resize(80);
       if (eq_fixed(line, header)) break;
@@ -254,27 +249,26 @@ void RDTMDT(Run& run, int unit, Text form, Text header, bool& found, char* remar
         KVEOFE(run, unit, st);
       else
         KVRERR(run, unit, ios, st);
-      return PERETM(run, name, st.text());
+      return tr.fail();
     }
     assign_fixed(remark, 40, line);
     found = true;
   } else {
-    ha::internal(run, name, "E-Unexpected FILTYP", st);
+    tr.internal("E-Unexpected FILTYP");
   }
 }
 
 void WMODEL(Run& run, int unit, Text wtype, Text model, int version, Text ident, Status& st) {
-  const Text name = "WMODEL";
+  Trace tr(run, "WMODEL", st);
   if (wtype.sv() == "ha") {
     FixedStr<60> s[3];
     s[0] = model;
     int len = 0;
     KVPITC(run, version, s[1], len, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     s[2] = ident;
     PUTCV(run, unit, "MODL", CStrs(s), 3, 1, 3, 60,
           "Model name, version number and model identifier", st);
-    if (st.error()) PERET(run, name);
   } else if (wtype.sv() == "4b") {
     PayloadOut o;
     o.text("MODL", 4);
@@ -289,22 +283,22 @@ void WMODEL(Run& run, int unit, Text wtype, Text model, int version, Text ident,
     }
     if (ios != 0) {
       KVWERR(run, unit, ios, st);
-      PERETM(run, name, st.text());
+      tr.fail();
     }
   }
 }
 
 void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, int modellen,
             int& version, char* ident, int identlen, Status& st) {
-  const Text name = "RMODEL";
+  Trace tr(run, "RMODEL", st);
   if (!wtknown) {
     KVFLWT(run, "rd", unit, wtype, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   if (wtype == "4b") {
     char buf[4];
     POSFIL(run, unit, "MODL", buf, 4, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     std::vector<unsigned char> rec;
     int ios = ha::read_record(run, unit, rec);
     PayloadIn in(rec);
@@ -318,19 +312,19 @@ void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, i
         KVEOFE(run, unit, st);
       else
         KVRERR(run, unit, ios, st);
-      PERETM(run, name, st.text());
+      tr.fail();
     }
   } else if (wtype == "ha") {
     FixedStr<60> s[3];
     FixedStr<70> ln;
     GETCVC(run, unit, "MODL", Strs(s), 3, 1, 3, 60, ln, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     assign_fixed(model, modellen, s[0]);
     assign_fixed(ident, identlen, s[2]);
     int ok = 0;
     KVCTAI(run, s[1], ok, version, st);
-    if (st.error()) return PERET(run, name);
-    if (!ok) ha::internal(run, name, "E-Problem getting model version number", st);
+    if (st.error()) return;
+    if (!ok) tr.internal("E-Problem getting model version number");
   }
 }
 

@@ -16,7 +16,7 @@
 namespace kv {
 
 void KVDPHS(Run& run, char action, char& policy, char& occurred, int unit, Status& st) {
-  const Text name = "KVDPHS";
+  Trace tr(run, "KVDPHS", st);
   KVRCONM& rc = run.mod<KVRCONM>();
   KVDPHSM& m = run.mod<KVDPHSM>();
   auto valid_policy = [](char c) { return c == 'd' || c == 'k' || c == 'w' || c == 'i'; };
@@ -24,14 +24,14 @@ void KVDPHS(Run& run, char action, char& policy, char& occurred, int unit, Statu
     m.firstfile.blank();
     if (!valid_policy(policy)) {
       rc.set(16, 'd');
-      return ha::internal(run, name, "E-Unexpected DUPFAT value to set", st);
+      return tr.internal("E-Unexpected DUPFAT value to set");
     }
     rc.set(16, policy);
     if (occurred == 'y' || occurred == 'n') {
       rc.set(18, occurred);
     } else if (occurred != ' ') {
       rc.set(18, 'n');
-      return ha::internal(run, name, "E-Unexpected DUPOCC value to set", st);
+      return tr.internal("E-Unexpected DUPOCC value to set");
     }
     return;
   }
@@ -44,7 +44,7 @@ void KVDPHS(Run& run, char action, char& policy, char& occurred, int unit, Statu
     policy = rc.pos(16);
     if ((policy == 'd' || policy == 'k') && !st.error()) {
       st.set("E-Duplicate headers");
-      PERETM(run, name, st.text());
+      tr.fail();
     }
     return;
   }
@@ -54,12 +54,12 @@ void KVDPHS(Run& run, char action, char& policy, char& occurred, int unit, Statu
     if (!valid_policy(policy)) {
       rc.set(16, 'd');
       policy = 'd';
-      return ha::internal(run, name, "E-Unexpected value in KVRCON(16:16)", st);
+      return tr.internal("E-Unexpected value in KVRCON(16:16)");
     }
     if (occurred != 'y' && occurred != 'n') {
       rc.set(18, 'n');
       occurred = 'n';
-      return ha::internal(run, name, "E-Unexpected value in KVRCON(18:18)", st);
+      return tr.internal("E-Unexpected value in KVRCON(18:18)");
     }
     return;
   }
@@ -83,12 +83,12 @@ void KVDPHS(Run& run, char action, char& policy, char& occurred, int unit, Statu
   if (!st.error()) {
     FixedStr<70> msg("E-Unexpected ACTION=");
     msg[21] = action;
-    ha::internal(run, name, msg, st);
+    tr.internal(msg);
   }
 }
 
 void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, Status& st) {
-  const Text name = "DUPHD";
+  Trace tr(run, "DUPHD", st);
   (void)cap;
   nodup = true;
   if (count < 2) return;
@@ -128,32 +128,27 @@ void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, S
     }
   }
   if (any) KVTO(run, "**** END OF WARNING about duplicate headers.  ********\\n", ms);
-  if (ms.error()) {
-    st = ms;
-    PERET(run, name);
-  }
+  if (ms.error()) st = ms;
 }
 
 void CLNWHF(Run& run, int unit, Text closestatus, Status& st) {
-  const Text name = "CLNWHF";
+  Trace tr(run, "CLNWHF", st);
   if (closestatus.len == 6 && ha::eq_nocase(closestatus, "delete")) {
     CLSEQ(run, unit, "delete", st);
-    if (st.error()) PERET(run, name);
     return;
   }
   int count = 0;
   FixedStr<4> one[1];
   LSTHD2(run, unit, true, 1, "MMHEAD", one, count, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   std::vector<FixedStr<4>> list(static_cast<size_t>(std::max(count, 1)));
   LSTHD2(run, unit, false, std::max(count, 1), "MMHEAD", list.data(), count, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   bool nodup = true;
   DUPHD(run, static_cast<int>(list.size()), count, list.data(), nodup, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (nodup) {
     CLSEQ(run, unit, closestatus, st);
-    if (st.error()) PERET(run, name);
     return;
   }
   {
@@ -174,15 +169,15 @@ void CLNWHF(Run& run, int unit, Text closestatus, Status& st) {
       Status cs;
       CLSEQ(run, unit, "delete", cs);
     }
-    return PERET(run, name);
+    return;
   }
-  if (own.error() && !st.error()) st = own;
+  if (own.error() && !st.error()) {
+    st = own;  // KVDPHS has traced its own error
+    tr.traced();
+  }
   Status cs;
   CLSEQ(run, unit, closestatus, cs);
-  if (cs.error() && !st.error()) {
-    st = cs;
-    PERET(run, name);
-  }
+  if (cs.error() && !st.error()) st = cs;
 }
 
 }  // namespace kv

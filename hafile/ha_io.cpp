@@ -14,11 +14,11 @@
 
 namespace kv::ha {
 
-bool put(Run& run, int unit, const PayloadOut& o, bool known, Text name, Status& st) {
+bool put(Run& run, int unit, const PayloadOut& o, bool known, Trace& tr, Status& st) {
   const int ios = write_record(run, unit, o, known);
   if (ios == 0) return true;
   KVWERR(run, unit, ios, st);
-  PERETM(run, name, st.text());
+  tr.fail();
   return false;
 }
 
@@ -40,66 +40,51 @@ namespace {
 int clamp32(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
-bool check_le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st, bool banner) {
+bool check_le(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st, bool banner) {
   if (a <= b) return true;
   TSTLEI(run, clamp32(a), clamp32(b), code, st);
   if (!st.error()) st.set(code);  // the clamped values compared equal
-  if (banner) KVPGER(run, 0);
-  PERETM(run, name, st.text());
+  if (banner)
+    tr.internal();
+  else
+    tr.fail();
   return false;
 }
 
-bool check_eq(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st) {
+bool check_eq(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st) {
   if (a == b) return true;
   TSTEQI(run, clamp32(a), clamp32(b), code, st);
   if (!st.error()) st.set(code);
-  PERETM(run, name, st.text());
+  tr.fail();
   return false;
 }
 
-bool find_header(Run& run, int unit, Text header, Text name, Status& st) {
+bool find_header(Run& run, int unit, Text header, Trace& tr, Status& st) {
   if (header.len != 4) {
-    fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
+    tr.fail("E-UNEXPECTED HEADER LENGTH");
     return false;
   }
   bool found = false;
   PS4BFS(run, unit, header, found, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
+  if (st.error()) return false;
   if (found) return true;
   KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
-  fail(run, name, "E-HEADER NOT FOUND", st);
+  if (st.error()) return false;
+  tr.fail("E-HEADER NOT FOUND");
   return false;
 }
 
-int next_header(Run& run, int unit, unsigned char b[4], Text name, Status& st) {
+int next_header(Run& run, int unit, unsigned char b[4], Trace& tr, Status& st) {
   for (;;) {
     const int ios = read_prefix(run, unit, b, 4);
     if (ios == -1) return 0;
     if (ios != 0) {
       KVRERR(run, unit, ios, st);
-      PERETM(run, name, st.text());
+      tr.fail();
       return -1;
     }
     if (!all_blank(Text(reinterpret_cast<char*>(b), 4))) return 1;
   }
-}
-
-void internal(Run& run, Text name, Text msg, Status& st) {
-  st.set(msg);
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
-
-void fail(Run& run, Text name, Text msg, Status& st) {
-  st.set(msg);
-  PERETM(run, name, st.text());
 }
 
 }  // namespace kv::ha
@@ -112,15 +97,14 @@ int ha_mmrlr(Run& run) { return ha::param(run, "mmrlr"); }
 
 namespace kv::ha {
 
-void read_report(Run& run, int unit, int ios, char form, Text name, Status& st) {
+void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st) {
   Status ms;
   if (form == 'k') {
     if (ios == -1)
       KVEOFE(run, unit, st);
     else
       KVRERR(run, unit, ios, st);
-    PERETM(run, name, st.text());
-    return;
+    return tr.fail();
   }
   if (ios == -1) {
     if (form == 'd')
@@ -140,11 +124,10 @@ void read_report(Run& run, int unit, int ios, char form, Text name, Status& st) 
     st.set("E--READ ERROR");
   }
   if (ms.error()) {
-    st = ms;
-    PERET(run, name);
+    st = ms;  // traced when the routine returns
     return;
   }
-  PERETM(run, name, st.text());
+  tr.fail();
 }
 
 }  // namespace kv::ha

@@ -10,6 +10,7 @@
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/trace.hpp"
 #include "hafile/ha_payload.hpp"
 
 namespace kv::ha {
@@ -29,9 +30,9 @@ int read_prefix(Run& run, int unit, unsigned char* out, int n);
 void rewind(Run& run, int unit, Status& st);
 void backspace(Run& run, int unit, int count, Status& st);
 
-// Writes the record; on failure the write-error report, the trace of name,
-// and false.
-bool put(Run& run, int unit, const PayloadOut& o, bool known, Text name, Status& st);
+// Writes the record; on failure the write-error report, the routine's
+// trace with the status, and false.
+bool put(Run& run, int unit, const PayloadOut& o, bool known, Trace& tr, Status& st);
 
 // Installation parameter by key (record capacities).
 int param(Run& run, Text key);
@@ -44,20 +45,20 @@ bool echo_on(Run& run);
 
 // Consistency checks a <= b and a == b with the check code: on failure the
 // spelled-out code in the status (values beyond 32 bits are reported at the
-// limit), the fatal banner when asked, the trace of name, and false.
-bool check_le(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st,
+// limit), the fatal banner when asked, the routine's trace, and false.
+bool check_le(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st,
               bool banner = false);
-bool check_eq(Run& run, int64_t a, int64_t b, Text code, Text name, Status& st);
+bool check_eq(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st);
 
 // The header's length checked, then searched for from the current
 // position; an absent header gets the reader's note and "E-HEADER NOT
-// FOUND". false after a reported failure.
-bool find_header(Run& run, int unit, Text header, Text name, Status& st);
+// FOUND". false after a failure (traced when the routine returns).
+bool find_header(Run& run, int unit, Text header, Trace& tr, Status& st);
 
 // The next header record from the current position, records whose first 4
 // bytes are blank passed over: 1 with its 4 bytes in b, 0 at the end of the
-// file, -1 after a failed read (reported with the trace of name).
-int next_header(Run& run, int unit, unsigned char b[4], Text name, Status& st);
+// file, -1 after a failed read (reported with the routine's trace).
+int next_header(Run& run, int unit, unsigned char b[4], Trace& tr, Status& st);
 
 // Equal lengths and equal characters, letter case ignored.
 inline bool eq_nocase(Text a, Text b) { return a.len == b.len && eq_fixed_nocase(a, b); }
@@ -67,20 +68,15 @@ inline bool is_xx(Text h) {
 }
 inline bool all_blank(Text t) { return trimmed(t).empty(); }
 
-// Internal error: the fatal banner, then the trace with the status.
-void internal(Run& run, Text name, Text msg, Status& st);
-// An error found by the routine itself: status, then the trace.
-void fail(Run& run, Text name, Text msg, Status& st);
-
 }  // namespace kv::ha
 
 namespace kv::ha {
 // Report of a failed read (ios -1: end of file, else an error), setting the
-// status and writing the trace of name. Forms:
+// status and writing the routine's trace. Forms:
 //  'd' "** ERROR during read" / "** END OF FILE reached during" (E--READ ERROR)
 //  's' "**STOP since error during read" / "**STOP since end of file" (E--READ ERROR)
 //  'k' the shared reports KVRERR / KVEOFE ("E-Read error")
-void read_report(Run& run, int unit, int ios, char form, Text name, Status& st);
+void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st);
 // File-layer status of a record that is shorter than its items.
 int short_record_ios();
 }  // namespace kv::ha

@@ -17,29 +17,28 @@
 namespace kv {
 
 void HAHMD1(Run& run, int unit, Text header, int64_t& count, Status& st) {
-  const Text name = "HAHMD1";
-  if (header.len != 4) return ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
+  Trace tr(run, "HAHMD1", st);
+  if (header.len != 4) return tr.fail("E-UNEXPECTED HEADER LENGTH");
   bool found = false;
   PS4BFS(run, unit, header, found, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (!found) {
     Status ms;
     KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, ms);
-    return ha::fail(run, name, "E-HEADER NOT FOUND", st);
+    return tr.fail("E-HEADER NOT FOUND");
   }
   HAHMD0(run, unit, count, st);
-  if (st.error()) PERET(run, name);
 }
 
 void HAHMD0(Run& run, int unit, int64_t& count, Status& st) {
-  const Text name = "HAHMD0";
+  Trace tr(run, "HAHMD0", st);
   FixedStr<2> type;
   FixedStr<4> stor;
   FixedStr<70> ln;
   int ndim = 0;
   int sizes[7] = {1, 1, 1, 1, 1, 1, 1};
   RDR2HA(run, unit, type, stor, 7, ndim, sizes, ln, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (type == "1C") {
     count = sizes[0];
   } else {
@@ -51,15 +50,14 @@ void HAHMD0(Run& run, int unit, int64_t& count, Status& st) {
     }
   }
   ha::backspace(run, unit, 2, st);
-  if (st.error()) PERET(run, name);
 }
 
 void RHMD1(Run& run, int unit, bool blanks, int64_t& count, Status& st) {
-  const Text name = "RHMD1";
+  Trace tr(run, "RHMD1", st);
   const int n = blanks ? 12 : 8;
   unsigned char b[12];
   const int ios = ha::read_prefix(run, unit, b, n);
-  if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+  if (ios != 0) return ha::read_report(run, unit, ios, 's', tr, st);
   const int off = blanks ? 4 : 0;
   const int tocome = get_int4(b + off);
   count = get_int4(b + off + 4);
@@ -70,56 +68,54 @@ void RHMD1(Run& run, int unit, bool blanks, int64_t& count, Status& st) {
       SKARB(run, unit, 1, "    ", st);
     else
       SKAR(run, unit, 1, st);
-    if (st.error()) PERET(run, name);
   }
 }
 
 void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& found, int64_t& count,
             Status& st) {
-  const Text name = "RHMDV2";
+  Trace tr(run, "RHMDV2", st);
   PS4BFS(run, unit, header, found, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (!found) {
     count = -1;
     if (!mustfind) return;
     Status ms;
     KVTO1(run, "%s", "Header \"" + header.str() + "\" not found.", 0, ms);
-    return ha::internal(run, name, "E-Header not found", st);
+    return tr.internal("E-Header not found");
   }
   if (wtype.sv() == "ha") {
     HAHMD0(run, unit, count, st);
   } else if (wtype.sv() == "4b") {
     RHMD1(run, unit, true, count, st);
   } else {
-    return ha::internal(run, name, "E-Unexpected ReadStyle:" + wtype.str(), st);
+    return tr.internal("E-Unexpected ReadStyle:" + wtype.str());
   }
-  if (st.error()) PERET(run, name);
 }
 
 void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<4>* list,
             int& count, Status& st) {
-  const Text name = "LSTHD2";
+  Trace tr(run, "LSTHD2", st);
   count = 0;
   ha::rewind(run, unit, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   unsigned char b[4];
   int next = 0;
-  while ((next = ha::next_header(run, unit, b, name, st)) == 1) {
+  while ((next = ha::next_header(run, unit, b, tr, st)) == 1) {
     const Text h(reinterpret_cast<char*>(b), 4);
     ++count;
     if (!countonly) {
       INCPAR(run, count, cap, capname, st);
-      if (st.error()) return PERET(run, name);
+      if (st.error()) return;
       list[count - 1] = h;
     }
   }
   if (next < 0) return;
   ha::rewind(run, unit, st);
-  if (st.error()) PERET(run, name);
 }
 
 void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact,
             Status& st) {
+  Trace tr(run, "KVCHMD", st);
   const int fd = fdim < 0 ? 0 : (fdim > 7 ? 7 : fdim);
   exact = true;
   for (int i = 0; i < fd; ++i)
@@ -146,27 +142,24 @@ void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool&
   KVCXSZ(run, fd, found, t2, 20, u2, ms);
   if (ms.error()) {
     st = ms;
-    return PERET(run, "KVCHMD");
+    return;
   }
   KVTO2(run, "\\n Expecting data of size %s but found data of size %s", " on the file.",
         Text(t1, u1), Text(t2, u2), 0, 0, ms);
-  if (ms.error()) {
-    st = ms;
-    PERET(run, "KVCHMD");
-  }
+  if (ms.error()) st = ms;
 }
 
 void KVCXSZ(Run& run, int ndim, const int sizes[7], char* text, int textlen, int& used,
             Status& st) {
-  if (ndim < 0 || ndim > 7) return ha::internal(run, "KVCXSZ", "E-ACDIM is out of range", st);
+  Trace tr(run, "KVCXSZ", st);
+  if (ndim < 0 || ndim > 7) return tr.internal("E-ACDIM is out of range");
   int n = ndim;
   KVCXSZ2(run, n, sizes, text, textlen, used, st);
-  if (st.error()) PERET(run, "KVCXSZ");
 }
 
 void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, int& used,
              Status& st) {
-  const Text name = "KVCXSZ2";
+  Trace tr(run, "KVCXSZ2", st);
   if (ndim < 0) {
     ndim = 0;
     for (int i = 0; i < 7; ++i)
@@ -179,42 +172,41 @@ void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, i
     ndim = 1;
   } else {
     for (int i = 0; i < ndim; ++i) {
-      if (sizes[i] < 0) return ha::internal(run, name, "E-Negative integer not allowed here", st);
+      if (sizes[i] < 0) return tr.internal("E-Negative integer not allowed here");
       if (i > 0) s += 'x';
       s += std::to_string(sizes[i]);
     }
   }
-  if (static_cast<int>(s.size()) > textlen)
-    return ha::internal(run, name, "E-CHAR not long enough", st);
+  if (static_cast<int>(s.size()) > textlen) return tr.internal("E-CHAR not long enough");
   assign_fixed(text, textlen, s);
   used = static_cast<int>(s.size());
 }
 
 void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader,
             Text header, int linelimit, Status& st) {
-  const Text name = "RPRWHS";
+  Trace tr(run, "RPRWHS", st);
   FixedStr<5> e;
   Status es;
   KVEHA(run, e, es);
   if (e.trim() == "off") return;
   if (action.len != 1 || vtype.len != 1 || (hasheader && header.len != 4))
-    return ha::internal(run, name, "E-length error", st);
+    return tr.internal("E-length error");
   std::string line;
   if (action.at(1) == 'r')
     line = "(Read ";
   else if (action.at(1) == 'w')
     line = "(Written ";
   else
-    return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
+    return tr.internal("E-ACT or TYPE incorrect");
   if (vtype.at(1) == 'r')
     line += "real array, size ";
   else if (vtype.at(1) == 'i')
     line += "integer array, size ";
   else
-    return ha::internal(run, name, "E-ACT or TYPE incorrect", st);
+    return tr.internal("E-ACT or TYPE incorrect");
   if (ndim > 7) {
     TSTLEI(run, ndim, 7, "E 1 110", st);
-    return PERETM(run, name, st.text());
+    return tr.fail();
   }
   int sz[7] = {1, 1, 1, 1, 1, 1, 1};
   for (int i = 0; i < ndim; ++i) sz[i] = sizes[i];
@@ -222,18 +214,17 @@ void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], boo
   int used = 0;
   int n = -1;
   KVCXSZ2(run, n, sz, t, 200, used, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   line += std::string(t, static_cast<size_t>(used));
   if (hasheader) {
     if (static_cast<int>(line.size()) > linelimit) {
       TSTLEI(run, static_cast<int>(line.size()), linelimit, "E 3 120", st);
-      return PERETM(run, name, st.text());
+      return tr.fail();
     }
     line += ", header '" + header.str() + "'";
   }
   line += ".)";
   KVTO1(run, "%s", line, 0, st);
-  if (st.error()) PERET(run, name);
 }
 
 }  // namespace kv

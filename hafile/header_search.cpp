@@ -24,7 +24,7 @@ enum class Search { Found, Absent, Failed };
 // pass 2. before_report: called before a read error is reported.
 template <class Match, class Before>
 Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, bool rewind_at_end,
-                   Text name, Before before, Status& st) {
+                   Trace& tr, Before before, Status& st) {
   for (int pass = 1; pass <= 2; ++pass) {
     for (;;) {
       const int ios = ha::read_prefix(run, unit, buf, n);
@@ -32,17 +32,14 @@ Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, b
       if (ios != 0) {
         before();
         KVRERR(run, unit, ios, st);
-        PERETM(run, name, st.text());
+        tr.fail();
         return Search::Failed;
       }
       if (match()) return Search::Found;
     }
     if (pass == 1 || rewind_at_end) {
       ha::rewind(run, unit, st);
-      if (st.error()) {
-        PERET(run, name);
-        return Search::Failed;
-      }
+      if (st.error()) return Search::Failed;
     }
   }
   return Search::Absent;
@@ -51,33 +48,33 @@ Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, b
 }  // namespace
 
 void PS4BFS(Run& run, int unit, Text header, bool& found, Status& st) {
-  const Text name = "PS4BFS";
+  Trace tr(run, "PS4BFS", st);
   found = false;
-  if (header.len != 4) return ha::fail(run, name, "E-HEADER HAS WRONG LENGTH", st);
-  if (ha::all_blank(header)) return ha::fail(run, name, "E-INVALID HEADER: ALL BLANKS", st);
+  if (header.len != 4) return tr.fail("E-HEADER HAS WRONG LENGTH");
+  if (ha::all_blank(header)) return tr.fail("E-INVALID HEADER: ALL BLANKS");
   unsigned char b[4];
   const Search r = wrap_search(
       run, unit, 4, b, [&] { return ha::eq_nocase(Text(reinterpret_cast<char*>(b), 4), header); },
-      true, name, [] {}, st);
+      true, tr, [] {}, st);
   found = r == Search::Found;
 }
 
 void PS4BFSBS(Run& run, int unit, Text header, bool& found, Status& st) {
+  Trace tr(run, "PS4BFSBS", st);
   PS4BFS(run, unit, header, found, st);
-  if (st.error()) return PERET(run, "PS4BFSBS");
+  if (st.error()) return;
   if (found) {
     ha::backspace(run, unit, 1, st);
-    if (st.error()) PERET(run, "PS4BFSBS");
   }
 }
 
 namespace {
 void search_exact(Run& run, int unit, Text header, char* buf, int buflen, bool& found,
-                  bool rewind_at_end, Text name, Status& st) {
+                  bool rewind_at_end, Trace& tr, Status& st) {
   found = false;
   if (header.len != buflen) {
     TSTEQI(run, header.len, buflen, "E 1 110", st);
-    return PERETM(run, name, st.text());
+    return tr.fail();
   }
   std::vector<unsigned char> b(static_cast<size_t>(buflen > 0 ? buflen : 1));
   auto before = [&] {
@@ -91,35 +88,36 @@ void search_exact(Run& run, int unit, Text header, char* buf, int buflen, bool& 
         if (buflen > 0) std::memcpy(buf, b.data(), static_cast<size_t>(buflen));
         return std::memcmp(buf, header.p, static_cast<size_t>(buflen)) == 0;
       },
-      rewind_at_end, name, before, st);
+      rewind_at_end, tr, before, st);
   found = r == Search::Found;
 }
 }  // namespace
 
 void POSFIL(Run& run, int unit, Text header, char* buf, int buflen, Status& st) {
-  const Text name = "POSFIL";
+  Trace tr(run, "POSFIL", st);
   bool found = false;
-  search_exact(run, unit, header, buf, buflen, found, false, name, st);
+  search_exact(run, unit, header, buf, buflen, found, false, tr, st);
   if (st.error() || found) return;
   Status ms;
   KVTO2(run, " ?? while searching unit number %i,", "\\n  unable to find header '%s'.", header, " ",
         unit, 0, ms);
   KVTUN(run, unit);
   st.set("E--TYPE: 5");
-  PERETM(run, name, st.text());
+  tr.fail();
 }
 
 void PSFILS(Run& run, int unit, Text header, char* buf, int buflen, bool& found, Status& st) {
-  search_exact(run, unit, header, buf, buflen, found, true, "PSFILS", st);
+  Trace tr(run, "PSFILS", st);
+  search_exact(run, unit, header, buf, buflen, found, true, tr, st);
 }
 
 void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorecase, bool mustfind,
             bool& found, char* asfound, int asfoundlen, Status& st) {
-  const Text name = "PSFIL2";
+  Trace tr(run, "PSFIL2", st);
   found = false;
   assign_fixed(asfound, asfoundlen, Text());
-  if (header.len != buflen) return ha::internal(run, name, "E-LENCH problem", st);
-  if (buflen > 256) return ha::internal(run, name, "E-LENCH too large", st);
+  if (header.len != buflen) return tr.internal("E-LENCH problem");
+  if (buflen > 256) return tr.internal("E-LENCH too large");
   char up[256];
   for (int i = 0; i < buflen; ++i) up[i] = upper_ascii(header.p[i]);
   std::vector<unsigned char> b(static_cast<size_t>(buflen > 0 ? buflen : 1));
@@ -132,7 +130,7 @@ void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorec
           if (upper_ascii(buf[i]) != up[i]) return false;
         return true;
       },
-      true, name, [] {}, st);
+      true, tr, [] {}, st);
   if (r == Search::Failed) return;
   if (r == Search::Found) {
     found = true;
@@ -145,33 +143,33 @@ void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorec
     KVTO2(run, "\\n \\%\\% while searching unit number %i,", " unable to find header %s.\\n", q,
           " ", unit, 0, ms);
     st.set("E-header " + q + " not found");
-    PERETM(run, name, st.text());
+    tr.fail();
   }
 }
 
 void CKHLN(Run& run, Text header, Text longname, char* lnout, int lnoutlen, Status& st) {
-  const Text name = "CKHLN";
+  Trace tr(run, "CKHLN", st);
   Status ms;
   if (header.len != 4) {
     KVTO2(run, "\\n Headers on Header Array files must have exactly %i%s", "\\x", " characters,",
           " ", 4, 0, ms);
     KVTO2(run, "  but, in one call to subroutine '%t', the", "\\n   header '%t' has %i characters.",
           "CKHLN", header, header.len, 0, ms);
-    return ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
+    return tr.fail("E-UNEXPECTED HEADER LENGTH");
   }
   if (ha::all_blank(header)) {
     KVTO1(run, "  ** ERROR in subroutine '%t'.", "CKHLN", 0, ms);
     KVTO1(run, "   When called in that subroutine, the variable HEADER%s\\n",
           "    contained only blank characters.", 0, ms);
     KVTO(run, "   This is not a valid header.", ms);
-    return ha::fail(run, name, "E-INVALID HEADER", st);
+    return tr.fail("E-INVALID HEADER");
   }
   if (lnoutlen != 70) {
     KVTO2(run, "\\n Long names on Header Array files must have exactly %i%s", "\\x", " characters,",
           " ", 70, 0, ms);
     KVTO2(run, "  but, in one call to subroutine '%t', the",
           "\\n   long name NDNAME has %i characters.", "CKHLN", " ", lnoutlen, 0, ms);
-    return ha::fail(run, name, "E-UNEXPECTED LONG NAME LENGTH", st);
+    return tr.fail("E-UNEXPECTED LONG NAME LENGTH");
   }
   assign_fixed(lnout, 70, longname);
   if (longname.len > 70) {
@@ -189,27 +187,25 @@ void CKHLN(Run& run, Text header, Text longname, char* lnout, int lnoutlen, Stat
 
 void FNDARR(Run& run, int unit, Text header, FixedStr<2>& type, int& size1, int& size2,
             FixedStr<70>& longname, bool& found, Status& st) {
-  const Text name = "FNDARR";
+  Trace tr(run, "FNDARR", st);
   found = false;
-  if (header.len != 4) return ha::fail(run, name, "E-UNEXPECTED HEADER LENGTH", st);
-  if (ha::all_blank(header)) return ha::fail(run, name, "E-HEADER CANNOT BE ALL BLANKS", st);
+  if (header.len != 4) return tr.fail("E-UNEXPECTED HEADER LENGTH");
+  if (ha::all_blank(header)) return tr.fail("E-HEADER CANNOT BE ALL BLANKS");
   PS4BFS(run, unit, header, found, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (!found) return;
   FixedStr<4> stor;
   int ndim = 0;
   int sizes[7] = {1, 1, 1, 1, 1, 1, 1};
   RDR2HA(run, unit, type, stor, 7, ndim, sizes, longname, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   const bool known = type == "2I" || type == "2R" || type == "1C";
-  if (!known) return ha::fail(run, name, "E-UNEXPECTED DATA TYPE", st);
-  if (!(stor == "FULL")) return ha::fail(run, name, "E-UNEXPECTED STORAGE METHOD", st);
+  if (!known) return tr.fail("E-UNEXPECTED DATA TYPE");
+  if (!(stor == "FULL")) return tr.fail("E-UNEXPECTED STORAGE METHOD");
   size1 = sizes[0];
   size2 = sizes[1];
-  if (size1 < 0 || size2 < (type == "1C" ? 1 : 0))
-    return ha::fail(run, name, "E-UNEXPECTED SIZE OF DATA", st);
+  if (size1 < 0 || size2 < (type == "1C" ? 1 : 0)) return tr.fail("E-UNEXPECTED SIZE OF DATA");
   ha::backspace(run, unit, 2, st);
-  if (st.error()) PERET(run, name);
 }
 
 }  // namespace kv

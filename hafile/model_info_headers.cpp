@@ -11,31 +11,31 @@ namespace kv {
 
 void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname,
             int& maxcmp, int& nvar, Strs names, int32_t* ncmp, Status& st) {
-  const Text name = "RDVARS";
+  Trace tr(run, "RDVARS", st);
   if (!wtknown) {
     KVFLWT(run, "rd", unit, wtype, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   if (wtype == "4b") {
     char buf[4];
     POSFIL(run, unit, "VARS", buf, 4, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     R1C1BD(run, unit, cap, capname, names, 1, nvar, ha::kBlanks4, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     int n = 0;
     R1I1BD(run, unit, cap, capname, ncmp, 1, n, ha::kBlanks4, st);
-    if (st.error()) return PERET(run, name);
-    if (!ha::check_eq(run, n, nvar, "E 2 110", name, st)) return;
+    if (st.error()) return;
+    if (!ha::check_eq(run, n, nvar, "E 2 110", tr, st)) return;
   } else if (wtype == "ha") {
     FixedStr<70> ln;
     int len = 0;
     GETCVN(run, unit, "VARS", names, cap, 1, nvar, len, ln, st);
-    if (st.error()) return PERET(run, name);
-    if (len != 15) return ha::internal(run, name, "E-NCRead/LLVC problem", st);
+    if (st.error()) return;
+    if (len != 15) return tr.internal("E-NCRead/LLVC problem");
     GETIMC(run, unit, "VNCP", ncmp, cap, 1, nvar, 1, ln, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   } else {
-    return ha::internal(run, name, "E-Unexpected ReadType:" + wtype.str(), st);
+    return tr.internal("E-Unexpected ReadType:" + wtype.str());
   }
   maxcmp = 0;
   for (int i = 0; i < nvar && i < cap; ++i) maxcmp = std::max(maxcmp, ncmp[i]);
@@ -43,71 +43,70 @@ void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text 
 
 void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text capname,
            bool& complete, int& nset, Strs names, int32_t* sizes, Strs labels, Status& st) {
-  const Text name = "RDSTS";
+  Trace tr(run, "RDSTS", st);
   if (!wtknown) {
     KVFLWT(run, "rd", unit, wtype, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   complete = false;
   if (wtype == "4b") {
     bool found = false;
     PS4BFS(run, unit, "STNM", found, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     if (!found) return;
     R1C1BD(run, unit, cap, capname, names, 1, nset, ha::kBlanks4, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     PS4BFS(run, unit, "STSZ", found, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     if (!found) return;
     int n = 0;
     R1I1BD(run, unit, cap, capname, sizes, 1, n, ha::kBlanks4, st);
-    if (st.error()) return PERET(run, name);
-    if (!ha::check_eq(run, n, nset, "E 1 110", name, st)) return;
+    if (st.error()) return;
+    if (!ha::check_eq(run, n, nset, "E 1 110", tr, st)) return;
     PS4BFS(run, unit, "STLB", found, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     if (!found) return;
     R1C1BD(run, unit, cap, capname, labels, 1, n, ha::kBlanks4, st);
-    if (st.error()) return PERET(run, name);
-    if (!ha::check_eq(run, n, nset, "E 1 120", name, st)) return;
+    if (st.error()) return;
+    if (!ha::check_eq(run, n, nset, "E 1 120", tr, st)) return;
     complete = true;
   } else if (wtype == "ha") {
     FixedStr<70> ln;
     int len = 0;
     GETCVN(run, unit, "STNM", names, cap, 1, nset, len, ln, st);
-    if (st.error()) return PERET(run, name);
-    if (len != 12) return ha::internal(run, name, "E-NCRead/LLST problem", st);
+    if (st.error()) return;
+    if (len != 12) return tr.internal("E-NCRead/LLST problem");
     GETIMC(run, unit, "SSZ ", sizes, cap, 1, nset, 1, ln, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     int n = 0;
     GETCVN(run, unit, "STLB", labels, cap, 1, n, len, ln, st);
-    if (st.error()) return PERET(run, name);
-    if (len != 80) return ha::internal(run, name, "E-NCRead/LLABEL problem", st);
+    if (st.error()) return;
+    if (len != 80) return tr.internal("E-NCRead/LLABEL problem");
     complete = true;
   }
 }
 
 void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& present,
             Strs statuses, int64_t& nel, Status& st) {
-  const Text name = "KVHMEL";
+  Trace tr(run, "KVHMEL", st);
   present = false;
   bool found = false;
   PS4BFS(run, unit, "STEL", found, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (found) {
     HAHMD0(run, unit, nel, st);
-    if (st.error()) PERET(run, name);
     return;
   }
   PS4BFS(run, unit, "ELST", present, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (!present) {
     nel = 0;
     return;
   }
   int n = 0;
   R1C1BD(run, unit, cap, "MMNST", statuses, 1, n, ha::kBlanks4, st);
-  if (st.error()) return PERET(run, name);
-  if (n != nset) return ha::internal(run, name, "E-NUMST problem", st);
+  if (st.error()) return;
+  if (n != nset) return tr.internal("E-NUMST problem");
   nel = 0;
   for (int i = 0; i < nset && i < cap; ++i)
     if (sizes[i] >= 0 && statuses.at(i + 1)[0] == 'k') nel += sizes[i];

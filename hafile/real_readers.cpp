@@ -38,7 +38,7 @@ struct Placement {
 
 // The next record ("seq") or record number recno ("dir": the number is noted
 // when the read fails). false after a reported failure.
-bool fetch_record(Run& run, Text name, int unit, bool seq, int recno,
+bool fetch_record(Run& run, Trace& tr, int unit, bool seq, int recno,
                   std::vector<unsigned char>& buf, Status& st) {
   const int ios = seq ? ha::read_record(run, unit, buf) : ha::read_direct(run, unit, recno, buf);
   if (ios == 0) return true;
@@ -46,33 +46,33 @@ bool fetch_record(Run& run, Text name, int unit, bool seq, int recno,
     Status ms;
     KVTO1(run, " Reading record number %i.", " ", recno, ms);
   }
-  ha::read_report(run, unit, ios, 's', name, st);
+  ha::read_report(run, unit, ios, 's', tr, st);
   return false;
 }
 
 // The records after the sizes record, until one with to-come below 2.
-void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int krec,
+void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno, int krec,
                  const int sizes[7], const Placement& pl, Status& st) {
   std::vector<unsigned char> buf;
   int prev = krec;
   if (krec < 2) return;
   auto fetch = [&](int& tocome, PayloadIn& in) -> bool {
-    if (!fetch_record(run, name, unit, seq, recno, buf, st)) return false;
+    if (!fetch_record(run, tr, unit, seq, recno, buf, st)) return false;
     in = PayloadIn(buf);
     if (seq) {
       const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
       if (b && std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
-        ha::fail(run, name, "E-Expected blanks not found", st);
+        tr.fail("E-Expected blanks not found");
         return false;
       }
     }
     tocome = in.int4();
     if (!in.ok()) {
-      ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+      ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
       return false;
     }
     if (tocome != prev - 1) {
-      ha::internal(run, name, "E-NREC not as expected", st);
+      tr.internal("E-NREC not as expected");
       return false;
     }
     prev = tocome;
@@ -88,11 +88,11 @@ void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recn
       lo[d] = in.int4();
       hi[d] = in.int4();
     }
-    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     int64_t nvals = 1;
     for (int d = 0; d < 7; ++d) {
       if (lo[d] < 1 || hi[d] > sizes[d] || int64_t(lo[d]) > int64_t(hi[d]) + 1)
-        return ha::fail(run, name, "E-Block outside the array's sizes", st);
+        return tr.fail("E-Block outside the array's sizes");
       nvals *= int64_t(hi[d]) - lo[d] + 1;
     }
     if (seq) {
@@ -100,7 +100,7 @@ void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recn
       if (!fetch(tocome, in)) return;
     }
     const unsigned char* v = nvals > 0 ? in.take(static_cast<size_t>(nvals) * 4) : nullptr;
-    if (nvals > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    if (nvals > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     if (nvals > 0) {
       const int64_t len1 = int64_t(hi[0]) - lo[0] + 1;
       int idx[7];
@@ -124,10 +124,10 @@ void read_blocks(Run& run, Text name, int unit, bool seq, Text blanks, int& recn
 
 // The sizes record: KREC, M and the sizes; note_dim: a dimension count
 // other than 7 is noted as not implemented. false after a reported failure.
-bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno, int& krec,
+bool read_sizes(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno, int& krec,
                 int sizes[7], bool note_dim, Status& st) {
   std::vector<unsigned char> buf;
-  if (!fetch_record(run, name, unit, seq, recno, buf, st)) return false;
+  if (!fetch_record(run, tr, unit, seq, recno, buf, st)) return false;
   PayloadIn in(buf);
   const unsigned char* b = seq ? in.take(static_cast<size_t>(blanks.len)) : nullptr;
   krec = in.int4();
@@ -136,16 +136,16 @@ bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno
   for (int d = 0; d < 7; ++d) sizes[d] = 1;
   for (int d = 0; d < nm; ++d) sizes[d] = in.int4();
   if (!in.ok()) {
-    ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
+    ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     return false;
   }
   if (!seq) ++recno;
   if (seq && std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
-    ha::fail(run, name, "E-Expected blanks not found", st);
+    tr.fail("E-Expected blanks not found");
     return false;
   }
   if (m < 1 || m > 7) {
-    ha::internal(run, name, "E-DIM out of range", st);
+    tr.internal("E-DIM out of range");
     return false;
   }
   if (m != 7) {
@@ -153,7 +153,7 @@ bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno
       Status ms;
       KVTO(run, " Not yet implemented.", ms);
     }
-    ha::internal(run, name, "E-Unexpected value of DIM", st);
+    tr.internal("E-Unexpected value of DIM");
     return false;
   }
   return true;
@@ -163,12 +163,12 @@ bool read_sizes(Run& run, Text name, int unit, bool seq, Text blanks, int& recno
 
 void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7], float* store,
            const int s[7], int sizes[7], Status& st) {
-  const Text name = "RD7RM";
+  Trace tr(run, "RD7RM", st);
   const bool seq = access.sv() == "seq";
-  if (!seq && access.sv() != "dir") return ha::fail(run, name, "E-Unexpected access type", st);
-  if (seq && blanks.len > 200) return ha::internal(run, name, "E-Blanks too long", st);
+  if (!seq && access.sv() != "dir") return tr.fail("E-Unexpected access type");
+  if (seq && blanks.len > 200) return tr.internal("E-Blanks too long");
   int recno = firstrec, krec = 0;
-  if (!read_sizes(run, name, unit, seq, blanks, recno, krec, sizes, false, st)) return;
+  if (!read_sizes(run, tr, unit, seq, blanks, recno, krec, sizes, false, st)) return;
   bool room = true;
   for (int i = 0; i < 7; ++i)
     if (int64_t(s[i]) - 1 + sizes[i] > d[i] || s[i] < 1) room = false;
@@ -177,8 +177,8 @@ void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
     if (!st.error()) KVTO1(run, " Start at positions: %t.", seven(s), 0, st);
     if (!st.error()) KVTO1(run, " Data size is: %t.", seven(sizes), 0, st);
     if (!st.error()) KVTO1(run, " Array size is: %t.", seven(d), 0, st);
-    if (st.error()) return PERET(run, name);
-    return ha::fail(run, name, "E-Not enough room in array", st);
+    if (st.error()) return;
+    return tr.fail("E-Not enough room in array");
   }
   Placement pl{store};
   int64_t m = 1;
@@ -187,23 +187,23 @@ void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
     pl.stride[i] = m;
     m *= std::max(d[i], 0);
   }
-  read_blocks(run, name, unit, seq, blanks, recno, krec, sizes, pl, st);
+  read_blocks(run, tr, unit, seq, blanks, recno, krec, sizes, pl, st);
 }
 
 void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int sizes[7],
             Status& st) {
-  const Text name = "RD7RB1";
-  if (blanks.len > 200) return ha::internal(run, name, "E-Blanks too long", st);
+  Trace tr(run, "RD7RB1", st);
+  if (blanks.len > 200) return tr.internal("E-Blanks too long");
   int recno = 0, krec = 0;
-  if (!read_sizes(run, name, unit, true, blanks, recno, krec, sizes, true, st)) return;
+  if (!read_sizes(run, tr, unit, true, blanks, recno, krec, sizes, true, st)) return;
   const int64_t prod = ha::size_product(sizes, 7);
   if (first < 1 || int64_t(first) + prod - 1 > cap) {
     KVTO(run, "\\n Not enough room in array to read data.", st);
     if (!st.error()) KVTO1(run, " Start at position %i.", " ", first, st);
     if (!st.error()) KVTO1(run, " Data size is: %t", seven(sizes), 0, st);
     if (!st.error()) KVTO1(run, " Array size is %i.", " ", cap, st);
-    if (st.error()) return PERET(run, name);
-    return ha::fail(run, name, "E-Not enough room in array", st);
+    if (st.error()) return;
+    return tr.fail("E-Not enough room in array");
   }
   Placement pl{vec};
   pl.base = first - 1;
@@ -214,15 +214,15 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
     pl.stride[i] = m;
     m *= std::max(sizes[i], 0);
   }
-  read_blocks(run, name, unit, true, blanks, recno, krec, sizes, pl, st);
+  read_blocks(run, tr, unit, true, blanks, recno, krec, sizes, pl, st);
 }
 
 void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
             int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
+  Trace tr(run, "RDHASE", st);
   RDHSET(run, unit, sizes, request, si, w, ddset, st);
-  if (st.error()) return PERET(run, "RDHASE");
+  if (st.error()) return;
   RDHSEB(run, unit, sizes, request, si, w, ddset, elcap, elcapname, elstore, st);
-  if (st.error()) PERET(run, "RDHASE");
 }
 
 namespace {
@@ -234,17 +234,14 @@ void clear_set(HaSetInfo& si) {
   si.setknown = 0;
 }
 
-bool not_real(Run& run, const FixedStr<2>& type, Text header, Text name, Status& st) {
+// The note of data that are not real; false when the note failed.
+bool not_real(Run& run, const FixedStr<2>& type, Text header, Status& st) {
   KVTO(run,
        type == "2I" ? "\\n Expected real data, found integer data"
                     : "\\n Expected real data, found character data",
        st);
   if (!st.error()) KVTO1(run, "  at header '%s'.", header, 0, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
-  return true;
+  return !st.error();
 }
 
 }  // namespace
@@ -253,29 +250,29 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
             const int n[7], int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset,
             int elcap, Text elcapname, Strs elstore, int64_t wcap, float* work, int64_t wfirst,
             Status& st) {
-  const Text name = "FGR7CE";
-  if (!ha::find_header(run, unit, header, name, st)) return;
+  Trace tr(run, "FGR7CE", st);
+  if (!ha::find_header(run, unit, header, tr, st)) return;
   FixedStr<2> type;
   FixedStr<4> stor;
   int ndim = 0;
   int fs[7] = {1, 1, 1, 1, 1, 1, 1};
   RDR2HA(run, unit, type, stor, 7, ndim, fs, longname, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   const bool r2 = type == "2R";
   if (r2)
     for (int i = 2; i < 7; ++i) fs[i] = 1;
   if (!(r2 || type == "RE" || type == "RL") || !(stor == "FULL")) {
-    if (!(r2 || type == "RE" || type == "RL") && !not_real(run, type, header, name, st)) return;
-    return ha::fail(run, name, "E-Unexpected data type and storage method", st);
+    if (!(r2 || type == "RE" || type == "RL") && !not_real(run, type, header, st)) return;
+    return tr.fail("E-Unexpected data type and storage method");
   }
-  if (!r2 && ndim != 7) return ha::internal(run, name, "E-Not implemented", st);
+  if (!r2 && ndim != 7) return tr.internal("E-Not implemented");
   bool same = false, exact = false;
   KVCHMD(run, n, 7, fs, same, exact, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (!same) {
     KVTO1(run, " Amount of data at header '%s' is not as expected.", header, 0, st);
-    if (st.error()) return PERET(run, name);
-    return ha::fail(run, name, "E-Unexpected amount of data", st);
+    if (st.error()) return;
+    return tr.fail("E-Unexpected amount of data");
   }
   bool direct = exact;
   if (r2)
@@ -287,21 +284,21 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
       if (!st.error())
         KVTO1(run, " because insufficient memory has been allocated %s", "to read this array.", 0,
               st);
-      if (st.error()) return PERET(run, name);
-      return ha::fail(run, name, "E-INSUFFICIENT MEMORY TO READ DATA", st);
+      if (st.error()) return;
+      return tr.fail("E-INSUFFICIENT MEMORY TO READ DATA");
     }
   }
   clear_set(si);
   if (type == "RE") {
     HaSetWork w;
     RDHASE(run, unit, fs, request, si, w, ddset, elcap, elcapname, elstore, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   const int64_t total = ha::size_product(n, 7);
   if (!direct && (wfirst < 1 || wfirst + total - 1 > wcap)) {
     KVTO(run, "\\n Must increase dimension of WORK array.", st);
-    if (st.error()) return PERET(run, name);
-    return ha::fail(run, name, "E-DWORK too small", st);
+    if (st.error()) return;
+    return tr.fail("E-DWORK too small");
   }
   int got[7] = {1, 1, 1, 1, 1, 1, 1};
   if (r2) {
@@ -312,7 +309,7 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
     } else {
       XR2R1B(run, unit, clampi(wcap), work, clampi(wfirst), rows, cols, ha::kBlanks4, st);
     }
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     got[0] = rows;
     got[1] = cols;
   } else {
@@ -320,10 +317,10 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
       RD7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, got, st);
     else
       RD7RB1(run, unit, ha::kBlanks4, clampi(wcap), work, clampi(wfirst), got, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   for (int i = 0; i < 7; ++i)
-    if (got[i] != fs[i]) return ha::internal(run, name, "E-Size mismatch", st);
+    if (got[i] != fs[i]) return tr.internal("E-Size mismatch");
   if (!direct && total > 0) {
     int64_t stride[7];
     int64_t m = 1;
@@ -349,35 +346,34 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
   }
   if (echo != 0) {
     RPRWHS(run, "r", "r", 7, fs, true, header, 78, st);
-    if (st.error()) PERET(run, name);
   }
 }
 
 void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
             const int n[7], int echo, FixedStr<70>& longname, int64_t wcap, float* work,
             int64_t wfirst, Status& st) {
+  Trace tr(run, "FGTR7C", st);
   HaSetInfo si;
   FixedStr<12> el[1];
   FGR7CE(run, unit, header, store, d, s, n, echo, longname, 0, si, 1, 1, " ", Strs(el), wcap, work,
          wfirst, st);
-  if (st.error()) PERET(run, "FGTR7C");
 }
 
 void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname,
             int request, HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage,
             HaSetWork& w, Status& st) {
-  const Text name = "GRVDET";
+  Trace tr(run, "GRVDET", st);
   (void)ndimuse;
-  if (!ha::find_header(run, unit, header, name, st)) return;
+  if (!ha::find_header(run, unit, header, tr, st)) return;
   int ndim = 0;
   int fs[7] = {1, 1, 1, 1, 1, 1, 1};
   RDR2HA(run, unit, type, storage, 7, ndim, fs, longname, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (type == "2R" || type == "RL" || type == "RE") {
-    if (!(storage == "FULL")) return ha::fail(run, name, "E-UNEXPECTED STORAGE METHOD", st);
+    if (!(storage == "FULL")) return tr.fail("E-UNEXPECTED STORAGE METHOD");
   } else {
-    if (!not_real(run, type, header, name, st)) return;
-    return ha::fail(run, name, "E--UNEXPECTED DATA TYPE", st);
+    if (!not_real(run, type, header, st)) return;
+    return tr.fail("E--UNEXPECTED DATA TYPE");
   }
   if (type == "2R") {
     sizes[0] = fs[0];
@@ -388,7 +384,7 @@ void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr
       sizes[i] = i < ndim ? fs[i] : 1;
       if (sizes[i] < 0) {
         TSTLEI(run, 0, sizes[i], "E 3 360", st);
-        return PERETM(run, name, st.text());
+        return tr.fail();
       }
     }
   }
@@ -396,7 +392,6 @@ void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr
   w = HaSetWork{};
   if (type == "RE") {
     RDHSET(run, unit, sizes, request, si, w, ddset, st);
-    if (st.error()) PERET(run, name);
   }
 }
 
@@ -404,59 +399,58 @@ void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capna
             const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap,
             Text elcapname, Strs elstore, int echo, const FixedStr<2>& type,
             const FixedStr<4>& storage, HaSetWork& w, Status& st) {
-  const Text name = "GRVDEB";
+  Trace tr(run, "GRVDEB", st);
   const int nd = std::clamp(ndimuse, 0, 7);
   const int64_t prod = ha::size_product(sizes, nd);
   INCPAR(run, clampi(first - 1 + prod), clampi(cap), capname, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (type == "RE") {
     RDHSEB(run, unit, sizes, request, si, w, ddset, elcap, elcapname, elstore, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
-  if (!(storage == "FULL")) return ha::internal(run, name, "E-Unexpected STMETH", st);
+  if (!(storage == "FULL")) return tr.internal("E-Unexpected STMETH");
   if (type == "2R") {
     int rows = 0, cols = 0;
     XR2R1B(run, unit, clampi(cap), vec, clampi(first), rows, cols, ha::kBlanks4, st);
-    if (st.error()) return PERET(run, name);
-    if (!ha::check_eq(run, rows, sizes[0], "E 3 510", name, st)) return;
-    if (!ha::check_eq(run, cols, sizes[1], "E 3 520", name, st)) return;
+    if (st.error()) return;
+    if (!ha::check_eq(run, rows, sizes[0], "E 3 510", tr, st)) return;
+    if (!ha::check_eq(run, cols, sizes[1], "E 3 520", tr, st)) return;
   } else if (type == "RL" || type == "RE") {
     int got[7];
     RD7RB1(run, unit, ha::kBlanks4, clampi(cap), vec, clampi(first), got, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     for (int i = 0; i < nd; ++i)
-      if (!ha::check_eq(run, got[i], sizes[i], "E 3 510", name, st)) return;
+      if (!ha::check_eq(run, got[i], sizes[i], "E 3 510", tr, st)) return;
     for (int i = nd; i < 7; ++i)
-      if (got[i] != sizes[i]) return ha::fail(run, name, "E-Size mismatch", st);
+      if (got[i] != sizes[i]) return tr.fail("E-Size mismatch");
   } else {
-    return ha::internal(run, name, "E-Unexpected DTYPE", st);
+    return tr.internal("E-Unexpected DTYPE");
   }
   if (echo != 0 && !ha::is_xx(header)) {
     RPRWHS(run, "r", "r", type == "2R" ? 2 : nd, sizes, true, header, 78, st);
-    if (st.error()) PERET(run, name);
   }
 }
 
 void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
             int sizes[7], int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si,
             int ddset, int elcap, Text elcapname, Strs elstore, int echo, Status& st) {
+  Trace tr(run, "GRVADE", st);
   FixedStr<2> type;
   FixedStr<4> stor;
   HaSetWork w;
   GRVDET(run, unit, header, sizes, ndimuse, longname, request, si, ddset, type, stor, w, st);
-  if (st.error()) return PERET(run, "GRVADE");
+  if (st.error()) return;
   GRVDEB(run, unit, header, vec, cap, capname, first, sizes, ndimuse, request, si, ddset, elcap,
          elcapname, elstore, echo, type, stor, w, st);
-  if (st.error()) PERET(run, "GRVADE");
 }
 
 void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
             int sizes[7], int ndimuse, FixedStr<70>& longname, int echo, Status& st) {
+  Trace tr(run, "GTRVAD", st);
   HaSetInfo si;
   FixedStr<12> el[1];
   GRVADE(run, unit, header, vec, cap, capname, first, sizes, ndimuse, longname, 0, si, 1, 1, " ",
          Strs(el), echo, st);
-  if (st.error()) PERET(run, "GTRVAD");
 }
 
 }  // namespace kv

@@ -16,7 +16,7 @@ namespace {
 // Argument map, element positions and names stored (mode 'B') or counted
 // (mode 'T'). Returns false after a reported failure.
 bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
-                 int elcap, Text elcapname, Strs elstore, int64_t& n, int& ecount, Text name,
+                 int elcap, Text elcapname, Strs elstore, int64_t& n, int& ecount, Trace& tr,
                  Status& st) {
   n = 0;
   ecount = 0;
@@ -38,16 +38,13 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
           int got = 0;
           XMRCBD(run, unit, elcap, elcapname, elstore, static_cast<int>(n + 1), 12, got,
                  ha::kBlanks4, st);
-          if (st.error()) {
-            PERET(run, name);
-            return false;
-          }
+          if (st.error()) return false;
           cnt = got;
           if (w.nread < 7) w.counts[w.nread] = got;
           ++w.nread;
         }
         if (cnt != sizes[i]) {
-          ha::internal(run, name, "E-Size problem", st);
+          tr.internal("E-Size problem");
           return false;
         }
         n += cnt;
@@ -57,7 +54,7 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
           si.elpos[i] = si.elpos[j];
         }
         if (sizes[j] != sizes[i]) {
-          ha::internal(run, name, "E-Size problem", st);
+          tr.internal("E-Size problem");
           return false;
         }
       }
@@ -66,12 +63,9 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
       ++n;
       if (b) {
         INCPAR(run, static_cast<int>(n), elcap, elcapname, st);
-        if (st.error()) {
-          PERET(run, name);
-          return false;
-        }
+        if (st.error()) return false;
         if (ecount > 7) {
-          ha::internal(run, name, "E-NELTRD problem", st);
+          tr.internal("E-NELTRD problem");
           return false;
         }
         assign_fixed(elstore.at(n), elstore.elen, w.ellist[ecount - 1]);
@@ -82,7 +76,7 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
     } else {
       FixedStr<70> m("E-Unexpected RDELST ");
       m[21] = c;
-      ha::internal(run, name, m, st);
+      tr.internal(m);
       return false;
     }
   }
@@ -94,27 +88,26 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
 
 void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
            int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
-  const Text name = "RDHSE";
+  Trace tr(run, "RDHSE", st);
   if (mode == 't') {
     unsigned char b[8];
     const int ios = ha::read_prefix(run, unit, b, 8);
-    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+    if (ios != 0) return ha::read_report(run, unit, ios, 's', tr, st);
     w.nelarrays = get_int4(b + 4);
     return;
   }
   if (mode == 'b') {
     if (w.nelarrays >= 1) {
       SKARB(run, unit, w.nelarrays, ha::kBlanks4, st);
-      if (st.error()) PERET(run, name);
     }
     return;
   }
-  if (mode != 'T' && mode != 'B') return ha::internal(run, name, "E-Unexpected HMTORD", st);
-  if (ddset < 7) return ha::internal(run, name, "E-DDSET problem", st);
+  if (mode != 'T' && mode != 'B') return tr.internal("E-Unexpected HMTORD");
+  if (ddset < 7) return tr.internal("E-DDSET problem");
   if (mode == 'T') {
     std::vector<unsigned char> buf;
     int ios = ha::read_record(run, unit, buf);
-    if (ios != 0) return ha::read_report(run, unit, ios, 's', name, st);
+    if (ios != 0) return ha::read_report(run, unit, ios, 's', tr, st);
     PayloadIn in(buf);
     in.take(4);
     w.nelarrays = in.int4();
@@ -146,20 +139,20 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
       in.text(t, 12);
       if (i < 7) w.ellist[i] = t;
     }
-    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', name, st);
-    if (a > 7 || a < 0) return ha::internal(run, name, "E-ACDIM problem", st);
+    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
+    if (a > 7 || a < 0) return tr.internal("E-ACDIM problem");
     si.nargs = a;
     for (int i = a; i < 7; ++i) {
       si.sets[i].blank();
       si.status[i] = ' ';
     }
-    if (e > 7 || e < 0) return ha::internal(run, name, "E-NELTRD problem", st);
+    if (e > 7 || e < 0) return tr.internal("E-NELTRD problem");
     w.nelnames = e;
     if (si.setknown) {
       for (int i = a; i < 7; ++i) si.argpos[i] = 0;
       int64_t n = 0;
       int ec = 0;
-      if (!common_pass(run, unit, sizes, 'T', si, w, 1, "MMEL", Strs(), n, ec, name, st)) return;
+      if (!common_pass(run, unit, sizes, 'T', si, w, 1, "MMEL", Strs(), n, ec, tr, st)) return;
       w.tpstel = static_cast<int>(n);
     }
     return;
@@ -169,39 +162,39 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
   if (si.setknown) {
     int64_t n = 0;
     int ec = 0;
-    if (!common_pass(run, unit, sizes, 'B', si, w, elcap, elcapname, elstore, n, ec, name, st))
+    if (!common_pass(run, unit, sizes, 'B', si, w, elcap, elcapname, elstore, n, ec, tr, st))
       return;
-    if (n != w.tpstel) return ha::internal(run, name, "E-TPSTEL problem", st);
+    if (n != w.tpstel) return tr.internal("E-TPSTEL problem");
     if (w.nread != w.nelarrays) {
       TSTEQI(run, w.nread, w.nelarrays, "E 1 160", st);
-      return PERETM(run, name, st.text());
+      return tr.fail();
     }
     if (w.nelnames != ec) {
       TSTEQI(run, w.nelnames, ec, "E 1 170", st);
-      return PERETM(run, name, st.text());
+      return tr.fail();
     }
   } else {
     if (w.nelarrays != 0) {
       TSTEQI(run, w.nelarrays, 0, "E 1 160", st);
-      return PERETM(run, name, st.text());
+      return tr.fail();
     }
     if (w.nelnames != 0) {
       TSTEQI(run, w.nelnames, 0, "E 1 170", st);
-      return PERETM(run, name, st.text());
+      return tr.fail();
     }
   }
 }
 
 void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
             int ddset, Status& st) {
+  Trace tr(run, "RDHSET", st);
   RDHSE(run, unit, sizes, request ? 'T' : 't', si, w, ddset, 1, "MMEL", Strs(), st);
-  if (st.error()) PERET(run, "RDHSET");
 }
 
 void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
             int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
+  Trace tr(run, "RDHSEB", st);
   RDHSE(run, unit, sizes, request ? 'B' : 'b', si, w, ddset, elcap, elcapname, elstore, st);
-  if (st.error()) PERET(run, "RDHSEB");
 }
 
 }  // namespace kv

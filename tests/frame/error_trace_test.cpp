@@ -101,6 +101,10 @@ void caller(kv::Run& run, int how, Status& st) {
     tr.traced();
     return;
   }
+  if (how == 4) {
+    st.set("E-Set by a check");  // as TSTLEI leaves it, untraced
+    return tr.fail();
+  }
 }
 
 TEST(ErrorTrace, TraceGuardWritesEachRoutinesLineOnce) {
@@ -115,6 +119,7 @@ TEST(ErrorTrace, TraceGuardWritesEachRoutinesLineOnce) {
   const Case cases[] = {
       {0, false, callee},
       {2, false, ""},
+      {4, false, "  \n   (ERROR RETURN FROM ROUTINE: CALLER)\n   (E-Set by a check)\n"},
       {3, false, ""},
       // An error the routine was handed is not its own.
       {3, true, ""},
