@@ -9,6 +9,7 @@
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/close_position.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
@@ -31,9 +32,10 @@ struct Reader {
   bool count;
   KVCM& cm;
   Status& st;
+  Trace tr;  // the reader's failures are CMRDF's
 
   Reader(Run& r, CmfLines& f, const std::vector<std::string>& p, bool c, KVCM& m, Status& s)
-      : run(r), file(f), protos(p), count(c), cm(m), st(s) {}
+      : run(r), file(f), protos(p), count(c), cm(m), st(s), tr(r, "CMRDF ", s) {}
 
   int complete = 1;
   int nfp = 1;  // next free position of CMCH
@@ -51,8 +53,7 @@ struct Reader {
   std::string lastword;
 
   bool fail(Text status) {
-    st.set(status);
-    PERETM(run, "CMRDF ", st.text());
+    tr.fail(status);
     return false;
   }
 
@@ -61,10 +62,7 @@ struct Reader {
     const int n = static_cast<int>(text.size());
     if (!count) {
       INCPAR(run, nfp - 1 + n, cm.MMCMCH, "MMCMCH", st);
-      if (st.error()) {
-        PERET(run, "CMRDF ");
-        return false;
-      }
+      if (st.error()) return false;
       for (int i = 0; i < n; ++i) cm.CMCH(nfp + i) = text[static_cast<size_t>(i)];
     }
     nfp += n;
@@ -81,10 +79,7 @@ struct Reader {
     complete = 0;
     if (!count) {
       KVTO2(run, " \\%\\% %t '%t'", "\\x", what, word, 0, 0, st);
-      if (st.error()) {
-        PERET(run, "CMRDF ");
-        return false;
-      }
+      if (st.error()) return false;
     }
     skipping = true;
     verbal = false;
@@ -98,19 +93,13 @@ struct Reader {
           "\\n   at character position %i of line number %i.",
           "\\n   Please remove this character and try again.\\n", " ", " ", " ", pos, line, 0, 0,
           st);
-    if (st.error()) {
-      PERET(run, "CMRDF ");
-      return false;
-    }
+    if (st.error()) return false;
     if (is_ctrlz)
       KVTO2(run, "[Having such a character before the end of the file will",
             "  confuse some compilers and editors.]\\n", " ", " ", 0, 0, st);
     else
       KVTO1(run, "   [The offending character has ICHAR value %i.]\\n", " ", code, st);
-    if (st.error()) {
-      PERET(run, "CMRDF ");
-      return false;
-    }
+    if (st.error()) return false;
     return fail("E-Control character in Command file");
   }
 
@@ -150,23 +139,15 @@ struct Reader {
       bool found = false;
       int ws = 0, we = 0;
       CMSUBW(run, Text(protos[p]), 1, found, ws, we, st);
-      if (st.error()) {
-        PERET(run, "CMRDF ");
-        return false;
-      }
+      if (st.error()) return false;
       if (!found) {
-        st.set("E-first word of a prototype command not found");
-        KVPGER(run, 0);
-        PERETM(run, "CMRDF ", st.text());
+        tr.internal("E-first word of a prototype command not found");
         return false;
       }
       int match = 0, mlen = 0;
       std::string mt;
       CMMAT(run, Text(word), Text(protos[p]).sub(ws, we), match, mt, mlen, st);
-      if (st.error()) {
-        PERET(run, "CMRDF ");
-        return false;
-      }
+      if (st.error()) return false;
       if (match) {
         if (++nmatch == 1) {
           proto = static_cast<int>(p);
@@ -187,10 +168,7 @@ struct Reader {
     ++cm.NCM;
     if (!count) {
       INCPAR(run, cm.NCM, cm.MMCM, "MMCM", st);
-      if (st.error()) {
-        PERET(run, "CMRDF ");
-        return false;
-      }
+      if (st.error()) return false;
       cm.CMST(cm.NCM) = nfp;
     }
     at_start = false;
@@ -203,24 +181,16 @@ struct Reader {
     bool found = false;
     int ws = 0, we = 0;
     CMSUBW(run, Text(pr), wordidx, found, ws, we, st);
-    if (st.error()) {
-      PERET(run, "CMRDF ");
-      return false;
-    }
+    if (st.error()) return false;
     if (!found) {
-      st.set("E-Word not found in prototype command");
-      KVPGER(run, 0);
-      PERETM(run, "CMRDF ", st.text());
+      tr.internal("E-Word not found in prototype command");
       return false;
     }
     const Text pw = Text(pr).sub(ws, we);
     int match = 0, mlen = 0;
     std::string mt;
     CMMAT(run, Text(word), pw, match, mt, mlen, st);
-    if (st.error()) {
-      PERET(run, "CMRDF ");
-      return false;
-    }
+    if (st.error()) return false;
     if (!match) return syntax_error("Unexpected input...", Text(word));
     if (verbal && wordidx >= 4) verbal_words_after_eq = true;
     if (!put(" ") || !put(mt)) return false;
@@ -238,7 +208,7 @@ struct Reader {
     KVBNF1(run, "ctrlz", cz, st);
     std::string np(1, ' ');
     KVBNFC(run, "npch", MutText(np), n, st);
-    if (st.error()) return PERET(run, "CMRDF "), false;
+    if (st.error()) return false;
     tab_code = static_cast<char>(tab);
     ctrlz_code = static_cast<char>(cz);
     line_break = np[0];
@@ -249,7 +219,7 @@ struct Reader {
     if (!params()) return false;
     if (!count) {
       KVTO(run, "\\n --> Reading the Command file.\\n", st);
-      if (st.error()) return PERET(run, "CMRDF "), false;
+      if (st.error()) return false;
     }
     const int rc = file.rewind();
     if (rc != 0) {
@@ -286,7 +256,7 @@ struct Reader {
       const int cl = cmscan::last_nonblank(Text(line));
       if (!count) {
         KVTO1(run, "%t", Text(line.data(), cl), 0, st);
-        if (st.error()) return PERET(run, "CMRDF "), false;
+        if (st.error()) return false;
       }
       const int usable = cmscan::remove_comment(line, cl);
       if (usable == 0) continue;
@@ -295,7 +265,7 @@ struct Reader {
               "\\n  At most %i characters are allowed in each line.",
               "\\n The line in question ends with \\n  '%t'.", Text(line.data() + usable - 41, 41),
               " ", " ", kMaxUsable, 0, 0, 0, st);
-        if (st.error()) return PERET(run, "CMRDF "), false;
+        if (st.error()) return false;
         return fail("E-Line too long");
       }
       const Text text(line.data(), usable);
@@ -326,7 +296,7 @@ struct Reader {
       return true;
     }
     KVTO(run, "\\n (Finished reading the command file.)", st);
-    if (st.error()) return PERET(run, "CMRDF "), false;
+    if (st.error()) return false;
     file.close();
     return true;
   }
@@ -335,10 +305,11 @@ struct Reader {
 }  // namespace
 
 void CMSUBW(Run& run, Text proto, int n, bool& found, int& ws, int& we, Status& st) {
+  Trace tr(run, "CMSUBW", st);
   found = false;
   ws = we = 0;
   TSTLEI(run, 1, n, "E 1 110", st);
-  if (st.error()) return PERETM(run, "CMSUBW", st.text());
+  if (st.error()) return tr.fail();
   int k = 0, i = 1;
   while (i <= proto.len) {
     while (i <= proto.len && proto.at(i) == ' ') ++i;
@@ -357,6 +328,7 @@ void CMSUBW(Run& run, Text proto, int n, bool& found, int& ws, int& we, Status& 
 
 void CMMAT(Run& run, Text word, Text protoword, int& match, std::string& matched, int& mlen,
            Status& st) {
+  Trace tr(run, "CMMAT ", st);
   match = 0;
   matched = " ";
   mlen = 1;
@@ -384,9 +356,7 @@ void CMMAT(Run& run, Text word, Text protoword, int& match, std::string& matched
   if (!match) return;
   if (result.size() > static_cast<size_t>(kLineLen)) {
     match = 0;
-    st.set("E-MATCH too short");
-    KVPGER(run, 0);
-    return PERETM(run, "CMMAT ", st.text());
+    return tr.internal("E-MATCH too short");
   }
   matched.assign(result);
   mlen = static_cast<int>(result.size());
@@ -401,6 +371,7 @@ std::string stored_statement(const KVCM& cm, int i) {
 }
 
 void CMSEP(Run& run, Text type, int stmt, int pos, const KVCM& cm, Status& st) {
+  Trace tr(run, "CMSEP ", st);
   const int S = std::abs(cm.CMST(stmt));
   const int E = cm.CMEN(stmt);
   int P = pos;
@@ -408,9 +379,7 @@ void CMSEP(Run& run, Text type, int stmt, int pos, const KVCM& cm, Status& st) {
   if (P < S || P > E + 3) {
     KVTO2(run, "\\n \\%\\% START=%i, END=%i", "\\x", " ", " ", S, E, st);
     KVTO1(run, " but CMCHPS=%i", " ", pos, st);
-    st.set("E-CMCHPS is out of range");
-    KVPGER(run, 0);
-    return PERETM(run, "CMSEP ", st.text());
+    return tr.internal("E-CMCHPS is out of range");
   }
   const std::string whole = stored_statement(cm, stmt);
   const int len = E - S + 1;
@@ -431,9 +400,7 @@ void CMSEP(Run& run, Text type, int stmt, int pos, const KVCM& cm, Status& st) {
   }
   text.resize(76, ' ');
   if (marker < 1 || marker > 76) {
-    st.set("E-Unexpected LNPOS");
-    KVPGER(run, 0);
-    return PERETM(run, "CMSEP ", st.text());
+    return tr.internal("E-Unexpected LNPOS");
   }
   std::string mark(76, ' ');
   mark[static_cast<size_t>(marker - 1)] = '?';
@@ -443,15 +410,12 @@ void CMSEP(Run& run, Text type, int stmt, int pos, const KVCM& cm, Status& st) {
   } else if (type.sv() == "sm") {
     kind = "Semantic";
   } else {
-    st.set("E-Unexpected TYPE");
-    KVPGER(run, 0);
-    return PERETM(run, "CMSEP ", st.text());
+    return tr.internal("E-Unexpected TYPE");
   }
   KVTO2(run, "\\n %t\\n %t", "\\x", Text(text), Text(mark), 0, 0, st);
-  if (st.error()) return PERET(run, "CMSEP ");
+  if (st.error()) return;
   KVTOG(run, 't', 0, " \\%\\% %t error in Command file statement number %i near",
         "\\n      character number %i.", "\\x", kind, " ", " ", stmt, P - S + 1, 0, 0, st);
-  if (st.error()) return PERET(run, "CMSEP ");
 }
 
 void CMRDF(Run& run, CmfLines& file, const std::vector<std::string>& protos, bool count_pass,
@@ -463,25 +427,25 @@ void CMRDF(Run& run, CmfLines& file, const std::vector<std::string>& protos, boo
 
 void QGRCMF(Run& run, CmfLines& file, KVCM& cm, bool count_pass, const DebugFlags& debg,
             Status& st) {
+  Trace tr(run, "QGRCMF", st);
   const std::vector<std::string> protos = command_prototypes(debg[130] != 0);
   int complete = 1;
   CMRDF(run, file, protos, count_pass, cm, complete, st);
-  if (st.error()) return PERET(run, "QGRCMF");
+  if (st.error()) return;
   if (count_pass || complete) return;
   KVTO(run, "\\n There is at least one error in your Command file.", st);
-  if (st.error()) return PERET(run, "QGRCMF");
+  if (st.error()) return;
   char mode = 'n';
   int lunit = 0;
   KVLOG(run, mode, lunit, st);
-  if (st.error()) return PERET(run, "QGRCMF");
+  if (st.error()) return;
   if (mode != 'n') {
     KVIEFN(run, 0, lunit, "To see the error(s), look at the LOG file", st);
-    if (st.error()) return PERET(run, "QGRCMF");
+    if (st.error()) return;
     KVTO(run, "(Search for \\%\\% in this LOG file.)", st);
-    if (st.error()) return PERET(run, "QGRCMF");
+    if (st.error()) return;
   }
-  st.set("E-Error in command file input");
-  PERETM(run, "QGRCMF", st.text());
+  tr.fail("E-Error in command file input");
 }
 
 void QGRCMF(Run& run, int unit, KVCM& cm, bool count_pass, const DebugFlags& debg, Status& st) {

@@ -7,6 +7,7 @@
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -24,34 +25,28 @@ bool word_at(Run& run, int stmt, int start, std::string& w, int& wstart, int& ne
 
 int absolute(const KVCM& cm, int stmt, int rel) { return std::abs(cm.CMST(stmt)) + rel - 1; }
 
-bool internal(Run& run, Text name, Text status, Status& st) {
-  st.set(status);
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
-  return false;
-}
-
-bool semantic(Run& run, int stmt, int rel, const KVCM& cm, Text fmt, Text item, Text status,
-              Status& st) {
+// A semantic error of the statement: the statement with the place marked,
+// the note, then the routine's own error.
+void semantic(Run& run, Trace& tr, int stmt, int rel, const KVCM& cm, Text fmt, Text item,
+              Text status, Status& st) {
   CMSEP(run, "sm", stmt, absolute(cm, stmt, rel), cm, st);
-  if (st.error()) return PERET(run, "CMCHSS"), false;
+  if (st.error()) return;
   KVTO1(run, fmt, item, 0, st);
-  if (st.error()) return PERET(run, "CMCHSS"), false;
-  st.set(status);
-  PERETM(run, "CMCHSS", st.text());
-  return false;
+  if (st.error()) return;
+  tr.fail(status);
 }
 
 }  // namespace
 
 void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const KVCM& cm,
            Status& st) {
+  Trace tr(run, "CMGAS ", st);
   std::string w;
   int ws = 0;
-  if (!word_at(run, stmt, start, w, ws, next, cm, st)) return PERET(run, "CMGAS ");
+  if (!word_at(run, stmt, start, w, ws, next, cm, st)) return;
   const size_t open = w.find('(');
   if (open == std::string::npos) {
-    internal(run, "CMGAS ", "E-no (", st);
+    tr.internal("E-no (");
     return;
   }
   bool found = false, complete = false;
@@ -59,21 +54,21 @@ void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const K
                complete);
   while (true) {
     if (!found) {
-      st.set("E-Error reading set arguments");
-      return PERETM(run, "CMGAS ", st.text());
+      return tr.fail("E-Error reading set arguments");
     }
     if (complete) return;
-    if (!word_at(run, stmt, next, w, ws, next, cm, st)) return PERET(run, "CMGAS ");
+    if (!word_at(run, stmt, next, w, ws, next, cm, st)) return;
     vc.read_args('c', Text(w), found, complete);
   }
 }
 
 void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& mode,
             VariableChoice& vc, int& v, bool& found, const KVCM& cm, Status& st) {
+  Trace tr(run, "CMGVCL", st);
   found = false;
   v = 0;
   int ws = 0;
-  if (!word_at(run, stmt, start, name, ws, next, cm, st)) return PERET(run, "CMGVCL");
+  if (!word_at(run, stmt, start, name, ws, next, cm, st)) return;
   const int n = vc.num_variables();
   for (int i = 1; i <= n && !v; ++i)
     if (cmscan::same_nocase(Text(trimmed(Text(name))), Text(vc.variable_name(i)))) v = i;
@@ -83,14 +78,13 @@ void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& m
   }
   if (!v) {
     CMSEP(run, "sm", stmt, absolute(cm, stmt, ws), cm, st);
-    if (st.error()) return PERET(run, "CMGVCL");
+    if (st.error()) return;
     KVTO1(run,
           vc.has_levels_names() ? " '%t' is not one of the variables (linear or levels)."
                                 : " '%t' is not one of the variables.",
           Text(name), 0, st);
-    if (st.error()) return PERET(run, "CMGVCL");
-    st.set("E-Unknown variable");
-    return PERETM(run, "CMGVCL", st.text());
+    if (st.error()) return;
+    return tr.fail("E-Unknown variable");
   }
   found = true;
   mode = 'a';
@@ -98,14 +92,13 @@ void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& m
   while (true) {
     std::string w;
     int after = 0;
-    if (!word_at(run, stmt, next, w, ws, after, cm, st)) return PERET(run, "CMGVCL");
+    if (!word_at(run, stmt, next, w, ws, after, cm, st)) return;
     if (w.empty() || w[0] < '0' || w[0] > '9') return;  // left for the caller
     mode = 's';
     bool got = false, complete = false;
     vc.read_components(cmode, Text(w), vc.variable_size(v), got, complete);
     if (!got) {
-      st.set("E- can not find components.");
-      return PERETM(run, "CMGVCL", st.text());
+      return tr.fail("E- can not find components.");
     }
     cmode = 'c';
     next = after;
@@ -114,6 +107,7 @@ void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& m
 
 void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, KVCM& cm,
             std::string& subtotal, int sublen, Status& st) {
+  Trace tr(run, "CMCHSS", st);
   const std::string key(trimmed(keyword));
   const bool sub = key.rfind("subtotal", 0) == 0;
   const std::string ender = sub ? "=" : ";";
@@ -123,7 +117,7 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
   while (true) {
     int stmt = 0;
     CMGNCK(run, keyword, stmt, cm, st);
-    if (st.error()) return PERET(run, "CMCHSS");
+    if (st.error()) return;
     if (!stmt) {
       if (!any) {
         switch (deflt) {
@@ -137,13 +131,12 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
             vc.choose_default();
             break;
           case '?':
-            internal(run, "CMCHSS", "E-Unexpected DEFLT", st);
+            tr.internal("E-Unexpected DEFLT");
             return;
           default:
             KVTO1(run, "\\n The %t variables have not been specified.", Text(key), 0, st);
-            if (st.error()) return PERET(run, "CMCHSS");
-            st.set("E-set not specified");
-            return PERETM(run, "CMCHSS", st.text());
+            if (st.error()) return;
+            return tr.fail("E-set not specified");
         }
       }
       break;
@@ -153,10 +146,10 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
     std::string w;
     int ws = 0, next = 0;
     CMGNWC(run, w, stmt, 1, next, nkey - 1, cm, st);  // the keyword's last word
-    if (st.error()) return PERET(run, "CMCHSS");
+    if (st.error()) return;
     while (true) {
       int after = 0;
-      if (!word_at(run, stmt, next, w, ws, after, cm, st)) return PERET(run, "CMCHSS");
+      if (!word_at(run, stmt, next, w, ws, after, cm, st)) return;
       if (w == ender) {
         next = after;
         break;
@@ -171,11 +164,10 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
           vc.choose_none();
         } else if (len_ok && (g == "macro" || g == "scalar")) {
           if (!vc.choose_matching(kind, Text(g))) {
-            st.set("E-No macros chosen");
-            return PERETM(run, "CMCHSS", st.text());
+            return tr.fail("E-No macros chosen");
           }
         } else {
-          semantic(run, stmt, ws, cm, "\\n Unknown \\% command '%t',.", Text(w),
+          semantic(run, tr, stmt, ws, cm, "\\n Unknown \\% command '%t',.", Text(w),
                    "E-Unknown % command", st);
           return;
         }
@@ -184,36 +176,33 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         if (!vc.has_set_info()) {
           KVTO1(run, "Cannot process '%t'.", Text(w), 0, st);
           KVTO(run, "\\n Set name and/or variable argument info is not available.", st);
-          if (st.error()) return PERET(run, "CMCHSS");
-          st.set("E-Set or variable info not available");
-          return PERETM(run, "CMCHSS", st.text());
+          if (st.error()) return;
+          return tr.fail("E-Set or variable info not available");
         }
         CMGAS(run, stmt, ws, next, vc, cm, st);
-        if (st.error()) return PERET(run, "CMCHSS");
+        if (st.error()) return;
         if (!vc.choose_matching(kind, Text(w))) {
-          st.set("E-None chosen from set specification");
-          return PERETM(run, "CMCHSS", st.text());
+          return tr.fail("E-None chosen from set specification");
         }
       } else if (w.find('(') != std::string::npos) {
         if (!vc.has_subset_info()) {
           KVTO1(run, "Cannot process '%t'.", Text(w), 0, st);
           KVTO(run, "\\n Set,subset and/or variable argument info is not available.", st);
-          if (st.error()) return PERET(run, "CMCHSS");
-          st.set("E-Set or variable info not available");
-          return PERETM(run, "CMCHSS", st.text());
+          if (st.error()) return;
+          return tr.fail("E-Set or variable info not available");
         }
         const std::string name = w.substr(0, w.find('('));
         CMGAS(run, stmt, ws, next, vc, cm, st);
-        if (st.error()) return PERET(run, "CMCHSS");
+        if (st.error()) return;
         bool ok = false;
         int v = 0;
         vc.components_of(Text(name), ok, v);
-        if (!ok) return (void)internal(run, "CMCHSS", "E-CLCMPA error", st);
+        if (!ok) return tr.internal("E-CLCMPA error");
         int notnew = 0;
         vc.add_components(v, 's', ok, notnew);
-        if (!ok) return (void)internal(run, "CMCHSS", "E-CHAI1V error", st);
+        if (!ok) return tr.internal("E-CHAI1V error");
         if (notnew > 0) {
-          semantic(run, stmt, ws, cm,
+          semantic(run, tr, stmt, ws, cm,
                    "\\n Some components of '%t' have been specified more than once.", Text(name),
                    "E-NOTNEW > 0 after CLCMPA called.", st);
           return;
@@ -224,13 +213,13 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         int v = 0;
         bool found = false;
         CMGVCL(run, stmt, ws, next, name, mode, vc, v, found, cm, st);
-        if (st.error()) return PERET(run, "CMCHSS");
+        if (st.error()) return;
         bool ok = false;
         int notnew = 0;
         vc.add_components(v, mode, ok, notnew);
-        if (!ok) return (void)internal(run, "CMCHSS", "E-CHAI1V error", st);
+        if (!ok) return tr.internal("E-CHAI1V error");
         if (notnew > 0) {
-          semantic(run, stmt, ws, cm,
+          semantic(run, tr, stmt, ws, cm,
                    "\\n Some components of '%t' have been specified more than once.", Text(name),
                    "E-NOTNEW > 0 after CHAI1V called.", st);
           return;
@@ -246,26 +235,24 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
       while (!desc.empty() && desc.front() == ' ') desc.erase(0, 1);
       if (static_cast<int>(desc.size()) > sublen) {
         CMSEP(run, "sm", stmt, absolute(cm, stmt, next), cm, st);
-        if (st.error()) return PERET(run, "CMCHSS");
+        if (st.error()) return;
         KVTO2(run, "\\n Subtotal description is too long.",
               "\\n  (Subtotal descriptions cannot exceed %i characters.)", " ", " ", sublen, 0, st);
-        if (st.error()) return PERET(run, "CMCHSS");
-        st.set("E-Subtotal too long");
-        return PERETM(run, "CMCHSS", st.text());
+        if (st.error()) return;
+        return tr.fail("E-Subtotal too long");
       }
       subtotal = desc;
       KVTO1(run, " (Subtotal description is\\b '%s'.)", Text(desc), 0, st);
-      if (st.error()) return PERET(run, "CMCHSS");
+      if (st.error()) return;
       break;
     }
   }
   vc.finish(st);
-  if (st.error()) return PERET(run, "CMCHSS");
+  if (st.error()) return;
   int total = 0;
   for (int v = 1; v <= vc.num_variables(); ++v) total += vc.chosen_count(v);
   KVTOG(run, 't', 0, "\\n  Total number (of components) chosen to", "\\n   be %t is %i.\\n", "\\x",
         Text(said), " ", " ", total, 0, 0, 0, st);
-  if (st.error()) PERET(run, "CMCHSS");
 }
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
@@ -26,6 +27,7 @@ constexpr const char* kNonRecovery = "E-Unexpected input in non-recovery mode";
 // Command file has no root (its name does not end with ".cmf").
 // pending: start-up's KVREPS, which does the same for every caller.
 void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name, Status& st) {
+  Trace tr(run, "KVREPS", st);
   const std::string pat = "<" + key.str() + ">";
   size_t p = 0;
   while (true) {
@@ -41,9 +43,8 @@ void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name,
       KVTO2(run, "\\n \\%\\% You are not allowed to use \"<cmf>\" as a %s",
             "\\n  Command file since its name does not end with \".cmf\"\\n",
             "replacement string in your", " ", 0, 0, st);
-      if (st.error()) return PERET(run, "KVREPS");
-      st.set("E-<cmf> replacement not allowed here");
-      return PERETM(run, "KVREPS", st.text());
+      if (st.error()) return;
+      return tr.fail("E-<cmf> replacement not allowed here");
     }
     const std::string r(trimmed(root));
     name.replace(found, pat.size(), r);
@@ -51,21 +52,17 @@ void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name,
   }
 }
 
+// The statements' shared state; each step returns false after an error,
+// which QGOPCF's guard traces when it returns.
 struct Apply {
   Run& run;
   KVCM& cm;
   Status& st;
+  Trace& tr;
 
-  bool ok() {
-    if (st.error()) {
-      PERET(run, "QGOPCF");
-      return false;
-    }
-    return true;
-  }
+  bool ok() const { return !st.error(); }
   bool fail(Text status) {
-    st.set(status);
-    PERETM(run, "QGOPCF", st.text());
+    tr.fail(status);
     return false;
   }
   bool say(Text fmt) {
@@ -494,9 +491,7 @@ bool share_memory(Apply& a, Text caller, RunOptions& o) {
     return a.fail("E-Problem with share_memory statements");
   }
   if (caller.sv() == "rv" && o.offerCoeffSharing == 0) {
-    a.st.set("E-OFFER_CSSHM problem in RUNVEK");
-    KVPGER(run, 0);
-    PERETM(run, "QGOPCF", a.st.text());
+    a.tr.internal("E-OFFER_CSSHM problem in RUNVEK");
     return false;
   }
   if (yes) {
@@ -676,12 +671,9 @@ std::string command_file_root(Text cmdfil) {
 }
 
 void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status& st) {
-  if (caller.sv() != "qg" && caller.sv() != "rv") {
-    st.set("E-Unexpected CALLER");
-    KVPGER(run, 0);
-    return PERETM(run, "QGOPCF", st.text());
-  }
-  Apply a{run, cm, st};
+  Trace tr(run, "QGOPCF", st);
+  if (caller.sv() != "qg" && caller.sv() != "rv") return tr.internal("E-Unexpected CALLER");
+  Apply a{run, cm, st, tr};
   const std::string root = command_file_root(run.mod<KVBAS1>().CMDFIL);
   if (!log_statements(a, o, root, progid)) return;
   if (!run_controls(a, o)) return;
@@ -689,22 +681,23 @@ void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status&
 }
 
 void CMDBOP(Run& run, KVCM& cm, int maxflag, DebugFlags& debg, Status& st) {
+  Trace tr(run, "CMDBOP", st);
   int stmt = 0;
   CMGNCK(run, "debug options =", stmt, cm, st);
-  if (st.error()) return PERET(run, "CMDBOP");
+  if (st.error()) return;
   if (!stmt) return;
   const int second = std::abs(cm.CMST(stmt)) + 1;
   int count = 0, start = 1, next = 0;
   for (int n = 3;; ++n) {
     std::string w;
     CMGNWC(run, w, stmt, start, next, n, cm, st);
-    if (st.error()) return PERET(run, "CMDBOP");
+    if (st.error()) return;
     if (w == ";") break;
     int v = 0;
     const bool digits = cmscan::digits_value(run, Text(w), v);
     if (!digits || v == 0 || v > maxflag) {
       CMSEP(run, "sm", stmt, second, cm, st);
-      if (st.error()) return PERET(run, "CMDBOP");
+      if (st.error()) return;
       if (!digits || v == 0) {
         KVTO(run, " \\%\\% Positive integer debug options expected but not found.", st);
         st.set("E-integer debug options expected");
@@ -712,28 +705,26 @@ void CMDBOP(Run& run, KVCM& cm, int maxflag, DebugFlags& debg, Status& st) {
         KVTO1(run, " \\%\\% Debug options cannot exceed %i.", " ", maxflag, st);
         st.set("E-debug option too large");
       }
-      return PERETM(run, "CMDBOP", st.text());
+      return tr.fail();
     }
     debg[static_cast<size_t>(v)] = 1;
     ++count;
   }
   if (count == 0) {
     CMSEP(run, "sm", stmt, second, cm, st);
-    if (st.error()) return PERET(run, "CMDBOP");
+    if (st.error()) return;
     KVTO(run, " \\%\\% No debug options listed.", st);
-    st.set("E-No debug options listed");
-    return PERETM(run, "CMDBOP", st.text());
+    return tr.fail("E-No debug options listed");
   }
   KVTO1(run, "(%i debug options set.)", " ", count, st);
-  if (st.error()) return PERET(run, "CMDBOP");
+  if (st.error()) return;
   int again = 0;
   CMGNCK(run, "debug options =", again, cm, st);
-  if (st.error()) return PERET(run, "CMDBOP");
+  if (st.error()) return;
   if (again) {
     KVTO1(run, "\\n \\%\\% Only one \"debug options = ... ;\" statement is %s",
           "allowed in a Command file.", 0, st);
-    st.set("E-Two 'DEBUG OPTIONS =' statements");
-    PERETM(run, "CMDBOP", st.text());
+    tr.fail("E-Two 'DEBUG OPTIONS =' statements");
   }
 }
 

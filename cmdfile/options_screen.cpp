@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -251,14 +252,13 @@ const char* kNoHelp = " Either '%t' is not an option or help is not available ye
 }  // namespace
 
 void QGDOP(Run& run, Text caller, const RunOptions& o, const OptionsScreen& s, Status& st) {
+  Trace tr(run, "QGDOP ", st);
   const bool qg = caller.sv() == "qg";
   if (!qg && caller.sv() != "rv") {
-    st.set("E-Unexpected CALLER");
-    KVPGER(run, 0);
-    return PERETM(run, "QGDOP ", st.text());
+    return tr.internal("E-Unexpected CALLER");
   }
   cmdlg::show_basic_top(run, qg ? "QORDA-GENERATED PROGRAM" : "RUNVEK", s.basic, st);
-  if (st.error()) return PERET(run, "QGDOP ");
+  if (st.error()) return;
   const std::string cmfText = field("CMF", "Take inputs from a Command file");
   const std::vector<std::string> lines = {
       qg ? option_line(mark(s.nax), "   NAX Name AXS/T files", mark(o.cmfInUse), cmfText)
@@ -292,23 +292,22 @@ void QGDOP(Run& run, Text caller, const RunOptions& o, const OptionsScreen& s, S
       option_line(mark(s.cr), " CR  Check-on-read options", "   ", ""),
   };
   for (const auto& l : lines)
-    if (!write_line(run, l, st)) return PERET(run, "QGDOP ");
+    if (!write_line(run, l, st)) return;
   cmdlg::show_basic_bottom(run, st);
-  if (st.error()) PERET(run, "QGDOP ");
 }
 
 void QGHOP(Run& run, Text caller, Text typed, std::string& code, Status& st) {
+  Trace tr(run, "QGHOP ", st);
   const bool qg = caller.sv() == "qg";
   bool basic = false, all = false;
   cmdlg::help_request(run, typed.str(), code, basic, all, st);
-  if (st.error()) return PERET(run, "QGHOP ");
+  if (st.error()) return;
   if (!all && !basic) {
     bool known = code == "nsc" || code == "nse";
     for (const auto& t : main_topics())
       known = known || (has_code(t, code) && (qg || code != "nax"));
     if (!known) {
       KVTO1(run, kNoHelp, Text(code), 0, st);
-      if (st.error()) PERET(run, "QGHOP ");
       return;
     }
     if (code == "nsc" || code == "nse") {
@@ -316,33 +315,32 @@ void QGHOP(Run& run, Text caller, Text typed, std::string& code, Status& st) {
            "\\n \\%\\% The options NSC and NSE are no longer available.\\n See section 14.4 of "
            "KVD-3.",
            st);
-      st.set("E-Options NSC/NSE no longer available");
-      return PERETM(run, "QGHOP ", st.text());
+      return tr.fail("E-Options NSC/NSE no longer available");
     }
   }
   if (!basic) {
     for (const auto& t : main_topics()) {
       if (std::string(t.hcode) == "NAX" && !qg) continue;
       if (!all && !has_code(t, code)) continue;
-      if (!show_topic(run, t, st)) return PERET(run, "QGHOP ");
+      if (!show_topic(run, t, st)) return;
       if (!all) return;
       bool stop = false;
       cmdlg::help_continue(run, stop, st);
-      if (st.error()) return PERET(run, "QGHOP ");
+      if (st.error()) return;
       if (stop) return;
     }
   }
   cmdlg::basic_help(run, Text(code), all, st);
-  if (st.error()) PERET(run, "QGHOP ");
 }
 
 void QGDXO1(Run& run, const OptionsScreen& s, Status& st) {
+  Trace tr(run, "QGDXO1", st);
   KVTO2(run, "\\n\\n %s%s", "\\x", Text(std::string(49, '+')), Text(std::string(11, '+')), 0, 0,
         st);
   KVTO2(run, "\\n\\n%s%s OPTIONS", "\\x", Text(std::string(14, ' ')), "DISPLAY/TERMINAL/TEXT FILE",
         0, 0, st);
   KVTO1(run, "%s ( --> indicates those in effect )\\n\\n", Text(std::string(13, ' ')), 0, st);
-  if (st.error()) return PERET(run, "QGDXO1");
+  if (st.error()) return;
   struct L {
     bool on;
     const char* code;
@@ -361,50 +359,50 @@ void QGDXO1(Run& run, const OptionsScreen& s, Status& st) {
   };
   for (const auto& l : lines) {
     if (!write_line(run, std::string(4, ' ') + mark(l.on) + " " + l.code + " " + l.text, st))
-      return PERET(run, "QGDXO1");
+      return;
   }
   KVTO1(run, "\\n  Select an option   :  <opt>%s", "      Deselect an option      : -<opt>", 0, st);
   KVTO1(run, "  Help for an option : ?<opt>%s", "      Help on all options     : ??", 0, st);
   KVTO1(run, "  Redisplay options  : /     %s", "      Return to other Options : Carriage return",
         0, st);
-  if (st.error()) PERET(run, "QGDXO1");
 }
 
 void QGHXO1(Run& run, Text typed, std::string& code, Status& st) {
+  Trace tr(run, "QGHXO1", st);
   bool basic = false, all = false;
   cmdlg::help_request(run, typed.str(), code, basic, all, st);
-  if (st.error()) return PERET(run, "QGHXO1");
+  if (st.error()) return;
   bool known = all;
   for (const auto& t : display_topics()) known = known || has_code(t, code);
   if (!known) {
     KVTO1(run, kNoHelp, Text(code), 0, st);
-    if (st.error()) PERET(run, "QGHXO1");
     return;
   }
   for (const auto& t : display_topics()) {
     if (!all && !has_code(t, code)) continue;
-    if (!show_topic(run, t, st)) return PERET(run, "QGHXO1");
+    if (!show_topic(run, t, st)) return;
     if (!all) return;
     bool stop = false;
     cmdlg::help_continue(run, stop, st);
-    if (st.error()) return PERET(run, "QGHXO1");
+    if (st.error()) return;
     if (stop) return;
   }
 }
 
 void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWidth, int defDecimals,
             Status& st) {
+  Trace tr(run, "QGCXO1", st);
   bool screen = true;
   while (true) {
     if (screen) {
       QGDXO1(run, s, st);
-      if (st.error()) return PERET(run, "QGCXO1");
+      if (st.error()) return;
       screen = false;
     }
     KVTO(run, "\\nYour selection >", st);
     std::string ans;
     cmdlg::answer(run, ans, 70, st);
-    if (st.error()) return PERET(run, "QGCXO1");
+    if (st.error()) return;
     for (char& c : ans) c = lower_ascii(c);
     if (trimmed(Text(ans)).empty()) return;
     if (ans[0] == '/') {
@@ -414,7 +412,7 @@ void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWid
     if (ans[0] == '?') {
       std::string code;
       QGHXO1(run, Text(ans).sub(2, 70), code, st);
-      if (st.error()) return PERET(run, "QGCXO1");
+      if (st.error()) return;
       continue;
     }
     const bool sel = ans[0] != '-';
@@ -434,7 +432,7 @@ void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWid
         KVTO1(run, "\\n  (Current value is %i.)", " ", o.pageWidth, st);
         int v = 0;
         cmdlg::ask_int_between(run, 70, 200, v, st);
-        if (st.error()) return PERET(run, "QGCXO1");
+        if (st.error()) return;
         o.pageWidth = v;
         s.pwChanged = 1;
         msg = "Display page width changed to " + std::to_string(v);
@@ -449,7 +447,7 @@ void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWid
         KVTO1(run, "\\n  (Current value is %i.)", " ", o.pageLength, st);
         int v = 0;
         cmdlg::ask_int_min(run, v, 20, st);
-        if (st.error()) return PERET(run, "QGCXO1");
+        if (st.error()) return;
         o.pageLength = v;
         s.plChanged = 1;
         msg = "Display page length changed to " + std::to_string(v);
@@ -465,7 +463,7 @@ void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWid
         KVTO1(run, "\\n  (Current value is %i.)", " ", o.decimals, st);
         int v = 0;
         cmdlg::ask_int_between(run, 0, 10, v, st);
-        if (st.error()) return PERET(run, "QGCXO1");
+        if (st.error()) return;
         o.decimals = v;
         s.decChanged = 1;
         msg = "Resetting number of figures after decimal point indisplays to " + std::to_string(v);
@@ -493,16 +491,15 @@ void QGCXO1(Run& run, OptionsScreen& s, RunOptions& o, int defLength, int defWid
                 : "Element labels will be written onROW_ORDER or COL_ORDER text files.";
     } else {
       KVTO(run, "\\n Invalid option code", st);
-      if (st.error()) return PERET(run, "QGCXO1");
+      if (st.error()) return;
       if (s.basic.stiMode != 'n' || s.basic.batch) {
-        st.set("E-Unexpected input in non-recovery mode");
-        return PERETM(run, "QGCXO1", st.text());
+        return tr.fail("E-Unexpected input in non-recovery mode");
       }
       continue;
     }
     if (msg.size() > 70) msg.resize(70);
     KVTO1(run, "%t", Text(msg), 0, st);
-    if (st.error()) return PERET(run, "QGCXO1");
+    if (st.error()) return;
   }
 }
 

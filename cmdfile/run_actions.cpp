@@ -4,12 +4,14 @@
 #include <string>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 
 namespace kv {
 
 void QGPOP(Run& run, const RunOptions& o, RunActions& a, Status& st) {
+  Trace tr(run, "QGPOP ", st);
   auto& t1 = run.mod<RVINC1>();
   const auto& t5 = run.mod<RVINC5>();
   if (o.noDisplays == 0) {
@@ -42,23 +44,22 @@ void QGPOP(Run& run, const RunOptions& o, RunActions& a, Status& st) {
       KVTO2(run, "\\n \\%\\% You must do final updates for models containing %t.",
             "\\n   [Remove \"nud = yes ;\" from %t.]", "Complementarity statements",
             "your Command file if it is there", 0, 0, st);
-      if (st.error()) return PERET(run, "QGPOP ");
-      st.set("E-Must do final updates when are complementarities");
-      return PERETM(run, "QGPOP ", st.text());
+      if (st.error()) return;
+      return tr.fail("E-Must do final updates when are complementarities");
     }
     if (a.postsim) {
       KVTO2(run, "\\n \\%\\% Cannot do postsim statements since you are %t.",
             "  [Remove \"nud = yes ;\" from your Command file if %t.]", "not writing updated data",
             "it is there", 0, 0, st);
-      if (st.error()) return PERET(run, "QGPOP ");
-      st.set("E-Must do updated data for postsim statements");
-      return PERETM(run, "QGPOP ", st.text());
+      if (st.error()) return;
+      return tr.fail("E-Must do updated data for postsim statements");
     }
   }
 }
 
 void QBCDPD(Run& run, int unit, int neqfile, int neqcond, int numeq, int ndisp, int nwrite,
             int nassert, int numtr, int skpsmd, int pgdsim, int stopifnone, Status& st) {
+  Trace tr(run, "QBCDPD", st);
   bool any = false;
   auto line = [&](const std::string& s) {
     KVTOG(run, 'u', unit, Text(s), "\\x", "\\x", " ", " ", " ", 0, 0, 0, 0, st);
@@ -67,31 +68,23 @@ void QBCDPD(Run& run, int unit, int neqfile, int neqcond, int numeq, int ndisp, 
   };
   if (neqfile > 0) {
     if (skpsmd == 0) {
-      st.set("E-SKPSMD problem");
-      KVPGER(run, 0);
-      return PERETM(run, "QBCDPD", st.text());
+      return tr.internal("E-SKPSMD problem");
     }
     if (!line(neqcond == numeq ? "     o can create the Equations file"
                                : "     o can create the Equations file (for the condensed system)"))
-      return PERET(run, "QBCDPD");
+      return;
   }
-  if (ndisp > 0 && !line("     o can produce " + std::to_string(ndisp) + " DISPLAYs"))
-    return PERET(run, "QBCDPD");
-  if (nwrite > 0 && !line("     o can carry out " + std::to_string(nwrite) + " WRITEs"))
-    return PERET(run, "QBCDPD");
-  if (nassert > 0 && !line("     o can check " + std::to_string(nassert) + " ASSERTIONs"))
-    return PERET(run, "QBCDPD");
-  if (numtr > 0 && !line("     o can carry out " + std::to_string(numtr) + " TRANSFERs"))
-    return PERET(run, "QBCDPD");
-  if (pgdsim == 1 && !line("     o can carry out multi-step simulations"))
-    return PERET(run, "QBCDPD");
+  if (ndisp > 0 && !line("     o can produce " + std::to_string(ndisp) + " DISPLAYs")) return;
+  if (nwrite > 0 && !line("     o can carry out " + std::to_string(nwrite) + " WRITEs")) return;
+  if (nassert > 0 && !line("     o can check " + std::to_string(nassert) + " ASSERTIONs")) return;
+  if (numtr > 0 && !line("     o can carry out " + std::to_string(numtr) + " TRANSFERs")) return;
+  if (pgdsim == 1 && !line("     o can carry out multi-step simulations")) return;
   if (any) return;
-  if (!line("     o can carry out no actions (as yet)")) return PERET(run, "QBCDPD");
+  if (!line("     o can carry out no actions (as yet)")) return;
   if (stopifnone == 1) {
     KVTO(run, "\\n \\%\\% Stopping because are no actions to carry out.", st);
-    if (st.error()) return PERET(run, "QBCDPD");
-    st.set("E-No actions to carry out");
-    PERETM(run, "QBCDPD", st.text());
+    if (st.error()) return;
+    tr.fail("E-No actions to carry out");
   }
 }
 

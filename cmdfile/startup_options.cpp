@@ -5,6 +5,7 @@
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/trace.hpp"
 #include "modules/command_store.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
@@ -19,8 +20,9 @@ namespace {
 constexpr const char* kNonRecovery = "E-Unexpected input in non-recovery mode";
 
 // Opens the Command file; returns true when it is open (the dialogue then
-// ends).
-bool open_command_file(Run& run, RunOptions& o, OptionsScreen& s, std::string& msg, Status& st) {
+// ends). Its errors are QGCOP's.
+bool open_command_file(Run& run, Trace& tr, RunOptions& o, OptionsScreen& s, std::string& msg,
+                       Status& st) {
   auto& b = run.mod<KVBAS1>();
   const bool cml = b.CMFCML;
   char choice = '?';
@@ -31,33 +33,32 @@ bool open_command_file(Run& run, RunOptions& o, OptionsScreen& s, std::string& m
     KVTO1(run, " Do you want output to go both to the terminal%s", " and the log file   [B]", 0,
           st);
     KVTO1(run, "  or just to the log file  [L]?  %s", "([B] is the default)", 0, st);
-    if (st.error()) return PERET(run, "QGCOP "), false;
+    if (st.error()) return false;
     char ans = ' ';
     cmdlg::ask_choice(run, ans, "bl ", st);
-    if (st.error()) return PERET(run, "QGCOP "), false;
+    if (st.error()) return false;
     choice = ans == 'l' ? 'l' : 'b';
   }
   if (!cml) {
     KVTO(run, "\\n Command file to use", st);
-    if (st.error()) return PERET(run, "QGCOP "), false;
+    if (st.error()) return false;
   }
   int unit = 0;
   KVUNI2(run, "new", unit, "CMDFUN", st);
-  if (st.error()) return PERET(run, "QGCOP "), false;
+  if (st.error()) return false;
   KVSECI(run, false, st);
   int opened = 0;
   if (cml)
     OPFLPN(run, unit, b.CMDFIL, "old", "formatted", opened, st);
   else
     OPFILE(run, unit, "old", "formatted", b.CMDFIL, opened, st);
-  if (st.error()) return PERET(run, "QGCOP "), false;
+  if (st.error()) return false;
   KVSECI(run, true, st);
   if (!opened) {
     Status own;
     KVUNIT(run, "end", unit, own);
     if (cml) {
-      st.set("E-Unable to open Command file");
-      PERETM(run, "QGCOP ", st.text());
+      tr.fail("E-Unable to open Command file");
       return false;
     }
     msg = "Unable to open command file";
@@ -69,8 +70,7 @@ bool open_command_file(Run& run, RunOptions& o, OptionsScreen& s, std::string& m
   const std::string full = fl_name(run, unit);
   if (full.empty()) {
     KVTO1(run, "\\n  ** INQUIRE error  (IOSTAT value is %i.)", " ", kIosNotConnected, st);
-    st.set("E-INQUIRE error");
-    PERETM(run, "QGCOP ", st.text());
+    tr.fail("E-INQUIRE error");
     return false;
   }
   b.CMDFIL = full;
@@ -83,28 +83,23 @@ bool open_command_file(Run& run, RunOptions& o, OptionsScreen& s, std::string& m
     KVLOG(run, mode, lunit, st);
     KVSLOG(run, true, lunit, choice, st);
   }
-  if (st.error()) return PERET(run, "QGCOP "), false;
+  if (st.error()) return false;
   return true;
 }
 
-bool refuse_nsc(Run& run, Status& st) {
+void refuse_nsc(Run& run, Trace& tr, Status& st) {
   KVTO(run,
        "\\n \\%\\% The options NSC and NSE are no longer available.\\n See section 14.4 of KVD-3.",
        st);
-  st.set("E-Options NSC/NSE no longer available");
-  PERETM(run, "QGCOP ", st.text());
-  return false;
+  tr.fail("E-Options NSC/NSE no longer available");
 }
 
 }  // namespace
 
 void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, Status& st) {
+  Trace tr(run, "QGCOP ", st);
   const bool qg = caller.sv() == "qg";
-  if (!qg && caller.sv() != "rv") {
-    st.set("E-Unexpected CALLER");
-    KVPGER(run, 0);
-    return PERETM(run, "QGCOP ", st.text());
-  }
+  if (!qg && caller.sv() != "rv") return tr.internal("E-Unexpected CALLER");
   auto& b = run.mod<KVBAS1>();
   {
     const FixedStr<512> axs = o.axsName, axt = o.axtName;
@@ -115,7 +110,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
   int width = 80, length = 58;
   KVBNF1(run, "page width", width, st);
   KVBNF1(run, "page length", length, st);
-  if (st.error()) return PERET(run, "QGCOP ");
+  if (st.error()) return;
   const int defWidth = width, defLength = length, defDecimals = 6;
   o.pageWidth = width;
   o.pageLength = length;
@@ -125,7 +120,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
   s.basic.log = (b.LOGCML || b.LONCML) ? 1 : 0;
 
   QGDOP(run, caller, o, s, st);
-  if (st.error()) return PERET(run, "QGCOP ");
+  if (st.error()) return;
   while (true) {
     std::string ans;
     if (b.CMFCML) {
@@ -135,7 +130,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
     } else {
       KVTO(run, "Your selection >", st);
       cmdlg::answer(run, ans, 70, st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       for (char& c : ans) c = lower_ascii(c);
     }
     ans.resize(70, ' ');
@@ -146,13 +141,13 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
     if (trimmed(Text(ans)).empty()) break;
     if (ans[0] == '/') {
       QGDOP(run, caller, o, s, st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       continue;
     }
     if (ans[0] == '?') {
       std::string code;
       QGHOP(run, caller, Text(ans).sub(2, 70), code, st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       continue;
     }
     const bool sel = ans[0] != '-';
@@ -163,10 +158,10 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
     if (cmdlg::is_basic_option(Text(code))) {
       cmdlg::apply_basic_option(run, sign, Text(code), s.basic, msg, banner, o.tempLogPending,
                                 o.keepTempLog, st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
     } else if (code == "cmf") {
       if (sel) {
-        if (open_command_file(run, o, s, msg, st)) break;
+        if (open_command_file(run, tr, o, s, msg, st)) break;
         if (st.error()) return;
       } else {
         msg = "Not taking inputs from a Command file";
@@ -209,7 +204,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
         KVTO(run, "\\n Input number of figures required", st);
         int v = 0;
         cmdlg::ask_int(run, v, st);
-        if (st.error()) return PERET(run, "QGCOP ");
+        if (st.error()) return;
         o.REQF = v < 0 ? 0 : v;
       } else {
         o.REQF = 0;
@@ -230,7 +225,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
         KVTO(run, "\\n How many subintervals?", st);
         int v = 0;
         cmdlg::ask_int_min(run, v, 2, st);
-        if (st.error()) return PERET(run, "QGCOP ");
+        if (st.error()) return;
         o.subintervals = v;
         s.ssi = 1;
         msg = "More than one subinterval";
@@ -245,7 +240,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
               st);
         std::string name;
         cmdlg::answer(run, name, 512, st);
-        if (st.error()) return PERET(run, "QGCOP ");
+        if (st.error()) return;
         s.naxName = Text(name);
         s.nax = 1;
         msg = "Names for AXS/T files changed";
@@ -255,7 +250,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
         msg = "Reverting to original names for AXS/T files";
       }
     } else if (code == "nsc" || code == "nse") {
-      refuse_nsc(run, st);
+      refuse_nsc(run, tr, st);
       return;
     } else if (code == "m28") {
       s.m28 = sel;
@@ -284,7 +279,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
           "   CRF       Check-on-read discrepancies are fatal"};
       for (const char* l : kLines) KVTO1(run, "\\n %t", l, 0, st);
       KVTO(run, " ", st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       continue;
     } else if (code == "crn" || code == "crw" || code == "crf") {
       if (sel) {
@@ -300,32 +295,31 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
       }
     } else if (code == "deb" && sel) {
       cmdlg::ask_debug_flags(run, 200, debg.data(), st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       msg = "Debug options selected";
     } else if (code == "dto") {
       QGCXO1(run, s, o, defLength, defWidth, defDecimals, st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       QGDOP(run, caller, o, s, st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       continue;
     } else {
       invalid = true;
     }
     if (invalid) {
       KVTO(run, "\\n Invalid option code", st);
-      if (st.error()) return PERET(run, "QGCOP ");
+      if (st.error()) return;
       if (s.basic.stiMode != 'n' || s.basic.batch) {
-        st.set(kNonRecovery);
-        return PERETM(run, "QGCOP ", st.text());
+        return tr.fail(kNonRecovery);
       }
       continue;
     }
     if (msg.size() > 70) msg.resize(70);
     KVTO1(run, "%t", Text(msg), 0, st);
-    if (st.error()) return PERET(run, "QGCOP ");
+    if (st.error()) return;
   }
   cmdlg::finish_basic_options(run, s.basic, st);
-  if (st.error()) return PERET(run, "QGCOP ");
+  if (st.error()) return;
   o.displaysAllSteps = o.termWritesAllSteps = s.dws;
   o.termWriteOrder = s.twc ? "col" : "row";
   o.warnHowWell = s.nwe ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/text_scan.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -54,6 +55,7 @@ void CMRFPC(Run& run, int stmt, int start, std::string& out, int outlen, const K
 
 void CMGNWC(Run& run, std::string& word, int stmt, int start, int& next, int n, const KVCM& cm,
             Status& st) {
+  Trace tr(run, "CMGNWC", st);
   const std::string buf = from(cm, stmt, start);
   int pos = 1, ws = 0, we = 0, count = 0;
   while (cmscan::next_word(run, Text(buf), pos, "", true, true, ws, we)) {
@@ -64,9 +66,7 @@ void CMGNWC(Run& run, std::string& word, int stmt, int start, int& next, int n, 
     }
     pos = we + 1;
   }
-  st.set("E-Word not found");
-  KVPGER(run, 0);
-  PERETM(run, "CMGNWC", st.text());
+  tr.internal("E-Word not found");
 }
 
 void CMGNCK(Run& run, Text keyword, int& stmt, KVCM& cm, Status& st) {
@@ -93,9 +93,10 @@ void CMGNCK(Run& run, Text keyword, int& stmt, KVCM& cm, Status& st) {
 
 void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, const KVCM& cm,
             Status& st) {
+  Trace tr(run, "CMEXWD", st);
   std::string word;
   CMGNWC(run, word, stmt, start, next, n, cm, st);
-  if (st.error()) return PERET(run, "CMEXWD");
+  if (st.error()) return;
   if (trimmed(Text(word)).size() == trimmed(expected).size() &&
       cmscan::same_nocase(Text(trimmed(Text(word))), Text(trimmed(expected))))
     return;
@@ -110,15 +111,15 @@ void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, cons
     pos = we + 1;
   }
   CMSEP(run, "sm", stmt, std::abs(cm.CMST(stmt)) + start - 1 + mark - 1, cm, st);
-  if (st.error()) return PERET(run, "CMEXWD");
+  if (st.error()) return;
   KVTO2(run, " Expected '%t' but found '%t'.", "\\x", trimmed(expected), Text(word), 0, 0, st);
-  if (st.error()) return PERET(run, "CMEXWD");
-  st.set("E-Error in Command file statement");
-  PERETM(run, "CMEXWD", st.text());
+  if (st.error()) return;
+  tr.fail("E-Error in Command file statement");
 }
 
 void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::string& word, int& ival,
            float& rval, KVCM& cm, Status& st) {
+  Trace tr(run, "CMPSC ", st);
   word = " ";
   ival = -1;
   rval = -1.0f;
@@ -127,30 +128,28 @@ void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::stri
   while (true) {
     int stmt = 0;
     CMGNCK(run, keyword, stmt, cm, st);
-    if (st.error()) return PERET(run, "CMPSC ");
+    if (st.error()) return;
     if (stmt == 0) return;
     const int S = std::abs(cm.CMST(stmt));
     if (found) {
       CMSEP(run, "sm", stmt, S, cm, st);
-      if (st.error()) return PERET(run, "CMPSC ");
+      if (st.error()) return;
       KVTO2(run, "\\%\\% Found more than one command beginning with \\n '%t'",
             "\\n This should not happen.", Text(key), " ", 0, 0, st);
-      if (st.error()) return PERET(run, "CMPSC ");
-      st.set("E-Repeated command not allowed here");
-      return PERETM(run, "CMPSC ", st.text());
+      if (st.error()) return;
+      return tr.fail("E-Repeated command not allowed here");
     }
     found = 1;
     std::string w;
     int next = 0;
     CMGNWC(run, w, stmt, 1, next, valword - 1, cm, st);
-    if (st.error()) return PERET(run, "CMPSC ");
+    if (st.error()) return;
     auto bad = [&](Text msg, Text status) {
       CMSEP(run, "sm", stmt, S + static_cast<int>(key.size()) + 1, cm, st);
-      if (st.error()) return PERET(run, "CMPSC ");
+      if (st.error()) return;
       KVTO1(run, msg, Text(key), 0, st);
-      if (st.error()) return PERET(run, "CMPSC ");
-      st.set(status);
-      PERETM(run, "CMPSC ", st.text());
+      if (st.error()) return;
+      tr.fail(status);
     };
     switch (kind) {
       case 'c':
@@ -169,22 +168,21 @@ void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::stri
                      "E-Expected real number in Command file statement");
         break;
       default:
-        st.set("E-Unexpected EXVAL");
-        KVPGER(run, 0);
-        return PERETM(run, "CMPSC ", st.text());
+        return tr.internal("E-Unexpected EXVAL");
     }
     CMEXWD(run, ";", 1, next, valword, stmt, cm, st);
-    if (st.error()) return PERET(run, "CMPSC ");
+    if (st.error()) return;
   }
 }
 
 void CMPSOC(Run& run, Text keyword, int valword, Text letters, int& found, char& letter, KVCM& cm,
             Status& st) {
+  Trace tr(run, "CMPSOC", st);
   std::string w;
   int iv = 0;
   float rv = 0;
   CMPSC(run, keyword, 'c', valword, found, w, iv, rv, cm, st);
-  if (st.error()) return PERET(run, "CMPSOC");
+  if (st.error()) return;
   if (!found) return;
   const char c = w.empty() ? ' ' : w[0];
   for (int i = 0; i < letters.len; ++i) {
@@ -196,17 +194,17 @@ void CMPSOC(Run& run, Text keyword, int valword, Text letters, int& found, char&
   KVTOG(run, 't', 0, "\\n \\%\\% Unexpected word number %i \"%t\" in Command file",
         "\\n    statement beginning \"%t\".", " [Please check the allowed options for this %t.]",
         Text(w), trimmed(keyword), "statement in KVD-3", valword, 0, 0, 0, st);
-  if (st.error()) return PERET(run, "CMPSOC");
-  st.set("E-Unexpected option " + w + " in Command file statement");
-  PERETM(run, "CMPSOC", st.text());
+  if (st.error()) return;
+  tr.fail("E-Unexpected option " + w + " in Command file statement");
 }
 
 void CMPYN(Run& run, Text keyword, int& flag, Text yestext, Text notext, KVCM& cm, Status& st) {
+  Trace tr(run, "CMPYN ", st);
   const int valword = count_words(keyword) + 2;
   int found = 0;
   char letter = ' ';
   CMPSOC(run, keyword, valword, "yn", found, letter, cm, st);
-  if (st.error()) return PERET(run, "CMPYN ");
+  if (st.error()) return;
   if (!found) return;
   if (letter == 'y') {
     flag = 1;
@@ -224,11 +222,8 @@ void CMPYN(Run& run, Text keyword, int& flag, Text yestext, Text notext, KVCM& c
     }
     KVTO1(run, "\\n (%t.)", Text(no), 0, st);
   } else {
-    st.set("E-Unexpected CH");
-    KVPGER(run, 0);
-    return PERETM(run, "CMPYN ", st.text());
+    return tr.internal("E-Unexpected CH");
   }
-  if (st.error()) PERET(run, "CMPYN ");
 }
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
@@ -25,6 +26,7 @@ void show(Run& run, const VERBAL_DESCRIPTION& vd, Status& st) {
 
 void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int* steps,
             int nsubint, int autoacc, Status& st) {
+  Trace tr(run, "VBDSCE", st);
   if (vd.NUMDES < vd.MMDESC) {
     const std::string m(trimmed(method));
     std::string l = "[Solution method is " + m + ".";
@@ -46,7 +48,7 @@ void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int
   }
   bool cmf = false;
   KVCMDF(run, cmf, st);
-  if (st.error()) return PERET(run, "VBDSCE");
+  if (st.error()) return;
   if (!cmf) return;
   const std::string name(trimmed(run.mod<KVBAS1>().CMDFIL));
   const int L = static_cast<int>(name.size());
@@ -67,36 +69,32 @@ void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int
 
 void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
             Status& st) {
+  Trace tr(run, "VOVDCF", st);
   auto& vd = run.mod<VERBAL_DESCRIPTION>();
   std::string np(1, ' ');
   int nplen = 0;
   KVBNFC(run, "npch", MutText(np), nplen, st);
-  if (st.error()) return PERET(run, "VOVDCF");
+  if (st.error()) return;
   const char line_break = np[0];
   int stmt = 0;
   CMGNCK(run, "verbal", stmt, cm, st);
-  if (st.error()) return PERET(run, "VOVDCF");
+  if (st.error()) return;
   if (!stmt) {
     KVTO(run, "\\n Verbal description missing.", st);
-    st.set("E-no verbal description");
-    return PERETM(run, "VOVDCF", st.text());
+    return tr.fail("E-no verbal description");
   }
   const int S = std::abs(cm.CMST(stmt));
   const int E = cm.CMEN(stmt);
   std::string w;
   int next = 0;
   CMGNWC(run, w, stmt, 1, next, 1, cm, st);
-  if (st.error()) return PERET(run, "VOVDCF");
+  if (st.error()) return;
   const int eq = S + next;  // after one blank
   if (eq > E || cm.CMCH(eq) != '=') {
-    st.set("E-expected =");
-    KVPGER(run, 0);
-    return PERETM(run, "VOVDCF", st.text());
+    return tr.internal("E-expected =");
   }
   if (cm.CMCH(E) != ';') {
-    st.set("E-expected ;");
-    KVPGER(run, 0);
-    return PERETM(run, "VOVDCF", st.text());
+    return tr.internal("E-expected ;");
   }
   int count = 1;
   for (int p = eq + 1; p < E; ++p)
@@ -116,27 +114,26 @@ void VOVDCF(Run& run, KVCM& cm, Text method, int nsteps, const int* steps, int n
   vd.NUMDES = line + 1;
   int again = 0;
   CMGNCK(run, "verbal", again, cm, st);
-  if (st.error()) return PERET(run, "VOVDCF");
+  if (st.error()) return;
   if (again) {
     KVTO1(run, "\\n Found at least two lots of verbal description.\\n%s", "  This is not allowed.",
           0, st);
-    st.set("E-Repeated verbal description");
-    return PERETM(run, "VOVDCF", st.text());
+    return tr.fail("E-Repeated verbal description");
   }
   VBDSCE(run, vd, method, nsteps, steps, nsubint, autoacc, st);
-  if (st.error()) return PERET(run, "VOVDCF");
+  if (st.error()) return;
   KVTO(run, "\\n VERBAL DESCRIPTION IS AS FOLLOWS:\\n", st);
-  if (st.error()) return PERET(run, "VOVDCF");
+  if (st.error()) return;
   show(run, vd, st);
-  if (st.error()) PERET(run, "VOVDCF");
 }
 
 void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int autoacc,
            Status& st) {
+  Trace tr(run, "VBDSC ", st);
   auto& vd = run.mod<VERBAL_DESCRIPTION>();
   bool full = true;
   KVFPRT(run, full, st);
-  if (st.error()) return PERET(run, "VBDSC ");
+  if (st.error()) return;
   KVTO(run, "\\n VERBAL DESCRIPTION", st);
   if (!full) {
     KVTO1(run, " (Type '%t' to end it.)", "**end", 0, st);
@@ -149,13 +146,13 @@ void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int
     KVTO(run, " at the beginning of the next line.", st);
   }
   KVTO(run, " ", st);
-  if (st.error()) return PERET(run, "VBDSC ");
+  if (st.error()) return;
   std::vector<FixedStr<79>> kept;
   while (true) {
     std::string text;
     cmdlg::answer(run, text, 79, st);
     const FixedStr<79> line(text);
-    if (st.error()) return PERET(run, "VBDSC ");
+    if (st.error()) return;
     if (cmscan::same_nocase(Text(line.trim()), "**end")) break;
     kept.push_back(line);
   }
@@ -164,7 +161,6 @@ void VBDSC(Run& run, Text method, int nsteps, const int* steps, int nsubint, int
   for (size_t i = 0; i < kept.size(); ++i) vd.DESC[i] = kept[i];
   vd.NUMDES = static_cast<int>(kept.size());
   VBDSCE(run, vd, method, nsteps, steps, nsubint, autoacc, st);
-  if (st.error()) PERET(run, "VBDSC ");
 }
 
 }  // namespace kv
