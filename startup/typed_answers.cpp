@@ -2,6 +2,7 @@
 // Stored-input file or a unit.
 #include "startup/typed_answers.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -164,7 +165,8 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
     return;
   }
 
-  int found = 0;
+  // Counted in 64 bits: repeat counts may add up past the integer range.
+  int64_t found = 0;
   int lastend_line = 1;  // last character of the last item of the last line
   std::string work(510, ' ');
   for (;;) {
@@ -243,9 +245,9 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
             errpos = vpos;
             break;
           }
-          const int room = count - found;
-          const int store = repeat < room ? repeat : (room > 0 ? room : 0);
-          for (int k = 0; k < store; ++k) elem(found + k) = v;
+          const int64_t room = count - found;
+          const int64_t store = repeat < room ? repeat : (room > 0 ? room : 0);
+          for (int64_t k = 0; k < store; ++k) elem(static_cast<int>(found + k)) = v;
           found += repeat;
           prev_value = true;
         }

@@ -97,7 +97,11 @@ TEST_F(Startup, IntegerComplaintsInBatch) {
       {"*3\n", 5, "Expecting a (positive) integer.", " ?"},
       {"x*3\n", 5, "Expecting a (positive) integer.", " ?"},
       {"1 2 3 4 5 6\n", 5, "Expecting 5 integers but found (at least) 6.", "           ?"},
-      {"5*1\n", 3, "Expecting 3 integers but found (at least) 5.", "   ?"}};
+      {"5*1\n", 3, "Expecting 3 integers but found (at least) 5.", "   ?"},
+      // Repeat counts whose sum passes the integer range are counted in 64
+      // bits and reported; nothing is written outside the array.
+      {"2147483647*1 2147483647*1 3*7\n", 3,
+       "Expecting 3 integers but found (at least) 4294967297.", "                             ?"}};
   for (const Case& c : cases) {
     kv::Run r;
     std::ostringstream o;
