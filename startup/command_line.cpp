@@ -32,10 +32,15 @@ void KVCML(Run& run, MutText line, Status& st) {
   for (size_t i = 1; i < b.ARGV.size(); ++i) {
     if (i > 1) s += ' ';
     const std::string& a = b.ARGV[i];
-    if (a.find(' ') != std::string::npos) {
-      s += '"' + a + '"';
-    } else {
+    const size_t eq = a.find('=');
+    if (a.find(' ') == std::string::npos) {
       s += a;
+    } else if (a[0] == '-' && eq != std::string::npos) {
+      // What the shell passes for -key="a b": the value is quoted after the
+      // "=", as the quoted-value step of the line reader expects.
+      s += a.substr(0, eq + 1) + '"' + a.substr(eq + 1) + '"';
+    } else {
+      s += '"' + a + '"';
     }
   }
   line.assign(Text(s));
@@ -65,6 +70,19 @@ void KVPCML(Run& run, Text kind, Status& st) {
   b.STIFIL.blank();
   b.CMDFIL.blank();
 
+  // An argument holding both a blank and a double quote cannot be told
+  // apart from the quoting of the rebuilt line: refused. (One without a
+  // blank is read as typed on the line.)
+  for (size_t i = 1; i < b.ARGV.size(); ++i) {
+    const std::string& a = b.ARGV[i];
+    if (a.find('"') == std::string::npos || a.find(' ') == std::string::npos) continue;
+    KVTO1(
+        run,
+        "\\n \\%\\% Processing command line. This argument holds a double quote and a blank:\\n %t",
+        Text(a), 0, st);
+    if (st.error()) return PERET(run, "KVPCML");
+    return fail(run, st, "E-Double quote and blank in a command-line argument");
+  }
   std::string line(kLine, ' ');
   KVCML(run, line, st);
   b.KVCOMMANDLINE = line;
@@ -91,6 +109,9 @@ void KVPCML(Run& run, Text kind, Status& st) {
     // A -key="value with blanks": the value runs to its matching quote.
     if (!word.empty() && word[0] == '-') {
       const size_t eq = word.find("=\"");
+      // A value quoted within the word keeps its case, as one running past
+      // the word does.
+      if (eq != std::string::npos && word.find('"', eq + 2) != std::string::npos) word = typed;
       if (eq != std::string::npos && word.find('"', eq + 2) == std::string::npos) {
         int close = 0;
         for (int k = ws + static_cast<int>(eq) + 2; k <= L.len; ++k) {

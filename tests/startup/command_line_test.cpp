@@ -13,11 +13,12 @@ using kv::Status;
 using startuptest::Startup;
 
 TEST_F(Startup, CommandLineIsRebuiltFromArguments) {
-  args({"-cmf", "my run.cmf", "-x"});
+  args({"-cmf", "my run.cmf", "-x", "-y=a b"});
   Status st;
   std::string line(40, ' ');
   kv::KVCML(run, line, st);
-  EXPECT_EQ(line, "-cmf \"my run.cmf\" -x" + std::string(20, ' '));
+  // A -key=value holding a blank is quoted after its "=".
+  EXPECT_EQ(line, "-cmf \"my run.cmf\" -x -y=\"a b\"" + std::string(11, ' '));
 }
 
 TEST_F(Startup, KeysAndDerivedLogNames) {
@@ -95,6 +96,9 @@ TEST_F(Startup, RefusedCommandLines) {
       {{"-x=\"a", "b"},
        "E-Did not find matching \" after -x=\"a",
        "Did not find matching \" after -x=\"a."},
+      {{"-x=\"a b\""},
+       "E-Double quote and blank in a command-line argument",
+       "This argument holds a double quote and a blank:\n  -x=\"a b\"\n"},
   };
   for (const Case& c : cases) {
     kv::Run r;
@@ -116,14 +120,17 @@ TEST_F(Startup, RefusedCommandLines) {
 TEST_F(Startup, OtherWordsForTheMainProgram) {
   auto& b = run.mod<kv::KVBAS1>();
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
-  args({"-cmf", "a.cmf", "-DEB=4", "-x=A b", "-logfile"});
+  // What the shell passes for -x="A b" and for -METH='"Euler"'.
+  args({"-cmf", "a.cmf", "-DEB=4", "-x=A b", "-logfile", "-METH=\"Euler\""});
   Status st;
   kv::KVPCML(run, "QGPROG", st);
   ASSERT_TRUE(st.blank()) << st.trim();
-  ASSERT_EQ(b.PGNUMOTHERWORDSCOMMANDLINE, 3);
+  ASSERT_EQ(b.PGNUMOTHERWORDSCOMMANDLINE, 4);
   EXPECT_EQ(b.PGOTHERWORDSCOMMANDLINE[0].trim(), "-deb=4");
-  EXPECT_EQ(b.PGOTHERWORDSCOMMANDLINE[1].trim(), "-x=a b");
+  // Quoted values are kept as typed.
+  EXPECT_EQ(b.PGOTHERWORDSCOMMANDLINE[1].trim(), "-x=\"A b\"");
   EXPECT_EQ(b.PGOTHERWORDSCOMMANDLINE[2].trim(), "-logfile");
+  EXPECT_EQ(b.PGOTHERWORDSCOMMANDLINE[3].trim(), "-METH=\"Euler\"");
 
   // The sixteenth word is one too many; with no words allowed, the first is.
   kv::Run r;
