@@ -111,29 +111,76 @@ std::string fl_iomsg(int iostat) {
   }
 }
 
+// ---- the operating-system calls ----
+
+namespace {
+
+int sys_open(void*, const char* name, int flags, int mode) { return ::open(name, flags, mode); }
+int sys_close(void*, int fd) { return ::close(fd); }
+int sys_fstat(void*, int fd, struct ::stat* sb) { return ::fstat(fd, sb); }
+int sys_stat(void*, const char* name, struct ::stat* sb) { return ::stat(name, sb); }
+int sys_lstat(void*, const char* name, struct ::stat* sb) { return ::lstat(name, sb); }
+long sys_pread(void*, int fd, void* p, size_t n, int64_t off) { return ::pread(fd, p, n, off); }
+long sys_pwrite(void*, int fd, const void* p, size_t n, int64_t off) {
+  return ::pwrite(fd, p, n, off);
+}
+int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
+int sys_unlink(void*, const char* name) { return ::unlink(name); }
+
+// Repeats a call while a signal interrupts it.
+template <class Call>
+auto retried(Call call) {
+  for (;;) {
+    const auto r = call();
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+}  // namespace
+
+FlSys fl_system_calls() {
+  FlSys s;
+  s.open = sys_open;
+  s.close = sys_close;
+  s.fstat = sys_fstat;
+  s.stat = sys_stat;
+  s.lstat = sys_lstat;
+  s.pread = sys_pread;
+  s.pwrite = sys_pwrite;
+  s.ftruncate = sys_ftruncate;
+  s.unlink = sys_unlink;
+  return s;
+}
+
 // ---- FlFile ----
 
-FlFile::FlFile(int fd, bool writable, int64_t size) : fd_(fd), writable_(writable), size_(size) {}
+FlFile::FlFile(const FlSys& sys, int fd, bool writable, int64_t size)
+    : sys_(&sys), fd_(fd), writable_(writable), size_(size) {}
 
 FlFile::~FlFile() {
   if (fd_ >= 0) {
     flush();
-    ::close(fd_);
+    // Not repeated when interrupted: the descriptor is released either way.
+    sys_->close(sys_->ctx, fd_);
   }
+}
+
+int FlFile::pwrite_all(const unsigned char* p, size_t n, int64_t off) {
+  size_t done = 0;
+  while (done < n) {
+    const long w = retried([&] {
+      return sys_->pwrite(sys_->ctx, fd_, p + done, n - done, off + static_cast<int64_t>(done));
+    });
+    if (w < 0) return fl_errno_iostat(errno);
+    if (w == 0) return kIosNoSpace;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
 }
 
 int FlFile::flush() {
   if (!dirty_) return 0;
-  size_t done = 0;
-  while (done < wlen_) {
-    const ssize_t w =
-        ::pwrite(fd_, buf_.data() + done, wlen_ - done, wstart_ + static_cast<int64_t>(done));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return fl_errno_iostat(errno);
-    }
-    done += static_cast<size_t>(w);
-  }
+  if (int e = pwrite_all(buf_.data(), wlen_, wstart_)) return e;
   dirty_ = false;
   return 0;
 }
@@ -144,10 +191,11 @@ int FlFile::load(int64_t at) {
   wstart_ = at;
   wlen_ = 0;
   while (wlen_ < kBuf) {
-    const ssize_t r =
-        ::pread(fd_, buf_.data() + wlen_, kBuf - wlen_, at + static_cast<int64_t>(wlen_));
+    const long r = retried([&] {
+      return sys_->pread(sys_->ctx, fd_, buf_.data() + wlen_, kBuf - wlen_,
+                         at + static_cast<int64_t>(wlen_));
+    });
     if (r < 0) {
-      if (errno == EINTR) continue;
       wlen_ = 0;
       return fl_errno_iostat(errno);
     }
@@ -172,11 +220,8 @@ int FlFile::read(void* p, size_t n, size_t& got) {
     if (pos_ >= size_) break;
     if (n - got >= kBuf) {
       if (int e = flush()) return e;
-      const ssize_t r = ::pread(fd_, out + got, n - got, pos_);
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        return fl_errno_iostat(errno);
-      }
+      const long r = retried([&] { return sys_->pread(sys_->ctx, fd_, out + got, n - got, pos_); });
+      if (r < 0) return fl_errno_iostat(errno);
       if (r == 0) break;
       got += static_cast<size_t>(r);
       pos_ += r;
@@ -236,15 +281,7 @@ int FlFile::write(const void* p, size_t n) {
     if (int e = flush()) return e;
     // The window may overlap what is written: drop it.
     wlen_ = 0;
-    size_t done = 0;
-    while (done < n) {
-      const ssize_t w = ::pwrite(fd_, in + done, n - done, pos_ + static_cast<int64_t>(done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return fl_errno_iostat(errno);
-      }
-      done += static_cast<size_t>(w);
-    }
+    if (int e = pwrite_all(in, n, pos_)) return e;
     pos_ += static_cast<int64_t>(n);
     size_ = std::max(size_, pos_);
     return 0;
@@ -270,7 +307,8 @@ int FlFile::write(const void* p, size_t n) {
 int FlFile::truncate_here() {
   if (!writable_) return kIosReadOnly;
   if (int e = flush()) return e;
-  if (::ftruncate(fd_, pos_) != 0) return fl_errno_iostat(errno);
+  if (retried([&] { return sys_->ftruncate(sys_->ctx, fd_, pos_); }) != 0)
+    return fl_errno_iostat(errno);
   size_ = pos_;
   if (wstart_ + static_cast<int64_t>(wlen_) > pos_) {
     wlen_ = pos_ > wstart_ ? static_cast<size_t>(pos_ - wstart_) : 0;
@@ -281,7 +319,7 @@ int FlFile::truncate_here() {
 int FlFile::close_fd() {
   int e = flush();
   if (fd_ >= 0) {
-    if (::close(fd_) != 0 && e == 0) e = fl_errno_iostat(errno);
+    if (sys_->close(sys_->ctx, fd_) != 0 && e == 0) e = fl_errno_iostat(errno);
     fd_ = -1;
   }
   return e;
@@ -294,7 +332,7 @@ KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
     if (!fu.temporary) continue;
     fu.f->close_fd();
-    ::unlink(fu.absname.c_str());
+    sys.unlink(sys.ctx, fu.absname.c_str());
   }
 }
 
@@ -346,22 +384,20 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       flags |= O_RDWR | O_CREAT;
       break;
   }
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const FlSys& sys = m.sys;
+  const int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0666); });
   if (fd < 0) return fl_errno_iostat(errno);
   struct stat sb {};
-  if (::fstat(fd, &sb) != 0) {
+  if (retried([&] { return sys.fstat(sys.ctx, fd, &sb); }) != 0) {
     const int e = fl_errno_iostat(errno);
-    ::close(fd);
+    sys.close(sys.ctx, fd);
     return e;
   }
   if (S_ISDIR(sb.st_mode)) {
-    ::close(fd);
+    sys.close(sys.ctx, fd);
     return kIosIsDir;
   }
-  auto file = std::make_unique<FlFile>(fd, writable, static_cast<int64_t>(sb.st_size));
+  auto file = std::make_unique<FlFile>(sys, fd, writable, static_cast<int64_t>(sb.st_size));
   FlUnit u;
   u.name = name;
   u.absname = fl_absolute(name);
@@ -400,7 +436,8 @@ int fl_close(Run& run, int unit, bool del) {
   const std::string abs = it->second.absname;
   m.units.erase(it);
   if (del) {
-    if (::unlink(abs.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
+    const FlSys& sys = m.sys;
+    if (sys.unlink(sys.ctx, abs.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
   }
   return e;
 }
@@ -411,14 +448,15 @@ int fl_inquire(Run& run, std::string_view name_in, bool& exists, bool& opened, i
   unit = -1;
   const std::string name = trim_name(name_in);
   if (name.empty()) return 0;
+  const FlSys& sys = run.mod<KVFLAY>().sys;
   struct stat sb {};
-  if (::stat(name.c_str(), &sb) == 0) {
+  if (retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) == 0) {
     exists = true;
   } else if (errno != ENOENT && errno != ENOTDIR) {
     return fl_errno_iostat(errno);
   } else {
     // A dangling link is an existing name too.
-    if (::lstat(name.c_str(), &sb) == 0) exists = true;
+    if (retried([&] { return sys.lstat(sys.ctx, name.c_str(), &sb); }) == 0) exists = true;
   }
   const std::string abs = fl_absolute(name);
   for (auto& [u, fu] : run.mod<KVFLAY>().units) {
@@ -445,8 +483,10 @@ std::string fl_name(Run& run, int unit) {
 
 bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
   const std::string name = trim_name(name_in);
+  const FlSys& sys = run.mod<KVFLAY>().sys;
   struct stat sb {};
-  if (name.empty() || ::stat(name.c_str(), &sb) != 0) return false;
+  if (name.empty() || retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) != 0)
+    return false;
   const auto id =
       std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
   for (auto& in : run.mod<KVFLAY>().inputs) {

@@ -23,6 +23,11 @@
 //
 // All reads and writes go through one buffer per unit; large transfers go
 // straight to the file.
+//
+// The operating-system calls are reached through a table owned by the run
+// (KVFLAY::sys), so that a test can make them fail: a full disk, a short
+// write, an interrupted call. A call interrupted by a signal (EINTR) is
+// retried, a short write is continued where it stopped.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +40,8 @@
 #include <vector>
 
 #include "core/run.hpp"
+
+struct stat;
 
 namespace kv {
 
@@ -102,6 +109,26 @@ struct FlRecState {
   int werr = 0;  // first error met while putting items
 };
 
+// The operating-system calls of the layer, with their POSIX contracts (-1
+// and errno on failure; the reads and writes return the count moved). ctx
+// is passed to every call: the real calls ignore it, a replacement keeps its
+// own state there.
+struct FlSys {
+  void* ctx = nullptr;
+  int (*open)(void* ctx, const char* name, int flags, int mode);
+  int (*close)(void* ctx, int fd);
+  int (*fstat)(void* ctx, int fd, struct ::stat* sb);
+  int (*stat)(void* ctx, const char* name, struct ::stat* sb);
+  int (*lstat)(void* ctx, const char* name, struct ::stat* sb);
+  long (*pread)(void* ctx, int fd, void* p, size_t n, int64_t off);
+  long (*pwrite)(void* ctx, int fd, const void* p, size_t n, int64_t off);
+  int (*ftruncate)(void* ctx, int fd, int64_t len);
+  int (*unlink)(void* ctx, const char* name);
+};
+
+// The real calls.
+FlSys fl_system_calls();
+
 class FlFile;
 
 struct FlUnit {
@@ -115,6 +142,10 @@ struct FlUnit {
 
 // Module state of the file layer.
 struct KVFLAY {
+  // The operating-system calls every file of the run goes through; a test
+  // may replace entries, also while files are open. Declared first: the
+  // files still open flush through it as the module goes away.
+  FlSys sys = fl_system_calls();
   std::map<int, FlUnit> units;
   // Identity (device, inode) and absolute name of every file the run has
   // opened for reading only, so that no output replaces one of them.
@@ -142,6 +173,7 @@ FlUnit* fl_unit(Run& run, int unit);
 // and unit when connected in this run. Returns 0 or an iostat when the
 // inquiry itself fails.
 int fl_inquire(Run& run, std::string_view name, bool& exists, bool& opened, int& unit);
+// (No run: through the real calls.)
 bool fl_exists(std::string_view name);
 // Absolute name of the file on the unit ("" when unconnected).
 std::string fl_name(Run& run, int unit);
@@ -182,7 +214,8 @@ int fl_flush(Run& run, int unit);
 int fl_flush_all(Run& run);
 
 // ---- file names ----
-// Deletes a file by name (no unit); 0 or an iostat.
+// Deletes a file by name (no unit, so through the real calls); 0 or an
+// iostat.
 int fl_delete(std::string_view name);
 
 // Message text for a status value; empty for 0 and for values it does not know.
@@ -192,7 +225,7 @@ std::string fl_iomsg(int iostat);
 class FlFile {
  public:
   static constexpr size_t kBuf = 1 << 18;
-  FlFile(int fd, bool writable, int64_t size);
+  FlFile(const FlSys& sys, int fd, bool writable, int64_t size);
   ~FlFile();
   FlFile(const FlFile&) = delete;
   FlFile& operator=(const FlFile&) = delete;
@@ -215,6 +248,11 @@ class FlFile {
 
  private:
   int load(int64_t at);
+  // One positioned transfer of all n bytes (retrying interrupted calls,
+  // continuing short writes); 0 or an iostat. A write that moves nothing
+  // is a full device.
+  int pwrite_all(const unsigned char* p, size_t n, int64_t off);
+  const FlSys* sys_;
   int fd_;
   bool writable_;
   int64_t size_;

@@ -1,0 +1,137 @@
+// The file layer on a misbehaving disk: interrupted calls and short writes
+// change nothing in what reaches the file, a full disk is reported by the
+// call that meets it and the file keeps exactly what fitted.
+#include "tests/core/disk_faults.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/record_layer.hpp"
+#include "tests/startup/files_fixture.hpp"
+
+namespace {
+
+using kv::FlAccess;
+using kv::FlForm;
+using kv::FlStatus;
+
+class DiskFaults : public filestest::Files {
+ protected:
+  // Text lines, counted records (one beyond the buffer, which goes straight
+  // to the file, and one of unknown length whose marker is written last)
+  // and a direct-access record, each on a file of its own named with the
+  // prefix p.
+  void write_all(const std::string& p) {
+    ASSERT_EQ(open(51, p + "t.txt", FlStatus::New, FlForm::Formatted), 0);
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_EQ(kv::fl_write_line(run, 51, "line " + std::to_string(i)), 0);
+    }
+    ASSERT_EQ(kv::fl_rewind(run, 51), 0);
+    std::string l;
+    ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);
+    EXPECT_EQ(l, "line 0");
+    ASSERT_EQ(kv::fl_endfile(run, 51), 0);  // the file is now the one line
+    ASSERT_EQ(kv::fl_write_line(run, 51, "after"), 0);
+    EXPECT_EQ(kv::fl_close(run, 51), 0);
+
+    ASSERT_EQ(open(52, p + "r.bin", FlStatus::New, FlForm::Unformatted), 0);
+    std::vector<unsigned char> big(kv::FlFile::kBuf + 10);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_EQ(kv::rl_write(run, 52, "head", 4, true), 0);
+    ASSERT_EQ(kv::rl_write(run, 52, big.data(), big.size(), true), 0);
+    ASSERT_EQ(kv::rl_write(run, 52, big.data(), 300, false), 0);
+    EXPECT_EQ(kv::fl_close(run, 52), 0);
+
+    ASSERT_EQ(open(53, p + "d.dat", FlStatus::New, FlForm::Unformatted, FlAccess::Direct, 16), 0);
+    ASSERT_EQ(kv::fl_write_rec(run, 53, 3, "third", 5), 0);
+    ASSERT_EQ(kv::fl_write_rec(run, 53, 1, "first", 5), 0);
+    EXPECT_EQ(kv::fl_close(run, 53), 0);
+  }
+};
+
+struct Misbehaviour {
+  const char* what;
+  bool interrupt;
+  size_t chunk;
+};
+
+TEST_F(DiskFaults, InterruptedCallsAndShortWritesLeaveTheSameBytes) {
+  write_all("ref_");
+  const Misbehaviour cases[] = {
+      {"every call interrupted once", true, 0},
+      {"one byte per write", false, 1},
+      {"seven bytes per write, interrupted", true, 7},
+  };
+  int k = 0;
+  for (const Misbehaviour& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string p = "c" + std::to_string(k++) + "_";
+    {
+      faults::Disk disk(run, "");
+      disk.interrupt = c.interrupt;
+      disk.chunk = c.chunk;
+      write_all(p);
+      // Read back through the same disk.
+      ASSERT_EQ(open(52, p + "r.bin", FlStatus::Old, FlForm::Unformatted), 0);
+      std::vector<unsigned char> rec;
+      ASSERT_EQ(kv::rl_read(run, 52, rec), 0);
+      EXPECT_EQ(std::string(rec.begin(), rec.end()), "head");
+      ASSERT_EQ(kv::rl_read(run, 52, rec), 0);
+      EXPECT_EQ(rec.size(), kv::FlFile::kBuf + 10);
+      kv::fl_close(run, 52);
+      bool there = false, opened = false;
+      int unit = 0;
+      EXPECT_EQ(kv::fl_inquire(run, path(p + "t.txt"), there, opened, unit), 0);
+      EXPECT_TRUE(there);
+      EXPECT_EQ(c.interrupt, disk.interrupted > 0);
+    }
+    for (const char* f : {"t.txt", "r.bin", "d.dat"}) {
+      EXPECT_EQ(bytes(p + f), bytes(std::string("ref_") + f)) << f;
+    }
+  }
+  EXPECT_EQ(bytes("ref_t.txt"), (std::vector<unsigned char>{'l', 'i', 'n', 'e', ' ', '0', '\n', 'a',
+                                                            'f', 't', 'e', 'r', '\n'}));
+}
+
+TEST_F(DiskFaults, FullDiskIsReportedAndTheFileKeepsWhatFitted) {
+  // 200 lines of 9 bytes.
+  std::string all;
+  for (int i = 0; i < 200; ++i) all += "line " + std::to_string(1000 + i).substr(1) + "\n";
+  EXPECT_EQ(kv::fl_iomsg(kv::kIosNoSpace), "No space left on device");
+  int k = 0;
+  for (const bool stall : {false, true}) {
+    for (const int64_t limit : {int64_t{0}, int64_t{1}, int64_t{9}, int64_t{1000}, int64_t{1799}}) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + (stall ? ", stalling" : ""));
+      const std::string name = "full" + std::to_string(k++);
+      faults::Disk disk(run, name);
+      disk.limit = limit;
+      disk.stall = stall;
+      ASSERT_EQ(open(51, name, FlStatus::New, FlForm::Formatted), 0);
+      int first = 0;
+      for (int i = 0; i < 200 && first == 0; ++i) {
+        first = kv::fl_write_line(run, 51, "line " + std::to_string(1000 + i).substr(1));
+      }
+      // The lines fit in the buffer: the disk is met when it is written out.
+      EXPECT_EQ(first, 0);
+      EXPECT_EQ(kv::fl_close(run, 51), kv::kIosNoSpace);
+      EXPECT_GT(disk.full, 0);
+      const auto b = bytes(name);
+      EXPECT_EQ(std::string(b.begin(), b.end()), all.substr(0, static_cast<size_t>(limit)));
+    }
+  }
+}
+
+TEST_F(DiskFaults, FullDiskMetByALargeWriteIsReportedByThatWrite) {
+  faults::Disk disk(run, "big.bin");
+  disk.limit = 100000;
+  ASSERT_EQ(open(52, "big.bin", FlStatus::New, FlForm::Unformatted), 0);
+  const std::vector<unsigned char> big(kv::FlFile::kBuf * 2, 0x55);
+  EXPECT_EQ(kv::rl_write(run, 52, big.data(), big.size(), true), kv::kIosNoSpace);
+  // Closing after the failure reports nothing new; the file holds what fitted.
+  kv::fl_close(run, 52);
+  EXPECT_EQ(bytes("big.bin").size(), 100000u);
+}
+
+}  // namespace
