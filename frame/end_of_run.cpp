@@ -5,7 +5,9 @@
 #include <string>
 
 #include "core/edit_format.hpp"
+#include "core/file_layer.hpp"
 #include "frame/arithmetic_checks.hpp"
+#include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/hafile.hpp"
@@ -122,6 +124,23 @@ void KVSTOP(Run& run, Text status) {
   if (!silent && logmode == 'l') {
     Status own;
     KVSLOG(run, true, logunit, 'b', own);
+  }
+
+  // What the LOG and Report files still hold in their buffers is written
+  // out before the completion line: a full disk is then known, and reported,
+  // before the run is said to have completed without error.
+  {
+    bool rpt = false;
+    int rptunit = 0;
+    KVRPT(run, rpt, rptunit, st);
+    for (const int unit : {logmode == 'n' ? 0 : logunit, rpt ? rptunit : 0}) {
+      if (unit == 0) continue;
+      const int ios = fl_flush(run, unit);
+      if (ios > 0 && !st.error()) {
+        KVWERR(run, unit, ios, st);
+        PERETM(run, "KVSTOP", st.text());
+      }
+    }
   }
 
   // 10. Completion line.

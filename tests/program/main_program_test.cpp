@@ -2,52 +2,18 @@
 // exits, and its own command-line words.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cfenv>
-#include <filesystem>
 #include <fstream>
 
 #include "frame/messages.hpp"
 #include "program/main_program.hpp"
 #include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/program/program_fixture.hpp"
 
 namespace {
 
 using kv::Status;
-
-// A run of the main program in a temporary directory of its own (start-up
-// opens its temporary log in the current directory).
-struct Captured {
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in{"\n"};  // a blank answer ends the options screen
-  std::filesystem::path dir, back;
-  Captured() {
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    run.mod<kv::KVBAS1>().ARGV = {"test"};
-    char tmpl[] = "/tmp/mk_main_program_XXXXXX";
-    dir = mkdtemp(tmpl);
-    back = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-  }
-  ~Captured() {
-    std::filesystem::current_path(back);
-    std::filesystem::remove_all(dir);
-  }
-  int go(const kv::ModelProgram& m) {
-    std::feclearexcept(FE_ALL_EXCEPT);
-    try {
-      kv::QGPROG(run, m);
-    } catch (const kv::RunEnd& e) {
-      return e.code;
-    }
-    return -1;
-  }
-};
+using progtest::Captured;
 
 // Records what each call of the statement routines saw.
 struct Seen {
