@@ -53,38 +53,34 @@ inline int64_t coeff_size(kv::Run& run, int csno) {
   return n;
 }
 
-inline void test_ssctri(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem,
-                        int32_t* icmem, kv::Status& st) {
+// Copies coefficient csno between its array and the memory: into the
+// memory when in is set, back out of it otherwise.
+template <class R, class I>
+void test_copy(kv::Run& run, int csno, bool in, int drcmem, R* rcmem, int dicmem, I* icmem,
+               kv::Status& st) {
   auto& s = run.mod<TestStore>();
   if (csno < 1 || csno > static_cast<int>(s.real.size())) {
     st.set("E-Unexpected CSNO");
     return;
   }
   const int64_t n = coeff_size(run, csno);
-  if (run.mod<kv::RVINC1>().CSTP(csno) == 'r') {
-    EXPECT_LE(n, drcmem);
-    for (int64_t k = 0; k < n; ++k) rcmem[k] = s.real[csno - 1].flat(k);
-  } else {
-    EXPECT_LE(n, dicmem);
-    for (int64_t k = 0; k < n; ++k) icmem[k] = s.integer[csno - 1].flat(k);
+  const bool real = run.mod<kv::RVINC1>().CSTP(csno) == 'r';
+  EXPECT_LE(n, real ? drcmem : dicmem);
+  for (int64_t k = 0; k < n; ++k) {
+    if (real && in) rcmem[k] = s.real[csno - 1].flat(k);
+    if (real && !in) s.real[csno - 1].flat(k) = rcmem[k];
+    if (!real && in) icmem[k] = s.integer[csno - 1].flat(k);
+    if (!real && !in) s.integer[csno - 1].flat(k) = icmem[k];
   }
 }
-
+inline void test_ssctri(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem,
+                        int32_t* icmem, kv::Status& st) {
+  test_copy(run, csno, true, drcmem, rcmem, dicmem, icmem, st);
+}
 inline void test_ssritc(kv::Run& run, int csno, int drcmem, const float* rcmem, int dicmem,
                         const int32_t* icmem, kv::Status& st) {
-  auto& s = run.mod<TestStore>();
-  if (csno < 1 || csno > static_cast<int>(s.real.size())) {
-    st.set("E-Unexpected CSNO");
-    return;
-  }
-  const int64_t n = coeff_size(run, csno);
-  if (run.mod<kv::RVINC1>().CSTP(csno) == 'r') {
-    EXPECT_LE(n, drcmem);
-    for (int64_t k = 0; k < n; ++k) s.real[csno - 1].flat(k) = rcmem[k];
-  } else {
-    EXPECT_LE(n, dicmem);
-    for (int64_t k = 0; k < n; ++k) s.integer[csno - 1].flat(k) = icmem[k];
-  }
+  test_copy(run, csno, false, drcmem, const_cast<float*>(rcmem), dicmem,
+            const_cast<int32_t*>(icmem), st);
 }
 
 // A run with the model's tables and store, and a scratch folder for files.
