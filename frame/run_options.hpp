@@ -12,6 +12,9 @@ namespace kv {
 // "n" ignored).
 struct QGBAS1 {
   char DOASCH = 'y';
+  int NASWN = 0;                     // assertion warnings of the run
+  int MXASWN = 5;                    // how many of them are shown
+  FixedStr<512> ASSERTFAILFILENAME;  // the header-array file of failing values
 };
 
 struct RunOptions {
