@@ -87,6 +87,17 @@ struct QGPROGM {
   int LATERPASS = 0;
   int FIRSTSTEP = 0;
   float ZERODIVDEF[2] = {0.0f, 0.0f};  // zero-divide defaults, 0 at each pass
+  int POSTSIMPASS = 0;                 // current post-simulation pass: 0 none, else 1, 2 or 3
+  // Element names and sets: places of STEL in use, and the settings from
+  // which sets and subsets are done (all on in these programs): on a
+  // preliminary pass; names formed at run time placed at run time; sizes
+  // not limited by the maximum recorded with a SET; condition sets taking
+  // map places by their actual size.
+  int TPSTEL = 0;
+  bool PRELIMMODE = true;
+  bool RTELPL = true;
+  bool SZWAIV = true;
+  bool RTMPSZ = true;
   // The run's option settings: start values and the options screen or the
   // Command file's option statements, then the command-line words.
   RunOptions OPTS;

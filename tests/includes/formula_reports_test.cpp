@@ -65,7 +65,8 @@ TEST(FormulaFaults, ContextLineFollowsTheActionType) {
       // The disk fault never gets one.
       {"fm", 1, "  \n  %% Error writing to disk.  Is the disk full?\n  \n", "E=Write error"},
       {"ud", 22,
-       "  \n  %% Zero raised to a negative power.\n    (This occurred while doing an update.)\n  \n",
+       "  \n  %% Zero raised to a negative power.\n    (This occurred while doing an update.)\n  "
+       "\n",
        "E-Zero raised to negative power"},
       {"eq", 3,
        "  \n  %% Division of zero by zero when this is not allowed.\n"
@@ -116,7 +117,8 @@ TEST(ZeroDivides, CountsAreReportedWithTheirDefaults) {
       {0, 1.0f, 0, 2.0f, "fm", ""},
       {-1, 1.0f, 0, 2.0f, "fm", ""},
       {3, 1.0f, 0, 0.0f, "fm",
-       "  (Number of ZERO DIVIDED BY ZERO operations was 3.)\n    ( Default value used was 1.0000000. )\n"},
+       "  (Number of ZERO DIVIDED BY ZERO operations was 3.)\n    ( Default value used was "
+       "1.0000000. )\n"},
       {0, 1.0f, 2, 0.5f, "fm",
        "   < Number of NONZERO DIVIDED BY ZERO operations was 2. >\n"
        "    < Default value used was 0.50000000. >\n"},

@@ -1,0 +1,31 @@
+// The model's own copy procedures between a coefficient array and the
+// generic coefficient memory. The model registers them once at start-up;
+// the statement executors call them by coefficient number.
+//
+// SSCTRI copies coefficient csno whole into the memory given (first index
+// fastest): a real one into rcmem[1..], an integer one into icmem[1..]
+// (pointers to the first place to fill, with the capacities drcmem and
+// dicmem from there). SSRITC copies the same places back into the array.
+// A number the model does not have fails with "E-Unexpected CSNO".
+#pragma once
+
+#include <cstdint>
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv {
+
+using CoefficientCopy = void (*)(Run& run, int csno, int drcmem, float* rcmem, int dicmem,
+                                 int32_t* icmem, Status& st);
+
+// The registered procedures (none until a model registers them).
+struct SSCOPY {
+  CoefficientCopy to_memory = nullptr;    // the model's SSCTRI
+  CoefficientCopy from_memory = nullptr;  // the model's SSRITC
+};
+
+void SSCTRI(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
+void SSRITC(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
+
+}  // namespace kv
