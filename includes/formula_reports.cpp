@@ -33,34 +33,32 @@ bool action_word(Text igtype, std::string_view& word) {
 // One fault code: its message (with its text item, when the format has a
 // "%s") and its status text.
 struct Fault {
-  int code;
+  int code, code2;  // code2: a second code of the same texts (21 to 23), or -1
   const char* message;
   const char* item;
   const char* status;
 };
 
 constexpr Fault kFaults[] = {
-    {1, "\\n \\%\\% Error writing to disk.  Is the disk full?\\n", nullptr, "E=Write error"},
-    {2, "\\n \\%\\% Division by zero (when this is not allowed).", nullptr, "E-Division by zero"},
-    {3, "\\n \\%\\% Division of zero by zero when this is not allowed.", nullptr,
+    {1, -1, "\\n \\%\\% Error writing to disk.  Is the disk full?\\n", nullptr, "E=Write error"},
+    {2, -1, "\\n \\%\\% Division by zero (when this is not allowed).", nullptr,
+     "E-Division by zero"},
+    {3, -1, "\\n \\%\\% Division of zero by zero when this is not allowed.", nullptr,
      "E-Unexpected division of zero by zero"},
-    {4, "\\n \\%\\% Division of a nonzero by zero when this is not allowed.", nullptr,
+    {4, -1, "\\n \\%\\% Division of a nonzero by zero when this is not allowed.", nullptr,
      "E-Unexpected division of nonzero by zero"},
-    {11, "\\n \\%\\% Zero raised to the power zero.", nullptr, "E-Zero raised to power zero"},
-    {21, "\\n \\%\\% Zero raised to the power zero.", nullptr, "E-Zero raised to power zero"},
-    {12, "\\n \\%\\% Zero raised to a negative power.", nullptr, "E-Zero raised to negative power"},
-    {22, "\\n \\%\\% Zero raised to a negative power.", nullptr, "E-Zero raised to negative power"},
-    {13, "\\n \\%\\% Negative number raised to the power zero.", nullptr,
+    {11, 21, "\\n \\%\\% Zero raised to the power zero.", nullptr, "E-Zero raised to power zero"},
+    {12, 22, "\\n \\%\\% Zero raised to a negative power.", nullptr,
+     "E-Zero raised to negative power"},
+    {13, 23, "\\n \\%\\% Negative number raised to the power zero.", nullptr,
      "E-Negative number raised to power zero"},
-    {23, "\\n \\%\\% Negative number raised to the power zero.", nullptr,
-     "E-Negative number raised to power zero"},
-    {14, "\\n \\%\\% Negative number raised to %s.", "non-integer power",
+    {14, -1, "\\n \\%\\% Negative number raised to %s.", "non-integer power",
      "E-Negative raised to non-integer power"},
-    {24, "\\n \\%\\% Integer raised to negative power %s.", "in an integer expression",
+    {24, -1, "\\n \\%\\% Integer raised to negative power %s.", "in an integer expression",
      "E-integer raised to negative power in int expression"},
-    {31, "\\n \\%\\% Attempt to take square root %s.", "of a negative number",
+    {31, -1, "\\n \\%\\% Attempt to take square root %s.", "of a negative number",
      "E-square root of a negative number"},
-    {32, "\\n \\%\\% Attempt to take log %s.", "of zero or of a negative number",
+    {32, -1, "\\n \\%\\% Attempt to take log %s.", "of zero or of a negative number",
      "E-log of zero or of a negative number"},
 };
 
@@ -73,7 +71,7 @@ void QGIER(Run& run, Text igtype, int ier, Status& st) {
   if (!action_word(igtype, word)) return tr.internal("E-Unexpected IGTYPE");
   const Fault* f = nullptr;
   for (const Fault& k : kFaults) {
-    if (k.code == ier) f = &k;
+    if (k.code == ier || k.code2 == ier) f = &k;
   }
   if (f == nullptr) return tr.internal("E-Unexpected IER");
   if (f->item != nullptr) {

@@ -33,30 +33,24 @@ struct Coefs {
   std::map<int, std::vector<int32_t>> integer;
 };
 
+template <class T>
+void copy_values(std::vector<T>& v, int cap, T* mem, bool to_memory, kv::Status& st) {
+  if (static_cast<int>(v.size()) > cap) return st.set("E-copy beyond the memory given");
+  for (size_t k = 0; k < v.size(); ++k) {
+    if (to_memory) {
+      mem[k] = v[k];
+    } else {
+      v[k] = mem[k];
+    }
+  }
+}
+
 inline void copy_procedure(kv::Run& run, int cs, int drcmem, float* rcmem, int dicmem,
                            int32_t* icmem, kv::Status& st, bool to_memory) {
   Coefs& c = run.mod<Coefs>();
-  if (c.real.count(cs)) {
-    auto& v = c.real[cs];
-    if (static_cast<int>(v.size()) > drcmem) return st.set("E-copy beyond the real memory");
-    for (size_t k = 0; k < v.size(); ++k) {
-      if (to_memory)
-        rcmem[k] = v[k];
-      else
-        v[k] = rcmem[k];
-    }
-  } else if (c.integer.count(cs)) {
-    auto& v = c.integer[cs];
-    if (static_cast<int>(v.size()) > dicmem) return st.set("E-copy beyond the integer memory");
-    for (size_t k = 0; k < v.size(); ++k) {
-      if (to_memory)
-        icmem[k] = v[k];
-      else
-        v[k] = icmem[k];
-    }
-  } else {
-    st.set("E-Unexpected CSNO");
-  }
+  if (c.real.count(cs)) return copy_values(c.real[cs], drcmem, rcmem, to_memory, st);
+  if (c.integer.count(cs)) return copy_values(c.integer[cs], dicmem, icmem, to_memory, st);
+  st.set("E-Unexpected CSNO");
 }
 
 class Model : public ::testing::Test {
