@@ -200,6 +200,38 @@ TEST(StartupOptions, HelpTexts) {
   EXPECT_EQ(d.st.trim(), "E-Options NSC/NSE no longer available");
 }
 
+// Every help text comes out as laid out: text lines (ten blanks in from the
+// terminal's blank) fit the 79-character page, and a paragraph's line is
+// broken only where its next word would not have fitted.
+TEST(StartupOptions, HelpTextLinesAreBrokenOnlyWhereNeeded) {
+  for (const std::string answers :
+       {"??" + std::string(60, '\n'), "dto\n??" + std::string(60, '\n')}) {
+    Dialogue d;
+    d.answer(answers);
+    std::vector<std::string> lines;
+    std::istringstream all(d.out.str());
+    for (std::string l; std::getline(all, l);) lines.push_back(l);
+    const std::string indent(11, ' ');
+    int text_lines = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      if (l.rfind(indent, 0) != 0 || l.size() == indent.size()) continue;
+      ++text_lines;
+      EXPECT_LE(l.size(), 80u) << l;
+      if (i + 1 >= lines.size() || lines[i + 1].rfind(indent, 0) != 0) continue;
+      const std::string next = lines[i + 1].substr(indent.size());
+      if (next.empty() || next[0] == ' ') continue;
+      // A quoted statement is one word: it is never broken.
+      const size_t end = next[0] == '"' ? next.find('"', 1) + 1 : next.find(' ');
+      const std::string word = next.substr(0, end);
+      EXPECT_GT(l.size() - indent.size() + 1 + word.size(), 69u)
+          << "\"" << word << "\" would have fitted on\n"
+          << l;
+    }
+    EXPECT_GT(text_lines, 20) << answers;
+  }
+}
+
 struct TempDir {
   std::filesystem::path p;
   TempDir() {
