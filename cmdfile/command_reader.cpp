@@ -388,10 +388,10 @@ void CMSEP(Run& run, Text type, int stmt, int pos, const KVCM& cm, Status& st) {
   if (len <= 76) {
     text = whole;
     marker = P - S + 1;
-  } else if (E - P < 38) {
+  } else if (E - P <= 38) {
     text = whole.substr(static_cast<size_t>(len - 76));
     marker = 76 - (E - P);
-  } else if (P - S < 38) {
+  } else if (P - S <= 38) {
     text = whole.substr(0, 76);
     marker = P - S + 1;
   } else {
