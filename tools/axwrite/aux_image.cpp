@@ -100,105 +100,164 @@ const char* kind_code(StmtKind k) {
   return "  ";
 }
 
-}  // namespace
+// ---- the action list and the READ, WRITE and TRANSFER tables ----
 
-bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
-  img = AuxImage{};
-  err = DescError{};
-  Builder b(img);
-  const int ncs = static_cast<int>(d.coefs.size());
-  const int nst = static_cast<int>(d.sets.size());
-  const int nfl = static_cast<int>(d.files.size());
+bool writes_set_elements(const Statement& s) { return s.what == 's' || s.what == 'S'; }
 
-  // Action list, READ, WRITE and TRANSFER tables.
+bool on_header_file(const ModelDesc& d, int file) {
+  return file > 0 && d.files[static_cast<size_t>(file - 1)].form == 'h';
+}
+
+// One action per statement: its kind (IGTP), the number of its entries
+// (NCSR) and the entries (CSRI).
+struct ActionList {
   std::vector<std::string> igtp;
   std::vector<int32_t> ncsr, csri;
-  std::vector<int32_t> rdfn, rdag, wrfn, trf1, trf2;
-  std::vector<std::string> rdhd, wrhd, trhd;
-  std::string rdin, wrvl;
-  std::vector<std::array<int32_t, 7>> rdkeys;
-  int numds = 0, numas = 0;
-  for (const Statement& s : d.stmts) {
-    igtp.push_back(kind_code(s.kind));
-    std::vector<int32_t> e;
-    switch (s.kind) {
-      case StmtKind::Set:
-        if (d.sets[static_cast<size_t>(s.obj - 1)].sizecoef > 0)
-          e.push_back(d.sets[static_cast<size_t>(s.obj - 1)].sizecoef);
-        break;
-      case StmtKind::Subset:
-      case StmtKind::Transfer:
-        break;
-      case StmtKind::Read:
-        // Every READ is also done on the preliminary pass (-1).
-        e = {s.obj, -1};
-        break;
-      case StmtKind::Formula:
-      case StmtKind::Assertion:
-        e.push_back(s.kind == StmtKind::Assertion ? -100 : s.obj);
-        for (int c : s.reads) e.push_back(c);
-        break;
-      case StmtKind::Write:
-        // A write of set elements needs no coefficient.
-        e.push_back(s.what == 's' || s.what == 'S' ? 0 : s.obj);
-        break;
-      case StmtKind::Mapping:
-      case StmtKind::Display:
-      case StmtKind::Check:
-        e.push_back(s.obj);
-        break;
+  int numds = 0, numas = 0;  // DISPLAYs and ASSERTIONs among them
+};
+
+std::vector<int32_t> action_entries(const ModelDesc& d, const Statement& s) {
+  switch (s.kind) {
+    case StmtKind::Set: {
+      const int sizecoef = d.sets[static_cast<size_t>(s.obj - 1)].sizecoef;
+      if (sizecoef > 0) return {sizecoef};
+      return {};
     }
-    ncsr.push_back(static_cast<int32_t>(e.size()));
-    csri.insert(csri.end(), e.begin(), e.end());
-    if (s.kind == StmtKind::Read) {
-      rdfn.push_back(s.file);
-      rdhd.push_back(s.header);
-      rdin.push_back(d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? 'y' : 'n');
-      std::array<int32_t, 7> key{};
-      for (size_t j = 0; j < s.args.size(); ++j)
-        key[j] = s.args[j].element > 0 ? -s.args[j].element : s.args[j].set;
-      rdkeys.push_back(key);
-    } else if (s.kind == StmtKind::Write) {
-      wrfn.push_back(s.file);
-      wrhd.push_back(s.header);
-      wrvl.push_back(s.what == 's' || s.what == 'S' ? 'v' : 'c');
-    } else if (s.kind == StmtKind::Transfer) {
-      trf1.push_back(s.file);
-      trf2.push_back(s.file2);
-      trhd.push_back(s.header);
-    } else if (s.kind == StmtKind::Display) {
-      ++numds;
-    } else if (s.kind == StmtKind::Assertion) {
-      ++numas;
+    case StmtKind::Subset:
+    case StmtKind::Transfer:
+      return {};
+    case StmtKind::Read:
+      // Every READ is also done on the preliminary pass (-1).
+      return {s.obj, -1};
+    case StmtKind::Formula:
+    case StmtKind::Assertion: {
+      std::vector<int32_t> e{s.kind == StmtKind::Assertion ? -100 : s.obj};
+      e.insert(e.end(), s.reads.begin(), s.reads.end());
+      return e;
     }
+    case StmtKind::Write:
+      // A write of set elements needs no coefficient.
+      return {writes_set_elements(s) ? 0 : s.obj};
+    case StmtKind::Mapping:
+    case StmtKind::Display:
+    case StmtKind::Check:
+      return {s.obj};
   }
-  const int nrd = static_cast<int>(rdfn.size());
-  rdag.assign(static_cast<size_t>(nrd) * 7, 0);
+  return {};
+}
+
+ActionList action_list(const ModelDesc& d) {
+  ActionList al;
+  for (const Statement& s : d.stmts) {
+    al.igtp.push_back(kind_code(s.kind));
+    const std::vector<int32_t> e = action_entries(d, s);
+    al.ncsr.push_back(static_cast<int32_t>(e.size()));
+    al.csri.insert(al.csri.end(), e.begin(), e.end());
+    if (s.kind == StmtKind::Display) ++al.numds;
+    if (s.kind == StmtKind::Assertion) ++al.numas;
+  }
+  return al;
+}
+
+// Per READ: its file (RDFN), the set or element of each argument (RDAG,
+// READs x 7, an element as its negated number), whether the file is a
+// header-array file (RDIN) and the header (RDHD).
+struct ReadTable {
+  std::vector<int32_t> rdfn, rdag;
+  std::string rdin;
+  std::vector<std::string> rdhd;
+};
+
+ReadTable read_table(const ModelDesc& d) {
+  ReadTable t;
+  std::vector<std::array<int32_t, 7>> keys;
+  for (const Statement& s : d.stmts) {
+    if (s.kind != StmtKind::Read) continue;
+    t.rdfn.push_back(s.file);
+    t.rdhd.push_back(s.header);
+    t.rdin.push_back(d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? 'y' : 'n');
+    std::array<int32_t, 7> key{};
+    for (size_t j = 0; j < s.args.size(); ++j)
+      key[j] = s.args[j].element > 0 ? -s.args[j].element : s.args[j].set;
+    keys.push_back(key);
+  }
+  const int nrd = static_cast<int>(t.rdfn.size());
+  t.rdag.assign(static_cast<size_t>(nrd) * 7, 0);
   for (int r = 0; r < nrd; ++r)
     for (int j = 0; j < 7; ++j)
-      rdag[static_cast<size_t>(j * nrd + r)] =
-          rdkeys[static_cast<size_t>(r)][static_cast<size_t>(j)];
+      t.rdag[static_cast<size_t>(j * nrd + r)] =
+          keys[static_cast<size_t>(r)][static_cast<size_t>(j)];
+  return t;
+}
 
+// Per WRITE: its file (WRFN), header (WRHD) and value type (WRVL: "v" set
+// elements, "c" a coefficient).
+struct WriteTable {
+  std::vector<int32_t> wrfn;
+  std::vector<std::string> wrhd;
+  std::string wrvl;
+};
+
+WriteTable write_table(const ModelDesc& d) {
+  WriteTable t;
+  for (const Statement& s : d.stmts) {
+    if (s.kind != StmtKind::Write) continue;
+    t.wrfn.push_back(s.file);
+    t.wrhd.push_back(s.header);
+    t.wrvl.push_back(writes_set_elements(s) ? 'v' : 'c');
+  }
+  return t;
+}
+
+// Per TRANSFER: the file read (TRF1), the file written (TRF2), the header.
+struct TransferTable {
+  std::vector<int32_t> trf1, trf2;
+  std::vector<std::string> trhd;
+};
+
+TransferTable transfer_table(const ModelDesc& d) {
+  TransferTable t;
+  for (const Statement& s : d.stmts) {
+    if (s.kind != StmtKind::Transfer) continue;
+    t.trf1.push_back(s.file);
+    t.trf2.push_back(s.file2);
+    t.trhd.push_back(s.header);
+  }
+  return t;
+}
+
+// The sets of every coefficient's arguments, one coefficient after another.
+std::vector<int32_t> coefficient_sets(const ModelDesc& d) {
   std::vector<int32_t> cstn;
   for (const CoefDef& c : d.coefs) cstn.insert(cstn.end(), c.sets.begin(), c.sets.end());
+  return cstn;
+}
 
-  img.NUMCS = ncs;
-  img.NUMFL = nfl;
-  img.NUMST = nst;
+// The counts and program flags the Statement file carries.
+void counts(const ModelDesc& d, const ActionList& al, const ReadTable& rt, const WriteTable& wt,
+            const TransferTable& tt, size_t ncsstn, AuxImage& img) {
+  img.NUMCS = static_cast<int>(d.coefs.size());
+  img.NUMFL = static_cast<int>(d.files.size());
+  img.NUMST = static_cast<int>(d.sets.size());
   img.NUMSS = static_cast<int>(d.subsets.size());
-  img.NUMRD = nrd;
-  img.NUMWR = static_cast<int>(wrfn.size());
-  img.NUMDS = numds;
-  img.NUMAS = numas;
-  img.NUMTR = static_cast<int>(trf1.size());
-  img.NUMIG = static_cast<int>(igtp.size());
-  img.NCSSTN = static_cast<int>(cstn.size());
-  img.NCSRIG = static_cast<int>(csri.size());
-  img.flags[0] = numds > 0 ? 1 : 0;
+  img.NUMRD = static_cast<int>(rt.rdfn.size());
+  img.NUMWR = static_cast<int>(wt.wrfn.size());
+  img.NUMDS = al.numds;
+  img.NUMAS = al.numas;
+  img.NUMTR = static_cast<int>(tt.trf1.size());
+  img.NUMIG = static_cast<int>(al.igtp.size());
+  img.NCSSTN = static_cast<int>(ncsstn);
+  img.NCSRIG = static_cast<int>(al.csri.size());
+  img.flags[0] = al.numds > 0 ? 1 : 0;
   img.flags[7] = (img.NUMWR > 0 || img.NUMTR > 0) ? 1 : 0;
-  img.flags[15] = numas > 0 ? 1 : 0;
+  img.flags[15] = al.numas > 0 ? 1 : 0;
+}
 
-  // ---- Auxiliary Statement file: counts ----
+// ---- Auxiliary Statement file ----
+
+// The version, the counts, the program flags, the information file and the
+// creation text.
+void statement_file_head(Builder& b, const ModelDesc& d, const AuxImage& img) {
   b.header("XSVN");
   b.ints({kAuxVersion});
   b.header("BENF");
@@ -212,9 +271,9 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
     for (int f : img.flags) o.int4(f);
     b.end();
   }
-  b.ints({ncs, 0, 0, nfl, nst, img.NUMSS, nrd, img.NUMWR, numds, 0, 0, img.NCSSTN, numas, img.NUMTR,
-          0});
-  b.ints({0, numds, img.NUMWR, 0, 0});
+  b.ints({img.NUMCS, 0, 0, img.NUMFL, img.NUMST, img.NUMSS, img.NUMRD, img.NUMWR, img.NUMDS, 0, 0,
+          img.NCSSTN, img.NUMAS, img.NUMTR, 0});
+  b.ints({0, img.NUMDS, img.NUMWR, 0, 0});
   {
     PayloadOut& o = b.begin();
     o.text(d.information, 512);
@@ -225,264 +284,318 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
     o.text(d.stamp, 40);
     b.end();
   }
+}
 
-  // ---- statement records ----
+// A record holding only the statement's tag.
+void tag_record(Builder& b, const char* tag) {
+  b.begin().text(tag, 2);
+  b.end();
+}
+
+// A record holding the tag and the statement's action number.
+void tag_record(Builder& b, const char* tag, int ig) {
+  PayloadOut& o = b.begin();
+  o.text(tag, 2);
+  o.int4(ig);
+  b.end();
+}
+
+void set_records(Builder& b, const ModelDesc& d, const Statement& s) {
+  const SetDef& sd = d.sets[static_cast<size_t>(s.obj - 1)];
+  tag_record(b, "st");
+  PayloadOut& o = b.begin();
+  o.int4(s.obj);
+  o.text(sd.name, 12);
+  o.int4(sd.maxsize);
+  o.text("n", 1);
+  o.text(std::string(1, sd.szst), 1);
+  o.text(std::string(1, sd.elst), 1);
+  o.int4(sd.file);
+  o.text(sd.header, 4);
+  o.int4(0);  // ISIN
+  o.int4(0);  // IEIN
+  // Operation markers in ISCN and IECN.
+  const int marker = sd.setcnd == 'p'   ? -140
+                     : sd.setcnd == 'u' ? -110
+                     : sd.setcnd == 'i' ? -120
+                     : sd.setcnd == 'c' ? -100
+                                        : 0;
+  o.int4(sd.sizecoef);  // SZCN
+  o.int4(marker);       // ISCN
+  o.int4(marker);       // IECN
+  o.text("", 6);        // ISTEM
+  o.text(std::string(1, sd.setcnd), 1);
+  o.int4(sd.op1);
+  o.int4(sd.op2);
+  o.int4(0);  // ISCOMP
+  o.text("n", 1);
+  b.end();
+}
+
+void subset_records(Builder& b, const ModelDesc& d, const Statement& s) {
+  const SubsetDef& ss = d.subsets[static_cast<size_t>(s.obj - 1)];
+  tag_record(b, "ss");
+  PayloadOut& o = b.begin();
+  o.int4(s.obj);
+  o.int4(ss.small);
+  o.int4(ss.big);
+  o.text(std::string(1, ss.kind), 1);
+  o.int4(ss.file);
+  o.text(ss.header, 4);
+  o.text(d.sets[static_cast<size_t>(ss.small - 1)].name, 12);
+  o.text(d.sets[static_cast<size_t>(ss.big - 1)].name, 12);
+  o.text("n", 1);
+  b.end();
+}
+
+void mapping_records(Builder& b, const ModelDesc& d, const Statement& s) {
+  const SetDef& p = d.sets[static_cast<size_t>(s.from - 1)];
+  tag_record(b, "pm");
+  PayloadOut& o = b.begin();
+  o.int4(s.obj);
+  o.int4(s.from);
+  o.int4(p.op1);
+  o.int4(p.op2);
+  o.int4(s.to);
+  b.end();
+}
+
+// A WRITE of the element names of one set, or of all sets.
+void set_write_records(Builder& b, const ModelDesc& d, const Statement& s, int ig) {
+  const SetDef* sd = s.what == 's' ? &d.sets[static_cast<size_t>(s.obj - 1)] : nullptr;
+  const bool header_file = on_header_file(d, s.file);
+  tag_record(b, "wr", ig);
+  PayloadOut& o = b.begin();
+  o.text("s", 1);
+  o.int4(sd ? -s.obj : -1);
+  o.int4(0);
+  o.int4(s.file);
+  o.int4(0);
+  o.text(header_file ? "h" : "t", 1);
+  o.text(s.header, 4);
+  o.text("", 4);
+  o.int4(static_cast<int32_t>(s.longname.size()));
+  o.text(sd ? "s" : "S", 1);
+  o.int4(0);
+  o.text(sd ? sd->name : "", 15);
+  o.int4(0);
+  o.text("n", 1);
+  o.text(header_file ? "" : "row", 3);
+  o.text(" ", 1);
+  o.int4(0);
+  o.text("n", 1);
+  o.text(sd ? sd->label : "", 80);
+  o.text(" ", 1);
+  o.int4(0);
+  o.text("n", 1);
+  b.end();
+  PayloadOut& l = b.begin();
+  l.text(s.longname, static_cast<int>(s.longname.size()));
+  b.end();
+}
+
+// The records of a READ, a WRITE of a coefficient or a mapping, or a
+// DISPLAY; readno counts the READs. false (err set) when the statement
+// has too many subset maps.
+bool part_records(Builder& b, const ModelDesc& d, const Statement& s, int ig, int& readno,
+                  DescError& err) {
+  const CoefDef& c = d.coefs[static_cast<size_t>(s.obj - 1)];
+  tag_record(b, s.what == 'm' ? "wm" : kind_code(s.kind), ig);
+  if (s.what == 'm') {
+    // The mapping record: kind of write, coefficient, name, domain, range.
+    int range = 0;
+    for (const Statement& m : d.stmts)
+      if (m.kind == StmtKind::Mapping && m.obj == s.obj) range = m.to;
+    PayloadOut& o = b.begin();
+    o.text(std::string(1, s.wmkind), 1);
+    o.int4(s.obj);
+    o.text(c.name, 12);
+    o.int4(c.sets[0]);
+    o.int4(range);
+    b.end();
+  }
+  bool sub = false, elem = false;
+  for (const PartArg& a : s.args) {
+    if (a.element > 0)
+      elem = true;
+    else if (!a.maps.empty())
+      sub = true;
+  }
+  const char actp = sub ? 'S' : (elem ? 'c' : 's');
+  const int n = static_cast<int>(c.sets.size());
+  const bool header_file = s.kind != StmtKind::Display && on_header_file(d, s.file);
+  if (s.kind == StmtKind::Read) ++readno;
+  PayloadOut& o = b.begin();
+  o.text(std::string(1, actp), 1);
+  o.int4(s.obj);
+  o.int4(n);
+  for (int set : c.sets) o.int4(set);
+  o.int4(s.kind == StmtKind::Display ? 0 : s.file);  // FLNO
+  o.int4(0);                                         // NWFLNO: NUMFL + 1
+  o.text(header_file ? "h" : "t", 1);                // FLKIND
+  o.text(s.header, 4);
+  o.text("", 4);                                    // XHEADR
+  o.int4(static_cast<int32_t>(s.longname.size()));  // LNGLEN
+  o.text(std::string(1, c.type), 1);
+  o.int4(0);  // CSOW
+  o.text(c.name, 15);
+  o.int4(0);                                        // UPDMOD
+  o.text(s.kind == StmtKind::Read ? "y" : "n", 1);  // PREPAS
+  o.text(header_file ? "" : "row", 3);              // TXOO
+  o.text(" ", 1);                                   // SEPAR
+  o.int4(s.kind == StmtKind::Read ? readno : 0);    // READNO
+  o.text("n", 1);                                   // UPDFLG
+  o.text(c.label, 80);                              // STLABL
+  o.text(" ", 1);
+  o.int4(0);                          // ISVAR
+  o.text(s.optional ? "y" : "n", 1);  // OPTRD
+  b.end();
+  if (s.kind == StmtKind::Write) {
+    PayloadOut& l = b.begin();
+    l.text(s.longname, static_cast<int>(s.longname.size()));
+    b.end();
+  }
+  if (actp == 'S') {
+    PayloadOut& p = b.begin();
+    for (const PartArg& a : s.args) p.int4(a.element);
+    for (const PartArg& a : s.args) p.int4(a.set);
+    int m = 0;
+    for (const PartArg& a : s.args) {
+      p.int4(static_cast<int32_t>(a.maps.size()));
+      m += static_cast<int>(a.maps.size());
+    }
+    if (m > 60) {
+      err.line = s.line;
+      err.message = "more than 60 subset maps in one statement";
+      return false;
+    }
+    p.int4(m);
+    for (const PartArg& a : s.args)
+      for (int k : a.maps) p.int4(k);
+    p.int4(0);
+    b.end();
+  } else if (actp == 'c') {
+    PayloadOut& p = b.begin();
+    for (const PartArg& a : s.args) p.int4(a.element);
+    p.int4(0);
+    b.end();
+  }
+  return true;
+}
+
+void check_records(Builder& b, const ModelDesc& d, const Statement& s) {
+  const CoefDef& c = d.coefs[static_cast<size_t>(s.obj - 1)];
+  tag_record(b, "cv");
+  PayloadOut& o = b.begin();
+  o.text("s", 1);
+  o.text(s.relation, 2);
+  o.text(s.bound, 20);
+  o.int4(s.obj);
+  o.int4(static_cast<int32_t>(c.sets.size()));
+  for (int set : c.sets) o.int4(set);
+  o.text(c.name, 12);
+  o.int4(0);
+  b.end();
+}
+
+void transfer_records(Builder& b, const Statement& s) {
+  tag_record(b, "tr");
+  PayloadOut& o = b.begin();
+  o.text(s.header, 4);
+  o.int4(s.file);
+  o.int4(s.file2);
+  b.end();
+}
+
+// The records of every statement, in action order.
+bool statement_records(Builder& b, const ModelDesc& d, DescError& err) {
   b.header("BCBC");
   int ig = 0, readno = 0;
   for (const Statement& s : d.stmts) {
     ++ig;
     switch (s.kind) {
-      case StmtKind::Set: {
-        const SetDef& sd = d.sets[static_cast<size_t>(s.obj - 1)];
-        b.begin().text("st", 2);
-        b.end();
-        PayloadOut& o = b.begin();
-        o.int4(s.obj);
-        o.text(sd.name, 12);
-        o.int4(sd.maxsize);
-        o.text("n", 1);
-        o.text(std::string(1, sd.szst), 1);
-        o.text(std::string(1, sd.elst), 1);
-        o.int4(sd.file);
-        o.text(sd.header, 4);
-        o.int4(0);  // ISIN
-        o.int4(0);  // IEIN
-        // Operation markers in ISCN and IECN.
-        const int marker = sd.setcnd == 'p'   ? -140
-                           : sd.setcnd == 'u' ? -110
-                           : sd.setcnd == 'i' ? -120
-                           : sd.setcnd == 'c' ? -100
-                                              : 0;
-        o.int4(sd.sizecoef);  // SZCN
-        o.int4(marker);       // ISCN
-        o.int4(marker);       // IECN
-        o.text("", 6);        // ISTEM
-        o.text(std::string(1, sd.setcnd), 1);
-        o.int4(sd.op1);
-        o.int4(sd.op2);
-        o.int4(0);  // ISCOMP
-        o.text("n", 1);
-        b.end();
+      case StmtKind::Set:
+        set_records(b, d, s);
         break;
-      }
-      case StmtKind::Subset: {
-        const SubsetDef& ss = d.subsets[static_cast<size_t>(s.obj - 1)];
-        b.begin().text("ss", 2);
-        b.end();
-        PayloadOut& o = b.begin();
-        o.int4(s.obj);
-        o.int4(ss.small);
-        o.int4(ss.big);
-        o.text(std::string(1, ss.kind), 1);
-        o.int4(ss.file);
-        o.text(ss.header, 4);
-        o.text(d.sets[static_cast<size_t>(ss.small - 1)].name, 12);
-        o.text(d.sets[static_cast<size_t>(ss.big - 1)].name, 12);
-        o.text("n", 1);
-        b.end();
+      case StmtKind::Subset:
+        subset_records(b, d, s);
         break;
-      }
-      case StmtKind::Mapping: {
-        const SetDef& p = d.sets[static_cast<size_t>(s.from - 1)];
-        b.begin().text("pm", 2);
-        b.end();
-        PayloadOut& o = b.begin();
-        o.int4(s.obj);
-        o.int4(s.from);
-        o.int4(p.op1);
-        o.int4(p.op2);
-        o.int4(s.to);
-        b.end();
+      case StmtKind::Mapping:
+        mapping_records(b, d, s);
         break;
-      }
       case StmtKind::Write:
-        if (s.what == 's' || s.what == 'S') {
-          // Elements of one set, or of all sets.
-          const SetDef* sd = s.what == 's' ? &d.sets[static_cast<size_t>(s.obj - 1)] : nullptr;
-          {
-            PayloadOut& o = b.begin();
-            o.text("wr", 2);
-            o.int4(ig);
-            b.end();
-          }
-          PayloadOut& o = b.begin();
-          o.text("s", 1);
-          o.int4(sd ? -s.obj : -1);
-          o.int4(0);
-          o.int4(s.file);
-          o.int4(0);
-          o.text(s.file > 0 && d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? "h" : "t", 1);
-          o.text(s.header, 4);
-          o.text("", 4);
-          o.int4(static_cast<int32_t>(s.longname.size()));
-          o.text(sd ? "s" : "S", 1);
-          o.int4(0);
-          o.text(sd ? sd->name : "", 15);
-          o.int4(0);
-          o.text("n", 1);
-          o.text(s.file > 0 && d.files[static_cast<size_t>(s.file - 1)].form == 'h' ? "" : "row",
-                 3);
-          o.text(" ", 1);
-          o.int4(0);
-          o.text("n", 1);
-          o.text(sd ? sd->label : "", 80);
-          o.text(" ", 1);
-          o.int4(0);
-          o.text("n", 1);
-          b.end();
-          PayloadOut& l = b.begin();
-          l.text(s.longname, static_cast<int>(s.longname.size()));
-          b.end();
+        if (writes_set_elements(s)) {
+          set_write_records(b, d, s, ig);
           break;
         }
         [[fallthrough]];
       case StmtKind::Read:
-      case StmtKind::Display: {
-        const CoefDef& c = d.coefs[static_cast<size_t>(s.obj - 1)];
-        const char* kind = s.what == 'm' ? "wm" : kind_code(s.kind);
-        {
-          PayloadOut& o = b.begin();
-          o.text(kind, 2);
-          o.int4(ig);
-          b.end();
-        }
-        if (s.what == 'm') {
-          // The mapping record: kind of write, coefficient, name, domain, range.
-          int range = 0;
-          for (const Statement& m : d.stmts)
-            if (m.kind == StmtKind::Mapping && m.obj == s.obj) range = m.to;
-          PayloadOut& o = b.begin();
-          o.text(std::string(1, s.wmkind), 1);
-          o.int4(s.obj);
-          o.text(c.name, 12);
-          o.int4(c.sets[0]);
-          o.int4(range);
-          b.end();
-        }
-        bool sub = false, elem = false;
-        for (const PartArg& a : s.args) {
-          if (a.element > 0)
-            elem = true;
-          else if (!a.maps.empty())
-            sub = true;
-        }
-        const char actp = sub ? 'S' : (elem ? 'c' : 's');
-        const int n = static_cast<int>(c.sets.size());
-        const bool header_file = s.kind != StmtKind::Display && s.file > 0 &&
-                                 d.files[static_cast<size_t>(s.file - 1)].form == 'h';
-        if (s.kind == StmtKind::Read) ++readno;
-        PayloadOut& o = b.begin();
-        o.text(std::string(1, actp), 1);
-        o.int4(s.obj);
-        o.int4(n);
-        for (int set : c.sets) o.int4(set);
-        o.int4(s.kind == StmtKind::Display ? 0 : s.file);  // FLNO
-        o.int4(0);                                         // NWFLNO: NUMFL + 1
-        o.text(header_file ? "h" : "t", 1);                // FLKIND
-        o.text(s.header, 4);
-        o.text("", 4);                                    // XHEADR
-        o.int4(static_cast<int32_t>(s.longname.size()));  // LNGLEN
-        o.text(std::string(1, c.type), 1);
-        o.int4(0);  // CSOW
-        o.text(c.name, 15);
-        o.int4(0);                                        // UPDMOD
-        o.text(s.kind == StmtKind::Read ? "y" : "n", 1);  // PREPAS
-        o.text(header_file ? "" : "row", 3);              // TXOO
-        o.text(" ", 1);                                   // SEPAR
-        o.int4(s.kind == StmtKind::Read ? readno : 0);    // READNO
-        o.text("n", 1);                                   // UPDFLG
-        o.text(c.label, 80);                              // STLABL
-        o.text(" ", 1);
-        o.int4(0);                          // ISVAR
-        o.text(s.optional ? "y" : "n", 1);  // OPTRD
-        b.end();
-        if (s.kind == StmtKind::Write) {
-          PayloadOut& l = b.begin();
-          l.text(s.longname, static_cast<int>(s.longname.size()));
-          b.end();
-        }
-        if (actp == 'S') {
-          PayloadOut& p = b.begin();
-          for (const PartArg& a : s.args) p.int4(a.element);
-          for (const PartArg& a : s.args) p.int4(a.set);
-          int m = 0;
-          for (const PartArg& a : s.args) {
-            p.int4(static_cast<int32_t>(a.maps.size()));
-            m += static_cast<int>(a.maps.size());
-          }
-          if (m > 60) {
-            err.line = s.line;
-            err.message = "more than 60 subset maps in one statement";
-            return false;
-          }
-          p.int4(m);
-          for (const PartArg& a : s.args)
-            for (int k : a.maps) p.int4(k);
-          p.int4(0);
-          b.end();
-        } else if (actp == 'c') {
-          PayloadOut& p = b.begin();
-          for (const PartArg& a : s.args) p.int4(a.element);
-          p.int4(0);
-          b.end();
-        }
+      case StmtKind::Display:
+        if (!part_records(b, d, s, ig, readno, err)) return false;
         break;
-      }
       case StmtKind::Formula:
       case StmtKind::Assertion:
         break;  // carried out by the model's own code; no record
-      case StmtKind::Check: {
-        const CoefDef& c = d.coefs[static_cast<size_t>(s.obj - 1)];
-        b.begin().text("cv", 2);
-        b.end();
-        PayloadOut& o = b.begin();
-        o.text("s", 1);
-        o.text(s.relation, 2);
-        o.text(s.bound, 20);
-        o.int4(s.obj);
-        o.int4(static_cast<int32_t>(c.sets.size()));
-        for (int set : c.sets) o.int4(set);
-        o.text(c.name, 12);
-        o.int4(0);
-        b.end();
+      case StmtKind::Check:
+        check_records(b, d, s);
         break;
-      }
-      case StmtKind::Transfer: {
-        b.begin().text("tr", 2);
-        b.end();
-        PayloadOut& o = b.begin();
-        o.text(s.header, 4);
-        o.int4(s.file);
-        o.int4(s.file2);
-        b.end();
+      case StmtKind::Transfer:
+        transfer_records(b, s);
         break;
-      }
     }
   }
+  return true;
+}
 
-  // ---- Auxiliary Table file ----
-  std::vector<std::string> csnm, cslb, stnm, stlb, steh, sttm, sseh, flln, flan, fltp, flto, stel;
-  std::vector<int32_t> cnin, csmd, csmc, csdi, csrp, szub, elad, stef, zeros_st, ssls, ssbs, ssef,
-      zeros_ss;
-  std::string csow, cssm, cstp, csas, csnu, csiu, cspi, csrc, elst, sttp, stps, ssps, flsm, flst,
-      flfm, flsp, flus;
+// ---- Auxiliary Table file ----
+
+void coefficient_table(Builder& b, const ModelDesc& d, const std::vector<int32_t>& cstn) {
+  std::vector<std::string> csnm, cslb;
+  std::vector<int32_t> cnin, csmd, csmc, csdi, csrp;
+  std::string cstp;
   for (const CoefDef& c : d.coefs) {
     csnm.push_back(c.name);
     cslb.push_back(c.label);
     cnin.push_back(static_cast<int32_t>(c.sets.size()));
-    csow += 'n';
-    cssm += 'n';
     cstp += c.type;
-    csas += 'n';
-    csnu += 'n';
     csmd.push_back(c.fixed ? 1 : 0);
     csmc.push_back(c.fixed ? 1 : 0);
-    csiu += 'n';
     csdi.push_back(0);
     csrp.push_back(0);
-    cspi += 'n';
-    csrc += 'n';
   }
+  const std::string no(d.coefs.size(), 'n');
+  b.chars("CSNM", 12, csnm);
+  b.ints("CNIN", cnin);
+  b.ints("CSTN", cstn);
+  b.flags("CSOW", no);
+  b.flags("CSSM", no);
+  b.flags("CSTP", cstp);
+  b.flags("CSAS", no);
+  b.flags("CSNU", no);
+  b.ints("CSMD", csmd);
+  b.ints("CSMC", csmc);
+  b.flags("CSIU", no);
+  b.ints("CSDI", csdi);
+  b.chars("CSLB", 80, cslb);
+  b.ints("CSRP", csrp);
+  b.flags("CSRT", "");
+  b.ints("NUCS", {static_cast<int32_t>(d.coefs.size())});
+  b.flags("CSPI", no);
+}
+
+// The fixed element names of every set with them, one set after another
+// (each set's from its ELAD on).
+std::vector<std::string> set_elements(const ModelDesc& d) {
+  std::vector<std::string> stel;
+  for (const SetDef& s : d.sets)
+    if (s.elst == 'f') stel.insert(stel.end(), s.elements.begin(), s.elements.end());
+  return stel;
+}
+
+void set_table(Builder& b, const ModelDesc& d) {
+  std::vector<std::string> stnm, stlb, steh;
+  std::vector<int32_t> szub, elad, stef;
+  std::string elst;
   int nel = 0;
   for (const SetDef& s : d.sets) {
     stnm.push_back(s.name);
@@ -490,7 +603,6 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
     szub.push_back(s.maxsize);
     if (s.elst == 'f') {
       elad.push_back(nel + 1);
-      for (const std::string& e : s.elements) stel.push_back(e);
       nel += static_cast<int>(s.elements.size());
       elst += 'f';
     } else {
@@ -499,55 +611,9 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
     }
     steh.push_back(s.header);
     stef.push_back(s.file);
-    sttp += 'n';
-    zeros_st.push_back(0);
-    sttm.push_back("");
-    stps += 'n';
   }
-  for (const SubsetDef& ss : d.subsets) {
-    ssls.push_back(ss.small);
-    ssbs.push_back(ss.big);
-    ssef.push_back(ss.file);
-    sseh.push_back(ss.header);
-    ssps += 'n';
-  }
-  for (const FileDef& f : d.files) {
-    flsm += 'y';
-    fltp.push_back(f.type);
-    flst += f.actual.empty() ? 'n' : 'a';
-    flfm += f.form;
-    flln.push_back(f.name);
-    flan.push_back(f.actual);
-    flto.push_back("");
-    flsp += 'n';
-    flus += 'n';
-  }
-  flus += 'n';  // one entry more than the files
-
-  b.chars("DTXT", 40, {d.stamp});
-  b.flags("90CD", "y");
-  b.ints("TPCR", {0});
-  b.chars("IGTP", 2, igtp);
-  b.ints("NCSR", ncsr);
-  b.ints("CSRI", csri);
-  b.flags("IGPS", std::string(igtp.size(), 'n'));
-  b.chars("CSNM", 12, csnm);
-  b.ints("CNIN", cnin);
-  b.ints("CSTN", cstn);
-  b.flags("CSOW", csow);
-  b.flags("CSSM", cssm);
-  b.flags("CSTP", cstp);
-  b.flags("CSAS", csas);
-  b.flags("CSNU", csnu);
-  b.ints("CSMD", csmd);
-  b.ints("CSMC", csmc);
-  b.flags("CSIU", csiu);
-  b.ints("CSDI", csdi);
-  b.chars("CSLB", 80, cslb);
-  b.ints("CSRP", csrp);
-  b.flags("CSRT", "");
-  b.ints("NUCS", {ncs});
-  b.flags("CSPI", cspi);
+  const size_t nst = d.sets.size();
+  const std::vector<int32_t> zeros(nst, 0);
   b.chars("STNM", 12, stnm);
   b.ints("SZUB", szub);
   b.ints("ELAD", elad);
@@ -555,42 +621,95 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
   b.chars("STEH", 4, steh);
   b.ints("STEF", stef);
   b.flags("ELST", elst);
-  b.flags("STTP", sttp);
-  b.ints("STIS", zeros_st);
-  b.ints("STIE", zeros_st);
-  b.ints("STSI", zeros_st);
-  b.ints("STEI", zeros_st);
-  b.chars("STTM", 6, sttm);
-  b.flags("STPS", stps);
+  b.flags("STTP", std::string(nst, 'n'));
+  b.ints("STIS", zeros);
+  b.ints("STIE", zeros);
+  b.ints("STSI", zeros);
+  b.ints("STEI", zeros);
+  b.chars("STTM", 6, std::vector<std::string>(nst));
+  b.flags("STPS", std::string(nst, 'n'));
+}
+
+void subset_table(Builder& b, const ModelDesc& d) {
+  std::vector<int32_t> ssls, ssbs, ssef;
+  std::vector<std::string> sseh;
+  for (const SubsetDef& ss : d.subsets) {
+    ssls.push_back(ss.small);
+    ssbs.push_back(ss.big);
+    ssef.push_back(ss.file);
+    sseh.push_back(ss.header);
+  }
   b.ints("SSLS", ssls);
   b.ints("SSBS", ssbs);
   b.ints("SSEF", ssef);
   b.chars("SSEH", 4, sseh);
-  b.flags("SSPS", ssps);
-  b.flags("FLSM", flsm);
+  b.flags("SSPS", std::string(d.subsets.size(), 'n'));
+}
+
+void file_table(Builder& b, const ModelDesc& d) {
+  std::vector<std::string> fltp, flln, flan;
+  std::string flst, flfm;
+  for (const FileDef& f : d.files) {
+    fltp.push_back(f.type);
+    flst += f.actual.empty() ? 'n' : 'a';
+    flfm += f.form;
+    flln.push_back(f.name);
+    flan.push_back(f.actual);
+  }
+  const size_t nfl = d.files.size();
+  b.flags("FLSM", std::string(nfl, 'y'));
   b.chars("FLTP", 3, fltp);
   b.flags("FLST", flst);
   b.flags("FLFM", flfm);
   b.chars("FLLN", 20, flln);
   b.chars("FLAN", 40, flan);
-  b.chars("FLTO", 3, flto);
-  b.flags("FLSP", flsp);
-  b.flags("FLUS", flus);
-  b.ints("RDFN", rdfn);
-  b.ints("RDAG", rdag, 7);
-  b.flags("RDIN", rdin);
-  b.chars("RDHD", 4, rdhd);
-  b.ints("TRF1", trf1);
-  b.ints("TRF2", trf2);
-  b.chars("TRHD", 4, trhd);
-  b.ints("WRFN", wrfn);
-  b.chars("WRHD", 4, wrhd);
-  b.flags("WRVL", wrvl);
+  b.chars("FLTO", 3, std::vector<std::string>(nfl));
+  b.flags("FLSP", std::string(nfl, 'n'));
+  b.flags("FLUS", std::string(nfl + 1, 'n'));  // one entry more than the files
+}
+
+}  // namespace
+
+bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
+  img = AuxImage{};
+  err = DescError{};
+  Builder b(img);
+  const ActionList al = action_list(d);
+  const ReadTable rt = read_table(d);
+  const WriteTable wt = write_table(d);
+  const TransferTable tt = transfer_table(d);
+  const std::vector<int32_t> cstn = coefficient_sets(d);
+  counts(d, al, rt, wt, tt, cstn.size(), img);
+
+  statement_file_head(b, d, img);
+  if (!statement_records(b, d, err)) return false;
+
+  b.chars("DTXT", 40, {d.stamp});
+  b.flags("90CD", "y");
+  b.ints("TPCR", {0});
+  b.chars("IGTP", 2, al.igtp);
+  b.ints("NCSR", al.ncsr);
+  b.ints("CSRI", al.csri);
+  b.flags("IGPS", std::string(al.igtp.size(), 'n'));
+  coefficient_table(b, d, cstn);
+  set_table(b, d);
+  subset_table(b, d);
+  file_table(b, d);
+  b.ints("RDFN", rt.rdfn);
+  b.ints("RDAG", rt.rdag, 7);
+  b.flags("RDIN", rt.rdin);
+  b.chars("RDHD", 4, rt.rdhd);
+  b.ints("TRF1", tt.trf1);
+  b.ints("TRF2", tt.trf2);
+  b.chars("TRHD", 4, tt.trhd);
+  b.ints("WRFN", wt.wrfn);
+  b.chars("WRHD", 4, wt.wrhd);
+  b.flags("WRVL", wt.wrvl);
   b.ints("CPIN", {}, 0);
   img.axt.back().n1 = 11;  // 11 x NUMCP, no complementarities
   b.chars("CPCH", 63, {});
-  b.flags("CSRC", csrc);
-  b.chars("STEL", 12, stel);
+  b.flags("CSRC", std::string(d.coefs.size(), 'n'));
+  b.chars("STEL", 12, set_elements(d));
   return true;
 }
 
