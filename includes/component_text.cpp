@@ -13,6 +13,36 @@
 
 namespace kv {
 
+namespace {
+
+// An object's argument count, packed argument set numbers and name.
+struct Object {
+  int narg = 0;
+  const IArray* stn = nullptr;
+  int64_t start = 0;  // place of its first argument set in *stn
+  FixedStr<15> name;
+};
+
+// Object number of a table with count entries; without a table of starts
+// (stnp null) its argument sets follow those of all earlier entries.
+template <class Names>
+bool take_object(int number, int count, const IArray& nind, const IArray& stn, const IArray* stnp,
+                 const Names& names, Object& o) {
+  if (number < 1 || number > count) return false;
+  o.narg = nind(number);
+  o.stn = &stn;
+  if (stnp != nullptr) {
+    o.start = (*stnp)(number);
+  } else {
+    o.start = 1;
+    for (int i = 1; i < number; ++i) o.start += nind(i);
+  }
+  o.name = names(number);
+  return true;
+}
+
+}  // namespace
+
 void KVCNTA(Run& run, int cmpno, int narg, int maxarg, const int* setsz, int* args, Status& st) {
   Trace tr(run, "KVCNTA", st);
   if (narg >= 8 || narg > maxarg) return tr.internal("E-NARG too big");
@@ -118,42 +148,24 @@ void QGCVAC(Run& run, Text kind, int number, int usecmp, int cmpno, const int a[
   auto& t = run.mod<RVINC5>();
   const std::string_view k = trimmed(kind);
   // The object's argument count, argument set numbers and name.
-  const IArray* stn = nullptr;
-  int64_t start = 0;
-  int narg = 0;
-  FixedStr<15> name;
-  auto earlier = [](const IArray& counts, int n) {
-    int64_t s = 0;
-    for (int i = 1; i < n; ++i) s += counts(i);
-    return s;
-  };
+  Object o;
+  bool known = true;
   if (k == "cs") {
-    if (number < 1 || number > c.NUMCS) return tr.internal("E - csno out of range");
-    narg = c.CSNIND(number);
-    stn = &c.CSSTN;
-    start = c.CSSTNP(number);
-    name = c.CSNAM(number);
+    known = take_object(number, c.NUMCS, c.CSNIND, c.CSSTN, &c.CSSTNP, c.CSNAM, o);
   } else if (k == "va") {
-    if (number < 1 || number > c.NUMVC) return tr.internal("E-VCNO out of range");
-    narg = c.VCNIND(number);
-    stn = &c.VCSTN;
-    start = c.VCSTNP(number);
-    name = c.VCNAM(number);
+    known = take_object(number, c.NUMVC, c.VCNIND, c.VCSTN, &c.VCSTNP, c.VCNAM, o);
   } else if (k == "vb") {
-    if (number < 1 || number > c.NUMBVC) return tr.internal("E-VCNO out of range");
-    narg = c.BVCNIN(number);
-    stn = &c.BVCSTN;
-    start = earlier(c.BVCNIN, number) + 1;
-    name = c.BVCNAM(number);
+    known = take_object(number, c.NUMBVC, c.BVCNIN, c.BVCSTN, nullptr, c.BVCNAM, o);
   } else if (k == "vc") {
-    if (number < 1 || number > c.NUMCVC) return tr.internal("E-VCNO out of range");
-    narg = c.CVCNIN(number);
-    stn = &c.CVCSTN;
-    start = earlier(c.CVCNIN, number) + 1;
-    name = c.CVCNAM(number);
+    known = take_object(number, c.NUMCVC, c.CVCNIN, c.CVCSTN, nullptr, c.CVCNAM, o);
   } else {
     return tr.internal("E-Unexpected CSVCTP:" + std::string(kind.sv()));
   }
+  if (!known) return tr.internal(k == "cs" ? "E - csno out of range" : "E-VCNO out of range");
+  const int narg = o.narg;
+  const IArray* stn = o.stn;
+  const int64_t start = o.start;
+  const FixedStr<15> name = o.name;
   if (narg < 0 || narg > 7 || start < 1 || start - 1 + narg > stn->size()) {
     return tr.internal("E-Unexpected argument sets");
   }
