@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target tessarex parvose8
+cmake --build build -j "$(nproc)" --target tessarex parvose8 basedata
 for p in tessarex parvose8; do
   echo "== $p"
   mkdir -p "build/run/$p"
