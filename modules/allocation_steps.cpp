@@ -3,11 +3,17 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
-#include "modules/program_error.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
 bool request_arrays(Run& run, Text name, const std::function<void()>& release,
+                    const std::function<void()>& create, Status& st) {
+  Trace tr(run, name, st);
+  return request_arrays(run, tr, release, create, st);
+}
+
+bool request_arrays(Run& run, Trace& tr, const std::function<void()>& release,
                     const std::function<void()>& create, Status& st) {
   bool ok = true;
   try {
@@ -20,18 +26,19 @@ bool request_arrays(Run& run, Text name, const std::function<void()>& release,
   if (ok) return true;
   release();  // the group exists whole or not at all
   KVAERR(run, kStatNoMemory, st);
-  PERETM(run, name, st.text());
+  tr.fail();
   return false;
 }
 
 bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, long long extent,
                    long long N, const std::function<void()>& release,
                    const std::function<void()>& create, Status& st) {
+  Trace tr(run, name, st);
   if (actions.len > 0) {
     bool known = false;
     for (int i = 0; i < actions.len; ++i) known = known || actions.p[i] == action;
     if (!known) {
-      program_error(run, name, "E-Unexpected ACTION", st);
+      tr.internal("E-Unexpected ACTION");
       return false;
     }
   } else {
@@ -41,7 +48,7 @@ bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, 
     case 'd':
       if (!exists) {
         KVDERR(run, kStatNotAllocated, st);
-        PERETM(run, name, st.text());
+        tr.fail();
         return false;
       }
       release();
@@ -53,12 +60,12 @@ bool run_allocator(Run& run, Text name, char action, Text actions, bool exists, 
     default:  // 'p'
       if (exists) {
         KVAERR(run, kStatAlreadyAllocated, st);
-        PERETM(run, name, st.text());
+        tr.fail();
         return false;
       }
       break;
   }
-  return request_arrays(run, name, release, create, st);
+  return request_arrays(run, tr, release, create, st);
 }
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/trace.hpp"
 #include "modules/coefficient_memory.hpp"
 
 namespace kv {
@@ -49,6 +50,9 @@ void release_all(A&... a) {
 // Makes one request, for a group without an action assumed absent; a
 // failure releases what was made and is reported.
 bool request_arrays(Run& run, Text name, const std::function<void()>& release,
+                    const std::function<void()>& create, Status& st);
+// The same request made for an allocator that has its own guard.
+bool request_arrays(Run& run, Trace& tr, const std::function<void()>& release,
                     const std::function<void()>& create, Status& st);
 
 // Growth keeping contents: the first `count` places of an array (no more

@@ -7,6 +7,7 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "modules/allocation_steps.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
@@ -352,10 +353,10 @@ namespace {
 
 template <class A>
 void work_release(Run& run, Text name, A& arr, Status& st) {
+  Trace tr(run, name, st);
   if (!arr.allocated()) {
     KVDERR(run, kStatNotAllocated, st);
-    PERETM(run, name, st.text());
-    return;
+    return tr.fail();
   }
   arr.deallocate();
 }

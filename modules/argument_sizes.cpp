@@ -6,8 +6,8 @@
 #include <string>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "modules/model_tables.hpp"
-#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 
@@ -52,6 +52,7 @@ void QGBPRE(Run& run, bool prelim, bool bcv, Status&) {
 }
 
 void QGAPR1(Run& run, Text, bool prelim, Status& st) {
+  Trace tr(run, "QGAPR1", st);
   auto& p = run.mod<QGPASS>();
   auto& c = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
@@ -70,7 +71,7 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
       int d = 1;
       if (j <= n) {
         d = set_size(t, arg_set(c.CSSTN, c.CSSTNP(k), j));
-        if (d < 0) return program_error(run, "QGAPR1", "E-Set size should not be negative", st);
+        if (d < 0) return tr.internal("E-Set size should not be negative");
       }
       c.CSDIM(k, j) = d;
       size = times_set_size(size, d);
@@ -85,10 +86,9 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
     } else if (c.CSTP(k) == 'i') {
       u = &ui;
     } else {
-      return program_error(run, "QGAPR1", "E-Unexpected CSTP", st);
+      return tr.internal("E-Unexpected CSTP");
     }
-    if (int64_t{*u} + size > INT32_MAX)
-      return program_error(run, "QGAPR1", "E-Coefficient memory too large", st);
+    if (int64_t{*u} + size > INT32_MAX) return tr.internal("E-Coefficient memory too large");
     c.CSWKST(k) = *u + 1;
     *u += static_cast<int>(size);
   }
@@ -96,43 +96,43 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
 }
 
 void QGCVSIZ(Run& run, Text kind, int number, int64_t& size, Status& st) {
+  Trace tr(run, "QGCVSIZ", st);
   auto& c = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
   const std::string_view k = trimmed(kind);
   const IArray* stn;
   int start, count;
   if (k == "cs") {
-    if (number < 1 || number > c.NUMCS)
-      return program_error(run, "QGCVSIZ", "E - csno out of range", st);
+    if (number < 1 || number > c.NUMCS) return tr.internal("E - csno out of range");
     stn = &c.CSSTN;
     start = c.CSSTNP(number);
     count = c.CSNIND(number);
   } else if (k == "vc") {
-    if (number < 1 || number > c.NUMVC)
-      return program_error(run, "QGCVSIZ", "E - vcno out of range", st);
+    if (number < 1 || number > c.NUMVC) return tr.internal("E - vcno out of range");
     const char s = c.VCSTAT(number);
     if (s != 'c' && s != 'b' && s != 'B') {
       Status own;
       KVTO2(run, "Variable %t number %i not in condensed model or backsolved for", "\\x",
             c.VCNAM(number).text(), " ", number, 0, own);
-      return program_error(run, "QGCVSIZ", "E-Bad variable number", st);
+      return tr.internal("E-Bad variable number");
     }
     stn = &c.VCSTN;
     start = c.VCSTNP(number);
     count = c.VCNIND(number);
   } else {
-    return program_error(run, "QGCVSIZ", "E-bad csvctp (cs/vc)", st);
+    return tr.internal("E-bad csvctp (cs/vc)");
   }
   size = 1;
   for (int j = 1; j <= clamp_count(count); ++j) {
     const int d = set_size(t, arg_set(*stn, start, j));
-    if (d < 0) return program_error(run, "QGCVSIZ", "E-Set size should not be negative", st);
+    if (d < 0) return tr.internal("E-Set size should not be negative");
     size *= d;
   }
 }
 
 void QGAPR2(Run& run, Text, int doit, int64_t& eqsize, int64_t& vcsize, int64_t& bigvc,
             Status& st) {
+  Trace tr(run, "QGAPR2", st);
   if (doit == 0) return;
   auto& c = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
@@ -156,7 +156,7 @@ void QGAPR2(Run& run, Text, int doit, int64_t& eqsize, int64_t& vcsize, int64_t&
     if (s != 'c' && s != 'b') continue;
     int64_t n = 0;
     QGCVSIZ(run, "vc", v, n, st);
-    if (st.error()) return PERET(run, "QGAPR2");
+    if (st.error()) return;
     if (s == 'c') vcsize += n;
     if (n > bigvc) bigvc = n;
   }
@@ -164,6 +164,7 @@ void QGAPR2(Run& run, Text, int doit, int64_t& eqsize, int64_t& vcsize, int64_t&
 
 void QGOBSZ(Run& run, int N, const int32_t* counts, int nstn, const int32_t* stn, const char* flags,
             int64_t* sizes, Status& st) {
+  Trace tr(run, "QGOBSZ", st);
   auto& t = run.mod<RVINC5>();
   int64_t p = 0;
   for (int i = 0; i < N; ++i) {
@@ -173,14 +174,14 @@ void QGOBSZ(Run& run, int N, const int32_t* counts, int nstn, const int32_t* stn
       for (int j = 1; j <= n; ++j) {
         const int64_t q = p + j;
         const int d = q <= nstn ? set_size(t, stn[q - 1]) : -1;
-        if (d < 0) return program_error(run, "QGOBSZ", "E-Set size should not be negative", st);
+        if (d < 0) return tr.internal("E-Set size should not be negative");
         s *= d;
       }
       sizes[i] = s;
     } else if (flags[i] == 'n') {
       sizes[i] = 0;
     } else {
-      return program_error(run, "QGOBSZ", "E-Unexpected OBINCH", st);
+      return tr.internal("E-Unexpected OBINCH");
     }
     p += n;
   }

@@ -1,6 +1,7 @@
 #include "modules/aux_dates.hpp"
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/run_control.hpp"
 
@@ -8,11 +9,11 @@ namespace kv {
 
 void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, Text pgdat,
             Status& st) {
-  const Text name = "QGCAXD";
+  Trace tr(run, "QGCAXD", st);
   FixedStr<70> ln;
   FixedStr<40> dt;
   GETCVC(run, unit, "DTXT", Strs(dt.c, 40), 1, 1, 1, 40, ln, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   axtdat = dt;
   const bool qg = eq_fixed(caller, "qg");
   const bool rv = eq_fixed(caller, "rv");
@@ -29,10 +30,9 @@ void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, 
             "\\n RVS file was created %t while\\n RVT was created %t.", axs, dt, 0, 0, ms);
     if (ms.error()) {
       st = ms;
-      return PERET(run, name);
+      return;
     }
-    st.set("E-AX date problem");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-AX date problem");
   }
   if (!qg) return;
 
@@ -44,23 +44,21 @@ void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, 
           pg, axs, " ", 0, 0, 0.0f, 0.0f, ms);
     if (ms.error()) {
       st = ms;
-      return PERET(run, name);
+      return;
     }
-    st.set("E-PG date problem");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-PG date problem");
   }
 
   FixedStr<5> echo;
   KVEHA(run, echo, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   KVSEHA(run, "off", st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   FixedStr<1> gen;
   GETCVC(run, unit, "90CD", Strs(gen.c, 1), 1, 1, 1, 1, ln, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (gen[1] == 'y') {
     KVSEHA(run, echo, st);
-    if (st.error()) PERET(run, name);
     return;
   }
   if (gen[1] == 'n') {
@@ -69,14 +67,11 @@ void QGCAXD(Run& run, Text caller, Text axsdat, FixedStr<40>& axtdat, int unit, 
           "\\n    but it has been linked with the libraries of release 9.", " ", " ", 0, 0, ms);
     if (ms.error()) {
       st = ms;
-      return PERET(run, name);
+      return;
     }
-    st.set("E-Release 8 / release 9 mix-up of program and libraries");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-Release 8 / release 9 mix-up of program and libraries");
   }
-  st.set("E-Unexpected CH90CD");
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
+  tr.internal("E-Unexpected CH90CD");
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include "core/record_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
 
@@ -22,16 +23,17 @@ int read_whole(Run& run, int unit, std::vector<unsigned char>& buf) {
 
 // Reads the next count record of QGRAXS into in; on failure reports as
 // the routine does and returns false.
-bool count_record(Run& run, int unit, std::vector<unsigned char>& buf, PayloadIn& in, Status& st) {
+bool count_record(Run& run, Trace& tr, int unit, std::vector<unsigned char>& buf, PayloadIn& in,
+                  Status& st) {
   const int ios = read_whole(run, unit, buf);
   if (ios == -1) {
     KVEOFE(run, unit, st);
-    PERETM(run, "QGRAXS", st.text());
+    tr.fail();
     return false;
   }
   if (ios != 0) {
     KVRERR(run, unit, ios, st);
-    PERETM(run, "QGRAXS", st.text());
+    tr.fail();
     return false;
   }
   in = PayloadIn(buf);
@@ -39,25 +41,23 @@ bool count_record(Run& run, int unit, std::vector<unsigned char>& buf, PayloadIn
   return true;
 }
 
-bool decoded(Run& run, int unit, const PayloadIn& in, Status& st) {
+// A record shorter than its fields is the routine's read error.
+bool decoded(Run& run, Trace& tr, int unit, const PayloadIn& in, Status& st) {
   if (in.ok()) return true;
   KVRERR(run, unit, kIosRecordShort, st);
-  PERETM(run, "QGRAXS", st.text());
+  tr.fail();
   return false;
 }
 
+// Positions the file after header; false after an error.
 bool position(Run& run, int unit, Text header, Status& st) {
   char buf[4];
   POSFIL(run, unit, header, buf, 4, st);
-  if (st.error()) {
-    PERET(run, "QGRAXS");
-    return false;
-  }
-  return true;
+  return !st.error();
 }
 
 // The end-of-file and read-error reports of the two peeking routines.
-void peek_failure(Run& run, Text name, int unit, int ios, Status& st) {
+void peek_failure(Run& run, Trace& tr, int unit, int ios, Status& st) {
   Status ms;
   if (ios == -1) {
     KVTO2(run, "\\n  **STOP since end of file reached during",
@@ -68,13 +68,13 @@ void peek_failure(Run& run, Text name, int unit, int ios, Status& st) {
           "\\n     (IOSTAT value is %i.) ", " ", " ", unit, ios, ms);
     st.set("E--READ ERROR");
   }
-  PERETM(run, name, st.text());
+  tr.fail();
 }
 
 }  // namespace
 
 void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Status& st) {
-  const Text name = "QGRAXS";
+  Trace tr(run, "QGRAXS", st);
   std::vector<unsigned char> buf;
   PayloadIn in;
 
@@ -82,12 +82,12 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
   bool found = false;
   char hb[4];
   PSFILS(run, unit, "XSVN", hb, 4, found, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   bool compatible = false;
   if (found) {
-    if (!count_record(run, unit, buf, in, st)) return;
+    if (!count_record(run, tr, unit, buf, in, st)) return;
     const int32_t v = in.int4();
-    if (!decoded(run, unit, in, st)) return;
+    if (!decoded(run, tr, unit, in, st)) return;
     compatible = v == version;
   }
   // 2. Incompatible files: nothing else is read.
@@ -99,50 +99,49 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
     if (ms.ok()) KVTO(run, "\\n You need to rerun the current version of QORDA first.", ms);
     if (ms.error()) {
       st = ms;
-      return PERET(run, name);
+      return;
     }
-    st.set("E-Incompatible Auxiliary files");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-Incompatible Auxiliary files");
   }
 
   // 3. The count records.
   if (!position(run, unit, "BENF", st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   c.NUMCVC = in.int4();
   c.NCVCSN = in.int4();
   c.NUMBVC = in.int4();
   c.NBVCSN = in.int4();
-  if (!decoded(run, unit, in, st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   c.NUMIG = in.int4();
   c.NCSRIG = in.int4();
   c.NCSMVC = in.int4();
-  if (!decoded(run, unit, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
 
   if (!position(run, unit, "RVEN", st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   for (int32_t& v : c.RVEN) v = in.int4();
-  if (!decoded(run, unit, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
 
   if (!position(run, unit, "BPNF", st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   for (int32_t& v : c.PGFLAG) v = in.int4();
-  if (!decoded(run, unit, in, st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   int32_t* const counts[15] = {&c.NUMCS,  &c.NUMVC,  &c.NUMEQ, &c.NUMFL, &c.NUMST,
                                &c.NUMSS,  &c.NUMRD,  &c.NUMWR, &c.NUMDS, &c.NVCSTN,
                                &c.NEQSTN, &c.NCSSTN, &c.NUMAS, &c.NUMTR, &c.NUMCP};
   for (int32_t* p : counts) *p = in.int4();
-  if (!decoded(run, unit, in, st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   for (int32_t& v : c.BPNF3) v = in.int4();
-  if (!decoded(run, unit, in, st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   in.text(c.INFFIL, 512);
-  if (!decoded(run, unit, in, st)) return;
-  if (!count_record(run, unit, buf, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
+  if (!count_record(run, tr, unit, buf, in, st)) return;
   in.text(c.AXSDAT, 40);
-  if (!decoded(run, unit, in, st)) return;
+  if (!decoded(run, tr, unit, in, st)) return;
 
   // Every table is created with these counts: a count no model can have
   // (or a negative one) marks a damaged file.
@@ -165,8 +164,7 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
     Status ms;
     KVTO2(run, "\\n \\%\\% The Auxiliary Statement file gives the count %i,",
           "\\n    which must lie between 0 and %i.", " ", " ", *l.v, l.max, ms);
-    st.set("E-Auxiliary file count out of range");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-Auxiliary file count out of range");
   }
 
   // 4, 5.
@@ -185,27 +183,23 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
 
 void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, int& iecn,
             Status& st) {
-  const Text name = "QGRSTI";
+  Trace tr(run, "QGRSTI", st);
   const bool qg = eq_fixed(caller, "qg");
   std::vector<unsigned char> buf;
   int back = 0;
   if (qg) {
     const int ios = read_whole(run, unit, buf);
-    if (ios != 0) return peek_failure(run, name, unit, ios, st);
+    if (ios != 0) return peek_failure(run, tr, unit, ios, st);
     ++back;
     PayloadIn in(buf);
     in.take(4);
     FixedStr<2> kind;
     in.text(kind, 2);
-    if (!in.ok()) return peek_failure(run, name, unit, kIosRecordShort, st);
-    if (!(kind == "st")) {
-      st.set("E-Expected ST");
-      KVPGER(run, 0);
-      return PERETM(run, name, st.text());
-    }
+    if (!in.ok()) return peek_failure(run, tr, unit, kIosRecordShort, st);
+    if (!(kind == "st")) return tr.internal("E-Expected ST");
   }
   const int ios = read_whole(run, unit, buf);
-  if (ios != 0) return peek_failure(run, name, unit, ios, st);
+  if (ios != 0) return peek_failure(run, tr, unit, ios, st);
   ++back;
   PayloadIn in(buf);
   in.take(4);
@@ -220,29 +214,29 @@ void QGRSTI(Run& run, Text caller, int unit, int& setno, int& szcn, int& iscn, i
   szcn = in.int4();
   iscn = in.int4();
   iecn = in.int4();
-  if (!in.ok()) return peek_failure(run, name, unit, kIosRecordShort, st);
+  if (!in.ok()) return peek_failure(run, tr, unit, kIosRecordShort, st);
   for (int k = 0; k < back; ++k) {
     const int b = rl_backspace(run, unit);
-    if (b != 0) return peek_failure(run, name, unit, b, st);
+    if (b != 0) return peek_failure(run, tr, unit, b, st);
   }
 }
 
 void QGRSSI(Run& run, int unit, bool backspace, int& i1, FixedStr<1>& c1, int& i2, FixedStr<1>& c2,
             Status& st) {
-  const Text name = "QGRSSI";
+  Trace tr(run, "QGRSSI", st);
   std::vector<unsigned char> buf;
   const int ios = read_whole(run, unit, buf);
-  if (ios != 0) return peek_failure(run, name, unit, ios, st);
+  if (ios != 0) return peek_failure(run, tr, unit, ios, st);
   PayloadIn in(buf);
   in.take(4);
   i1 = in.int4();
   in.text(c1, 1);
   i2 = in.int4();
   in.text(c2, 1);
-  if (!in.ok()) return peek_failure(run, name, unit, kIosRecordShort, st);
+  if (!in.ok()) return peek_failure(run, tr, unit, kIosRecordShort, st);
   if (backspace) {
     const int b = rl_backspace(run, unit);
-    if (b != 0) return peek_failure(run, name, unit, b, st);
+    if (b != 0) return peek_failure(run, tr, unit, b, st);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/allocators.hpp"
 #include "modules/aux_dates.hpp"
@@ -25,11 +26,11 @@ int cap1(const FArray<T>& a) {
   return a.allocated() ? static_cast<int>(a.extent(1)) : 0;
 }
 
-// Reads one array; false after a failure (trace written).
+// Reads one array; false after a failure (traced by the routine's guard).
 class TableReader {
  public:
-  TableReader(Run& run, int unit, Text name, Status& st)
-      : run_(run), unit_(unit), name_(name), st_(st) {}
+  TableReader(Run& run, int unit, Trace& tr, Status& st)
+      : run_(run), unit_(unit), tr_(tr), st_(st) {}
 
   bool flags(Text header, CArray& a, int n) {
     return strs(header, Strs(a.allocated() ? a.data() : &dummy_c_, 1), cap1(a), n, 1);
@@ -55,21 +56,15 @@ class TableReader {
   }
   // An inconsistent table: internal error.
   bool bad(Text msg) {
-    st_.set(msg);
-    KVPGER(run_, 0);
-    PERETM(run_, name_, st_.text());
+    tr_.internal(msg);
     return false;
   }
 
  private:
-  bool done() {
-    if (st_.ok()) return true;
-    PERET(run_, name_);
-    return false;
-  }
+  bool done() const { return st_.ok(); }
   Run& run_;
   int unit_;
-  Text name_;
+  Trace& tr_;
   Status& st_;
   char dummy_c_ = ' ';
   char dummy_t_[80] = {};
@@ -106,10 +101,9 @@ bool in_range(TableReader& r, Run& run, Text header, const IArray& a, int n, int
 
 // Keeps the echo setting in echo and turns echo off while the tables are
 // read.
-bool echo_off(Run& run, Text name, FixedStr<5>& echo, Status& st) {
+bool echo_off(Run& run, FixedStr<5>& echo, Status& st) {
   KVEHA(run, echo, st);
   if (st.ok()) KVSEHA(run, "off", st);
-  if (st.error()) PERET(run, name);
   return st.ok();
 }
 
@@ -120,12 +114,12 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
   (void)caller;
   (void)pgfa;
   (void)pgfb;
-  const Text name = "QGRXT1";
+  Trace tr(run, "QGRXT1", st);
   auto& m = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
   FixedStr<5> echo;
-  if (!echo_off(run, name, echo, st)) return;
-  TableReader r(run, unit, name, st);
+  if (!echo_off(run, echo, st)) return;
+  TableReader r(run, unit, tr, st);
 
   FixedStr<40> dt;
   if (!r.strs("DTXT", Strs(dt.c, 40), 1, 1, 40)) return;
@@ -249,18 +243,17 @@ void QGRXT1(Run& run, int unit, Text caller, FixedStr<40>& dtxt, int pgfa, int p
     return;
   if (nwr > 0 && !in_range(r, run, "WRFN", t.WRFLN, nwr, -1, numfl + 1)) return;
   KVSEHA(run, echo, st);
-  if (st.error()) PERET(run, name);
 }
 
 void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, Status& st) {
   (void)caller;
-  const Text name = "QGRXT2";
+  Trace tr(run, "QGRXT2", st);
   auto& m = run.mod<RVINC1>();
   auto& cp = run.mod<RVCOMP>();
   const int nst = run.mod<RVINC5>().NUMST;
   FixedStr<5> echo;
-  if (!echo_off(run, name, echo, st)) return;
-  TableReader r(run, unit, name, st);
+  if (!echo_off(run, echo, st)) return;
+  TableReader r(run, unit, tr, st);
 
   const int nvc = m.NUMVC;
   if (nvc >= 1 && pgf2 != 0) {
@@ -301,30 +294,28 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
       !r.texts("CPCH", cp.CPCHAR, ncp))
     return;
   KVSEHA(run, echo, st);
-  if (st.error()) PERET(run, name);
 }
 
 void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates,
                        AxsCounts& c, bool& complement, FixedStr<40>& axtdat, int& nucs,
                        Status& st) {
-  const Text name = "read_model_tables";
+  Trace tr(run, "read_model_tables", st);
   QGRAXS(run, axsun, kAuxFileVersion, c, complement, st);
   if (st.ok()) create_model_tables(run, c, extra, st);
   // The program keeps no creation text of its own: the Statement file's is
   // passed in its place.
   if (st.ok() && check_dates) QGCAXD(run, "qg", c.AXSDAT, axtdat, axtun, c.AXSDAT, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   int32_t tp = 0;
   FixedStr<70> ln;
   GETIMC(run, axtun, "TPCR", &tp, 1, 1, 1, 1, ln, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (tp < 0 || tp > 100 * kMaxAuxEntries) {
     Status ms;
     KVTO2(run, "\\n \\%\\% Header 'TPCR' of the Auxiliary Table file holds %i,",
           tp < 0 ? " below %i." : " above %i.", " ", " ", tp, tp < 0 ? 0 : 100 * kMaxAuxEntries,
           ms);
-    st.set("E-Auxiliary table entry out of range");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-Auxiliary table entry out of range");
   }
   auto& m = run.mod<RVINC1>();
   m.TPCSVR = tp;
@@ -332,7 +323,6 @@ void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra,
   if (st.ok())
     QGRXT1(run, axtun, "qg", axtdat, c.PGFLAG[0], c.PGFLAG[1], c.NUMFL, c.NCSRIG, nucs, st);
   if (st.ok()) QGRXT2(run, axtun, "qg", c.PGFLAG[1], c.PGFLAG[4] != 0, c.NCSMVC, st);
-  if (st.error()) PERET(run, name);
 }
 
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/run_control.hpp"
@@ -19,26 +20,17 @@ namespace {
 
 const Text kBlanks4("    ", 4);
 
-void internal(Run& run, Text name, Text msg, Status& st) {
-  st.set(msg);
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
-
 // An item count of the file as an int; false (internal error) when it
 // cannot be one.
-bool count_of(Run& run, int unit, Text header, Text name, int& n, Status& st) {
+bool count_of(Run& run, int unit, Text header, Trace& tr, int& n, Status& st) {
   int64_t c = 0;
   HAHMD1(run, unit, header, c, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
+  if (st.error()) return false;
   // The reader takes c integers of 4 bytes from this array: a count the
   // file cannot hold marks a damaged file before tables are made for it.
   if (c < 0 || c > std::numeric_limits<int32_t>::max() - 1 ||
       c * 4 > std::max<int64_t>(fl_size(run, unit), 0)) {
-    internal(run, name, "E-Unexpected count on the BCV file", st);
+    tr.internal("E-Unexpected count on the BCV file");
     return false;
   }
   n = static_cast<int>(c);
@@ -53,9 +45,9 @@ void echo_by(Run& run, bool echo1, Status& st) { KVSEHA(run, echo1 ? "on" : "off
 
 void QGNTB1(Run& run, int unit, int numst, int numss, int& nstf, int& nssf, int& nssmp,
             Status& st) {
-  const Text name = "QGNTB1";
-  if (!count_of(run, unit, "SSZ ", name, nstf, st) ||
-      !count_of(run, unit, "SSMP", name, nssmp, st) || !count_of(run, unit, "SSIO", name, nssf, st))
+  Trace tr(run, "QGNTB1", st);
+  if (!count_of(run, unit, "SSZ ", tr, nstf, st) || !count_of(run, unit, "SSMP", tr, nssmp, st) ||
+      !count_of(run, unit, "SSIO", tr, nssf, st))
     return;
   if (numst <= nstf && numss <= nssf) return;
   Status ms;
@@ -71,30 +63,29 @@ void QGNTB1(Run& run, int unit, int numst, int numss, int& nstf, int& nssf, int&
           ms);
   if (ms.error()) {
     st = ms;
-    return PERET(run, name);
+    return;
   }
-  st.set("E-Incompatible BCV file");
-  PERETM(run, name, st.text());
+  tr.fail("E-Incompatible BCV file");
 }
 
 void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Status& st) {
-  const Text name = "QGRTB1";
+  Trace tr(run, "QGRTB1", st);
   auto& t = run.mod<RVINC5>();
   auto& sm = run.mod<RVINC6>();
   nel = 0;
   KVSEHA(run, "off", st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
 
   // 2. Version of the set part.
   char hb[4];
   bool found = false;
   PSFILS(run, unit, "VRNO", hb, 4, found, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   int32_t vrno = 0;
   FixedStr<70> ln;
   if (found) {
     GETIMC(run, unit, "VRNO", &vrno, 1, 1, 1, 1, ln, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   if (vrno != 2) {
     Status ms;
@@ -103,17 +94,16 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
     if (ms.ok()) KVTO(run, " Rerun this program and create new Equations/BCV files.\\n", ms);
     if (ms.error()) {
       st = ms;
-      return PERET(run, name);
+      return;
     }
-    st.set("E-Not current BCV file");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-Not current BCV file");
   }
 
   // 3. The counts must be those QGNTB1 found.
   int nsz = 0, nsio = 0;
-  if (!count_of(run, unit, "SSZ ", name, nsz, st) || !count_of(run, unit, "SSIO", name, nsio, st))
+  if (!count_of(run, unit, "SSZ ", tr, nsz, st) || !count_of(run, unit, "SSIO", tr, nsio, st))
     return;
-  if (nsz != nstf || nsio != t.NUMSS) return internal(run, name, "E-NMSTF/NUMSSF problem", st);
+  if (nsz != nstf || nsio != t.NUMSS) return tr.internal("E-NMSTF/NUMSSF problem");
 
   // 4, 5. Set and subset tables, subset maps.
   const int mmnst = t.MMNST;
@@ -121,7 +111,6 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
   auto ints = [&](Text h, IArray& a, int cap, int n) {
     int32_t dummy = 0;
     GETIMC(run, unit, h, a.allocated() ? a.data() : &dummy, cap, 1, n, 1, ln, st);
-    if (st.error()) PERET(run, name);
     return st.ok();
   };
   if (nstf > 0) {
@@ -129,9 +118,9 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
         !ints("SIST", t.STIST, mmnst, nstf))
       return;
     GETCVC(run, unit, "STNM", Strs(t.STNM.data()), mmnst, 1, nstf, 12, ln, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     GETCVC(run, unit, "STTP", Strs(t.STTP.data(), 1), mmnst, 1, nstf, 1, ln, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   const int nss = t.NUMSS;
   if (!ints("SSMP", sm.SSMP, sm.DSSMP, nssmp) || !ints("SSIO", t.SSIOS, mmnss, nss) ||
@@ -142,17 +131,17 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
   // 6. Element status, in counted records.
   int64_t ne = 0;
   RHMD1H(run, unit, "ELST", ne, st);
-  if (st.error()) return PERET(run, name);
-  if (ne != nstf) return internal(run, name, "E-N1/NUMSTF problem", st);
+  if (st.error()) return;
+  if (ne != nstf) return tr.internal("E-N1/NUMSTF problem");
   PS4BFS(run, unit, "ELST", found, st);
-  if (st.error()) return PERET(run, name);
-  if (!found) return internal(run, name, "E-STELST info not available", st);
+  if (st.error()) return;
+  if (!found) return tr.internal("E-STELST info not available");
   int nread = 0;
   char dummy = ' ';
   R1C1BD(run, unit, mmnst, "?MMNST", Strs(t.STELST.allocated() ? t.STELST.data() : &dummy, 1), 1,
          nread, kBlanks4, st);
-  if (st.error()) return PERET(run, name);
-  if (nread != nstf) return internal(run, name, "E-N1/NUMSTF problem", st);
+  if (st.error()) return;
+  if (nread != nstf) return tr.internal("E-N1/NUMSTF problem");
 
   // 7. Names of the sets whose names are known.
   int64_t total = 0;
@@ -162,31 +151,28 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
   // damaged file before a store is made for them.
   if (total > std::numeric_limits<int32_t>::max() - 1 ||
       total * 12 > std::max<int64_t>(fl_size(run, unit), 0))
-    return internal(run, name, "E-Unexpected count on the BCV file", st);
+    return tr.internal("E-Unexpected count on the BCV file");
   nel = static_cast<int>(total);
   echo_by(run, echo1, st);
-  if (st.error()) PERET(run, name);
 }
 
 void QGRTB2(Run& run, int unit, bool echo1, Status& st) {
-  const Text name = "QGRTB2";
+  Trace tr(run, "QGRTB2", st);
   KVSEHA(run, "off", st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   bool eladfound = false, namesfound = false;
   int nnames = 0;
   RDSTE2(run, unit, false, "  ", eladfound, namesfound, nnames, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (!namesfound) {
-    st.set("E-RDSTE2:Elements not on BCV file");
-    return PERETM(run, name, st.text());
+    return tr.fail("E-RDSTE2:Elements not on BCV file");
   }
   echo_by(run, echo1, st);
-  if (st.error()) PERET(run, name);
 }
 
 void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bool& namesfound,
             int& nnames, Status& st) {
-  const Text name = "RDSTE2";
+  Trace tr(run, "RDSTE2", st);
   auto& t = run.mod<RVINC5>();
   auto& el = run.mod<RVINC3>();
   FixedStr<2> wt;
@@ -194,7 +180,7 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
     wt = wtype;
   } else {
     KVFLWT(run, "rd", unit, wt, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   eladfound = false;
   namesfound = false;
@@ -211,43 +197,43 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
   // 3. Status of the sets.
   if (wt == "4b") {
     PS4BFS(run, unit, "ELST", found, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     if (!found) return;
     int nread = 0;
     R1C1BD(run, unit, mmnst, "MMNST", stelst, 1, nread, kBlanks4, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     TSTEQI(run, nread, t.NUMST, "E 1 110", st);
-    if (st.error()) return PERETM(run, name, st.text());
+    if (st.error()) return tr.fail();
   } else {
     int nstr = 0, slen = 0;
     GETCVN(run, unit, "ELST", stelst, mmnst, 1, nstr, slen, ln, st);
-    if (st.error()) return PERET(run, name);
-    if (slen != 1) return internal(run, name, "E-NCRead problem", st);
+    if (st.error()) return;
+    if (slen != 1) return tr.internal("E-NCRead problem");
     t.NUMST = nstr;
   }
   const int numst = t.NUMST;
 
   // 4. Starts of each set's names.
   PS4BFS(run, unit, "ELAD", found, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   if (found) {
     GETIMC(run, unit, "ELAD", t.ELAD.data(), mmnst, 1, numst, 1, ln, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     eladfound = true;
   } else {
     int64_t p = 1;
     for (int s = 1; s <= numst; ++s) {
-      if (t.SSZ(s) < 0) return internal(run, name, "E-Expect STSZ at least zero", st);
+      if (t.SSZ(s) < 0) return tr.internal("E-Expect STSZ at least zero");
       const char k = t.STELST(s);
       if (k == 'k') {
         if (p > std::numeric_limits<int32_t>::max())
-          return internal(run, name, "E-Unexpected count on the BCV file", st);
+          return tr.internal("E-Unexpected count on the BCV file");
         t.ELAD(s) = static_cast<int32_t>(p);
         p += t.SSZ(s);
       } else if (k == 'u') {
         t.ELAD(s) = 0;
       } else {
-        return internal(run, name, "E-Unexpected STELST:" + std::string(1, k), st);
+        return tr.internal("E-Unexpected STELST:" + std::string(1, k));
       }
     }
   }
@@ -256,7 +242,7 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
   bool stelhdr = true;
   if (wt == "4b") {
     PS4BFS(run, unit, "STEL", stelhdr, st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
   }
   if (!stelhdr) {
     // 6. One header per set: E001, E002, ...
@@ -265,25 +251,25 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
       if (s > 999) {
         Status ms;
         KVTO1(run, "Unable to write header Eddd for set %i", " ", s, ms);
-        return internal(run, name, "E - too many sets ", st);
+        return tr.internal("E - too many sets ");
       }
       char h[12];
       std::snprintf(h, sizeof h, "E%03d", s);
       PS4BFS(run, unit, Text(h, 4), found, st);
-      if (st.error()) return PERET(run, name);
+      if (st.error()) return;
       if (!found) return;
       const int64_t last = int64_t{t.ELAD(s)} + t.SSZ(s) - 1;
       if (t.ELAD(s) < 1 || last > mmel) {
         INCPAR(run, static_cast<int>(std::min<int64_t>(last, std::numeric_limits<int32_t>::max())),
                mmel, "MMEL", st);
         if (st.ok()) st.set("E-Parameter value problem");
-        return PERET(run, name);
+        return;
       }
       int nread = 0;
       R1C1BD(run, unit, mmel, "MMEL", stel, t.ELAD(s), nread, kBlanks4, st);
-      if (st.error()) return PERET(run, name);
+      if (st.error()) return;
       TSTEQI(run, nread, t.SSZ(s), "E 1 210", st);
-      if (st.error()) return PERETM(run, name, st.text());
+      if (st.error()) return tr.fail();
       nnames += t.SSZ(s);
     }
     namesfound = true;
@@ -292,7 +278,7 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
 
   // 7. All names at "STEL".
   int n = 0;
-  if (!count_of(run, unit, "STEL", name, n, st)) return;
+  if (!count_of(run, unit, "STEL", tr, n, st)) return;
   int64_t expect = 0;
   for (int s = 1; s <= numst; ++s)
     if (t.SSZ(s) >= 0 && t.STELST(s) == 'k') expect += t.SSZ(s);
@@ -300,15 +286,15 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
     Status ms;
     KVTO2(run, "NEltExpect=%i, NEltFound=%i", "\\x", " ", " ",
           static_cast<int>(std::min<int64_t>(expect, std::numeric_limits<int32_t>::max())), n, ms);
-    return internal(run, name, "E-NEltExpect too large", st);
+    return tr.internal("E-NEltExpect too large");
   }
   if (n > mmel) {
     Status ms;
     KVTO2(run, "MMEL=%i, NEltFound=%i", "\\x", " ", " ", mmel, n, ms);
-    return internal(run, name, "E-MMEL not large enough", st);
+    return tr.internal("E-MMEL not large enough");
   }
   GETCVC(run, unit, "STEL", stel, mmel, 1, n, 12, ln, st);
-  if (st.error()) return PERET(run, name);
+  if (st.error()) return;
   nnames = n;
   namesfound = true;
 }

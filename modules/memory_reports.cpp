@@ -7,8 +7,8 @@
 #include "core/edit_format.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/trace.hpp"
 #include "modules/memory_sharing.hpp"
-#include "modules/program_error.hpp"
 #include "startup/install_params.hpp"
 
 namespace kv {
@@ -32,21 +32,17 @@ bool is_gragg(const std::string& m) {
   return t == "gragg" || t == "midpt";
 }
 
-bool caller_ok(Run& run, const std::string& caller, Text name, Status& st) {
+bool caller_ok(const std::string& caller, Trace& tr) {
   if (caller == "qg" || caller == "rv") return true;
-  program_error(run, name, "E-Unexpected CALLER", st);
+  tr.internal("E-Unexpected CALLER");
   return false;
 }
 
-// One bracketed detail line with two integer items.
-bool line2(Run& run, Text fmt, int64_t a, int64_t b, Text name, Status& st) {
+// One bracketed detail line with two integer items; false after an error.
+bool line2(Run& run, Text fmt, int64_t a, int64_t b, Status& st) {
   KVTOG(run, 't', 0, fmt, "\\x", "\\x", " ", " ", " ", static_cast<int>(a), static_cast<int>(b),
         0.0f, 0.0f, st);
-  if (st.error()) {
-    PERET(run, name);
-    return false;
-  }
-  return true;
+  return !st.error();
 }
 
 }  // namespace
@@ -58,10 +54,11 @@ std::string megabyte_text(float x) {
 }
 
 void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
-  if (!caller_ok(run, in.caller, "QGMEM1", st)) return;
+  Trace tr(run, "QGMEM1", st);
+  if (!caller_ok(in.caller, tr)) return;
   int64_t R = 4, I = 4;
   unit_sizes(run, R, I, st);
-  if (st.error()) return PERET(run, "QGMEM1");
+  if (st.error()) return;
   const int64_t S1 = in.MMSBT + 1;
   int64_t reals = in.NR, integers = in.NI, bytes = 0;
   int64_t XMNROWMEM = 0, XMNCOLMEM = 0, MMLIST = 0, MMLISTMEM = 0, MCOMEM = 0;
@@ -134,20 +131,20 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
   KVTOG(run, 't', 0, "\\n Memory required for coefficient and sim-related",
         "\\n  arrays (QGMEM1 part) in this program is", "\\n   approximately %t MB (megabytes).",
         mb, " ", " ", 0, 0, 0.0f, 0.0f, st);
-  if (st.error()) return PERET(run, "QGMEM1");
+  if (st.error()) return;
   const int64_t coeff = in.NR * R + in.NI * I;
   if (!line2(run,
              "  [This includes %i bytes for the Coefficients and\\n   %i bytes for the Updated "
              "Coefficients.]",
-             coeff, in.SIM ? in.UPD * R : 0, "QGMEM1", st))
+             coeff, in.SIM ? in.UPD * R : 0, st))
     return;
   if (in.SIM) {
     const int64_t v = in.caller == "qg" ? 2 * in.RES * R : in.RES * R;
-    if (!line2(run, "  [It also includes %i bytes for the Variables.]", v, 0, "QGMEM1", st)) return;
+    if (!line2(run, "  [It also includes %i bytes for the Variables.]", v, 0, st)) return;
   }
   if (in.EQF) {
     KVTO(run, "  [This does NOT include memory related to MMNZ,MMNZ1.]", st);
-    if (st.error()) return PERET(run, "QGMEM1");
+    if (st.error()) return;
   }
 
   auto& w = run.mod<QGMEMWF>();
@@ -171,40 +168,40 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
 
   if (run.mod<QGDEBG>().DEBG[96] == 0) return;
   if (in.LUF) {
-    if (!line2(run, "\\n  [XMNROWMEM=%i (MMNROW=%i).]", XMNROWMEM, in.NROW, "QGMEM1", st)) return;
-    if (!line2(run, "  [XMNCOLMEM=%i (MMNCOL=%i).]", XMNCOLMEM, in.NCOL, "QGMEM1", st)) return;
-    if (!line2(run, "  [MMLISTMEM=%i (MMLIST=%i).]", MMLISTMEM, MMLIST, "QGMEM1", st)) return;
-    if (!line2(run, "  [MCOMEM=%i (MMCOMP=%i).]", MCOMEM, in.MCOMP, "QGMEM1", st)) return;
+    if (!line2(run, "\\n  [XMNROWMEM=%i (MMNROW=%i).]", XMNROWMEM, in.NROW, st)) return;
+    if (!line2(run, "  [XMNCOLMEM=%i (MMNCOL=%i).]", XMNCOLMEM, in.NCOL, st)) return;
+    if (!line2(run, "  [MMLISTMEM=%i (MMLIST=%i).]", MMLISTMEM, MMLIST, st)) return;
+    if (!line2(run, "  [MCOMEM=%i (MMCOMP=%i).]", MCOMEM, in.MCOMP, st)) return;
   }
   if (in.SIM || in.XF) {
-    if (!line2(run, "  [XBNCOLMEM=%i (MBNCOL=%i).]", XBNCOLMEM, in.COL, "QGMEM1", st)) return;
-    if (!line2(run, "  [XBNCOLMEM was %i for Release 8.0.]", XBNCOLOLD, 0, "QGMEM1", st)) return;
-    if (!line2(run, "  [MMSHKMEM=%i (MMSHK=%i).]", MMSHKMEM, NSHK, "QGMEM1", st)) return;
-    if (!line2(run, "  [DIMMVMEM=%i (DIMMV=%i).]", DIMMVMEM, DIMMV, "QGMEM1", st)) return;
-    if (!line2(run, "  [VNFGAMEM=%i (DVNFGA=%i).]", VNFGAMEM, DVNFGA, "QGMEM1", st)) return;
-    if (!line2(run, "  [LEVRESMEM is %i (DLEVRES=%i).]", LEVRESMEM, NLEV, "QGMEM1", st)) return;
-    if (!line2(run, "  [SOL1MEM is %i (MBNCOL=%i).]", SOL1MEM, in.COL, "QGMEM1", st)) return;
-    if (!line2(run, "  [MSTSOLMEM is %i (MBNCOL=%i).]", MSTSOLMEM, in.COL, "QGMEM1", st)) return;
-    if (!line2(run, "  [MMLVALMEM is %i (TLVAL=%i).]", MMLVALMEM, in.TLVAL, "QGMEM1", st)) return;
-    if (!line2(run, "  [SIMWKMEM is %i.]", SIMWKMEM, 0, "QGMEM1", st)) return;
+    if (!line2(run, "  [XBNCOLMEM=%i (MBNCOL=%i).]", XBNCOLMEM, in.COL, st)) return;
+    if (!line2(run, "  [XBNCOLMEM was %i for Release 8.0.]", XBNCOLOLD, 0, st)) return;
+    if (!line2(run, "  [MMSHKMEM=%i (MMSHK=%i).]", MMSHKMEM, NSHK, st)) return;
+    if (!line2(run, "  [DIMMVMEM=%i (DIMMV=%i).]", DIMMVMEM, DIMMV, st)) return;
+    if (!line2(run, "  [VNFGAMEM=%i (DVNFGA=%i).]", VNFGAMEM, DVNFGA, st)) return;
+    if (!line2(run, "  [LEVRESMEM is %i (DLEVRES=%i).]", LEVRESMEM, NLEV, st)) return;
+    if (!line2(run, "  [SOL1MEM is %i (MBNCOL=%i).]", SOL1MEM, in.COL, st)) return;
+    if (!line2(run, "  [MSTSOLMEM is %i (MBNCOL=%i).]", MSTSOLMEM, in.COL, st)) return;
+    if (!line2(run, "  [MMLVALMEM is %i (TLVAL=%i).]", MMLVALMEM, in.TLVAL, st)) return;
+    if (!line2(run, "  [SIMWKMEM is %i.]", SIMWKMEM, 0, st)) return;
   }
   if (!line2(run, "  [FormulasMem is %i, LUSolveMemExcMMNZ is %i.]", w.FORMULASMEM,
-             w.LUSOLVEMEMEXCMMNZ, "QGMEM1", st))
+             w.LUSOLVEMEMEXCMMNZ, st))
     return;
-  if (!line2(run, "  [BacksolveMem is %i, UpdateMem is %i.]", w.BACKSOLVEMEM, w.UPDATEMEM, "QGMEM1",
-             st))
+  if (!line2(run, "  [BacksolveMem is %i, UpdateMem is %i.]", w.BACKSOLVEMEM, w.UPDATEMEM, st))
     return;
   if (!line2(run, "  [ExtrapMem is %i, UnShareableQGMem1 is %i.]", w.EXTRAPMEM, w.UNSHAREABLEQGMEM1,
-             "QGMEM1", st))
+             st))
     return;
-  line2(run, "  [SubmatricesMem is %i, Sim1Mem is %i.]", w.SUBMATRICESMEM, Sim1Mem, "QGMEM1", st);
+  line2(run, "  [SubmatricesMem is %i, Sim1Mem is %i.]", w.SUBMATRICESMEM, Sim1Mem, st);
 }
 
 void QGMEM2(Run& run, const Mem2Input& in, int64_t& TMEM2, Status& st) {
-  if (!caller_ok(run, in.caller, "QGMEM2", st)) return;
+  Trace tr(run, "QGMEM2", st);
+  if (!caller_ok(in.caller, tr)) return;
   int64_t R = 4, I = 4;
   unit_sizes(run, R, I, st);
-  if (st.error()) return PERET(run, "QGMEM2");
+  if (st.error()) return;
   int64_t ni = 0, nr = 0, nb = 0;
   const int64_t actions = in.NUMIG + in.NEXIG;
   const int64_t K5 = 2 * in.NEXST + in.A1 + in.NEXWR + in.NEXDS;
@@ -230,17 +227,18 @@ void QGMEM2(Run& run, const Mem2Input& in, int64_t& TMEM2, Status& st) {
   KVTO2(run, "\\n Memory required for arrays whose size is \\n%s",
         "\\n  (the QGMEM2 part) in this program is %i bytes.",
         "   determined by the QORDA file and condensation", " ", static_cast<int>(TMEM2), 0, st);
-  if (st.error()) return PERET(run, "QGMEM2");
+  if (st.error()) return;
   if (in.EQF) {
     KVTO(run, "  [This does NOT include memory related to MMNZ,MMNZ1.]", st);
-    if (st.error()) return PERET(run, "QGMEM2");
+    if (st.error()) return;
   }
 }
 
 void QGTMEM(Run& run, const TMemInput& in, Status& st) {
+  Trace tr(run, "QGTMEM", st);
   int64_t R = 4, I = 4;
   unit_sizes(run, R, I, st);
-  if (st.error()) return PERET(run, "QGTMEM");
+  if (st.error()) return;
   const auto& w = run.mod<QGMEMWF>();
   const int64_t A = w.NZSHM ? in.SMMNZ : in.MMNZ;
   const int64_t B = w.NZSHM ? in.SMMNZ1 : in.MMNZ1;
@@ -280,38 +278,30 @@ void QGTMEM(Run& run, const TMemInput& in, Status& st) {
   const int64_t total = sharing ? TotShare : TotNo;
   KVTOG(run, 't', 0, "\\n Total memory used %s is approximately %t megabytes.", "\\x", "\\x",
         "so far for all arrays", megabyte_text(megabytes(total)), " ", 0, 0, 0.0f, 0.0f, st);
-  if (st.error()) return PERET(run, "QGTMEM");
+  if (st.error()) return;
   KVTOG(run, 't', 0, " [This includes %t to MMNZ=%i, MMNZ1=%i and MMNZ2=%t.]", "\\x", "\\x",
         "memory relating", std::to_string(C), " ", static_cast<int>(A), static_cast<int>(B), 0.0f,
         0.0f, st);
-  if (st.error()) return PERET(run, "QGTMEM");
+  if (st.error()) return;
   KVTO1(run, " [Add about %s for the memory used by the code.]", "5-10 megabytes", 0, st);
-  if (st.error()) return PERET(run, "QGTMEM");
+  if (st.error()) return;
   if (sharing) {
     KVTOG(run, 't', 0, " [If memory sharing was not %s %t megabytes.]", "\\x", "\\x",
           "being used, this would be approx", megabyte_text(megabytes(TotNo)), " ", 0, 0, 0.0f,
           0.0f, st);
-    if (st.error()) return PERET(run, "QGTMEM");
+    if (st.error()) return;
   }
   if (run.mod<QGDEBG>().DEBG[96] == 0) return;
-  if (!line2(run, " [FormulasMem=%i, LUSolveMemUse=%i.] ", w.FORMULASMEM, LUUse, "QGTMEM", st))
-    return;
-  if (!line2(run, " [BacksolveMem=%i, UpdateMem=%i.]", w.BACKSOLVEMEM, w.UPDATEMEM, "QGTMEM", st))
-    return;
-  if (!line2(run, " [ExtrapMem=%i, QGMem1UseIfShare=%i.]", w.EXTRAPMEM, Q1Share, "QGTMEM", st))
-    return;
-  if (!line2(run, " [TmemUseIfShare=%i.]", TotShare, 0, "QGTMEM", st)) return;
+  if (!line2(run, " [FormulasMem=%i, LUSolveMemUse=%i.] ", w.FORMULASMEM, LUUse, st)) return;
+  if (!line2(run, " [BacksolveMem=%i, UpdateMem=%i.]", w.BACKSOLVEMEM, w.UPDATEMEM, st)) return;
+  if (!line2(run, " [ExtrapMem=%i, QGMem1UseIfShare=%i.]", w.EXTRAPMEM, Q1Share, st)) return;
+  if (!line2(run, " [TmemUseIfShare=%i.]", TotShare, 0, st)) return;
   if (in.MA48 == 1) {
-    if (!line2(run, " [LHSNZBIG=%i.]", in.LHSNZBIG, 0, "QGTMEM", st)) return;
-    if (!line2(run, " [MA48AMMNZMemUseIfShare=%i, MA48BMMNZMemUseIfShare=%i.]", MA48A, MA48B,
-               "QGTMEM", st))
+    if (!line2(run, " [LHSNZBIG=%i.]", in.LHSNZBIG, 0, st)) return;
+    if (!line2(run, " [MA48AMMNZMemUseIfShare=%i, MA48BMMNZMemUseIfShare=%i.]", MA48A, MA48B, st))
       return;
-    if (!line2(run, " [MMNZMemUseIfShare=%i, MMNZMemUseNoShare=%i.]", IfShare, NoShare, "QGTMEM",
-               st))
-      return;
-    if (!line2(run, " [LUSolveMemUseIfShare=%i, LUSolveMemUseNoShare=%i.]", LUIf, LUNo, "QGTMEM",
-               st))
-      return;
+    if (!line2(run, " [MMNZMemUseIfShare=%i, MMNZMemUseNoShare=%i.]", IfShare, NoShare, st)) return;
+    if (!line2(run, " [LUSolveMemUseIfShare=%i, LUSolveMemUseNoShare=%i.]", LUIf, LUNo, st)) return;
   }
   if (sharing) {
     const int64_t W = w.DIMMVMEM + w.VNFGAMEM + w.SOL1MEM + w.MSTSOLMEM + w.COEFFMEM + NZUse;
@@ -319,7 +309,7 @@ void QGTMEM(Run& run, const TMemInput& in, Status& st) {
     if (wm > 0.1f) {
       KVTO2(run, " [Total size of work files used to share memory", " is about %t MB.]",
             edit_f(wm, 10, 1), " ", 0, 0, st);
-      if (st.error()) return PERET(run, "QGTMEM");
+      if (st.error()) return;
     }
   }
 }

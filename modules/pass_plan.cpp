@@ -9,31 +9,26 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/model_tables.hpp"
-#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
 
-namespace {
-
-void internal(Run& run, Text msg, Status& st) { program_error(run, "QGRFTD", msg, st); }
-
-}  // namespace
-
 void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
+  Trace tr(run, "QGRFTD", st);
   auto& c = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
 
   FixedStr<5> echo;
   KVEHA(run, echo, st);
-  if (st.error()) return PERET(run, "QGRFTD");
+  if (st.error()) return;
   KVSEHA(run, "off", st);
-  if (st.error()) return PERET(run, "QGRFTD");
+  if (st.error()) return;
 
-  if (in.DOALLI != 0 && in.PRELIM) return internal(run, "E-PRELIM/DOALLI problem", st);
+  if (in.DOALLI != 0 && in.PRELIM) return tr.internal("E-PRELIM/DOALLI problem");
 
   for (int i = 1; i <= t.NUMIG; ++i) t.DOIG(i) = 'n';
   for (int k = 1; k <= c.NUMCS; ++k) c.CSCALC(k) = 'n';
@@ -46,7 +41,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     // The coefficients whose initial values are range-tested.
     FixedStr<70> ln;
     GETCVC(run, in.AXTUN, "CSRC", Strs(c.CSCALC.data(), 1), c.MMNCS, 1, c.NUMCS, 1, ln, st);
-    if (st.error()) return PERET(run, "QGRFTD");
+    if (st.error()) return;
   }
 
   if (in.ALLREQ1 != 0 || in.ALLREQ2 != 0) {
@@ -89,12 +84,12 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     int T = 0, w = 0;
     for (int i = 1; i <= t.NUMIG; ++i) {
       start[static_cast<size_t>(i)] = T;
-      if (t.NCSRIG(i) < 0) return internal(run, "E-NCSRIG/DCSRIG problem", st);
+      if (t.NCSRIG(i) < 0) return tr.internal("E-NCSRIG/DCSRIG problem");
       T += t.NCSRIG(i);
       if (trimmed(t.IGTP(i)) == "wr") ++w;
       wrno[static_cast<size_t>(i)] = w;
     }
-    if (T > t.DCSRIG) return internal(run, "E-NCSRIG/DCSRIG problem", st);
+    if (T > t.DCSRIG) return tr.internal("E-NCSRIG/DCSRIG problem");
   }
   auto entry = [&](int i, int j) { return t.CSRIG(start[static_cast<size_t>(i)] + j); };
   auto fixed = [&](int k) {
@@ -111,7 +106,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     const int n = t.NCSRIG(i);
     if (kind == "ds" || kind == "wr") {
       TSTEQI(run, n, 1, "E 1 110", st);
-      if (st.error()) return PERETM(run, "QGRFTD", st.text());
+      if (st.error()) return tr.fail();
       if (in.PRELIM || in.P1 || PS2) continue;
       const bool ds = kind == "ds";
       const int P = ds ? in.PD : in.PW;
@@ -133,14 +128,14 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
           if (vt == 'c') {
             mark(e1);
           } else if (vt != 'v') {
-            return internal(run, "E-Expect WRVLTP to be c or v", st);
+            return tr.internal("E-Expect WRVLTP to be c or v");
           }
         }
       }
       t.DOIG(i) = doit ? 'y' : 'n';
     } else if (kind == "zd") {
       if (n > 0) {
-        if (n != 1) return internal(run, "E-NCSIV/zd problem", st);
+        if (n != 1) return tr.internal("E-NCSIV/zd problem");
         mark(entry(i, 1));
       }
     } else if (kind == "st") {
@@ -168,7 +163,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
       } else if (L == -100) {
         doit = !in.PRELIM && !PS2 && in.P16 != 0;
       } else if (L < 1) {
-        return internal(run, "E-Unexpected CSNO here", st);
+        return tr.internal("E-Unexpected CSNO here");
       } else if (!fixed(L)) {
         doit = in.DOALLI != 0 || calc(L);
       } else {
@@ -182,7 +177,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
           if (e > 0) {
             mark(e);
           } else if (!PS2 && !PS3) {
-            return internal(run, "E-Expect CSRIG positive except on PostSimPass3 or 2", st);
+            return tr.internal("E-Expect CSRIG positive except on PostSimPass3 or 2");
           }
         }
         if (L > 0) mark(L);
@@ -239,7 +234,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
 
   if (run.mod<QGDEBG>().DEBG[176] != 0) {
     KVTO(run, "DOIG values at end of QGRFTD:", st);
-    if (st.error()) return PERET(run, "QGRFTD");
+    if (st.error()) return;
     std::vector<std::string> lines;
     std::vector<Text> texts;
     lines.reserve(static_cast<size_t>(t.NUMIG));
@@ -247,12 +242,11 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     for (const auto& s : lines) texts.emplace_back(s);
     if (!texts.empty()) {
       KVTOAC(run, 't', 0, t.NUMIG, texts.data(), 1, t.NUMIG, st);
-      if (st.error()) return PERET(run, "QGRFTD");
+      if (st.error()) return;
     }
   }
 
   KVSEHA(run, echo, st);
-  if (st.error()) return PERET(run, "QGRFTD");
 }
 
 }  // namespace kv

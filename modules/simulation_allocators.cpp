@@ -6,9 +6,9 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "modules/allocation_steps.hpp"
 #include "modules/coefficient_memory.hpp"
-#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 
@@ -269,11 +269,12 @@ void QGALCP(Run& run, char action, int N, Status& st) {
 }
 
 void ALLSMV(Run& run, char action, int N, Status& st) {
+  Trace tr(run, "ALLSMV", st);
   auto& m = run.mod<QGSMVL>();
   if (action == 'p') {
     m.DSMVAL = N;
     request_arrays(
-        run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st);
+        run, tr, [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st);
     return;
   }
   if (action != 'd' || N <= m.DSMVAL) return;
@@ -281,12 +282,12 @@ void ALLSMV(Run& run, char action, int N, Status& st) {
   std::vector<int32_t> tmp;
   if (!save_leading(m.STMVAL, m.TPSMVL, tmp)) {
     KVAERR(run, kStatNoMemory, st);
-    return PERETM(run, "ALLSMV", st.text());
+    return tr.fail();
   }
   m.STMVAL.deallocate();
   m.DSMVAL = N;
   if (!request_arrays(
-          run, "ALLSMV", [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st))
+          run, tr, [&] { m.STMVAL.deallocate(); }, [&] { make(m.STMVAL, {N}); }, st))
     return;
   restore_leading(m.STMVAL, tmp);
 }
@@ -302,29 +303,29 @@ void ALLICMPS(Run& run, char action, int N, Status& st) {
 }
 
 void ALLMNZ(Run& run, char action, int N1, int N2, Status& st) {
+  Trace tr(run, "ALLMNZ", st);
   ALLMNZ2(run, action, N1, N2, N2, st);
-  if (st.error()) PERET(run, "ALLMNZ");
 }
 
 void ALLMNZ2(Run& run, char action, int N1, int N2, int N3, Status& st) {
+  Trace tr(run, "ALLMNZ2", st);
   auto& m = run.mod<QGMNZ>();
   auto rel = [&] { release_all(m.EQROW, m.EQCOL, m.EQCOEF); };
   if (action == 'd' || action == 'e') {
     rel();
   } else if (action != 'p') {
-    return program_error(run, "ALLMNZ2", "E-Unexpected ACTION", st);
+    return tr.internal("E-Unexpected ACTION");
   }
   if (N1 > N2) {
-    return program_error(run, "ALLMNZ2", "E-MMNZ/MMNZ1 problem", st);
+    return tr.internal("E-MMNZ/MMNZ1 problem");
   }
   if (N3 < 0) {
-    st.set("E-Negative integer not allowed here");
-    return PERETM(run, "ALLMNZ2", st.text());
+    return tr.fail("E-Negative integer not allowed here");
   }
   const std::string act(1, action);
   KVTOG(run, 't', 0, "(ALLMNZ2 - ACTION=\"%s\", N1=%i, N2=%i, N3=%t, MNZNOX is FALSE)", "\\x",
         "\\x", act, std::to_string(N3), " ", N1, N2, 0.0f, 0.0f, st);
-  if (st.error()) return PERET(run, "ALLMNZ2");
+  if (st.error()) return;
   const float factors[4] = {1.2f, 1.1f, 1.05f, 1.0f};
   auto sizes = [&](float f) {
     m.MMNZ = static_cast<int32_t>(static_cast<float>(N1) * f);
@@ -351,35 +352,35 @@ void ALLMNZ2(Run& run, char action, int N1, int N2, int N3, Status& st) {
     const float f = factors[t - 1];
     sizes(f);
     trying("%t. Trying MMNZ=%i, MMNZ1=%i, MMNZ2=%t");
-    if (st.error()) return PERET(run, "ALLMNZ2");
+    if (st.error()) return;
     const bool ok = try_request();
     if (ok && t < 4) {
       rel();
       const float g = (f + 1.0f) * 0.5f;
       sizes(g);
       trying("%t. Trying (to be used) MMNZ=%i, MMNZ1=%i, MMNZ2=%t");
-      if (st.error()) return PERET(run, "ALLMNZ2");
+      if (st.error()) return;
       if (!try_request()) {
         KVTO(run, "\\n ** Reallocation failed.", st);
-        if (st.error()) return PERET(run, "ALLMNZ2");
+        if (st.error()) return;
         KVAERR(run, kStatNoMemory, st);
-        return PERETM(run, "ALLMNZ2", st.text());
+        return tr.fail();
       }
     }
     if (ok) {
       if (action != 'p') {
         KVTOG(run, 't', 0, "(Reallocated MMNZ=%i, MMNZ1=%i, MMNZ2=%t)", "\\x", "\\x",
               std::to_string(m.MMNZ2), " ", " ", m.MMNZ, m.MMNZ1, 0.0f, 0.0f, st);
-        if (st.error()) return PERET(run, "ALLMNZ2");
+        if (st.error()) return;
       }
       break;
     }
     if (t == 4) {
       KVAERR(run, kStatNoMemory, st);
-      return PERETM(run, "ALLMNZ2", st.text());
+      return tr.fail();
     }
     KVTO1(run, "(%t - TRY %i did not work)", "ALLMNZ2", t, st);
-    if (st.error()) return PERET(run, "ALLMNZ2");
+    if (st.error()) return;
   }
   m.MMNZ48 = std::min(m.MMNZ, m.MMNZ1);
   m.MINMMNZ = std::min({m.MMNZ, m.MMNZ1, m.MMNZ2});

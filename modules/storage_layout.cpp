@@ -10,11 +10,11 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/trace.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
-#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
@@ -54,6 +54,7 @@ int64_t coefficient_chunks(Run& run, int cs, int mmrdr) {
 }
 
 void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
+  Trace tr(run, "QGAPR3", st);
   out = LayoutFigures{};
   if (!in.SIMF) return;
   auto& c = run.mod<RVINC1>();
@@ -63,18 +64,18 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
     if (c.CSPOSTSIM(i) == 'y') continue;
     int64_t n = 0;
     QGCVSIZ(run, "cs", i, n, st);
-    if (st.error()) return PERET(run, "QGAPR3");
+    if (st.error()) return;
     if (c.CSWKST(i) > 0) {
       if (c.CSTP(i) == 'r') {
         RC += n;
       } else if (c.CSTP(i) == 'i') {
         IC += n;
       } else {
-        return program_error(run, "QGAPR3", "E-Unexpected CSTP", st);
+        return tr.internal("E-Unexpected CSTP");
       }
     }
     if (c.CSIUFM(i) == 'y') {
-      if (in.UCSHM) return program_error(run, "QGAPR3", "E-Expect UCSHM to be false", st);
+      if (in.UCSHM) return tr.internal("E-Expect UCSHM to be false");
       UPD += n;
     }
   }
@@ -83,7 +84,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
     if (!condensed_or_backsolved(c.VCSTAT(j))) continue;
     int64_t n = 0;
     QGCVSIZ(run, "vc", j, n, st);
-    if (st.error()) return PERET(run, "QGAPR3");
+    if (st.error()) return;
     RES += n;
   }
   const int64_t TMEM = RC + IC + UPD + RES;
@@ -96,30 +97,29 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
       KVTOG(run, 't', 0, " DUCMEM=%i, DSMRES=%i", "\\x", "\\x", " ", " ", " ",
             static_cast<int>(UPD), static_cast<int>(RES), 0.0f, 0.0f, st);
     if (st.ok()) KVTO1(run, " TMEM=%i ", " ", static_cast<int>(TMEM), st);
-    if (st.error()) return PERET(run, "QGAPR3");
+    if (st.error()) return;
   }
   bool rpt = false;
   int ru = 0;
   KVRPT(run, rpt, ru, st);
-  if (st.error()) return PERET(run, "QGAPR3");
+  if (st.error()) return;
   if (rpt) {
     const char* names[] = {"TPRCM = %i", "TPICM = %i", "TPUCM = %i", "XSMRES = %i", "TMEM = %i"};
     const int64_t vals[] = {RC, IC, UPD, RES, TMEM};
     for (int k = 0; k < 5; ++k) {
       KVTOG(run, 'u', ru, names[k], "\\x", "\\x", " ", " ", " ", static_cast<int>(vals[k]), 0, 0.0f,
             0.0f, st);
-      if (st.error()) return PERET(run, "QGAPR3");
+      if (st.error()) return;
     }
   }
   // The program kind must fit the caller code.
   {
     const FixedStr<8> prname(run.mod<QGPROGM>().PGKIND.text());
     const char* want = in.caller == "rv" ? "RUNVEK" : "QGPROG";
-    if (!(prname == want))
-      return program_error(run, "QGAPR3", std::string("E-Unexpected PRNAME ") + prname.str(), st);
+    if (!(prname == want)) return tr.internal(std::string("E-Unexpected PRNAME ") + prname.str());
   }
   if (in.caller == "qg" && !in.LAYOUT) return;
-  if (!in.DIDPRE) return program_error(run, "QGAPR3", "E-Expect DIDPRE to be true here", st);
+  if (!in.DIDPRE) return tr.internal("E-Expect DIDPRE to be true here");
 
   if (in.caller == "rv") {
     int64_t p = 1;
@@ -127,7 +127,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
       if (c.CSIUFM(i) == 'y') {
         int64_t n = 0;
         QGCVSIZ(run, "cs", i, n, st);
-        if (st.error()) return PERET(run, "QGAPR3");
+        if (st.error()) return;
         c.UCWKST(i) = static_cast<int32_t>(p);
         p += n;
       } else {
@@ -141,7 +141,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
     if (condensed_or_backsolved(c.VCSTAT(j))) {
       int64_t n = 0;
       QGCVSIZ(run, "vc", j, n, st);
-      if (st.error()) return PERET(run, "QGAPR3");
+      if (st.error()) return;
       c.VCWKST(j) = static_cast<int32_t>(q + 1);
       q += n;
     } else {
@@ -149,18 +149,18 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
     }
   }
   TSTEQI(run, static_cast<int>(q), static_cast<int>(RES), "E 1 100", st);
-  if (st.error()) return PERETM(run, "QGAPR3", st.text());
+  if (st.error()) return tr.fail();
   c.VCWKST(c.NUMVC + 1) = static_cast<int32_t>(q + 1);
 
   int mmrdr = 200;
   KVBNF1(run, "mmrdr", mmrdr, st);
-  if (st.error()) return PERET(run, "QGAPR3");
+  if (st.error()) return;
   int64_t r = 1, tt = 0, BIG = 0;
   for (int i = 1; i <= c.NUMCS; ++i) {
     if (c.CSIUFM(i) == 'y') {
       int64_t n = 0;
       QGCVSIZ(run, "cs", i, n, st);
-      if (st.error()) return PERET(run, "QGAPR3");
+      if (st.error()) return;
       c.DWKPOS(i) = static_cast<int32_t>(r);
       r += coefficient_chunks(run, i, mmrdr);
       tt += n;
@@ -170,7 +170,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
     }
   }
   TSTEQI(run, static_cast<int>(tt), static_cast<int>(UPD), "E 1 110", st);
-  if (st.error()) return PERETM(run, "QGAPR3", st.text());
+  if (st.error()) return tr.fail();
   out.BIG = BIG;
 
   const int64_t R0 = out.RES;
@@ -198,11 +198,12 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   out.COL = COL;
   out.RES = RES2;
   out.ROWX = ROWX;
-  if (in.caller == "rv" && RES2 != R0) return program_error(run, "QGAPR3", "E-XXSMRS problem", st);
+  if (in.caller == "rv" && RES2 != R0) return tr.internal("E-XXSMRS problem");
 }
 
 void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s,
                         Status& st) {
+  Trace tr(run, "QGSNZ ", st);
   const bool vo = trimmed(caller) == "vo";
   const bool given2 = s.MMNZ2 != -1;
   if (s.MMNZ == -1 && s.MMNZ1 == -1 && s.MMNZ2 == -1) return;
@@ -212,7 +213,7 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
     if (given2) {
       KVTO1(run, "\\n(Ignoring \"start with mmnz2\" statement since %t.)",
             "are using original MA48 routines", 0, st);
-      if (st.error()) return PERET(run, "QGSNZ ");
+      if (st.error()) return;
     }
     s.MMNZ2 = std::max(s.MMNZ, s.MMNZ1);
   }
@@ -225,10 +226,7 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
     KVTOG(run, 't', 0, "\\n (Starting with MMNZ=%i, MMNZ1=%i.)", "\\x", "\\x", " ", " ", " ",
           static_cast<int>(s.MMNZ), static_cast<int>(s.MMNZ1), 0.0f, 0.0f, st);
   } else {
-    if (s.MMNZ2 < 0) {
-      st.set("E-Negative integer not allowed here");
-      return PERETM(run, "QGSNZ ", st.text());
-    }
+    if (s.MMNZ2 < 0) return tr.fail("E-Negative integer not allowed here");
     const bool shared = run.mod<QGMEMWF>().NZSHM;
     KVTOG(run, 't', 0,
           shared ? "\\n (Will start with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)"
@@ -236,19 +234,18 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
           "\\x", "\\x", std::to_string(s.MMNZ2), " ", " ", static_cast<int>(s.MMNZ),
           static_cast<int>(s.MMNZ1), 0.0f, 0.0f, st);
   }
-  if (st.error()) return PERET(run, "QGSNZ ");
 }
 
 void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_t& MMNZ1,
            int64_t& MMNZ2, Status& st) {
+  Trace tr(run, "QGSNZ ", st);
   const std::string_view c = trimmed(caller);
-  if (c != "qg" && c != "rv" && c != "vo") {
-    return program_error(run, "QGSNZ ", std::string("E-Unexpected CALLER: ") + std::string(c), st);
-  }
+  if (c != "qg" && c != "rv" && c != "vo")
+    return tr.internal(std::string("E-Unexpected CALLER: ") + std::string(c));
   MMNZ = MMNZ1 = MMNZ2 = -1;
   bool cmf = false;
   KVCMDF(run, cmf, st);
-  if (st.error()) return PERET(run, "QGSNZ ");
+  if (st.error()) return;
   if (!cmf) return;
   auto& cm = run.mod<KVCM>();
   StartSizes s;
@@ -261,25 +258,24 @@ void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_
     if (found) out = ival;
     return true;
   };
-  if (c != "vo" && !value("start with mmnz2 =", s.MMNZ2)) return PERET(run, "QGSNZ ");
-  if (!value("start with mmnz1 =", s.MMNZ1)) return PERET(run, "QGSNZ ");
-  if (!value("start with mmnz =", s.MMNZ)) return PERET(run, "QGSNZ ");
+  if (c != "vo" && !value("start with mmnz2 =", s.MMNZ2)) return;
+  if (!value("start with mmnz1 =", s.MMNZ1)) return;
+  if (!value("start with mmnz =", s.MMNZ)) return;
   settle_start_sizes(run, caller, MA48, ORIGMA48, s, st);
-  if (st.error()) return;
+  if (st.error()) return tr.traced();  // traced there, under this routine's name
   MMNZ = s.MMNZ;
   MMNZ1 = s.MMNZ1;
   MMNZ2 = s.MMNZ2;
   // Any other "start with" statement is not one of these.
   int stmt = 0;
   CMGNCK(run, "start with", stmt, cm, st);
-  if (st.error()) return PERET(run, "QGSNZ ");
+  if (st.error()) return;
   if (stmt != 0) {
     CMSEP(run, "sm", stmt, std::abs(cm.CMST(stmt)), cm, st);
-    if (st.error()) return PERET(run, "QGSNZ ");
+    if (st.error()) return;
     KVTO(run, "\\n Unexpected statement.", st);
-    if (st.error()) return PERET(run, "QGSNZ ");
-    st.set("E-Unexpected \"start with\" statement");
-    return PERETM(run, "QGSNZ ", st.text());
+    if (st.error()) return;
+    return tr.fail("E-Unexpected \"start with\" statement");
   }
 }
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
-#include "modules/program_error.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 #include "modules/store_growth.hpp"
@@ -27,29 +27,28 @@ bool needed_places(int used, int size, int& needed) {
 }  // namespace
 
 void place_subset_map(Run& run, int ss, int size, Status& st) {
+  Trace tr(run, "place_subset_map", st);
   auto& t = run.mod<RVINC5>();
   if (ss < 1 || ss > t.NUMSS || ss >= t.SSMPST.size() + 1) {
-    return program_error(run, "place_subset_map", "E-Unexpected subset number", st);
+    return tr.internal("E-Unexpected subset number");
   }
   if (t.SSMPST(ss) > 0) return;
   auto& p = run.mod<QGPASS>();
   const int n = std::max(0, size);
   int needed = 0;
-  if (!needed_places(p.TPSSMP, n, needed))
-    return program_error(run, "place_subset_map", "E-Subset maps too large", st);
+  if (!needed_places(p.TPSSMP, n, needed)) return tr.internal("E-Subset maps too large");
   QGINCP(run, needed, run.mod<RVINC6>().DSSMP, "DSSMP", st);
-  if (st.error()) return PERET(run, "place_subset_map");
+  if (st.error()) return;
   t.SSMPST(ss) = p.TPSSMP + 1;
   p.TPSSMP += n;
 }
 
 void place_coefficient(Run& run, int cs, int size, bool postsim, Status& st) {
+  Trace tr(run, "place_coefficient", st);
   auto& c = run.mod<RVINC1>();
-  if (cs < 1 || cs > c.NUMCS)
-    return program_error(run, "place_coefficient", "E - csno out of range", st);
+  if (cs < 1 || cs > c.NUMCS) return tr.internal("E - csno out of range");
   const char tp = c.CSTP(cs);
-  if (tp != 'r' && tp != 'i')
-    return program_error(run, "place_coefficient", "E-Unexpected CSTP", st);
+  if (tp != 'r' && tp != 'i') return tr.internal("E-Unexpected CSTP");
   auto& p = run.mod<QGPASS>();
   auto& ps = run.mod<PSIMMOD2>();
   auto& g = run.mod<RVINC4>();
@@ -68,10 +67,10 @@ void place_coefficient(Run& run, int cs, int size, bool postsim, Status& st) {
   const int n = std::max(0, size);
   int needed = 0;
   if (!needed_places(*used, n, needed)) {
-    return program_error(run, "place_coefficient", "E-Coefficient memory too large", st);
+    return tr.internal("E-Coefficient memory too large");
   }
   QGINCP(run, needed, cap, name, st);
-  if (st.error()) return PERET(run, "place_coefficient");
+  if (st.error()) return;
   c.CSPOS(cs) = *used + 1;
   *used += n;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -17,6 +18,7 @@ int nonneg(int n) { return n < 0 ? 0 : n; }
 }  // namespace
 
 void create_model_tables(Run& run, const AxsCounts& c, const ExtraCounts& x, Status& st) {
+  Trace tr(run, "create_model_tables", st);
   auto& m = run.mod<RVINC1>();
   auto& t = run.mod<RVINC5>();
   const bool eqs = c.PGFLAG[1] != 0;
@@ -43,7 +45,7 @@ void create_model_tables(Run& run, const AxsCounts& c, const ExtraCounts& x, Sta
   if (st.ok()) ALLBVC(run, eqs ? atleast1(c.NUMBVC) : 1, st);
   if (st.ok()) ALLCVS(run, m.PGDSIM ? atleast1(c.NCVCSN) : 1, st);
   if (st.ok()) ALLBVS(run, m.PGDSIM ? atleast1(c.NBVCSN) : 1, st);
-  if (st.error()) return PERET(run, "create_model_tables");
+  if (st.error()) return;
 
   m.NUMCS = nonneg(c.NUMCS);
   m.NCSSTN = nonneg(c.NCSSTN);

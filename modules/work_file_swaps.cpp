@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/memory_sharing.hpp"
@@ -14,6 +15,7 @@
 namespace kv {
 
 void QGWMVK(Run& run, Status& st) {
+  Trace tr(run, "QGWMVK", st);
   const auto& w = run.mod<QGMEMWF>();
   if (!w.USEMVWK) return;
   auto& m = run.mod<RVINC5>();
@@ -22,58 +24,60 @@ void QGWMVK(Run& run, Status& st) {
   const int mmrlch = ha::param(run, "mmrlch");
   const int u = w.MVWKUN;
   ha::rewind(run, u, st);
-  if (st.error()) return PERET(run, "QGWMVK");
+  if (st.error()) return;
   const int n = m.TNUMMV;
   for (RArray* a : {&m.MVMAXP, &m.MVMAXC, &m.MVMEAP, &m.MVMEAC}) {
     WR1R1(run, u, static_cast<int>(a->size()), a->data(), 1, n, mmrlr, st);
-    if (st.error()) return PERET(run, "QGWMVK");
+    if (st.error()) return;
   }
   WR1I1(run, u, static_cast<int>(m.MVSINT.size()), m.MVSINT.data(), 1, n, mmrli, st);
-  if (st.error()) return PERET(run, "QGWMVK");
+  if (st.error()) return;
   WR1C1(run, u, static_cast<int>(m.MVXTPC.size()), CStrs(m.MVXTPC.data(), 1), 1, n, mmrlch, st);
-  if (st.error()) return PERET(run, "QGWMVK");
 }
 
 void QGRMVK(Run& run, Status& st) {
+  Trace tr(run, "QGRMVK", st);
   const auto& w = run.mod<QGMEMWF>();
   if (!w.USEMVWK) return;
   auto& m = run.mod<RVINC5>();
   const int u = w.MVWKUN;
   ha::rewind(run, u, st);
-  if (st.error()) return PERET(run, "QGRMVK");
+  if (st.error()) return;
   int n = 0;
   for (RArray* a : {&m.MVMAXP, &m.MVMAXC, &m.MVMEAP, &m.MVMEAC}) {
     RD1R1(run, u, static_cast<int>(a->size()), a->data(), 1, n, st);
-    if (st.error()) return PERET(run, "QGRMVK");
+    if (st.error()) return;
     m.TNUMMV = n;
   }
   RD1I1(run, u, static_cast<int>(m.MVSINT.size()), m.MVSINT.data(), 1, n, st);
-  if (st.error()) return PERET(run, "QGRMVK");
+  if (st.error()) return;
   m.TNUMMV = n;
   RD1C1(run, u, static_cast<int>(m.MVXTPC.size()), Strs(m.MVXTPC.data(), 1), 1, n, st);
-  if (st.error()) return PERET(run, "QGRMVK");
+  if (st.error()) return;
   m.TNUMMV = n;
 }
 
 void QGARMV(Run& run, int read, Status& st) {
+  Trace tr(run, "QGARMV", st);
   DALLMV(run, st);
-  if (st.error()) return PERET(run, "QGARMV");
+  if (st.error()) return;
   ALLMV(run, std::max(1, run.mod<RVINC5>().TNUMMV), st);
-  if (st.error()) return PERET(run, "QGARMV");
+  if (st.error()) return;
   if (read != 0) {
     QGRMVK(run, st);
-    if (st.error()) return PERET(run, "QGARMV");
+    if (st.error()) return;
   }
 }
 
 void QGWDMV(Run& run, Status& st) {
+  Trace tr(run, "QGWDMV", st);
   QGWMVK(run, st);
-  if (st.error()) return PERET(run, "QGWDMV");
+  if (st.error()) return;
   DALLMV(run, st);
-  if (st.error()) return PERET(run, "QGWDMV");
 }
 
 void QGWDMSTSOL(Run& run, int C, int print, Status& st) {
+  Trace tr(run, "QGWDMSTSOL", st);
   auto& m = run.mod<RVINC5>();
   const auto& w = run.mod<QGMEMWF>();
   if (print != 0) {
@@ -83,37 +87,37 @@ void QGWDMSTSOL(Run& run, int C, int print, Status& st) {
   const int mmrlr = ha::param(run, "mmrlr");
   const int u = w.MSTSOLWKUN;
   ha::rewind(run, u, st);
-  if (st.error()) return PERET(run, "QGWDMSTSOL");
+  if (st.error()) return;
   const int d1 = static_cast<int>(m.MSTSOL.extent(1));
   for (int j = 1; j <= m.MMSBT + 1; ++j) {
     for (int k = 1; k <= m.DMSTSL; ++k) {
       WR1R1(run, u, d1, &m.MSTSOL(1, j, k), 1, C, mmrlr, st);
-      if (st.error()) return PERET(run, "QGWDMSTSOL");
+      if (st.error()) return;
     }
   }
   DALL_MSTSOL(run, st);
-  if (st.error()) return PERET(run, "QGWDMSTSOL");
+  if (st.error()) return;
   ALL_MSTSOL(run, 1, st);
-  if (st.error()) return PERET(run, "QGWDMSTSOL");
 }
 
 void QGARMSTSOL(Run& run, int read, int& C, int print, Status& st) {
+  Trace tr(run, "QGARMSTSOL", st);
   auto& m = run.mod<RVINC5>();
   const auto& w = run.mod<QGMEMWF>();
   if (w.USEMSTSOLWK) {
     DALL_MSTSOL(run, st);
-    if (st.error()) return PERET(run, "QGARMSTSOL");
+    if (st.error()) return;
     ALL_MSTSOL(run, m.MBNCOL, st);
-    if (st.error()) return PERET(run, "QGARMSTSOL");
+    if (st.error()) return;
     if (read != 0) {
       const int u = w.MSTSOLWKUN;
       ha::rewind(run, u, st);
-      if (st.error()) return PERET(run, "QGARMSTSOL");
+      if (st.error()) return;
       const int d1 = static_cast<int>(m.MSTSOL.extent(1));
       for (int j = 1; j <= m.MMSBT + 1; ++j) {
         for (int k = 1; k <= m.DMSTSL; ++k) {
           RD1R1(run, u, d1, &m.MSTSOL(1, j, k), 1, C, st);
-          if (st.error()) return PERET(run, "QGARMSTSOL");
+          if (st.error()) return;
         }
       }
     }
