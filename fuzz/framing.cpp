@@ -1,0 +1,39 @@
+// Fuzzes the conversion of a binary file of the other record framing into
+// a temporary copy of this program's framing, and the test for the other
+// framing. The copies are made in the fuzzer's own folder and removed.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "fuzz/fuzz_files.hpp"
+#include "startup/framing_convert.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string in = fuzzfiles::write_input("framed.bin", data, size);
+  if (in.empty()) return 0;
+  setenv("TEMP", fuzzfiles::folder().c_str(), 1);
+  kv::Run run;
+  std::ostringstream sink;
+  run.out = &sink;
+  run.err = &sink;
+  kv::kvrcon_defaults(run);
+  kv::Status st;
+  kv::KVSSIL(run, false, st);
+  int u = 0;
+  kv::KVUNIT(run, "begin", u, st);
+  int ios = 0;
+  kv::KVNYRTBF(run, in, ios, st);
+  st.clear();
+  kv::KVSCLF(run, true, true, st);
+  int conv = 0;
+  kv::FixedStr<512> name;
+  kv::KVCVBF(run, in, conv, name, st);
+  if (conv == 1) std::remove(std::string(name.trim()).c_str());
+  return 0;
+}
