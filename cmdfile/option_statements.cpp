@@ -11,6 +11,7 @@
 #include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
+#include "startup/duplicate_policy.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"

@@ -12,6 +12,8 @@
 #include "core/status.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "hafile/hafile.hpp"
+#include "modules/header_transfer.hpp"
+#include "startup/duplicate_policy.hpp"
 #include "startup/run_control.hpp"
 
 namespace {

@@ -234,11 +234,7 @@ void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, i
 void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader,
             Text header, int linelimit, Status& st);
 
-// ---- duplicate headers and closing new files ----
-struct KVDPHSM {
-  FixedStr<512> firstfile;  // first file whose closing check found duplicates
-};
-void KVDPHS(Run& run, char action, char& policy, char& occurred, int unit, Status& st);
+// ---- duplicate headers and closing new files (the policy: startup/duplicate_policy.hpp) ----
 void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, Status& st);
 void CLNWHF(Run& run, int unit, Text closestatus, Status& st);
 
@@ -265,8 +261,5 @@ void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text c
            bool& complete, int& nset, Strs names, int32_t* sizes, Strs labels, Status& st);
 void KVHMEL(Run& run, int unit, int cap, int nset, const int32_t* sizes, bool& present,
             Strs statuses, int64_t& nel, Status& st);
-
-// ---- header copy ----
-void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st);
 
 }  // namespace kv

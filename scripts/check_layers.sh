@@ -11,9 +11,9 @@ layers=(core frame startup hafile modules cmdfile output modelfiles includes ext
 # "including-file included-file" pairs allowed against the direction.
 allowed=(
   "frame/arithmetic_checks.cpp startup/kvbas1.hpp"
-  "frame/end_of_run.cpp hafile/hafile.hpp"
   "frame/end_of_run.cpp startup/close_position.hpp"
   "frame/end_of_run.cpp startup/date_time.hpp"
+  "frame/end_of_run.cpp startup/duplicate_policy.hpp"
   "frame/end_of_run.cpp startup/report_file.hpp"
   "frame/end_of_run.cpp startup/kvbas1.hpp"
   "frame/end_of_run.cpp startup/run_control.hpp"
@@ -24,12 +24,9 @@ allowed=(
   "frame/message_engine.cpp startup/unit_table.hpp"
   "frame/strings.cpp startup/install_params.hpp"
   "frame/warning_counter.cpp startup/run_control.hpp"
-  "hafile/header_copy.cpp modules/allocators.hpp"
-  "hafile/header_copy.cpp modules/coefficient_memory.hpp"
   "modules/storage_layout.cpp cmdfile/command_reader.hpp"
   "modules/storage_layout.cpp cmdfile/statement_words.hpp"
   "startup/open_sequential.cpp hafile/hafile.hpp"
-  "startup/start_up.cpp hafile/hafile.hpp"
 )
 
 rank() {

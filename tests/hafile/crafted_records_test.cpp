@@ -3,6 +3,7 @@
 #include "core/le_bytes.hpp"
 #include "ha_fixture.hpp"
 #include "hafile/ha_io.hpp"
+#include "modules/header_transfer.hpp"
 
 using namespace hatest;
 using kv::Status;

@@ -3,7 +3,9 @@
 // information, model headers and header copy.
 #include "ha_fixture.hpp"
 #include "hafile/ha_io.hpp"
+#include "modules/header_transfer.hpp"
 #include "startup/close_position.hpp"
+#include "startup/duplicate_policy.hpp"
 
 using namespace hatest;
 using kv::Status;

@@ -1,5 +1,7 @@
 // Copy of one array, found by its header, from an input header-array file
 // to the current position of an output file, through the work arrays.
+#include "modules/header_transfer.hpp"
+
 #include <algorithm>
 #include <string>
 #include <vector>
