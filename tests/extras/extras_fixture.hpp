@@ -118,6 +118,25 @@ class Extras : public ::testing::Test {
     ss << f.rdbuf();
     return ss.str();
   }
+  // What a check showed: the characters of the statement its reports point
+  // at (in order), the messages the INF file received since the last look,
+  // and the terminal lines.
+  struct Outcome {
+    std::vector<int> at;
+    std::string msgs;
+    std::string term;
+  };
+  Outcome outcome() {
+    Outcome o;
+    o.term = take();
+    const std::string key = "character number ";
+    for (size_t k = o.term.find(key); k != std::string::npos; k = o.term.find(key, k + 1))
+      o.at.push_back(std::stoi(o.term.substr(k + key.size())));
+    const std::string all = inf();
+    o.msgs = all.substr(inf_seen);
+    inf_seen = all.size();
+    return o;
+  }
   bool noerr() { return run.mod<kv::QBSFLG>().NOERR != 0; }
   bool tkwrit() { return run.mod<kv::QBSFLG>().TKWRIT != 0; }
 
@@ -323,6 +342,7 @@ class Extras : public ::testing::Test {
   int numfl = 0;  // NUMFL of the main program
   int nelem = 0;  // element places in use
   int el2un = 0;  // element-file unit (0: the in-memory list of RVINC3)
+  size_t inf_seen = 0;
 };
 
 }  // namespace xtest
