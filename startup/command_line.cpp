@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
@@ -61,6 +62,48 @@ void KVCFE(Run& run, Text name, Text ext, MutText newname, Status& st) {
     return PERETM(run, "KVCFE ", st.text());
   }
   newname.assign(Text(res));
+}
+
+void KVREPS(Run& run, Text key, bool allowed, Text replacement, MutText name, Status& st) {
+  Trace tr(run, "KVREPS", st);
+  constexpr int kWork = 1024;
+  KVOMQ(run, name, st);
+  if (st.error()) return;
+  const Text nm = name.text();
+  if (nm.sv().find('<') == std::string_view::npos) return;
+  if (nm.len > kWork) return tr.internal("E-NEWSTR not long enough");
+  const std::string_view k = trimmed(key);
+  const std::string_view rep = trimmed(replacement);
+  std::string out;
+  for (int i = 1; i <= nm.len; ++i) {
+    bool match = nm.at(i) == '<' && i + static_cast<int>(k.size()) + 1 <= nm.len &&
+                 nm.at(i + static_cast<int>(k.size()) + 1) == '>';
+    for (size_t c = 0; match && c < k.size(); ++c)
+      match = lower_ascii(nm.at(i + 1 + static_cast<int>(c))) == lower_ascii(k[c]);
+    if (match) {
+      if (!allowed) {
+        if (eq_fixed_nocase(key, "cmf")) {
+          KVTO2(run, "\\n \\%\\% You are not allowed to use \"<cmf>\" as a %s",
+                "\\n  Command file since its name does not end with \".cmf\"\\n",
+                "replacement string in your", " ", 0, 0, st);
+          if (st.error()) return;
+          return tr.fail("E-<cmf> replacement not allowed here");
+        }
+        return tr.fail("E-REPOK is false");
+      }
+      out.append(rep);
+      i += static_cast<int>(k.size()) + 1;
+    } else {
+      out.push_back(nm.at(i));
+    }
+    INCPAR(run, static_cast<int>(trimmed(Text(out)).size()), kWork, "SIZE OF NEWSTR IN KVREPS", st);
+    if (st.error()) return;
+  }
+  // The result must also fit the name's own field.
+  INCPAR(run, static_cast<int>(trimmed(Text(out)).size()), name.len, "SIZE OF NEWSTR IN KVREPS",
+         st);
+  if (st.error()) return;
+  name.assign(Text(out));
 }
 
 void KVPCML(Run& run, Text kind, Status& st) {

@@ -6,6 +6,8 @@
 //                              argument holding a blank in double quotes)
 //   KVPCML(run, kind, st)      reads and checks the line once at start-up
 //   KVCFE(run, name, ext, newname, st)   name with its extension replaced
+//   KVREPS(run, "cmf", allowed, root, name, st)   "<cmf>" in a name replaced
+//                              by the Command file's root
 //
 // The main program stores argv in KVBAS1::ARGV before start-up.
 #pragma once
@@ -20,5 +22,8 @@ namespace kv {
 void KVCML(Run& run, MutText line, Status& st);
 void KVPCML(Run& run, Text kind, Status& st);
 void KVCFE(Run& run, Text name, Text ext, MutText newname, Status& st);
+// Every "<key>" (key compared ignoring case) in name becomes the replacement
+// up to its last non-blank; allowed false refuses a name that holds one.
+void KVREPS(Run& run, Text key, bool allowed, Text replacement, MutText name, Status& st);
 
 }  // namespace kv

@@ -199,4 +199,33 @@ TEST_F(Startup, ExtensionReplaced) {
   EXPECT_EQ(st.trim(), "E-NEWFN not long enough");
 }
 
+TEST_F(Startup, CommandFileRootReplacedInNames) {
+  struct Case {
+    const char* name;
+    bool allowed;
+    const char* root;
+    const char* want;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"<CMF>.sl4", true, "sim  ", "sim.sl4", ""},
+      {"a<b>c", true, "sim", "a<b>c", ""},
+      {"\"my <cmf> x\"", true, "sim", "my sim x", ""},
+      {"<cmf>-<cmf>", true, "sim", "sim-sim", ""},
+      {"<cmf.log", true, "sim", "<cmf.log", ""},
+      {"<cmf>.log", false, " ", "<cmf>.log", "E-<cmf> replacement not allowed here"},
+      // The result must fit the name's field.
+      {"0123<cmf><cmf>", true, "simulat", "0123<cmf><cmf>", "E-Parameter value problem"},
+  };
+  for (const Case& c : cases) {
+    Status st;
+    kv::FixedStr<16> name(c.name);
+    kv::KVREPS(run, "cmf", c.allowed, c.root, name, st);
+    EXPECT_EQ(name.trim(), c.want) << c.name;
+    EXPECT_EQ(st.trim(), c.status) << c.name;
+  }
+  EXPECT_NE(take().find("Command file since its name does not end with \".cmf\""),
+            std::string::npos);
+}
+
 }  // namespace
