@@ -40,9 +40,6 @@ struct StartSizes {
 // reports them; ma48_original: the option "ma48 use_original" is set.
 void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, StartSizes& s,
                         Status& st);
-// Reads the statements from the Command-file store; ORIGMA48: the option
-// "ma48 use_original" is set.
-void QGSNZ(Run& run, Text caller, int MA48, bool ORIGMA48, int64_t& MMNZ, int64_t& MMNZ1,
-           int64_t& MMNZ2, Status& st);
+// (QGSNZ, which reads the statements, is in cmdfile/start_sizes.hpp.)
 
 }  // namespace kv

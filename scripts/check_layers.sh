@@ -24,8 +24,6 @@ allowed=(
   "frame/message_engine.cpp startup/unit_table.hpp"
   "frame/strings.cpp startup/install_params.hpp"
   "frame/warning_counter.cpp startup/run_control.hpp"
-  "modules/storage_layout.cpp cmdfile/command_reader.hpp"
-  "modules/storage_layout.cpp cmdfile/statement_words.hpp"
   "startup/open_sequential.cpp hafile/hafile.hpp"
 )
 

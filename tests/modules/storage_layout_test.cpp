@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cmdfile/command_reader.hpp"
+#include "cmdfile/start_sizes.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
