@@ -8,8 +8,8 @@
 //                               four or more characters (restored on reading
 //                               from a table of long words)
 // The records are an array owned by the caller (unit 0) or the records of a
-// direct-access file of 4-character records; QBPTRC and QBGTRC transfer one
-// record of any direct-access file (also the 12-character element file).
+// direct-access file of 4-character records, transferred one record at a
+// time by QBPTRC and QBGTRC (startup/direct_records.hpp).
 #pragma once
 
 #include <vector>
@@ -18,6 +18,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/strings.hpp"
+#include "startup/direct_records.hpp"
 
 namespace kv {
 
@@ -59,9 +60,5 @@ struct TokenStore {
   explicit TokenStore(int capacity = 50) : MMREC(capacity), TKREC(static_cast<size_t>(capacity)) {}
   FixedStr<4>& rec(int n) { return TKREC[static_cast<size_t>(n - 1)]; }
 };
-
-// Record IREC of the direct-access file on IUNIT, all of RECORD's length.
-void QBPTRC(Run& run, int IUNIT, int IREC, Text RECORD, Status& st);
-void QBGTRC(Run& run, int IUNIT, int IREC, MutText RECORD, Status& st);
 
 }  // namespace kv
