@@ -36,8 +36,7 @@ void report(Run& run, int unit, int ios, ReadReport how, Trace& tr, Status& st) 
     }
     st.set(ios == -1 ? "E--END OF FILE DURING READ" : "E--READ ERROR");
   }
-  const std::string msg = st.str();
-  tr.fail(msg);
+  tr.fail();
 }
 
 }  // namespace
@@ -79,6 +78,21 @@ PassState pass_state(Run& run) {
 bool out_of_range(Trace& tr, const char* msg) {
   tr.internal(msg);
   return false;
+}
+
+}  // namespace kv
+
+namespace kv {
+
+void open_for_reading(Run& run, int fln, int rdun, int& lfnord, int rdfsno, Status& st) {
+  if (fln == lfnord) return;
+  // SEAM: reopening a logical file belongs to the model-file layer (QGCFN
+  // then QGCOFL on the read unit); until it is there only the file already
+  // open on the read unit can be read.
+  (void)rdun;
+  (void)rdfsno;
+  Trace tr(run, "QGCOFL", st);
+  tr.internal("E-Reopening of logical files not available");
 }
 
 }  // namespace kv

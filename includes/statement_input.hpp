@@ -44,3 +44,12 @@ PassState pass_state(Run& run);
 bool out_of_range(Trace& tr, const char* msg);
 
 }  // namespace kv
+
+namespace kv {
+
+// Makes logical file fln (version rdfsno) the file open for reading on
+// rdun as a header-array file, unless it is open there already; lfnord is
+// the file open on rdun (0 for none).
+void open_for_reading(Run& run, int fln, int rdun, int& lfnord, int rdfsno, Status& st);
+
+}  // namespace kv

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ class Model : public ::testing::Test {
   static constexpr int kStmt = 81;  // the statement file's unit
 
   void SetUp() override {
+    f = std::make_unique<kvtest::FrameRun>();
     char tmpl[] = "/tmp/includes_test_XXXXXX";
     dir = mkdtemp(tmpl);
     kv::Status st;
@@ -89,8 +91,13 @@ class Model : public ::testing::Test {
     std::filesystem::remove_all(dir);
   }
 
-  kv::Run& run() { return f.run; }
-  std::string take() { return f.take(); }
+  // A fresh run and folder, for the next case of a table.
+  void reset() {
+    TearDown();
+    SetUp();
+  }
+  kv::Run& run() { return f->run; }
+  std::string take() { return f->take(); }
   std::string path(const std::string& n) const { return dir + "/" + n; }
   kv::RVINC5& sets() { return run().mod<kv::RVINC5>(); }
   kv::RVINC1& coefs() { return run().mod<kv::RVINC1>(); }
@@ -189,7 +196,7 @@ class Model : public ::testing::Test {
     return kv::rl_read(run(), kStmt, b) == -1;
   }
 
-  kvtest::FrameRun f;
+  std::unique_ptr<kvtest::FrameRun> f;
   std::string dir;
   std::vector<kv::PayloadOut> recs;
 };

@@ -1,0 +1,608 @@
+// SET statements: record, pass selection, size, place in the element store,
+// names by the set's kind, and the final checks of the store.
+#include "includes/set_statements.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/consistency_checks.hpp"
+#include "frame/conversion.hpp"
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "frame/trace.hpp"
+#include "includes/set_records.hpp"
+#include "includes/statement_input.hpp"
+#include "modules/allocators.hpp"
+#include "modules/argument_sizes.hpp"
+#include "modules/aux_statement.hpp"
+#include "modules/coefficient_copy.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_tables.hpp"
+#include "modules/store_growth.hpp"
+
+namespace kv {
+
+namespace {
+
+bool read_record(Run& run, int unit, SetRecord& r, Trace& tr, Status& st) {
+  std::vector<unsigned char> buf;
+  if (!statement_record(run, unit, buf, ReadReport::Standard, tr, st)) return false;
+  PayloadIn in(buf);
+  FixedStr<1> c;
+  in.take(4);
+  r.setno = in.int4();
+  in.text(r.name, 12);
+  r.szub0 = in.int4();
+  in.text(c, 1);
+  r.type = c[1];
+  in.text(c, 1);
+  r.szst = c[1];
+  in.text(c, 1);
+  r.elst = c[1];
+  r.file = in.int4();
+  in.text(r.header, 4);
+  r.isin = in.int4();
+  r.iein = in.int4();
+  r.szcn = in.int4();
+  r.iscn = in.int4();
+  r.iecn = in.int4();
+  in.text(r.istem, 6);
+  in.text(c, 1);
+  r.setcnd = c[1];
+  r.op1 = in.int4();
+  r.op2 = in.int4();
+  r.iscomp = in.int4();
+  in.text(c, 1);
+  r.post = c[1];
+  if (in.ok()) return true;
+  record_too_short(run, unit, ReadReport::Standard, tr, st);
+  return false;
+}
+
+// The names of set s lie within the element store.
+bool has_names(Run& run, int s) {
+  const auto& t = run.mod<RVINC5>();
+  const auto& el = run.mod<RVINC3>();
+  if (s < 1 || s > t.NUMST) return false;
+  const int n = t.SSZ(s);
+  if (n < 0) return false;
+  if (n == 0) return true;
+  return t.ELAD(s) >= 1 && int64_t{t.ELAD(s)} - 1 + n <= el.MMEL;
+}
+
+// Position within set s of a name equal to nm ignoring case, or 0.
+int find_in(Run& run, int s, const FixedStr<12>& nm) {
+  const auto& t = run.mod<RVINC5>();
+  const auto& el = run.mod<RVINC3>();
+  for (int i = 1; i <= t.SSZ(s); ++i) {
+    if (eq_fixed_nocase(el.STEL(t.ELAD(s) + i - 1), nm)) return i;
+  }
+  return 0;
+}
+
+// Stores nm at position pos of STEL after the position check of code.
+bool store_name(Run& run, int pos, const FixedStr<12>& nm, Text code, Trace& tr, Status& st) {
+  auto& el = run.mod<RVINC3>();
+  TSTLEI(run, pos, el.MMEL, code, st);
+  if (st.error()) {
+    tr.internal();
+    return false;
+  }
+  if (pos < 1) {
+    tr.internal("E-SSZ(SETNO) problem");
+    return false;
+  }
+  el.STEL(pos) = nm;
+  return true;
+}
+
+// The element names of an intertemporal set: the stem, then the number in
+// brackets or alone.
+bool intertemporal_names(Run& run, const SetRecord& r, int setno, int first, int n, Trace& tr,
+                         Status& st) {
+  auto& t = run.mod<RVINC5>();
+  const int L = QBSLL(r.istem);
+  int64_t with_brackets = 1, without = 1;
+  for (int k = 0; k < 10 - L; ++k) with_brackets *= 10;
+  for (int k = 0; k < 12 - L; ++k) without *= 10;
+  bool brackets;
+  if (n <= with_brackets - 1) {
+    brackets = true;
+  } else if (n <= without - 1) {
+    brackets = false;
+  } else {
+    tr.internal("E-ISTEM too long");
+    return false;
+  }
+  QGINCP(run, t.ELAD(setno) + n - 1, run.mod<RVINC3>().MMEL, "MMEL", st);
+  if (st.error()) return false;
+  const int made = run.mod<QGPROGM>().SZWAIV ? n : std::min(n, r.szub0);
+  const std::string stem(r.istem.text().sub(1, L).sv());
+  for (int k = 0; k < made; ++k) {
+    std::string name = stem + (brackets ? "[" : "") + int_text(first + k) + (brackets ? "]" : "");
+    if (!store_name(run, t.ELAD(setno) + k, FixedStr<12>(name), "E 1 101", tr, st)) return false;
+  }
+  return true;
+}
+
+// The names of an equality from an intertemporal set, without brackets:
+// the first "[" and then the first "]" removed.
+FixedStr<12> without_brackets(const FixedStr<12>& nm) {
+  std::string s = nm.str();
+  const size_t a = s.find('[');
+  if (a != std::string::npos) s.erase(a, 1);
+  const size_t b = s.find(']');
+  if (b != std::string::npos) s.erase(b, 1);
+  return FixedStr<12>(s);
+}
+
+// The place of a set whose names are formed now: at the end of the names in
+// use, or before the first later set that has its place, whose names and
+// those of every later placed set move up by the new size.
+bool place_set(Run& run, int setno, int size, Trace& tr, Status& st) {
+  auto& t = run.mod<RVINC5>();
+  auto& el = run.mod<RVINC3>();
+  auto& m = run.mod<QGPROGM>();
+  t.ELAD(setno) = m.TPSTEL + 1;
+  if (size < 0 || int64_t{m.TPSTEL} + size > INT32_MAX) {
+    tr.internal("E-SSZ(SETNO) problem");
+    return false;
+  }
+  m.TPSTEL += size;
+  QGINCP(run, m.TPSTEL, el.MMEL, "MMEL", st);
+  if (st.error()) return false;
+  int k = 0;
+  for (int j = setno + 1; j <= t.NUMST && k == 0; ++j) {
+    if (t.ELAD(j) > 0) k = j;
+  }
+  if (k == 0) return true;
+  t.ELAD(setno) = t.ELAD(k);
+  for (int j = t.NUMST; j >= k; --j) {
+    if (t.ELAD(j) <= 0) continue;
+    const int n = std::max(0, t.SZUB(j));
+    if (int64_t{t.ELAD(j)} - 1 + n + size > el.MMEL) {
+      tr.internal("E-ELAD,SSZ,STELST not consistent");
+      return false;
+    }
+    for (int i = n; i >= 1; --i) el.STEL(t.ELAD(j) + i - 1 + size) = el.STEL(t.ELAD(j) + i - 1);
+    t.ELAD(j) += size;
+  }
+  return true;
+}
+
+// The names of sets with known names lie in set-number order, each block
+// right after the previous one.
+void check_packing(Run& run, Trace& tr) {
+  auto& t = run.mod<RVINC5>();
+  int64_t total = 0;
+  for (int s = 1; s <= t.NUMST; ++s) {
+    if (t.STELST(s) != 'k' || (t.SSZ(s) < 0 && t.ELAD(s) <= 0)) continue;
+    if (t.ELAD(s) != total + 1) {
+      Status ms;
+      KVTOG(run, 't', 0, "\\n \\%\\% For set number %i, ELAD is %i but it should be %r.", "\\x",
+            "\\x", " ", " ", " ", s, t.ELAD(s), static_cast<float>(total + 1), 0.0f, ms);
+      return tr.internal("E-ELAD,SSZ,STELST not consistent");
+    }
+    total += t.SSZ(s) >= 0 ? t.SSZ(s) : t.SZUB(s);
+  }
+}
+
+// The condition set's size from the marks in its subset's map slot, the
+// slot then rewritten as the new set's map.
+bool condition_size(Run& run, const SetRecord& r, int& size, Trace& tr) {
+  auto& t = run.mod<RVINC5>();
+  auto& mp = run.mod<RVINC6>();
+  const int n1 = t.SSZ(r.op1);
+  if (r.op2 < 1 || r.op2 > t.NUMSS || t.SSMPST(r.op2) < 1 ||
+      int64_t{t.SSMPST(r.op2)} - 1 + n1 > mp.DSSMP) {
+    tr.internal("E-Unexpected subset map of the condition");
+    return false;
+  }
+  const int s0 = t.SSMPST(r.op2) - 1;
+  int count = 0;
+  for (int i = 1; i <= n1; ++i) {
+    if (mp.SSMP(s0 + i) == 1) ++count;
+  }
+  int written = 0;
+  for (int i = 1; i <= n1; ++i) {
+    if (mp.SSMP(s0 + i) == 1) mp.SSMP(s0 + ++written) = i;
+  }
+  if (written != count) {
+    tr.internal("E-ELPOS problem");
+    return false;
+  }
+  for (int i = count + 1; i <= n1; ++i) mp.SSMP(s0 + i) = 0;
+  size = count;
+  return true;
+}
+
+}  // namespace
+
+void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, int rdfsno,
+          bool fstpas, bool strict, Status& st) {
+  Trace tr(run, "QGST  ", st);
+  auto& t = run.mod<RVINC5>();
+  auto& el = run.mod<RVINC3>();
+  auto& g = run.mod<RVINC4>();
+  auto& m = run.mod<QGPROGM>();
+  const PassState ps = pass_state(run);
+  const bool qg = eq_fixed(caller, "qg");
+
+  // Reading the statement.
+  SetRecord r;
+  if (qg) {
+    int szcn = 0, iscn = 0, iecn = 0;
+    QGRSTI(run, "qg", unit, setno, szcn, iscn, iecn, st);
+    if (st.error()) return;
+    FixedStr<2> kind;
+    if (!tag_record(run, unit, kind, ReadReport::Standard, tr, st)) return;
+    if (!(kind == "st")) return tr.internal("E-Expected ST");
+  }
+  if (!read_record(run, unit, r, tr, st)) return;
+  if ((r.setcnd != ' ' || r.iscomp != 0) && r.type != 'n' && r.setcnd != '=') {
+    return tr.internal("E-Unexpected ISCOMP/SETCND,TYPE");
+  }
+  if (qg) {
+    if (r.setno != setno) return tr.internal("E-Unexpected N1");
+  } else {
+    setno = r.setno;
+  }
+  if (setno < 1 || setno > t.NUMST) return tr.internal("E-Unexpected N1");
+
+  // Values of the coefficients giving the size and the intertemporal range.
+  int value[3] = {0, 0, 0};
+  const int coef[3] = {r.szcn, r.iscn, r.iecn};
+  if (qg) {
+    const bool on = r.post == 'y' ? ps.postsim2 : ps.prelim;
+    if (on) {
+      ALLICM(run, '?', 3, st);
+      if (st.error()) return;
+      for (int k = 0; k < 3; ++k) {
+        if (coef[k] <= 0) continue;
+        float dummy = 0.0f;
+        SSCTRI(run, coef[k], 1, &dummy, 1, g.ICMEM.data() + k, st);
+        if (st.error()) return;
+      }
+    }
+    for (int k = 0; k < 3; ++k) value[k] = k < g.ICMEM.size() ? g.ICMEM(k + 1) : 0;
+  } else {
+    auto& c = run.mod<RVINC1>();
+    auto& psm = run.mod<PSIMMOD2>();
+    static const char* const bad[3] = {"E-Unexpected CSWKST(SZCN)", "E-Unexpected CSWKST(ISCN)",
+                                       "E-Unexpected CSWKST(IECN)"};
+    for (int k = 0; k < 3; ++k) {
+      if (coef[k] <= 0) continue;
+      if (coef[k] > c.NUMCS) return tr.internal(bad[k]);
+      const bool own = c.CSPOSTSIM(coef[k]) == 'n';
+      const int pos = c.CSPOS(coef[k]);
+      const int cap = own ? g.DICMEM : psm.DICMEMPS;
+      if (pos < 1 || pos > cap) return tr.internal(bad[k]);
+      value[k] = own ? g.ICMEM(pos) : psm.ICMEMPS(pos);
+    }
+  }
+  const int oldsize = t.SSZ(setno);
+
+  // Pass selection.
+  if (r.post == 'n') {
+    if (!fstpas && !ps.prelim) return;
+  } else if (r.post == 'y') {
+    if (!ps.postsim2) return;
+  }
+  if (fstpas && ps.argsizes) return;
+  if (r.szub0 != t.SZUB(setno)) {
+    Status ms;
+    KVTO2(run, "SZUB0=%i, SZUB(SETNO)=%i", "\\x", " ", " ", r.szub0, t.SZUB(setno), ms);
+    return tr.internal("E-SZUB0 problem");
+  }
+  KVTO1(run, "Set '%t'", r.name, 0, st);
+  if (st.error()) return;
+
+  // Operands: sets of the tables; those whose names are compared must have
+  // names in the store.
+  const bool op_set = r.setcnd == 'c' || r.setcnd == 'u' || r.setcnd == 'i' || r.setcnd == '=' ||
+                      r.setcnd == 'p' || r.iscomp != 0;
+  if (op_set && (r.op1 < 1 || r.op1 > t.NUMST || t.SSZ(r.op1) < 0)) {
+    return tr.internal("E-Unexpected operand set");
+  }
+  const bool two = r.setcnd == 'c' || r.setcnd == 'u' || r.setcnd == 'i' || r.setcnd == 'p';
+  if (two && (r.op2 < 1 || r.op2 > t.NUMST || t.SSZ(r.op2) < 0)) {
+    return tr.internal("E-Unexpected operand set");
+  }
+  const bool named = r.elst == 'C' || r.elst == 'U' || r.elst == 'I' || r.elst == 'p' ||
+                     r.elst == 'F' || r.elst == '=' || r.setcnd == 'u' || r.setcnd == 'i';
+  if (named && (!has_names(run, r.op1) || (two && !has_names(run, r.op2)))) {
+    return tr.internal("E-Operand set without element names");
+  }
+
+  // Size, first part.
+  int64_t size = t.SSZ(setno);
+  int first = 0, last = 0;
+  int count = 0;  // names at the header of a set read from a file
+  if (r.setcnd == 'c') {
+    size = int64_t{t.SSZ(r.op1)} - t.SSZ(r.op2);
+  } else if (r.setcnd == 'r') {
+    if (r.isin < 1 || r.isin > t.NUMST || t.SSZ(r.isin) < 0 || !has_names(run, r.isin)) {
+      return tr.internal("E-Unexpected set ranked");
+    }
+    size = t.SSZ(r.isin);
+  } else if (r.setcnd == 'p') {
+    size = int64_t{t.SSZ(r.op2)} * t.SSZ(r.op1);
+  } else if (r.setcnd == ' ') {
+    if (r.iscomp != 0) {
+      int n = 0;
+      if (!condition_size(run, r, n, tr)) return;
+      size = n;
+      auto& pp = run.mod<QGPASS>();
+      pp.TPSSMP += (m.RTMPSZ && (ps.prelim || ps.postsim2)) ? n : r.szub0;
+    } else if (r.type == 'n' && r.szst == 'f') {
+      size = r.szub0;
+    } else if (r.type == 'n' && r.szst == 'c') {
+      if (r.szcn < 1) return tr.internal("E-Unexpected SZCN");
+      size = value[0];
+    } else if (r.type == 'i' && r.elst == 'f') {
+      size = r.szub0;
+    } else if (r.type == 'i' && r.elst == 'i') {
+      first = r.isin + (r.iscn > 0 ? value[1] : 0);
+      last = r.iein + (r.iecn > 0 ? value[2] : 0);
+      size = std::max<int64_t>(0, int64_t{last} - first + 1);
+      if (r.szst == 'f' && size != r.szub0) {
+        return tr.internal("E-Size and Max size expected equal");
+      }
+    } else if (r.type == 'n' && r.szst == 'e') {
+      // From the names at the header, below.
+    } else {
+      return tr.internal("E-Unexpected TYPE, SZST and/or ELST");
+    }
+  }
+  if (r.type == 'n' && r.elst == 'r') {
+    set_names_count(run, r, rdun, lfnord, rdfsno, count, tr, st);
+    if (st.error()) return;
+    if (r.szst == 'e') size = t.SSZ(setno);
+  }
+
+  // Size, second part.
+  if (r.setcnd == 'u') {
+    size = t.SSZ(r.op1);
+    for (int i = 1; i <= t.SSZ(r.op2); ++i) {
+      const FixedStr<12>& nm = el.STEL(t.ELAD(r.op2) + i - 1);
+      if (find_in(run, r.op1, nm) > 0) {
+        if (r.iscn == -112) {
+          KVTOG(run, 't', 0, "\\n \\%\\% Union is not disjoint since element \"%t\"",
+                "\\n   is in both of the sets whose union is %t.", "\\x", nm, "being formed", " ",
+                0, 0, 0.0f, 0.0f, st);
+          if (st.error()) return;
+          return tr.fail("E-Sets not disjoint");
+        }
+        continue;
+      }
+      ++size;
+    }
+  } else if (r.setcnd == 'i') {
+    size = 0;
+    for (int i = 1; i <= t.SSZ(r.op1); ++i) {
+      if (find_in(run, r.op2, el.STEL(t.ELAD(r.op1) + i - 1)) > 0) ++size;
+    }
+  } else if (r.setcnd == '=') {
+    size = t.SSZ(r.op1);
+    const char to = t.STTP(setno), from = t.STTP(r.op1);
+    if (to != from) {
+      Status ms;
+      if (to == 'i' && from == 'n') {
+        KVTO(run, "  [Converting non-intertemporal set to intertemporal]", ms);
+      } else if (to == 'n' && from == 'i') {
+        KVTO(run, "  [Converting intertemporal set to non-intertemporal]", ms);
+      } else {
+        return tr.internal("E-Unexpected STTP combination in Set Equality case");
+      }
+      if (ms.error()) return tr.internal("E-Unexpected STTP combination in Set Equality case");
+    }
+  }
+  // A size from a coefficient below zero, and one that no element
+  // position can hold.
+  const bool formed = std::string_view("riCUIpF=R").find(r.elst) != std::string_view::npos;
+  if (size < 0 && !formed) {
+    KVTO1(run, "\\n Error in specifying size of set '%t'.", r.name, 0, st);
+    if (st.error()) return;
+    KVTO1(run, " Specified size %i is negative.", " ",
+          static_cast<int>(std::max<int64_t>(size, INT32_MIN)), st);
+    if (st.error()) return;
+    return tr.fail("E-Unexpected set size");
+  }
+  if (size > INT32_MAX - int64_t{m.TPSTEL} || size < INT32_MIN) {
+    KVTO1(run, "\\n Error in specifying size of set '%t'.", r.name, 0, st);
+    if (st.error()) return;
+    KVTO2(run, " Specified size %i exceeds maximum size %i.", "\\x", " ", " ",
+          static_cast<int>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)), INT32_MAX - m.TPSTEL,
+          st);
+    if (st.error()) return;
+    return tr.fail("E-Unexpected set size");
+  }
+  t.SSZ(setno) = static_cast<int>(size);
+  const int n = t.SSZ(setno);
+
+  // Place of the names in the element store.
+  if ((ps.prelim || ps.postsim2) && m.RTELPL && (ps.prelim || (oldsize == -1 && ps.postsim2)) &&
+      formed) {
+    if (!place_set(run, setno, n, tr, st)) return;
+  }
+
+  // Intertemporal names.
+  if (r.type == 'i' && r.elst == 'i') {
+    if (!intertemporal_names(run, r, setno, first, n, tr, st)) return;
+  }
+  t.STIST(setno) = (r.type == 'i' && r.elst == 'i') ? first : 0;
+
+  // Names by the kind of the set.
+  const int at = t.ELAD(setno);
+  auto room = [&]() {
+    QGINCP(run, at + n - 1, el.MMEL, "MMEL", st);
+    return !st.error();
+  };
+  // Stores the names of op1 for which keep(name) holds and counts them;
+  // never beyond the set's own block.
+  auto select = [&](int from, auto keep, int stored_before, Text code, int& stored) {
+    stored = stored_before;
+    for (int i = 1; i <= t.SSZ(from); ++i) {
+      const FixedStr<12> nm = el.STEL(t.ELAD(from) + i - 1);
+      if (!keep(nm)) continue;
+      if (stored < n && !store_name(run, at + stored, nm, code, tr, st)) return false;
+      ++stored;
+    }
+    return true;
+  };
+  auto all = [](const FixedStr<12>&) { return true; };
+  auto in_op2 = [&](const FixedStr<12>& nm) { return find_in(run, r.op2, nm) > 0; };
+  auto not_in = [&](int s) {
+    return [&run, s](const FixedStr<12>& nm) { return find_in(run, s, nm) == 0; };
+  };
+  auto count_check = [&](int stored, Text code) {
+    TSTEQI(run, stored, n, code, st);
+    if (st.error()) {
+      tr.fail();
+      return false;
+    }
+    return true;
+  };
+  int stored = 0;
+  switch (r.elst) {
+    case 'r':
+      set_names_read(run, r, rdun, count, strict, tr, st);
+      if (st.error()) return;
+      break;
+    case 'C':
+      if (r.setcnd != 'c') return tr.internal("E-Expect ISCOMP true");
+      if (!room() || !select(r.op1, not_in(r.op2), 0, "E 1 101", stored)) return;
+      if (!count_check(stored, "E 1 240")) return;
+      break;
+    case 'U':
+      if (!room() || !select(r.op1, all, 0, "E 1 102", stored)) return;
+      if (!select(r.op2, not_in(r.op1), stored, "E 1 103", stored)) return;
+      if (!count_check(stored, "E 1 340")) return;
+      break;
+    case 'I':
+      if (!room() || !select(r.op1, in_op2, 0, "E 1 104", stored)) return;
+      if (!count_check(stored, "E 1 440")) return;
+      break;
+    case '=': {
+      const bool strip = t.STTP(setno) == 'n' && t.STTP(r.op1) == 'i' && t.SSZ(r.op1) > 0 &&
+                         el.STEL(t.ELAD(r.op1)).str().find('[') != std::string::npos;
+      if (strip) {
+        if (int64_t{at} - 1 + n > el.MMEL || at < 1) return tr.internal("E-SSZ(SETNO) problem");
+        for (int i = 1; i <= n; ++i) {
+          el.STEL(at + i - 1) = without_brackets(el.STEL(t.ELAD(r.op1) + i - 1));
+        }
+      } else if (!room() || !select(r.op1, all, 0, "E 1 106", stored)) {
+        return;
+      }
+      break;
+    }
+    case 'p': {
+      if (!room()) return;
+      bool ok = false;
+      FixedStr<12> n1, n2;
+      int i1 = 0, i2 = 0;
+      QGELPR(run, 0, t.STNM(r.op1), t.STNM(r.op2), t.ELAD(r.op1), t.ELAD(r.op2), at, t.SSZ(r.op1),
+             t.SSZ(r.op2), ok, n1, n2, i1, i2, st);
+      if (st.error()) return;
+      if (!ok) {
+        KVTOG(run, 't', 0, " Unable to allocate names for elements of Set product.",
+              "\\n [Problem occurs with element \"%t\" (number %i) of first",
+              "\\n   set, and element \"%t\" (number %i) of second set.]", n1, n2, " ", i1, i2,
+              0.0f, 0.0f, st);
+        if (st.error()) return;
+        return tr.fail("E-Product not set up");
+      }
+      break;
+    }
+    case 'F': {
+      if (r.iscomp == 0) return tr.internal("E-Expect SETCND");
+      const int s0 = t.SSMPST(r.op2) - 1;
+      auto& mp = run.mod<RVINC6>();
+      int next = 0;
+      for (int i = 1; i <= t.SSZ(r.op1); ++i) {
+        const int p = mp.SSMP(s0 + i);
+        if (p <= 0) continue;
+        if (p > t.SSZ(r.op1) || next >= n) return tr.internal("E-ELPOS problem");
+        QGINCP(run, at + next, el.MMEL, "MMEL", st);
+        if (st.error()) return;
+        if (!store_name(run, at + next, el.STEL(t.ELAD(r.op1) + p - 1), "E 1 105", tr, st)) return;
+        ++next;
+      }
+      break;
+    }
+    case 'R': {
+      QGINCP(run, at + n, el.MMEL, "MMEL", st);
+      if (st.error()) return;
+      if (r.iein == 0) return tr.internal("E-Unexpected IEIN value for ranked set");
+      const float* values = nullptr;
+      std::vector<float> copy;
+      auto& c = run.mod<RVINC1>();
+      if (r.iein > 0) {
+        if (r.iein > c.NUMCS) return tr.internal("E - csno out of range");
+        if (qg) {
+          ALLRCM(run, '?', std::max(n, 1), st);
+          if (st.error()) return;
+          SSCTRI(run, r.iein, g.DRCMEM, g.RCMEM.data(), g.DICMEM, g.ICMEM.data(), st);
+          if (st.error()) return;
+          values = g.RCMEM.data();
+        } else {
+          const int pos = c.CSPOS(r.iein);
+          const RArray* mem = ps.prelim     ? &g.RCMEM
+                              : ps.postsim2 ? &run.mod<PSIMMOD2>().RCMEMPS
+                                            : nullptr;
+          if (mem != nullptr) {
+            if (pos < 1 || int64_t{pos} - 1 + n > mem->size()) {
+              return tr.internal("E-Unexpected CSPOS of ranked values");
+            }
+            values = mem->data() + (pos - 1);
+          }
+        }
+      } else {
+        const int v = -r.iein;
+        auto& res = run.mod<SIMRES0>().SIMRES;
+        if (v > c.NUMVC || c.VCWKST(v) < 1 || int64_t{c.VCWKST(v)} - 1 + n > res.size()) {
+          return tr.internal("E-Unexpected VCWKST of ranked values");
+        }
+        values = res.data() + (c.VCWKST(v) - 1);
+      }
+      int decreasing = 0;
+      if (r.istem == "d") {
+        decreasing = 1;
+      } else if (!(r.istem == "u")) {
+        return tr.internal("E-Unexpected ISTEM value for Set Ranked:" + r.istem.str());
+      }
+      if (values != nullptr) {
+        QGSTRNK(run, n, decreasing, t.ELAD(r.isin), at, values, st);
+        if (st.error()) return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+
+  // Final checks.
+  if (m.SZWAIV || n <= r.szub0) {
+    if (at > 0) {
+      QGINCP(run, at, el.MMEL, "MMEL", st);
+      if (st.error()) return;
+    }
+    KVTO1(run, "  [Set has size %i.]", " ", n, st);
+    if (st.error()) return;
+    check_packing(run, tr);
+    if (st.error()) return;
+    t.SZUB(setno) = n;
+    return;
+  }
+  KVTO1(run, "\\n Error in specifying size of set '%t'.", r.name, 0, st);
+  if (st.error()) return;
+  KVTO2(run, " Specified size %i exceeds maximum size %i.", "\\x", " ", " ", n, r.szub0, st);
+  if (st.error()) return;
+  tr.fail("E-Unexpected set size");
+}
+
+}  // namespace kv
