@@ -9,24 +9,12 @@
 #include <string>
 
 #include "core/edit_format.hpp"
+#include "frame/fp_flags.hpp"
 #include "frame/messages.hpp"
 
 namespace kv {
 
 namespace {
-
-// Keeps the processor's floating-point exception flags as they were on
-// entry, so that a conversion never charges a flag to the run.
-class KeepFpFlags {
- public:
-  KeepFpFlags() { fegetexceptflag(&saved_, FE_ALL_EXCEPT); }
-  ~KeepFpFlags() { fesetexceptflag(&saved_, FE_ALL_EXCEPT); }
-  KeepFpFlags(const KeepFpFlags&) = delete;
-  KeepFpFlags& operator=(const KeepFpFlags&) = delete;
-
- private:
-  fexcept_t saved_;
-};
 
 void fail(Run& run, Status& st, const char* msg, Text name, bool banner) {
   st.set(msg);

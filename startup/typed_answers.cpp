@@ -28,6 +28,18 @@ char swap_case(char c) {
   return k <= 26 ? kAlphabet[k + 26 - 1] : kAlphabet[k - 26 - 1];
 }
 
+// True when the digits (with an optional "-") stand for a 4-byte integer.
+bool fits_int(const std::string& t) {
+  size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+  long long v = 0;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return true;  // not digits: left to the caller's test
+    v = v * 10 + (t[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  return (!t.empty() && t[0] == '-') || v <= 2147483647LL;
+}
+
 bool recovery_mode(Run& run, Status& st) {
   bool r = true;
   KVREC(run, r, st);
@@ -229,7 +241,8 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
             int ok = 0;
             KVCTIP(run, Text(item.substr(0, star)), ok, repeat, st);
             if (st.error()) return PERET(run, "KVINI2");
-            if (ok == 0) {
+            // A count beyond the range of an integer is no count.
+            if (ok == 0 || !fits_int(item.substr(0, star))) {
               msg = "Expecting a (positive) integer.";
               errpos = ws;
               break;
@@ -240,6 +253,10 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
           int ok = 0, v = 0;
           KVCTAI(run, Text(vtext), ok, v, st);
           if (st.error()) return PERET(run, "KVINI2");
+          // A number beyond the range of an integer is refused, never
+          // taken as the nearest one; the smallest integer is read exactly.
+          if (ok == 1 && !fits_int(vtext)) ok = 0;
+          if (ok == 1 && vtext == "-2147483648") v = INT32_MIN;
           if (ok == 0) {
             msg = "Expecting an integer.";
             errpos = vpos;
