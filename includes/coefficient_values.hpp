@@ -1,0 +1,67 @@
+// The coefficient-values files (CVL, SLC, UDC, AVC and the temporary UDC
+// file): the model's set, subset and coefficient tables and the values of
+// its coefficients, one header-array file per kind (QGWACV); and the writer
+// of one coefficient or variable to a header-array or text file, the
+// terminal or the Display file (QGWCVV).
+#pragma once
+
+#include <cstdint>
+
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv {
+
+// Which groups of table headers a call writes.
+enum class CvlGroups {
+  All,       // "all": version, sets and subsets, coefficient tables, values
+  NotSets,   // "notstss": all but the set and subset headers
+  JustSets,  // "juststss": only the set and subset headers
+  None,      // "none": values only
+};
+// Which file a call writes.
+enum class CvlFile { Slc, UdcTemporary, Udc, Avc, Top };
+
+// The main program's cells that QGWACV reads and sets.
+struct QGCVLM {
+  int SLCUN = 0;         // unit of the SLC file, or of the CVL file in a run without a simulation
+  bool SLCOPEN = false;  // the SLC file is open and not complete
+  int SLCDONE = 0;       // 1 once QGWACV has completed and closed the SLC file
+  int POSTSIMPASS = 0;   // the current post-simulation pass (0 none, 1, 2, 3)
+  bool DOPOSTSIM1 = false;  // post-simulation pass 1 will be run
+  bool DOPOSTSIM3 = false;  // post-simulation pass 3 will be run
+  int SHCIRUN = 0;          // nothing goes to the SLC file while set
+  int NSSMPUSED = 0;        // places of SSMP in use
+  bool CVLOPEN = false;     // the CVL file is open and not complete (cleared when QGWACV closes it)
+};
+
+// The arguments of one QGWACV call beyond the module state.
+struct CoefficientValuesCall {
+  FixedStr<2> CALLER{"qg"};
+  int UDCUN = 0;
+  FixedStr<512> UDCNAME;  // the UDC file's name
+  int AVCUN = 0;
+  int SOLUTION = 1;         // current multi-step solution (1..3)
+  int NUCS = 0;             // the model's own coefficients (from "NUCS")
+  bool ECHO1 = false;       // announcements
+  bool INITIALPASS = true;  // the pass just done is the initial-values pass
+  int NUMCP = 0;            // complementarities
+  bool CVLWANTED = false;   // a CVL file is wanted
+  bool SYSCOEFFS = false;   // system-initiated coefficients are written too
+};
+
+void QGWACV(Run& run, CvlGroups groups, CvlFile file, const CoefficientValuesCall& call,
+            Status& st);
+// The same with the original's codes ("all", "notstss", "juststss", "none";
+// "slc", "udctmp", "udc", "avc", "top"), compared exactly apart from
+// trailing blanks; another code is an internal error.
+void QGWACV(Run& run, Text stssact, Text acttp, const CoefficientValuesCall& call, Status& st);
+
+// caller "qg" or "rv"; kind "cs" or "vc"; longname blank: the default long
+// name, "%none%": a blank one. wrcmnt: comment lines before a real array
+// on a text file or the terminal; wrasrl: an integer coefficient as reals.
+void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit, Text header,
+            Text longname, int wrcmnt, int wrasrl, Status& st);
+
+}  // namespace kv
