@@ -9,12 +9,13 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/program_state.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/allocators.hpp"
+#include "modules/coefficient_copy.hpp"
 #include "modules/coefficient_memory.hpp"
-#include "modules/model_procedures.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
@@ -75,7 +76,7 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
     if (number < 1 || number > m1.NUMVC) return tr.internal("E - vcno out of range");
     name = m1.VCNAM(number);
     const char stat = m1.VCSTAT(number);
-    const int pass = run.mod<QGCVLM>().POSTSIMPASS;
+    const int pass = run.mod<QGPROGM>().POSTSIMPASS;
     if (stat != 'b' && stat != 'c') {
       KVTO1(run, " Variable %t number %i is not in condensed model", name, number, st);
       writable = false;
@@ -411,7 +412,7 @@ void QGWACV(Run& run, CvlGroups groups, CvlFile file, const CoefficientValuesCal
   QGCVLM& cv = run.mod<QGCVLM>();
   const RVINC1& m1 = run.mod<RVINC1>();
   const bool headers = file != CvlFile::UdcTemporary && groups != CvlGroups::None;
-  const int post = cv.POSTSIMPASS;
+  const int post = run.mod<QGPROGM>().POSTSIMPASS;
 
   // The unit.
   int unit = 0;

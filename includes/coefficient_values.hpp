@@ -28,7 +28,6 @@ struct QGCVLM {
   int SLCUN = 0;         // unit of the SLC file, or of the CVL file in a run without a simulation
   bool SLCOPEN = false;  // the SLC file is open and not complete
   int SLCDONE = 0;       // 1 once QGWACV has completed and closed the SLC file
-  int POSTSIMPASS = 0;   // the current post-simulation pass (0 none, 1, 2, 3)
   bool DOPOSTSIM1 = false;  // post-simulation pass 1 will be run
   bool DOPOSTSIM3 = false;  // post-simulation pass 3 will be run
   int SHCIRUN = 0;          // nothing goes to the SLC file while set

@@ -242,8 +242,7 @@ void read_bookkeeping(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status&
     s.logswitched = false;
     if (st.error()) return;
   }
-  if (s.TERMRD && s.FLFORM == 't' && run.mod<QGPASS>().PRELIM && s.filled)
-    keep_typed(run, call, s, st);
+  if (s.TERMRD && s.FLFORM == 't' && prelim_pass(run) && s.filled) keep_typed(run, call, s, st);
 }
 
 void later_step_read(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {

@@ -15,11 +15,12 @@
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "hafile/ha_payload.hpp"
+#include "includes/statement_input.hpp"
 #include "includes/statement_roads.hpp"
 #include "modules/allocators.hpp"
 #include "modules/argument_sizes.hpp"
+#include "modules/coefficient_copy.hpp"
 #include "modules/coefficient_memory.hpp"
-#include "modules/model_procedures.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
@@ -29,8 +30,8 @@
 
 namespace kv {
 
-bool statement_runs(const StatementRule& r, const StatementCall& call, bool prelim) {
-  const bool post = call.POSTSIM[0] || call.POSTSIM[1] || call.POSTSIM[2];
+bool statement_runs(const StatementRule& r, const StatementCall& call, bool prelim, int postsim) {
+  const bool post = postsim >= 1 && postsim <= 3;
   bool doit = false;
   switch (r.kind) {
     case StatementKind::Read:
@@ -47,14 +48,14 @@ bool statement_runs(const StatementRule& r, const StatementCall& call, bool prel
       break;
     case StatementKind::Write:
       if (r.UPDMOD == 0)
-        doit = r.CSTP == 'S' ? (call.SUBNO2 == 1 && call.FIRSTP) || call.POSTSIM[2] : r.DOIG == 'y';
+        doit = r.CSTP == 'S' ? (call.SUBNO2 == 1 && call.FIRSTP) || postsim == 3 : r.DOIG == 'y';
       else
         doit = r.CSPOSTSIM == 'n' && call.DOWR;
       break;
   }
-  if (prelim || call.POSTSIM[0] || call.POSTSIM[1]) {
+  if (prelim || postsim == 1 || postsim == 2) {
     doit = false;
-    if (r.kind == StatementKind::Write && r.FLNO == -1 && (prelim || call.POSTSIM[1]))
+    if (r.kind == StatementKind::Write && r.FLNO == -1 && (prelim || postsim == 2))
       doit = r.DOIG == 'y';
   }
   return doit;
@@ -63,6 +64,8 @@ bool statement_runs(const StatementRule& r, const StatementCall& call, bool prel
 namespace scrs {
 
 bool is_variable(const Stmt& s) { return s.ISVAR != 0 || s.NEGCS; }
+
+bool prelim_pass(Run& run) { return run.mod<QGPROGM>().ALLOCATION != 0; }
 
 bool fix_value_area(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   const bool real = s.CSTP == 'r';
@@ -126,21 +129,12 @@ void bad_record(Run& run, Text field, int value, Trace& tr) {
 }
 
 // Reads one record of the statement file; false after the report.
-bool read_record(Run& run, int unit, std::vector<unsigned char>& buf, bool eof_report, Trace& tr,
-                 Status& st) {
-  const int ios = rl_read(run, unit, buf);
-  if (ios == 0) return true;
-  if (ios == kIosEof && eof_report)
-    KVEOFE(run, unit, st);
-  else
-    KVRERR(run, unit, ios == kIosEof ? kIosTruncated : ios, st);
-  tr.fail(st.text());
-  return false;
+bool read_record(Run& run, int unit, std::vector<unsigned char>& buf, Trace& tr, Status& st) {
+  return statement_record(run, unit, buf, ReadReport::Standard, tr, st);
 }
 bool short_record(Run& run, int unit, const PayloadIn& in, Trace& tr, Status& st) {
   if (in.ok()) return false;
-  KVRERR(run, unit, kIosRecordShort, st);
-  tr.fail(st.text());
+  record_too_short(run, unit, ReadReport::Standard, tr, st);
   return true;
 }
 char one(PayloadIn& in) {
@@ -152,7 +146,7 @@ char one(PayloadIn& in) {
 bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   const int u = call.STMTUN;
   std::vector<unsigned char> buf;
-  if (!read_record(run, u, buf, true, tr, st)) return false;
+  if (!read_record(run, u, buf, tr, st)) return false;
   {
     PayloadIn in(buf);
     in.take(4);  // TFILPB, not tested
@@ -166,7 +160,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
   if (s.IGTYPE == "wm") {
     s.MAPWR = true;
     s.IGTYPE = "wr";
-    if (!read_record(run, u, buf, true, tr, st)) return false;
+    if (!read_record(run, u, buf, tr, st)) return false;
     PayloadIn in(buf);
     in.take(4);
     s.WMKIND = one(in);
@@ -189,7 +183,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
     return false;
   }
   // The data record.
-  if (!read_record(run, u, buf, false, tr, st)) return false;
+  if (!read_record(run, u, buf, tr, st)) return false;
   {
     PayloadIn in(buf);
     in.take(4);
@@ -237,7 +231,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
       bad_record(run, "the length of the long name", s.LNGLEN, tr);
       return false;
     }
-    if (!read_record(run, u, buf, false, tr, st)) return false;
+    if (!read_record(run, u, buf, tr, st)) return false;
     PayloadIn in(buf);
     in.take(4);
     FixedStr<70> ln;
@@ -259,7 +253,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
   s.NMPSK = 0;
   if (s.ACTP == 's') return true;
   if (s.ACTP == 'c') {
-    if (!read_record(run, u, buf, false, tr, st)) return false;
+    if (!read_record(run, u, buf, tr, st)) return false;
     PayloadIn in(buf);
     in.take(4);
     for (int i = 0; i < s.NARGS; ++i) s.IEINT[i] = in.int4();
@@ -270,7 +264,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
     tr.internal("E-Unexpected ACTP");
     return false;
   }
-  if (!read_record(run, u, buf, false, tr, st)) return false;
+  if (!read_record(run, u, buf, tr, st)) return false;
   PayloadIn in(buf);
   in.take(4);
   for (int i = 0; i < s.NARGS; ++i) s.IEINT[i] = in.int4();
@@ -349,10 +343,10 @@ bool runs_now(Run& run, StatementCall& call, const Stmt& s, Trace& tr) {
     }
     r.CSPOSTSIM = m1.CSPOSTSIM(s.CSNO);
   }
-  return statement_runs(r, call, run.mod<QGPASS>().PRELIM);
+  return statement_runs(r, call, prelim_pass(run), run.mod<QGPROGM>().POSTSIMPASS);
 }
 
-bool post(const StatementCall& c, int k) { return c.POSTSIM[k - 1]; }
+bool post(Run& run, int k) { return run.mod<QGPROGM>().POSTSIMPASS == k; }
 
 // Step 16: the memory holds the coefficient.
 bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
@@ -366,7 +360,7 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   }
   const RVINC1& m1 = run.mod<RVINC1>();
   RVINC4& m4 = run.mod<RVINC4>();
-  const bool prelim = run.mod<QGPASS>().PRELIM;
+  const bool prelim = prelim_pass(run);
   if (s.CSNO >= 1) {
     QGCVSIZ(run, is_variable(s) ? "vc" : "cs", s.CSNO, s.CSSIZE, st);
     if (st.error()) return false;
@@ -387,7 +381,7 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   };
   if (s.CSNO >= 1 && s.UPDMOD == 0 && (s.WRITE || s.DISPLAY || (s.READ && s.ACTP != 's'))) {
     if (is_variable(s)) {
-      if (post(call, 3)) {
+      if (post(run, 3)) {
         const SIMRES0& r = run.mod<SIMRES0>();
         const int64_t p0 = s.CSNO <= m1.VCWKST.size() ? m1.VCWKST(s.CSNO) : 0;
         if (p0 < 1 || p0 + s.CSSIZE - 1 > r.SIMRES.size() || s.CSSIZE > m4.RCMEM.size()) {
@@ -397,7 +391,7 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
         for (int64_t l = 0; l < s.CSSIZE; ++l) m4.RCMEM.flat(l) = r.SIMRES(p0 + l);
         s.copied_in = true;
       }
-    } else if (m1.CSPOSTSIM(s.CSNO) != 'y' || post(call, 2) || post(call, 3)) {
+    } else if (m1.CSPOSTSIM(s.CSNO) != 'y' || post(run, 2) || post(run, 3)) {
       if (!ensure_both()) return false;
       SSCTRI(run, s.CSNO, m4.DRCMEM, m4.RCMEM.data(), m4.DICMEM, m4.ICMEM.data(), st);
       if (st.error()) return false;
@@ -407,12 +401,12 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   auto updated_copy = [&] {
     ALLUCM(run, '?', static_cast<int>(std::max<int64_t>(s.CSSIZE, 1)), st);
     if (st.error()) return false;
-    RVINC7& m7 = run.mod<RVINC7>();
-    SSCTU(run, s.CSNO, m7.DUCMEM, m7.UCMEM.data(), st);
-    return !st.error();
+    // The models keep no updated values of their own (SSCTU is empty in
+    // both): the updated memory stays as the simulation left it.
+    return true;
   };
   if (s.READ && s.CSNO >= 1 && s.UPDFLG == 'y' && s.UPDMOD == 0 && m1.CSPOSTSIM(s.CSNO) == 'n' &&
-      !prelim && !call.FIRSTP && !post(call, 2) && !post(call, 3)) {
+      !prelim && !call.FIRSTP && !post(run, 2) && !post(run, 3)) {
     if (!updated_copy()) return false;
   }
   if (s.WRITE && s.UPDMOD != 0 && s.CSNO >= 1 && m1.CSPOSTSIM(s.CSNO) == 'n') {
@@ -467,7 +461,7 @@ bool rv_positions(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   RVINC1& m1 = run.mod<RVINC1>();
   const RVINC5& m5 = run.mod<RVINC5>();
   QGPASS& ps = run.mod<QGPASS>();
-  const bool prelim = ps.PRELIM;
+  const bool prelim = prelim_pass(run);
   if (s.CSNO > m1.CSPOS.size() || s.CSNO > m1.NUMCS) {
     bad_record(run, "the coefficient number", s.CSNO, tr);
     return false;
@@ -484,7 +478,7 @@ bool rv_positions(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
     s.VALPOS = m1.CSPOS(s.CSNO);
     return true;
   }
-  if (!(prelim || post(call, 2))) return true;
+  if (!(prelim || post(run, 2))) return true;
   if (s.CSOW != 0) {
     tr.internal("E-CSOW/CSWKST problem");
     return false;
@@ -670,7 +664,7 @@ void one_statement(Run& run, StatementCall& call, Trace& tr, Status& st) {
   if (qg && !memory_setup(run, call, s, tr, st)) return;
   if (!work_arrays(run, s, tr, st)) return;
   if (s.CSNO >= 1 && !qg && !rv_positions(run, call, s, tr, st)) return;
-  if (s.READ && !run.mod<QGPASS>().PRELIM && !post(call, 1) && !post(call, 2) && !post(call, 3) &&
+  if (s.READ && !prelim_pass(run) && !post(run, 1) && !post(run, 2) && !post(run, 3) &&
       !call.FIRSTP && !call.UCSHM) {
     if (!argument_tables(run, s, tr)) return;
     later_step_read(run, call, s, tr, st);
@@ -678,7 +672,7 @@ void one_statement(Run& run, StatementCall& call, Trace& tr, Status& st) {
     return;
   }
   if (!file_form(run, call, s, tr, st)) return;
-  if (s.WRITE && (call.SUBNO2 != 1 || !call.FIRSTP) && s.UPDMOD == 0 && !post(call, 3) &&
+  if (s.WRITE && (call.SUBNO2 != 1 || !call.FIRSTP) && s.UPDMOD == 0 && !post(run, 3) &&
       !to_terminal(s))
     return;
   if (!argument_tables(run, s, tr)) return;

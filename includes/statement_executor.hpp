@@ -63,10 +63,10 @@ struct StatementCall {
   bool ISWR = false;         // 66 out: the statement just read is a WRITE
   int WRIGNO = 0;            // 67 out: its action number
 
-  // Pass state of the main program beyond QGPASS (the preliminary pass,
-  // the argument sizes flag, the used places of RCMEM and ICMEM) and the
-  // run's check-on-read setting, which the executor reads itself.
-  bool POSTSIM[3] = {};  // post-simulation passes 1, 2, 3
+  // Pass state of the main program beyond what the executor reads itself
+  // (the preliminary pass and the post-simulation pass from QGPROGM, the
+  // argument sizes flag and the used places of RCMEM and ICMEM from QGPASS,
+  // the run's check-on-read setting from its options).
   int RDTUN = 0;         // RDT file of terminal READs
   int RVUSEDPS[2] = {};  // caller "rv": used places of RCMEMPS, ICMEMPS
 };
@@ -74,7 +74,8 @@ struct StatementCall {
 void QGSCRS(Run& run, StatementCall& call, Status& st);
 
 // Whether a statement runs on the current pass, from its records and the
-// pass state (prelim: the preliminary pass is under way).
+// pass state (prelim: the preliminary pass is under way; postsim: the
+// post-simulation pass, 0 none, 1, 2 or 3).
 enum class StatementKind { Read, Write, Display };
 struct StatementRule {
   StatementKind kind = StatementKind::Read;
@@ -86,6 +87,6 @@ struct StatementRule {
   char DOIG = 'y';       // this pass's entry of the action list
   char CSPOSTSIM = 'n';  // the coefficient belongs to the post-simulation part
 };
-bool statement_runs(const StatementRule& r, const StatementCall& call, bool prelim);
+bool statement_runs(const StatementRule& r, const StatementCall& call, bool prelim, int postsim);
 
 }  // namespace kv

@@ -91,6 +91,7 @@ struct Stmt {
 
 // The pieces of the frame the roads share.
 bool is_variable(const Stmt& s);
+bool prelim_pass(Run& run);
 // Whether the statement's file road writes to the terminal.
 inline bool to_terminal(const Stmt& s) { return s.FLFORM == 't' && s.TXUNIT == 0; }
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/record_layer.hpp"
+#include "frame/program_state.hpp"
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/statement_executor.hpp"
-#include "frame/program_state.hpp"
 #include "modules/argument_sizes.hpp"
 #include "tests/output/model_fixture.hpp"
 
@@ -182,7 +182,7 @@ class Executor : public modeltest::ModelRun {
     return take();
   }
   void preliminary(bool on) {
-    run.mod<kv::QGPASS>().PRELIM = on;
+    run.mod<kv::QGPROGM>().ALLOCATION = on ? 1 : 0;
     call.PASSNO = on ? 0 : 1;
     call.FIRSTP = !on;
   }

@@ -13,8 +13,8 @@
 #include "core/farray.hpp"
 #include "core/file_layer.hpp"
 #include "modules/allocators.hpp"
+#include "modules/coefficient_copy.hpp"
 #include "modules/coefficient_memory.hpp"
-#include "modules/model_procedures.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
@@ -77,10 +77,9 @@ inline void test_ssctri(kv::Run& run, int csno, int drcmem, float* rcmem, int di
                         int32_t* icmem, kv::Status& st) {
   test_copy(run, csno, true, drcmem, rcmem, dicmem, icmem, st);
 }
-inline void test_ssritc(kv::Run& run, int csno, int drcmem, const float* rcmem, int dicmem,
-                        const int32_t* icmem, kv::Status& st) {
-  test_copy(run, csno, false, drcmem, const_cast<float*>(rcmem), dicmem,
-            const_cast<int32_t*>(icmem), st);
+inline void test_ssritc(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem,
+                        int32_t* icmem, kv::Status& st) {
+  test_copy(run, csno, false, drcmem, rcmem, dicmem, icmem, st);
 }
 
 // A run with the model's tables and store, and a scratch folder for files.
@@ -174,9 +173,9 @@ class ModelRun : public kvtest::FrameRun, public ::testing::Test {
         store.integer[static_cast<size_t>(i - 1)].allocate(ext, 0);
     }
     m1.NCSSTN = p - 1;
-    auto& procs = run.mod<kv::QGMODL>();
-    procs.SSCTRI = test_ssctri;
-    procs.SSRITC = test_ssritc;
+    auto& procs = run.mod<kv::SSCOPY>();
+    procs.to_memory = test_ssctri;
+    procs.from_memory = test_ssritc;
     ASSERT_FALSE(st.error()) << out.str();
   }
   kv::RArray& real(int csno) { return run.mod<TestStore>().real[static_cast<size_t>(csno - 1)]; }
