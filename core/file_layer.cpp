@@ -106,6 +106,10 @@ std::string fl_iomsg(int iostat) {
       return "Operating-system error";
     case kIosNoFileHandle:
       return "Too many open files";
+    case kIosNotRegular:
+      return "Not a regular file (a pipe, device or socket)";
+    case kIosOpenForWriting:
+      return "The file is open for writing in this run";
     default:
       return "";
   }
@@ -259,8 +263,11 @@ int FlFile::read_line(std::string& out, size_t cap) {
     const size_t avail = wlen_ - off;
     const void* nl = std::memchr(s, '\n', avail);
     const size_t k = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - s) : avail;
-    if (out.size() + k > cap) return kIosRecordTooLong;
-    out.append(reinterpret_cast<const char*>(s), k);
+    // A line past the cap is kept to cap + 1 characters and the rest of it
+    // skipped, so that memory stays bounded and the caller's own length
+    // check reports it.
+    if (out.size() <= cap)
+      out.append(reinterpret_cast<const char*>(s), std::min(k, cap + 1 - out.size()));
     pos_ += static_cast<int64_t>(k);
     if (nl) {
       ++pos_;
@@ -367,7 +374,10 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   if (name.empty() || name.find('\0') != std::string::npos) return kIosBadName;
   if (how.access == FlAccess::Direct && (how.recl <= 0)) return kIosBadRecl;
 
-  int flags = O_CLOEXEC;
+  // Opening never waits: a FIFO without a writer is refused below as not
+  // a regular file, like every pipe and device (the layer reads and
+  // writes at offsets, and a Command file is read twice).
+  int flags = O_CLOEXEC | O_NONBLOCK;
   bool writable = true;
   switch (how.status) {
     case FlStatus::Old:
@@ -397,6 +407,21 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     sys.close(sys.ctx, fd);
     return kIosIsDir;
   }
+  if (!S_ISREG(sb.st_mode)) {
+    sys.close(sys.ctx, fd);
+    return kIosNotRegular;
+  }
+  const auto id =
+      std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
+  // A file this run has open for writing is never taken as an input.
+  if (how.readonly) {
+    for (const auto& [n, other] : m.units) {
+      if (other.id == id && other.f->writable()) {
+        sys.close(sys.ctx, fd);
+        return kIosOpenForWriting;
+      }
+    }
+  }
   auto file = std::make_unique<FlFile>(sys, fd, writable, static_cast<int64_t>(sb.st_size));
   FlUnit u;
   u.name = name;
@@ -416,9 +441,8 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       if (int e = file->write(&b, 1)) return e;
     }
   }
+  u.id = id;
   if (how.status == FlStatus::Old && how.readonly) {
-    const auto id =
-        std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
     bool known = false;
     for (auto& in : m.inputs) known = known || in.first == id;
     if (!known) m.inputs.emplace_back(id, u.absname);
@@ -527,14 +551,25 @@ int fl_write_line(Run& run, int unit, std::string_view line) {
   return f.write(&nl, 1);
 }
 
+bool fl_getline_bounded(std::istream& in, std::string& line, size_t cap) {
+  line.clear();
+  bool any = false;
+  // get() goes through the stream's guard, so a failing device sets the
+  // stream's bad state rather than throwing.
+  for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
+    any = true;
+    if (c == '\n') break;
+    if (line.size() <= cap) line.push_back(static_cast<char>(c));
+  }
+  if (!any) return false;
+  if (in.eof()) in.clear(in.rdstate() & ~std::ios::failbit);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
 int fl_read_line(Run& run, int unit, std::string& line) {
   line.clear();
-  if (unit == 5) {
-    std::istream& in = *run.in;
-    if (!std::getline(in, line)) return kIosEof;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return 0;
-  }
+  if (unit == 5) return fl_getline_bounded(*run.in, line, kMaxLine) ? 0 : kIosEof;
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
   if (u->how.form != FlForm::Formatted || u->how.access == FlAccess::Direct) return kIosWrongAccess;

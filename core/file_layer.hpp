@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,8 @@ enum : int {
   kIosRecordTooLong = 26,     // record or line longer than allowed
   kIosNoSpace = 27,           // no space left on device
   kIosSystem = 28,            // another operating-system error
+  kIosNotRegular = 29,        // a pipe, device or socket, not a regular file
+  kIosOpenForWriting = 30,    // opened as an input while this run writes it
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -137,7 +140,8 @@ struct FlUnit {
   std::string absname;  // absolute name, for messages
   FlOpenSpec how;
   FlRecState rec;
-  bool temporary = false;  // deleted when the run ends with it still open
+  bool temporary = false;            // deleted when the run ends with it still open
+  std::pair<uint64_t, uint64_t> id;  // device and inode of the open file
 };
 
 // Module state of the file layer.
@@ -167,6 +171,11 @@ bool fl_connected(Run& run, int unit);
 void fl_set_temporary(Run& run, int unit);
 // The unit's open state (nullptr when unconnected).
 FlUnit* fl_unit(Run& run, int unit);
+
+// One line of a console stream, without its line end (LF or CRLF), kept to
+// cap + 1 characters (the rest of a longer line is read and dropped).
+// false at the end of the stream with nothing read.
+bool fl_getline_bounded(std::istream& in, std::string& line, size_t cap);
 
 // ---- inquiry ----
 // By name: exists (a regular file, a directory or any other entry); opened

@@ -19,14 +19,16 @@ constexpr int kBuf = 512;
 constexpr int kAnswerMax = 500;
 
 // Reads one line of the terminal: 0, -1 at end of input, 1 on an error.
+// A line longer than any answer is kept only to its first characters (the
+// rest is read and dropped), so that input without line ends never fills
+// the memory; the length check below still sees it as too long.
 int read_terminal(Run& run, std::string& s) {
   std::istream& in = *run.in;
-  if (!std::getline(in, s)) {
+  if (!fl_getline_bounded(in, s, 4 * kBuf)) {
     if (!in.bad()) return -1;
     in.clear();  // so that the request can be repeated
     return 1;
   }
-  if (!s.empty() && s.back() == '\r') s.pop_back();
   return 0;
 }
 

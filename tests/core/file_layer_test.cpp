@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <sys/stat.h>
 #include <unistd.h>
+#include <sstream>
 
 #include "tests/startup/files_fixture.hpp"
 
@@ -75,6 +78,40 @@ TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {
   ASSERT_EQ(kv::fl_backspace(run, 51), 0);
   ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);
   EXPECT_EQ(l, "one");
+}
+
+TEST_F(FileLayer, OverlongLinesAreCutAndTheirRestSkipped) {
+  // A text file's line past the layer's limit of 16 MiB keeps one
+  // character more than the limit, so a reader's length check sees it.
+  put_text("long", std::string((size_t{1} << 24) + 100, 'x') + "\nnext\n");
+  ASSERT_EQ(open(51, "long", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);
+  std::string l;
+  ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);
+  EXPECT_EQ(l.size(), (size_t{1} << 24) + 1);
+  ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);
+  EXPECT_EQ(l, "next");
+  // A console stream: the same, and a failing device is a bad stream.
+  std::istringstream in(std::string(5000, 'y') + "\r\nz");
+  ASSERT_TRUE(kv::fl_getline_bounded(in, l, 10));
+  EXPECT_EQ(l, std::string(11, 'y'));
+  ASSERT_TRUE(kv::fl_getline_bounded(in, l, 10));
+  EXPECT_EQ(l, "z");
+  EXPECT_FALSE(kv::fl_getline_bounded(in, l, 10));
+}
+
+TEST_F(FileLayer, PipesAndTheRunsOwnOutputsAreNotInputs) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  // Opening a FIFO that has no writer never waits.
+  EXPECT_EQ(open(51, "fifo", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true),
+            kv::kIosNotRegular);
+  kv::FlOpenSpec dev;
+  dev.readonly = true;
+  EXPECT_EQ(kv::fl_open(run, 51, "/dev/null", dev), kv::kIosNotRegular);
+  ASSERT_EQ(open(52, "out", FlStatus::New, FlForm::Formatted, FlAccess::Sequential, 0, false), 0);
+  EXPECT_EQ(open(53, "out", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true),
+            kv::kIosOpenForWriting);
+  ASSERT_EQ(kv::fl_close(run, 52), 0);
+  EXPECT_EQ(open(53, "out", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);
 }
 
 TEST_F(FileLayer, WritingEndingAndAppending) {

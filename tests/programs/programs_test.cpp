@@ -3,6 +3,7 @@
 // driven by a Stored-input file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +47,22 @@ class Folder {
     s << f.rdbuf();
     return s.str();
   }
+  std::string path() const { return dir_.string(); }
   // Runs the program here with the given arguments and no terminal input.
   Result run(const std::string& name, const std::string& args) const {
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + MK_BIN_DIR + "/" + name + "' " +
-                            args + " </dev/null 2>&1";
+    return run_cmd("timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' " + args +
+                   " </dev/null 2>&1");
+  }
+  // Runs it with its standard input from the shell command feed.
+  Result run_with_input(const std::string& name, const std::string& feed,
+                        const std::string& args) const {
+    return run_cmd(feed + " | timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' " + args +
+                   " 2>&1");
+  }
+
+ private:
+  Result run_cmd(const std::string& what) const {
+    const std::string cmd = "cd '" + dir_.string() + "' && " + what;
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
     EXPECT_NE(p, nullptr);
@@ -64,8 +77,6 @@ class Folder {
     std::sort(r.left.begin(), r.left.end());
     return r;
   }
-
- private:
   std::filesystem::path dir_;
 };
 
@@ -277,3 +288,49 @@ TEST(Programs, OwnCommandLineWordWithoutCommandFileEndsWithExitCodeOne) {
 }
 
 }  // namespace
+
+// Files that are not what they seem: a FIFO without a writer, a pipe, the
+// run's own LOG file, and input that never ends its line. Each ends with a
+// message and exit code 1, never a wait or a run that ignored its input.
+TEST(Programs, InputsThatAreNotRegularFilesOrAreTheRunsOwnOutput) {
+  for (const char* name : kPrograms) {
+    {
+      Folder f;
+      ASSERT_EQ(mkfifo((f.path() + "/fifo.cmf").c_str(), 0600), 0);
+      const Result r = f.run(name, "-cmf fifo.cmf");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_TRUE(has(r.out, "Not a regular file (a pipe, device or socket)")) << r.out;
+      EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+    }
+    {
+      Folder f;
+      ASSERT_EQ(mkfifo((f.path() + "/fifo.sti").c_str(), 0600), 0);
+      const Result r = f.run(name, "-sti fifo.sti");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_TRUE(has(r.out, "Not a regular file (a pipe, device or socket)")) << r.out;
+    }
+    {
+      Folder f;
+      const Result r = f.run_with_input(name, "printf 'CPU = yes ;\\n'", "-cmf /dev/stdin");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_TRUE(has(r.out, "Not a regular file (a pipe, device or socket)")) << r.out;
+      EXPECT_FALSE(has(r.out, kDone)) << r.out;
+    }
+    {
+      // The LOG file being written is chosen as the Command file.
+      Folder f;
+      f.write("run.sti", "cmf\nx.log\n\n");
+      const Result r = f.run(name, "-sti run.sti -log x.log");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_TRUE(has(r.out, "The file is open for writing in this run")) << r.out;
+      EXPECT_FALSE(has(r.out, kDone)) << r.out;
+    }
+    {
+      // Terminal input without a line end: refused as too long.
+      Folder f;
+      const Result r = f.run_with_input(name, "head -c 3000000 /dev/zero | tr '\\000' x", "");
+      EXPECT_EQ(r.code, 1) << r.out.substr(0, 2000);
+      EXPECT_TRUE(has(r.out, "(E-Terminal input too long)")) << r.out.substr(0, 2000);
+    }
+  }
+}
