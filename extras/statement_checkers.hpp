@@ -12,6 +12,7 @@
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "extras/statement_parts.hpp"
 #include "extras/token_records.hpp"
 
 namespace kv {
@@ -40,5 +41,30 @@ struct TransferResult {
   int newtr = 0;  // the new transfer's number when it was recorded
 };
 void QBSTR(Run& run, int NUMFL, TransferResult& res, Status& st);
+
+// ---- WRITE and DISPLAY ----------------------------------------------------
+
+struct WriteResult {
+  int eof = 0;            // the text ended before ";"
+  int object = 0;         // WRITE: coefficient or variable, -set for (SET), -1 for (ALLSETS)
+  char coverage = '?';    // WRITE: 'a' the whole object, 's' a part
+  int file = 0;           // WRITE: logical file, -1 TERMINAL
+  FixedStr<4> header;     // WRITE: header; "xXaS" for (ALLSETS)
+  FixedStr<80> info;      // WRITE: labelling information
+  FixedStr<70> longname;  // WRITE: long name
+  char vltype = 'c';      // WRITE: 'c', 'v' variable, 's' one set, 'S' all sets (WRVLTP)
+  int dsobject = 0;       // DISPLAY: coefficient, or minus the variable
+  char dscoverage = '?';  // DISPLAY
+  FixedStr<80> dsinfo;    // DISPLAY
+  int number = 0;         // the new NUMWR, or the new DISPLAY count
+  int first = 0;          // record of the opening token
+  int last = 0;           // records used after the closing token
+  char postsim = ' ';     // 'y' for a post-simulation statement
+};
+// Checks an extra WRITE (action Write) or DISPLAY statement, appends its
+// tokens to ts and raises NUMWR (its new row blank) or cells.NUMDS at its
+// ";". A status "W-Only some values assigned ..." is a warning.
+void QBSRWD(Run& run, WdAction action, ExtraCells& cells, TokenStore& ts, WriteResult& res,
+            Status& st);
 
 }  // namespace kv

@@ -45,4 +45,73 @@ void QBSLOC(Run& run, LocKind kind, LocPart& part, const Token& tk, int hafile, 
 // error at pos; clash := 1 when one was reported.
 void QBSWTR(Run& run, int file, Text header, char kind, int pos, int& clash, Status& st);
 
+// ---- quantifiers ----------------------------------------------------------
+
+// The statement a quantifier or argument list belongs to.
+enum class WdAction { Write, Display };
+
+// Do the next tokens read "(", ALL and ","? Reads at most three tokens; the
+// caller saves and restores the position around it (but not after a
+// tokenizer error, which has been reported).
+void QBSIQ(Run& run, int& is_quantifier, int& tokenizer_error, Status& st);
+
+struct Quantifier {
+  FixedStr<80> index;  // as written
+  int index_len = 0;
+  int number = 0;  // index number
+  FixedStr<80> set;
+  int set_len = 0;
+  int setnum = 0;  // 0 when unknown
+  int end = 0;     // the text ended inside the quantifier
+  int error = 0;   // a syntax error was reported
+  int cond = 0;    // it ended with ":"
+};
+// One quantifier (ALL,index,set) from its "(": activates the index, looks
+// the set up and writes the tokens "op" ALL, "in", "st".
+void QBSGQ(Run& run, WdAction action, TokenStore& ts, Quantifier& q, Status& st);
+// Checks an index name and enters it in the active indexes of the statement
+// and in the index names of the run; number := its index number.
+void QBSMIX(Run& run, Text name, int pos, int& number, Status& st);
+
+// ---- element constants -----------------------------------------------------
+
+// The element NAME as an argument over set SETN: its POSITION within
+// RESULTSET (SETN for listed elements, else a one-element set made or
+// found for it, with its subset relation). 0 and 0 after a semantic error.
+// unit: the element file (0: the in-memory list); nelem: element places used.
+void QBSCEN(Run& run, Text NAME, int SETN, int NEAR, int& POSITION, int& RESULTSET, int unit,
+            int& nelem, Status& st);
+
+// ---- argument lists ---------------------------------------------------------
+
+struct ArgList {
+  int end = 0;        // the text ended inside the list
+  int error = 0;      // a syntax error was found
+  int count = 0;      // arguments read
+  char kind[7] = {};  // 'i' index, 'e' element constant
+  int value[7] = {};  // index number, or position of the element
+  char cover = 's';   // 'a' the whole object is selected
+};
+// The optional argument list after the name of object `number` (a
+// coefficient for name kind 'c', a variable for 'v'; 0 or less: unknown).
+void QBSGA(Run& run, WdAction action, char namekind, int number, TokenStore& ts, ArgList& a,
+           int unit, int& nelem, Status& st);
+
+// ---- the failure rule --------------------------------------------------------
+
+// Sets, subset relations, actions and elements that a statement adds before
+// its end are taken back when the statement ends with an error.
+class TableRollback {
+ public:
+  TableRollback(Run& run, int& nelem);
+  ~TableRollback();
+  TableRollback(const TableRollback&) = delete;
+  TableRollback& operator=(const TableRollback&) = delete;
+
+ private:
+  Run& run_;
+  int& nelem_;
+  int numst_, numss_, numig_, elem_;
+};
+
 }  // namespace kv
