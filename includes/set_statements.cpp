@@ -12,6 +12,7 @@
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "includes/set_elements.hpp"
 #include "includes/set_records.hpp"
 #include "includes/statement_input.hpp"
 #include "modules/allocators.hpp"
@@ -61,27 +62,6 @@ bool read_record(Run& run, int unit, SetRecord& r, Trace& tr, Status& st) {
   if (in.ok()) return true;
   record_too_short(run, unit, ReadReport::Standard, tr, st);
   return false;
-}
-
-// The names of set s lie within the element store.
-bool has_names(Run& run, int s) {
-  const auto& t = run.mod<RVINC5>();
-  const auto& el = run.mod<RVINC3>();
-  if (s < 1 || s > t.NUMST) return false;
-  const int n = t.SSZ(s);
-  if (n < 0) return false;
-  if (n == 0) return true;
-  return t.ELAD(s) >= 1 && int64_t{t.ELAD(s)} - 1 + n <= el.MMEL;
-}
-
-// Position within set s of a name equal to nm ignoring case, or 0.
-int find_in(Run& run, int s, const FixedStr<12>& nm) {
-  const auto& t = run.mod<RVINC5>();
-  const auto& el = run.mod<RVINC3>();
-  for (int i = 1; i <= t.SSZ(s); ++i) {
-    if (eq_fixed_nocase(el.STEL(t.ELAD(s) + i - 1), nm)) return i;
-  }
-  return 0;
 }
 
 // Stores nm at position pos of STEL after the position check of code.
@@ -314,7 +294,7 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   }
   const bool named = r.elst == 'C' || r.elst == 'U' || r.elst == 'I' || r.elst == 'p' ||
                      r.elst == 'F' || r.elst == '=' || r.setcnd == 'u' || r.setcnd == 'i';
-  if (named && (!has_names(run, r.op1) || (two && !has_names(run, r.op2)))) {
+  if (named && (!names_in_store(run, r.op1) || (two && !names_in_store(run, r.op2)))) {
     return tr.internal("E-Operand set without element names");
   }
 
@@ -325,7 +305,7 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   if (r.setcnd == 'c') {
     size = int64_t{t.SSZ(r.op1)} - t.SSZ(r.op2);
   } else if (r.setcnd == 'r') {
-    if (r.isin < 1 || r.isin > t.NUMST || t.SSZ(r.isin) < 0 || !has_names(run, r.isin)) {
+    if (r.isin < 1 || r.isin > t.NUMST || t.SSZ(r.isin) < 0 || !names_in_store(run, r.isin)) {
       return tr.internal("E-Unexpected set ranked");
     }
     size = t.SSZ(r.isin);
@@ -369,7 +349,7 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
     size = t.SSZ(r.op1);
     for (int i = 1; i <= t.SSZ(r.op2); ++i) {
       const FixedStr<12>& nm = el.STEL(t.ELAD(r.op2) + i - 1);
-      if (find_in(run, r.op1, nm) > 0) {
+      if (element_position(run, r.op1, nm) > 0) {
         if (r.iscn == -112) {
           KVTOG(run, 't', 0, "\\n \\%\\% Union is not disjoint since element \"%t\"",
                 "\\n   is in both of the sets whose union is %t.", "\\x", nm, "being formed", " ",
@@ -384,7 +364,7 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   } else if (r.setcnd == 'i') {
     size = 0;
     for (int i = 1; i <= t.SSZ(r.op1); ++i) {
-      if (find_in(run, r.op2, el.STEL(t.ELAD(r.op1) + i - 1)) > 0) ++size;
+      if (element_position(run, r.op2, el.STEL(t.ELAD(r.op1) + i - 1)) > 0) ++size;
     }
   } else if (r.setcnd == '=') {
     size = t.SSZ(r.op1);
@@ -455,9 +435,9 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
     return true;
   };
   auto all = [](const FixedStr<12>&) { return true; };
-  auto in_op2 = [&](const FixedStr<12>& nm) { return find_in(run, r.op2, nm) > 0; };
+  auto in_op2 = [&](const FixedStr<12>& nm) { return element_position(run, r.op2, nm) > 0; };
   auto not_in = [&](int s) {
-    return [&run, s](const FixedStr<12>& nm) { return find_in(run, s, nm) == 0; };
+    return [&run, s](const FixedStr<12>& nm) { return element_position(run, s, nm) == 0; };
   };
   auto count_check = [&](int stored, Text code) {
     TSTEQI(run, stored, n, code, st);

@@ -256,7 +256,9 @@ TEST_F(Sets, IntertemporalBracketsAtTheSizeThresholds) {
     kv::Status st;
     run_set(s, st);
     EXPECT_EQ(st.trim(), c.status);
-    if (*c.status == 0) EXPECT_EQ(elements(s).front(), c.first);
+    if (*c.status == 0) {
+      EXPECT_EQ(elements(s).front(), c.first);
+    }
     take();
   }
 }
