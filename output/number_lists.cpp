@@ -245,7 +245,7 @@ void KVINRA(Run& run, int unit, Text style, int ncap, float* rvals, int istart, 
     if (last < 1 || last > ncap)
       TSTLEI(run, last > INT_MAX ? INT_MAX : static_cast<int>(last), ncap, "E 1 130", st);
   }
-  if (st.error()) return tr.fail(st.text());
+  if (st.error()) return tr.fail();
   bool recovery = false;
   KVREC(run, recovery, st);
   if (st.error()) return;

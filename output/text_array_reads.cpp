@@ -53,7 +53,7 @@ void R7RVTX(Run& run, int unit, Text dftopt, const int rdsz[7], int ndim, float*
   const long long last = static_cast<long long>(istart) - 1 + total;
   if (istart < 1 || last > ntot) {
     TSTLEI(run, last > INT_MAX ? INT_MAX : static_cast<int>(last), ntot, "E 1 110", st);
-    return tr.fail(st.text());
+    return tr.fail();
   }
   const std::string_view opt = trimmed(dftopt);
   if (!term && ndim == 1) {
