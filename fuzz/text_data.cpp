@@ -1,0 +1,67 @@
+// Fuzzes the readers of text data files: the how-much-data statement, then
+// the real or integer values it announces (in the order it gives), and
+// free-form number lists with repeat counts, in batch mode.
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "fuzz/fuzz_files.hpp"
+#include "output/how_much_data.hpp"
+#include "output/number_lists.hpp"
+#include "output/text_array_reads.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string in = fuzzfiles::write_input("data.txt", data, size);
+  if (in.empty()) return 0;
+  kv::Run run;
+  std::ostringstream sink;
+  run.out = &sink;
+  run.err = &sink;
+  kv::kvrcon_defaults(run);
+  kv::Status st;
+  kv::KVSSIL(run, false, st);
+  int u = 0;
+  kv::KVUNIT(run, "begin", u, st);
+  kv::KVSREC(run, false, st);
+  kv::FlOpenSpec how;
+  how.form = kv::FlForm::Formatted;
+  how.readonly = true;
+  constexpr int kUnit = 60;
+  if (kv::fl_open(run, kUnit, in, how) != 0) return 0;
+  constexpr int kCap = 4096;
+  std::vector<float> r(kCap);
+  std::vector<int> iv(kCap);
+  for (int round = 0; round < 2 && !st.error(); ++round) {
+    char type = ' ';
+    kv::FixedStr<3> order;
+    kv::HmdFound found;
+    kv::TXHMDF(run, kUnit, 0, type, order, found, st);
+    if (st.error() || found.HMDFND == 0 || found.NOHMD == 1) break;
+    int64_t total = 1;
+    for (int d = 0; d < 7; ++d) total *= found.OUTSZ[d] > 0 ? found.OUTSZ[d] : 0;
+    if (total <= 0 || total > kCap) break;
+    int ok = 0;
+    if (type == 'r') {
+      kv::R7RVTX(run, kUnit, order.text(), found.OUTSZ, found.NDIM, r.data(), kCap, 1, ok, st);
+    } else if (type == 'i' && found.NDIM <= 2) {
+      const int n1 = found.OUTSZ[0], n2 = found.NDIM == 2 ? found.OUTSZ[1] : 1;
+      kv::R2IATX(run, kUnit, n1, n2, iv.data(), 1, 1, n1, n2, found.NDIM, n1, n2, order.text(), ok,
+                 st);
+    } else {
+      break;
+    }
+  }
+  if (!st.error()) {
+    kv::fl_rewind(run, kUnit);
+    int ok = 0;
+    kv::KVINRA(run, kUnit, "kv", kCap, r.data(), 1, 64, 1, ok, st);
+  }
+  kv::fl_close(run, kUnit);
+  return 0;
+}
