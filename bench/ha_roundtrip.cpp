@@ -44,14 +44,16 @@ bool header_array_roundtrip(const std::string& path, const std::vector<float>& a
   const int n[7] = {n1, n2, 1, 1, 1, 1, 1};
   const int one[7] = {1, 1, 1, 1, 1, 1, 1};
   kv::Status st;
-  kv::PUT7R(run, 60, "BIGA", a.data(), n, one, n, "benchmark array", kv::ha_mmrlr(run), 0, st);
+  kv::PUT7R(run, 60, "BIGA", a.data(), kv::Section7{n, one, n}, "benchmark array",
+            kv::ha_mmrlr(run), 0, st);
   kv::fl_close(run, 60);
   kv::FlOpenSpec r;
   r.form = kv::FlForm::Unformatted;
   if (st.error() || kv::fl_open(run, 60, path, r) != 0) return false;
   int sz[7];
   kv::FixedStr<70> ln;
-  kv::GTRVAD(run, 60, "BIGA", back.data(), static_cast<int64_t>(back.size()), "DWORK", 1, sz, 7, ln,
+  kv::GTRVAD(run, 60, "BIGA",
+             kv::RealStore{back.data(), static_cast<int64_t>(back.size()), "DWORK", 1}, sz, 7, ln,
              0, st);
   kv::fl_close(run, 60);
   secs = now() - t0;

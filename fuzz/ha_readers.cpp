@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kv::Status s;
       int sz[7];
       kv::HaSetInfo si;
-      kv::GRVADE(run, 60, hd, rv.data(), kCap, "DWORK", 1, sz, 7, ln, 1, si, 7, 64, "MMEL",
-                 kv::Strs(el), 1, s);
+      kv::GRVADE(run, 60, hd, kv::RealStore{rv.data(), kCap, "DWORK", 1}, sz, 7, ln, 1, si, 7,
+                 kv::NameStore{kv::Strs(el), 64, "MMEL"}, 1, s);
     }
     {
       kv::Status s;
@@ -94,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int one[7] = {1, 1, 1, 1, 1, 1, 1};
       const int n[7] = {16, 16, 4, 2, 1, 1, 1};
       kv::HaSetInfo si;
-      kv::FGR7CE(run, 60, hd, rv.data(), d, one, n, 1, ln, 1, si, 7, 64, "MMEL", kv::Strs(el), kCap,
-                 wv.data(), 1, s);
+      kv::FGR7CE(run, 60, hd, rv.data(), kv::Section7{d, one, n}, 1, ln, 1, si, 7,
+                 kv::NameStore{kv::Strs(el), 64, "MMEL"}, kv::RealStore{wv.data(), kCap, " ", 1},
+                 s);
     }
     {
       kv::Status s;

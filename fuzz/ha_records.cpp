@@ -78,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int sizes[7] = {4, 4, 3, 2, 1, 1, 1};
         kv::HaSetInfo si;
         kv::HaSetWork w;
-        kv::RDHSE(run, 60, sizes, 'T', si, w, 7, 1, "MMEL", kv::Strs(), st);
-        if (!st.error()) kv::RDHSE(run, 60, sizes, 'B', si, w, 7, 128, "MMEL", kv::Strs(cv), st);
+        kv::RDHSE(run, 60, sizes, 'T', si, w, 7, kv::NameStore{kv::Strs(), 1, "MMEL"}, st);
+        if (!st.error())
+          kv::RDHSE(run, 60, sizes, 'B', si, w, 7, kv::NameStore{kv::Strs(cv), 128, "MMEL"}, st);
         break;
       }
       default: {

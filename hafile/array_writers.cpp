@@ -151,10 +151,11 @@ void PUTCSHA(Run& run, Text longtext, int unit, Text header, Text longname, int 
   PUTCV(run, unit, header, CStrs(slots), 10, 1, n, piece, longname, st);
 }
 
-void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
-            const int n[7], int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab,
-            Text longname, int reccap, int echo, Status& st) {
+void PUT7RE(Run& run, int unit, Text header, const float* store, Section7 sec, int setinfo,
+            const HaSetInfo& si, int eltabsize, CStrs eltab, Text longname, int reccap, int echo,
+            Status& st) {
   Trace tr(run, "PUT7RE", st);
+  const int* const n = sec.n;
   FixedStr<70> ln;
   CKHLN(run, header, longname, ln.c, 70, st);
   if (st.error()) return;
@@ -221,7 +222,7 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
       return tr.fail();
     }
   }
-  WR7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, n, reccap, st);
+  WR7RM(run, unit, "seq", ha::kBlanks4, 0, store, sec, reccap, st);
   if (st.error()) return;
   if (echo != 0) {
     Status es = st;
@@ -230,11 +231,11 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7],
   }
 }
 
-void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
-           const int n[7], Text longname, int reccap, int echo, Status& st) {
+void PUT7R(Run& run, int unit, Text header, const float* store, Section7 sec, Text longname,
+           int reccap, int echo, Status& st) {
   Trace tr(run, "PUT7R", st);
   HaSetInfo none;
-  PUT7RE(run, unit, header, store, d, s, n, 0, none, 0, CStrs(), longname, reccap, echo, st);
+  PUT7RE(run, unit, header, store, sec, 0, none, 0, CStrs(), longname, reccap, echo, st);
 }
 
 }  // namespace kv

@@ -38,9 +38,12 @@ BlockPlan plan_blocks(const int n[7], int64_t c) {
   return b;
 }
 
-void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7],
-           const float* store, const int s[7], const int n[7], int reccap, Status& st) {
+void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const float* store,
+           Section7 sec, int reccap, Status& st) {
   Trace tr(run, "WR7RM", st);
+  const int* const d = sec.d;
+  const int* const s = sec.s;
+  const int* const n = sec.n;
   const bool seq = access.sv() == "seq";
   const bool dir = access.sv() == "dir";
   if (!seq && !dir) return tr.fail("E-Unexpected access type");

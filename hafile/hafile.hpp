@@ -44,6 +44,41 @@ struct Strs {
   operator CStrs() const { return CStrs(p, elen); }
 };
 
+// A caller's real store for values read: they go to vec[first], vec[first
+// + 1], ... (1-based) and never beyond vec[cap]; reports name the capacity
+// by capname.
+struct RealStore {
+  float* vec = nullptr;
+  int64_t cap = 0;
+  Text capname = " ";
+  int64_t first = 1;
+  // Places first .. first + count - 1 all lie in the store.
+  bool holds(int64_t count) const { return first >= 1 && first + count - 1 <= cap; }
+};
+
+// A caller's store for element names read, with room for cap names; reports
+// name the capacity by capname.
+struct NameStore {
+  Strs names;
+  int cap = 1;
+  Text capname = " ";
+};
+
+// A section of a seven-dimensional array with declared extents d: along
+// dimension i it starts at index s[i] (1-based) and takes n[i] values.
+struct Section7 {
+  const int* d = nullptr;
+  const int* s = nullptr;
+  const int* n = nullptr;
+  // Along every dimension the section starts at 1 or later and ends within
+  // the extent.
+  bool within() const {
+    for (int i = 0; i < 7; ++i)
+      if (s[i] < 1 || int64_t(s[i]) + n[i] - 1 > d[i]) return false;
+    return true;
+  }
+};
+
 // Set and element information of an "RE" array, per argument (7 slots):
 // what PUT7RE writes and what the real-array readers return.
 struct HaSetInfo {
@@ -98,9 +133,9 @@ void WR1R1(Run& run, int unit, int dsize, const float* store, int first, int n, 
            Status& st);
 
 // ---- blocked real-array records ----
-// access "seq" or "dir"; d, s, n: 7 declared extents, first indices, sizes.
-void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7],
-           const float* store, const int s[7], const int n[7], int reccap, Status& st);
+// access "seq" or "dir"; sec: the section of store written.
+void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const float* store,
+           Section7 sec, int reccap, Status& st);
 
 // ---- array writers ----
 void PUTCV(Run& run, int unit, Text header, CStrs strs, int dcount, int first, int n, int used,
@@ -118,13 +153,14 @@ void PUTIM(Run& run, int unit, Text header, const int32_t* store, int d1, int d2
 void PUTRM(Run& run, int unit, Text header, const float* store, int d1, int d2, int n1, int n2,
            Text longname, Status& st);
 void PUTCSHA(Run& run, Text longtext, int unit, Text header, Text longname, int piece, Status& st);
-// setinfo nonzero: "RE" with the set-and-element record from si (status,
-// argpos, elpos per argument) and the element table eltab of eltabsize names.
-void PUT7RE(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
-            const int n[7], int setinfo, const HaSetInfo& si, int eltabsize, CStrs eltab,
-            Text longname, int reccap, int echo, Status& st);
-void PUT7R(Run& run, int unit, Text header, const float* store, const int d[7], const int s[7],
-           const int n[7], Text longname, int reccap, int echo, Status& st);
+// The section sec of store as a seven-dimensional array; setinfo nonzero:
+// "RE" with the set-and-element record from si (status, argpos, elpos per
+// argument) and the element table eltab of eltabsize names.
+void PUT7RE(Run& run, int unit, Text header, const float* store, Section7 sec, int setinfo,
+            const HaSetInfo& si, int eltabsize, CStrs eltab, Text longname, int reccap, int echo,
+            Status& st);
+void PUT7R(Run& run, int unit, Text header, const float* store, Section7 sec, Text longname,
+           int reccap, int echo, Status& st);
 
 // ---- array-definition record ----
 // type, storage, longname: receiving texts (their lengths are checked).
@@ -185,11 +221,11 @@ void GETIVN(Run& run, int unit, Text header, int32_t* store, int cap, int first,
 // mode: 'T' read the record, 't' skip it, 'B' read the element-name arrays,
 // 'b' skip them. sizes: the array's 7 sizes.
 void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
-           int ddset, int elcap, Text elcapname, Strs elstore, Status& st);
+           int ddset, NameStore el, Status& st);
 void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
             int ddset, Status& st);
 void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
-            int ddset, int elcap, Text elcapname, Strs elstore, Status& st);
+            int ddset, NameStore el, Status& st);
 
 // ---- real arrays ----
 void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int d[7], float* store,
@@ -197,26 +233,26 @@ void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
 void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int sizes[7],
             Status& st);
 void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
-            int ddset, int elcap, Text elcapname, Strs elstore, Status& st);
-void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
-            const int n[7], int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset,
-            int elcap, Text elcapname, Strs elstore, int64_t wcap, float* work, int64_t wfirst,
-            Status& st);
-void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
-            const int n[7], int echo, FixedStr<70>& longname, int64_t wcap, float* work,
-            int64_t wfirst, Status& st);
+            int ddset, NameStore el, Status& st);
+// The array at header into the section sec of store, through work when the
+// section's layout differs from the file's; element names into el.
+void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int echo,
+            FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, NameStore el,
+            RealStore work, Status& st);
+void FGTR7C(Run& run, int unit, Text header, float* store, Section7 sec, int echo,
+            FixedStr<70>& longname, RealStore work, Status& st);
 void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname,
             int request, HaSetInfo& si, int ddset, FixedStr<2>& type, FixedStr<4>& storage,
             HaSetWork& w, Status& st);
-void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap,
-            Text elcapname, Strs elstore, int echo, const FixedStr<2>& type,
+// The values of the array at header, one after another, into the store to.
+void GRVDEB(Run& run, int unit, Text header, RealStore to, const int sizes[7], int ndimuse,
+            int request, HaSetInfo& si, int ddset, NameStore el, int echo, const FixedStr<2>& type,
             const FixedStr<4>& storage, HaSetWork& w, Status& st);
-void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            int sizes[7], int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si,
-            int ddset, int elcap, Text elcapname, Strs elstore, int echo, Status& st);
-void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            int sizes[7], int ndimuse, FixedStr<70>& longname, int echo, Status& st);
+void GRVADE(Run& run, int unit, Text header, RealStore to, int sizes[7], int ndimuse,
+            FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, NameStore el, int echo,
+            Status& st);
+void GTRVAD(Run& run, int unit, Text header, RealStore to, int sizes[7], int ndimuse,
+            FixedStr<70>& longname, int echo, Status& st);
 
 // ---- header listing and size queries ----
 void HAHMD1(Run& run, int unit, Text header, int64_t& count, Status& st);

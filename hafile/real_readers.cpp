@@ -218,11 +218,11 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
 }
 
 void RDHASE(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
-            int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
+            int ddset, NameStore el, Status& st) {
   Trace tr(run, "RDHASE", st);
   RDHSET(run, unit, sizes, request, si, w, ddset, st);
   if (st.error()) return;
-  RDHSEB(run, unit, sizes, request, si, w, ddset, elcap, elcapname, elstore, st);
+  RDHSEB(run, unit, sizes, request, si, w, ddset, el, st);
 }
 
 namespace {
@@ -246,11 +246,13 @@ bool not_real(Run& run, const FixedStr<2>& type, Text header, Status& st) {
 
 }  // namespace
 
-void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
-            const int n[7], int echo, FixedStr<70>& longname, int request, HaSetInfo& si, int ddset,
-            int elcap, Text elcapname, Strs elstore, int64_t wcap, float* work, int64_t wfirst,
-            Status& st) {
+void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int echo,
+            FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, NameStore el,
+            RealStore work, Status& st) {
   Trace tr(run, "FGR7CE", st);
+  const int* const d = sec.d;
+  const int* const s = sec.s;
+  const int* const n = sec.n;
   if (!ha::find_header(run, unit, header, tr, st)) return;
   FixedStr<2> type;
   FixedStr<4> stor;
@@ -278,24 +280,22 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
   if (r2)
     for (int i = 2; i < 7; ++i)
       if (s[i] != 1) direct = false;
-  for (int i = 0; i < 7; ++i) {
-    if (s[i] < 1 || int64_t(s[i]) + n[i] - 1 > d[i]) {
-      KVTO1(run, "\\n  ** Unable to read array with header '%s'.", header, 0, st);
-      if (!st.error())
-        KVTO1(run, " because insufficient memory has been allocated %s", "to read this array.", 0,
-              st);
-      if (st.error()) return;
-      return tr.fail("E-INSUFFICIENT MEMORY TO READ DATA");
-    }
+  if (!sec.within()) {
+    KVTO1(run, "\\n  ** Unable to read array with header '%s'.", header, 0, st);
+    if (!st.error())
+      KVTO1(run, " because insufficient memory has been allocated %s", "to read this array.", 0,
+            st);
+    if (st.error()) return;
+    return tr.fail("E-INSUFFICIENT MEMORY TO READ DATA");
   }
   clear_set(si);
   if (type == "RE") {
     HaSetWork w;
-    RDHASE(run, unit, fs, request, si, w, ddset, elcap, elcapname, elstore, st);
+    RDHASE(run, unit, fs, request, si, w, ddset, el, st);
     if (st.error()) return;
   }
   const int64_t total = ha::size_product(n, 7);
-  if (!direct && (wfirst < 1 || wfirst + total - 1 > wcap)) {
+  if (!direct && !work.holds(total)) {
     KVTO(run, "\\n Must increase dimension of WORK array.", st);
     if (st.error()) return;
     return tr.fail("E-DWORK too small");
@@ -307,7 +307,8 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
       float* sec = store;
       XR2R2B(run, unit, d[0], d[1], sec, s[0], s[1], rows, cols, ha::kBlanks4, st);
     } else {
-      XR2R1B(run, unit, clampi(wcap), work, clampi(wfirst), rows, cols, ha::kBlanks4, st);
+      XR2R1B(run, unit, clampi(work.cap), work.vec, clampi(work.first), rows, cols, ha::kBlanks4,
+             st);
     }
     if (st.error()) return;
     got[0] = rows;
@@ -316,7 +317,7 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
     if (direct)
       RD7RM(run, unit, "seq", ha::kBlanks4, 0, d, store, s, got, st);
     else
-      RD7RB1(run, unit, ha::kBlanks4, clampi(wcap), work, clampi(wfirst), got, st);
+      RD7RB1(run, unit, ha::kBlanks4, clampi(work.cap), work.vec, clampi(work.first), got, st);
     if (st.error()) return;
   }
   for (int i = 0; i < 7; ++i)
@@ -328,7 +329,7 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
       stride[i] = m;
       m *= std::max(d[i], 0);
     }
-    const float* v = work + (wfirst - 1);
+    const float* v = work.vec + (work.first - 1);
     int idx[7];
     for (int i = 0; i < 7; ++i) idx[i] = s[i];
     for (;;) {
@@ -349,14 +350,13 @@ void FGR7CE(Run& run, int unit, Text header, float* store, const int d[7], const
   }
 }
 
-void FGTR7C(Run& run, int unit, Text header, float* store, const int d[7], const int s[7],
-            const int n[7], int echo, FixedStr<70>& longname, int64_t wcap, float* work,
-            int64_t wfirst, Status& st) {
+void FGTR7C(Run& run, int unit, Text header, float* store, Section7 sec, int echo,
+            FixedStr<70>& longname, RealStore work, Status& st) {
   Trace tr(run, "FGTR7C", st);
   HaSetInfo si;
   FixedStr<12> el[1];
-  FGR7CE(run, unit, header, store, d, s, n, echo, longname, 0, si, 1, 1, " ", Strs(el), wcap, work,
-         wfirst, st);
+  FGR7CE(run, unit, header, store, sec, echo, longname, 0, si, 1, NameStore{Strs(el), 1, " "}, work,
+         st);
 }
 
 void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr<70>& longname,
@@ -395,29 +395,28 @@ void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr
   }
 }
 
-void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            const int sizes[7], int ndimuse, int request, HaSetInfo& si, int ddset, int elcap,
-            Text elcapname, Strs elstore, int echo, const FixedStr<2>& type,
+void GRVDEB(Run& run, int unit, Text header, RealStore to, const int sizes[7], int ndimuse,
+            int request, HaSetInfo& si, int ddset, NameStore el, int echo, const FixedStr<2>& type,
             const FixedStr<4>& storage, HaSetWork& w, Status& st) {
   Trace tr(run, "GRVDEB", st);
   const int nd = std::clamp(ndimuse, 0, 7);
   const int64_t prod = ha::size_product(sizes, nd);
-  INCPAR(run, clampi(first - 1 + prod), clampi(cap), capname, st);
+  INCPAR(run, clampi(to.first - 1 + prod), clampi(to.cap), to.capname, st);
   if (st.error()) return;
   if (type == "RE") {
-    RDHSEB(run, unit, sizes, request, si, w, ddset, elcap, elcapname, elstore, st);
+    RDHSEB(run, unit, sizes, request, si, w, ddset, el, st);
     if (st.error()) return;
   }
   if (!(storage == "FULL")) return tr.internal("E-Unexpected STMETH");
   if (type == "2R") {
     int rows = 0, cols = 0;
-    XR2R1B(run, unit, clampi(cap), vec, clampi(first), rows, cols, ha::kBlanks4, st);
+    XR2R1B(run, unit, clampi(to.cap), to.vec, clampi(to.first), rows, cols, ha::kBlanks4, st);
     if (st.error()) return;
     if (!ha::check_eq(run, rows, sizes[0], "E 3 510", tr, st)) return;
     if (!ha::check_eq(run, cols, sizes[1], "E 3 520", tr, st)) return;
   } else if (type == "RL" || type == "RE") {
     int got[7];
-    RD7RB1(run, unit, ha::kBlanks4, clampi(cap), vec, clampi(first), got, st);
+    RD7RB1(run, unit, ha::kBlanks4, clampi(to.cap), to.vec, clampi(to.first), got, st);
     if (st.error()) return;
     for (int i = 0; i < nd; ++i)
       if (!ha::check_eq(run, got[i], sizes[i], "E 3 510", tr, st)) return;
@@ -431,26 +430,25 @@ void GRVDEB(Run& run, int unit, Text header, float* vec, int64_t cap, Text capna
   }
 }
 
-void GRVADE(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            int sizes[7], int ndimuse, FixedStr<70>& longname, int request, HaSetInfo& si,
-            int ddset, int elcap, Text elcapname, Strs elstore, int echo, Status& st) {
+void GRVADE(Run& run, int unit, Text header, RealStore to, int sizes[7], int ndimuse,
+            FixedStr<70>& longname, int request, HaSetInfo& si, int ddset, NameStore el, int echo,
+            Status& st) {
   Trace tr(run, "GRVADE", st);
   FixedStr<2> type;
   FixedStr<4> stor;
   HaSetWork w;
   GRVDET(run, unit, header, sizes, ndimuse, longname, request, si, ddset, type, stor, w, st);
   if (st.error()) return;
-  GRVDEB(run, unit, header, vec, cap, capname, first, sizes, ndimuse, request, si, ddset, elcap,
-         elcapname, elstore, echo, type, stor, w, st);
+  GRVDEB(run, unit, header, to, sizes, ndimuse, request, si, ddset, el, echo, type, stor, w, st);
 }
 
-void GTRVAD(Run& run, int unit, Text header, float* vec, int64_t cap, Text capname, int64_t first,
-            int sizes[7], int ndimuse, FixedStr<70>& longname, int echo, Status& st) {
+void GTRVAD(Run& run, int unit, Text header, RealStore to, int sizes[7], int ndimuse,
+            FixedStr<70>& longname, int echo, Status& st) {
   Trace tr(run, "GTRVAD", st);
   HaSetInfo si;
   FixedStr<12> el[1];
-  GRVADE(run, unit, header, vec, cap, capname, first, sizes, ndimuse, longname, 0, si, 1, 1, " ",
-         Strs(el), echo, st);
+  GRVADE(run, unit, header, to, sizes, ndimuse, longname, 0, si, 1, NameStore{Strs(el), 1, " "},
+         echo, st);
 }
 
 }  // namespace kv

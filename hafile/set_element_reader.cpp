@@ -16,8 +16,7 @@ namespace {
 // Argument map, element positions and names stored (mode 'B') or counted
 // (mode 'T'). Returns false after a reported failure.
 bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
-                 int elcap, Text elcapname, Strs elstore, int64_t& n, int& ecount, Trace& tr,
-                 Status& st) {
+                 NameStore el, int64_t& n, int& ecount, Trace& tr, Status& st) {
   n = 0;
   ecount = 0;
   const bool b = mode == 'B';
@@ -36,7 +35,7 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
         if (b) {
           si.elpos[i] = static_cast<int>(n + 1);
           int got = 0;
-          XMRCBD(run, unit, elcap, elcapname, elstore, static_cast<int>(n + 1), 12, got,
+          XMRCBD(run, unit, el.cap, el.capname, el.names, static_cast<int>(n + 1), 12, got,
                  ha::kBlanks4, st);
           if (st.error()) return false;
           cnt = got;
@@ -62,13 +61,13 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
       ++ecount;
       ++n;
       if (b) {
-        INCPAR(run, static_cast<int>(n), elcap, elcapname, st);
+        INCPAR(run, static_cast<int>(n), el.cap, el.capname, st);
         if (st.error()) return false;
         if (ecount > 7) {
           tr.internal("E-NELTRD problem");
           return false;
         }
-        assign_fixed(elstore.at(n), elstore.elen, w.ellist[ecount - 1]);
+        assign_fixed(el.names.at(n), el.names.elen, w.ellist[ecount - 1]);
         si.elpos[i] = static_cast<int>(n);
       }
     } else if (c == 'u') {
@@ -87,7 +86,7 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
 }  // namespace
 
 void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaSetWork& w,
-           int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
+           int ddset, NameStore el, Status& st) {
   Trace tr(run, "RDHSE", st);
   if (mode == 't') {
     unsigned char b[8];
@@ -152,7 +151,8 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
       for (int i = a; i < 7; ++i) si.argpos[i] = 0;
       int64_t n = 0;
       int ec = 0;
-      if (!common_pass(run, unit, sizes, 'T', si, w, 1, "MMEL", Strs(), n, ec, tr, st)) return;
+      if (!common_pass(run, unit, sizes, 'T', si, w, NameStore{Strs(), 1, "MMEL"}, n, ec, tr, st))
+        return;
       w.tpstel = static_cast<int>(n);
     }
     return;
@@ -162,8 +162,7 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
   if (si.setknown) {
     int64_t n = 0;
     int ec = 0;
-    if (!common_pass(run, unit, sizes, 'B', si, w, elcap, elcapname, elstore, n, ec, tr, st))
-      return;
+    if (!common_pass(run, unit, sizes, 'B', si, w, el, n, ec, tr, st)) return;
     if (n != w.tpstel) return tr.internal("E-TPSTEL problem");
     if (w.nread != w.nelarrays) {
       TSTEQI(run, w.nread, w.nelarrays, "E 1 160", st);
@@ -188,13 +187,13 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
 void RDHSET(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
             int ddset, Status& st) {
   Trace tr(run, "RDHSET", st);
-  RDHSE(run, unit, sizes, request ? 'T' : 't', si, w, ddset, 1, "MMEL", Strs(), st);
+  RDHSE(run, unit, sizes, request ? 'T' : 't', si, w, ddset, NameStore{Strs(), 1, "MMEL"}, st);
 }
 
 void RDHSEB(Run& run, int unit, const int sizes[7], int request, HaSetInfo& si, HaSetWork& w,
-            int ddset, int elcap, Text elcapname, Strs elstore, Status& st) {
+            int ddset, NameStore el, Status& st) {
   Trace tr(run, "RDHSEB", st);
-  RDHSE(run, unit, sizes, request ? 'B' : 'b', si, w, ddset, elcap, elcapname, elstore, st);
+  RDHSE(run, unit, sizes, request ? 'B' : 'b', si, w, ddset, el, st);
 }
 
 }  // namespace kv

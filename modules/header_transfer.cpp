@@ -98,7 +98,8 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
       if (w.tpstel < 0 || int64_t(w.tpstel) * 12 > fsize)
         return ha::read_report(run, inunit, ha::short_record_ios(), 's', tr, st);
       el.assign(static_cast<size_t>(std::max(w.tpstel, 0)) + 1, FixedStr<12>());
-      RDHSEB(run, inunit, sz, 1, si, w, 7, static_cast<int>(el.size()), "MMEL", Strs(el), st);
+      RDHSEB(run, inunit, sz, 1, si, w, 7, NameStore{Strs(el), static_cast<int>(el.size()), "MMEL"},
+             st);
       if (st.error()) return;
     }
     int got[7];
@@ -109,10 +110,10 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
     const int echo = ha::is_xx(hdr) ? 0 : 1;
     const int cap = ha_mmrlr(run);
     if (re)
-      PUT7RE(run, outunit, hdr, rw.data(), d, s, sz, 1, si, static_cast<int>(el.size()), CStrs(el),
-             ln, cap, echo, st);
+      PUT7RE(run, outunit, hdr, rw.data(), Section7{d, s, sz}, 1, si, static_cast<int>(el.size()),
+             CStrs(el), ln, cap, echo, st);
     else
-      PUT7R(run, outunit, header, rw.data(), d, s, sz, ln, cap, echo, st);
+      PUT7R(run, outunit, header, rw.data(), Section7{d, s, sz}, ln, cap, echo, st);
     if (st.error()) return;
     KVDRW(run, st);
   } else {

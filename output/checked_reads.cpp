@@ -244,8 +244,9 @@ void QGGR7C(Run& run, int unit, Text header, float* array, const int bd[7], cons
   Trace tr(run, "QGGR7C", st);
   const int request = eq_fixed(ckopt, "nnnn") ? 0 : 1;
   HaSetInfo fi;
-  FGR7CE(run, unit, header, array, bd, bs, n, echo, lname, request, fi, 7, mmrdel,
-         "MMRDEL declared in QGSCRS", elnames, dwork, work, wstart, st);
+  FGR7CE(run, unit, header, array, Section7{bd, bs, n}, echo, lname, request, fi, 7,
+         NameStore{elnames, mmrdel, "MMRDEL declared in QGSCRS"},
+         RealStore{work, dwork, " ", wstart}, st);
   if (st.error() || request == 0) return;
   int ckok = 1;
   QGCSE(run, ckopt, header, target, fi, mmrdel, elnames, ckok, st);
@@ -257,8 +258,8 @@ void QGGTRV(Run& run, int unit, Text header, float* vect, int64_t dsvect, Text c
   Trace tr(run, "QGGTRV", st);
   const int request = eq_fixed(ckopt, "nnnn") ? 0 : 1;
   HaSetInfo fi;
-  GRVADE(run, unit, header, vect, dsvect, capnam, wstart, foundsz, maxarg, lname, request, fi, 7,
-         mmrdel, "MMRDEL declared in QGSCRS", elnames, echo, st);
+  GRVADE(run, unit, header, RealStore{vect, dsvect, capnam, wstart}, foundsz, maxarg, lname,
+         request, fi, 7, NameStore{elnames, mmrdel, "MMRDEL declared in QGSCRS"}, echo, st);
   if (st.error() || request == 0) return;
   int ckok = 1;
   QGCSE(run, ckopt, header, target, fi, mmrdel, elnames, ckok, st);

@@ -185,7 +185,8 @@ TEST_F(Crafted, SetAndElementInformation) {
     std::vector<kv::FixedStr<12>> el(10);
     Status s;
     kv::RDHSET(run, 60, sizes, 1, si, w, 7, s);
-    if (!s.error()) kv::RDHSEB(run, 60, sizes, 1, si, w, 7, c.cap, "MYCAP", kv::Strs(el), s);
+    if (!s.error())
+      kv::RDHSEB(run, 60, sizes, 1, si, w, 7, kv::NameStore{kv::Strs(el), c.cap, "MYCAP"}, s);
     EXPECT_EQ(s.trim(), c.status) << c.st3 << c.sizes[1] << " " << c.cap;
     if (s.blank()) {
       EXPECT_EQ(w.tpstel, 7);
@@ -204,7 +205,7 @@ TEST_F(Crafted, SetAndElementInformation) {
   kv::HaSetWork w;
   Status s;
   kv::RDHSET(run, 60, sizes, 0, si, w, 1, s);
-  kv::RDHSEB(run, 60, sizes, 0, si, w, 1, 1, "MMEL", kv::Strs(), s);
+  kv::RDHSEB(run, 60, sizes, 0, si, w, 1, kv::NameStore{kv::Strs(), 1, "MMEL"}, s);
   EXPECT_TRUE(s.blank()) << s.str();
   EXPECT_EQ(w.nelarrays, 2);
   std::vector<unsigned char> p;
@@ -217,7 +218,7 @@ TEST_F(Crafted, BlockedReaderRefusals) {
   std::vector<float> v(60, 1.0f);
   const int n[7] = {10, 6, 1, 1, 1, 1, 1};
   const int one[7] = {1, 1, 1, 1, 1, 1, 1};
-  kv::WR7RM(run, 60, "seq", "    ", 0, n, v.data(), one, n, 8000, st);
+  kv::WR7RM(run, 60, "seq", "    ", 0, v.data(), kv::Section7{n, one, n}, 8000, st);
   close(60);
   open_old(60, "b.bin");
   int sz[7];

@@ -85,7 +85,7 @@ TEST_F(Services, ItemCountsAndCountedArrays) {
   float r[12] = {};
   kv::PUTRV(run, 60, "REAL", r, 12, 1, 3, 4, "x", st);
   const int sz[7] = {2, 3, 1, 1, 1, 1, 1};
-  kv::PUT7R(run, 60, "SEVN", r, sz, kOne, sz, "x", 8000, 0, st);
+  kv::PUT7R(run, 60, "SEVN", r, kv::Section7{sz, kOne, sz}, "x", 8000, 0, st);
   // A "4b" item: header record and counted records directly.
   std::vector<int32_t> v(9000, 1);
   {
@@ -261,9 +261,9 @@ TEST_F(Services, HeaderCopy) {
   std::vector<kv::FixedStr<12>> eltab = {"r1", "r2", "c1", "c2", "c3"};
   const kv::HaSetInfo si = set_info("COEF", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 3}});
   const int n[7] = {2, 2, 3, 1, 1, 1, 1};
-  kv::PUT7RE(run, 60, "abcd", a.data(), n, kOne, n, 1, si, 5, kv::CStrs(eltab), "with sets", 8000,
-             0, st);
-  kv::PUT7R(run, 60, "rlar", a.data(), n, kOne, n, "plain", 8000, 0, st);
+  kv::PUT7RE(run, 60, "abcd", a.data(), kv::Section7{n, kOne, n}, 1, si, 5, kv::CStrs(eltab),
+             "with sets", 8000, 0, st);
+  kv::PUT7R(run, 60, "rlar", a.data(), kv::Section7{n, kOne, n}, "plain", 8000, 0, st);
   kv::PUTCSHA(run, std::string(2500, 'q'), 60, "LONG", "pieces", 1000, st);
   ASSERT_TRUE(st.blank()) << st.str();
   close(60);
@@ -310,7 +310,7 @@ TEST_F(Services, HeaderCopyEdgesAndArrayQueries) {
   kv::PUTCV(run, 60, "WIDE", kv::CStrs(wide), 1, 1, 1, 1025, "wide", st);
   float r[1] = {0};
   kv::PUTRV(run, 60, "NONE", r, 1, 1, 4, 0, "empty", st);
-  kv::PUT7R(run, 60, "SEVN", r, kOne, kOne, kOne, "seven", 8000, 0, st);
+  kv::PUT7R(run, 60, "SEVN", r, kv::Section7{kOne, kOne, kOne}, "seven", 8000, 0, st);
   ASSERT_TRUE(st.blank()) << st.str();
   close(60);
   open_old(60, "in2.har");

@@ -75,12 +75,12 @@ TEST_F(Readers, RealArraysRoundTrip) {
   const kv::HaSetInfo si =
       set_info("COEF", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 5}, {"ONE", 'e', 8, 1}});
   const int n4[7] = {4, 4, 3, 1, 1, 1, 1};
-  kv::PUT7RE(run, 60, "REAR", a.data(), n4, kOne, n4, 1, si, 8, kv::CStrs(eltab), "re", 8000, 0,
-             st);
-  kv::PUT7R(run, 60, "RLAR", a.data(), n, kOne, n, "rl", 8000, 0, st);
+  kv::PUT7RE(run, 60, "REAR", a.data(), kv::Section7{n4, kOne, n4}, 1, si, 8, kv::CStrs(eltab),
+             "re", 8000, 0, st);
+  kv::PUT7R(run, 60, "RLAR", a.data(), kv::Section7{n, kOne, n}, "rl", 8000, 0, st);
   kv::PUTRV(run, 60, "R2AR", a.data(), static_cast<int>(total), 1, 30, 40, "2r", st);
   const int z[7] = {3, 0, 1, 1, 1, 1, 1};
-  kv::PUT7R(run, 60, "ZERO", a.data(), kOne, kOne, z, "zero", 8000, 0, st);
+  kv::PUT7R(run, 60, "ZERO", a.data(), kv::Section7{kOne, kOne, z}, "zero", 8000, 0, st);
   ASSERT_TRUE(st.blank()) << st.str();
   close(60);
 
@@ -92,8 +92,8 @@ TEST_F(Readers, RealArraysRoundTrip) {
   kv::HaSetInfo got;
   const int d[7] = {6, 4, 3, 1, 1, 1, 1};
   const int s[7] = {2, 1, 1, 1, 1, 1, 1};
-  kv::FGR7CE(run, 60, "REAR", b.data(), d, s, n4, 0, ln, 1, got, 7, 10, "MMEL", kv::Strs(el), 1,
-             nullptr, 1, st);
+  kv::FGR7CE(run, 60, "REAR", b.data(), kv::Section7{d, s, n4}, 0, ln, 1, got, 7,
+             kv::NameStore{kv::Strs(el), 10, "MMEL"}, kv::RealStore{nullptr, 1, " ", 1}, st);
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_EQ(b[0], -1.0f);
   EXPECT_EQ(b[1], a[0]);
@@ -111,19 +111,20 @@ TEST_F(Readers, RealArraysRoundTrip) {
   // RL of 7 dimensions into a work vector in its file shape.
   std::vector<float> w(static_cast<size_t>(total) + 1, 0.0f);
   int sz[7];
-  kv::GTRVAD(run, 60, "RLAR", w.data(), total + 1, "DWORK", 2, sz, 7, ln, 0, st);
+  kv::GTRVAD(run, 60, "RLAR", kv::RealStore{w.data(), total + 1, "DWORK", 2}, sz, 7, ln, 0, st);
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_TRUE(std::equal(a.begin(), a.end(), w.begin() + 1));
   for (int i = 0; i < 7; ++i) EXPECT_EQ(sz[i], n[i]);
   // 2R asked for as 30 x 1 x 40: same amount and order, through the work vector.
   std::vector<float> c(1200), wk(1200);
   const int n3[7] = {30, 1, 40, 1, 1, 1, 1};
-  kv::FGTR7C(run, 60, "R2AR", c.data(), n3, kOne, n3, 0, ln, 1200, wk.data(), 1, st);
+  kv::FGTR7C(run, 60, "R2AR", c.data(), kv::Section7{n3, kOne, n3}, 0, ln,
+             kv::RealStore{wk.data(), 1200, " ", 1}, st);
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_TRUE(std::equal(c.begin(), c.end(), a.begin()));
   // An empty array.
   float one = 7.0f;
-  kv::GTRVAD(run, 60, "ZERO", &one, 1, "DWORK", 1, sz, 7, ln, 0, st);
+  kv::GTRVAD(run, 60, "ZERO", kv::RealStore{&one, 1, "DWORK", 1}, sz, 7, ln, 0, st);
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_EQ(sz[1], 0);
   EXPECT_EQ(one, 7.0f);
@@ -131,8 +132,8 @@ TEST_F(Readers, RealArraysRoundTrip) {
   kv::HaSetInfo skipped;
   skipped.nargs = 5;
   const int d4[7] = {4, 4, 3, 1, 1, 1, 1};
-  kv::FGR7CE(run, 60, "REAR", b.data(), d4, kOne, n4, 0, ln, 0, skipped, 1, 1, " ", kv::Strs(el), 1,
-             nullptr, 1, st);
+  kv::FGR7CE(run, 60, "REAR", b.data(), kv::Section7{d4, kOne, n4}, 0, ln, 0, skipped, 1,
+             kv::NameStore{kv::Strs(el), 1, " "}, kv::RealStore{nullptr, 1, " ", 1}, st);
   ASSERT_TRUE(st.blank()) << st.str();
   EXPECT_EQ(skipped.nargs, 0);
   close(60);
@@ -181,7 +182,7 @@ TEST_F(Readers, DamagedFilesAreRefused) {
   open_new(60, "good.har");
   std::vector<float> a(100, 1.0f);
   const int n[7] = {10, 10, 1, 1, 1, 1, 1};
-  kv::PUT7R(run, 60, "REAL", a.data(), n, kOne, n, "x", 8000, 0, st);
+  kv::PUT7R(run, 60, "REAL", a.data(), kv::Section7{n, kOne, n}, "x", 8000, 0, st);
   close(60);
   const auto good = bytes("good.har");
 
@@ -194,7 +195,7 @@ TEST_F(Readers, DamagedFilesAreRefused) {
     std::vector<float> w(200);
     int sz[7];
     kv::FixedStr<70> ln;
-    kv::GTRVAD(run, 61, "REAL", w.data(), 200, "DWORK", 1, sz, 7, ln, 0, s);
+    kv::GTRVAD(run, 61, "REAL", kv::RealStore{w.data(), 200, "DWORK", 1}, sz, 7, ln, 0, s);
     kv::fl_close(run, 61);
     return std::string(s.trim());
   };
@@ -287,11 +288,13 @@ TEST_F(Readers, ExpectationsOfTheCaller) {
   Status c;
   const int n34[7] = {3, 4, 1, 1, 1, 1, 1};
   float w[12];
-  kv::FGTR7C(run, 60, "IMAT", w, n34, kOne, n34, 0, ln, 12, w, 1, c);
+  kv::FGTR7C(run, 60, "IMAT", w, kv::Section7{n34, kOne, n34}, 0, ln, kv::RealStore{w, 12, " ", 1},
+             c);
   EXPECT_EQ(c.trim(), "E-Unexpected data type and storage method");
   Status d;
   const int n43[7] = {2, 5, 1, 1, 1, 1, 1};
-  kv::FGTR7C(run, 60, "RMAT", w, n43, kOne, n43, 0, ln, 12, w, 1, d);
+  kv::FGTR7C(run, 60, "RMAT", w, kv::Section7{n43, kOne, n43}, 0, ln, kv::RealStore{w, 12, " ", 1},
+             d);
   EXPECT_EQ(d.trim(), "E-Unexpected amount of data");
   EXPECT_NE(out.str().find("Expecting data of size 2x5 but found data of size 5x2"),
             std::string::npos);
@@ -301,7 +304,8 @@ TEST_F(Readers, ExpectationsOfTheCaller) {
   const int d3[7] = {5, 2, 2, 1, 1, 1, 1};
   const int s3[7] = {1, 1, 2, 1, 1, 1, 1};
   const int n52[7] = {5, 2, 1, 1, 1, 1, 1};
-  kv::FGTR7C(run, 60, "RMAT", st3.data(), d3, s3, n52, 0, ln, 12, w, 1, e);
+  kv::FGTR7C(run, 60, "RMAT", st3.data(), kv::Section7{d3, s3, n52}, 0, ln,
+             kv::RealStore{w, 12, " ", 1}, e);
   EXPECT_TRUE(e.blank()) << e.str();
   EXPECT_EQ(st3[0], 9.0f);
   EXPECT_EQ(st3[10], 0.0f);
@@ -324,7 +328,7 @@ TEST_F(Readers, SizesZeroAndOneOfEveryType) {
     kv::PUTIV(run, 60, "INTS", i1, 1, 1, n, 1, "i", st);
     kv::PUTRV(run, 60, "REAL", r1, 1, 1, 1, n, "r", st);
     const int sz[7] = {1, 1, 1, 1, 1, 1, n};
-    kv::PUT7R(run, 60, "SEVN", r1, kOne, kOne, sz, "7", 8000, 0, st);
+    kv::PUT7R(run, 60, "SEVN", r1, kv::Section7{kOne, kOne, sz}, "7", 8000, 0, st);
     ASSERT_TRUE(st.blank()) << st.str();
     close(60);
     open_old(60, f);
@@ -336,11 +340,12 @@ TEST_F(Readers, SizesZeroAndOneOfEveryType) {
     int r = 0, c = 0;
     kv::GETIVN(run, 60, "INTS", ig, 1, 1, r, c, ln, st);
     int got[7];
-    kv::GTRVAD(run, 60, "SEVN", rg, 1, "DWORK", 1, got, 7, ln, 0, st);
+    kv::GTRVAD(run, 60, "SEVN", kv::RealStore{rg, 1, "DWORK", 1}, got, 7, ln, 0, st);
     EXPECT_EQ(got[6], n);
     const int want[7] = {1, n, 1, 1, 1, 1, 1};
     float rr[1] = {0.0f};
-    kv::FGTR7C(run, 60, "REAL", rr, kOne, kOne, want, 0, ln, 1, rg, 1, st);
+    kv::FGTR7C(run, 60, "REAL", rr, kv::Section7{kOne, kOne, want}, 0, ln,
+               kv::RealStore{rg, 1, " ", 1}, st);
     ASSERT_TRUE(st.blank()) << n << " " << st.str();
     EXPECT_EQ(r, n);
     if (n == 1) {

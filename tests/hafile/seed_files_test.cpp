@@ -30,9 +30,11 @@ TEST_F(SeedFiles, EveryKindOfArrayReadsBack) {
   const kv::HaSetInfo si = set_info("COEF", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"ONE", 'e', 6}});
   const int n[7] = {3, 3, 1, 1, 1, 1, 1};
   const int one[7] = {1, 1, 1, 1, 1, 1, 1};
-  kv::PUT7RE(run, 60, "RESE", rv, n, one, n, 1, si, 6, kv::CStrs(names), "with sets", 8000, 0, st);
+  kv::PUT7RE(run, 60, "RESE", rv, kv::Section7{n, one, n}, 1, si, 6, kv::CStrs(names), "with sets",
+             8000, 0, st);
   const int n7[7] = {2, 2, 2, 1, 2, 1, 3};
-  kv::PUT7R(run, 60, "SEVN", rv, n7, one, n7, "seven", 10, 0, st);  // many small blocks
+  kv::PUT7R(run, 60, "SEVN", rv, kv::Section7{n7, one, n7}, "seven", 10, 0,
+            st);  // many small blocks
   ASSERT_TRUE(st.blank()) << st.str();
   close(60);
 
@@ -51,13 +53,13 @@ TEST_F(SeedFiles, EveryKindOfArrayReadsBack) {
   kv::GETCVN(run, 60, "NAMS", kv::Strs(got), 6, 1, ns, len, ln, st);
   std::vector<float> w(64);
   int sz[7];
-  kv::GTRVAD(run, 60, "REAL", w.data(), 64, "DWORK", 1, sz, 7, ln, 0, st);
-  kv::GTRVAD(run, 60, "SEVN", w.data(), 64, "DWORK", 1, sz, 7, ln, 0, st);
+  kv::GTRVAD(run, 60, "REAL", kv::RealStore{w.data(), 64, "DWORK", 1}, sz, 7, ln, 0, st);
+  kv::GTRVAD(run, 60, "SEVN", kv::RealStore{w.data(), 64, "DWORK", 1}, sz, 7, ln, 0, st);
   EXPECT_TRUE(std::equal(rv, rv + 48, w.begin()));
   kv::HaSetInfo back;
   std::vector<kv::FixedStr<12>> el(8);
-  kv::GRVADE(run, 60, "RESE", w.data(), 64, "DWORK", 1, sz, 7, ln, 1, back, 7, 8, "MMEL",
-             kv::Strs(el), 0, st);
+  kv::GRVADE(run, 60, "RESE", kv::RealStore{w.data(), 64, "DWORK", 1}, sz, 7, ln, 1, back, 7,
+             kv::NameStore{kv::Strs(el), 8, "MMEL"}, 0, st);
   EXPECT_EQ(back.elpos[2], 4);
   EXPECT_EQ(el[3].trim(), "e1");
   kv::FixedStr<2> wt2;

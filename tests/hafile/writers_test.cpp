@@ -165,7 +165,7 @@ TEST_F(Writers, BlockedRealRecords) {
     for (int i = 0; i < 7; ++i) d[i] = std::max(c.n[i], 1);
     open_new(60, n);
     Status s1;
-    kv::WR7RM(run, 60, "seq", "    ", 0, d, v.data(), s, c.n, c.cap, s1);
+    kv::WR7RM(run, 60, "seq", "    ", 0, v.data(), kv::Section7{d, s, c.n}, c.cap, s1);
     ASSERT_TRUE(s1.blank()) << s1.str();
     close(60);
     const auto r = records(n);
@@ -210,7 +210,7 @@ TEST_F(Writers, BlockedRecordsOfASection) {
   std::vector<float> v(15);
   for (int i = 0; i < 15; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i);
   open_new(60, "sec");
-  kv::WR7RM(run, 60, "seq", "    ", 0, d, v.data(), s, n, 8000, st);
+  kv::WR7RM(run, 60, "seq", "    ", 0, v.data(), kv::Section7{d, s, n}, 8000, st);
   close(60);
   const auto r = records("sec");
   ASSERT_EQ(r.size(), 3u);
@@ -235,10 +235,10 @@ TEST_F(Writers, Refusals) {
   const int one[7] = {1, 1, 1, 1, 1, 1, 1};
   float f = 0;
   Status c;
-  kv::WR7RM(run, 60, "SEQ", "    ", 0, one, &f, one, one, 8000, c);
+  kv::WR7RM(run, 60, "SEQ", "    ", 0, &f, kv::Section7{one, one, one}, 8000, c);
   EXPECT_EQ(c.trim(), "E-Unexpected access type");
   Status d;
-  kv::WR7RM(run, 60, "dir", "    ", 1, one, &f, one, one, 20, d);
+  kv::WR7RM(run, 60, "dir", "    ", 1, &f, kv::Section7{one, one, one}, 20, d);
   EXPECT_EQ(d.trim(), "E-MMRECL too small");
   Status e;
   kv::PUTCV(run, 60, "AB", kv::CStrs(s), 3, 1, 3, 12, "x", e);
@@ -273,12 +273,14 @@ TEST_F(Writers, RealArrayWithSetInformation) {
   si.status[0] = si.status[1] = 'k';
   open_new(60, "re.bin");
   Status a;
-  kv::PUT7RE(run, 60, "ABCD", v.data(), n, one, n, 1, si, 0, kv::CStrs(), "x", 8000, 0, a);
+  kv::PUT7RE(run, 60, "ABCD", v.data(), kv::Section7{n, one, n}, 1, si, 0, kv::CStrs(), "x", 8000,
+             0, a);
   EXPECT_EQ(a.trim(), "E-ACDIM,ARDIM problem");
   si.nargs = 3;
   si.status[2] = 'x';
   Status b;
-  kv::PUT7RE(run, 60, "ABCD", v.data(), n, one, n, 1, si, 0, kv::CStrs(), "x", 8000, 0, b);
+  kv::PUT7RE(run, 60, "ABCD", v.data(), kv::Section7{n, one, n}, 1, si, 0, kv::CStrs(), "x", 8000,
+             0, b);
   EXPECT_EQ(b.trim(), "E-Unexpected STELST x");
   close(60);
 }
@@ -299,7 +301,7 @@ TEST_F(Writers, DirectAccessWorkRecordsRoundTrip) {
   const int one[7] = {1, 1, 1, 1, 1, 1, 1};
   std::vector<float> v(200);
   for (int i = 0; i < 200; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i);
-  kv::WR7RM(run, 62, "dir", "    ", 3, n, v.data(), one, n, 100, st);
+  kv::WR7RM(run, 62, "dir", "    ", 3, v.data(), kv::Section7{n, one, n}, 100, st);
   ASSERT_TRUE(st.blank()) << st.str();
   std::vector<float> back(11 * 20, -1.0f);
   const int d[7] = {11, 20, 1, 1, 1, 1, 1};
@@ -328,7 +330,8 @@ TEST_F(Writers, SetAndElementRecordOfRepeatedSets) {
   std::vector<kv::FixedStr<12>> eltab = {"a", "b", "x", "y", "z"};
   const kv::HaSetInfo si = set_info("C", {{"REG", 'k', 1}, {"reg", 'k', 1}, {"COM", 'k', 3}});
   open_new(60, "se.har");
-  kv::PUT7RE(run, 60, "ABCD", v.data(), n, one, n, 1, si, 5, kv::CStrs(eltab), "x", 8000, 0, st);
+  kv::PUT7RE(run, 60, "ABCD", v.data(), kv::Section7{n, one, n}, 1, si, 5, kv::CStrs(eltab), "x",
+             8000, 0, st);
   ASSERT_TRUE(st.blank()) << st.str();
   close(60);
   const auto r = records("se.har");

@@ -50,8 +50,8 @@ class CheckedReads : public ModelRun {
     std::vector<float> v(64);
     for (size_t k = 0; k < v.size(); ++k) v[k] = static_cast<float>(k + 1);
     const int s[7] = {1, 1, 1, 1, 1, 1, 1};
-    kv::PUT7RE(run, 70, "ABCD", v.data(), n, s, n, 1, si, static_cast<int>(tab.size()),
-               kv::CStrs(tab), "from the test", 100, 0, st);
+    kv::PUT7RE(run, 70, "ABCD", v.data(), kv::Section7{n, s, n}, 1, si,
+               static_cast<int>(tab.size()), kv::CStrs(tab), "from the test", 100, 0, st);
     ASSERT_FALSE(st.error()) << out.str();
     kv::fl_close(run, 70);
     open_old(70, "in.har");

@@ -113,8 +113,9 @@ void read_db(const fs::path& path, Db& db) {
     kv::HaSetInfo si;
     std::vector<float> v(1 << 22);
     std::vector<kv::FixedStr<12>> el(4096);
-    kv::GRVADE(run, 60, name, v.data(), static_cast<int64_t>(v.size()), "DWORK", 1, sz, 7, ln, 1,
-               si, 7, static_cast<int>(el.size()), "MMEL", kv::Strs(el), 0, st);
+    kv::GRVADE(run, 60, name, kv::RealStore{v.data(), static_cast<int64_t>(v.size()), "DWORK", 1},
+               sz, 7, ln, 1, si, 7,
+               kv::NameStore{kv::Strs(el), static_cast<int>(el.size()), "MMEL"}, 0, st);
     ASSERT_TRUE(st.blank()) << name << ": " << st.str() << quiet.str();
     Array& a = db.arr[name];
     a.coeff = std::string(si.coeff.trim());

@@ -223,8 +223,8 @@ bool write_all(QuietRun& q, const BaseData& db, const Progress& progress, std::s
     }
     const std::vector<double>& src = db.*a.data;
     vals.assign(src.begin(), src.end());  // to single precision, nearest
-    kv::PUT7RE(run, kUnit, a.header, vals.data(), n, one, n, 1, si, static_cast<int>(eltab.size()),
-               kv::CStrs(eltab), a.longname, reccap, 0, st);
+    kv::PUT7RE(run, kUnit, a.header, vals.data(), kv::Section7{n, one, n}, 1, si,
+               static_cast<int>(eltab.size()), kv::CStrs(eltab), a.longname, reccap, 0, st);
     if (st.error()) {
       msg = std::string("cannot write header ") + a.header + ": " + q.why(st);
       return false;
