@@ -230,8 +230,8 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
     int d[7];
     for (int j = 0; j < 7; ++j) d[j] = std::max(sh.sizes[j], 1);
     static const int ones[7] = {1, 1, 1, 1, 1, 1, 1};
-    return PUT7RE(run, unit, header, rsrc, d, ones, sh.sizes, 1, si, m3.MMEL, CStrs(m3.STEL.data()),
-                  ln, mmrlr, echo ? 1 : 0, st);
+    return PUT7RE(run, unit, header, rsrc, Section7{d, ones, sh.sizes}, 1, si, m3.MMEL,
+                  CStrs(m3.STEL.data()), ln, mmrlr, echo ? 1 : 0, st);
   }
   if (dsp) return cvv_display(run, unit, sh, rsrc, nullptr, name, st);
   bool done = false;

@@ -158,10 +158,10 @@ void keep_typed(Run& run, StatementCall& call, Stmt& s, Status& st) {
       if (st.error()) return;
       int d[7];
       for (int i = 0; i < 7; ++i) d[i] = std::max(s.PRTEXT[i], 1);
-      PUT7R(run, call.RDTUN, h, rw.RWORK.data(), d, ones, s.PRTEXT, ln, call.MMRLR,
+      PUT7R(run, call.RDTUN, h, rw.RWORK.data(), Section7{d, ones, s.PRTEXT}, ln, call.MMRLR,
             call.ECHO1 ? 1 : 0, st);
     } else {
-      PUT7R(run, call.RDTUN, h, s.rvals, s.DIMEXT, s.PRTFST, s.PRTEXT, ln, call.MMRLR,
+      PUT7R(run, call.RDTUN, h, s.rvals, Section7{s.DIMEXT, s.PRTFST, s.PRTEXT}, ln, call.MMRLR,
             call.ECHO1 ? 1 : 0, st);
     }
   } else {
@@ -287,7 +287,8 @@ void later_step_read(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& 
   static const int ones[7] = {1, 1, 1, 1, 1, 1, 1};
   const int rec = m1.CSPOS(s.CSNO);
   if (s.ACTP == 's') {
-    WR7RM(run, call.CWKUN, "dir", " ", rec, s.DIMEXT, upd, ones, s.DIMEXT, call.CPRECL, st);
+    WR7RM(run, call.CWKUN, "dir", " ", rec, upd, Section7{s.DIMEXT, ones, s.DIMEXT}, call.CPRECL,
+          st);
     return;
   }
   RVINC8& m8 = run.mod<RVINC8>();
@@ -300,8 +301,8 @@ void later_step_read(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& 
   if (st.error()) return;
   into(m8.RCOW.data());
   if (st.error()) return;
-  WR7RM(run, call.CWKUN, "dir", " ", rec, s.DIMEXT, m8.RCOW.data(), ones, s.DIMEXT, call.CPRECL,
-        st);
+  WR7RM(run, call.CWKUN, "dir", " ", rec, m8.RCOW.data(), Section7{s.DIMEXT, ones, s.DIMEXT},
+        call.CPRECL, st);
 }
 
 }  // namespace kv::scrs

@@ -98,8 +98,8 @@ void put_real(Run& run, StatementCall& call, Stmt& s, float* array, Status& st) 
   int d[7], f[7];
   const float* v = real_part(run, s, array, d, f, st);
   if (st.error()) return;
-  PUT7RE(run, call.WRUN, s.HEADER, v, d, f, s.PRTEXT, 1, si, m3.MMEL, CStrs(m3.STEL.data()),
-         s.LONGNM, call.MMRLR, call.ECHO1 ? 1 : 0, st);
+  PUT7RE(run, call.WRUN, s.HEADER, v, Section7{d, f, s.PRTEXT}, 1, si, m3.MMEL,
+         CStrs(m3.STEL.data()), s.LONGNM, call.MMRLR, call.ECHO1 ? 1 : 0, st);
 }
 
 // The names of the images of a mapping's part.

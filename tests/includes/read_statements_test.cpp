@@ -41,7 +41,7 @@ class Reads : public Executor {
     std::iota(v.begin(), v.end(), first);
     const int one[7] = {1, 1, 1, 1, 1, 1, 1};
     auto& m3 = run.mod<kv::RVINC3>();
-    kv::PUT7RE(run, kReadUnit, header, v.data(), n, one, n, 1, si, m3.MMEL,
+    kv::PUT7RE(run, kReadUnit, header, v.data(), kv::Section7{n, one, n}, 1, si, m3.MMEL,
                kv::CStrs(m3.STEL.data()), ln, 100, 0, st);
     ASSERT_FALSE(st.error()) << out.str();
   }
