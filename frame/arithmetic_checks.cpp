@@ -4,6 +4,7 @@
 #include <cfenv>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
 #include "startup/kvbas1.hpp"
 
@@ -36,11 +37,12 @@ void KVAPRB(Run&, int clear, int& found, std::string& desc, Status&) {
 }
 
 void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Status& st) {
+  Trace tr(run, "KVAPW2", st);
   fatal = false;
   int found = 0;
   std::string desc;
   KVAPRB(run, 1, found, desc, st);
-  if (st.error()) return PERET(run, "KVAPW2");
+  if (st.error()) return;
   if (found == 0) return;
   KVBAS1& b = run.mod<KVBAS1>();
   ++b.NUMBERARITHMETICPROBLEMSFOUND;
@@ -51,15 +53,15 @@ void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Stat
               ? "\\n \\%\\% Have encountered the following arithmetic problem(s)"
               : "\\n \\%\\%WARNING. Have encountered the following arithmetic problem(s)",
           "\\n   %t", d.text(), " ", 0, 0, st);
-    if (st.error()) return PERET(run, "KVAPW2");
+    if (st.error()) return;
     KVTO1(run, " This problem occurred \\b %t", context1, 0, st);
-    if (st.error()) return PERET(run, "KVAPW2");
+    if (st.error()) return;
     if (!trimmed(context2).empty()) {
       KVTO1(run, " %t", context2, 0, st);
-      if (st.error()) return PERET(run, "KVAPW2");
+      if (st.error()) return;
     }
     KVTO(run, "  [See section 15.3 of KVD-3 about arithmetic problems.]", st);
-    if (st.error()) return PERET(run, "KVAPW2");
+    if (st.error()) return;
   }
   if (!b.ARITHMETICPROBLEMFATAL) {
     KVWRN(run, "in", 1);
@@ -68,14 +70,13 @@ void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Stat
   }
   fatal = true;
   if (!fail) return;
-  st.set("E-Arithmetic problem - " + desc);
-  PERETM(run, "KVAPW2", st.text());
+  tr.fail("E-Arithmetic problem - " + desc);
 }
 
 void KVAPRW(Run& run, Text context1, Text context2, Status& st) {
+  Trace tr(run, "KVAPRW", st);
   bool fatal = false;
   KVAPW2(run, context1, context2, run.mod<KVBAS1>().ARITHMETICPROBLEMFATAL, fatal, st);
-  if (st.error()) PERET(run, "KVAPRW");
 }
 
 }  // namespace kv

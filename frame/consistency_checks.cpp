@@ -22,6 +22,10 @@ void DCDEV(Text code, Status& st) {
   }
 }
 
+// The three checks leave their error in the status for the caller's trace
+// and write their own trace line before the message, as the original does:
+// they call PERET directly and have no guard.
+
 namespace {
 
 // A check code that does not begin with "E": the call itself is faulty.

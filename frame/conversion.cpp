@@ -11,23 +11,19 @@
 #include "core/edit_format.hpp"
 #include "frame/fp_flags.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
 namespace {
-
-void fail(Run& run, Status& st, const char* msg, Text name, bool banner) {
-  st.set(msg);
-  if (banner) KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 void KVPITC(Run& run, int value, MutText text, int& length, Status& st) {
-  if (value < 0) return fail(run, st, "E-Negative integer not allowed here", "KVPITC", true);
+  Trace tr(run, "KVPITC", st);
+  if (value < 0) return tr.internal("E-Negative integer not allowed here");
   // The value right-justified in a working field of 20.
   const std::string field = edit_i(value, 20);
   int p = 0;
@@ -37,31 +33,29 @@ void KVPITC(Run& run, int value, MutText text, int& length, Status& st) {
       break;
     }
   }
-  if (p == 20) return fail(run, st, "E-CHNT is all blank", "KVPITC", true);
+  if (p == 20) return tr.internal("E-CHNT is all blank");
   text.assign(Text(field.data() + p, 20 - p));
   length = 20 - p;
-  if (length > text.len) return fail(run, st, "E-CHAR not long enough", "KVPITC", true);
+  if (length > text.len) return tr.internal("E-CHAR not long enough");
 }
 
 void KVAITC(Run& run, int value, MutText text, int& length, Status& st) {
+  Trace tr(run, "KVAITC", st);
   if (value >= 0 || value == INT_MIN) {
     KVPITC(run, value, text, length, st);
-    if (st.error()) PERET(run, "KVAITC");
     return;
   }
   if (text.len >= 1) text.p[0] = '-';
   MutText rest(text.len >= 1 ? text.p + 1 : text.p, text.len >= 1 ? text.len - 1 : 0);
   KVPITC(run, -value, rest, length, st);
-  if (st.error()) {
-    PERET(run, "KVAITC");
-    return;
-  }
+  if (st.error()) return;
   length += 1;
 }
 
 std::string int_text(int value) { return edit_i(value, 0); }
 
 void KVCHTI(Run& run, Text text, int& value, Status& st) {
+  Trace tr(run, "KVCHTI", st);
   // Accumulated in 64 bits and held at the largest 32-bit integer, so that
   // a number too large for an integer never wraps to a plausible value.
   long long v = 0;
@@ -69,7 +63,7 @@ void KVCHTI(Run& run, Text text, int& value, Status& st) {
   bool big = false;
   for (int i = text.len; i >= 1; --i) {
     const char c = text.at(i);
-    if (!is_digit(c)) return fail(run, st, "E-Character is not a digit", "KVCHTI", true);
+    if (!is_digit(c)) return tr.internal("E-Character is not a digit");
     if (c != '0' && mult > INT_MAX) big = true;
     if (!big) {
       v += (c - '0') * mult;
@@ -81,6 +75,7 @@ void KVCHTI(Run& run, Text text, int& value, Status& st) {
 }
 
 void KVCTIP(Run& run, Text text, int& ok, int& value, Status& st) {
+  Trace tr(run, "KVCTIP", st);
   const int L = QBSLL(text);
   for (int i = 1; i <= L; ++i) {
     if (!is_digit(text.at(i))) {
@@ -90,10 +85,10 @@ void KVCTIP(Run& run, Text text, int& ok, int& value, Status& st) {
   }
   ok = 1;
   KVCHTI(run, text.sub(1, L), value, st);
-  if (st.error()) PERET(run, "KVCTIP");
 }
 
 void KVCTAI(Run& run, Text text, int& ok, int& value, Status& st) {
+  Trace tr(run, "KVCTAI", st);
   if (text.len >= 1 && text.at(1) == '-') {
     if (text.len == 1) {
       ok = 0;
@@ -101,22 +96,19 @@ void KVCTAI(Run& run, Text text, int& ok, int& value, Status& st) {
     }
     int v = value;
     KVCTIP(run, text.sub(2, text.len), ok, v, st);
-    if (st.error()) {
-      PERET(run, "KVCTAI");
-      return;
-    }
+    if (st.error()) return;
     if (ok == 1) value = -v;
     return;
   }
   KVCTIP(run, text, ok, value, st);
-  if (st.error()) PERET(run, "KVCTAI");
 }
 
 void KVPLI(Run& run, Text text, int capacity, int& count, int* values, int& ok, Status& st) {
+  Trace tr(run, "KVPLI", st);
   count = 0;
   ok = 0;
   const int L = QBSLL(text);
-  if (L > 128) return fail(run, st, "E-TempString is not long enough", "KVPLI", true);
+  if (L > 128) return tr.internal("E-TempString is not long enough");
   FixedStr<128> work(text);
   for (;;) {
     int k = 0;
@@ -129,13 +121,10 @@ void KVPLI(Run& run, Text text, int capacity, int& count, int* values, int& ok, 
     if (k == 1) return;
     const Text item = k > 1 ? work.text().sub(1, k - 1) : work.text().sub(1, QBSLL(work.text()));
     ++count;
-    if (count > capacity) return fail(run, st, "E-MaxNumValues is not large enough", "KVPLI", true);
+    if (count > capacity) return tr.internal("E-MaxNumValues is not large enough");
     int itemok = 0;
     KVCTIP(run, item, itemok, values[count - 1], st);
-    if (st.error()) {
-      PERET(run, "KVPLI");
-      return;
-    }
+    if (st.error()) return;
     if (itemok == 0) return;
     if (k == 0) {
       ok = 1;
@@ -147,6 +136,7 @@ void KVPLI(Run& run, Text text, int capacity, int& count, int* values, int& ok, 
 }
 
 void KVCHTR(Run& run, Text text, int& ok, float& value, Status& st) {
+  Trace tr(run, "KVCHTR", st);
   ok = 0;
   const int L = text.len == 0 ? 0 : QBSLL(text);
   if (L == 0) return;
@@ -180,8 +170,7 @@ void KVCHTR(Run& run, Text text, int& ok, float& value, Status& st) {
     if (is_digit(c)) (i < e ? mant_digit : exp_digit) = true;
     s += c;
   }
-  if (!mant_digit || (nexp == 1 && !exp_digit))
-    return fail(run, st, "E-Conversion error", "KVCHTR", true);
+  if (!mant_digit || (nexp == 1 && !exp_digit)) return tr.internal("E-Conversion error");
   float v;
   {
     KeepFpFlags keep;
@@ -189,18 +178,19 @@ void KVCHTR(Run& run, Text text, int& ok, float& value, Status& st) {
     char* end = nullptr;
     v = std::strtof(s.c_str(), &end);
     if (end != s.c_str() + s.size() || std::isinf(v)) {
-      return fail(run, st, "E-Conversion error", "KVCHTR", true);
+      return tr.internal("E-Conversion error");
     }
   }
   value = v;
 }
 
 void RTOCH(Run& run, float value, int decimals, MutText text, Status& st) {
+  Trace tr(run, "RTOCH ", st);
   const int n = text.len;
   const int w = n - 1;
   text.assign(Text(""));
-  if (decimals + 3 > n) return fail(run, st, "E-NDEC too large", "RTOCH ", false);
-  if (decimals < 0) return fail(run, st, "E-NDEC too small", "RTOCH ", false);
+  if (decimals + 3 > n) return tr.fail("E-NDEC too large");
+  if (decimals < 0) return tr.fail("E-NDEC too small");
   if (value == 0.0f) {
     const std::string z = "0." + std::string(static_cast<size_t>(decimals), '0') + "*";
     assign_fixed(text.p + n - static_cast<int>(z.size()), static_cast<int>(z.size()), z);

@@ -61,24 +61,19 @@ void KVPGER(Run& run, int unit) {
 }
 
 void KVNCAL(Run& run, Text name, Status& st) {
+  Trace tr(run, "KVNCAL", st);
   KVTO1(run, "\\n Subroutine '%t' should not be called in this setting.", name, 0, st);
-  st.set("E-Routine should not be called");
-  KVPGER(run, 0);
-  PERETM(run, "KVNCAL", st.text());
+  tr.internal("E-Routine should not be called");
 }
 
 void INCPAR(Run& run, int required, int current, Text name, Status& st) {
+  Trace tr(run, "INCPAR", st);
   if (required <= current) return;
   KVTO2(run, "\\n (Parameter problem with '%t'.)",
         "\\n (Current value is %i but should be at least %i.)\\n", name, " ", current, required,
         st);
-  if (st.error()) {
-    PERET(run, "INCPAR");
-    return;
-  }
-  st.set("E-Parameter value problem");
-  KVPGER(run, 0);
-  PERETM(run, "INCPAR", st.text());
+  if (st.error()) return;
+  tr.internal("E-Parameter value problem");
 }
 
 }  // namespace kv

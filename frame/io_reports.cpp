@@ -12,7 +12,9 @@ namespace kv {
 
 namespace {
 
-// KVAERR and KVDERR: the engine's failure is passed up with a trace.
+// KVAERR and KVDERR leave their error in the status for the caller's trace;
+// only a failed message is traced here (PERET directly: no guard, whose
+// line would follow the status set at the end).
 void memory_report(Run& run, Text first, int iostat, Text name, Text err, Status& st) {
   KVTO(run, first, st);
   if (st.error()) return PERET(run, name);

@@ -13,6 +13,7 @@
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/install_params.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
@@ -198,6 +199,7 @@ class Builder {
 
 void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Text t2, Text t3,
            int i1, int i2, float r1, float r2, Status& st) {
+  Trace tr(run, "KVTOG ", st);
   if (st.error()) {
     KVTOWE(run, 't', 0, 'x', " ");
     KVTOWE(run, 't', 0, 'x', "(Stopping because KVTOG called in a fatal error situation.)");
@@ -208,12 +210,8 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
   int width_last = 80;
   if (!(dest == 't' || (dest == 'u' && unit == 0))) {
     KVWIDE(run, unit, width_last, st);
-    if (st.error()) return PERET(run, "KVTOG ");
-    if (width_last < 1) {
-      st.set("E Output width not positive integer");
-      KVPGER(run, 0);
-      return PERETM(run, "KVTOG ", st.text());
-    }
+    if (st.error()) return;
+    if (width_last < 1) return tr.internal("E Output width not positive integer");
   }
   const Text fmts[3] = {f1, f2, f3};
   const Text texts[3] = {t1, t2, t3};
@@ -265,7 +263,7 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
               KVBNF1(run, e == 'f' ? "ff" : "tab", code, st);
               if (st.error()) {
                 b.flush_partial(false);
-                return PERET(run, "KVTOG ");
+                return;
               }
               b.escape_seen();
               if (e == 'f') {
@@ -309,7 +307,7 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
             KVAITC(run, ints[ci++], digits, len, st);
             if (st.error()) {
               b.flush_partial(last_newline);
-              return PERET(run, "KVTOG ");
+              return;
             }
             b.add(std::string(digits.c, static_cast<size_t>(len)));
           } else if (e == 'r') {
@@ -350,42 +348,41 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
     }
     if (own_error) {
       b.flush_partial(last_newline);
-      st.set(own_error);
-      KVPGER(run, 0);
-      return PERETM(run, "KVTOG ", st.text());
+      return tr.internal(own_error);
     }
     if (!b.failed()) b.finish();
-    if (b.failed()) return PERET(run, "KVTOG ");
+    if (b.failed()) return;
   }
 }
 
 void KVTO(Run& run, Text fmt, Status& st) {
+  Trace tr(run, "KVTO  ", st);
   KVTOG(run, 't', 0, fmt, "\\x", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
-  if (st.error()) PERET(run, "KVTO  ");
 }
 
 void KVTO1(Run& run, Text fmt, Text t1, int i1, Status& st) {
+  Trace tr(run, "KVTO1 ", st);
   KVTOG(run, 't', 0, fmt, "\\x", "\\x", t1, " ", " ", i1, 0, 0.0f, 0.0f, st);
-  if (st.error()) PERET(run, "KVTO1 ");
 }
 
 void KVTO2(Run& run, Text f1, Text f2, Text t1, Text t2, int i1, int i2, Status& st) {
+  Trace tr(run, "KVTO2 ", st);
   KVTOG(run, 't', 0, f1, f2, "\\x", t1, t2, " ", i1, i2, 0.0f, 0.0f, st);
-  if (st.error()) PERET(run, "KVTO2 ");
 }
 
 void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first, int count,
             Status& st) {
+  Trace tr(run, "KVTOAC", st);
   TSTLEI(run, 0, count, "E 1 110", st);
-  if (st.error()) return PERETM(run, "KVTOAC", st.text());
+  if (st.error()) return tr.fail();
   TSTLEI(run, 1, first, "E 1 120", st);
-  if (st.error()) return PERETM(run, "KVTOAC", st.text());
+  if (st.error()) return tr.fail();
   const long long last = static_cast<long long>(first) + count - 1;
   TSTLEI(run, last > 2147483647LL ? 2147483647 : static_cast<int>(last), size, "E 1 130", st);
-  if (st.error()) return PERETM(run, "KVTOAC", st.text());
+  if (st.error()) return tr.fail();
   for (int i = first; i <= last; ++i) {
     KVTOG(run, dest, unit, "%t", "\\x", "\\x", arr[i - 1], " ", " ", 0, 0, 0.0f, 0.0f, st);
-    if (st.error()) return PERET(run, "KVTOAC");
+    if (st.error()) return;
   }
 }
 
@@ -411,15 +408,14 @@ void KVTOWE(Run& run, char dest, int unit, char mode, Text line) {
 namespace {
 
 // Report of a failed write (steps 6 and 7 of KVTOW).
-void stdout_write_error(Run& run, int iostat, Status& st) {
+void stdout_write_error(Run& run, Trace& tr, int iostat) {
   KVTOWE(run, 't', 0, 'x', "  **ERROR during write to unit *");
   KVTOWE(run, 't', 0, 'x', "     (IOSTAT value is " + right_int(iostat, 12) + ".)");
   KVTIOS(run, iostat);
-  st.set("E-WRITE ERROR in KVTOW ");
-  PERETM(run, "KVTOW ", st.text());
+  tr.fail("E-WRITE ERROR in KVTOW ");
 }
 
-void unit_write_error(Run& run, int unit, int iostat, Status& st) {
+void unit_write_error(Run& run, Trace& tr, int unit, int iostat) {
   // Report lines of their own go to unit 0 of the file layer.
   fl_write_line(run, 0, "   ** ERROR during write to unit number " + right_int(unit, 12));
   KVTOWE(run, 't', 0, 'x', " ");
@@ -427,35 +423,27 @@ void unit_write_error(Run& run, int unit, int iostat, Status& st) {
   fl_write_line(run, 0, "      (IOSTAT value is " + right_int(iostat, 12) + ".)");
   KVTUN(run, unit);
   KVTIOS(run, iostat);
-  st.set("E-WRITE ERROR in KVTOW ");
-  PERETM(run, "KVTOW ", st.text());
+  tr.fail("E-WRITE ERROR in KVTOW ");
 }
 
 // Width checks and the write to a file unit; false after a report.
-bool checked_unit_write(Run& run, int unit, char mode, const std::string& out, int len,
+bool checked_unit_write(Run& run, Trace& tr, int unit, char mode, const std::string& out, int len,
                         Status& st) {
   int width = 0;
   KVWIDE(run, unit, width, st);
-  if (st.error()) {
-    PERET(run, "KVTOW ");
-    return false;
-  }
+  if (st.error()) return false;
   if (width < 2) {
-    st.set("E - Output line length too short");
-    KVPGER(run, 0);
-    PERETM(run, "KVTOW ", st.text());
+    tr.internal("E - Output line length too short");
     return false;
   }
   if (mode == 'x') --width;
   if (len > width) {
-    st.set("E - Character string too long");
-    KVPGER(run, 0);
-    PERETM(run, "KVTOW ", st.text());
+    tr.internal("E - Character string too long");
     return false;
   }
   const int ios = write_unit_line(run, unit, out);
   if (ios != 0) {
-    unit_write_error(run, unit, ios, st);
+    unit_write_error(run, tr, unit, ios);
     return false;
   }
   return true;
@@ -464,6 +452,7 @@ bool checked_unit_write(Run& run, int unit, char mode, const std::string& out, i
 }  // namespace
 
 void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
+  Trace tr(run, "KVTOW ", st);
   bool term = false, to_unit = false;
   switch (dest) {
     case 't':
@@ -479,19 +468,13 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
       (unit == 0 ? term : to_unit) = true;
       break;
     default:
-      st.set("E-Unexpected ACT");
-      KVPGER(run, 0);
-      return PERETM(run, "KVTOW ", st.text());
+      return tr.internal("E-Unexpected ACT");
   }
-  if (mode != 'a' && mode != 'x') {
-    st.set("E-Unexpected SPACE");
-    KVPGER(run, 0);
-    return PERETM(run, "KVTOW ", st.text());
-  }
+  if (mode != 'a' && mode != 'x') return tr.internal("E-Unexpected SPACE");
   if (to_unit) {
     int connected = 0;
     KVFLATUN(run, unit, 1, "internal", connected, st);
-    if (st.error()) return PERET(run, "KVTOW ");
+    if (st.error()) return;
   }
   std::string body =
       line.len == 0 ? std::string(" ") : std::string(line.p, static_cast<size_t>(QBSLL(line)));
@@ -502,21 +485,22 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
     char lm = 'n';
     int lu = 0;
     KVLOG(run, lm, lu, st);
-    if (st.error()) return PERET(run, "KVTOW ");
+    if (st.error()) return;
     if (lm == 'n' || lm == 'b') {
-      if (write_stdout_line(run, out) != 0) return stdout_write_error(run, 1, st);
+      if (write_stdout_line(run, out) != 0) return stdout_write_error(run, tr, 1);
     }
     if (lm == 'l' || lm == 'b') {
-      if (!checked_unit_write(run, lu, mode, out, len, st)) return;
+      if (!checked_unit_write(run, tr, lu, mode, out, len, st)) return;
     }
   }
-  if (to_unit) checked_unit_write(run, unit, mode, out, len, st);
+  if (to_unit) checked_unit_write(run, tr, unit, mode, out, len, st);
 }
 
 void KVWIDE(Run& run, int unit, int& width, Status& st) {
+  Trace tr(run, "KVWIDE", st);
   int w = unit;
   KVUNIT(run, "width", w, st);
-  if (st.error()) return PERET(run, "KVWIDE");
+  if (st.error()) return;
   width = w;
 }
 

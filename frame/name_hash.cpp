@@ -9,16 +9,11 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
 namespace {
-
-void fail(Run& run, Status& st, const std::string& msg, Text name, bool banner) {
-  st.set(msg);
-  if (banner) KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
 
 // name cut or padded to len, upper-cased when asked.
 std::string work_text(Text name, int len, int ignorecase) {
@@ -45,12 +40,13 @@ void KVELFHSH(Text key, int tablesize, int& slot, Status& st) {
 
 void KVHASHPR(Run& run, Text key, const Text* list, int n, int namelen, int ignorecase,
               const int* table, int tablesize, int& position, int& found, int& probes, Status& st) {
+  Trace tr(run, "KVHASHPR", st);
   const std::string k = work_text(key, namelen, ignorecase);
   int slot = 0;
   KVELFHSH(Text(k), tablesize, slot, st);
   const int start = slot;
   for (;;) {
-    if (slot < 1 || slot > tablesize) return fail(run, st, "E-Inx out of range", "KVHASHPR", true);
+    if (slot < 1 || slot > tablesize) return tr.internal("E-Inx out of range");
     const int q = table[slot - 1];
     if (q == -1) {
       found = 0;
@@ -58,22 +54,23 @@ void KVHASHPR(Run& run, Text key, const Text* list, int n, int namelen, int igno
       return;
     }
     // A position beyond the list would read outside it.
-    if (q < 1 || q > tablesize || q > n) return fail(run, st, "E-Q out of range", "KVHASHPR", true);
+    if (q < 1 || q > tablesize || q > n) return tr.internal("E-Q out of range");
     if (eq_fixed(Text(k), Text(work_text(list[q - 1], namelen, ignorecase)))) {
       found = 1;
       position = q;
       return;
     }
     slot = slot == tablesize ? 1 : slot + 1;
-    if (slot == start) return fail(run, st, "E-Hash table full", "KVHASHPR", true);
+    if (slot == start) return tr.internal("E-Hash table full");
     ++probes;
   }
 }
 
 void ALLHST(Run& run, Text action, int n, Status& st) {
+  Trace tr(run, "ALLHST", st);
   KVDUP1& m = run.mod<KVDUP1>();
   const std::string_view a = trimmed(action);
-  if (a != "p" && a != "d") return fail(run, st, "E-Unexpected ACTION", "ALLHST", true);
+  if (a != "p" && a != "d") return tr.internal("E-Unexpected ACTION");
   // "d" frees and allocates again; so does "p" on a table still allocated
   // by an open enumeration.
   if (m.allocated) {
@@ -87,11 +84,11 @@ void ALLHST(Run& run, Text action, int n, Status& st) {
     m.HASHTABLE.assign(static_cast<size_t>(len), -1);
   } catch (const std::bad_alloc&) {
     KVAERR(run, 1, st);
-    PERETM(run, "ALLHST", st.text());
+    tr.fail();
     return;
   } catch (const std::length_error&) {
     KVAERR(run, 1, st);
-    PERETM(run, "ALLHST", st.text());
+    tr.fail();
     return;
   }
   m.LENHASHTABLE = len;
@@ -110,16 +107,16 @@ void DALLHST(Run& run, Status& st) {
 
 void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& dup, int& first,
            int& second, Status& st) {
+  Trace tr(run, "KVCDA ", st);
   KVCDAS& s = run.mod<KVCDAS>();
   KVDUP1& m = run.mod<KVDUP1>();
   const std::string_view a = trimmed(action);
   const bool is_first = a == "first", is_allfirst = a == "allfirst", is_cont = a == "allcontinue";
   if (is_cont) {
     const std::string_view prev = s.prev_action.trim();
-    if (prev != "allfirst" && prev != "allcontinue")
-      return fail(run, st, "E-PreviousAction problem", "KVCDA ", true);
+    if (prev != "allfirst" && prev != "allcontinue") return tr.internal("E-PreviousAction problem");
   } else if (!is_first && !is_allfirst) {
-    return fail(run, st, "E-Unexpected Action: " + action.str(), "KVCDA ", true);
+    return tr.internal("E-Unexpected Action: " + action.str());
   }
   dup = 0;
   first = 0;
@@ -132,31 +129,24 @@ void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& 
       probes = s.saved_probes;
       // The table of the enumeration is gone once a call found no further
       // duplicate: continuing on it is refused.
-      if (start <= n && !m.allocated)
-        return fail(run, st, "E-Hash table not allocated", "KVCDA ", true);
+      if (start <= n && !m.allocated) return tr.internal("E-Hash table not allocated");
     } else {
       const long long slots = 3LL * n;
       if (slots > INT32_MAX) {
+        // The table is too large for ALLHST: its report, as if it had failed.
         KVAERR(run, 1, st);
         PERETM(run, "ALLHST", st.text());
-        PERET(run, "KVCDA ");
         return;
       }
       ALLHST(run, "p", static_cast<int>(slots), st);
-      if (st.error()) {
-        PERET(run, "KVCDA ");
-        return;
-      }
+      if (st.error()) return;
     }
     const int namelen = list[0].len;
     for (int i = start; i <= n; ++i) {
       int pos = 0, found = 0;
       KVHASHPR(run, list[i - 1], list, n, namelen, ignorecase, m.HASHTABLE.data(), m.LENHASHTABLE,
                pos, found, probes, st);
-      if (st.error()) {
-        PERET(run, "KVCDA ");
-        return;
-      }
+      if (st.error()) return;
       if (found == 1) {
         dup = 1;
         second = i;
@@ -167,10 +157,7 @@ void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& 
     }
     if (run.mod<QGDEBG>().DEBG[185] != 0) {
       KVTO1(run, " [%t. SKIPS=%i]", "KVCDA", probes, st);
-      if (st.error()) {
-        PERET(run, "KVCDA ");
-        return;
-      }
+      if (st.error()) return;
     }
     if (is_first || dup == 0 || second == n) DALLHST(run, st);
   }

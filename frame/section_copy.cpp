@@ -6,6 +6,7 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -65,8 +66,9 @@ void copy_block(const Dims7& d, const T* src, T* tgt, const Dims7& s, const Dims
 
 void KVEQAR(Run& run, const Dims7& d, const float* source, float* target, const Dims7& s,
             const Dims7& c, Status& st) {
+  Trace tr(run, "KVEQAR", st);
   if (!block_ok(run, d, s, c, st)) {
-    PERETM(run, "KVEQAR", st.text());
+    tr.fail();
     return;
   }
   copy_block(d, source, target, s, c);
@@ -74,21 +76,22 @@ void KVEQAR(Run& run, const Dims7& d, const float* source, float* target, const 
 
 void KVEQAI(Run& run, const Dims7& d, const int32_t* source, int32_t* target, const Dims7& s,
             const Dims7& c, Status& st) {
+  Trace tr(run, "KVEQAI", st);
   if (!block_ok(run, d, s, c, st)) {
-    PERETM(run, "KVEQAI", st.text());
+    tr.fail();
     return;
   }
   copy_block(d, source, target, s, c);
 }
 
 void KVEQR7(Run& run, const Dims7& d, const float* source, float* target, Status& st) {
+  Trace tr(run, "KVEQR7", st);
   KVEQAR(run, d, source, target, Dims7{1, 1, 1, 1, 1, 1, 1}, d, st);
-  if (st.error()) PERET(run, "KVEQR7");
 }
 
 void KVEQI7(Run& run, const Dims7& d, const int32_t* source, int32_t* target, Status& st) {
+  Trace tr(run, "KVEQI7", st);
   KVEQAI(run, d, source, target, Dims7{1, 1, 1, 1, 1, 1, 1}, d, st);
-  if (st.error()) PERET(run, "KVEQI7");
 }
 
 }  // namespace kv

@@ -2,13 +2,14 @@
 #include "frame/statement_stubs.hpp"
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
 #define KV_STUB(NAME, PADDED)       \
   void NAME(Run& run, Status& st) { \
+    Trace tr(run, PADDED, st);      \
     KVNCAL(run, PADDED, st);        \
-    PERET(run, PADDED);             \
   }
 
 KV_STUB(QBCDFA, "QBCDFA")

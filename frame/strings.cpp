@@ -1,6 +1,7 @@
 // Routines on fixed-length texts and short lists.
 #include "frame/strings.hpp"
 
+#include "frame/trace.hpp"
 #include "startup/install_params.hpp"
 
 #include <algorithm>
@@ -12,12 +13,6 @@
 namespace kv {
 
 namespace {
-
-void fail(Run& run, Status& st, const char* msg, Text name, bool banner) {
-  st.set(msg);
-  if (banner) KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -42,8 +37,9 @@ char tab_char(Run& run) {
 }  // namespace
 
 void QBTRCS(Run& run, MutText text, Text kind, Status& st) {
+  Trace tr(run, "QBTRCS", st);
   if (text.len == 0) return;
-  if (kind.len == 0) return fail(run, st, "E - Empty TYPE", "QBTRCS", false);
+  if (kind.len == 0) return tr.fail("E - Empty TYPE");
   const std::string_view k = trimmed(kind);
   bool upper;
   if (k == "UPPER" || k == "upper") {
@@ -51,7 +47,7 @@ void QBTRCS(Run& run, MutText text, Text kind, Status& st) {
   } else if (k == "LOWER" || k == "lower") {
     upper = false;
   } else {
-    return fail(run, st, "E - Invalid TYPE of case translation", "QBTRCS", false);
+    return tr.fail("E - Invalid TYPE of case translation");
   }
   for (int i = 0; i < text.len; ++i)
     text.p[i] = upper ? upper_ascii(text.p[i]) : lower_ascii(text.p[i]);
@@ -88,12 +84,14 @@ void KVISLT(Text ch, int& flag, Status& st) {
 }
 
 void INITCH(Run& run, MutText text, Text ch, Status& st) {
-  if (ch.len != 1) return fail(run, st, "E-LEN(CH) not 1", "INITCH", false);
+  Trace tr(run, "INITCH", st);
+  if (ch.len != 1) return tr.fail("E-LEN(CH) not 1");
   if (text.len > 0) std::memset(text.p, ch.p[0], static_cast<size_t>(text.len));
 }
 
 void KVOMQ(Run& run, MutText text, Status& st) {
-  if (text.len > 1024) return fail(run, st, "E-NEWSTR not long enough", "KVOMQ ", true);
+  Trace tr(run, "KVOMQ ", st);
+  if (text.len > 1024) return tr.internal("E-NEWSTR not long enough");
   if (text.len < 3 || text.p[0] != '"') return;
   const Text rest = text.text().sub(2, text.len);
   int k = 0;
@@ -110,14 +108,12 @@ void KVOMQ(Run& run, MutText text, Status& st) {
 }
 
 void KVOMSF(Run& run, MutText name, Text suffix, Status& st) {
+  Trace tr(run, "KVOMSF", st);
   KVOMQ(run, name, st);
-  if (st.error()) {
-    PERET(run, "KVOMSF");
-    return;
-  }
+  if (st.error()) return;
   const int ls = QBSLL(suffix);
   const int ln = QBSLL(name);
-  if (ln > 1024) return fail(run, st, "E-STR2 too short", "KVOMSF", true);
+  if (ln > 1024) return tr.internal("E-STR2 too short");
   if (ln <= ls) return;
   int eq = 0;
   ICCHEQ(name.text().sub(ln - ls + 1, ln), suffix.sub(1, ls), eq, st);
@@ -129,10 +125,11 @@ void KVOMSF(Run& run, MutText name, Text suffix, Status& st) {
 
 void KVRMCC(Run& run, Text input, Text toblank, Text keep, MutText output, int& found,
             int& position, Status& st) {
+  Trace tr(run, "KVRMCC", st);
   found = 0;
   position = 0;
   output.assign(Text(""));
-  if (input.len > output.len) return fail(run, st, "E-OUTSTR not long enough", "KVRMCC", true);
+  if (input.len > output.len) return tr.internal("E-OUTSTR not long enough");
   for (int i = 1; i <= input.len; ++i) {
     char c = input.at(i);
     if (occurs(c, toblank)) c = ' ';
@@ -150,18 +147,15 @@ void KVRMCC(Run& run, Text input, Text toblank, Text keep, MutText output, int& 
 
 void KVCSCA(Run& run, Text text, int capacity, Text pname, std::vector<char>& store, int used,
             Status& st, int elemlen) {
+  Trace tr(run, "KVCSCA", st);
   TSTLEI(run, 0, used, "E 1 110", st);
   if (!st.error()) TSTEQI(run, elemlen, 1, "E 1 130", st);
   if (st.error()) {
-    KVPGER(run, 0);
-    PERETM(run, "KVCSCA", st.text());
+    tr.internal();
     return;
   }
   INCPAR(run, used + text.len, capacity, pname, st);
-  if (st.error()) {
-    PERET(run, "KVCSCA");
-    return;
-  }
+  if (st.error()) return;
   const size_t need = static_cast<size_t>(used) + static_cast<size_t>(text.len);
   if (store.size() < need) store.resize(need, ' ');
   if (text.len > 0) std::memcpy(store.data() + used, text.p, static_cast<size_t>(text.len));
@@ -169,6 +163,7 @@ void KVCSCA(Run& run, Text text, int capacity, Text pname, std::vector<char>& st
 
 void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes, int& found,
             int& wstart, int& wend, Status& st) {
+  Trace tr(run, "KVGNW3", st);
   found = 0;
   if (start < 1) start = 1;
   if (start <= line.len && all_blank(line.sub(start, line.len))) return;
@@ -196,7 +191,6 @@ void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes
         KVTO2(run, "\\n%t", "\\n%t", line, marker, 0, 0, st);
         if (!st.error())
           KVTO1(run, "\\n \\%\\% No matching quote for quote in position %i.", " ", i, st);
-        if (st.error()) PERET(run, "KVGNW3");
         found = 0;
         return;
       }
@@ -221,24 +215,22 @@ void KVGNW3(Run& run, Text line, int start, int usesep, Text seps, int usequotes
 
 void KVGNW2(Run& run, Text line, int start, int usesep, Text seps, int& found, int& wstart,
             int& wend, Status& st) {
+  Trace tr(run, "KVGNW2", st);
   KVGNW3(run, line, start, usesep, seps, 0, found, wstart, wend, st);
-  if (st.error()) PERET(run, "KVGNW2");
 }
 
 void KVGNWL(Run& run, Text line, int start, int& found, int& wstart, int& wend, Status& st) {
+  Trace tr(run, "KVGNWL", st);
   KVGNW2(run, line, start, 0, " ", found, wstart, wend, st);
-  if (st.error()) PERET(run, "KVGNWL");
 }
 
 void INTTOT(Run& run, int size, int count, const int* array, int& total, Status& st) {
+  Trace tr(run, "INTTOT", st);
   total = 0;
   TSTLEI(run, 0, count, "E 1 110", st);
   // The array holds size values: never read beyond it.
   if (!st.error()) TSTLEI(run, count, size, "E 1 120", st);
-  if (st.error()) {
-    PERET(run, "INTTOT");
-    return;
-  }
+  if (st.error()) return;
   uint32_t t = 0;  // wraps as the 32-bit sum would, without undefined overflow
   for (int i = 0; i < count; ++i) t += static_cast<uint32_t>(array[i]);
   total = static_cast<int>(t);
@@ -246,10 +238,11 @@ void INTTOT(Run& run, int size, int count, const int* array, int& total, Status&
 
 void IARFD(Run& run, int value, int size, const int* array, int first, int count, int& found,
            int& position, Status& st) {
+  Trace tr(run, "IARFD ", st);
   found = 0;
   position = 0;
   const long long last = static_cast<long long>(first) + count - 1;
-  if (last > size) return fail(run, st, "E-END too large", "IARFD ", true);
+  if (last > size) return tr.internal("E-END too large");
   for (long long i = std::max(first, 1); i <= last; ++i) {
     if (array[i - 1] == value) {
       found = 1;
@@ -261,6 +254,7 @@ void IARFD(Run& run, int value, int size, const int* array, int first, int count
 
 void GICFD(Run& run, Text name, int size, const Text* list, int first, int count, int& found,
            int& position, Status& st) {
+  Trace tr(run, "GICFD ", st);
   found = 0;
   position = 0;
   const long long last64 = static_cast<long long>(first) + count - 1;
@@ -268,7 +262,7 @@ void GICFD(Run& run, Text name, int size, const Text* list, int first, int count
   TSTLEI(run, 1, first, "E 1 110", st);
   if (!st.error()) TSTLEI(run, last, size, "E 1 120", st);
   if (st.error()) {
-    PERETM(run, "GICFD ", st.text());
+    tr.fail();
     return;
   }
   if (count <= 0) return;
@@ -288,7 +282,6 @@ void GICFD(Run& run, Text name, int size, const Text* list, int first, int count
     KVTO2(run, "\\n Must increase parameter MMLEN ", "declared locally in subroutine '%t'.",
           "GICFD", " ", 0, 0, st);
     if (!st.error()) INCPAR(run, L, 200, "MMLEN", st);
-    if (st.error()) PERET(run, "GICFD ");
     return;
   }
   for (int i = first; i <= last; ++i) {
