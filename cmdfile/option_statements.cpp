@@ -2,6 +2,7 @@
 #include "cmdfile/option_statements.hpp"
 
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "cmdfile/statement_words.hpp"
@@ -53,6 +54,18 @@ void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name,
   }
 }
 
+// A yes/no statement: its key, the option it sets, whether the option holds
+// the opposite of the statement's answer (a "no" sets it), and the texts
+// reported for the answers yes and no.
+struct YesNo {
+  const char* key;
+  int RunOptions::*flag;
+  bool inverted;
+  const char* yes;
+  const char* no;
+};
+constexpr bool kInverted = true;
+
 // The statements' shared state; each step returns false after an error,
 // which QGOPCF's guard traces when it returns.
 struct Apply {
@@ -78,12 +91,19 @@ struct Apply {
     CMPYN(run, key, flag, yes, no, cm, st);
     return ok();
   }
-  // A flag the main program keeps in the opposite sense of the statement.
-  bool yn_inv(Text key, int& flag, Text yes, Text no) {
-    int t = flag ? 0 : 1;
-    CMPYN(run, key, t, yes, no, cm, st);
-    flag = t ? 0 : 1;
-    return ok();
+  // The yes/no statements of a table, in its order.
+  bool yes_no(RunOptions& o, std::span<const YesNo> table) {
+    for (const YesNo& e : table) {
+      int& flag = o.*e.flag;
+      if (!e.inverted) {
+        if (!yn(e.key, flag, e.yes, e.no)) return false;
+        continue;
+      }
+      int t = flag ? 0 : 1;
+      if (!yn(e.key, t, e.yes, e.no)) return false;
+      flag = t ? 0 : 1;
+    }
+    return true;
   }
   bool letter(Text key, int valword, Text letters, int& found, char& c) {
     CMPSOC(run, key, valword, letters, found, c, cm, st);
@@ -180,14 +200,60 @@ bool display_value(Apply& a, Text key, int lo, int hi, int& setting, Text msg, T
   return a.ok();
 }
 
+constexpr YesNo kSolutionControls[] = {
+    {"simulation", &RunOptions::noSimulation, kInverted, "Doing a simulation",
+     "Not doing a simulation"},
+    {"NIR", &RunOptions::iterativeRefinement, kInverted,
+     "Not doing iterative refinement of solutions", "Doing iterative refinement of solutions"},
+    {"CPU", &RunOptions::reportCpu, false, "Reporting CPU times", "Not reporting CPU times"},
+};
+
+constexpr YesNo kStepControls[] = {
+    {"NRP", &RunOptions::reusePivots, kInverted, "Not reusing pivots", "Reusing pivots"},
+    {"NWE", &RunOptions::warnHowWell, kInverted, "Not warning how well equations are solved",
+     "Warning how well equations are solved"},
+    {"IZ1", &RunOptions::keepZerosStep1, kInverted, "Ignoring zero coefficients on step 1",
+     "Not ignoring zero coefficients on step 1"},
+    {"KZ2", &RunOptions::keepZerosLater, false, "Keeping zero coefficients on steps 2,3 etc",
+     "Not keeping zero coefficients on steps 2,3 etc"},
+    {"DWS", &RunOptions::displaysAllSteps, false,
+     "Doing displays and writes to terminal at all steps",
+     "Not doing displays and writes to terminal at all steps"},
+};
+
+constexpr YesNo kWhatIsDone[] = {
+    {"NEQ", &RunOptions::noEquations, false, "Doing no equations", "Doing equations"},
+    {"NDS", &RunOptions::noDisplays, false, "Doing no displays", "Doing displays"},
+    {"NWR", &RunOptions::noWrites, false, "Doing no writes", "Doing writes"},
+    {"NUD", &RunOptions::noFinalUpdates, false, "Not doing the final updates",
+     "Doing the final updates"},
+    {"NAS", &RunOptions::noAssertions, false, "Doing no assertions", "Doing assertions"},
+};
+
+constexpr YesNo kDisplaysAndMethods[] = {
+    {"DPN", &RunOptions::newPagePerCoeff, kInverted,
+     "New page will be started on display file only when needed",
+     "New page will be started on display file for each coefficient"},
+    {"D1C", &RunOptions::oneDimAsRows, kInverted, "Will display 1-dimensional arrays as columns",
+     "Will display 1-dimensional arrays as rows"},
+    {"DOI", &RunOptions::omitIdentical, false,
+     "\"Identical\" row messages will be suppressed in displays",
+     "\"Identical\" row messages will be shown in displays"},
+    {"NEL", &RunOptions::noElementLabels, false, "No element labels will be written on text files",
+     "Element labels will be written on text files"},
+    {"M28", &RunOptions::useMA48, kInverted, "Using MA28 routines (rather than MA48)",
+     "Using MA48 routines (rather than MA28)"},
+    {"NWT", &RunOptions::useNewton, false, "Using Newtons method", "Not using Newtons method"},
+};
+
+constexpr YesNo kSaveUpdated[] = {
+    {"SUI", &RunOptions::saveUpdatedInitial, false, "Saving updated formula(initial) data",
+     "Not saving updated formula(initial) data"},
+};
+
 bool run_controls(Apply& a, RunOptions& o) {
   Run& run = a.run;
-  if (!a.yn_inv("simulation", o.noSimulation, "Doing a simulation", "Not doing a simulation"))
-    return false;
-  if (!a.yn_inv("NIR", o.iterativeRefinement, "Not doing iterative refinement of solutions",
-                "Doing iterative refinement of solutions"))
-    return false;
-  if (!a.yn("CPU", o.reportCpu, "Reporting CPU times", "Not reporting CPU times")) return false;
+  if (!a.yes_no(o, kSolutionControls)) return false;
   {
     int s1 = 0, s2 = 0;
     CMGNCK(run, "nsc =", s1, a.cm, a.st);
@@ -211,19 +277,7 @@ bool run_controls(Apply& a, RunOptions& o) {
         return false;
     }
   }
-  if (!a.yn_inv("NRP", o.reusePivots, "Not reusing pivots", "Reusing pivots")) return false;
-  if (!a.yn_inv("NWE", o.warnHowWell, "Not warning how well equations are solved",
-                "Warning how well equations are solved"))
-    return false;
-  if (!a.yn_inv("IZ1", o.keepZerosStep1, "Ignoring zero coefficients on step 1",
-                "Not ignoring zero coefficients on step 1"))
-    return false;
-  if (!a.yn("KZ2", o.keepZerosLater, "Keeping zero coefficients on steps 2,3 etc",
-            "Not keeping zero coefficients on steps 2,3 etc"))
-    return false;
-  if (!a.yn("DWS", o.displaysAllSteps, "Doing displays and writes to terminal at all steps",
-            "Not doing displays and writes to terminal at all steps"))
-    return false;
+  if (!a.yes_no(o, kStepControls)) return false;
   o.termWritesAllSteps = o.displaysAllSteps;
   {
     int col = o.termWriteOrder == "col" ? 1 : 0;
@@ -232,12 +286,7 @@ bool run_controls(Apply& a, RunOptions& o) {
       return false;
     o.termWriteOrder = col ? "col" : "row";
   }
-  if (!a.yn("NEQ", o.noEquations, "Doing no equations", "Doing equations")) return false;
-  if (!a.yn("NDS", o.noDisplays, "Doing no displays", "Doing displays")) return false;
-  if (!a.yn("NWR", o.noWrites, "Doing no writes", "Doing writes")) return false;
-  if (!a.yn("NUD", o.noFinalUpdates, "Not doing the final updates", "Doing the final updates"))
-    return false;
-  if (!a.yn("NAS", o.noAssertions, "Doing no assertions", "Doing assertions")) return false;
+  if (!a.yes_no(o, kWhatIsDone)) return false;
   {
     auto& q = run.mod<QGBAS1>();
     int f = 0;
@@ -277,30 +326,13 @@ bool run_controls(Apply& a, RunOptions& o) {
                      "\\n (%i figures after decimal place in display files.)",
                      "\\n \\%\\% Display decimals must be between 0 and 10."))
     return false;
-  if (!a.yn_inv("DPN", o.newPagePerCoeff,
-                "New page will be started on display file only when needed",
-                "New page will be started on display file for each coefficient"))
-    return false;
-  if (!a.yn_inv("D1C", o.oneDimAsRows, "Will display 1-dimensional arrays as columns",
-                "Will display 1-dimensional arrays as rows"))
-    return false;
-  if (!a.yn("DOI", o.omitIdentical, "\"Identical\" row messages will be suppressed in displays",
-            "\"Identical\" row messages will be shown in displays"))
-    return false;
-  if (!a.yn("NEL", o.noElementLabels, "No element labels will be written on text files",
-            "Element labels will be written on text files"))
-    return false;
-  if (!a.yn_inv("M28", o.useMA48, "Using MA28 routines (rather than MA48)",
-                "Using MA48 routines (rather than MA28)"))
-    return false;
-  if (!a.yn("NWT", o.useNewton, "Using Newtons method", "Not using Newtons method")) return false;
+  if (!a.yes_no(o, kDisplaysAndMethods)) return false;
   if (o.useNewton) {
     o.newtonCompanion1 = 1;
     o.newtonCompanion2 = 1;
     o.newtonReportStart = 1;
   }
-  return a.yn("SUI", o.saveUpdatedInitial, "Saving updated formula(initial) data",
-              "Not saving updated formula(initial) data");
+  return a.yes_no(o, kSaveUpdated);
 }
 
 bool check_on_read(Apply& a, RunOptions& o) {
@@ -342,20 +374,31 @@ bool check_on_read(Apply& a, RunOptions& o) {
   return true;
 }
 
+constexpr YesNo kApproxRun[] = {
+    {"complementarity do_approx_run", &RunOptions::approxRun, false,
+     "Will do approx run for complementarities", "Will not do approx run for complementarities"},
+    {"complementarity report_state_changes", &RunOptions::reportStateChanges, false,
+     "Will report state changes for complementarities",
+     "Not reporting state changes for complementarities"},
+};
+constexpr YesNo kRedoSteps[] = {
+    {"complementarity redo_steps", &RunOptions::redoSteps, false,
+     "Will redo steps if state changes during approx run",
+     "Will not redo steps if state changes during approx run"},
+};
+constexpr YesNo kAccurateRun[] = {
+    {"complementarity do_acc_run", &RunOptions::skipAccurateRun, kInverted,
+     "Will do accurate run for complementarities",
+     "Will not do accurate run for complementarities"},
+};
+
 bool complementarity(Apply& a, RunOptions& o) {
   Run& run = a.run;
   int f = 0, iv = 0;
   float rv = 0;
   char c = ' ';
   std::string w;
-  if (!a.yn("complementarity do_approx_run", o.approxRun,
-            "Will do approx run for complementarities",
-            "Will not do approx run for complementarities"))
-    return false;
-  if (!a.yn("complementarity report_state_changes", o.reportStateChanges,
-            "Will report state changes for complementarities",
-            "Not reporting state changes for complementarities"))
-    return false;
+  if (!a.yes_no(o, kApproxRun)) return false;
   if (!a.value("complementarity steps_approx_run =", 'i', 4, f, w, iv, rv)) return false;
   if (f) {
     if (iv < 1) return a.fail("E-Must be at least 1 Euler step in approx run");
@@ -363,10 +406,7 @@ bool complementarity(Apply& a, RunOptions& o) {
     KVTO1(run, "\\n (Approximate run will use %i Euler steps.)", " ", iv, a.st);
     if (!a.ok()) return false;
   }
-  if (!a.yn("complementarity redo_steps", o.redoSteps,
-            "Will redo steps if state changes during approx run",
-            "Will not redo steps if state changes during approx run"))
-    return false;
+  if (!a.yes_no(o, kRedoSteps)) return false;
   if (!a.value("complementarity redo_step_min_fraction =", 'r', 4, f, w, iv, rv)) return false;
   if (f) {
     if (rv < 0.0f || rv > 0.9f) {
@@ -387,10 +427,7 @@ bool complementarity(Apply& a, RunOptions& o) {
                         : "(State/bound errors for complementarities will not be fatal.)"))
       return false;
   }
-  if (!a.yn_inv("complementarity do_acc_run", o.skipAccurateRun,
-                "Will do accurate run for complementarities",
-                "Will not do accurate run for complementarities"))
-    return false;
+  if (!a.yes_no(o, kAccurateRun)) return false;
   if (!a.value("complementarity subtotals", 'c', 4, f, w, iv, rv)) return false;
   if (!f) {
     o.subtotalsOnApprox = o.approxRun;
@@ -505,18 +542,30 @@ bool share_memory(Apply& a, Text caller, RunOptions& o) {
   return true;
 }
 
+constexpr YesNo kMa48[] = {
+    {"Markowitz pivots in MA48", &RunOptions::markowitzPivots, false,
+     "Will select Markowitz pivots in MA48", "Will not select Markowitz pivots in MA48"},
+    {"ma48 use_original", &RunOptions::originalMA48, false,
+     "Will use original version of MA48 routines",
+     "Will not use original version of MA48 routines"},
+};
+constexpr YesNo kTranspose[] = {
+    {"LU decompose transpose", &RunOptions::luTranspose, false,
+     "Will LU decompose transpose of LHS Matrix",
+     "Will LU decompose the usual LHS Matrix (not its transpose)"},
+};
+constexpr YesNo kPostsim[] = {
+    {"postsim", &RunOptions::postsimOff, kInverted, "Will do postsim processing",
+     "Will NOT do postsim processing"},
+};
+
 bool solver_settings(Apply& a, RunOptions& o) {
   Run& run = a.run;
   auto& b = run.mod<KVBAS1>();
   const bool nzshm = run.mod<QGMEMWF>().NZSHM;
   int f = 0;
   char c = ' ';
-  if (!a.yn("Markowitz pivots in MA48", o.markowitzPivots, "Will select Markowitz pivots in MA48",
-            "Will not select Markowitz pivots in MA48"))
-    return false;
-  if (!a.yn("ma48 use_original", o.originalMA48, "Will use original version of MA48 routines",
-            "Will not use original version of MA48 routines"))
-    return false;
+  if (!a.yes_no(o, kMa48)) return false;
   if (!a.letter("ma48 compress =", 4, "yfn", f, c)) return false;
   if (f) {
     b.COMPRESSMA48A = c == 'y' ? "yes" : c == 'f' ? "few" : "no";
@@ -544,9 +593,7 @@ bool solver_settings(Apply& a, RunOptions& o) {
     if (!a.say1("(Will increase MMNZ at a medium rate in MA48 %t.)", "since are sharing memory"))
       return false;
   }
-  if (!a.yn("LU decompose transpose", o.luTranspose, "Will LU decompose transpose of LHS Matrix",
-            "Will LU decompose the usual LHS Matrix (not its transpose)"))
-    return false;
+  if (!a.yes_no(o, kTranspose)) return false;
   if (!a.letter("arithmetic problems =", 4, "fw", f, c)) return false;
   if (f) {
     b.ARITHMETICPROBLEMFATAL = c == 'f';
@@ -554,9 +601,27 @@ bool solver_settings(Apply& a, RunOptions& o) {
                         : "\\n (Arithmetic problems will not be fatal.)"))
       return false;
   }
-  return a.yn_inv("postsim", o.postsimOff, "Will do postsim processing",
-                  "Will NOT do postsim processing");
+  return a.yes_no(o, kPostsim);
 }
+
+constexpr YesNo kShocksAndLevels[] = {
+    {"Statements to shock variable with none exogenous are ok", &RunOptions::shockNoneExogOk, false,
+     "\"Shock <x> = select from ..\" ok even if <x> has none exogenous",
+     "\"Shock <x> = select from ..\" not ok if <x> has none exogenous"},
+    {"levels results", &RunOptions::levelsResults, false,
+     "Will put levels results on Solution file", "Will not put levels results on Solution file"},
+};
+constexpr YesNo kRandomize[] = {
+    {"randomize", &RunOptions::randomize, false, "Randomizing at the start",
+     "Not randomizing at the start"},
+};
+constexpr YesNo kShocksAndSingular[] = {
+    {"auto_shocks", &RunOptions::autoShocks, false, "Will appply any automatic shocks",
+     "Will not appply any automatic shocks"},
+    {"structurally singular solve modified equations", &RunOptions::solveModifiedIfSingular, false,
+     "Will solve modified equations if structurally singular",
+     "Will not solve modified equations if structurally singular"},
+};
 
 bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string& root) {
   Run& run = a.run;
@@ -601,13 +666,7 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
   }
   if (!a.letter("SSL", 3, "aln", f, o.sslLetter)) return false;
   if (!a.letter("SUP", 3, "aln", f, o.supLetter)) return false;
-  if (!a.yn("Statements to shock variable with none exogenous are ok", o.shockNoneExogOk,
-            "\"Shock <x> = select from ..\" ok even if <x> has none exogenous",
-            "\"Shock <x> = select from ..\" not ok if <x> has none exogenous"))
-    return false;
-  if (!a.yn("levels results", o.levelsResults, "Will put levels results on Solution file",
-            "Will not put levels results on Solution file"))
-    return false;
+  if (!a.yes_no(o, kShocksAndLevels)) return false;
   struct NamedFile {
     const char* key;
     int valword;
@@ -640,8 +699,7 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
                          : "(Duplicate headers on any file are not a fatal error.\\n%s";
     if (!a.say1(l1, l2)) return false;
   }
-  if (!a.yn("randomize", o.randomize, "Randomizing at the start", "Not randomizing at the start"))
-    return false;
+  if (!a.yes_no(o, kRandomize)) return false;
   if (!a.letter("set elements read style =", 6, "qf", f, c)) return false;
   if (f) {
     o.elementStyleStrict = c == 'q' ? 1 : 0;
@@ -650,13 +708,7 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
       return false;
   }
   if (!complementarity(a, o)) return false;
-  if (!a.yn("auto_shocks", o.autoShocks, "Will appply any automatic shocks",
-            "Will not appply any automatic shocks"))
-    return false;
-  if (!a.yn("structurally singular solve modified equations", o.solveModifiedIfSingular,
-            "Will solve modified equations if structurally singular",
-            "Will not solve modified equations if structurally singular"))
-    return false;
+  if (!a.yes_no(o, kShocksAndSingular)) return false;
   if (!initialise(a)) return false;
   if (!share_memory(a, caller, o)) return false;
   return solver_settings(a, o);
