@@ -8,7 +8,9 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "modelfiles/data_files.hpp"
 #include "modules/argument_sizes.hpp"
+#include "modules/set_tables.hpp"
 
 namespace kv {
 
@@ -75,24 +77,13 @@ PassState pass_state(Run& run) {
   return p;
 }
 
-bool out_of_range(Trace& tr, const char* msg) {
-  tr.internal(msg);
-  return false;
-}
-
-}  // namespace kv
-
-namespace kv {
-
 void open_for_reading(Run& run, int fln, int rdun, int& lfnord, int rdfsno, Status& st) {
   if (fln == lfnord) return;
-  // SEAM: reopening a logical file belongs to the model-file layer (QGCFN
-  // then QGCOFL on the read unit); until it is there only the file already
-  // open on the read unit can be read.
-  (void)rdun;
-  (void)rdfsno;
-  Trace tr(run, "QGCOFL", st);
-  tr.internal("E-Reopening of logical files not available");
+  auto& t = run.mod<RVINC5>();
+  QGCFN(run, t.MMNFL, t.AFN, fln, rdfsno, st);
+  if (st.error()) return;
+  QGCOFL(run, t.AFN(fln, rdfsno), rdun, lfnord, run.mod<QGLFST>().LFVSRD, ' ', DataUse::Read, 'h',
+         fln, rdfsno, t.MMNFL, t.AFS, 0, st);
 }
 
 }  // namespace kv

@@ -39,14 +39,6 @@ struct PassState {
 };
 PassState pass_state(Run& run);
 
-// Sets the status to an internal error (fatal banner, trace) and returns
-// false: for table entries and record items out of their range.
-bool out_of_range(Trace& tr, const char* msg);
-
-}  // namespace kv
-
-namespace kv {
-
 // Makes logical file fln (version rdfsno) the file open for reading on
 // rdun as a header-array file, unless it is open there already; lfnord is
 // the file open on rdun (0 for none).

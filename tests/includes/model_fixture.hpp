@@ -24,6 +24,7 @@
 #include "modules/set_tables.hpp"
 #include "modules/simulation_allocators.hpp"
 #include "modules/simulation_tables.hpp"
+#include "startup/start_up.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace modeltest {
@@ -63,6 +64,7 @@ class Model : public ::testing::Test {
     char tmpl[] = "/tmp/includes_test_XXXXXX";
     dir = mkdtemp(tmpl);
     kv::Status st;
+    kv::KVSCMP(run(), st);  // the build's compiler code, as start-up records it
     kv::ALLST(run(), 'p', 20, st);
     kv::ALLSS(run(), 'p', 20, st);
     kv::ALLCS(run(), 20, st);

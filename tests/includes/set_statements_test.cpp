@@ -8,6 +8,7 @@
 #include "hafile/hafile.hpp"
 #include "model_fixture.hpp"
 #include "modules/argument_sizes.hpp"
+#include "startup/run_control.hpp"
 
 namespace {
 
@@ -562,6 +563,33 @@ TEST_F(Sets, ShortNamesAreBlankFilledAndTheFileStaysOpen) {
   EXPECT_EQ(names().STEL(sets().ELAD(s1)).str(), "abcdefgh    ");
   EXPECT_EQ(elements(s2), (Names{"abcdefgh", "ijklmnop"}));
   EXPECT_EQ(lfnord, 1);
+}
+
+TEST_F(Sets, AnotherFileIsOpenedOnceForConsecutiveStatements) {
+  names_file({"a", "b"});
+  kv::fl_close(run(), kData);
+  kv::Status st;
+  kv::ALLFL(run(), 2, st);
+  sets().AFN(1, 1) = path("names.har");
+  sets().AFS(1, 1) = 'n';
+  kv::KVSEFO(run(), true, st);
+  lfnord = 0;
+  int s1 = 0, s2 = 0;
+  statement(from_file("H1", 2, 'e', s1));
+  statement(from_file("H2", 2, 'e', s2));
+  open_statements();
+  run_set(s1, st);
+  run_set(s2, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << take();
+  EXPECT_EQ(lfnord, 1);
+  EXPECT_EQ(elements(s2), (Names{"a", "b"}));
+  const std::string out = take();
+  size_t n = 0;
+  for (size_t at = out.find("Opened existing file"); at != std::string::npos;
+       at = out.find("Opened existing file", at + 1)) {
+    ++n;
+  }
+  EXPECT_EQ(n, 1u) << out;
 }
 
 }  // namespace
