@@ -15,6 +15,9 @@ struct QGBAS1 {
   int NASWN = 0;                     // assertion warnings of the run
   int MXASWN = 5;                    // how many of them are shown
   FixedStr<512> ASSERTFAILFILENAME;  // the header-array file of failing values
+  int ASSERTFAILUNIT = 0;            // its unit
+  bool ASSERTFAILOPEN = false;       // it is open
+  int NUMHEADASSERTFAILWRITTEN = 0;  // headers the assertions wrote to it
 };
 
 struct RunOptions {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/fixed_text.hpp"
+
 namespace kv {
 
 struct QGMEMWF {
@@ -20,6 +22,14 @@ struct QGMEMWF {
   int SOL1WKUN = 0;
   bool USEFGAWK = false;
   int FGAWKUN = 0;
+  bool USESIMWK = false;
+  int SIMWKUN = 0;
+  // Open flags of the work files (set when the run files are opened).
+  bool FGAWKOPEN = false, MVWKOPEN = false, SOL1WKOPEN = false, MSTSOLWKOPEN = false,
+       SIMWKOPEN = false;
+  // The condensation work file, made later by the simulation routines.
+  FixedStr<512> CNDWKFIL;
+  bool ISCNDWKFIL = false;
 
   int64_t TMEM1 = 0;
   int64_t TMEM2 = 0;

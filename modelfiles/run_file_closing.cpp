@@ -1,0 +1,167 @@
+// Closing the run files at the end of a run or on the error exit: what the
+// run completed is kept, scratch files are deleted, a file left incomplete
+// is deleted after an error (or kept with a notice where it holds the
+// user's results), and the user is told which Command file the inputs came
+// from.
+#include <string>
+
+#include "core/file_layer.hpp"
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "frame/run_options.hpp"
+#include "frame/trace.hpp"
+#include "modelfiles/run_files.hpp"
+#include "modules/memory_sharing.hpp"
+#include "modules/run_file_flags.hpp"
+#include "startup/close_position.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/open_sequential.hpp"
+#include "startup/report_file.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+void QGCMF(Run& run, const RunFileModel& m, Status& st) {
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGRFLG& fl = run.mod<QGRFLG>();
+  QGBAS1& qb = run.mod<QGBAS1>();
+  QGMEMWF& mw = run.mod<QGMEMWF>();
+  const bool entered = st.error();
+  bool failed = entered;
+  const Text disposition = run.mod<QGDEBG>().DEBG[124] != 0 ? "keep" : "delete";
+
+  // Every close uses a status of its own; the first error of the run stays
+  // in st, else the last failure here.
+  auto keep_failure = [&](const Status& cs) {
+    if (!cs.error()) return;
+    failed = true;
+    if (!entered) st = cs;
+  };
+  auto close = [&](bool& flag, int unit, Text how, bool rewind = true) {
+    if (!flag) return;
+    flag = false;
+    Status cs;
+    if (rewind) {
+      CLSEQ(run, unit, how, cs);
+    } else {
+      CLFILE(run, unit, how, cs);
+    }
+    keep_failure(cs);
+  };
+  // A file still open that a run without error must have completed.
+  auto should_be_kept = [&](Text status) {
+    Status cs;
+    cs.set(status);
+    KVPGER(run, 0);
+    PERETM(run, "QGCMF ", cs.text());
+    keep_failure(cs);
+  };
+
+  close(fl[RunFile::AxsOpen], f.AXSUN, "keep");
+  close(fl[RunFile::AxtOpen], f.AXTUN, "keep");
+  close(f.RDTOPEN, f.RDTUN, "delete");
+  close(qb.ASSERTFAILOPEN, qb.ASSERTFAILUNIT, qb.NUMHEADASSERTFAILWRITTEN > 0 ? "keep" : "delete");
+  close(fl[RunFile::DwkOpen], f.DWKUN, "delete", false);
+  if (fl[RunFile::EqOpen]) {
+    if (f.USOEBC) {
+      close(fl[RunFile::EqOpen], f.EQSUN, "keep");
+    } else {
+      if (!failed) should_be_kept("E-EQS should be kept");
+      close(fl[RunFile::EqOpen], f.EQSUN, "delete");
+      KVTOWE(run, 't', 0, 'x', "(Incomplete new Equations file has been deleted.)");
+    }
+  }
+  if (fl[RunFile::BcvOpen]) {
+    if (f.USOEBC) {
+      close(fl[RunFile::BcvOpen], f.BCVUN, "keep");
+    } else {
+      close(fl[RunFile::BcvOpen], f.BCVUN, "delete");
+      KVTOWE(run, 't', 0, 'x', "(Incomplete new BCV file has been deleted.)");
+    }
+  }
+  if ((m.PGDSIM || m.SOLSTEP) && fl[RunFile::SolOpen]) {
+    if (failed) {
+      close(fl[RunFile::SolOpen], f.SLNUN, "delete");
+    } else {
+      should_be_kept("E-SLN should be kept");
+      fl[RunFile::SolOpen] = false;
+    }
+  }
+  close(fl[RunFile::SwkOpen], f.SWKUN, "delete");
+  close(fl[RunFile::PwkOpen], f.PWKUN, "delete");
+  if (fl[RunFile::XacOpen]) {
+    if (!failed) should_be_kept("E-SLX should be kept");
+    close(fl[RunFile::XacOpen], f.SLXUN, "delete");
+  }
+  if (f.SLCOPEN) {
+    if (f.SLCDONE && fl_connected(run, f.SLCUN)) {
+      Status cs;
+      KVIEFN(run, 0, f.SLCUN, "SLC file is", cs);
+      KVFNRP(run, "SLC file", f.SLCUN, cs);
+      keep_failure(cs);
+      close(f.SLCOPEN, f.SLCUN, "keep");
+    } else {
+      close(f.SLCOPEN, f.SLCUN, "delete");
+    }
+  }
+  // A CVL file its writer has not completed holds what was written so far:
+  // kept, and said so.
+  if (f.CVLOPEN) {
+    if (fl_connected(run, f.SLCUN)) {
+      Status cs;
+      KVIEFN(run, 0, f.SLCUN, "%%Information. Retained (possibly incomplete) file", cs);
+      keep_failure(cs);
+      close(f.CVLOPEN, f.SLCUN, "keep");
+    }
+    f.CVLOPEN = false;
+  }
+  if (fl[RunFile::DisplayOpen]) {
+    Status cs;
+    KVIEFN(run, 0, f.DSPUN, "Display file is", cs);
+    keep_failure(cs);
+    close(fl[RunFile::DisplayOpen], f.DSPUN, "keep");
+  }
+  close(fl[RunFile::IwkOpen], f.IWKUN, "delete");
+  close(fl[RunFile::EwkOpen], f.EWKUN, "delete");
+  close(fl[RunFile::E2kOpen], f.E2KUN, "delete");
+  close(fl[RunFile::PnOpen], f.PNSUN, "delete");
+  close(fl[RunFile::EnOpen], f.ENSUN, "delete");
+  const std::pair<bool*, std::pair<bool*, int*>> work[] = {
+      {&mw.USEFGAWK, {&mw.FGAWKOPEN, &mw.FGAWKUN}},
+      {&mw.USEMVWK, {&mw.MVWKOPEN, &mw.MVWKUN}},
+      {&mw.USESOL1WK, {&mw.SOL1WKOPEN, &mw.SOL1WKUN}},
+      {&mw.USEMSTSOLWK, {&mw.MSTSOLWKOPEN, &mw.MSTSOLWKUN}},
+  };
+  for (const auto& [use, of] : work)
+    if (*use) close(*of.first, *of.second, disposition);
+  if (mw.ISCNDWKFIL) {
+    if (!failed && eq_fixed(disposition, "delete")) {
+      Status cs;
+      int u = 0, opened = 0, rl = 0;
+      KVUNI2(run, "new", u, "CNDWKU", cs);
+      if (!cs.error()) OPSEQ(run, u, mw.CNDWKFIL, "old", "unformatted", 0, rl, opened, cs);
+      if (!cs.error() && opened) CLSEQ(run, u, disposition, cs);
+      keep_failure(cs);
+    }
+    mw.ISCNDWKFIL = false;
+  }
+  if (mw.USESIMWK) close(mw.SIMWKOPEN, mw.SIMWKUN, disposition);
+
+  bool cmf = false;
+  Status cs;
+  KVCMDF(run, cmf, cs);
+  if (cmf) {
+    const Text name(run.mod<KVBAS1>().CMDFIL.trim());
+    if (failed) {
+      KVTOWE(run, 't', 0, 'x', " ");
+      KVTOWE(run, 't', 0, 'x', "Inputs have been taken from the Command file");
+      KVTOWE(run, 't', 0, 'x', name);
+    } else {
+      KVTO1(run, "\\n (Inputs have been taken from the Command file\\b '%t')", name, 0, cs);
+      keep_failure(cs);
+    }
+  }
+}
+
+}  // namespace kv

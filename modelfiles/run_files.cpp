@@ -1,0 +1,366 @@
+// The run files: units reserved in their order, the settings and names the
+// Command file decides, and the files of a data-only run (Display, RDT,
+// assert-fail) with the branches of a model that simulates.
+#include <string>
+
+#include "core/file_layer.hpp"
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "frame/run_options.hpp"
+#include "frame/strings.hpp"
+#include "frame/trace.hpp"
+#include "modelfiles/data_file_work.hpp"
+#include "modelfiles/run_files_work.hpp"
+#include "modules/memory_sharing.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/run_file_flags.hpp"
+#include "startup/close_position.hpp"
+#include "startup/install_params.hpp"
+#include "startup/open_direct.hpp"
+#include "startup/open_sequential.hpp"
+#include "startup/run_control.hpp"
+#include "startup/suffix_table.hpp"
+#include "startup/unit_table.hpp"
+
+namespace kv {
+
+std::string RunFileWork::solution_root(const QGRUNF& f) const {
+  const int L = QBSLL(f.SLNFILE) - LSLNSUF;
+  return L > 0 ? std::string(f.SLNFILE.text().sub(1, L).sv()) : std::string();
+}
+
+void create_scratch_file(Run& run, int unit, Text suffix, MutText name, int& opened, Status& st) {
+  opened = 0;
+  for (int tries = 0; tries < 100; ++tries) {
+    KVTMPN(run, suffix, name, st);
+    if (st.error()) return;
+    FlOpenSpec how;
+    how.status = FlStatus::New;
+    how.form = FlForm::Unformatted;
+    const int ios = fl_open(run, unit, trimmed(name.text()), how);
+    if (ios == 0) {
+      fl_set_temporary(run, unit);
+      opened = 1;
+      return;
+    }
+    if (ios != kIosExists) return;  // another run took the name: try the next one
+  }
+}
+
+namespace {
+
+// Opens root + suffix as a new file of the given kind on unit.
+bool open_new(Run& run, int unit, const std::string& name, Text kind, Status& st) {
+  int opened = 0;
+  OPFLPN(run, unit, Text(name), "new", kind, opened, st);
+  return opened != 0;
+}
+
+}  // namespace
+
+void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
+  Trace tr(run, "QGONDF", st);
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGRFLG& fl = run.mod<QGRFLG>();
+  QGSOLM& s = run.mod<QGSOLM>();
+  RVINC1& r1 = run.mod<RVINC1>();
+  QGBAS1& qb = run.mod<QGBAS1>();
+  QGMEMWF& mw = run.mod<QGMEMWF>();
+  RunFileWork w;
+
+  // 1-2.
+  run.mod<QGLFST>().NIOU = 0;
+  KVREC(run, w.recovery, st);
+  if (st.error()) return;
+  KVCMDF(run, w.cmf, st);
+  if (st.error()) return;
+  KVBNF1(run, "mmrli", f.MMRLI, st);
+  if (!st.error()) KVBNF1(run, "mmrlr", f.MMRLR, st);
+  if (!st.error()) KVBNF1(run, "mmrlch", f.MMRLCH, st);
+  if (!st.error()) KVBNF1(run, "mmrdr", f.MMRDR, st);
+  if (st.error()) return;
+
+  // 3. The run units, all of them, whether their files are opened or not.
+  struct UnitRow {
+    const char* desc;
+    int* unit;
+  };
+  const UnitRow units[] = {
+      {"EQSUN", &f.EQSUN},   {"DSPUN", &f.DSPUN},   {"BCVUN", &f.BCVUN},   {"CWKUN", &f.CWKUN},
+      {"SWKUN", &f.SWKUN},   {"PWKUN", &f.PWKUN},   {"SLNUN", &f.SLNUN},   {"DWKUN", &f.DWKUN},
+      {"IWKUN", &f.IWKUN},   {"SLXUN", &f.SLXUN},   {"EWKUN", &f.EWKUN},   {"UWUN", &f.UWUN},
+      {"ENVUN", &f.ENVUN},   {"SHUN", &f.SHUN},     {"UXUN1", &f.UXUN[0]}, {"UXUN2", &f.UXUN[1]},
+      {"UXUN3", &f.UXUN[2]}, {"UXUN4", &f.UXUN[3]}, {"RDTUN", &f.RDTUN},   {"E2KUN", &f.E2KUN},
+      {"PNSUN", &f.PNSUN},   {"ENSUN", &f.ENSUN},   {"SBTUN", &f.SBTUN},
+  };
+  for (const UnitRow& u : units) {
+    KVUNI2(run, "new", *u.unit, u.desc, st);
+    if (st.error()) return;
+  }
+
+  // 4. Suffixes.
+  struct SufRow {
+    const char* code;
+    FixedStr<20>* suf;
+    int* len;
+  };
+  const SufRow sufs[] = {
+      {"eq", &w.EQSUF, &w.LEQSUF},    {"smd", &w.SMDSUF, &w.LSMDSUF},
+      {"stp", &w.STPSUF, &w.LSTPSUF}, {"bcv", &w.BCVSUF, &w.LBCVSUF},
+      {"sln", &w.SLNSUF, &w.LSLNSUF}, {"xac", &w.XACSUF, &w.LXACSUF},
+      {"cwk", &w.CWKSUF, &w.LCWKSUF}, {"ewk", &w.EWKSUF, &w.LEWKSUF},
+      {"uwk", &w.UWKSUF, &w.LUWKSUF}, {"swk", &w.SWKSUF, &w.LSWKSUF},
+      {"pwk", &w.PWKSUF, &w.LPWKSUF}, {"dwk", &w.DWKSUF, &w.LDWKSUF},
+      {"iwk", &w.IWKSUF, &w.LIWKSUF},
+  };
+  for (const SufRow& r : sufs) {
+    KVSUF(run, r.code, *r.suf, *r.len, st);
+    if (st.error()) return;
+  }
+
+  // 5-6.
+  if (w.cmf) command_file_root(run, w.CMROOT, w.rootknown);
+  f.EQFILE.blank();
+  f.DSPFILE.blank();
+  f.SLNFILE.blank();
+  f.LEQ = f.LDSP = f.LSLN = 1;
+  f.USOEBC = false;
+  s.NMSTSL = 1;
+  s.EXTRAP = false;
+  r1.METHOD.blank();
+  s.AUTOACC = false;
+  s.ACCFIG = 4;
+  s.ACCPCT = 80.0f;
+  s.ACCCRT = 'd';
+  s.MINSUB = 1.0e-6f;
+  s.MINFAIL = 's';
+  s.RTESTU = 'b';
+  s.RTESTI = 'y';
+  s.SCALEEQ = false;
+  // The names under which the original data files will be read: no file
+  // created below may take one of them.
+  planned_input_names(run, w.inputs, st);
+  if (st.error()) return;
+
+  // 7-13.
+  if (m.PGDSIM) {
+    solution_method_statements(run, w.cmf, tr, st);
+    if (st.error()) return;
+  }
+  range_test_initial_statement(run, tr, st);
+  if (st.error()) return;
+  if (m.HASEQ) {
+    equations_and_bcv_files(run, m, w, idline, tr, st);
+    if (st.error()) return;
+  }
+  if (m.PGDSIM) {
+    solution_file(run, w, idline, tr, st);
+    if (st.error()) return;
+  }
+  coefficient_value_files(run, m, w, idline, tr, st);
+  if (st.error()) return;
+  if (m.PGDSIM) {
+    extrapolation_and_work_files(run, w, idline, tr, st);
+    if (st.error()) return;
+  }
+  if (!f.USOEBC && m.HASDISP) {
+    display_file(run, m, w, idline, tr, st);
+    if (st.error()) return;
+    ++run.mod<QGLFST>().NIOU;
+  }
+
+  // 14-20, with the echo of opened files off.
+  KVSEFO(run, false, st);
+  if (st.error()) return;
+  const std::string root = w.solution_root(f);
+  int opened = 0;
+  if (m.PGDSIM) {
+    f.RDTFILE = Text(root + ".rdt");
+    FlOpenSpec how;
+    how.status = FlStatus::New;
+    how.form = FlForm::Unformatted;
+    opened = fl_open(run, f.RDTUN, f.RDTFILE.trim(), how) == 0 ? 1 : 0;
+    if (opened) fl_set_temporary(run, f.RDTUN);
+  } else {
+    create_scratch_file(run, f.RDTUN, ".rdt", f.RDTFILE, opened, st);
+    if (st.error()) return;
+  }
+  if (!opened) return tr.fail("E-Unable to open RDT file");
+  f.RDTOPEN = true;
+
+  if (m.HASASSRT) {
+    KVUNI2(run, "new", qb.ASSERTFAILUNIT, "ASFLUN", st);
+    if (st.error()) return;
+    FixedStr<512> name = f.RDTFILE;
+    KVOMSF(run, name, ".rdt", st);
+    if (st.error()) return;
+    int L = QBSLL(name);
+    if (L + 16 > 512) L = 496;
+    qb.ASSERTFAILFILENAME = Text(std::string(name.text().sub(1, L).sv()) + "-assert-fail.har");
+    if (!open_new(run, qb.ASSERTFAILUNIT, std::string(qb.ASSERTFAILFILENAME.trim()), "header",
+                  st)) {
+      if (st.error()) return;
+      return tr.fail("E-Unable to open Assert Fail file");
+    }
+    qb.ASSERTFAILOPEN = true;
+  }
+  const std::string method(trimmed(r1.METHOD));
+  if (method == "gragg" || method == "midpt") {
+    f.DWKFILE = Text(root + std::string(w.DWKSUF.text().sub(1, w.LDWKSUF).sv()));
+    OPDPFN(run, f.DWKUN, f.DWKFILE, "new", "unformatted", 0, 0, f.MMRDR, opened, st);
+    if (st.error()) return;
+    if (!opened) return tr.fail("E-Unable to open DWK file");
+    fl[RunFile::DwkOpen] = true;
+  }
+  // The IWK file serves the simulation routines only: without a Solution
+  // file it has no name and is not made.
+  if (m.PGDSIM && (s.NSUBINT >= 2 || s.AUTOACC || m.REPNEWTON)) {
+    f.IWKFILE = Text(root + std::string(w.IWKSUF.text().sub(1, w.LIWKSUF).sv()));
+    if (!open_new(run, f.IWKUN, std::string(f.IWKFILE.trim()), "header", st)) {
+      if (st.error()) return;
+      return tr.fail("E-Unable to open IWK file");
+    }
+    fl[RunFile::IwkOpen] = true;
+  }
+  if (m.HASEQ && ((run.mod<QGDEBG>().DEBG[74] == 0 && s.AUTOACC) || m.EWKREQ)) {
+    if (!open_new(run, f.EWKUN, std::string(f.EWKFILE.trim()), "unformatted", st)) {
+      if (st.error()) return;
+      return tr.internal("E-EWK file not opened");
+    }
+    fl[RunFile::EwkOpen] = true;
+  }
+  if (m.HASEQ && m.E2KREQ) {
+    if (w.cmf && w.rootknown) {
+      f.E2KFILE = Text(std::string(w.CMROOT.trim()) + ".e2k");
+      opened = open_new(run, f.E2KUN, std::string(f.E2KFILE.trim()), "unformatted", st) ? 1 : 0;
+    } else {
+      create_scratch_file(run, f.E2KUN, ".e2k", f.E2KFILE, opened, st);
+    }
+    if (st.error()) return;
+    if (!opened) return tr.internal("E-E2K file not opened");
+    fl[RunFile::E2kOpen] = true;
+  }
+  KVSEFO(run, true, st);
+  if (st.error()) return;
+
+  // 22-26.
+  if (s.NMSTSL == 1 && method == "path") s.NSUBINT = 1;
+  if (f.USOEBC && m.WRSVI) {
+    KVTO1(run, "\\n \\%\\% Writing SVI file is not allowed when %s.",
+          "using existing Equations/BCV files", 0, st);
+    if (st.error()) return;
+    return tr.fail("E-WRSVI,USOEBC incompatible");
+  }
+  if (s.NSUBTO > 0) {
+    if (s.NSUBINT > 1 || s.AUTOACC) {
+      if (!open_new(run, f.PNSUN, root + ".pn0", "unformatted", st)) {
+        if (st.error()) return;
+        return tr.fail("E-Unable to open PN work file");
+      }
+      fl[RunFile::PnOpen] = true;
+    }
+    if (!open_new(run, f.ENSUN, root + ".en0", "unformatted", st)) {
+      if (st.error()) return;
+      return tr.fail("E-Unable to open EN work file");
+    }
+    fl[RunFile::EnOpen] = true;
+  }
+  if (s.AUTOACC && m.PGDSIM) {
+    int u = 0;
+    KVUNI2(run, "new", u, "AA1UN", st);
+    if (st.error()) return;
+    f.AALFILE = Text(root + ".aal");
+    if (!open_new(run, u, std::string(f.AALFILE.trim()), "formatted", st)) {
+      if (st.error()) return;
+      return tr.fail("E-Could not open AAL file");
+    }
+    CLSEQ(run, u, "keep", st);
+    if (st.error()) return;
+    KVUNIT(run, "end", u, st);
+    if (st.error()) return;
+    f.AALMADE = true;
+  }
+  if (m.NOACCRUN && !(method == "euler" && s.NMSTSL == 1 && s.NSUBINT <= 1 && !s.AUTOACC)) {
+    KVTOG(run, 't', 0, "\\n \"complementarity do_acc_run = no ;\" is only allowed\\n%t",
+          "\\n  subinterval without automatic accuracy. Since this\\n%t",
+          "\\n [See section 16.5.6 of KVD-3.]\\n",
+          "  if are doing single multi-step Euler solve over one",
+          "  not the case here, will not continue.", " ", 0, 0, 0.0f, 0.0f, st);
+    if (st.error()) return;
+    return tr.fail("E-Problem setting up not to do accurate run");
+  }
+
+  // 27. Memory sharing.
+  if (!f.SAVEEQ && !m.PGDSIM && (mw.CSSHM || mw.NZSHM)) {
+    KVTO1(run, "\\n [Memory sharing not relevant since not doing %t.]",
+          "simulation or saving Equations file", 0, st);
+    if (st.error()) return;
+    mw.CSSHM = mw.NZSHM = false;
+  }
+  if (mw.NZSHM && m.PGDSIM && f.SAVEEQ) {
+    KVTO2(run, "\\n \\%\\% When sharing memory, cannot save an %t",
+          "\\n  and do a simulation on the same run. \\n %t.", "Equations file",
+          "Please choose one or the other", 0, 0, st);
+    if (st.error()) return;
+    return tr.fail("E-Sharing memory. Do sim or save Eq file (not both)");
+  }
+  if ((mw.CSSHM || mw.NZSHM) && f.USOEBC) {
+    KVTO1(run, "\\n \\%\\% Cannot share memory when use %t.", "existing Eq and BCV files", 0, st);
+    if (st.error()) return;
+    return tr.fail("E-Sharing memory not compatible with old EQ,BCV files");
+  }
+  mw.UDCSHM = mw.USEFGAWK = mw.USEMVWK = mw.USESOL1WK = mw.USEMSTSOLWK = mw.USESIMWK = mw.NZSHM;
+  mw.VCSHM = eq_fixed(caller, "qg") && mw.NZSHM;
+
+  // 28. Work files of a simulation.
+  struct WorkRow {
+    bool* use;
+    bool* open;
+    int* unit;
+    const char* desc;
+    const char* suffix;
+    bool off;  // use forced off
+    const char* failure;
+  };
+  const bool fewsub = s.NSUBINT <= 1 && !s.AUTOACC;
+  const WorkRow work[] = {
+      {&mw.USEFGAWK, &mw.FGAWKOPEN, &mw.FGAWKUN, "FGAWUN", ".fak", !m.PGDSIM || fewsub,
+       "E-Unable to open FGA work file"},
+      {&mw.USEMVWK, &mw.MVWKOPEN, &mw.MVWKUN, "MVWKUN", ".mvk", !m.PGDSIM || fewsub,
+       "E-Unable to open MV work file"},
+      {&mw.USESOL1WK, &mw.SOL1WKOPEN, &mw.SOL1WKUN, "SL1WKU", ".s1k", !m.PGDSIM,
+       "E-Unable to open SOL1 work file"},
+      {&mw.USEMSTSOLWK, &mw.MSTSOLWKOPEN, &mw.MSTSOLWKUN, "MSTSLK", ".msk", !m.PGDSIM,
+       "E-Unable to open MSTSOL work file"},
+      {&mw.USESIMWK, &mw.SIMWKOPEN, &mw.SIMWKUN, "SIMWK", ".smk", !m.PGDSIM,
+       "E-Unable to open Simulation work file"},
+  };
+  for (const WorkRow& k : work) {
+    if (k.off) *k.use = false;
+    if (k.unit == &mw.SIMWKUN) mw.CNDWKFIL = m.PGDSIM ? Text(root + ".cdk") : Text(" ");
+    *k.open = false;
+    if (!*k.use) continue;
+    KVUNI2(run, "new", *k.unit, k.desc, st);
+    if (st.error()) return;
+    if (!open_new(run, *k.unit, root + k.suffix, "unformatted", st)) {
+      if (st.error()) return;
+      return tr.fail(k.failure);
+    }
+    *k.open = true;
+  }
+
+  // 29. Current-step subtotals.
+  f.CSTSOPEN = false;
+  f.CSTSUN = 0;
+  if (m.CSTSREQ && m.PGDSIM) {
+    KVUNI2(run, "new", f.CSTSUN, "CSTSUN", st);
+    if (st.error()) return;
+    if (!open_new(run, f.CSTSUN, root + ".css", "unformatted", st)) {
+      if (st.error()) return;
+      return tr.fail("E-Unable to open Current Step Subtotals work file");
+    }
+    f.CSTSOPEN = true;
+  }
+}
+
+}  // namespace kv
