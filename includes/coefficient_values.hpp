@@ -10,6 +10,7 @@
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "modelfiles/run_files.hpp"
 
 namespace kv {
 
@@ -22,18 +23,6 @@ enum class CvlGroups {
 };
 // Which file a call writes.
 enum class CvlFile { Slc, UdcTemporary, Udc, Avc, Top };
-
-// The main program's cells that QGWACV reads and sets.
-struct QGCVLM {
-  int SLCUN = 0;         // unit of the SLC file, or of the CVL file in a run without a simulation
-  bool SLCOPEN = false;  // the SLC file is open and not complete
-  int SLCDONE = 0;       // 1 once QGWACV has completed and closed the SLC file
-  bool DOPOSTSIM1 = false;  // post-simulation pass 1 will be run
-  bool DOPOSTSIM3 = false;  // post-simulation pass 3 will be run
-  int SHCIRUN = 0;          // nothing goes to the SLC file while set
-  int NSSMPUSED = 0;        // places of SSMP in use
-  bool CVLOPEN = false;     // the CVL file is open and not complete (cleared when QGWACV closes it)
-};
 
 // The arguments of one QGWACV call beyond the module state.
 struct CoefficientValuesCall {

@@ -199,10 +199,8 @@ void equations_and_bcv_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
       KVTO1(run, "\\n Do you want to use existing Equations and \\n%s",
             "  BCV (Base Coefficient Values) files ? [y/N]", 0, st);
       if (st.error()) return;
-      FixedStr<1> a;
-      ANSCK(run, a, " yn", st);
+      answer = typed_yes(run, st) ? 'y' : 'n';
       if (st.error()) return;
-      answer = lower_ascii(a[1]) == 'y' ? 'y' : 'n';
     }
     if (answer == 'y') {
       for (;;) {

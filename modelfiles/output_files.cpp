@@ -36,9 +36,10 @@ namespace {
 // Units of the Solution, SLC or CVL, UDC and AVC files that are open.
 std::vector<int> open_value_files(Run& run, const QGRUNF& f) {
   QGRFLG& fl = run.mod<QGRFLG>();
+  const QGCVLM& cv = run.mod<QGCVLM>();
   std::vector<int> u;
   if (fl[RunFile::SolOpen]) u.push_back(f.SLNUN);
-  if (f.SLCOPEN || f.CVLOPEN) u.push_back(f.SLCUN);
+  if (cv.SLCOPEN || cv.CVLOPEN) u.push_back(cv.SLCUN);
   if (f.UDCWANTED && f.UDCUN != 0) u.push_back(f.UDCUN);
   if (f.AVCWANTED && f.AVCUN != 0) u.push_back(f.AVCUN);
   return u;
@@ -65,16 +66,10 @@ void solution_file(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st)
   const KVBAS1& b = run.mod<KVBAS1>();
   int opened = 0;
   if (w.cmf) {
-    std::string word;
-    int found = 0, iv = 0;
-    float rv = 0.0f;
-    CMPSC(run, "solution file =", 'c', 4, found, word, iv, rv, run.mod<KVCM>(), st);
-    if (st.error()) return;
     FixedStr<512> root;
+    const bool found = statement_file_name(run, w, "solution file =", 4, root, st);
+    if (st.error()) return;
     if (found) {
-      root = Text(trimmed(Text(word)));
-      KVREPS(run, "cmf", w.rootknown, w.CMROOT, root, st);
-      if (st.error()) return;
       KVOMSF(run, root, w.SLNSUF.text().sub(1, w.LSLNSUF), st);
       if (st.error()) return;
     } else if (w.rootknown) {
@@ -156,6 +151,7 @@ void solution_file(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st)
 void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace& tr,
                              Status& st) {
   QGRUNF& f = run.mod<QGRUNF>();
+  QGCVLM& cv = run.mod<QGCVLM>();
   QGRFLG& fl = run.mod<QGRFLG>();
   KVCM& cm = run.mod<KVCM>();
   const KVBAS1& b = run.mod<KVBAS1>();
@@ -220,7 +216,7 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
           Text("Will not write system-initiated coefficients to " + up + " file"), cm, st);
     if (st.error()) return;
     f.SYSCOEF = flag != 0;
-    KVUNI2(run, "new", f.SLCUN, f.SLCWANTED ? "SLCUN" : "CVLUN", st);
+    KVUNI2(run, "new", cv.SLCUN, f.SLCWANTED ? "SLCUN" : "CVLUN", st);
     if (st.error()) return;
   }
 
@@ -238,29 +234,29 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
     refuse_output_over_input(run, "CVL", f.CVLFILE, w.inputs, tr, st);
     if (st.error()) return;
     int opened = 0;
-    OPFLPN(run, f.SLCUN, f.CVLFILE, "new", "header", opened, st);
+    OPFLPN(run, cv.SLCUN, f.CVLFILE, "new", "header", opened, st);
     if (st.error()) return;
     if (!opened) return tr.fail("E-Unable to open CVL file");
-    f.CVLOPEN = true;
+    cv.CVLOPEN = true;
     FixedStr<40> date;
     KVTDC(run, date, st);
     if (st.error()) return;
-    WRTMDT(run, f.SLCUN, "unformatted", date, "XXTD", "when CVL file created", st);
+    WRTMDT(run, cv.SLCUN, "unformatted", date, "XXTD", "when CVL file created", st);
     if (st.error()) return;
-    write_type_headers(run, f.SLCUN, st);
+    write_type_headers(run, cv.SLCUN, st);
     if (st.error()) return;
   }
   // 9-12. The SLC, UDC and AVC files of a simulation.
   if (f.SLCWANTED) {
     f.SLCFILE = Text(root + ".slc");
     int opened = 0;
-    OPFLPN(run, f.SLCUN, f.SLCFILE, "new", "unformatted", opened, st);
+    OPFLPN(run, cv.SLCUN, f.SLCFILE, "new", "unformatted", opened, st);
     if (st.error()) return;
     if (!opened) return tr.fail("E-Unable to open SLC file");
-    f.SLCOPEN = true;
+    cv.SLCOPEN = true;
   }
   if (f.SLCWANTED || f.CVLWANTED) {
-    WRCREF(run, f.SLCUN, idline, "header", st);
+    WRCREF(run, cv.SLCUN, idline, "header", st);
     if (st.error()) return;
   }
   struct Extra {
@@ -290,12 +286,12 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
     WRCREF(run, *e.unit, idline, "header", st);
     if (st.error()) return;
   }
-  if (f.SLCOPEN || f.UDCWANTED || f.AVCWANTED) {
+  if (cv.SLCOPEN || f.UDCWANTED || f.AVCWANTED) {
     FixedStr<40> date;
     KVTDC(run, date, st);
     if (st.error()) return;
     const std::pair<int, const char*> tops[] = {
-        {f.SLCOPEN ? f.SLCUN : 0, "when SL4 and SLC files created"},
+        {cv.SLCOPEN ? cv.SLCUN : 0, "when SL4 and SLC files created"},
         {f.UDCWANTED ? f.UDCUN : 0, "when SL4 and UDC files created"},
         {f.AVCWANTED ? f.AVCUN : 0, "when SL4 and AVC files created"},
     };
@@ -314,7 +310,7 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
   if (st.error()) return;
   KVSEHA(run, "off", st);
   if (st.error()) return;
-  const int target = fl[RunFile::SolOpen] ? f.SLNUN : f.SLCUN;
+  const int target = fl[RunFile::SolOpen] ? f.SLNUN : cv.SLCUN;
   const bool models = m.PGDSIM || f.CVLWANTED;
   char hbuf[4];
   bool found = false;
@@ -342,9 +338,12 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
       if (st.error()) return;
     }
   }
-  PSFILS(run, f.AXTUN, "TSFN", hbuf, 4, found, st);
+  // "TSFN" goes to every value file that is open (none in most data-only
+  // runs: then the Table file is not searched).
+  found = false;
+  if (!open.empty()) PSFILS(run, f.AXTUN, "TSFN", hbuf, 4, found, st);
   if (st.error()) return;
-  if (found && !open.empty()) {
+  if (found) {
     FixedStr<256> tsfn[2];
     int n = 0, slen = 256;
     FixedStr<70> ln;
@@ -403,10 +402,8 @@ void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& 
     } else {
       KVTO(run, "\\n Do you want an Extrapolation Accuracy file?  [y/N]  ", st);
       if (st.error()) return;
-      FixedStr<1> a;
-      ANSCK(run, a, " yn", st);
+      answer = typed_yes(run, st) ? 'y' : 'n';
       if (st.error()) return;
-      answer = lower_ascii(a[1]) == 'y' ? 'y' : 'n';
     }
     if (answer == 'y') {
       f.XACFILE = Text(cat(root, w.XACSUF, w.LXACSUF));
@@ -465,18 +462,11 @@ void display_file(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace&
   QGRFLG& fl = run.mod<QGRFLG>();
   int opened = 0;
   if (w.cmf) {
-    std::string word;
-    int found = 0, iv = 0;
-    float rv = 0.0f;
-    CMPSC(run, "display file =", 'c', 4, found, word, iv, rv, run.mod<KVCM>(), st);
+    const bool found = statement_file_name(run, w, "display file =", 4, f.DSPFILE, st);
     if (st.error()) return;
-    if (found) {
-      f.DSPFILE = Text(trimmed(Text(word)));
-      KVREPS(run, "cmf", w.rootknown, w.CMROOT, f.DSPFILE, st);
-      if (st.error()) return;
-    } else if (w.rootknown) {
+    if (!found && w.rootknown) {
       f.DSPFILE = Text(std::string(w.CMROOT.trim()) + ".dis");
-    } else {
+    } else if (!found) {
       KVTOG(run, 't', 0, "\\n \\%\\% Display file name has not been specified.",
             "\\n (Put a statement of the form", "\\n  \"display file = <file_name> ;\"\\n%s",
             " in your Command file.)", " ", " ", 0, 0, 0.0f, 0.0f, st);

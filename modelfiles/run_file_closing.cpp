@@ -24,6 +24,7 @@ namespace kv {
 
 void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   QGRUNF& f = run.mod<QGRUNF>();
+  QGCVLM& cv = run.mod<QGCVLM>();
   QGRFLG& fl = run.mod<QGRFLG>();
   QGBAS1& qb = run.mod<QGBAS1>();
   QGMEMWF& mw = run.mod<QGMEMWF>();
@@ -94,27 +95,27 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     if (!failed) should_be_kept("E-SLX should be kept");
     close(fl[RunFile::XacOpen], f.SLXUN, "delete");
   }
-  if (f.SLCOPEN) {
-    if (f.SLCDONE && fl_connected(run, f.SLCUN)) {
+  if (cv.SLCOPEN) {
+    if (cv.SLCDONE && fl_connected(run, cv.SLCUN)) {
       Status cs;
-      KVIEFN(run, 0, f.SLCUN, "SLC file is", cs);
-      KVFNRP(run, "SLC file", f.SLCUN, cs);
+      KVIEFN(run, 0, cv.SLCUN, "SLC file is", cs);
+      KVFNRP(run, "SLC file", cv.SLCUN, cs);
       keep_failure(cs);
-      close(f.SLCOPEN, f.SLCUN, "keep");
+      close(cv.SLCOPEN, cv.SLCUN, "keep");
     } else {
-      close(f.SLCOPEN, f.SLCUN, "delete");
+      close(cv.SLCOPEN, cv.SLCUN, "delete");
     }
   }
   // A CVL file its writer has not completed holds what was written so far:
   // kept, and said so.
-  if (f.CVLOPEN) {
-    if (fl_connected(run, f.SLCUN)) {
+  if (cv.CVLOPEN) {
+    if (fl_connected(run, cv.SLCUN)) {
       Status cs;
-      KVIEFN(run, 0, f.SLCUN, "%%Information. Retained (possibly incomplete) file", cs);
+      KVIEFN(run, 0, cv.SLCUN, "%%Information. Retained (possibly incomplete) file", cs);
       keep_failure(cs);
-      close(f.CVLOPEN, f.SLCUN, "keep");
+      close(cv.CVLOPEN, cv.SLCUN, "keep");
     }
-    f.CVLOPEN = false;
+    cv.CVLOPEN = false;
   }
   if (fl[RunFile::DisplayOpen]) {
     Status cs;

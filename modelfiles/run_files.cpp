@@ -3,6 +3,7 @@
 // assert-fail) with the branches of a model that simulates.
 #include <string>
 
+#include "cmdfile/statement_words.hpp"
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
@@ -11,15 +12,18 @@
 #include "frame/trace.hpp"
 #include "modelfiles/data_file_work.hpp"
 #include "modelfiles/run_files_work.hpp"
+#include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/run_file_flags.hpp"
 #include "startup/close_position.hpp"
+#include "startup/command_line.hpp"
 #include "startup/install_params.hpp"
 #include "startup/open_direct.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
 #include "startup/suffix_table.hpp"
+#include "startup/typed_answers.hpp"
 #include "startup/unit_table.hpp"
 
 namespace kv {
@@ -45,6 +49,24 @@ void create_scratch_file(Run& run, int unit, Text suffix, MutText name, int& ope
     }
     if (ios != kIosExists) return;  // another run took the name: try the next one
   }
+}
+
+bool statement_file_name(Run& run, const RunFileWork& w, Text key, int word, FixedStr<512>& name,
+                         Status& st) {
+  std::string value;
+  int found = 0, iv = 0;
+  float rv = 0.0f;
+  CMPSC(run, key, 'c', word, found, value, iv, rv, run.mod<KVCM>(), st);
+  if (st.error() || !found) return false;
+  name = Text(trimmed(Text(value)));
+  KVREPS(run, "cmf", w.rootknown, w.CMROOT, name, st);
+  return !st.error();
+}
+
+bool typed_yes(Run& run, Status& st) {
+  FixedStr<1> a;
+  ANSCK(run, a, " yn", st);
+  return !st.error() && lower_ascii(a[1]) == 'y';
 }
 
 namespace {

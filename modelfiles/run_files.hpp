@@ -34,17 +34,10 @@ struct QGRUNF {
   int RDTUN = 0, E2KUN = 0, PNSUN = 0, ENSUN = 0, SBTUN = 0;
   // Units taken when their file is opened.
   int AXSUN = 0, AXTUN = 0;  // the auxiliary files (QGOAXF)
-  int SLCUN = 0;             // the SLC file, or in a run without a simulation the CVL file
   int UDCUN = 0, AVCUN = 0, CSTSUN = 0;
 
   // Open flags beside those of the run-file block (QGRFLG).
-  bool RDTOPEN = false;  // RDT file (deleted at the end of every run)
-  bool SLCOPEN = false;  // SLC file open and not complete (cleared by its writer)
-  bool SLCDONE = false;  // SLC file completed and closed by its writer
-  // CVL file open: set when it is created; its writer clears it when it
-  // completes and closes the file. Still set at the end: QGCMF keeps the
-  // file with the "Retained (possibly incomplete) file" notice.
-  bool CVLOPEN = false;
+  bool RDTOPEN = false;   // RDT file (deleted at the end of every run)
   bool CSTSOPEN = false;  // current-step subtotals work file
   bool USOEBC = false;    // the run uses existing Equations and BCV files
   bool AALMADE = false;   // the AAL file was made
@@ -63,7 +56,20 @@ struct QGRUNF {
   int MMRLI = 0, MMRLR = 0, MMRLCH = 0, MMRDR = 0;
 };
 
-// The solution-method settings (Part of the main program's cells; the
+// The main program's cells that the coefficient-values writer (QGWACV)
+// reads and sets; the file openers set the unit and the open flags.
+struct QGCVLM {
+  int SLCUN = 0;         // unit of the SLC file, or of the CVL file in a run without a simulation
+  bool SLCOPEN = false;  // the SLC file is open and not complete
+  int SLCDONE = 0;       // 1 once QGWACV has completed and closed the SLC file
+  bool DOPOSTSIM1 = false;  // post-simulation pass 1 will be run
+  bool DOPOSTSIM3 = false;  // post-simulation pass 3 will be run
+  int SHCIRUN = 0;          // nothing goes to the SLC file while set
+  int NSSMPUSED = 0;        // places of SSMP in use
+  bool CVLOPEN = false;     // the CVL file is open and not complete (cleared when QGWACV closes it)
+};
+
+// The solution-method settings (main-program cells; the
 // statements that set them are read by QGONDF).
 struct QGSOLM {
   int NMSTSL = 1;                         // number of multi-step solutions

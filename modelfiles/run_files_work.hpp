@@ -42,6 +42,13 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
 void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st);
 void display_file(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace& tr, Status& st);
 
+// The file name given by the single statement beginning with key (the
+// value at word number word), "<cmf>" replaced; false when there is none.
+bool statement_file_name(Run& run, const RunFileWork& w, Text key, int word, FixedStr<512>& name,
+                         Status& st);
+// A y/n answer typed at the terminal (blank: no).
+bool typed_yes(Run& run, Status& st);
+
 // Creates a scratch file on unit under a name made from suffix that no
 // other file has: exclusively, never through a link, marked so that it is
 // deleted however the run ends. name gets the name used.

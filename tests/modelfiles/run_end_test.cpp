@@ -1,0 +1,195 @@
+// The end of a run as the main program drives it: the run files and the
+// logical data files opened in their order, statements writing, then the
+// normal end or the error exit keeping, reporting and deleting files.
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
+#include "frame/messages.hpp"
+#include "modelfiles/run_files.hpp"
+#include "modelfiles_fixture.hpp"
+#include "startup/framing_convert.hpp"
+
+using kv::DataUse;
+using kv::Status;
+using mftest::ModelFiles;
+
+namespace {
+
+class RunEnd : public ModelFiles {
+ protected:
+  // The start of a run from the Command file study.cmf: the run files,
+  // then the logical data files.
+  void start(const std::vector<std::string>& lines, kv::RunFileModel& m, Status& st) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    put_text("study.cmf", text);
+    command_file("study.cmf", lines);
+    kv::QGONDF(run, "qg", m, mftest::kIdLine, st);
+    if (st.error()) return;
+    kv::DataFileRun r;
+    kv::QGOADF(run, r, mftest::kIdLine, st);
+    if (st.error()) return;
+    kv::QGNTDS(run, true, run.mod<kv::QGRUNF>().DSPFILE, run.mod<kv::QGRUNF>().LDSP, st);
+  }
+  void write_array(const std::string& header) {
+    const int32_t v[2] = {7, 8};
+    Status st;
+    kv::PUTIV(run, state().WRUN, header, v, 2, 1, 2, 1, "x", st);
+    ASSERT_TRUE(st.blank()) << st.trim();
+  }
+  // The main program's error exit.
+  int error_exit(Status& st, const kv::RunFileModel& m) {
+    const int units[4] = {0, 0, 0, 0};
+    kv::QGCDFE(run, false, units, st);
+    kv::QGCMF(run, m, st);
+    try {
+      kv::KVSTOP(run, st.text());
+    } catch (const kv::RunEnd& e) {
+      return e.code;
+    }
+    return -1;
+  }
+};
+
+}  // namespace
+
+// Three new files A, B and C; the run fails while writing B, after A was
+// written and before C: B and C are kept with a notice, A (finished when B
+// took the write unit) needs none; the scratch file is gone, the Display
+// file kept, and the Report file lists every file and the error.
+TEST_F(RunEnd, FailureAfterTwoOfThreeOutputFiles) {
+  files({{"results_a", "new", 'h'}, {"results_b", "new", 'h'}, {"results_c", "new", 'h'}});
+  report_file();
+  kv::RunFileModel m;
+  m.HASDISP = true;
+  Status st;
+  start({"file results_a = a.har ;", "file results_b = b.har ;", "file results_c = c.har ;"}, m,
+        st);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  kv::reopen_data_file(run, 1, 1, DataUse::Write, 'h', 0, st);
+  write_array("AAA1");
+  kv::reopen_data_file(run, 2, 1, DataUse::Write, 'h', 0, st);
+  write_array("BBB1");
+  ASSERT_TRUE(st.blank()) << st.trim();
+  take();
+  st.set("E-Failure while writing");
+  EXPECT_EQ(error_exit(st, m), 1);
+
+  const std::string o = take();
+  auto retained = [&](const std::string& n) {
+    return has(o,
+               "(%%Information. Retained (possibly incomplete) file '" + dir + "/" + n + "'.)") ||
+           has(o,
+               "(%%Information. Retained (possibly incomplete) file\n  '" + dir + "/" + n + "'.)");
+  };
+  EXPECT_TRUE(retained("b.har")) << o;
+  EXPECT_TRUE(retained("c.har")) << o;
+  EXPECT_FALSE(has(o, "/a.har'")) << o;
+  EXPECT_LT(o.find("/b.har"), o.find("/c.har"));
+  EXPECT_TRUE(has(o, "Display file is")) << o;
+  EXPECT_TRUE(has(o, "\n Inputs have been taken from the Command file\n study.cmf\n")) << o;
+  EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
+
+  EXPECT_EQ(folder(), (std::vector<std::string>{"a.har", "b.har", "c.har", "run.rpt", "study.cmf",
+                                                "study.dis"}));
+  EXPECT_EQ(headers("a.har"), (std::vector<std::string>{"XXCR", "XXCD", "AAA1"}));
+  EXPECT_EQ(headers("b.har"), (std::vector<std::string>{"XXCR", "XXCD", "BBB1"}));
+  EXPECT_EQ(headers("c.har"), (std::vector<std::string>{"XXCR", "XXCD"}));
+
+  const std::string rep = read("run.rpt");
+  const std::string expected_files =
+      "display file = " + dir + "/study.dis\n" +
+      "Lfile 2 =     HA   output  results_a\nFile 2 = " + dir + "/a.har\n" +
+      "Lfile 3 =     HA   output  results_b\nFile 3 = " + dir + "/b.har\n" +
+      "Lfile 4 =     HA   output  results_c\nFile 4 = " + dir + "/c.har\n" +
+      "Number of IOU files = 4\n";
+  EXPECT_EQ(rep.substr(0, expected_files.size()), expected_files) << rep;
+  EXPECT_TRUE(has(rep, "Status = error\nError = E-Failure while writing\n")) << rep;
+}
+
+// A normal end after reading an original through a converted copy: the
+// copy is deleted with its two lines, the user's file stays, and the Report
+// file names the file as the Command file gave it.
+TEST_F(RunEnd, ConvertedCopyIsDeletedAtTheNormalEnd) {
+  const char* t = std::getenv("TEMP");
+  const std::string oldtemp = t ? t : "";
+  setenv("TEMP", dir.c_str(), 1);
+  run.mod<kv::KVRCONM>().KVIRCON[49] = 200;
+  Status st;
+  kv::KVSCLF(run, true, false, st);
+  // A header-array file in the framing of 4-byte lengths.
+  ha_file("native.har");
+  {
+    kv::FlOpenSpec how;
+    how.readonly = true;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(run, 300, "native.har", how), 0);
+    std::vector<unsigned char> f, rec;
+    while (kv::rl_read(run, 300, rec) == 0) {
+      unsigned char l[4];
+      kv::put_int4(l, static_cast<int32_t>(rec.size()));
+      f.insert(f.end(), l, l + 4);
+      f.insert(f.end(), rec.begin(), rec.end());
+      f.insert(f.end(), l, l + 4);
+    }
+    kv::fl_close(run, 300);
+    std::ofstream o("foreign.har", std::ios::binary);
+    o.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+  }
+  files({{"basedata", "old", 'h'}});
+  report_file();
+  command_file("study.cmf", {"file basedata = foreign.har ;"});
+  kv::DataFileRun r;
+  kv::QGOADF(run, r, mftest::kIdLine, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  const std::string copy = afn(1, 1);
+  EXPECT_NE(copy, "foreign.har");
+  EXPECT_EQ(tab().FLTEMPCOPY(1), 'y');
+  EXPECT_TRUE(exists(copy));
+  EXPECT_TRUE(has(report(), "File 1 = foreign.har\n"));
+  // A READ reopens it (the copy); the passes end.
+  kv::reopen_data_file(run, 1, 1, DataUse::Read, 'h', 0, st);
+  bool found = false;
+  kv::PS4BFS(run, state().RDUN, "ARR1", found, st);
+  EXPECT_TRUE(found);
+  take();
+  const int units[4] = {0, 0, 0, 0};
+  kv::QGCDFE(run, false, units, st);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  EXPECT_EQ(take(), " Deleted following file - it is a temporary copy of an original file:\n " +
+                        copy + "\n");
+  EXPECT_FALSE(exists(copy));
+  EXPECT_TRUE(exists("foreign.har"));
+  EXPECT_EQ(tab().FLTEMPCOPY(1), 'n');
+  if (t)
+    setenv("TEMP", oldtemp.c_str(), 1);
+  else
+    unsetenv("TEMP");
+}
+
+// At the error exit a temporary version written and closed (status "d") is
+// deleted without a notice; versions 1 and 2 are kept with one.
+TEST_F(RunEnd, ErrorExitDeletesTemporaryVersions) {
+  files({{"basedata", "old", 'h', ' ', "", 'y'}}, 1);
+  ha_file("base.har");
+  command_file("s.cmf", {"file basedata = base.har ;"});
+  kv::DataFileRun r;
+  Status st;
+  kv::QGOADF(run, r, mftest::kIdLine, st);
+  ASSERT_TRUE(st.blank()) << st.trim();
+  for (const char* n : {"upd.har", "upd.ud3"}) ha_file(n);
+  tab().AFN(1, 2) = "upd.har";
+  tab().AFN(1, 3) = "upd.ud3";
+  tab().AFS(1, 2) = 'd';
+  tab().AFS(1, 3) = 'd';
+  take();
+  st.set("E-Simulation failed");
+  const int units[4] = {0, 0, 0, 0};
+  kv::QGCDFE(run, false, units, st);
+  EXPECT_EQ(st.trim(), "E-Simulation failed");
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "Retained (possibly incomplete) file\n  '" + dir + "/upd.har'.)")) << o;
+  EXPECT_FALSE(has(o, "upd.ud3")) << o;
+  EXPECT_TRUE(exists("upd.har"));
+  EXPECT_FALSE(exists("upd.ud3"));
+  EXPECT_TRUE(exists("base.har"));
+}
