@@ -182,8 +182,8 @@ void keep_typed(Run& run, StatementCall& call, Stmt& s, Status& st) {
 }  // namespace
 
 void read_open(Run& run, StatementCall& call, Stmt& s, Status& st) {
-  if (s.FLNO >= 1 && (s.FLFORM == 'h' || s.TXUNIT != 0) && s.FLNO != call.LFNORD) {
-    reopen_file(run, call, 'r', s.FLFORM, s.FLNO, call.RDFSNO, 0, st);
+  if (s.FLNO >= 1 && (s.FLFORM == 'h' || s.TXUNIT != 0) && s.FLNO != files(run).LFNORD) {
+    reopen_file(run, call, 'r', s.FLFORM, s.FLNO, files(run).RDFSNO, 0, st);
     if (st.error()) return;
   }
   if (s.FLFORM == 't' && s.TXUNIT == 0) {

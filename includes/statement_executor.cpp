@@ -224,7 +224,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
     s.NEGCS = true;
     s.CSNO = -s.CSNO;
   }
-  if (s.NWFLNO == 0) s.NWFLNO = call.NUMFL + 1;
+  if (s.NWFLNO == 0) s.NWFLNO = files(run).NUMFL + 1;
   s.LBLSEP = (s.SEPAR == ',' && (s.TXOO == "sso" || s.TXOO == "sse")) ? ':' : ',';
   if (s.WRITE) {
     if (s.LNGLEN < 0 || s.LNGLEN > 70) {
@@ -516,8 +516,8 @@ bool rv_positions(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
 // Steps 19 to 21: the file form, the unit and the mode.
 bool file_form(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   const RVINC5& m5 = run.mod<RVINC5>();
-  s.READUN = call.RDUN;
-  s.WRCOL = call.WRFSNO;
+  s.READUN = files(run).RDUN;
+  s.WRCOL = files(run).WRFSNO;
   if (s.UPDMOD != 0 && !s.WRITE) {
     tr.internal("E-Expected write in update mode");
     return false;
@@ -527,12 +527,12 @@ bool file_form(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
       s.FLFORM = 'h';
     } else if (s.UPDMOD != 0) {
       s.FLFORM = 'h';
-      if (s.NWFLNO != call.NUMFL + 1) {
+      if (s.NWFLNO != files(run).NUMFL + 1) {
         tr.internal("E-Unexpected NWFLNO");
         return false;
       }
       s.FLNO = s.NWFLNO;
-      if (call.WRFSNO == 2) s.WRCOL = 5;
+      if (files(run).WRFSNO == 2) s.WRCOL = 5;
     } else if (s.READ && call.XHFLAG) {
       s.FLFORM = 'h';
       s.HEADER = s.XHEADR;
@@ -550,7 +550,7 @@ bool file_form(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
       if (s.UPDMOD == 0 && m5.AFN(s.FLNO, 1).is_blank())
         s.TXUNIT = 0;
       else
-        s.TXUNIT = s.READ ? call.RDUN : call.WRUN;
+        s.TXUNIT = s.READ ? files(run).RDUN : files(run).WRUN;
     } else {
       s.TXUNIT = 0;
       if (s.READ) {

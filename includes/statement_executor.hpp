@@ -22,7 +22,8 @@ namespace kv {
 // What the caller hands the executor: the arguments of the original's
 // call (their positions in a comment) and the main program's pass state it
 // reads. Fields marked in/out are written back; the caller keeps them
-// between calls.
+// between calls. The data files' units, the files open on them and the
+// versions read and written are the open-file state QGLFST.
 struct StatementCall {
   FixedStr<2> CALLER{"qg"};  // 1: "qg" or "rv"
   int NSTMT = 1;             // 2: statements to carry out
@@ -31,16 +32,8 @@ struct StatementCall {
   bool XHFLAG = false;       // 6: text READs take their data from XHEADR
   bool ECHO1 = false;        // 7: echo lines
   int STMTUN = 0;            // 8: statement file
-  int RDUN = 0;              // 9: read unit of the data files
-  int WRUN = 0;              // 10: write unit of the data files
   int DSPUN = 0;             // 11: Display file
   int CWKUN = 0;             // 12: direct-access copy work file
-  int LFNORD = 0;            // 16 in/out: logical file open on RDUN (0 none)
-  int LFNOWR = 0;            // 17 in/out: logical file open on WRUN (0 none)
-  char LFFOWR = ' ';         // 18 in/out: its form, "h" or "t"
-  int NUMFL = 0;             // 22: logical files of the model
-  int RDFSNO = 1;            // 23: version (column of AFN) read this pass
-  int WRFSNO = 1;            // 24: version written this pass
   int DSPWID = 80;           // 26: Display-file width
   int DSPLEN = 58;           // 27: Display-file page length
   int DSPDEC = 6;            // 28: Display-file decimals

@@ -1,10 +1,10 @@
 // The executor's calls into the file openers and the text, GAMS and Display
 // writers, each in one place.
 //
-// SEAM: the logical-file reopening (QGCFN, QGCOFL) and the text, GAMS,
-// Display, set-element and element-tuple routines are not in the library
-// yet; until they are, asking for them is reported as an internal error
-// naming the routine, and these bodies are replaced by the calls.
+// SEAM: the text, GAMS, Display, set-element and element-tuple routines
+// are not in the library yet; until they are, asking for them is reported
+// as an internal error naming the routine, and these bodies are replaced
+// by the calls.
 #include <string>
 
 #include "frame/messages.hpp"
@@ -20,8 +20,10 @@ void not_available(Run& run, Text routine, Status& st) {
 }
 }  // namespace
 
-void reopen_file(Run& run, StatementCall&, char, char, int, int, int, Status& st) {
-  not_available(run, "QGCOFL", st);
+void reopen_file(Run& run, StatementCall&, char type, char form, int flno, int version, int reclen,
+                 Status& st) {
+  reopen_data_file(run, flno, version, type == 'w' ? DataUse::Write : DataUse::Read, form, reclen,
+                   st);
 }
 void text_real(Run& run, StatementCall&, Stmt&, float*, bool, bool& done, Status& st) {
   done = false;

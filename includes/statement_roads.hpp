@@ -11,6 +11,7 @@
 #include "core/status.hpp"
 #include "frame/trace.hpp"
 #include "includes/statement_executor.hpp"
+#include "modelfiles/data_files.hpp"
 
 namespace kv::scrs {
 
@@ -89,6 +90,10 @@ struct Stmt {
   int logunit = 0;
 };
 
+// The open-file state of the logical data files: the read and write units,
+// the files open on them, the versions read and written, NUMFL.
+inline QGLFST& files(Run& run) { return run.mod<QGLFST>(); }
+
 // The pieces of the frame the roads share.
 bool is_variable(const Stmt& s);
 bool prelim_pass(Run& run);
@@ -113,8 +118,9 @@ bool fix_value_area(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
 // Calls into the file openers and the text, GAMS and Display writers.
 // Each is one place; those whose routine is not in the library yet report
 // "E-... not available" as an internal error.
+// QGCFN, then QGCOFL on the read or write unit (type 'r' or 'w').
 void reopen_file(Run& run, StatementCall& call, char type, char form, int flno, int version,
-                 int reclen, Status& st);  // QGCFN, QGCOFL
+                 int reclen, Status& st);
 // RWR7TX / RWI2TX on TXUNIT: the real or integer values in place (inplace:
 // the coefficient's array with DIMEXT and PRTFST) or as a vector of the
 // part (PRTEXT); done is false when the reader or writer gave up.

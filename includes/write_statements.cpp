@@ -98,7 +98,7 @@ void put_real(Run& run, StatementCall& call, Stmt& s, float* array, Status& st) 
   int d[7], f[7];
   const float* v = real_part(run, s, array, d, f, st);
   if (st.error()) return;
-  PUT7RE(run, call.WRUN, s.HEADER, v, Section7{d, f, s.PRTEXT}, 1, si, m3.MMEL,
+  PUT7RE(run, files(run).WRUN, s.HEADER, v, Section7{d, f, s.PRTEXT}, 1, si, m3.MMEL,
          CStrs(m3.STEL.data()), s.LONGNM, call.MMRLR, call.ECHO1 ? 1 : 0, st);
 }
 
@@ -194,7 +194,7 @@ void int_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
     KVTO1(run, " !  [Writing values of this integer coefficient as %t.]", "real numbers", 0, st);
     if (st.error()) return;
     if (s.FLFORM == 'h')
-      QGWCVV(run, call.CALLER, "cs", s.CSNO, "har", call.WRUN, s.HEADER, s.LONGNM, 0, 1, st);
+      QGWCVV(run, call.CALLER, "cs", s.CSNO, "har", files(run).WRUN, s.HEADER, s.LONGNM, 0, 1, st);
     else if (s.FLNO == -1)
       QGWCVV(run, call.CALLER, "cs", s.CSNO, "ter", 0, s.HEADER, s.LONGNM, 0, 1, st);
     else
@@ -216,14 +216,14 @@ void int_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
     if (s.WMKIND == 'c') {
       std::vector<FixedStr<12>> names;
       if (!image_names(run, s, s.ACTP == 'S' ? iw.IWORK.data() : at, names, tr)) return;
-      return PUTCV(run, call.WRUN, s.HEADER, CStrs(names), static_cast<int>(names.size()), 1,
+      return PUTCV(run, files(run).WRUN, s.HEADER, CStrs(names), static_cast<int>(names.size()), 1,
                    static_cast<int>(names.size()), 12, s.LONGNM, st);
     }
     if (s.ACTP == 'S')
-      return PUTIM(run, call.WRUN, s.HEADER, iw.IWORK.data(), std::max(s.PRTEXT[0], 1),
+      return PUTIM(run, files(run).WRUN, s.HEADER, iw.IWORK.data(), std::max(s.PRTEXT[0], 1),
                    std::max(s.PRTEXT[1], 1), s.PRTEXT[0], s.PRTEXT[1], s.LONGNM, st);
-    return PUTIM(run, call.WRUN, s.HEADER, at, s.DIMEXT[0], s.DIMEXT[1], s.PRTEXT[0], s.PRTEXT[1],
-                 s.LONGNM, st);
+    return PUTIM(run, files(run).WRUN, s.HEADER, at, s.DIMEXT[0], s.DIMEXT[1], s.PRTEXT[0],
+                 s.PRTEXT[1], s.LONGNM, st);
   }
   if (s.DISPLAY) {
     if (s.ACTP == 'S') {
@@ -288,14 +288,13 @@ void write_names(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) 
 }
 
 void write_open(Run& run, StatementCall& call, Stmt& s, Status& st) {
-  if (!(s.FLNO >= 1 && (s.FLFORM == 'h' || s.TXUNIT != 0) && s.FLNO != call.LFNOWR)) return;
+  if (!(s.FLNO >= 1 && (s.FLFORM == 'h' || s.TXUNIT != 0) && s.FLNO != files(run).LFNOWR)) return;
   const RVINC5& m5 = run.mod<RVINC5>();
   const int rls = s.FLNO <= m5.FLRLS.size() ? m5.FLRLS(s.FLNO) : 0;
   if (s.FLFORM == 't' && rls >= 1)
-    reopen_file(run, call, 'w', s.FLFORM, s.FLNO, call.WRFSNO, rls, st);
+    reopen_file(run, call, 'w', s.FLFORM, s.FLNO, files(run).WRFSNO, rls, st);
   else
     reopen_file(run, call, 'w', s.FLFORM, s.FLNO, s.WRCOL, 0, st);
-  if (!st.error()) call.LFFOWR = s.FLFORM;
 }
 
 void write_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
@@ -356,7 +355,7 @@ void set_element_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status&
   }
   if (s.FLFORM == 'h' && s.LNBLANK)
     s.LONGNM = "Set " + trim_s(name12) + " " + std::string(m5.STLB(set).c, 80);
-  set_elements(run, call, s, s.FLKIND == 'h' ? call.WRUN : s.TXUNIT, st);
+  set_elements(run, call, s, s.FLKIND == 'h' ? files(run).WRUN : s.TXUNIT, st);
 }
 
 }  // namespace kv::scrs

@@ -10,6 +10,7 @@
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/statement_executor.hpp"
+#include "modelfiles/data_files.hpp"
 #include "modules/argument_sizes.hpp"
 #include "tests/output/model_fixture.hpp"
 
@@ -158,12 +159,15 @@ class Executor : public modeltest::ModelRun {
     m1.NUMRD = 10;
     ASSERT_FALSE(st.error()) << out.str();
     call.STMTUN = kStmtUnit;
-    call.RDUN = kReadUnit;
-    call.WRUN = kWriteUnit;
-    call.LFNORD = 1;
-    call.LFNOWR = 2;
-    call.LFFOWR = 'h';
-    call.NUMFL = 2;
+    auto& lf = run.mod<kv::QGLFST>();
+    lf.RDUN = kReadUnit;
+    lf.WRUN = kWriteUnit;
+    lf.LFNORD = 1;
+    lf.LFVSRD = 1;
+    lf.LFNOWR = 2;
+    lf.LFVSWR = 1;
+    lf.LFFOWR = 'h';
+    lf.NUMFL = 2;
     call.FIRSTP = true;
     call.PASSNO = 1;
   }
