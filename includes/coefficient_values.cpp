@@ -19,6 +19,10 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
+#include "output/array_comments.hpp"
+#include "output/integer_text_arrays.hpp"
+#include "output/real_text_arrays.hpp"
+#include "output/set_labels.hpp"
 #include "startup/install_params.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
@@ -40,22 +44,57 @@ struct Shape {
   int64_t count = 1;
 };
 
-// SEAM: the text and Display writers (RWR7TX, RWI2TX, QGHWCT, QGDSP) are
-// not in the library yet; these places call them once they are.
-void cvv_not_available(Run& run, Text routine, Status& st) {
-  st.set("E-" + std::string(trimmed(routine)) + " not available");
-  KVPGER(run, 0);
-  PERETM(run, routine, st.text());
+// The text writers' arguments for a whole coefficient in "row" order.
+void cvv_text_int(Run& run, int unit, const Shape& sh, const int32_t* values, Text name12,
+                  int mxrecl, bool& done, Status& st) {
+  IntTextArray a;
+  a.ACTUN = unit;
+  a.NARG = sh.nargs;
+  a.IARRAY = const_cast<int32_t*>(values);
+  a.SSWID = mxrecl;
+  a.LD1 = std::max(sh.sizes[0], 1);
+  a.LD2 = std::max(sh.sizes[1], 1);
+  a.NROW = sh.sizes[0];
+  a.NCOL = sh.sizes[1];
+  a.COEFNM = name12;
+  a.SETD1 = sh.sets[0];
+  a.SETD2 = sh.sets[1];
+  a.sets = model_set_tables(run);
+  a.ECHORW = 1;
+  int rwok = 0;
+  RWI2TX(run, a, rwok, st);
+  done = rwok == 1;
 }
-void cvv_text_int(Run& run, int, const Shape&, const int32_t*, Text, Status& st) {
-  cvv_not_available(run, "RWI2TX", st);
+void cvv_text_real(Run& run, int unit, const Shape& sh, const float* values, Text name12,
+                   int mxrecl, std::vector<float>& work, bool& done, Status& st) {
+  RealTextArray a;
+  a.ACTUN = unit;
+  a.AVCH = 'a';
+  a.NARG = sh.nargs;
+  for (int j = 0; j < 7; ++j) {
+    a.ADIM[j] = std::max(sh.sizes[j], 1);
+    a.ORSZ[j] = sh.sizes[j];
+    a.SETNO[j] = sh.sets[j];
+  }
+  a.ARRAY = const_cast<float*>(values);
+  a.VEC = work.data();
+  a.VECSZ = static_cast<int>(work.size());
+  a.VECNM = "DRWALOC";
+  a.SSWID = mxrecl;
+  a.COEFNM = name12;
+  a.sets = model_set_tables(run);
+  a.ECHORW = 1;
+  int rwok = 0;
+  RWR7TX(run, a, rwok, st);
+  done = rwok == 1;
 }
-void cvv_text_real(Run& run, int, const Shape&, const float*, Text, bool, bool& done, Status& st) {
-  done = false;
-  cvv_not_available(run, "RWR7TX", st);
-}
+
+// SEAM: the Display-file writer (QGDSP) is not in the library yet; until
+// it is, a display is reported as an internal error naming it.
 void cvv_display(Run& run, int, const Shape&, const float*, const int32_t*, Text, Status& st) {
-  cvv_not_available(run, "QGDSP", st);
+  st.set("E-QGDSP not available");
+  KVPGER(run, 0);
+  PERETM(run, "QGDSP", st.text());
 }
 
 }  // namespace
@@ -213,7 +252,10 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
       return PUTIM(run, unit, header, isrc, std::max(sh.sizes[0], 1), std::max(sh.sizes[1], 1),
                    sh.sizes[0], sh.sizes[1], ln, st);
     if (dsp) return cvv_display(run, unit, sh, nullptr, isrc, name, st);
-    return cvv_text_int(run, unit, sh, isrc, name12, st);
+    bool done = false;
+    cvv_text_int(run, unit, sh, isrc, name12, mxrecl, done, st);
+    if (!st.error() && !done) tr.fail("E-Stop because of RWI2TX error");
+    return;
   }
   if (har) {
     const RVINC3& m3 = run.mod<RVINC3>();
@@ -234,8 +276,14 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
                   CStrs(m3.STEL.data()), ln, mmrlr, echo ? 1 : 0, st);
   }
   if (dsp) return cvv_display(run, unit, sh, rsrc, nullptr, name, st);
+  if (wrcmnt != 0) {
+    static const int none[7] = {0, 0, 0, 0, 0, 0, 0};
+    QGHWCT(run, unit, name, sh.nargs, sh.sizes, ",", " ", sh.sets, none, model_set_tables(run), st);
+    if (st.error()) return;
+  }
+  std::vector<float> work(static_cast<size_t>(std::max(n, 1)));
   bool done = false;
-  cvv_text_real(run, unit, sh, rsrc, name12, wrcmnt != 0, done, st);
+  cvv_text_real(run, unit, sh, rsrc, name12, mxrecl, work, done, st);
   if (st.error()) return;
   if (!done) return tr.fail("E-Stop because of RWR7TX error");
 }

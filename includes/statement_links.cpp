@@ -1,14 +1,19 @@
 // The executor's calls into the file openers and the text, GAMS and Display
 // writers, each in one place.
 //
-// SEAM: the text, GAMS, Display, set-element and element-tuple routines
-// are not in the library yet; until they are, asking for them is reported
-// as an internal error naming the routine, and these bodies are replaced
-// by the calls.
+// SEAM: the GAMS, Display, set-element and mapping writers (QGWRIG, QGDSP,
+// QGWSE, QGWASE, WRMPTX) are not in the library yet; until they are,
+// asking for them is reported as an internal error naming the routine, and
+// these bodies are replaced by the calls.
 #include <string>
 
 #include "frame/messages.hpp"
 #include "includes/statement_roads.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "output/array_comments.hpp"
+#include "output/integer_text_arrays.hpp"
+#include "output/real_text_arrays.hpp"
+#include "output/set_labels.hpp"
 
 namespace kv::scrs {
 
@@ -25,17 +30,89 @@ void reopen_file(Run& run, StatementCall&, char type, char form, int flno, int v
   reopen_data_file(run, flno, version, type == 'w' ? DataUse::Write : DataUse::Read, form, reclen,
                    st);
 }
-void text_real(Run& run, StatementCall&, Stmt&, float*, bool, bool& done, Status& st) {
-  done = false;
-  not_available(run, "RWR7TX", st);
+
+void text_real(Run& run, StatementCall& call, Stmt& s, float* vals, bool inplace, bool& done,
+               Status& st) {
+  KVRWK& rw = run.mod<KVRWK>();
+  RealTextArray a;
+  a.ACTTP = s.RWMODE == 'r' ? TextAct::Read : TextAct::Write;
+  a.ACTUN = s.TXUNIT;
+  a.AVCH = inplace ? 'a' : 'v';
+  a.NARG = s.NARGS;
+  for (int i = 0; i < 7; ++i) {
+    a.ADIM[i] = inplace ? s.DIMEXT[i] : 1;
+    a.ORST[i] = inplace ? s.PRTFST[i] : 1;
+    a.ORSZ[i] = s.PRTEXT[i];
+    a.SETNO[i] = i < s.NARGS ? s.PRTSET[i] : 0;
+    a.ELTNO[i] = s.ELEMNO[i];
+  }
+  a.ARRAY = inplace ? vals : nullptr;
+  // The values of a part moved out of the coefficient are the work vector.
+  a.VEC = inplace ? rw.RWORK.data() : vals;
+  a.VECSZ = rw.DRWORK;
+  a.VECNM = "DWA";
+  a.DFTOPT = s.TXOO;
+  a.SSSEP = s.SEPAR;
+  a.SSWID = s.TXRECL;
+  a.NOLABS = call.TXOPTN ? 1 : 0;
+  a.ALTLAY = 1;
+  const FixedStr<12> name(s.CSNAME.text().sub(1, 12));
+  a.COEFNM = name;
+  a.sets = model_set_tables(run);
+  a.ECHORW = call.ECHO1 ? 1 : 0;
+  int rwok = 0;
+  RWR7TX(run, a, rwok, st);
+  done = rwok == 1;
 }
-void text_int(Run& run, StatementCall&, Stmt&, int32_t*, bool, bool& done, Status& st) {
-  done = false;
-  not_available(run, "RWI2TX", st);
+
+void text_int(Run& run, StatementCall& call, Stmt& s, int32_t* vals, bool inplace, bool& done,
+              Status& st) {
+  IntTextArray a;
+  a.ACTTP = s.RWMODE == 'r' ? TextAct::Read : TextAct::Write;
+  a.ACTUN = s.TXUNIT;
+  a.DFTOPT = s.TXOO;
+  a.NARG = s.NARGS;
+  a.IARRAY = vals;
+  a.SSSEP = s.SEPAR;
+  a.SSWID = s.TXRECL;
+  a.LD1 = inplace ? s.DIMEXT[0] : std::max(s.PRTEXT[0], 1);
+  a.LD2 = inplace ? s.DIMEXT[1] : std::max(s.PRTEXT[1], 1);
+  a.IST1 = inplace ? s.PRTFST[0] : 1;
+  a.IST2 = inplace ? s.PRTFST[1] : 1;
+  a.NROW = s.PRTEXT[0];
+  a.NCOL = s.PRTEXT[1];
+  a.NOLABS = call.TXOPTN ? 1 : 0;
+  a.ALTLAY = 1;
+  const FixedStr<12> name(s.CSNAME.text().sub(1, 12));
+  a.COEFNM = name;
+  a.SETD1 = s.NARGS >= 1 ? s.PRTSET[0] : 0;
+  a.SETD2 = s.NARGS >= 2 ? s.PRTSET[1] : 0;
+  a.sets = model_set_tables(run);
+  a.ECHORW = call.ECHO1 ? 1 : 0;
+  int rwok = 0;
+  RWI2TX(run, a, rwok, st);
+  done = rwok == 1;
 }
-void text_comments(Run& run, StatementCall&, Stmt&, Status& st) {
-  not_available(run, "QGHWCT", st);
+
+void text_comments(Run& run, StatementCall&, Stmt& s, Status& st) {
+  int setno[7] = {}, eltno[7] = {};
+  for (int i = 0; i < s.NARGS; ++i) {
+    setno[i] = s.PRTSET[i];
+    eltno[i] = s.ELEMNO[i];
+  }
+  QGHWCT(run, s.TXUNIT, s.CSNAME, s.NARGS, s.PRTEXT, Text(&s.LBLSEP, 1), s.STLABL, setno, eltno,
+         model_set_tables(run), st);
 }
+
+void element_tuple(Run& run, Stmt& s, FixedStr<70>& text, int& len, Status& st) {
+  int setno[7] = {}, eltno[7] = {};
+  for (int i = 0; i < s.NARGS; ++i) {
+    setno[i] = s.PRTSET[i];
+    eltno[i] = s.ELEMNO[i];
+  }
+  KVSES2(run, s.NARGS, ":", setno, eltno, model_set_tables(run), MutText(text), len, st);
+}
+
 void display_values(Run& run, StatementCall&, Stmt&, const float*, const int32_t*, bool,
                     Status& st) {
   not_available(run, "QGDSP", st);
@@ -46,9 +123,5 @@ void set_elements(Run& run, StatementCall&, Stmt&, int, Status& st) {
 }
 void all_sets(Run& run, StatementCall&, Stmt&, Status& st) { not_available(run, "QGWASE", st); }
 void mapping_text(Run& run, StatementCall&, Stmt&, Status& st) { not_available(run, "WRMPTX", st); }
-void element_tuple(Run& run, Stmt&, FixedStr<70>&, int& len, Status& st) {
-  len = 0;
-  not_available(run, "KVSES2", st);
-}
 
 }  // namespace kv::scrs
