@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// Statements are written as designated initializers naming only what a test
+// needs.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include "core/record_layer.hpp"
 #include "frame/program_state.hpp"
 #include "hafile/ha_payload.hpp"
@@ -34,8 +38,6 @@ struct Rec {
   char flkind = 'h';
   std::string header = "ABCD";
   std::string xheadr;
-  std::string longname;
-  int lnglen = -1;  // -1: the long name's length
   char cstp = 'r';
   int csow = 0;
   std::string csname;
@@ -51,6 +53,9 @@ struct Rec {
   // Element or subset record.
   std::vector<int> ieint, argsub, nssmap, mpsk;
   int nmpsk = -1;  // -1: the number of entries of mpsk
+  // Long-name record (WRITEs).
+  std::string longname;
+  int lnglen = -1;  // -1: the long name's length
 };
 
 inline void put_rec(kv::Run& run, int unit, const kv::PayloadOut& o) {
