@@ -103,15 +103,15 @@ TEST_F(CvlFile, HeadersTablesAndValuesInOrder) {
   kv::FixedStr<70> ln;
   kv::HaSetInfo si;
   std::vector<kv::FixedStr<12>> names(16);
-  kv::GRVADE(run, 90, "0001", v.data(), 64, "test", 1, sizes, 7, ln, 1, si, 7, 16, "test",
-             kv::Strs(names), 0, st);
+  kv::GRVADE(run, 90, "0001", kv::RealStore{v.data(), 64, "test", 1}, sizes, 7, ln, 1, si, 7,
+             kv::NameStore{kv::Strs(names), 16, "test"}, 0, st);
   ASSERT_FALSE(st.error()) << out.str();
   EXPECT_EQ(ln.trim(), "V");
   EXPECT_EQ(sizes[0] * sizes[1], 6);
   EXPECT_EQ(v[5], 5.5f);
   EXPECT_EQ(si.sets[1].trim(), "REG");
-  kv::GRVADE(run, 90, "0003", v.data(), 64, "test", 1, sizes, 7, ln, 1, si, 7, 16, "test",
-             kv::Strs(names), 0, st);
+  kv::GRVADE(run, 90, "0003", kv::RealStore{v.data(), 64, "test", 1}, sizes, 7, ln, 1, si, 7,
+             kv::NameStore{kv::Strs(names), 16, "test"}, 0, st);
   ASSERT_FALSE(st.error()) << out.str();
   EXPECT_EQ(sizes[2], 2);
   EXPECT_EQ(v[11], 11.0f);

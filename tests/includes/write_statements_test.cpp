@@ -42,8 +42,8 @@ class Writes : public Executor {
     // Sizes from the array itself: read it into a vector.
     f.values.assign(64, 0.0f);
     f.names.assign(16, kv::FixedStr<12>());
-    kv::GRVADE(run, kWriteUnit, header, f.values.data(), 64, "test", 1, f.sizes, 7, f.longname, 1,
-               f.si, 7, 16, "test", kv::Strs(f.names), 0, st);
+    kv::GRVADE(run, kWriteUnit, header, kv::RealStore{f.values.data(), 64, "test", 1}, f.sizes, 7,
+               f.longname, 1, f.si, 7, kv::NameStore{kv::Strs(f.names), 16, "test"}, 0, st);
     EXPECT_FALSE(st.error()) << out.str();
     f.values.resize(static_cast<size_t>(count));
     return f;
