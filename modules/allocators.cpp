@@ -12,6 +12,7 @@
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
+#include "modules/table_groups.hpp"
 
 namespace kv {
 
@@ -27,7 +28,7 @@ void make(FArray<T>& a, int64_t n) {
   }
 }
 template <class T>
-void make2(FArray<T>& a, int64_t n, int64_t m) {
+void make(FArray<T>& a, int64_t n, int64_t m) {
   if constexpr (std::is_same_v<T, char>) {
     a.allocate({n, m}, ' ');
   } else {
@@ -45,44 +46,63 @@ void same_size_group(Run& run, Text name, int32_t& cap, int N, Status& st, A&...
       run, name, exists, [&] { release_all(arrays...); }, [&] { (make(arrays, N), ...); }, st);
 }
 
+// Whether a table group exists, and the places of its first array.
+template <class M, class G>
+bool group_exists(M& m, G g, int64_t& extent) {
+  bool first = true, exists = false;
+  for_each_array(m, g, 0, [&](auto& a, auto...) {
+    if (!first) return;
+    first = false;
+    exists = a.allocated();
+    extent = a.size();
+  });
+  return exists;
+}
+
+template <class M, class G>
+void release_group(M& m, G g) {
+  for_each_array(m, g, 0, [](auto& a, auto...) { a.deallocate(); });
+}
+
+template <class M, class G>
+void make_group(M& m, G g, int64_t N) {
+  for_each_array(m, g, N, [](auto& a, auto... extents) { make(a, extents...); });
+}
+
+// A table group without an action: the capacity variable takes N, then the
+// group is created.
+template <class M, class G>
+void create_table_group(Run& run, Text name, M& m, G g, int32_t& cap, int N, Status& st) {
+  int64_t extent = 0;
+  const bool exists = group_exists(m, g, extent);
+  cap = N;
+  create_group(
+      run, name, exists, [&] { release_group(m, g); }, [&] { make_group(m, g, N); }, st);
+}
+
+// A table group with the actions "p" and "d": the capacity variable takes N
+// when the group is created.
+template <class M, class G>
+void table_group_action(Run& run, Text name, char action, M& m, G g, int32_t& cap, int N,
+                        Status& st) {
+  int64_t extent = 0;
+  const bool exists = group_exists(m, g, extent);
+  run_allocator(
+      run, name, action, "pd", exists, extent, N, [&] { release_group(m, g); },
+      [&] {
+        cap = N;
+        make_group(m, g, N);
+      },
+      st);
+}
+
 }  // namespace
 
 // ---- RVINC1 -------------------------------------------------------------
 
 void ALLCS(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  auto rel = [&] {
-    release_all(m.CSNIND, m.CSSTNP, m.CSWKST, m.CSDIM, m.UCWKST, m.DWKPOS, m.CSDIF, m.CSOW,
-                m.CSMPDM, m.CSMPCD, m.CSTP, m.CSAS, m.CSNAM, m.CSIUFM, m.CSSMCH, m.CSCALC, m.CSNUD,
-                m.CSLB, m.CSVRP, m.CSPOSTSIM);
-  };
-  const bool exists = m.CSNIND.allocated();
-  m.MMNCS = N;
-  create_group(
-      run, "ALLCS", exists, rel,
-      [&] {
-        make(m.CSNIND, N);
-        make(m.CSSTNP, N);
-        make(m.CSWKST, N);
-        make2(m.CSDIM, N, kMaxArgs);
-        make(m.UCWKST, int64_t{N} + 1);
-        make(m.DWKPOS, N);
-        make(m.CSDIF, N);
-        make(m.CSOW, N);
-        make(m.CSMPDM, N);
-        make(m.CSMPCD, N);
-        make(m.CSTP, N);
-        make(m.CSAS, N);
-        make(m.CSNAM, N);
-        make(m.CSIUFM, N);
-        make(m.CSSMCH, N);
-        make(m.CSCALC, N);
-        make(m.CSNUD, N);
-        make(m.CSLB, N);
-        make(m.CSVRP, N);
-        make(m.CSPOSTSIM, N);
-      },
-      st);
+  create_table_group(run, "ALLCS", m, CoefficientGroup{}, m.MMNCS, N, st);
 }
 
 void ALLCSPOS(Run& run, int N, Status& st) {
@@ -109,54 +129,12 @@ void ALLCMV(Run& run, int N, Status& st) {
 
 void ALLRD(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.RDFLN.allocated();
-  m.MMNRD = N;
-  create_group(
-      run, "ALLRD", exists,
-      [&] {
-        release_all(m.RDFLN, m.RDDRLS, m.RDCSN, m.RDLNM, m.RDTXOR, m.RDARG, m.RDINIT, m.RDHD);
-      },
-      [&] {
-        make(m.RDFLN, N);
-        make(m.RDDRLS, N);
-        make(m.RDCSN, N);
-        make(m.RDLNM, N);
-        make(m.RDTXOR, N);
-        make2(m.RDARG, N, kMaxArgs);
-        make(m.RDINIT, N);
-        make(m.RDHD, N);
-      },
-      st);
+  create_table_group(run, "ALLRD", m, ReadGroup{}, m.MMNRD, N, st);
 }
 
 void ALLVC(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  const bool exists = m.VCNIND.allocated();
-  m.MMNVC = N;
-  create_group(
-      run, "ALLVC", exists,
-      [&] {
-        release_all(m.VCNIND, m.VCSTNP, m.NCP, m.VCWKST, m.COLBF, m.NCSMVC, m.VCDIM, m.VCNAM,
-                    m.VCPGCH, m.VCSTAT, m.SMND, m.VCTP, m.VCLB, m.VCLEV, m.VCLEVC);
-      },
-      [&] {
-        make(m.VCNIND, int64_t{N} + 1);
-        make(m.VCSTNP, N);
-        make(m.NCP, N);
-        make(m.VCWKST, int64_t{N} + 1);
-        make(m.COLBF, N);
-        make(m.NCSMVC, N);
-        make2(m.VCDIM, N, kMaxArgs);
-        make(m.VCNAM, N);
-        make(m.VCPGCH, N);
-        make(m.VCSTAT, N);
-        make(m.SMND, N);
-        make(m.VCTP, N);
-        make(m.VCLB, N);
-        make(m.VCLEV, N);
-        make(m.VCLEVC, N);
-      },
-      st);
+  create_table_group(run, "ALLVC", m, VariableGroup{}, m.MMNVC, N, st);
 }
 
 void ALLVCS(Run& run, int N, Status& st) {
@@ -166,8 +144,7 @@ void ALLVCS(Run& run, int N, Status& st) {
 
 void ALLEQ(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  same_size_group(run, "ALLEQ", m.MMNEQ, N, st, m.EQNIND, m.EQSTNP, m.NEQ, m.ROWBF, m.EQPGCH,
-                  m.EQSTAT, m.EQLB, m.EQNAM);
+  create_table_group(run, "ALLEQ", m, EquationGroup{}, m.MMNEQ, N, st);
 }
 
 void ALLEQS(Run& run, int N, Status& st) {
@@ -177,14 +154,12 @@ void ALLEQS(Run& run, int N, Status& st) {
 
 void ALLCVC(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  same_size_group(run, "ALLCVC", m.MMNCVC, N, st, m.CVCNCP, m.CVCNIN, m.EXCMP, m.ENDCMP, m.SHCOMP,
-                  m.ONCOMP, m.COLBFC, m.CVCNAM, m.OVNAME, m.CVCTP, m.CVCLVN);
+  create_table_group(run, "ALLCVC", m, CondensedGroup{}, m.MMNCVC, N, st);
 }
 
 void ALLBVC(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC1>();
-  same_size_group(run, "ALLBVC", m.MMNBVC, N, st, m.BVCNCP, m.BVCNIN, m.BVCNAM, m.BVCTP, m.VCLVC1,
-                  m.SBCOMP, m.BVCLVN);
+  create_table_group(run, "ALLBVC", m, BacksolvedGroup{}, m.MMNBVC, N, st);
 }
 
 void ALLCVS(Run& run, int N, Status& st) {
@@ -214,98 +189,32 @@ void ALLEL(Run& run, char action, int N, Status& st) {
 
 void ALLST(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  const bool exists = m.SSZ.allocated();
-  const int n = N < 1 ? 1 : N;
-  run_allocator(
-      run, "ALLST", action, "pd", exists, m.SSZ.size(), n,
-      [&] {
-        release_all(m.SSZ, m.SZUB, m.STIST, m.ELAD, m.STISCN, m.STIECN, m.STISIN, m.STIEIN, m.STTP,
-                    m.STELST, m.STNM, m.STLB, m.STISTM, m.STELHD, m.STELFN, m.STPOSTSIM);
-      },
-      [&] {
-        m.MMNST = n;
-        make(m.SSZ, n);
-        make(m.SZUB, n);
-        make(m.STIST, n);
-        make(m.ELAD, n);
-        make(m.STISCN, n);
-        make(m.STIECN, n);
-        make(m.STISIN, n);
-        make(m.STIEIN, n);
-        make(m.STTP, n);
-        make(m.STELST, n);
-        make(m.STNM, n);
-        make(m.STLB, n);
-        make(m.STISTM, n);
-        make(m.STELHD, n);
-        make(m.STELFN, n);
-        make(m.STPOSTSIM, n);
-      },
-      st);
+  table_group_action(run, "ALLST", action, m, SetGroup{}, m.MMNST, N < 1 ? 1 : N, st);
 }
 
 void ALLSS(Run& run, char action, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  const bool exists = m.SSLTSN.allocated();
-  run_allocator(
-      run, "ALLSS", action, "pd", exists, m.SSLTSN.size(), N,
-      [&] { release_all(m.SSIOS, m.SSLTSN, m.SSBGSN, m.SSMPST, m.SSENFN, m.SSENHD, m.SSPOSTSIM); },
-      [&] {
-        m.MMNSS = N;
-        make(m.SSIOS, N);
-        make(m.SSLTSN, N);
-        make(m.SSBGSN, N);
-        make(m.SSMPST, int64_t{N} + 1);
-        make(m.SSENFN, N);
-        make(m.SSENHD, N);
-        make(m.SSPOSTSIM, N);
-      },
-      st);
+  table_group_action(run, "ALLSS", action, m, SubsetGroup{}, m.MMNSS, N, st);
 }
 
 void ALLFL(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  const bool exists = m.FLTYP.allocated();
-  m.MMNFL = N;
-  create_group(
-      run, "ALLFL", exists,
-      [&] {
-        release_all(m.AFN, m.AFS, m.FLTYP, m.FLFM, m.FLUDST, m.FLSTAT, m.FLSPSP, m.FLLNAM, m.FLANAM,
-                    m.FLTOO, m.FLRLS, m.FLSM, m.FLUDH1, m.FLNTRU, m.FLTEMPCOPY);
-      },
-      [&] {
-        make2(m.AFN, N, 9);
-        make2(m.AFS, N, 9);
-        make(m.FLTYP, N);
-        make(m.FLFM, N);
-        make(m.FLUDST, N);
-        make(m.FLSTAT, N);
-        make(m.FLSPSP, N);
-        make(m.FLLNAM, N);
-        make(m.FLANAM, N);
-        make(m.FLTOO, N);
-        make(m.FLRLS, N);
-        make(m.FLSM, N);
-        make(m.FLUDH1, N);
-        make(m.FLNTRU, N);
-        make(m.FLTEMPCOPY, N);
-      },
-      st);
+  create_table_group(run, "ALLFL", m, FileGroup{}, m.MMNFL, N, st);
 }
 
 void ALLWR(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  same_size_group(run, "ALLWR", m.MMNWR, N, st, m.WRFLN, m.WRHD, m.WRVLTP);
+  create_table_group(run, "ALLWR", m, WriteGroup{}, m.MMNWR, N, st);
 }
 
 void ALLTR(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  same_size_group(run, "ALLTR", m.MMNTR, N, st, m.TRFLN1, m.TRFLN2, m.TRHD);
+  create_table_group(run, "ALLTR", m, TransferGroup{}, m.MMNTR, N, st);
 }
 
 void ALLIG(Run& run, int N, Status& st) {
   auto& m = run.mod<RVINC5>();
-  same_size_group(run, "ALLIG", m.MMNIG, N, st, m.NCSRIG, m.IGTP, m.DOIG, m.IGPOSTSIM);
+  create_table_group(run, "ALLIG", m, ActionGroup{}, m.MMNIG, N, st);
 }
 
 void ALLRIG(Run& run, int N, Status& st) {

@@ -13,6 +13,7 @@
 #include "modules/simulation_tables.hpp"
 #include "modules/store_growth.hpp"
 #include "modules/store_placement.hpp"
+#include "modules/table_groups.hpp"
 #include "tables_fixture.hpp"
 
 namespace {
@@ -77,6 +78,97 @@ TEST(Allocators, ReleaseAndCreateLosesContents) {
   kv::ALLST(q.run, 'd', 3, st);
   ASSERT_TRUE(st.ok());
   EXPECT_EQ(q.run.mod<kv::RVINC5>().SSZ(2), 0);
+}
+
+// What a fresh array holds (flags and texts blank, numbers 0), and a mark
+// that differs from it.
+template <class T>
+T fresh() {
+  if constexpr (std::is_same_v<T, char>) {
+    return ' ';
+  } else {
+    return T{};
+  }
+}
+template <class T>
+T mark() {
+  if constexpr (std::is_arithmetic_v<T>) {
+    return static_cast<T>('x');
+  } else {
+    return T("x");
+  }
+}
+
+// Every array of a group: all made with their places, all marked.
+template <class M, class G>
+bool all_made_and_marked(M& m, G g) {
+  bool made = true;
+  kv::for_each_array(m, g, 0, [&](auto& a, auto...) {
+    using T = std::decay_t<decltype(a.flat(0))>;
+    made = made && a.allocated() && a.size() > 0;
+    if (a.allocated()) a.fill(mark<T>());
+  });
+  return made;
+}
+// Every array of a group holds only what a fresh one holds.
+template <class M, class G>
+bool all_fresh(M& m, G g) {
+  bool ok = true;
+  kv::for_each_array(m, g, 0, [&](auto& a, auto...) {
+    using T = std::decay_t<decltype(a.flat(0))>;
+    for (int64_t k = 0; k < a.size(); ++k) ok = ok && a.flat(k) == fresh<T>();
+  });
+  return ok;
+}
+
+TEST(Allocators, ReleaseAndCreateRenewsEveryArrayOfTheGroup) {
+  Quiet q;
+  kv::Status st;
+  auto& s = q.run.mod<kv::RVINC5>();
+  kv::ALLST(q.run, 'p', 2, st);
+  kv::ALLSS(q.run, 'p', 2, st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  EXPECT_TRUE(all_made_and_marked(s, kv::SetGroup{}));
+  EXPECT_TRUE(all_made_and_marked(s, kv::SubsetGroup{}));
+  kv::ALLST(q.run, 'd', 3, st);
+  kv::ALLSS(q.run, 'd', 3, st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  EXPECT_TRUE(all_fresh(s, kv::SetGroup{}));
+  EXPECT_TRUE(all_fresh(s, kv::SubsetGroup{}));
+  EXPECT_EQ(s.STLB.size(), 3);
+  EXPECT_EQ(s.SSMPST.size(), 4);
+}
+
+TEST(Allocators, EveryArrayOfAGroupIsMadeByItsAllocator) {
+  Quiet q;
+  kv::Status st;
+  kv::ALLCS(q.run, 2, st);
+  kv::ALLRD(q.run, 2, st);
+  kv::ALLVC(q.run, 2, st);
+  kv::ALLEQ(q.run, 2, st);
+  kv::ALLCVC(q.run, 2, st);
+  kv::ALLBVC(q.run, 2, st);
+  kv::ALLFL(q.run, 2, st);
+  kv::ALLWR(q.run, 2, st);
+  kv::ALLTR(q.run, 2, st);
+  kv::ALLIG(q.run, 2, st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  auto& c = q.run.mod<kv::RVINC1>();
+  auto& s = q.run.mod<kv::RVINC5>();
+  EXPECT_TRUE(all_made_and_marked(c, kv::CoefficientGroup{}));
+  EXPECT_TRUE(all_made_and_marked(c, kv::ReadGroup{}));
+  EXPECT_TRUE(all_made_and_marked(c, kv::VariableGroup{}));
+  EXPECT_TRUE(all_made_and_marked(c, kv::EquationGroup{}));
+  EXPECT_TRUE(all_made_and_marked(c, kv::CondensedGroup{}));
+  EXPECT_TRUE(all_made_and_marked(c, kv::BacksolvedGroup{}));
+  EXPECT_TRUE(all_made_and_marked(s, kv::FileGroup{}));
+  EXPECT_TRUE(all_made_and_marked(s, kv::WriteGroup{}));
+  EXPECT_TRUE(all_made_and_marked(s, kv::TransferGroup{}));
+  EXPECT_TRUE(all_made_and_marked(s, kv::ActionGroup{}));
+  // A second creation is refused and leaves the group as it was.
+  kv::ALLFL(q.run, 5, st);
+  EXPECT_EQ(st.trim(), "E-Insufficient memory");
+  EXPECT_EQ(s.FLTEMPCOPY.size(), 2);
 }
 
 TEST(Allocators, GenericMemoryKeepAndFill) {
