@@ -24,6 +24,8 @@ enum class FlState {
 };
 
 struct FileCheck {
+  FileCheck(Run& r, Status& st_, int& numfl, FileResult& res_)
+      : run(r), st(st_), NUMFL(numfl), res(res_) {}
   Run& run;
   Status& st;
   int& NUMFL;

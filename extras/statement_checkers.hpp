@@ -42,6 +42,43 @@ struct TransferResult {
 };
 void QBSTR(Run& run, int NUMFL, TransferResult& res, Status& st);
 
+// ---- SET -----------------------------------------------------------------
+
+struct SetResult {
+  int eof = 0;            // the text ended before the statement did
+  int newst = 0;          // the new set's number when it was recorded
+  char sizekind = 'u';    // 'u' open, 'f' fixed, 'c' from a coefficient, 'e' from the
+                          // elements read, 'i' intertemporal, 'U' 'I' 'C' 'p' union,
+                          // intersection, complement, product, '?' equality or ranked
+  int elfile = 0;         // READ ELEMENTS FROM FILE: the file
+  FixedStr<4> elheader;   //   and the header
+  int sizecoef = 0;       // SIZE coefficient
+  int startfield = -1;    // intertemporal start coefficient, or the operation code
+  int endfield = -1;      // intertemporal end coefficient, or the operation code
+  int startoff = 0;       // intertemporal start integer, or the first operand
+  int endoff = 0;         // intertemporal end integer, or the second operand
+  FixedStr<6> stem;       // intertemporal stem; "u"/"d" for RANKED UP/DOWN
+  char form = ' ';        // ' ' plain, 'c' complement, 'u' union, 'i' intersection,
+                          // 'p' product, 'r' ranked, '=' equality
+  int lastrel = 0;        // the last subset relation added
+  FixedStr<4> relheader;  // blank
+  int relfile = 0;        // 0
+  char relkind = ' ';     // 'e' or 'C'
+  int cond = 0;           // the set was defined by a condition (refused)
+};
+void QBSST(Run& run, ExtraCells& cells, SetResult& res, Status& st);
+
+// ---- SUBSET --------------------------------------------------------------
+
+struct SubsetResult {
+  int eof = 0;
+  int newss = 0;         // the new relation's number when it was recorded
+  char qual = 'e';       // 'e' BY_ELEMENTS, 'n' BY_NUMBERS
+  int elfile = 0;        // BY_NUMBERS: the file
+  FixedStr<4> elheader;  //   and the header of the element numbers
+};
+void QBSSS(Run& run, ExtraCells& cells, SubsetResult& res, Status& st);
+
 // ---- WRITE and DISPLAY ----------------------------------------------------
 
 struct WriteResult {

@@ -23,6 +23,9 @@ enum class WdState {
 };
 
 struct WriteCheck {
+  WriteCheck(Run& r, WdAction a, ExtraCells& c_, TokenStore& ts_, WriteResult& res_, Status& st_,
+             Trace& tr_)
+      : run(r), action(a), cells(c_), ts(ts_), res(res_), st(st_), tr(tr_) {}
   Run& run;
   WdAction action;
   ExtraCells& cells;

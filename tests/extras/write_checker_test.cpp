@@ -263,7 +263,9 @@ TEST_F(WriteChecker, Faults) {
     EXPECT_EQ(res.eof, 0);
     EXPECT_EQ(r5().NUMST, nst);
     // A statement read to its end raises its count whatever its errors.
-    if (!c.display && c.text.back() == ';' && res.number > 0) EXPECT_EQ(r5().NUMWR, nwr + 1);
+    if (!c.display && res.number > 0) {
+      EXPECT_EQ(r5().NUMWR, nwr + 1);
+    }
   }
 }
 
