@@ -96,47 +96,36 @@ class Transfers : public modeltest::Model {
   kv::TransferPass pass;
 };
 
-TEST_F(Transfers, UnreadSkipsTheHeadersTheModelReads) {
-  auto& c = coefs();
-  c.NUMRD = 1;
-  c.RDHD(1) = "abcd";
-  c.RDFLN(1) = 1;
-  pass.echo1 = true;
-  transfer(" % r", 1, 2);
-  open_statements();
-  kv::Status st;
-  carry_out(st);
-  ASSERT_TRUE(st.blank()) << st.trim() << take();
-  EXPECT_NE(take().find(" Transferring unread from file 'basedata' to file 'results'"),
+TEST_F(Transfers, HeadersCopiedToANewFile) {
+  struct {
+    const char* header;
+    const char* read;     // a READ of this header from the source
+    const char* written;  // a WRITE of this header to the destination
+    Headers copied;
+  } cases[] = {
+      {" % r", "abcd", "", {"EFGH"}},  // XXCR is the system's, abcd is read
+      {" % w", "", "EFGH", {"ABCD"}},
+      {"ABCD", "ABCD", "", {"ABCD"}},  // named: copied even when read
+  };
+  for (const auto& c : cases) {
+    reset();
+    coefs().NUMRD = 1;
+    coefs().RDHD(1) = c.read;
+    coefs().RDFLN(1) = 1;
+    sets().NUMWR = 1;
+    sets().WRHD(1) = c.written;
+    sets().WRFLN(1) = 2;
+    pass.echo1 = true;
+    transfer(c.header, 1, 2);
+    open_statements();
+    kv::Status st;
+    carry_out(st);
+    ASSERT_TRUE(st.blank()) << st.trim() << take();
+    EXPECT_EQ(headers("dst.har"), c.copied) << c.header;
+    EXPECT_EQ(run().mod<kv::QGLFST>().LFNOWR, 2);
+  }
+  EXPECT_NE(take().find(" Transferring \"ABCD\" from file 'basedata' to file 'results'"),
             std::string::npos);
-  EXPECT_EQ(headers("dst.har"), (Headers{"EFGH"}));
-  EXPECT_EQ(run().mod<kv::QGLFST>().LFNOWR, 2);
-}
-
-TEST_F(Transfers, UnwrittenSkipsTheHeadersWrittenThere) {
-  auto& t = sets();
-  t.NUMWR = 1;
-  t.WRHD(1) = "EFGH";
-  t.WRFLN(1) = 2;
-  transfer(" % w", 1, 2);
-  open_statements();
-  kv::Status st;
-  carry_out(st);
-  ASSERT_TRUE(st.blank()) << st.trim() << take();
-  EXPECT_EQ(headers("dst.har"), (Headers{"ABCD"}));
-}
-
-TEST_F(Transfers, NamedHeaderIsCopiedEvenWhenRead) {
-  auto& c = coefs();
-  c.NUMRD = 1;
-  c.RDHD(1) = "ABCD";
-  c.RDFLN(1) = 1;
-  transfer("ABCD", 1, 2);
-  open_statements();
-  kv::Status st;
-  carry_out(st);
-  ASSERT_TRUE(st.blank()) << st.trim() << take();
-  EXPECT_EQ(headers("dst.har"), (Headers{"ABCD"}));
 }
 
 TEST_F(Transfers, ToTheUpdatedFileCountsTheArrays) {
