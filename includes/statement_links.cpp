@@ -1,19 +1,21 @@
 // The executor's calls into the file openers and the text, GAMS and Display
 // writers, each in one place.
 //
-// SEAM: the GAMS, Display, set-element and mapping writers (QGWRIG, QGDSP,
-// QGWSE, QGWASE, WRMPTX) are not in the library yet; until they are,
-// asking for them is reported as an internal error naming the routine, and
-// these bodies are replaced by the calls.
+// SEAM: the Display-file writer (QGDSP) is not in the library yet; until
+// it is, a DISPLAY is reported as an internal error naming it.
 #include <string>
 
 #include "frame/messages.hpp"
+#include "frame/program_state.hpp"
 #include "includes/statement_roads.hpp"
 #include "modules/coefficient_memory.hpp"
+#include "modules/set_tables.hpp"
 #include "output/array_comments.hpp"
+#include "output/gams_files.hpp"
 #include "output/integer_text_arrays.hpp"
 #include "output/real_text_arrays.hpp"
 #include "output/set_labels.hpp"
+#include "output/set_writes.hpp"
 
 namespace kv::scrs {
 
@@ -117,11 +119,41 @@ void display_values(Run& run, StatementCall&, Stmt&, const float*, const int32_t
                     Status& st) {
   not_available(run, "QGDSP", st);
 }
-void gams_values(Run& run, StatementCall&, Stmt&, Status& st) { not_available(run, "QGWRIG", st); }
-void set_elements(Run& run, StatementCall&, Stmt&, int, Status& st) {
-  not_available(run, "QGWSE", st);
+void gams_values(Run& run, StatementCall& call, Stmt& s, Status& st) {
+  GamsValues v;
+  v.DATTP = s.CSTP == 'r' ? 'r' : 'i';
+  for (int i = 0; i < 7; ++i) (s.CSTP == 'r' ? v.RDIM : v.IDIM)[i] = s.DIMEXT[i];
+  v.RVAL = s.rvals;
+  v.IVAL = s.ivals;
+  int setno[7] = {};
+  for (int i = 0; i < s.NARGS; ++i) setno[i] = s.ARGSET[i];
+  const FixedStr<12> name(s.CSNAME.text().sub(1, 12));
+  QGWRIG(run, s.TXUNIT, v, s.NARGS, name, setno, model_set_tables(run), call.ECHO1 ? 1 : 0, " ",
+         st);
 }
-void all_sets(Run& run, StatementCall&, Stmt&, Status& st) { not_available(run, "QGWASE", st); }
-void mapping_text(Run& run, StatementCall&, Stmt&, Status& st) { not_available(run, "WRMPTX", st); }
+
+void set_elements(Run& run, StatementCall&, Stmt& s, int unit, Status& st) {
+  QGWSE(run, s.FLKIND, unit, -s.CSNO, model_set_tables(run), s.HEADER, s.LONGNM, st);
+}
+
+void all_sets(Run& run, StatementCall& call, Stmt& s, Status& st) {
+  const bool fstpas = call.SUBNO2 == 1 && call.FIRSTP;
+  QGWASE(run, s.FLKIND, files(run).WRUN, fstpas ? 1 : 0,
+         run.mod<QGPROGM>().POSTSIMPASS == 3 ? 1 : 0, model_set_tables(run), st);
+}
+
+void mapping_text(Run& run, StatementCall&, Stmt& s, Status& st) {
+  const RVINC5& m5 = run.mod<RVINC5>();
+  const int dom = s.MPDOM, rng = s.MPRNG;
+  if (dom < 1 || dom > m5.NUMST || rng < 1 || rng > m5.NUMST || m5.SSZ(dom) > s.CSSIZE) {
+    st.set("E-Bad statement record");
+    KVPGER(run, 0);
+    PERETM(run, "QGSCRS", st.text());
+    return;
+  }
+  WRMPTX(run, s.WMKIND, s.TXUNIT, s.MPNAME, static_cast<int>(s.CSSIZE), s.ivals, dom, rng,
+         model_set_tables(run), st);
+}
+
 
 }  // namespace kv::scrs
