@@ -1,0 +1,441 @@
+// Paged two-dimensional tables: blocks, rows, totals and identical rows.
+#include "output/paged_tables.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "core/edit_format.hpp"
+#include "frame/messages.hpp"
+#include "frame/trace.hpp"
+#include "output/array_listings.hpp"
+#include "startup/install_params.hpp"
+
+namespace kv {
+
+std::string table_value(float x, int w, int d) {
+  // The fixed form while the value stays clear of the field's limits.
+  const long double p = powl(10.0L, w - d - 1) - 1.0L;
+  const long double upper = p;
+  const long double lower = -static_cast<long double>(0.1f) * p;
+  const long double v = static_cast<double>(x);
+  if (lower < v && v < upper) return edit_f(x, w, d);
+  return edit_g(x, w, d);
+}
+
+void WR2D1R(Run& run, char dtype, int unit, int ndec, int valwid, Text rowtxt, char rmode,
+            const std::vector<float>& rvals, const std::vector<int>& ivals, Status& st) {
+  Trace tr(run, "WR2D1R", st);
+  (void)rmode;
+  if (dtype != 'r' && dtype != 'i') return tr.internal("E-Unexpected DTYPE");
+  if (valwid >= 40) return tr.internal("E-VALWID problem");
+  std::string line = rowtxt.str();
+  line.resize(17, ' ');
+  const size_t n = dtype == 'r' ? rvals.size() : ivals.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (dtype == 'i') {
+      line += edit_i(ivals[k], 11) + " ";
+      continue;
+    }
+    const float x = rvals[k];
+    std::string f = table_value(x, valwid, ndec) + " ";
+    if (x == 0.0f) {
+      // An exact zero is marked with "*": in place of its last "0", or after
+      // the point when there are no decimals.
+      const size_t mark = ndec >= 1 ? f.size() - 2 : f.size() - 1;
+      if (ndec >= 1 && f[mark] != '0') return tr.internal("E-Expect 0");
+      if (ndec == 0 && f[mark] != ' ') return tr.internal("E-Expect blank");
+      f[mark] = '*';
+    }
+    line += f;
+  }
+  if (line.size() > 200) return tr.internal("E-TMPLIN too short");
+  KVTOG(run, 'u', unit, "%t", "\\x", "\\x", line, " ", " ", 0, 0, 0.0f, 0.0f, st);
+}
+
+void WR2DRS(Run& run, MutText rowtxt, int rownum, int rowset, int rownol, int labels,
+            const SetTables& sets, Status& st) {
+  Trace tr(run, "WR2DRS", st);
+  rowtxt.assign(" ");
+  if (rownum < 1) return tr.internal("E-ROWINT problem");
+  const bool named = rowset > 0 && labels != 0 && rownol == 0 && sets.status(rowset) == 'k';
+  std::string t(17, ' ');
+  const std::string num = std::to_string(rownum);
+  if (named) {
+    const Text name = sets.element(rowset, rownum);
+    int at = 6;  // the first column of the name
+    if (rownum < 1000) {
+      t.replace(1, 3, std::string(3 - num.size(), ' ') + num);
+    } else {
+      t.replace(1, num.size(), num);
+      at = 2 + static_cast<int>(num.size()) + 1;
+    }
+    if (at <= 15) {
+      MutText field(t.data() + at - 1, 17 - at + 1);
+      KVPTCS(run, 'l', name, field, st);
+      if (st.error()) return;
+    }
+  } else {
+    const std::string f = num.size() > 5 ? "*****" : std::string(5 - num.size(), ' ') + num;
+    t.replace(5, 5, f);
+  }
+  rowtxt.assign(t);
+}
+
+namespace {
+
+// One column block of a table.
+struct Block {
+  int first = 1, last = 1;  // its columns
+  int lstcol = 0;           // data columns followed by the row-totals column
+  int totonl = 0;           // only the row-totals column
+};
+
+}  // namespace
+
+void WR2DMT(Run& run, char dtype, const float* rmat, const int* imat, int mr1, int mr2, int mi1,
+            int mi2, int nrows, int ncols, int irow1, int jcol1, DisplayPage& pg, int fulhed,
+            int rowset, int colset, int rownol, int colnol, const SetTables& sets, Status& st) {
+  Trace tr(run, "WR2DMT", st);
+  if (dtype != 'r' && dtype != 'i') return tr.internal("E-Unexpected DTYPE");
+  const bool real = dtype == 'r';
+  if (mr1 < 1 || mr2 < 1 || mi1 < 1 || mi2 < 1) return tr.fail("E - Array dimensions non positive");
+  if (nrows < 0 || ncols < 0) return tr.fail("E - Sub array dimensions non positive");
+  if (irow1 < 1 || jcol1 < 1) return tr.fail("E - Start positions non positive");
+  const int irown = irow1 + nrows - 1, jcoln = jcol1 + ncols - 1;
+  if (real && (irown > mr1 || jcoln > mr2))
+    return tr.internal("E - End positions outside real array bounds");
+  if (!real && (irown > mi1 || jcoln > mi2))
+    return tr.internal("E - End positions outside integer array bounds");
+  const int unit = pg.IUNIT;
+  if (nrows == 0 || ncols == 0) {
+    KVTOG(run, 'u', unit, "\\n\\n %s%s\\n", "\\x", "\\x",
+          "This array has a zero dimension and hence", " contains no data.", " ", 0, 0, 0.0f, 0.0f,
+          st);
+    return;
+  }
+  int* ps = pg.PAGSET;
+  if (ps[0] < 15) ps[0] = 15;
+  if (ps[1] < 40) ps[1] = 40;
+  if (ps[1] > 200) ps[1] = 200;
+  if (ps[2] < 0) ps[2] = 0;
+  if (ps[3] < 0 || ps[3] > 3) ps[3] = 0;
+  if (ps[4] < 0) ps[4] = 0;
+  if (ps[4] > ps[0]) ps[4] = ps[0];
+  if (ps[5] < 2) ps[5] = 2;
+  const int caller_layout = pg.LAYSET[0];
+  if (pg.LAYSET[0] < 1 || pg.LAYSET[0] > 5) pg.LAYSET[0] = 1;
+  if (pg.LAYSET[1] < 1) pg.LAYSET[1] = 1;
+  if (pg.LAYSET[2] < 1) pg.LAYSET[2] = 1;
+  pg.LAYSET[3] = 1;
+  int* ns = pg.NUMSET;
+  if (ns[0] < 3) ns[0] = 3;
+  if (ns[1] < 0) ns[1] = 0;
+  if (ns[2] != 1 && ns[2] != 2) ns[2] = 1;
+  if (ns[3] < 0) ns[3] = 2;
+  if (ns[4] != 0 && ns[4] != 1) ns[4] = 1;
+  pg.ISET1 = 1;
+  int code = pg.LAYSET[0];
+  if (nrows == 1) code = code == 1 ? 5 : (code == 4 ? 2 : code);
+  if (ncols == 1) code = code == 1 ? 4 : (code == 5 ? 2 : code);
+  const int keeprw = ps[5];
+  const int paglen = ps[0] - pg.NFOOT - pg.NHEAD - 2;
+  if (paglen < keeprw + pg.NTHEAD) {
+    pg.MSGOUT = "E-Page length too small";
+    return tr.fail("E-Page length too small");
+  }
+  int ffc = 12;
+  KVBNF1(run, "ff", ffc, st);
+  if (st.error()) return;
+  const int ndec = ns[1];
+  const int valwid = real ? std::max(std::max(6, ns[0]), ndec + 6) : 11;
+  const int lpad = (valwid - 3) / 2;
+  int ncolpg = (ps[1] - 17) / (valwid + 1);
+  const bool totals_col = code == 1 || code == 3 || code == 5;
+  ncolpg = std::min(ncolpg, code == 2 || code == 4 ? ncols : ncols + 1);
+  if (ncolpg > 100) {
+    INCPAR(run, ncolpg, 100, "MMNC", st);
+    return;
+  }
+  if (ncolpg < 1) ncolpg = 1;  // a line too narrow still shows one column a block
+  const int nremc = code == 1 || code == 5 ? ncols % ncolpg : 0;
+  const int rowoff = pg.LAYSET[1] - irow1, coloff = pg.LAYSET[2] - jcol1;
+  const int nsame = ns[3];
+
+  ColumnHeading full, rem, tot;
+  full.valwid = rem.valwid = tot.valwid = valwid;
+  full.lpad = rem.lpad = tot.lpad = lpad;
+  full.slots = ncolpg;
+  rem.slots = nremc;
+  tot.slots = nremc;
+  tot.totals = true;
+
+  PageFrame fr;
+  fr.IUNIT = unit;
+  fr.IROW1 = irow1;
+  fr.IROWN = irown;
+  fr.PAGLEN = paglen;
+  fr.LWIDTH = ps[1];
+  fr.KEEPRW = keeprw;
+  fr.FFCH = static_cast<char>(ffc);
+  fr.HEADLN = &pg.HEADLN;
+  fr.NHEAD = pg.NHEAD;
+  fr.THEDLN = &pg.THEDLN;
+  fr.NTHEAD = pg.NTHEAD;
+  fr.FOOTLN = &pg.FOOTLN;
+  fr.LAYOUT = code;
+  fr.ROWOFF = rowoff;
+  fr.COLOFF = coloff;
+  fr.NREMC = nremc;
+  fr.FMTFUL = &full;
+  fr.FMTREM = &rem;
+  fr.FMTTOT = &tot;
+  fr.NSKIPH = pg.NSKIPH;
+
+  PageState p;
+  const bool begin_new = ps[3] == 1 || ps[3] == 3;
+  p.NEWPAG = begin_new ? 1 : 0;
+  p.PAGOPN = begin_new ? 0 : 1;
+  p.NUSED = begin_new ? 0 : ps[4];
+  p.PAGENO = ps[2];
+  p.FULHED = fulhed;
+  p.PAUSE = pg.PAUSE;
+  p.NFOOT = pg.NFOOT;
+
+  auto value = [&](int r, int c) -> double {
+    return real ? static_cast<double>(rmat[static_cast<long long>(c - 1) * mr1 + r - 1])
+                : static_cast<double>(imat[static_cast<long long>(c - 1) * mi1 + r - 1]);
+  };
+  auto ivalue = [&](int r, int c) { return imat[static_cast<long long>(c - 1) * mi1 + r - 1]; };
+  // Row totals: reals in double precision, integers as 4-byte sums.
+  auto row_total_r = [&](int r) {
+    double s = 0;
+    for (int c = jcol1; c <= jcoln; ++c) s += value(r, c);
+    return s;
+  };
+  auto row_total_i = [&](int r) {
+    uint32_t s = 0;
+    for (int c = jcol1; c <= jcoln; ++c) s += static_cast<uint32_t>(ivalue(r, c));
+    return static_cast<int32_t>(s);
+  };
+
+  std::vector<Block> blocks;
+  if (code == 3) {
+    blocks.push_back({1, 1, 0, 1});
+  } else if (code == 1 || code == 5) {
+    for (int s = jcol1; s <= jcoln + 1; s += ncolpg) {
+      if (s == jcoln + 1) {
+        if (nremc == 0) blocks.push_back({1, 1, 0, 1});
+        break;
+      }
+      const int e = std::min(s + ncolpg - 1, jcoln);
+      blocks.push_back({s, e, e == jcoln && nremc > 0 ? 1 : 0, 0});
+    }
+  } else {
+    for (int s = jcol1; s <= jcoln; s += ncolpg)
+      blocks.push_back({s, std::min(s + ncolpg - 1, jcoln), 0, 0});
+  }
+  const bool rowlabels = rowset > 0 && pg.LABELS != 0 && rownol == 0 && sets.status(rowset) == 'k';
+  const bool collabels = colset > 0 && pg.LABELS != 0 && colnol == 0 && sets.status(colset) == 'k';
+
+  double matrix = 0;  // reals: kept in double precision
+  uint32_t imatrix = 0;
+  bool stopped = false;
+  for (const Block& b : blocks) {
+    const bool withtot = (b.lstcol == 1 && totals_col) || b.totonl == 1;
+    fr.ICOL1 = b.first;
+    fr.ICOLN = b.last;
+    fr.LSTCOL = b.lstcol;
+    fr.TOTONL = b.totonl;
+    fr.EXTRLN.clear();
+    if (collabels && b.totonl == 0) {
+      std::string x = rowlabels ? " No. Name" : " No.";
+      x.resize(17, ' ');
+      for (int c = b.first; c <= b.last; ++c) {
+        std::string slot(static_cast<size_t>(valwid + 1), ' ');
+        KVPTCS(run, 'c', sets.element(colset, c + coloff), MutText(slot), st);
+        if (st.error()) return;
+        x += slot;
+      }
+      fr.EXTRLN = x;
+    }
+    double cur = 0, prev = 0;
+    int icur = 0, iprev = 0;
+    int lastwr = irow1 - 1;
+    // The values of row r on this block (and its total where shown).
+    auto write_row = [&](int r, double total, int itotal) {
+      FixedStr<17> rt;
+      WR2DRS(run, rt, r + rowoff, rowset, rownol, pg.LABELS, sets, st);
+      if (st.error()) return;
+      std::vector<float> rv;
+      std::vector<int> iv;
+      if (b.totonl == 0) {
+        for (int c = b.first; c <= b.last; ++c) {
+          if (real) {
+            rv.push_back(static_cast<float>(value(r, c)));
+          } else {
+            iv.push_back(ivalue(r, c));
+          }
+        }
+      }
+      if (withtot) {
+        rv.push_back(static_cast<float>(total));
+        iv.push_back(itotal);
+      }
+      WR2D1R(run, dtype, unit, ndec, valwid, rt, 'e', rv, iv, st);
+      if (st.error()) return;
+      ++p.NUSED;
+      lastwr = r;
+    };
+    auto total_of = [&](int r, double& t, int& it) {
+      t = real ? row_total_r(r) : 0;
+      it = real ? 0 : row_total_i(r);
+    };
+    auto next_line = [&](int n) {
+      KVTOG(run, 'u', unit, "%s %i %s %i.", "\\x", "\\x", "                      NEXT",
+            "ROWS ARE IDENTICAL WITH ROW", " ", n, lastwr + rowoff, 0.0f, 0.0f, st);
+      if (!st.error()) ++p.NUSED;
+    };
+    // The held-back rows lastwr+1 .. upto: one line for a run of nsame or
+    // more, else the rows themselves.
+    auto deal_held = [&](int upto, int irow_for_page) {
+      const int n = upto - lastwr;
+      if (n <= 0) return;
+      if (n >= nsame) {
+        next_line(n);
+        lastwr = upto;
+        return;
+      }
+      for (int j = lastwr + 1; j <= upto && !st.error(); ++j) {
+        double t;
+        int it;
+        total_of(j, t, it);
+        write_row(j, t, it);
+        if (st.error() || j == upto) break;
+        CHKNPG(run, fr, irow_for_page, p, st);
+        if (st.error()) return;
+        if (p.ANSWER == 'f' && p.PAUSE != 0) {
+          stopped = true;
+          return;
+        }
+        if (p.NEWPAG == 1) p.NEWPAG = 0;
+      }
+    };
+    for (int r = irow1; r <= irown; ++r) {
+      if (withtot) {
+        prev = cur;
+        iprev = icur;
+        cur = real ? row_total_r(r) : 0;
+        icur = real ? 0 : row_total_i(r);
+      }
+      // Rows held back are reported before a page break, so that the break
+      // does not drop them.
+      if (nsame > 0 && r > irow1 && r - lastwr - 1 > 0 && p.NEWPAG == 0 && page_full(fr, p, r)) {
+        deal_held(r - 1, r);
+        if (st.error()) return;
+        if (stopped) break;
+      }
+      CHKNPG(run, fr, r, p, st);
+      if (st.error()) return;
+      if (p.ANSWER == 'f' && p.PAUSE != 0) {
+        stopped = true;
+        break;
+      }
+      bool written;
+      if (p.NEWPAG == 1 || r == irow1) {
+        written = true;
+        lastwr = r - 1;
+        p.NEWPAG = 0;
+      } else if (nsame == 0) {
+        written = true;
+        lastwr = r - 1;
+      } else if (b.totonl == 1) {
+        written = real ? cur != prev : icur != iprev;
+      } else if (b.lstcol == 1 && withtot && (real ? cur != prev : icur != iprev)) {
+        written = true;
+      } else {
+        written = false;
+        for (int c = b.first; c <= b.last && !written; ++c)
+          written = real ? value(r, c) != value(r - 1, c) : ivalue(r, c) != ivalue(r - 1, c);
+      }
+      if (!written) continue;
+      if (nsame > 0) {
+        deal_held(r - 1, r);
+        if (st.error()) return;
+        if (stopped) break;
+      }
+      write_row(r, cur, icur);
+      if (st.error()) return;
+    }
+    if (stopped) break;
+    if (lastwr < irown) {
+      deal_held(irown, irown);
+      if (st.error()) return;
+      if (stopped) break;
+    }
+    // Column totals (codes 1, 3 and 4).
+    if (code == 1 || code == 3 || code == 4) {
+      std::vector<float> rv;
+      std::vector<int> iv;
+      std::string first_line = "   COLUMN", label = "   TOTALS";
+      if (b.totonl == 1) {
+        first_line = "   MATRIX";
+        label = "   TOTAL";
+        if (code == 3) {
+          matrix = 0;
+          imatrix = 0;
+          for (int r = irow1; r <= irown; ++r) {
+            if (real) {
+              matrix += row_total_r(r);
+            } else {
+              imatrix += static_cast<uint32_t>(row_total_i(r));
+            }
+          }
+        }
+        rv.push_back(static_cast<float>(matrix));
+        iv.push_back(static_cast<int32_t>(imatrix));
+      } else {
+        for (int c = b.first; c <= b.last; ++c) {
+          float ct = 0;
+          uint32_t ict = 0;
+          for (int r = irow1; r <= irown; ++r) {
+            if (real) {
+              ct += static_cast<float>(value(r, c));
+            } else {
+              ict += static_cast<uint32_t>(ivalue(r, c));
+            }
+          }
+          rv.push_back(ct);
+          iv.push_back(static_cast<int32_t>(ict));
+          if (code == 1) {
+            matrix += ct;
+            imatrix += ict;
+          }
+        }
+        if (b.lstcol == 1 && code == 1) {
+          rv.push_back(static_cast<float>(matrix));
+          iv.push_back(static_cast<int32_t>(imatrix));
+        }
+      }
+      KVTOG(run, 'u', unit, "%t", "\\x", "\\x", first_line, " ", " ", 0, 0, 0.0f, 0.0f, st);
+      if (st.error()) return;
+      WR2D1R(run, dtype, unit, ndec, valwid, label, 'e', rv, iv, st);
+      if (st.error()) return;
+      p.NUSED += 2;
+    }
+  }
+  if (!stopped && (ps[3] == 2 || ps[3] == 3)) {
+    p.NEWPAG = 2;
+    CHKNPG(run, fr, irown, p, st);
+    if (st.error()) return;
+  }
+  ps[2] = p.PAGENO;
+  ps[4] = p.NUSED;
+  pg.LAYSET[0] = caller_layout;
+  pg.PAUSE = p.PAUSE;
+  pg.NFOOT = p.NFOOT;
+  pg.ANSWER = p.ANSWER;
+}
+
+}  // namespace kv
