@@ -86,6 +86,11 @@ Trace::~Trace() {
   PERET(run_, name_);
 }
 
+void Trace::trace_now() {
+  if (!done_ && !entered_error_ && st_.error()) PERET(run_, name_);
+  done_ = true;
+}
+
 void Trace::fail(Text msg) {
   st_.set(msg);
   fail();

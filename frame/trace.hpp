@@ -48,6 +48,9 @@ class Trace {
   // The routine has written its trace itself, or returns its error without
   // a trace line as the original does: nothing more is written.
   void traced() { done_ = true; }
+  // Writes now the trace line the guard would write on return, for a
+  // routine that still has clean-up output to write after it.
+  void trace_now();
 
   Text name() const { return name_; }
 

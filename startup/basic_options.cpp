@@ -5,6 +5,7 @@
 
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/close_position.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
@@ -105,28 +106,19 @@ void KVBOP(Text option, bool& isbasic, Status& st) {
 void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& sti, bool& sif,
             bool& log, FixedStr<70>& message, Text idline, bool& templog, bool& rpt, bool& klg,
             Status& st) {
+  Trace tr(run, "KVPBOP", st);
   (void)idline;
   KVPBOPM& m = run.mod<KVPBOPM>();
   KVBAS1& b = run.mod<KVBAS1>();
-  auto done = [&]() {
-    if (st.error()) PERET(run, "KVPBOP");
-  };
-  if (sign != '+' && sign != '-') {
-    st.set("E-Unexpcted ONOFF");
-    KVPGER(run, 0);
-    return PERETM(run, "KVPBOP", st.text());
-  }
+  if (sign != '+' && sign != '-') return tr.internal("E-Unexpcted ONOFF");
   const bool interactive = sti == 'n' && !batch;
-  auto refuse = [&]() {
-    st.set(kNonRecovery);
-    PERETM(run, "KVPBOP", st.text());
-  };
+  auto refuse = [&]() { tr.fail(kNonRecovery); };
   const std::string opt(trimmed(option));
   auto invalid = [&]() {
     message = "Invalid option";
     if (!interactive) {
       KVTO(run, "\\n Invalid option", st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
       refuse();
     }
   };
@@ -149,13 +141,15 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
              opt == "sti" ? "\\n Cannot turn off Stored-input file input."
                           : "\\n Cannot turn off adding to Stored-input file.",
              st);
-        if (st.error()) return PERET(run, "KVPBOP");
+        if (st.error()) return;
         refuse();
       }
     } else if (opt == "sif") {
       sif = false;
       bool on = false;
       int u = 0;
+      // The file is given up step by step whatever happens: the four calls
+      // share the one check, the guard's trace on return.
       KVSIF(run, on, u, st);
       if (on) {
         CLSEQ(run, u, "delete", st);
@@ -163,12 +157,12 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
         KVUNIT(run, "end", u, st);
       }
       message = "Not storing inputs on a file";
-      done();
     } else if (opt == "log") {
       if (b.LOGCML || b.LONCML) {
         message = "Cannot turn off since -LOG or -LON was on command line";
       } else {
         if (log) {
+          // As for "sif": the calls share the one check on return.
           char mode = 'n';
           int u = 0;
           KVLOG(run, mode, u, st);
@@ -181,10 +175,10 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
         log = false;
         message = "Not sending output to a log file";
       }
-      done();
     } else if (opt == "rpt") {
       bool on = false;
       int u = 0;
+      // As for "sif": the calls share the one check on return.
       KVRPT(run, on, u, st);
       if (on) {
         CLSEQ(run, u, "delete", st);
@@ -192,7 +186,6 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
       }
       rpt = false;
       message = "Not writing a Report file";
-      done();
     } else {
       invalid();
     }
@@ -212,15 +205,15 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
   } else if (opt == "sif") {
     int u = 0;
     KVUNIT(run, "new", u, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     int w = u;
     KVUNIT(run, "w512", w, st);
     KVTO(run, "\\n FILE TO STORE INPUTS ON", st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     FixedStr<512> name;
     int opened = 0;
     OPFILE(run, u, "nwk", "formatted", name, opened, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (opened != 0) {
       sif = true;
       m.SIFUNIT = u;
@@ -229,7 +222,6 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
       KVSREC(run, false, st);
       KVTOWE(run, 'f', u, 'a', "bat  !  This runs the program in \"batch\" mode");
       message = "Storing inputs on a file";
-      done();
     } else {
       message = "(Not storing inputs on a file)";
       KVUNIT(run, "end", u, st);
@@ -238,7 +230,7 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
   } else if (opt == "log") {
     if (log) {
       KVTO(run, " There is already a log file in use.", st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
       if (!interactive) refuse();
       return;
     }
@@ -251,25 +243,25 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
       mode = 'l';
     } else {
       ask_log_mode(run, true, mode, st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
     }
     int u = 0;
     KVUNIT(run, "new", u, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     int opened = 0;
     const bool named = b.LOGCML || b.LONCML;
     if (named) {
       note_command_line_inputs(run, st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
       KVTO1(run, "\\n (Opening log file '%t')", b.LOGFIL, 0, st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
       OPFLPN(run, u, b.LOGFIL, "nwk", "formatted", opened, st);
     } else {
       KVTO(run, "\\n FILE TO WRITE OUTPUT TO", st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
       OPFILE(run, u, "nwk", "formatted", b.LOGFIL, opened, st);
     }
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (opened == 0) {
       message = "(Not sending output to a log file)";
       KVUNIT(run, "end", u, st);
@@ -278,9 +270,8 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
       // ends the run, interactive or not.
       if (named) {
         KVTO1(run, "%t", message, 0, st);
-        if (st.error()) return PERET(run, "KVPBOP");
-        st.set("E-Cannot create the LOG file named on the command line");
-        return PERETM(run, "KVPBOP", st.text());
+        if (st.error()) return;
+        return tr.fail("E-Cannot create the LOG file named on the command line");
       }
       return;
     }
@@ -291,34 +282,33 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
     log = true;
     if (templog) {
       KVPLOG(run, u, st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
       templog = false;
       KVSLOG(run, true, u, mode, st);
     } else {
       KVSLOG(run, true, u, mode, st);
       if (!st.error()) log_banner(run, u, idline, st);
     }
-    done();
   } else if (opt == "rpt") {
     bool on = false;
     int ru = 0;
     KVRPT(run, on, ru, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (on) {
       message = "Is already a report file open";
       return;
     }
     int u = 0;
     KVUNIT(run, "new", u, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     int w = u;
     KVUNIT(run, "w612", w, st);
     KVTO(run, "\\n FILE TO WRITE REPORTS TO", st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     FixedStr<512> name;
     int opened = 0;
     OPFILE(run, u, "nwk", "formatted", name, opened, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (opened == 0) {
       message = "(Not writing a report file)";
       KVUNIT(run, "end", u, st);
@@ -327,12 +317,11 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
     message = "Writing a report file";
     rpt = true;
     report_lines(run, u, st);
-    done();
   } else if (opt == "sti" || opt == "asi") {
     const bool isasi = opt == "asi";
     if (sti != 'n') {
       KVTO(run, " Input is already being taken from a Stored-input file.", st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
       return refuse();
     }
     char mode = m.LOGMODE;
@@ -341,16 +330,16 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
         mode = b.LONCML ? 'l' : 'b';
       } else {
         ask_log_mode(run, false, mode, st);
-        if (st.error()) return PERET(run, "KVPBOP");
+        if (st.error()) return;
       }
       m.LOGMODE = mode;
     }
     int u = 0;
     KVUNIT(run, "new", u, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (!b.STICML || isasi) {
       KVTO(run, "\\n STORED-INPUT FILE TO USE", st);
-      if (st.error()) return PERET(run, "KVPBOP");
+      if (st.error()) return;
     }
     KVSECI(run, false, st);
     int opened = 0;
@@ -368,16 +357,16 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
       Status own;
       KVSECI(run, true, own);
     }
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (opened == 0) {
       message = "(Not taking inputs from a Stored-input file)";
       if (!interactive) {
         KVTO1(run, "%t", message, 0, st);
-        if (st.error()) return PERET(run, "KVPBOP");
+        if (st.error()) return;
         return refuse();
       }
       KVUNIT(run, "end", u, st);
-      return done();
+      return;
     }
     m.STIUNIT = u;
     if (!isasi) {
@@ -407,26 +396,25 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
     KVSSTI(run, sti, u, st);
     batch = true;
     KVSREC(run, false, st);
-    done();
   } else if (opt == "dro" || opt == "dre") {
     const bool ok = opt == "dro";
     bool flag = false;
     int du = 0;
     FixedStr<512> dname;
     KVDFRO(run, ok ? "?o" : "?e", flag, du, dname, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (flag) {
       message = ok ? "DRO already chosen" : "DRE already chosen";
       return;
     }
     int u = 0;
     KVUNIT(run, "new", u, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     KVTO(run, ok ? "\\n FILE TO DELETE IF RUN OK" : "\\n FILE TO DELETE IF RUN WITH ERROR", st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     int opened = 0;
     OPFILE(run, u, "wro", "formatted", dname, opened, st);
-    if (st.error()) return PERET(run, "KVPBOP");
+    if (st.error()) return;
     if (opened == 0) {
       message = "(Could not open file to delete)";
       KVUNIT(run, "end", u, st);
@@ -436,19 +424,19 @@ void KVPBOP(Run& run, char sign, Text option, bool& batch, bool& brief, char& st
         ok ? "Deleting specified file if run ok" : "Deleting specified file if run with error";
     flag = true;
     KVDFRO(run, ok ? "so" : "se", flag, u, dname, st);
-    done();
   } else {
     invalid();
   }
 }
 
 void KVSBOP(Run& run, bool batch, bool brief, Status& st) {
+  Trace tr(run, "KVSBOP", st);
   if (batch) KVSREC(run, false, st);
   if (brief) KVSFPR(run, false, st);
   bool on = false;
   int ru = 0;
   KVRPT(run, on, ru, st);
-  if (st.error()) return PERET(run, "KVSBOP");
+  if (st.error()) return;
   if (on) {
     FixedStr<70> rel;
     RELINF(run, rel, st);
@@ -457,14 +445,14 @@ void KVSBOP(Run& run, bool batch, bool brief, Status& st) {
   char state = 'n';
   int su = 0;
   KVSTI(run, state, su, st);
-  if (st.error()) return PERET(run, "KVSBOP");
+  if (st.error()) return;
   if (state == 'u') KVFNRP(run, "STI file", su, st);
   if (state == 'a') KVFNRP(run, "ASI file", su, st);
-  if (st.error()) PERET(run, "KVSBOP");
 }
 
 void KVDBOP(Run& run, Text title, Text part, bool batch, bool brief, char sti, bool sif, bool log,
             Status& st) {
+  Trace tr(run, "KVDBOP", st);
   auto mark = [](bool on) { return Text(on ? "-->" : "   "); };
   auto row = [&](Text f1, Text f2, Text t1, Text t2) {
     if (st.error()) return;
@@ -485,27 +473,25 @@ void KVDBOP(Run& run, Text title, Text part, bool batch, bool brief, char sti, b
     row(" Redisplay options  : /%s\\n", "\\x",
         "           Finish option selection : Carriage return", " ");
   } else {
-    st.set("E-Unexpected PART");
-    KVPGER(run, 0);
-    return PERETM(run, "KVDBOP", st.text());
+    return tr.internal("E-Unexpected PART");
   }
-  if (st.error()) PERET(run, "KVDBOP");
 }
 
 void KVDBSL(Run& run, int n, int* flags, Status& st) {
+  Trace tr(run, "KVDBSL", st);
   KVTO(run, "\\n Setting DEBUG options", st);
-  if (st.error()) return PERET(run, "KVDBSL");
+  if (st.error()) return;
   for (int i = 0; i < n; ++i) flags[i] = 0;
   KVTO(run, "\\n Enter the total number of DEBUG options:", st);
-  if (st.error()) return PERET(run, "KVDBSL");
+  if (st.error()) return;
   int count = 0;
   KVBET(run, 0, n < 100 ? n : 100, count, st);
-  if (st.error()) return PERET(run, "KVDBSL");
+  if (st.error()) return;
   KVTO(run, "\\n Enter the list of DEBUG numbers:", st);
-  if (st.error()) return PERET(run, "KVDBSL");
+  if (st.error()) return;
   int list[100] = {};
   KVINIA(run, 100, list, 1, count, 1, st);
-  if (st.error()) return PERET(run, "KVDBSL");
+  if (st.error()) return;
   bool recovery = true;
   KVREC(run, recovery, st);
   for (int k = 0; k < count; ++k) {
@@ -515,15 +501,15 @@ void KVDBSL(Run& run, int n, int* flags, Status& st) {
       continue;
     }
     KVTO1(run, " DEBUG option number %i is %s", "invalid and has been ignored.", v, st);
-    if (st.error()) return PERET(run, "KVDBSL");
+    if (st.error()) return;
     if (!recovery) {
-      st.set(kNonRecovery);
-      return PERETM(run, "KVDBSL", st.text());
+      return tr.fail(kNonRecovery);
     }
   }
 }
 
 void KVCBOP(Run& run, Text idline, bool keysallowed, bool nomenu, Status& st) {
+  Trace tr(run, "KVCBOP", st);
   const KVBAS1& b = run.mod<KVBAS1>();
   const bool keysmode = keysallowed && (b.STICML || b.CMFCML || b.LOGCML || b.LONCML);
   bool batch = keysmode && (b.STICML || b.CMFCML);
@@ -540,7 +526,7 @@ void KVCBOP(Run& run, Text idline, bool keysallowed, bool nomenu, Status& st) {
   } else {
     menu();
   }
-  if (st.error()) return PERET(run, "KVCBOP");
+  if (st.error()) return;
   for (;;) {
     std::string sel(70, ' ');
     if (turn == 1) {
@@ -556,34 +542,34 @@ void KVCBOP(Run& run, Text idline, bool keysallowed, bool nomenu, Status& st) {
       } else {
         turn = 0;
         menu();
-        if (st.error()) return PERET(run, "KVCBOP");
+        if (st.error()) return;
         continue;
       }
     } else if (turn == 3) {
       if (nomenu) break;
       turn = 0;
       menu();
-      if (st.error()) return PERET(run, "KVCBOP");
+      if (st.error()) return;
       continue;
     } else {
       KVTO(run, "Your selection >", st);
-      if (st.error()) return PERET(run, "KVCBOP");
+      if (st.error()) return;
       KVINCS(run, sel, st);
-      if (st.error()) return PERET(run, "KVCBOP");
+      if (st.error()) return;
     }
     QBTRCS(run, sel, "LOWER", st);
-    if (st.error()) return PERET(run, "KVCBOP");
+    if (st.error()) return;
     if (trimmed(Text(sel)).empty()) break;
     if (sel[0] == '/') {
       if (turn == 0) menu();
-      if (st.error()) return PERET(run, "KVCBOP");
+      if (st.error()) return;
       continue;
     }
     if (sel[0] == '?') {
       std::string rest = sel.substr(1);
       FixedStr<3> opt;
       KVHOP(run, rest, 3, opt, st);
-      if (st.error()) return PERET(run, "KVCBOP");
+      if (st.error()) return;
       continue;
     }
     const bool off = sel[0] == '-';
@@ -591,15 +577,14 @@ void KVCBOP(Run& run, Text idline, bool keysallowed, bool nomenu, Status& st) {
     FixedStr<70> message;
     KVPBOP(run, off ? '-' : '+', opt, batch, brief, sti, sif, log, message, idline, templog, rpt,
            klg, st);
-    if (st.error()) return PERET(run, "KVCBOP");
+    if (st.error()) return;
     KVTO1(run, "%t\\n", message, 0, st);
-    if (st.error()) return PERET(run, "KVCBOP");
+    if (st.error()) return;
   }
   KVSBOP(run, batch, brief, st);
-  if (st.error()) return PERET(run, "KVCBOP");
+  if (st.error()) return;
   if (!(nomenu && !b.LOGCML && !b.LONCML)) {
     KVTLG(run, templog, klg, st);
-    if (st.error()) PERET(run, "KVCBOP");
   }
 }
 

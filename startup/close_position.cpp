@@ -10,20 +10,25 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
+#include "frame/trace.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
 namespace kv {
 
 void CLFILE(Run& run, int unit, Text status, Status& st) {
+  Trace tr(run, "CLFILE", st);
   bool stopping = false;
   KVISTP(run, stopping);
   bool fatal = st.error();
   int connected = 0;
   KVFLATUN(run, unit, 1, "internal", connected, st);
   if (st.error()) {
-    if (!fatal && !stopping) return PERET(run, "CLFILE");
+    if (!fatal && !stopping) return;
+    // While the run stops the file is still closed; the error goes on
+    // without a trace line of this routine.
     fatal = true;
+    tr.traced();
   }
   char action = ' ';
   if (eq_fixed(status, "keep"))
@@ -37,8 +42,7 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
   } else {
     KVPGER(run, 0);
     KVTOWE(run, 't', 0, 'x', " Status must be lowercase 'keep' or 'delete'");
-    st.set("E-Unexpected status");
-    PERETM(run, "CLFILE", st.text());
+    tr.fail("E-Unexpected status");
     fatal = true;
     if (!stopping) return;
   }
@@ -50,7 +54,7 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
     if (own.error()) {
       if (!fatal) {
         st = own;
-        return PERET(run, "CLFILE");
+        return;
       }
       answer = "n";
     }
@@ -65,8 +69,7 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
              "   ** ERROR closing file attached to unit number " + right_int(unit, 6) + ".");
       KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
       KVTIOS(run, ios);
-      st.set("E-Error closing unit");
-      PERETM(run, "CLFILE", st.text());
+      tr.fail("E-Error closing unit");
       return;
     }
   }
@@ -74,23 +77,21 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
   FixedStr<1> none;
   int u = unit;
   KVUNI2(run, "nottempc", u, none, own);
-  if (own.error() && !fatal) {
-    st = own;
-    PERET(run, "CLFILE");
-  }
+  if (own.error() && !fatal) st = own;
 }
 
 void CLSEQ(Run& run, int unit, Text status, Status& st) {
+  Trace tr(run, "CLSEQ", st);
   bool stopping = false;
   KVISTP(run, stopping);
   bool fatal = st.error();
+  // An error ends the routine, but while the run stops: the file is then
+  // still closed and the error goes on without a trace line of this routine.
   auto failed = [&]() {
     if (!st.error()) return false;
-    if (!fatal && !stopping) {
-      PERET(run, "CLSEQ");
-      return true;
-    }
+    if (!fatal && !stopping) return true;
     fatal = true;
+    tr.traced();
     return false;
   };
   int connected = 0;
@@ -103,21 +104,21 @@ void CLSEQ(Run& run, int unit, Text status, Status& st) {
 }
 
 void ENDSEQ(Run& run, int unit, Text kind, int& positioned, Status& st) {
+  Trace tr(run, "ENDSEQ", st);
   positioned = 0;
   char k = ' ';
   const char* kinds[] = {"header", "formatted", "unformatted"};
   for (const char* w : kinds) {
     int eq = 0;
     ICCHEQ(kind, w, eq, st);
-    if (st.error()) return PERET(run, "ENDSEQ");
+    if (st.error()) return;
     if (eq) {
       k = (w[0] == 'f') ? 'f' : 'u';
       break;
     }
   }
   if (k == ' ') {
-    st.set("E-UNEXPECTED FILE TYPE");
-    return PERETM(run, "ENDSEQ", st.text());
+    return tr.fail("E-UNEXPECTED FILE TYPE");
   }
   // One record read: -1 at end of file, positive on error, else 0.
   auto read_one = [&]() {
@@ -131,13 +132,12 @@ void ENDSEQ(Run& run, int unit, Text kind, int& positioned, Status& st) {
           "\\n     (IOSTAT value is %i.)", " ", " ", unit, ios, own);
     if (own.error()) {
       st = own;
-      return PERET(run, "ENDSEQ");
+      return;
     }
-    st.set("E-Read error");
-    PERETM(run, "ENDSEQ", st.text());
+    tr.fail("E-Read error");
   };
   KVREW(run, unit, st);
-  if (st.error()) return PERET(run, "ENDSEQ");
+  if (st.error()) return;
   long long count = 0;
   for (;;) {
     const int ios = read_one();
@@ -146,23 +146,23 @@ void ENDSEQ(Run& run, int unit, Text kind, int& positioned, Status& st) {
     ++count;
   }
   KVREW(run, unit, st);
-  if (st.error()) return PERET(run, "ENDSEQ");
+  if (st.error()) return;
   for (long long i = 0; i < count; ++i) {
     const int ios = read_one();
     if (ios > 0) return read_error(ios);
     if (ios == -1) {
       KVTO(run, "\\n Premature end-of-file on second pass", st);
-      if (st.error()) return PERET(run, "ENDSEQ");
+      if (st.error()) return;
       KVTO2(run, "  (Unit number is %i, IOSTAT value is %i.)", "\\x", " ", " ", unit, ios, st);
-      if (st.error()) return PERET(run, "ENDSEQ");
-      st.set("E-Premature EOF");
-      return PERETM(run, "ENDSEQ", st.text());
+      if (st.error()) return;
+      return tr.fail("E-Premature EOF");
     }
   }
   positioned = 1;
 }
 
 void KVBSP(Run& run, int unit, int count, Status& st) {
+  Trace tr(run, "KVBSP", st);
   for (int i = 1; i <= count; ++i) {
     const int ios = fl_backspace(run, unit);
     if (ios > 0) {
@@ -171,13 +171,13 @@ void KVBSP(Run& run, int unit, int count, Status& st) {
             "\\n     (IOSTAT value is %i.)", " ", " ", unit, ios, own);
       KVTUN(run, unit);
       KVTIOS(run, ios);
-      st.set("E-ERROR backspacing file");
-      return PERETM(run, "KVBSP", st.text());
+      return tr.fail("E-ERROR backspacing file");
     }
   }
 }
 
 void KVREW(Run& run, int unit, Status& st) {
+  Trace tr(run, "KVREW", st);
   const int ios = fl_rewind(run, unit);
   if (ios <= 0) return;
   if (st.error()) return;
@@ -187,15 +187,15 @@ void KVREW(Run& run, int unit, Status& st) {
   KVTUN(run, unit);
   KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
   KVTIOS(run, ios);
-  st.set("E-ERROR REWINDING FILE");
-  PERETM(run, "KVREW", st.text());
+  tr.fail("E-ERROR REWINDING FILE");
 }
 
 void KVWNDF(Run& run, int unit, Status& st) {
+  Trace tr(run, "KVWNDF", st);
   const int ios = fl_endfile(run, unit);
   if (ios > 0) {
     KVEFER(run, unit, ios, st);
-    PERETM(run, "KVWNDF", st.text());
+    tr.fail();
   }
 }
 

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kLine = 1024;
 
-void fail(Run& run, Status& st, Text status) {
-  st.set(status);
-  PERETM(run, "KVPCML", st.text());
-}
-
 // Trimmed copy of a text as a std::string.
 std::string trim_str(Text t) { return std::string(trimmed(t)); }
 
@@ -48,6 +43,7 @@ void KVCML(Run& run, MutText line, Status& st) {
 }
 
 void KVCFE(Run& run, Text name, Text ext, MutText newname, Status& st) {
+  Trace tr(run, "KVCFE ", st);
   int found = 0, pos = 0;
   KVFPLC(name, ".", found, pos, st);
   std::string res;
@@ -57,9 +53,7 @@ void KVCFE(Run& run, Text name, Text ext, MutText newname, Status& st) {
     res = trim_str(name) + ext.str();
   }
   if (static_cast<int>(trimmed(Text(res)).size()) > newname.len) {
-    st.set("E-NEWFN not long enough");
-    KVPGER(run, 0);
-    return PERETM(run, "KVCFE ", st.text());
+    return tr.internal("E-NEWFN not long enough");
   }
   newname.assign(Text(res));
 }
@@ -107,6 +101,7 @@ void KVREPS(Run& run, Text key, bool allowed, Text replacement, MutText name, St
 }
 
 void KVPCML(Run& run, Text kind, Status& st) {
+  Trace tr(run, "KVPCML", st);
   KVBAS1& b = run.mod<KVBAS1>();
   b.LOGCML = b.LONCML = b.STICML = b.CMFCML = false;
   b.LOGFIL.blank();
@@ -123,8 +118,8 @@ void KVPCML(Run& run, Text kind, Status& st) {
         run,
         "\\n \\%\\% Processing command line. This argument holds a double quote and a blank:\\n %t",
         Text(a), 0, st);
-    if (st.error()) return PERET(run, "KVPCML");
-    return fail(run, st, "E-Double quote and blank in a command-line argument");
+    if (st.error()) return;
+    return tr.fail("E-Double quote and blank in a command-line argument");
   }
   std::string line(kLine, ' ');
   KVCML(run, line, st);
@@ -133,7 +128,6 @@ void KVPCML(Run& run, Text kind, Status& st) {
   const Text L(line);
   if (trimmed(L).empty()) {
     KVSSIL(run, false, st);
-    if (st.error()) PERET(run, "KVPCML");
     return;
   }
 
@@ -142,12 +136,12 @@ void KVPCML(Run& run, Text kind, Status& st) {
   for (;;) {
     int found = 0, ws = 0, we = 0;
     KVGNW3(run, L, col, 0, " ", 1, found, ws, we, st);
-    if (st.error()) return PERET(run, "KVPCML");
+    if (st.error()) return;
     if (found == 0) break;
     std::string typed = L.sub(ws, we).str();
     std::string word = typed;
     QBTRCS(run, word, "LOWER", st);
-    if (st.error()) return PERET(run, "KVPCML");
+    if (st.error()) return;
 
     // A -key="value with blanks": the value runs to its matching quote.
     if (!word.empty() && word[0] == '-') {
@@ -166,8 +160,8 @@ void KVPCML(Run& run, Text kind, Status& st) {
         if (close == 0) {
           KVTOG(run, 't', 0, "\\n \\%\\% Processing command line. Did %t \"", " after %t.", "\\x",
                 "not find matching", Text(word), " ", 0, 0, 0.0f, 0.0f, st);
-          if (st.error()) return PERET(run, "KVPCML");
-          return fail(run, st, Text("E-Did not find matching \" after " + word));
+          if (st.error()) return;
+          return tr.fail(Text("E-Did not find matching \" after " + word));
         }
         we = close;
         typed = L.sub(ws, we).str();
@@ -190,17 +184,17 @@ void KVPCML(Run& run, Text kind, Status& st) {
       std::string w(512, ' ');
       assign_fixed(w.data(), 512, Text(word));
       KVOMQ(run, w, st);
-      if (st.error()) return PERET(run, "KVPCML");
+      if (st.error()) return;
       ++b.PGNUMOTHERWORDSCOMMANDLINE;
       if (b.PGNUMOTHERWORDSCOMMANDLINE > b.PGMAXOTHERWORDSCOMMANDLINE) {
         if (b.PGMAXOTHERWORDSCOMMANDLINE == 0) {
           KVTO1(run, " \\%\\% Found unexpected word %t on the Command line.", Text(word), 0, st);
-          if (st.error()) return PERET(run, "KVPCML");
-          return fail(run, st, "E-No extra words allowed on the Command line");
+          if (st.error()) return;
+          return tr.fail("E-No extra words allowed on the Command line");
         }
         KVTO1(run, " \\%\\% Found %t on the Command line", Text(word), 0, st);
-        if (st.error()) return PERET(run, "KVPCML");
-        return fail(run, st, "E-Too many extra words on the Command line");
+        if (st.error()) return;
+        return tr.fail("E-Too many extra words on the Command line");
       }
       if (static_cast<int>(b.PGOTHERWORDSCOMMANDLINE.size()) < b.PGNUMOTHERWORDSCOMMANDLINE)
         b.PGOTHERWORDSCOMMANDLINE.resize(static_cast<size_t>(b.PGNUMOTHERWORDSCOMMANDLINE));
@@ -213,21 +207,19 @@ void KVPCML(Run& run, Text kind, Status& st) {
       std::string name(512, ' ');
       assign_fixed(name.data(), 512, Text(trimmed(Text(word.substr(skip)))));
       KVOMQ(run, name, st);
-      if (st.error()) return PERET(run, "KVPCML");
+      if (st.error()) return;
       int& num = is_in ? b.PGNUMINFILES : b.PGNUMOUTFILES;
       const int max = is_in ? b.PGMAXALLOWEDINFILES : b.PGMAXALLOWEDOUTFILES;
       ++num;
       if (num > max) {
         KVTO1(run, " \\%\\% Found %t on the Command line", Text(typed), 0, st);
-        if (st.error()) return PERET(run, "KVPCML");
+        if (st.error()) return;
         if (is_in) {
-          return fail(run, st,
-                      max == 0 ? "E-No -in=<filename> allowed on the Command line here"
-                               : "E-Too many -in=<filename> on the Command line");
+          return tr.fail(max == 0 ? "E-No -in=<filename> allowed on the Command line here"
+                                  : "E-Too many -in=<filename> on the Command line");
         }
-        return fail(run, st,
-                    max == 0 ? "E-No -out=<filename> allowed on the Command line here"
-                             : "E-Too many -out=<filename> on the Command line");
+        return tr.fail(max == 0 ? "E-No -out=<filename> allowed on the Command line here"
+                                : "E-Too many -out=<filename> on the Command line");
       }
       auto& list = is_in ? b.PGINFILES : b.PGOUTFILES;
       if (static_cast<int>(list.size()) < num) list.resize(static_cast<size_t>(num));
@@ -238,28 +230,28 @@ void KVPCML(Run& run, Text kind, Status& st) {
     // A key with a file name: the next word, as typed.
     int f2 = 0, fs = 0, fe = 0;
     KVGNW3(run, L, col, 0, " ", 1, f2, fs, fe, st);
-    if (st.error()) return PERET(run, "KVPCML");
+    if (st.error()) return;
     if (f2 == 0) {
       KVTO2(run, "\\n \\%\\% Expected a file name to follow '%t' %s.", "\\x", Text(key),
             "on the command line", 0, 0, st);
-      if (st.error()) return PERET(run, "KVPCML");
-      return fail(run, st, "E-File name missing on command line");
+      if (st.error()) return;
+      return tr.fail("E-File name missing on command line");
     }
     col = fe + 1;
     std::string fname(512, ' ');
     assign_fixed(fname.data(), 512, L.sub(fs, fe));
     KVOMQ(run, fname, st);
-    if (st.error()) return PERET(run, "KVPCML");
+    if (st.error()) return;
 
     auto twice = [&](const char* three) {
       KVTO1(run, "\\n \\%\\% \"-%t\" appears twice on the command line.", three, 0, st);
-      if (st.error()) return PERET(run, "KVPCML");
-      fail(run, st, "E-Repeated key on command line");
+      if (st.error()) return;
+      tr.fail("E-Repeated key on command line");
     };
     auto both = [&](const char* msg, const char* status) {
       KVTO(run, msg, st);
-      if (st.error()) return PERET(run, "KVPCML");
-      fail(run, st, status);
+      if (st.error()) return;
+      tr.fail(status);
     };
     auto sti_and_cmf = [&] {
       both("\\n \\%\\% Both \"-sti\" and \"-cmf\" appear on the command line.",
@@ -280,8 +272,8 @@ void KVPCML(Run& run, Text kind, Status& st) {
       if (k != "RUNVEK" && k != "VOSKA" && k != "QGPROG") {
         KVTO1(run, "\\n \\%\\% \"-cmf\" cannot appear on the command line %s.", "with this program",
               0, st);
-        if (st.error()) return PERET(run, "KVPCML");
-        return fail(run, st, "E-\"-cmf\" not allowed here on command line");
+        if (st.error()) return;
+        return tr.fail("E-\"-cmf\" not allowed here on command line");
       }
       b.CMFCML = true;
       b.CMDFIL = Text(fname);
@@ -314,13 +306,13 @@ void KVPCML(Run& run, Text kind, Status& st) {
               sti_form ? "\\n \\%\\% \"-log %t\" can only appear after \"-sti\" part of "
                        : "\\n \\%\\% \"-log %t\" can only appear after \"-cmf\" part of ",
               "the command line.", ln, " ", 0, 0, st);
-        if (st.error()) return PERET(run, "KVPCML");
-        return fail(run, st, sti_form ? "E-Need \"-sti\" first" : "E-Need \"-cmf\" first");
+        if (st.error()) return;
+        return tr.fail(sti_form ? "E-Need \"-sti\" first" : "E-Need \"-cmf\" first");
       }
       const std::string ext = head.at(1) == '%' ? std::string(".log") : trim_str(ln.sub(5, ln.len));
       FixedStr<512> derived;
       KVCFE(run, sti_form ? b.STIFIL.text() : b.CMDFIL.text(), Text(ext), derived, st);
-      if (st.error()) return PERET(run, "KVPCML");
+      if (st.error()) return;
       b.LOGFIL = derived;
     }
   }
@@ -329,17 +321,14 @@ void KVPCML(Run& run, Text kind, Status& st) {
     char mode = 'n';
     int unit = 0;
     KVLOG(run, mode, unit, st);
-    if (st.error()) return PERET(run, "KVPCML");
+    if (st.error()) return;
     if (mode != 'b') {
-      st.set("E-Unexpected TLOGCH");
-      KVPGER(run, 0);
-      return PERETM(run, "KVPCML", st.text());
+      return tr.internal("E-Unexpected TLOGCH");
     }
     KVSLOG(run, true, unit, 'l', st);
-    if (st.error()) return PERET(run, "KVPCML");
+    if (st.error()) return;
   }
   KVSSIL(run, silent, st);
-  if (st.error()) PERET(run, "KVPCML");
 }
 
 }  // namespace kv

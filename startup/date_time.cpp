@@ -6,6 +6,7 @@
 
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 
@@ -42,6 +43,7 @@ void kv_clock_now(Run& run, KVCLOCK& now) {
 }
 
 void KVMNTH(Run& run, Text number, FixedStr<3>& name, Status& st) {
+  Trace tr(run, "KVMNTH", st);
   static const char* const kNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
   for (int m = 1; m <= 12; ++m) {
@@ -52,12 +54,11 @@ void KVMNTH(Run& run, Text number, FixedStr<3>& name, Status& st) {
   }
   name = "???";
   if (st.error()) return;
-  st.set("E-Unexpected MM");
-  KVPGER(run, 0);
-  PERETM(run, "KVMNTH", st.text());
+  tr.internal("E-Unexpected MM");
 }
 
 void KVDATE(Run& run, FixedStr<11>& date, Status& st) {
+  Trace tr(run, "KVDATE", st);
   bool stopping = false;
   KVISTP(run, stopping);
   bool earlier = st.error();
@@ -68,7 +69,7 @@ void KVDATE(Run& run, FixedStr<11>& date, Status& st) {
   FixedStr<3> mon;
   KVMNTH(run, Text(mm), mon, st);
   if (st.error() && !earlier) {
-    if (!stopping) return PERET(run, "KVDATE");
+    if (!stopping) return;
     earlier = true;
   }
   char y[16];
@@ -78,7 +79,9 @@ void KVDATE(Run& run, FixedStr<11>& date, Status& st) {
   if (date[8] == ' ') date[8] = '0';
   MutText m(date.c + 3, 3);
   QBTRCS(run, m, "UPPER", st);
-  if (st.error() && !earlier && !stopping) PERET(run, "KVDATE");
+  // After an earlier error, or while the run stops, an error goes on
+  // without a trace line of this routine.
+  if (earlier || stopping) tr.traced();
 }
 
 void KVTIME(Run& run, FixedStr<8>& time, Status& st) {
@@ -90,27 +93,21 @@ void KVTIME(Run& run, FixedStr<8>& time, Status& st) {
 }
 
 void KVTDC(Run& run, MutText text, Status& st) {
+  Trace tr(run, "KVTDC ", st);
   bool stopping = false;
   KVISTP(run, stopping);
   bool earlier = st.error();
   FixedStr<11> date;
   KVDATE(run, date, st);
   if (st.error() && !earlier) {
-    if (!stopping) return PERET(run, "KVTDC ");
-    earlier = true;
+    if (!stopping) return;
+    earlier = true;  // while the run stops, the error goes on untraced
+    tr.traced();
   }
   FixedStr<8> time;
   KVTIME(run, time, st);
-  if (text.len < 26 && !earlier && !stopping) {
-    st.set("E-TMDATE too short");
-    KVPGER(run, 0);
-    return PERETM(run, "KVTDC ", st.text());
-  }
-  if (text.len < 40) {
-    st.set("E-LEN(TMDATE) problem");
-    KVPGER(run, 0);
-    return PERETM(run, "KVTDC ", st.text());
-  }
+  if (text.len < 26 && !earlier && !stopping) return tr.internal("E-TMDATE too short");
+  if (text.len < 40) return tr.internal("E-LEN(TMDATE) problem");
   text.assign(Text("at " + time.str() + " on " + date.str()));
 }
 
@@ -125,6 +122,7 @@ int KVDNO(int month, int day, int year) {
 int KVYNO(int yy) { return yy < 90 ? 2000 + yy : 1900 + yy; }
 
 void KVCPU(Run& run, float& seconds, Status& st) {
+  Trace tr(run, "KVCPU ", st);
   KVCLOCK now;
   kv_clock_now(run, now);
   // mm/dd/yy
@@ -132,11 +130,11 @@ void KVCPU(Run& run, float& seconds, Status& st) {
   const Text t(text);
   int month = 0, day = 0, yy = 0;
   KVCHTI(run, t.sub(1, 2), month, st);
-  if (st.error()) return PERET(run, "KVCPU ");
+  if (st.error()) return;
   KVCHTI(run, t.sub(4, 5), day, st);
-  if (st.error()) return PERET(run, "KVCPU ");
+  if (st.error()) return;
   KVCHTI(run, t.sub(7, 8), yy, st);
-  if (st.error()) return PERET(run, "KVCPU ");
+  if (st.error()) return;
   const long hundredths =
       ((now.hour * 60L + now.minute) * 60L + now.second) * 100L + now.hundredths;
   const int d = KVDNO(month, day, yy);
@@ -149,9 +147,7 @@ void KVCPU(Run& run, float& seconds, Status& st) {
     days = d - ir[49] + 365;
     if (ir[50] % 4 == 0) ++days;
   } else {
-    st.set("E-Gap too long");
-    KVPGER(run, 0);
-    return PERETM(run, "KVCPU ", st.text());
+    return tr.internal("E-Gap too long");
   }
   seconds = static_cast<float>(days) * 86400.0f + static_cast<float>(hundredths) * 0.01f;
   run.mod<KVBAS1>().PGKNOWSCPUTIMES = true;

@@ -12,6 +12,7 @@
 #include "core/le_bytes.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
@@ -42,13 +43,6 @@ int no_file_handle_iostat(Run& run) {
 }
 
 namespace {
-
-// A fault inside the program: status, program-error banner, trace.
-void program_error(Run& run, Text name, Text msg, Status& st) {
-  st.set(msg);
-  KVPGER(run, 0);
-  PERETM(run, name, st.text());
-}
 
 // Reads exactly one byte: 0, -1 at end of file, or an iostat.
 int read_byte(Run& run, int unit, unsigned char& b) {
@@ -82,6 +76,7 @@ void GET_RL(Run& run, int unit, int silent, int& length, int& extra, int& endfla
 }
 
 void WR_LSE(Run& run, int unit, Text position, int value, int& extra, Status& st) {
+  Trace tr(run, "WR_LSE", st);
   unsigned char bytes[4];
   int added = 0;
   const uint32_t v = static_cast<uint32_t>(value);
@@ -99,20 +94,21 @@ void WR_LSE(Run& run, int unit, Text position, int value, int& extra, Status& st
   extra = added;
   const bool start = eq_fixed(position, "s");
   if (!start && !eq_fixed(position, "e")) {
-    return program_error(run, "WR_LSE", "E-Unexpected ACTION", st);
+    return tr.internal("E-Unexpected ACTION");
   }
   for (int i = 0; i <= added; ++i) {
     const unsigned char c = start ? bytes[i] : bytes[added - i];
     const int ios = fl_write_bytes(run, unit, &c, 1);
     if (ios > 0) {
       KVWERR(run, unit, ios, st);
-      return PERETM(run, "WR_LSE", st.text());
+      return tr.fail();
     }
   }
 }
 
 void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int silent,
             int& finished, int& success, Status& st) {
+  Trace tr(run, "KVTCLF", st);
   finished = 0;
   success = 0;
   FixedStr<80> reason;
@@ -127,23 +123,23 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
   else if (eq_fixed(rdcode, "zeq"))
     in = 'z', test = true;
   else {
-    return program_error(run, "KVTCLF", "E-Unexpected RDFLTP", st);
+    return tr.internal("E-Unexpected RDFLTP");
   }
   if (eq_fixed(wrcode, "nyr"))
     out = 'n';
   else if (eq_fixed(wrcode, "zeb"))
     out = 'z';
   else if (!trimmed(wrcode).empty()) {
-    return program_error(run, "KVTCLF", "E-Unexpected WRFLTP", st);
+    return tr.internal("E-Unexpected WRFLTP");
   }
   int uin = 0, uout = 0;
   KVUNIT(run, "new", uin, st);
-  if (st.error()) return PERET(run, "KVTCLF");
+  if (st.error()) return;
   KVUNIT(run, "new", uout, st);
   if (st.error()) {
     Status own;
     KVUNIT(run, "end", uin, own);
-    return PERET(run, "KVTCLF");
+    return;
   }
   const std::string iname(trimmed(inname));
   const std::string oname(trimmed(outname));
@@ -157,7 +153,10 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
     KVUNIT(run, "end", uin, own);
     KVUNIT(run, "end", uout, own);
   };
+  // The end without an error of the routine's own; a failed note before it
+  // goes on without a trace line, as the routine has always done.
   auto finish = [&]() {
+    tr.traced();
     finished = 1;
     if (success == 0 && silent == 0) {
       Status own;
@@ -167,9 +166,9 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
   };
   auto fail = [&](const char* how) {  // error with the trace of this routine
     if (how[0] == 'm')
-      PERETM(run, "KVTCLF", st.text());
+      tr.fail();
     else
-      PERET(run, "KVTCLF");
+      tr.trace_now();
     finish_files();
   };
   auto rd = [&](void* p, size_t n, size_t& got) { return fl_read_bytes(run, uin, p, n, got); };
@@ -375,13 +374,14 @@ void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int s
 }
 
 void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st) {
+  Trace tr(run, "KVNYRTMN", st);
   FixedStr<512> tmp;
   if (const char* e = std::getenv("TEMP")) tmp = e;
   if (tmp.is_blank()) tmp = ".";
   const std::string dir(tmp.text().sub(1, QBSLL(tmp)).sv());
   const int day = run.mod<KVRCONM>().KVIRCON[49];
   if (day < 1 || day > 366) {
-    return program_error(run, "KVNYRTMN", "E-Unexpected DAYNO", st);
+    return tr.internal("E-Unexpected DAYNO");
   }
   std::string d3 = std::to_string(day);
   d3.insert(0, 3 - d3.size(), '0');
@@ -394,7 +394,7 @@ void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st) {
     if (fl_inquire(run, cand, exists, opened, other) != 0 || exists) continue;
     int u = 0;
     KVUNIT(run, "new", u, st);
-    if (st.error()) return PERET(run, "KVNYRTMN");
+    if (st.error()) return;
     FlOpenSpec how;
     how.status = FlStatus::New;
     how.form = FlForm::Formatted;
@@ -405,47 +405,49 @@ void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st) {
     name.assign(Text(cand));
     return;
   }
-  program_error(run, "KVNYRTMN", "E-Cannot find new temporary file name", st);
+  tr.internal("E-Cannot find new temporary file name");
 }
 
 void KVNYRTBF(Run& run, Text name, int& iostat, Status& st) {
+  Trace tr(run, "KVNYRTBF", st);
   bool on = false;
   KVTLF(run, on, st);
-  if (st.error()) return PERET(run, "KVNYRTBF");
+  if (st.error()) return;
   if (!on) return;
   const char kind = build_framing_kind(run);
   if (kind == ' ') {
-    return program_error(run, "KVNYRTBF", "E-Unexpected CMPILE", st);
+    return tr.internal("E-Unexpected CMPILE");
   }
   const char* code = kind == 'n' ? "zeq" : "nyq";
   int fin = 0, succ = 0;
   KVTCLF(run, code, name, " ", " ", 1, fin, succ, st);
-  if (st.error()) return PERET(run, "KVNYRTBF");
+  if (st.error()) return;
   if (fin && succ) iostat = kind == 'n' ? 21 : 22;
 }
 
 void KVNYRCVB(Run& run, Text name, int report, int& converted, MutText opname, Status& st) {
+  Trace tr(run, "KVNYRCVB", st);
   converted = 0;
   if (opname.len < name.len) {
-    return program_error(run, "KVNYRCVB", "E-CONVNM not long enough", st);
+    return tr.internal("E-CONVNM not long enough");
   }
   opname.assign(name);
   const char kind = build_framing_kind(run);
   if (kind == ' ') {
-    return program_error(run, "KVNYRCVB", "E-Unexpected CMPILE", st);
+    return tr.internal("E-Unexpected CMPILE");
   }
   const char* tcode = kind == 'n' ? "zeq" : "nyq";
   const char* rcode = kind == 'n' ? "zeb" : "nyr";
   const char* wcode = kind == 'n' ? "nyr" : "zeb";
   int fin = 0, succ = 0;
   KVTCLF(run, tcode, name, " ", " ", 1, fin, succ, st);
-  if (st.error()) return PERET(run, "KVNYRCVB");
+  if (st.error()) return;
   if (!(fin && succ)) return;
   FixedStr<512> tmp;
   KVNYRTMN(run, ".tmg", tmp, st);
-  if (st.error()) return PERET(run, "KVNYRCVB");
+  if (st.error()) return;
   KVTCLF(run, rcode, name, wcode, tmp, 1, fin, succ, st);
-  if (st.error()) return PERET(run, "KVNYRCVB");
+  if (st.error()) return;
   if (!(fin && succ)) return;
   converted = 1;
   opname.assign(tmp);
@@ -453,23 +455,23 @@ void KVNYRCVB(Run& run, Text name, int report, int& converted, MutText opname, S
     const char* fmt = kind == 'n' ? "[Converted Zebrund file \\b\"%t\" to Nyrol file \\b\"%t\".]"
                                   : "[Converted Nyrol file \\b\"%t\" to Zebrund file \\b\"%t\".]";
     KVTO2(run, fmt, "\\x", trimmed(name), tmp.trim(), 0, 0, st);
-    if (st.error()) return PERET(run, "KVNYRCVB");
+    if (st.error()) return;
   }
 }
 
 void KVCVBF(Run& run, Text name, int& converted, MutText opname, Status& st) {
+  Trace tr(run, "KVCVBF", st);
   converted = 0;
   if (opname.len < name.len) {
-    return program_error(run, "KVCVBF", "E-CONVNM not long enough", st);
+    return tr.internal("E-CONVNM not long enough");
   }
   opname.assign(name);
   if (build_framing_kind(run) == ' ') return;
   bool convert = false, report = false;
   KVCLF(run, convert, report, st);
-  if (st.error()) return PERET(run, "KVCVBF");
+  if (st.error()) return;
   if (!convert) return;
   KVNYRCVB(run, name, report ? 1 : 0, converted, opname, st);
-  if (st.error()) PERET(run, "KVCVBF");
 }
 
 }  // namespace kv

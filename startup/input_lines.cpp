@@ -6,6 +6,7 @@
 
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/close_position.hpp"
 #include "startup/install_params.hpp"
 #include "startup/report_file.hpp"
@@ -43,8 +44,8 @@ std::string to_buffer(const std::string& s, int take) {
 }  // namespace
 
 void KVCPMT(Run& run, Status& st) {
+  Trace tr(run, "kvcpmt", st);
   KVTO(run, "\\n ", st);
-  if (st.error()) PERET(run, "kvcpmt");
 }
 
 void KVISEX(MutText line, int& length, Status& st) {
@@ -77,6 +78,7 @@ void KVISEX(MutText line, int& length, Status& st) {
 
 void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count,
             Status& st) {
+  Trace tr(run, "KVSTIL", st);
   KVSTILM& m = run.mod<KVSTILM>();
   const int s = state == 'n' ? 1 : 2;
   switch (action) {
@@ -101,24 +103,23 @@ void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, in
       count = m.count[s];
       return;
     default:
-      st.set(std::string("E-Unexpected ACTION=") + action);
-      KVPGER(run, 0);
-      PERETM(run, "KVSTIL", st.text());
+      tr.internal(std::string("E-Unexpected ACTION=") + action);
   }
 }
 
 void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
+  Trace tr(run, "KVINC2", st);
   obtained = false;
   int tabc = 9, ctrlzc = 26;
   KVBNF1(run, "tab", tabc, st);
-  if (st.error()) return PERET(run, "KVINC2");
+  if (st.error()) return;
   KVBNF1(run, "ctrlz", ctrlzc, st);
-  if (st.error()) return PERET(run, "KVINC2");
+  if (st.error()) return;
   const char tab = static_cast<char>(tabc);
   const char ctrlz = static_cast<char>(ctrlzc);
   bool recovery = true;
   KVREC(run, recovery, st);
-  if (st.error()) return PERET(run, "KVINC2");
+  if (st.error()) return;
 
   // A source that keeps failing ends the run instead of asking forever.
   constexpr int kMaxReadErrors = 10;
@@ -126,23 +127,22 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
   for (;;) {  // one attempt
     if (unit == 0) {
       KVCPMT(run, st);
-      if (st.error()) return PERET(run, "KVINC2");
+      if (st.error()) return;
     }
     std::string buf;
     int L = 0;
     if (unit != 0) {
       int rl = 512;
       KVBNF1(run, "max read length", rl, st);
-      if (st.error()) return PERET(run, "KVINC2");
+      if (st.error()) return;
       if (rl > kBuf) rl = kBuf;
       std::string raw;
       const int ios = fl_read_line(run, unit, raw);
       if (ios != 0) {
         KVTO(run, "\\n Error reading from file.", st);
-        if (st.error()) return PERET(run, "KVINC2");
+        if (st.error()) return;
         if (recovery) return;
-        st.set("E-Unexpected input in non-recovery mode");
-        return PERETM(run, "KVINC2", st.text());
+        return tr.fail("E-Unexpected input in non-recovery mode");
       }
       buf = to_buffer(raw, rl);
       L = QBSLL(Text(buf));
@@ -153,20 +153,19 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
       std::string raw;
       for (;;) {
         KVSTI(run, state, sunit, st);
-        if (st.error()) return PERET(run, "KVINC2");
+        if (st.error()) return;
         char c0 = ' ';
         int l0 = 0, p0 = 0;
         KVSTIL(run, 'i', state, c0, l0, p0, lineno, st);
-        if (st.error()) return PERET(run, "KVINC2");
+        if (st.error()) return;
         int ios = 0;
         if (state == 'n') {
           ios = read_terminal(run, raw);
           if (ios < 0) {
             KVTO1(run, "\\n  **STOP since end of file reached during\\n%s",
                   "    a read statement from default input unit *.", 0, st);
-            if (st.error()) return PERET(run, "KVINC2");
-            st.set("E--END OF FILE DURING READ");
-            return PERETM(run, "KVINC2", st.text());
+            if (st.error()) return;
+            return tr.fail("E--END OF FILE DURING READ");
           }
         } else {
           ios = fl_read_line(run, sunit, raw);
@@ -174,56 +173,52 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
             if (state == 'u') {
               KVTO2(run, "\\n  ** END OF FILE reached during a read from",
                     "\\n    the Stored-input file on unit number %i.", " ", " ", sunit, 0, st);
-              if (st.error()) return PERET(run, "KVINC2");
-              st.set("E--END OF FILE DURING READ");
-              return PERETM(run, "KVINC2", st.text());
+              if (st.error()) return;
+              return tr.fail("E--END OF FILE DURING READ");
             }
             if (state != 'a') {
-              st.set("E-Unexpected ISSTI");
-              KVPGER(run, 0);
-              return PERETM(run, "KVINC2", st.text());
+              return tr.internal("E-Unexpected ISSTI");
             }
             // An incomplete Stored-input file has ended: go on at the
             // terminal, adding the answers to the same file.
             KVSSTI(run, 'n', sunit, st);
-            if (st.error()) return PERET(run, "KVINC2");
+            if (st.error()) return;
             KVSSIF(run, true, sunit, st);
-            if (st.error()) return PERET(run, "KVINC2");
+            if (st.error()) return;
             char mode = 'n';
             int lu = 0;
             KVLOG(run, mode, lu, st);
-            if (st.error()) return PERET(run, "KVINC2");
+            if (st.error()) return;
             if (mode != 'n') {
               KVSLOG(run, true, lu, 'b', st);
-              if (st.error()) return PERET(run, "KVINC2");
+              if (st.error()) return;
             }
             int positioned = 0;
             ENDSEQ(run, sunit, "formatted", positioned, st);
-            if (st.error()) return PERET(run, "KVINC2");
+            if (st.error()) return;
             if (positioned == 0) {
               st.set("E-ENDSEQ failed");
-              return PERET(run, "KVINC2");
+              return;
             }
             KVIEFN(run, 0, sunit, "Finished reading incomplete Stored-input file", st);
-            if (st.error()) return PERET(run, "KVINC2");
+            if (st.error()) return;
             KVTO2(run, "\\n  Please respond to the previous prompt ",
                   "and to all that follow.\\n%s",
                   "  Your answers will be added to this Stored-input file.", " ", 0, 0, st);
-            if (st.error()) return PERET(run, "KVINC2");
+            if (st.error()) return;
             KVCPMT(run, st);
-            if (st.error()) return PERET(run, "KVINC2");
+            if (st.error()) return;
             continue;  // the same request, now from the terminal
           }
         }
         if (ios > 0) {
           KVTO(run, "\\n Error reading your input.", st);
-          if (st.error()) return PERET(run, "KVINC2");
+          if (st.error()) return;
           if (!recovery || ++read_errors >= kMaxReadErrors) {
-            st.set("E-Unexpected input in non-recovery mode");
-            return PERETM(run, "KVINC2", st.text());
+            return tr.fail("E-Unexpected input in non-recovery mode");
           }
           KVTO(run, "\\n Please input it again.", st);
-          if (st.error()) return PERET(run, "KVINC2");
+          if (st.error()) return;
           lineno = -1;  // ask again
         }
         break;
@@ -236,7 +231,7 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
       char rch = ' ';
       int rline = 0, rpos = 0, rcount = 0;
       KVSTIL(run, '?', state, rch, rline, rpos, rcount, st);
-      if (st.error()) return PERET(run, "KVINC2");
+      if (st.error()) return;
       const bool blank = trimmed(Text(buf)).empty();
       bool refused = false;
       if (rch == ctrlz && !blank) {
@@ -244,7 +239,7 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
               "\\n   at character position %i in line %i.",
               "\\n   Please remove this character and try again.\\n", source, " ", " ", rpos, rline,
               0.0f, 0.0f, st);
-        if (st.error()) return PERET(run, "KVINC2");
+        if (st.error()) return;
         KVTOG(run, 't', 0, "[Having such a character before the end of the file will",
               "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f,
               st);
@@ -253,20 +248,20 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
         std::string clean(static_cast<size_t>(L), ' ');
         int found = 0, P = 0;
         KVRMCC(run, Text(buf).sub(1, L), Text(&tab, 1), " ", clean, found, P, st);
-        if (st.error()) return PERET(run, "KVINC2");
+        if (st.error()) return;
         if (found == 0) {
           buf.replace(0, static_cast<size_t>(L), clean);
         } else if (buf[static_cast<size_t>(P - 1)] == ctrlz && P == L) {
           char z = ctrlz;
           KVSTIL(run, 's', state, z, lineno, P, rcount, st);
-          if (st.error()) return PERET(run, "KVINC2");
+          if (st.error()) return;
           buf.replace(0, static_cast<size_t>(L), clean);
         } else if (buf[static_cast<size_t>(P - 1)] == ctrlz) {
           KVTOG(run, 't', 0, "\\n \\%\\% Found a Control-Z character in the %t",
                 "\\n   at character position %i in line %i \\n%t",
                 "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P,
                 lineno, 0.0f, 0.0f, st);
-          if (st.error()) return PERET(run, "KVINC2");
+          if (st.error()) return;
           KVTOG(run, 't', 0, "[Having such a character before the end of the file will",
                 "  confuse some compilers and editors.]\\n", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f,
                 st);
@@ -277,28 +272,27 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
                 "\\n   at character position %i in line %i\\n%t",
                 "\\n   Please remove this character and try again.\\n", source, Text(clean), " ", P,
                 lineno, 0.0f, 0.0f, st);
-          if (st.error()) return PERET(run, "KVINC2");
+          if (st.error()) return;
           KVTOG(run, 't', 0, "   [The offending character has ICHAR value %i.]\\n", "\\x", "\\x",
                 " ", " ", " ", code, 0, 0.0f, 0.0f, st);
           refused = true;
         }
       }
       if (refused) {
-        if (st.error()) return PERET(run, "KVINC2");
-        st.set("E-Control character in Stored-input file/terminal input");
-        return PERETM(run, "KVINC2", st.text());
+        if (st.error()) return;
+        return tr.fail("E-Control character in Stored-input file/terminal input");
       }
       // Echo, and copy to the file storing inputs.
       const Text shown = Text(buf).sub(1, L);
       KVTO1(run, "%t", shown, 0, st);
-      if (st.error()) return PERET(run, "KVINC2");
+      if (st.error()) return;
       bool sif = false;
       int sifu = 0;
       KVSIF(run, sif, sifu, st);
-      if (st.error()) return PERET(run, "KVINC2");
+      if (st.error()) return;
       if (sif) {
         KVTOG(run, 'f', sifu, "%t", "\\x", "\\x", shown, " ", " ", 0, 0, 0.0f, 0.0f, st);
-        if (st.error()) return PERET(run, "KVINC2");
+        if (st.error()) return;
       }
     }
 
@@ -313,9 +307,8 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
             "\\n  Maximum number of characters accepted is %i but",
             "\\n   input line has at least %i non-comment characters.\\n", " ", " ", " ",
             kAnswerMax, N, 0.0f, 0.0f, st);
-      if (st.error()) return PERET(run, "KVINC2");
-      st.set("E-Terminal input too long");
-      return PERETM(run, "KVINC2", st.text());
+      if (st.error()) return;
+      return tr.fail("E-Terminal input too long");
     }
     obtained = true;
     return;

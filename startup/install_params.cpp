@@ -3,6 +3,7 @@
 #include "startup/install_params.hpp"
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -51,18 +52,18 @@ constexpr TextParam kTexts[] = {
 }  // namespace
 
 void KVBNF1(Run& run, Text key, int& value, Status& st) {
+  Trace tr(run, "KVBNF1", st);
   for (const IntParam& p : kInts) {
     if (eq_fixed(key, Text(p.key))) {
       value = p.value;
       return;
     }
   }
-  st.set("E-Unexpected key");
-  KVPGER(run, 0);
-  PERETM(run, "KVBNF1", st.text());
+  tr.internal("E-Unexpected key");
 }
 
 void KVBNFC(Run& run, Text key, MutText value, int& length, Status& st) {
+  Trace tr(run, "KVBNFC", st);
   for (const TextParam& p : kTexts) {
     if (eq_fixed(key, Text(p.key))) {
       value.assign(Text(p.value, p.len));
@@ -71,9 +72,8 @@ void KVBNFC(Run& run, Text key, MutText value, int& length, Status& st) {
     }
   }
   KVTO1(run, "\\n Unexpected KEY '%t'.", key, 0, st);
-  if (st.error()) return PERET(run, "KVBNFC");
-  st.set("E-Unexpected key");
-  PERETM(run, "KVBNFC", st.text());
+  if (st.error()) return;
+  tr.fail("E-Unexpected key");
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/install_params.hpp"
 
 namespace kv {
@@ -28,6 +29,7 @@ bool trial(long long count, int chprl) {
 }  // namespace
 
 void KVHMEM(Run& run, Text label, float& megabytes, Status& st) {
+  Trace tr(run, "KVHMEM", st);
   const KVHMEMM& hooks = run.mod<KVHMEMM>();
   int chprl = 4;
   {
@@ -39,9 +41,7 @@ void KVHMEM(Run& run, Text label, float& megabytes, Status& st) {
   auto freed = [&]() -> bool {
     if (!hooks.release_fails || !hooks.release_fails()) return true;
     if (st.blank()) {
-      st.set("E-Error deallocating");
-      KVPGER(run, 0);
-      PERETM(run, "KVHMEM", st.text());
+      tr.internal("E-Error deallocating");
     }
     return false;
   };
@@ -72,9 +72,7 @@ void KVHMEM(Run& run, Text label, float& megabytes, Status& st) {
     }
   }
   if (maxsucc > minfail) {
-    st.set("E-MAXSUCC,MINFAIL problem");
-    KVPGER(run, 0);
-    return PERETM(run, "KVHMEM", st.text());
+    return tr.internal("E-MAXSUCC,MINFAIL problem");
   }
   if (maxsucc != minfail) {
     do {

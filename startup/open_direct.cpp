@@ -7,6 +7,7 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
+#include "frame/trace.hpp"
 #include "startup/framing_convert.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/run_control.hpp"
@@ -34,6 +35,7 @@ bool recognise(Text status, Text form, char& s, char& f, Status& st) {
 }  // namespace
 
 void OPNOFH(Run& run, Text name, int namelen, int iostat, Status& st) {
+  Trace tr(run, "OPNOFH", st);
   const int nofh = no_file_handle_iostat(run);
   if (nofh == 0 || iostat != nofh) return;
   const std::string id = compiler_identifier(run);
@@ -42,17 +44,16 @@ void OPNOFH(Run& run, Text name, int namelen, int iostat, Status& st) {
   KVTO(run, "\\n\\%\\% You need to raise the limit of open files", st);
   KVTO(run, "    of this process (see 'ulimit -n' in the shell", st);
   KVTO(run, "    that starts the program), then try running again.", st);
-  st.set("E - Not enough file handles");
-  PERETM(run, "OPNOFH", st.text());
+  tr.fail("E - Not enough file handles");
 }
 
 void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, int nints, int nreals,
            int& opened, Status& st) {
+  Trace tr(run, "OPDIR ", st);
   opened = 0;
   char s, f;
   if (!recognise(status, form, s, f, st)) {
-    st.set("E-Unexpected STATUS or FORM");
-    return PERETM(run, "OPDIR ", st.text());
+    return tr.fail("E-Unexpected STATUS or FORM");
   }
   const int recl = f == 'f' ? nchars : nchars + 4 * (nints + nreals);
   const int lfn = QBSLL(name);
@@ -72,11 +73,10 @@ void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, in
         KVTOWE(run, 't', 0, 'x', "   ** ERROR deleting existing file '" + nm.str() + "'.");
         KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + std::to_string(ios) + ".)");
         KVTIOS(run, ios);
-        st.set("E-Unable to delete existing file");
-        return PERETM(run, "OPDIR ", st.text());
+        return tr.fail("E-Unable to delete existing file");
       }
       KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", nm, 0, st);
-      if (st.error()) return PERET(run, "OPDIR ");
+      if (st.error()) return;
     }
     how.status = FlStatus::New;
   } else {
@@ -88,38 +88,36 @@ void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, in
     return;
   }
   OPNOFH(run, name, lfn, ios, st);
-  if (st.error()) return PERET(run, "OPDIR ");
+  if (st.error()) return;
   KVTO1(run, "     (IOSTAT value is %i.)", " ", ios, st);
-  if (st.error()) return PERET(run, "OPDIR ");
 }
 
 void OPDPFN(Run& run, int unit, Text name, Text status, Text form, int nchars, int nints,
             int nreals, int& opened, Status& st) {
+  Trace tr(run, "OPDPFN", st);
   opened = 0;
   char s, f;
   if (!recognise(status, form, s, f, st)) {
-    st.set("E-UNEXPECTED STATUS OR TYPE");
-    return PERETM(run, "OPDPFN", st.text());
+    return tr.fail("E-UNEXPECTED STATUS OR TYPE");
   }
   OPDIR(run, unit, name, s == 'n' ? "new" : "old", f == 'f' ? "formatted" : "unformatted", nchars,
         nints, nreals, opened, st);
-  if (st.error()) return PERET(run, "OPDPFN");
+  if (st.error()) return;
   if (opened) {
     bool echo = false;
     KVEFO(run, echo, st);
-    if (st.error()) return PERET(run, "OPDPFN");
+    if (st.error()) return;
     if (echo) {
       echo_opened(run, unit, s == 'n' ? "Opened new file" : "Opened existing file", st);
-      if (st.error()) return PERET(run, "OPDPFN");
+      if (st.error()) return;
     }
     return;
   }
   KVTO1(run, "\\n **UNABLE TO OPEN FILE \\b'%t'.", name, 0, st);
-  if (st.error()) return PERET(run, "OPDPFN");
+  if (st.error()) return;
   KVTO2(run, "\\n This may be because this file does not exist, or",
         "\\n  because this is not a legal file name, or\\n%s",
         "   for one of several other reasons.", " ", 0, 0, st);
-  if (st.error()) return PERET(run, "OPDPFN");
 }
 
 }  // namespace kv

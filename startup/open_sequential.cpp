@@ -9,6 +9,7 @@
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
@@ -74,16 +75,16 @@ void KVFPLC(Text text, Text find, int& found, int& position, Status& st) {
 
 void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
             int& opened, int silent, Status& st) {
+  Trace tr(run, "OPSEQ2", st);
   KVOPSQ& op = run.mod<KVOPSQ>();
   op.OPFAIL = 0;
   opened = 0;
   const char sc = status_code(status, st);
-  if (st.error()) return PERET(run, "OPSEQ2");
+  if (st.error()) return;
   bool formatted = is_word(form, "formatted", st);
   const bool unformatted = is_word(form, "unformatted", st);
   if (sc == ' ' || (!formatted && !unformatted)) {
-    st.set("E-Unexpected STATUS or FORM");
-    return PERETM(run, "OPSEQ2", st.text());
+    return tr.fail("E-Unexpected STATUS or FORM");
   }
   const int lfn = NLFNAM(name, 0, st);
   if (lfn == 0) return;
@@ -94,19 +95,19 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
   if (formatted && wantrl > 0) {
     int mxrecl = 0;
     KVBNF1(run, "mxrecl", mxrecl, st);
-    if (st.error()) return PERET(run, "OPSEQ2");
+    if (st.error()) return;
     rlused = std::max(80, std::min(wantrl, mxrecl));
     std::string act = "w999";
     if (rlused <= 999) {
       FixedStr<12> digits;
       int L = 0;
       KVPITC(run, rlused, digits, L, st);
-      if (st.error()) return PERET(run, "OPSEQ2");
+      if (st.error()) return;
       act = "w" + std::string(digits.c, static_cast<size_t>(L));
     }
     int u = unit;
     KVUNIT(run, act, u, st);
-    if (st.error()) return PERET(run, "OPSEQ2");
+    if (st.error()) return;
   }
 
   FlOpenSpec how;
@@ -115,12 +116,12 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
   // file layer's message; the file is not open.
   auto io_report = [&](int ios, bool inquire) {
     OPNOFH(run, nm, lfn, ios, st);
-    if (st.error()) return PERET(run, "OPSEQ2");
+    if (st.error()) return;
     if (silent == 0) {
       KVTO1(run,
             inquire ? "     (IOSTAT value is %i, an Inquire error.)" : "     (IOSTAT value is %i.)",
             " ", ios, st);
-      if (st.error()) return PERET(run, "OPSEQ2");
+      if (st.error()) return;
       KVTIOS(run, ios);
     }
   };
@@ -138,7 +139,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           op.OPFAIL = 4;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
                 " it would replace \\b'%s',\\b which this run reads.)", nm, input, 0, 0, st);
-          if (st.error()) return PERET(run, "OPSEQ2");
+          if (st.error()) return;
           return;
         }
         if (isopen) {  // connected on another unit of this run
@@ -160,7 +161,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           return;
         }
         KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", nm, 0, st);
-        if (st.error()) return PERET(run, "OPSEQ2");
+        if (st.error()) return;
       }
       how.status = FlStatus::New;
       if (const int ios = fl_open(run, unit, nms, how); ios > 0) return io_report(ios, false);
@@ -178,7 +179,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       if (!exists) return;
       if (sc == 'o' && unformatted) {
         KVNYRTBF(run, nm, op.OPFAIL, st);
-        if (st.error()) return PERET(run, "OPSEQ2");
+        if (st.error()) return;
         if (op.OPFAIL != 0) return;
       }
       how.status = FlStatus::Old;
@@ -208,12 +209,13 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
 
 void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
            int& opened, Status& st) {
+  Trace tr(run, "OPSEQ ", st);
   OPSEQ2(run, unit, name, status, form, wantrl, rlused, opened, 0, st);
-  if (st.error()) PERET(run, "OPSEQ ");
 }
 
 void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused,
             int& opened, Status& st) {
+  Trace tr(run, "OPSFPN", st);
   KVOPSQ& op = run.mod<KVOPSQ>();
   op.OPFAIL = 0;
   opened = 0;
@@ -227,60 +229,54 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
     kc = 'u';
   else if (is_word(kind, "print", st))
     kc = 'p';
-  if (st.error()) return PERET(run, "OPSFPN");
+  if (st.error()) return;
   if (sc == ' ' || kc == ' ') {
-    st.set("E-UNEXPECTED STATUS OR TYPE");
-    return PERETM(run, "OPSFPN", st.text());
+    return tr.fail("E-UNEXPECTED STATUS OR TYPE");
   }
   if (kc == 'p' && (sc == 'o' || sc == 'w')) {
-    st.set("E--PRINT FILES CANNOT BE OLD FILES");
-    return PERETM(run, "OPSFPN", st.text());
+    return tr.fail("E--PRINT FILES CANNOT BE OLD FILES");
   }
   const bool unformatted = kc == 'h' || kc == 'u';
   if (name.len > kNameLen) {
-    st.set("E-CONVNM not long enough");
-    KVPGER(run, 0);
-    return PERETM(run, "OPSFPN", st.text());
+    return tr.internal("E-CONVNM not long enough");
   }
   int converted = 0;
   if (unformatted && sc == 'o') {
     KVCVBF(run, name, converted, op.CONVNM, st);
-    if (st.error()) return PERET(run, "OPSFPN");
+    if (st.error()) return;
   } else {
     op.CONVNM = name;
   }
   op.CONVYN = converted ? 'y' : 'n';
   OPSEQ(run, unit, op.CONVNM, status, unformatted ? "unformatted" : "formatted", wantrl, rlused,
         opened, st);
-  if (st.error()) return PERET(run, "OPSFPN");
+  if (st.error()) return;
   if (opened) {
     if (converted) {
       FixedStr<6> d;
       int u = unit;
       KVUNI2(run, "tempcopy", u, d, st);
-      if (st.error()) return PERET(run, "OPSFPN");
+      if (st.error()) return;
       FixedStr<1> mark;
       KVUNI2(run, "tempc?", u, mark, st);
-      if (st.error()) return PERET(run, "OPSFPN");
+      if (st.error()) return;
       if (mark[1] != 'y') {
-        st.set(std::string("E-Expect UNDESC=y but found UNDESC=") + mark[1]);
-        KVPGER(run, 0);
-        return PERETM(run, "OPSFPN", st.text());
+        return tr.internal(std::string("E-Expect UNDESC=y but found UNDESC=") + mark[1]);
       }
       fl_set_temporary(run, unit);
     }
     bool echo = false, ci = false;
     KVEFO(run, echo, st);
     if (!st.error()) KVECI(run, ci, st);
-    if (st.error()) return PERET(run, "OPSFPN");
+    if (st.error()) return;
     if (sc == 'n' || sc == 'k') {
       if (echo) echo_opened(run, unit, "Opened new file", st);
-      if (st.error()) return PERET(run, "OPSFPN");
+      if (st.error()) return;
       return;
     }
     if (sc == 'o') {
       if (echo) echo_opened(run, unit, "Opened existing file", st);
-      if (st.error()) return PERET(run, "OPSFPN");
+      if (st.error()) return;
       RCREPW(run, unit, kind, echo && ci, 0, st);
       if (st.error()) {
         st.set("W-Problem reading Creation Information");
@@ -295,16 +291,15 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
       return;
     }
     if (echo) echo_opened(run, unit, "Opened, for writing, file", st);
-    if (st.error()) return PERET(run, "OPSFPN");
+    if (st.error()) return;
     if (kc == 'h') KVREW(run, unit, st);
-    if (st.error()) return PERET(run, "OPSFPN");
+    if (st.error()) return;
     return;
   }
   // Not opened: explain.
-  auto fail = [&]() { return st.error(); };
   if (sc == 'n' || sc == 'k') {
     KVTO1(run, "\\n **UNABLE TO OPEN NEW FILE \\b'%t'.", name, 0, st);
-    if (fail()) return PERET(run, "OPSFPN");
+    if (st.error()) return;
     if (op.OPFAIL == 2) {
       KVTO1(run, " It seems that the existing version of this file\\n%s",
             "  may be in use in another application.", 0, st);
@@ -347,17 +342,13 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
           "  in another application. If so, you will need to", 0, 0, st);
     KVTO1(run, "  close the file in that application before\\n%s", "  proceeding here.", 0, st);
   }
-  if (fail()) PERET(run, "OPSFPN");
 }
 
 void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix,
            Text suffix, int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname,
            int& lusnamelen, int essential, int& opened, Status& st) {
-  auto internal = [&](const char* msg) {
-    st.set(msg);
-    KVPGER(run, 0);
-    PERETM(run, "OPSFL ", st.text());
-  };
+  Trace tr(run, "OPSFL ", st);
+  auto internal = [&](const char* msg) { tr.internal(msg); };
   lusname.assign(" ");
   lusnamelen = 1;
   opened = 0;
@@ -385,7 +376,7 @@ void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kin
       } else {
         KVTO(run, "\\n Input the full name (INCLUDING suffix) of this file.", st);
       }
-      if (st.error()) return PERET(run, "OPSFL ");
+      if (st.error()) return;
       int ldef = 0;
       if (offer_default) {
         ldef = NLFNAM(defnm, 0, st);
@@ -393,16 +384,16 @@ void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kin
         if (addsuffix && ldef + lsuf > maxl) return internal("DEFNM plus SUFFIX too long");
         KVTO1(run, "   Enter a CARRIAGE-RETURN to use the name \\b   '%t'.", defnm.sub(1, ldef), 0,
               st);
-        if (st.error()) return PERET(run, "OPSFL ");
+        if (st.error()) return;
       }
       KVINCS(run, work, st);
-      if (st.error()) return PERET(run, "OPSFL ");
+      if (st.error()) return;
       if (offer_default && work.is_blank()) {
         work = defnm.sub(1, ldef);
         took_default = true;
       } else if (!offer_default && work[1] == ' ') {
         KVTO(run, " Filenames should not begin with a blank character.", st);
-        if (st.error()) return PERET(run, "OPSFL ");
+        if (st.error()) return;
         blank_start = true;
       }
     }
@@ -435,61 +426,59 @@ void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kin
       const int check = NLFNAM(lusname.text(), 0, st);
       if (check != n && !(n == 1 && check == 0)) return internal("E-Unexpected NLFNAM value");
       OPSFPN(run, unit, lusname.text().sub(1, n), status, kind, wantrl, rlused, opened, st);
-      if (st.error()) return PERET(run, "OPSFL ");
+      if (st.error()) return;
       if (opened) return;
     }
     if (essential) {
-      st.set("E-Unable to open an essential file");
-      return PERETM(run, "OPSFL ", st.text());
+      return tr.fail("E-Unable to open an essential file");
     }
     bool recovery = false;
     KVREC(run, recovery, st);
-    if (st.error()) return PERET(run, "OPSFL ");
+    if (st.error()) return;
     if (!recovery) {
-      st.set("E-Unexpected input in non-recovery mode");
-      return PERETM(run, "OPSFL ", st.text());
+      return tr.fail("E-Unexpected input in non-recovery mode");
     }
     if (namegiven) return;
     bool again = false;
     KVDFNM(run, again, st);
-    if (st.error()) return PERET(run, "OPSFL ");
+    if (st.error()) return;
     if (!again) return;
     if (took_default) offer_default = false;
   }
 }
 
 void OPFLPN(Run& run, int unit, Text name, Text status, Text kind, int& opened, Status& st) {
+  Trace tr(run, "OPFLPN", st);
   int used = 0;
   OPSFPN(run, unit, name, status, kind, 0, used, opened, st);
-  if (st.error()) PERET(run, "OPFLPN");
 }
 
 void OPFILE(Run& run, int unit, Text status, Text kind, MutText nameused, int& opened, Status& st) {
+  Trace tr(run, "OPFILE", st);
   int used = 0, len = 0;
   OPSFL(run, unit, 0, " ", status, kind, 0, " ", 0, " ", 0, used, nameused, len, 0, opened, st);
-  if (st.error()) PERET(run, "OPFILE");
 }
 
 void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened,
             Status& st) {
+  Trace tr(run, "OPAPPS", st);
   int used = 0, len = 0;
   OPSFL(run, unit, 0, " ", status, kind, 1, suffix, 0, " ", 0, used, nameused, len, 0, opened, st);
-  if (st.error()) PERET(run, "OPAPPS");
 }
 
 void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix,
             MutText nameused, int& opened, Status& st) {
+  Trace tr(run, "OPSFOD", st);
   int used = 0, len = 0;
   OPSFL(run, unit, 0, " ", status, kind, addsuffix, suffix, 1, defnm, 0, used, nameused, len, 0,
         opened, st);
-  if (st.error()) PERET(run, "OPSFOD");
 }
 
 void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused,
             int& opened, Status& st) {
+  Trace tr(run, "OPFLPS", st);
   int used = 0, len = 0;
   OPSFL(run, unit, 1, name, status, kind, 1, suffix, 0, " ", 0, used, nameused, len, 0, opened, st);
-  if (st.error()) PERET(run, "OPFLPS");
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/basic_options.hpp"
 #include "startup/typed_answers.hpp"
 
@@ -94,6 +95,7 @@ void KVBHM(Text code, Text title, int width, std::string* lines, Status& st) {
 }
 
 void KVBBM(Run& run, bool& stop, Status& st) {
+  Trace tr(run, "KVBBM ", st);
   KVTO(run, " ", st);
   if (!st.error())
     KVTO1(run, " ======================================%s",
@@ -101,14 +103,15 @@ void KVBBM(Run& run, bool& stop, Status& st) {
   if (!st.error()) KVTO(run, " ", st);
   if (!st.error()) KVTO(run, " Enter <Carriage Return> to continue HELP information, or", st);
   if (!st.error()) KVTO(run, " any other key to stop HELP information.", st);
-  if (st.error()) return PERET(run, "KVBBM ");
+  if (st.error()) return;
   FixedStr<1> a;
   KVINCS(run, a, st);
-  if (st.error()) return PERET(run, "KVBBM ");
+  if (st.error()) return;
   stop = a[1] != ' ';
 }
 
 void KVBHOP(Run& run, Text option, bool all, Status& st) {
+  Trace tr(run, "KVBHOP", st);
   const auto& secs = sections();
   for (size_t k = 0; k < secs.size(); ++k) {
     const Section& s = secs[k];
@@ -126,30 +129,30 @@ void KVBHOP(Run& run, Text option, bool all, Status& st) {
     for (const std::string& l : lines) arr.emplace_back(l.empty() ? Text(" ") : Text(l));
     KVTOAC(run, 't', 0, static_cast<int>(arr.size()), arr.data(), 1, static_cast<int>(arr.size()),
            st);
-    if (st.error()) return PERET(run, "KVBHOP");
+    if (st.error()) return;
     if (!all) break;
     if (k + 1 < secs.size()) {
       bool stop = false;
       KVBBM(run, stop, st);
-      if (st.error()) return PERET(run, "KVBHOP");
+      if (st.error()) return;
       if (stop) break;
     }
   }
   KVTO(run, "\\n End of help - Returned to main menu\\n", st);
-  if (st.error()) PERET(run, "KVBHOP");
 }
 
 void KVIBOP(Run& run, MutText typed, int maxlen, MutText option, bool& isbasic, bool& all,
             Status& st) {
+  Trace tr(run, "KVIBOP", st);
   for (;;) {
     int found = 0, ws = 0, we = 0;
     KVGNWL(run, typed.text(), 1, found, ws, we, st);
-    if (st.error()) return PERET(run, "KVIBOP");
+    if (st.error()) return;
     if (found == 0) {
       KVTO(run, "Please enter help option", st);
-      if (st.error()) return PERET(run, "KVIBOP");
+      if (st.error()) return;
       KVINCS(run, typed, st);
-      if (st.error()) return PERET(run, "KVIBOP");
+      if (st.error()) return;
       continue;
     }
     const Text word = typed.text().sub(ws, we);
@@ -165,15 +168,15 @@ void KVIBOP(Run& run, MutText typed, int maxlen, MutText option, bool& isbasic, 
 }
 
 void KVHOP(Run& run, MutText typed, int maxlen, MutText option, Status& st) {
+  Trace tr(run, "KVHOP ", st);
   bool isbasic = false, all = false;
   KVIBOP(run, typed, maxlen, option, isbasic, all, st);
-  if (st.error()) return PERET(run, "KVHOP ");
+  if (st.error()) return;
   if (all || isbasic) {
     KVBHOP(run, option.text(), all, st);
   } else {
     KVTO1(run, " Either '%t' is not an option or no help is available yet.", option.text(), 0, st);
   }
-  if (st.error()) PERET(run, "KVHOP ");
 }
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -21,36 +22,36 @@ void inquire_error(Run& run, int unit, int iostat, bool with_text) {
 }
 
 // After an accessor: true when the routine must return (a new error while
-// not stopping and none on entry); otherwise a new error counts as earlier.
-bool escalate(Run& run, Text name, Status& st, bool& earlier, bool stopping) {
+// not stopping and none on entry: the guard traces it); otherwise a new
+// error counts as earlier and goes on without a trace line.
+bool escalate(Trace& tr, const Status& st, bool& earlier, bool stopping) {
   if (!st.error() || earlier) return false;
-  if (!stopping) {
-    PERET(run, name);
-    return true;
-  }
+  if (!stopping) return true;
   earlier = true;
+  tr.traced();
   return false;
 }
 
 // Entry of the Report-line routines: notes whether the run is stopping and
 // whether an error came in, and finds the Report file. False when the
 // routine must return (an error passed on, or no Report file kept).
-bool report_unit(Run& run, Text name, Status& st, bool& earlier, bool& stopping, int& ru) {
+bool report_unit(Run& run, Trace& tr, Status& st, bool& earlier, bool& stopping, int& ru) {
   KVISTP(run, stopping);
   earlier = st.error();
   bool on = false;
   KVRPT(run, on, ru, st);
-  if (escalate(run, name, st, earlier, stopping)) return false;
+  if (escalate(tr, st, earlier, stopping)) return false;
   return on;
 }
 
 }  // namespace
 
 void KVFNRP(Run& run, Text key, int unit, Status& st) {
+  Trace tr(run, "KVFNRP", st);
   bool stopping = false;
   bool earlier = false;
   int ru = 0;
-  if (!report_unit(run, "KVFNRP", st, earlier, stopping, ru)) return;
+  if (!report_unit(run, tr, st, earlier, stopping, ru)) return;
   const std::string full = fl_name(run, unit);
   if (!full.empty()) {
     std::string line(key.p, static_cast<size_t>(key.len));
@@ -61,33 +62,33 @@ void KVFNRP(Run& run, Text key, int unit, Status& st) {
   }
   if (earlier) return;
   inquire_error(run, unit, kIosNotConnected, false);
-  st.set("E-INQUIRE ERROR");
-  PERETM(run, "KVFNRP", st.text());
+  tr.fail("E-INQUIRE ERROR");
 }
 
 void KVLFRP(Run& run, Status& st) {
+  Trace tr(run, "KVLFRP", st);
   bool stopping = false;
   bool earlier = false;
   int ru = 0;
-  if (!report_unit(run, "KVLFRP", st, earlier, stopping, ru)) return;
+  if (!report_unit(run, tr, st, earlier, stopping, ru)) return;
   char mode = 'n';
   int lu = 0;
   KVLOG(run, mode, lu, st);
-  if (escalate(run, "KVLFRP", st, earlier, stopping)) return;
+  if (escalate(tr, st, earlier, stopping)) return;
   if (mode == 'n') return;
   KVFNRP(run, "Log file", lu, st);
-  if (st.error() && !earlier && !stopping) PERET(run, "KVLFRP");
+  if (earlier || stopping) tr.traced();  // then an error goes on untraced
 }
 
 void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st) {
+  Trace tr(run, "KVIEFN", st);
   const bool earlier = st.error();
   std::string name = fl_name(run, unit);
   if (name.size() > 522) name.resize(522);
   if (name.empty()) {
     if (earlier) return;
     inquire_error(run, unit, fl_connected(run, unit) ? 0 : kIosNotConnected, true);
-    st.set("E-INQUIRE ERROR");
-    return PERETM(run, "KVIEFN", st.text());
+    return tr.fail("E-INQUIRE ERROR");
   }
   const int n = static_cast<int>(name.size());
   const char dest = 'u';
@@ -109,6 +110,7 @@ void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st) {
 }
 
 void KVDFRO(Run& run, Text action, bool& flag, int& unit, MutText name, Status& st) {
+  Trace tr(run, "KVDFRO", st);
   KVRCONM& rc = run.mod<KVRCONM>();
   KVDFROM& m = run.mod<KVDFROM>();
   const std::string a(trimmed(action));
@@ -137,9 +139,7 @@ void KVDFRO(Run& run, Text action, bool& flag, int& unit, MutText name, Status& 
     return;
   }
   if (st.error()) return;
-  st.set("E-Unexpected ACTION " + action.str());
-  KVPGER(run, 0);
-  PERETM(run, "KVDFRO", st.text());
+  tr.internal("E-Unexpected ACTION " + action.str());
 }
 
 }  // namespace kv

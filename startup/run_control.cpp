@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -13,29 +14,30 @@ KVRCONM& rc(Run& run) { return run.mod<KVRCONM>(); }
 
 // Index of the position's character within `expected`, or -1 after the
 // report of a strict getter.
-int strict_get(Run& run, int pos, const char* expected, const char* msg, bool banner,
-               const char* name, Status& st) {
+int strict_get(Run& run, int pos, const char* expected, const char* msg, bool banner, Trace& tr) {
   const char c = rc(run).pos(pos);
   if (const char* p = std::strchr(expected, c); p && c != '\0')
     return static_cast<int>(p - expected);
-  st.set(msg);
-  if (banner) KVPGER(run, 0);
-  PERETM(run, name, st.text());
+  if (banner)
+    tr.internal(msg);
+  else
+    tr.fail(msg);
   return -1;
 }
 
 // As strict_get, but an unexpected character becomes "n"; the report is
 // made only when the status holds no error yet.
-int repair_get(Run& run, int pos, const char* expected, const char* msg, bool banner,
-               const char* name, Status& st) {
+int repair_get(Run& run, int pos, const char* expected, const char* msg, bool banner, Trace& tr,
+               Status& st) {
   const char c = rc(run).pos(pos);
   if (const char* p = std::strchr(expected, c); p && c != '\0')
     return static_cast<int>(p - expected);
   rc(run).set(pos, 'n');
   if (st.error()) return -1;
-  st.set(msg);
-  if (banner) KVPGER(run, 0);
-  PERETM(run, name, st.text());
+  if (banner)
+    tr.internal(msg);
+  else
+    tr.fail(msg);
   return -1;
 }
 
@@ -80,13 +82,12 @@ void KVSCMF(Run& run, bool on, Status&) { rc(run).set(7, on ? 'y' : 'n'); }
 void KVSSIL(Run& run, bool on, Status&) { rc(run).set(8, on ? 's' : 'n'); }
 
 void KVSSTI(Run& run, char state, int unit, Status& st) {
+  Trace tr(run, "KVSSTI", st);
   rc(run).set(9, state);
   if (state == 'u' || state == 'a') {
     rc(run).KVIRCON[1] = unit;
   } else if (state != 'n') {
-    st.set("E-Unexpected ISSTI");
-    KVPGER(run, 0);
-    PERETM(run, "KVSSTI", st.text());
+    tr.internal("E-Unexpected ISSTI");
   }
 }
 
@@ -106,10 +107,9 @@ void KVSCLF(Run& run, bool convert, bool report, Status&) {
 }
 
 void KVSEHA(Run& run, Text value, Status& st) {
+  Trace tr(run, "KVSEHA", st);
   if (value.len > 5) {
-    st.set("E-LEN(EHA) problem");
-    KVPGER(run, 0);
-    PERETM(run, "KVSEHA", st.text());
+    tr.internal("E-LEN(EHA) problem");
     return;
   }
   if (eq_fixed(value, "on")) {
@@ -119,9 +119,7 @@ void KVSEHA(Run& run, Text value, Status& st) {
   } else if (eq_fixed(value, "local")) {
     rc(run).set(13, 'l');
   } else {
-    st.set("E-Unexpected EHA");
-    KVPGER(run, 0);
-    PERETM(run, "KVSEHA", st.text());
+    tr.internal("E-Unexpected EHA");
   }
 }
 
@@ -129,6 +127,7 @@ void KVSEFO(Run& run, bool on, Status&) { rc(run).set(15, on ? 'y' : 'n'); }
 void KVSECI(Run& run, bool on, Status&) { rc(run).set(17, on ? 'y' : 'n'); }
 
 void KVSLOG(Run& run, bool on, int unit, char mode, Status& st) {
+  Trace tr(run, "KVSLOG", st);
   if (!on) {
     rc(run).set(19, 'n');
     return;
@@ -138,9 +137,7 @@ void KVSLOG(Run& run, bool on, int unit, char mode, Status& st) {
     rc(run).set(19, mode);
     return;
   }
-  st.set("E-Unexpected OUTCH");
-  KVPGER(run, 0);
-  PERETM(run, "KVSLOG", st.text());
+  tr.internal("E-Unexpected OUTCH");
 }
 
 void KVSSTP(Run& run, bool on) { rc(run).set(21, on ? 'y' : 'n'); }
@@ -159,31 +156,34 @@ void KVSWER(Run& run, bool on, Status&) { rc(run).set(25, on ? 'y' : 'n'); }
 // ---- getters ----
 
 void KVREC(Run& run, bool& recovery, Status& st) {
-  const int k = repair_get(run, 1, "rn", "E-UNEXPECTED VALUE OF KVRCON(1:1)", false, "KVREC ", st);
+  Trace tr(run, "KVREC ", st);
+  const int k = repair_get(run, 1, "rn", "E-UNEXPECTED VALUE OF KVRCON(1:1)", false, tr, st);
   recovery = k == 0;
 }
 
 void KVAPN(Run& run, char& c) { c = rc(run).pos(2); }
 
 void KVFPRT(Run& run, bool& full, Status& st) {
-  const int k = strict_get(run, 5, "fb", "E-UNEXPECTED VALUE OF KVRCON(5:5)", false, "KVFPRT", st);
+  Trace tr(run, "KVFPRT", st);
+  const int k = strict_get(run, 5, "fb", "E-UNEXPECTED VALUE OF KVRCON(5:5)", false, tr);
   full = k == 0;
 }
 
 void KVCMDF(Run& run, bool& on, Status& st) {
-  const int k = strict_get(run, 7, "yn", "E-UNEXPECTED VALUE OF KVRCON(7:7)", true, "KVCMDF", st);
+  Trace tr(run, "KVCMDF", st);
+  const int k = strict_get(run, 7, "yn", "E-UNEXPECTED VALUE OF KVRCON(7:7)", true, tr);
   on = k == 0;
 }
 
 void KVSIL(Run& run, bool& silent, Status& st) {
-  const int k =
-      repair_get(run, 8, "sn", "E-Unexpected Report info in KVRCON(8:8)", true, "KVSIL ", st);
+  Trace tr(run, "KVSIL ", st);
+  const int k = repair_get(run, 8, "sn", "E-Unexpected Report info in KVRCON(8:8)", true, tr, st);
   silent = k == 0;
 }
 
 void KVSTI(Run& run, char& state, int& unit, Status& st) {
-  const int k =
-      repair_get(run, 9, "uan", "E-Unexpected STI info in KVRCON(9:9)", true, "KVSTI ", st);
+  Trace tr(run, "KVSTI ", st);
+  const int k = repair_get(run, 9, "uan", "E-Unexpected STI info in KVRCON(9:9)", true, tr, st);
   if (k < 0) {
     state = 'n';
     return;
@@ -193,53 +193,53 @@ void KVSTI(Run& run, char& state, int& unit, Status& st) {
 }
 
 void KVTLF(Run& run, bool& on, Status& st) {
+  Trace tr(run, "KVTLF ", st);
   const int k =
-      repair_get(run, 10, "yn", "E-Unexpected Report info in KVRCON(10:10)", true, "KVTLF ", st);
+      repair_get(run, 10, "yn", "E-Unexpected Report info in KVRCON(10:10)", true, tr, st);
   on = k == 0;
 }
 
 void KVSIF(Run& run, bool& on, int& unit, Status& st) {
-  const int k =
-      repair_get(run, 11, "yn", "E-Unexpected SIF info in KVRCON(11:11)", true, "KVSIF ", st);
+  Trace tr(run, "KVSIF ", st);
+  const int k = repair_get(run, 11, "yn", "E-Unexpected SIF info in KVRCON(11:11)", true, tr, st);
   on = k == 0;
   if (on) unit = rc(run).KVIRCON[2];
 }
 
 void KVCLF(Run& run, bool& convert, bool& report, Status& st) {
+  Trace tr(run, "KVCLF ", st);
   const int k =
-      repair_get(run, 12, "yYn", "E-Unexpected Report info in KVRCON(12:12)", true, "KVCLF ", st);
+      repair_get(run, 12, "yYn", "E-Unexpected Report info in KVRCON(12:12)", true, tr, st);
   convert = k == 0 || k == 1;
   report = k == 1;
 }
 
 void KVEHA(Run& run, char* value, int len, Status& st) {
+  Trace tr(run, "KVEHA ", st);
   if (len != 5) {
-    st.set("E-LLEHA problem");
-    KVPGER(run, 0);
-    PERETM(run, "KVEHA ", st.text());
+    tr.internal("E-LLEHA problem");
     return;
   }
-  const int k =
-      strict_get(run, 13, "ynl", "E-UNEXPECTED VALUE OF KVRCON(13:13)", true, "KVEHA ", st);
+  const int k = strict_get(run, 13, "ynl", "E-UNEXPECTED VALUE OF KVRCON(13:13)", true, tr);
   static const char* const kWords[] = {"on", "off", "local"};
   if (k >= 0) assign_fixed(value, len, kWords[k]);
 }
 
 void KVEFO(Run& run, bool& on, Status& st) {
-  const int k =
-      strict_get(run, 15, "yn", "E-UNEXPECTED VALUE OF KVRCON(15:15)", true, "KVEFO ", st);
+  Trace tr(run, "KVEFO ", st);
+  const int k = strict_get(run, 15, "yn", "E-UNEXPECTED VALUE OF KVRCON(15:15)", true, tr);
   on = k == 0;
 }
 
 void KVECI(Run& run, bool& on, Status& st) {
-  const int k =
-      strict_get(run, 17, "yn", "E-UNEXPECTED VALUE OF KVRCON(17:17)", true, "KVECI ", st);
+  Trace tr(run, "KVECI ", st);
+  const int k = strict_get(run, 17, "yn", "E-UNEXPECTED VALUE OF KVRCON(17:17)", true, tr);
   on = k == 0;
 }
 
 void KVLOG(Run& run, char& mode, int& unit, Status& st) {
-  const int k =
-      repair_get(run, 19, "bln", "E-Unexpected LOG info in KVRCON(19:19)", true, "KVLOG ", st);
+  Trace tr(run, "KVLOG ", st);
+  const int k = repair_get(run, 19, "bln", "E-Unexpected LOG info in KVRCON(19:19)", true, tr, st);
   if (k < 0) {
     mode = 'n';
     return;
@@ -251,8 +251,9 @@ void KVLOG(Run& run, char& mode, int& unit, Status& st) {
 void KVISTP(Run& run, bool& stopping) { stopping = rc(run).pos(21) == 'y'; }
 
 void KVRPT(Run& run, bool& on, int& unit, Status& st) {
+  Trace tr(run, "KVRPT ", st);
   const int k =
-      repair_get(run, 23, "yn", "E-Unexpected Report info in KVRCON(23:23)", true, "KVRPT ", st);
+      repair_get(run, 23, "yn", "E-Unexpected Report info in KVRCON(23:23)", true, tr, st);
   on = k == 0;
   if (on) unit = rc(run).KVIRCON[5];
 }

@@ -9,6 +9,7 @@
 
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
 #include "startup/basic_options.hpp"
 #include "startup/command_line.hpp"
@@ -50,9 +51,10 @@ void RELINF(Run& run, MutText release, Status& st) {
 }
 
 void KVSPRN(Run& run, Text name, Status& st) {
+  Trace tr(run, "KVSPRN", st);
   FixedStr<8> w(name);
   QBTRCS(run, w, "UPPER", st);
-  if (st.error()) return PERET(run, "KVSPRN");
+  if (st.error()) return;
   KVRCONM& rc = run.mod<KVRCONM>();
   for (int i = 1; i <= 8; ++i) rc.set(30 + i, w[i]);
 }
@@ -92,6 +94,7 @@ void KVCCMP(Run& run, MutText identifier, Status& st) {
 }
 
 void KVLAPNCD(Run& run, Status& st) {
+  Trace tr(run, "KVLAPNCD", st);
   KVBAS1& b = run.mod<KVBAS1>();
   const KVPATHSRC& src = run.mod<KVPATHSRC>();
   b.PROGRAMFULLPATHNAME.blank();
@@ -108,7 +111,7 @@ void KVLAPNCD(Run& run, Status& st) {
     b.PROGRAMPATH = b.PROGRAMFULLPATHNAME;
     KVTO1(run, "\\n Full path name of running EXE is: %s", Text(buf, static_cast<int>(n)), 0, st);
   }
-  if (st.error()) return PERET(run, "KVLAPNCD");
+  if (st.error()) return;
 
   b.CURRENTDIRECTORYKNOWN = false;
   char dir[PATH_MAX + 1];
@@ -121,40 +124,35 @@ void KVLAPNCD(Run& run, Status& st) {
     b.CURRENTDIRECTORY = Text(dir, m);
     KVTO1(run, "\\n Current directory is: %s\\n", Text(dir, m), 0, st);
   }
-  if (st.error()) PERET(run, "KVLAPNCD");
 }
 
 void KVPNCD(Run& run, Status& st) {
+  Trace tr(run, "KVPNCD", st);
   KVBAS1& b = run.mod<KVBAS1>();
   b.PROGRAMFULLPATHNAME.blank();
   b.CURRENTDIRECTORY.blank();
   b.PROGRAMFULLPATHNAMEKNOWN = false;
   b.CURRENTDIRECTORYKNOWN = false;
   KVLAPNCD(run, st);
-  if (st.error()) PERET(run, "KVPNCD");
 }
 
 void ECHPRV(Run& run, Text idline, Status& st) {
+  Trace tr(run, "ECHPRV", st);
   run.mod<ECHPRVM>().IDLINE = idline;
   FixedStr<70> release;
   RELINF(run, release, st);
   KVTO1(run, "\\n%t", idline, 0, st);
-  if (st.error()) return PERET(run, "ECHPRV");
+  if (st.error()) return;
   KVTO1(run, "  This program accesses some of the routines in the %s", "KELVARO software release",
         0, st);
-  if (st.error()) return PERET(run, "ECHPRV");
+  if (st.error()) return;
   KVTO1(run, "%t", release, 0, st);
-  if (st.error()) PERET(run, "ECHPRV");
 }
 
 void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind,
             int version, Status& st) {
-  auto failed = [&]() {
-    if (!st.error()) return false;
-    PERET(run, "KVSTRT");
-    return true;
-  };
-  st.clear();
+  st.clear();  // the run starts here: no earlier status counts
+  Trace tr(run, "KVSTRT", st);
   KVRCONM& rc = run.mod<KVRCONM>();
   rc.KVIRCON.fill(-1);
   rc.KVRCON = std::string(128, '?');
@@ -164,82 +162,82 @@ void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic
     char c = ' ';
     int l = 0, p = 0, n = 0;
     KVSTIL(run, 'b', 'n', c, l, p, n, st);
-    if (failed()) return;
+    if (st.error()) return;
   }
   FixedStr<11> date;
   KVDATE(run, date, st);
-  if (failed()) return;
+  if (st.error()) return;
   {
     int dok = 0, day = 0, mok = 0, month = 0, yok = 0, year = 0;
     KVCTIP(run, date.text().sub(1, 2), dok, day, st);
-    if (failed()) return;
+    if (st.error()) return;
     KVCMN(date.text().sub(4, 6), month, mok, st);
-    if (failed()) return;
+    if (st.error()) return;
     KVCTIP(run, date.text().sub(8, 11), yok, year, st);
-    if (failed()) return;
+    if (st.error()) return;
     if (dok != 0 && mok != 0 && yok != 0) {
       rc.KVIRCON[49] = KVDNO(month, day, year);
       rc.KVIRCON[50] = year;
     }
   }
   KVSPRN(run, kind, st);
-  if (failed()) return;
+  if (st.error()) return;
 
   KVSSTP(run, false);
   KVWRN(run, "st", 0);
   {
     int u = 0;
     KVUNIT(run, "begin", u, st);
-    if (failed()) return;
+    if (st.error()) return;
   }
   KVSLOG(run, false, 0, ' ', st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSREC(run, true, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSSCC(run, false, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSFPR(run, true, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSCMF(run, false, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSSTI(run, 'n', 0, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSSIF(run, false, 0, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSEHA(run, "on", st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSEFO(run, true, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSECI(run, true, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSRPT(run, false, 0, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSWER(run, false, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSTLF(run, true, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVSCLF(run, true, true, st);
-  if (failed()) return;
+  if (st.error()) return;
   {
     bool flag = false;
     int unit = 0;
     FixedStr<512> none;
     KVDFRO(run, "so", flag, unit, none, st);
-    if (failed()) return;
+    if (st.error()) return;
     KVDFRO(run, "se", flag, unit, none, st);
-    if (failed()) return;
+    if (st.error()) return;
   }
   KVSCMP(run, st);
-  if (failed()) return;
+  if (st.error()) return;
   {
     char policy = 'd', seen = 'n';
     KVDPHS(run, 's', policy, seen, 0, st);
-    if (failed()) return;
+    if (st.error()) return;
   }
   KVTLOG(run, idline, st);
-  if (failed()) return;
+  if (st.error()) return;
   KVPCML(run, kind, st);
-  if (failed()) return;
+  if (st.error()) return;
 
   KVBAS1& b = run.mod<KVBAS1>();
   if (askbasic || b.STICML || b.LOGCML || b.LONCML) {
@@ -247,16 +245,16 @@ void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic
     if (b.PGNUMINFILES > 0 || b.PGNUMOUTFILES > 0 || b.PGNUMOTHERWORDSCOMMANDLINE > 0)
       nomenu = true;
     KVCBOP(run, idline, true, nomenu, st);
-    if (failed()) return;
+    if (st.error()) return;
   }
   ECHPRV(run, idline, st);
-  if (failed()) return;
+  if (st.error()) return;
   if (showcopyright) {
     KVTO1(run, "\\n    <<Copyright %t  The authors of this program>>", years, 0, st);
-    if (failed()) return;
+    if (st.error()) return;
   }
   KVPNCD(run, st);
-  if (failed()) return;
+  if (st.error()) return;
   b.ARITHMETICPROBLEMFATAL = true;
   b.NUMBERARITHMETICPROBLEMSFOUND = 0;
   st.clear();

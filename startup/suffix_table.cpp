@@ -7,6 +7,7 @@
 #include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -34,6 +35,7 @@ static_assert(sizeof(kSufTable) / sizeof(kSufTable[0]) == 46);
 }  // namespace
 
 void KVSUF(Run& run, Text codeword, MutText suffix, int& suflen, Status& st) {
+  Trace tr(run, "KVSUF ", st);
   suflen = 4;
   for (const SufRow& r : kSufTable) {
     if (eq_fixed(codeword, Text(r.code))) {
@@ -41,11 +43,11 @@ void KVSUF(Run& run, Text codeword, MutText suffix, int& suflen, Status& st) {
       return;
     }
   }
-  st.set("E-Unknown codeword");
-  PERETM(run, "KVSUF ", st.text());
+  tr.fail("E-Unknown codeword");
 }
 
 void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
+  Trace tr(run, "KVTMN2", st);
   std::string base = "kvxxx";
   base.append(suffix.p, static_cast<size_t>(suffix.len));
   name.assign(Text(base));
@@ -53,14 +55,14 @@ void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
     FixedStr<12> digits;
     int L = 0;
     KVPITC(run, n, digits, L, st);
-    if (st.error()) return PERET(run, "KVTMN2");
+    if (st.error()) return;
     for (int i = 0; i < L; ++i) {
       const int pos = 6 - L + i;  // 1-based position in the name
       if (pos >= 1 && pos <= name.len) name.p[pos - 1] = digits.c[i];
     }
     int eq = 0;
     ICCHEQ(name.text(), avoid, eq, st);
-    if (st.error()) return PERET(run, "KVTMN2");
+    if (st.error()) return;
     if (eq) continue;
     bool exists = false, opened = false;
     int unit = 0;
@@ -71,8 +73,8 @@ void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
 }
 
 void KVTMPN(Run& run, Text suffix, MutText name, Status& st) {
+  Trace tr(run, "KVTMPN", st);
   KVTMN2(run, suffix, " ", name, st);
-  if (st.error()) PERET(run, "KVTMPN");
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/close_position.hpp"
 #include "startup/date_time.hpp"
 #include "startup/open_sequential.hpp"
@@ -35,77 +36,72 @@ void log_banner(Run& run, int unit, Text idline, Status& st) {
 }
 
 void KVTLOG(Run& run, Text idline, Status& st) {
+  Trace tr(run, "KVTLOG", st);
   int unit = 0;
   KVUNIT(run, "new", unit, st);
-  if (st.error()) return PERET(run, "KVTLOG");
+  if (st.error()) return;
   FixedStr<4> suffix;
   int slen = 0;
   KVSUF(run, "log", suffix, slen, st);
-  if (st.error()) return PERET(run, "KVTLOG");
+  if (st.error()) return;
   KVSEFO(run, false, st);
-  if (st.error()) return PERET(run, "KVTLOG");
+  if (st.error()) return;
   FixedStr<30> avoid;
   int opened = 0;
   for (int k = 1; k <= 200 && opened == 0; ++k) {
     FixedStr<30> name;
     KVTMN2(run, Text(suffix.c, slen), avoid, name, st);
-    if (st.error()) return PERET(run, "KVTLOG");
+    if (st.error()) return;
     avoid = name;
     int rlused = 0;
     OPSEQ2(run, unit, name, "nwk", "formatted", 0, rlused, opened, 1, st);
-    if (st.error()) return PERET(run, "KVTLOG");
+    if (st.error()) return;
   }
   if (opened == 0) {
-    st.set("E-Unable to open temporary log file");
-    return PERETM(run, "KVTLOG", st.text());
+    return tr.fail("E-Unable to open temporary log file");
   }
   KVSEFO(run, true, st);
-  if (st.error()) return PERET(run, "KVTLOG");
+  if (st.error()) return;
   KVSLOG(run, true, unit, 'b', st);
-  if (st.error()) return PERET(run, "KVTLOG");
+  if (st.error()) return;
   log_banner(run, unit, idline, st);
-  if (st.error()) PERET(run, "KVTLOG");
 }
 
 void KVPLOG(Run& run, int logunit, Status& st) {
+  Trace tr(run, "KVPLOG", st);
   bool silent = false;
   KVSIL(run, silent, st);
-  if (st.error()) return PERET(run, "KVPLOG");
+  if (st.error()) return;
   char mode = 'n';
   int tu = 0;
   KVLOG(run, mode, tu, st);
-  if (st.error()) return PERET(run, "KVPLOG");
+  if (st.error()) return;
   if (!((mode == 'b' && !silent) || (mode == 'l' && silent))) {
-    st.set("E-Unexpected TLOGCH");
-    KVPGER(run, 0);
-    return PERETM(run, "KVPLOG", st.text());
+    return tr.internal("E-Unexpected TLOGCH");
   }
   int ios = fl_write_line(run, tu, kMarker);
   if (ios != 0) {
     KVWERR(run, tu, ios, st);
-    return PERETM(run, "KVPLOG", st.text());
+    return tr.fail();
   }
   KVREW(run, tu, st);
-  if (st.error()) return PERET(run, "KVPLOG");
+  if (st.error()) return;
   for (;;) {
     std::string raw;
     ios = fl_read_line(run, tu, raw);
     if (ios > 0) {
       KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
             "\\n     (IOSTAT value is %i.)", " ", " ", tu, ios, st);
-      st.set("E--READ ERROR");
-      return PERETM(run, "KVPLOG", st.text());
+      return tr.fail("E--READ ERROR");
     }
     if (ios < 0) {
       KVTO2(run, "\\n  **STOP since end of file reached during",
             "\\n    a read statement from unit number %i.", " ", " ", tu, 0, st);
-      st.set("E--END OF FILE DURING READ");
-      return PERETM(run, "KVPLOG", st.text());
+      return tr.fail("E--END OF FILE DURING READ");
     }
     if (raw.size() > 1024) raw.resize(1024);
     if (trimmed(Text(raw)) == kMarker) {
       CLSEQ(run, tu, "delete", st);
-      if (st.error()) PERET(run, "KVPLOG");
       return;
     }
     const Text t(raw);
@@ -114,32 +110,30 @@ void KVPLOG(Run& run, int logunit, Status& st) {
     ios = fl_write_line(run, logunit, out);
     if (ios != 0) {
       KVWERR(run, logunit, ios, st);
-      return PERETM(run, "KVPLOG", st.text());
+      return tr.fail();
     }
   }
 }
 
 void KVTLG(Run& run, bool& templog, bool keep, Status& st) {
+  Trace tr(run, "KVTLG ", st);
   if (templog) {
     char mode = 'n';
     int tu = 0;
     KVLOG(run, mode, tu, st);
-    if (st.error()) return PERET(run, "KVTLG ");
+    if (st.error()) return;
     if (mode != 'b') {
-      st.set("E-Unexpected TLOGCH");
-      KVPGER(run, 0);
-      return PERETM(run, "KVTLG ", st.text());
+      return tr.internal("E-Unexpected TLOGCH");
     }
     if (!keep) {
       CLSEQ(run, tu, "delete", st);
-      if (st.error()) return PERET(run, "KVTLG ");
+      if (st.error()) return;
       KVSLOG(run, false, 0, 'n', st);
-      if (st.error()) return PERET(run, "KVTLG ");
+      if (st.error()) return;
     }
     templog = false;
   }
   KVLFRP(run, st);
-  if (st.error()) PERET(run, "KVTLG ");
 }
 
 }  // namespace kv

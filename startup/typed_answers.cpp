@@ -12,6 +12,7 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/input_lines.hpp"
 #include "startup/run_control.hpp"
 
@@ -49,13 +50,12 @@ bool recovery_mode(Run& run, Status& st) {
 }  // namespace
 
 void KVINCS(Run& run, MutText answer, Status& st) {
+  Trace tr(run, "KVINCS", st);
   bool obtained = false;
   KVINC2(run, 0, answer, obtained, st);
-  if (st.error()) return PERET(run, "KVINCS");
+  if (st.error()) return;
   if (!obtained) {
-    st.set("E-DONEOK problem");
-    KVPGER(run, 0);
-    PERETM(run, "KVINCS", st.text());
+    tr.internal("E-DONEOK problem");
   }
 }
 
@@ -67,21 +67,23 @@ void CHCS1(Run& run, Text input, MutText output, Status& st) {
 }
 
 void CHCS(Run& run, Text input, MutText output, Status& st) {
+  Trace tr(run, "CHCS  ", st);
   for (int i = 1; i <= input.len && i <= output.len; ++i) {
     MutText o(output.p + i - 1, 1);
     CHCS1(run, input.sub(i, i), o, st);
-    if (st.error()) return PERET(run, "CHCS  ");
+    if (st.error()) return;
   }
 }
 
 void ANSCK(Run& run, MutText answer, Text choices, Status& st) {
+  Trace tr(run, "ANSCK ", st);
   TSTEQI(run, answer.len, 1, "E 1 130", st);
-  if (st.error()) return PERETM(run, "ANSCK ", st.text());
+  if (st.error()) return tr.fail();
   const bool recovery = recovery_mode(run, st);
-  if (st.error()) return PERET(run, "ANSCK ");
+  if (st.error()) return;
   for (;;) {
     KVINCS(run, answer, st);
-    if (st.error()) return PERET(run, "ANSCK ");
+    if (st.error()) return;
     const char a = answer.p[0];
     if (std::memchr(choices.p, a, static_cast<size_t>(choices.len)) != nullptr) return;
     const char s = swap_case(a);
@@ -90,39 +92,38 @@ void ANSCK(Run& run, MutText answer, Text choices, Status& st) {
       return;
     }
     KVTO1(run, " Your choice '%t' is not one of those expected.", Text(answer.p, 1), 0, st);
-    if (st.error()) return PERET(run, "ANSCK ");
+    if (st.error()) return;
     if (choices.len <= 20) {
       KVTO(run, " Your choice must be one of the following:", st);
-      if (st.error()) return PERET(run, "ANSCK ");
+      if (st.error()) return;
       std::string list(200, ' ');
       for (int i = 1; i <= choices.len; ++i) list[static_cast<size_t>(3 * i - 1)] = choices.at(i);
       KVTO1(run, "%s", Text(list).sub(1, 3 * choices.len), 0, st);
-      if (st.error()) return PERET(run, "ANSCK ");
+      if (st.error()) return;
     }
     if (!recovery) {
-      st.set("E-Unexpected choice in batch");
-      return PERETM(run, "ANSCK ", st.text());
+      return tr.fail("E-Unexpected choice in batch");
     }
     KVTO(run, "Please enter your choice again.", st);
-    if (st.error()) return PERET(run, "ANSCK ");
+    if (st.error()) return;
   }
 }
 
 void KVDFNM(Run& run, bool& yes, Status& st) {
+  Trace tr(run, "KVDFNM", st);
   const bool recovery = recovery_mode(run, st);
-  if (st.error()) return PERET(run, "KVDFNM");
+  if (st.error()) return;
   if (!recovery) {
-    st.set("E-Unexpected input in non-recovery mode");
-    return PERETM(run, "KVDFNM", st.text());
+    return tr.fail("E-Unexpected input in non-recovery mode");
   }
   KVTO(run, "\\n Do you wish to enter a different file name?    [Y/n]", st);
-  if (st.error()) return PERET(run, "KVDFNM");
+  if (st.error()) return;
   FixedStr<1> a;
   ANSCK(run, a, " yn", st);
-  if (st.error()) return PERET(run, "KVDFNM");
+  if (st.error()) return;
   if (a[1] == 'n') {
     KVTO(run, "  (Not attempting again to open the file.)", st);
-    if (st.error()) return PERET(run, "KVDFNM");
+    if (st.error()) return;
     yes = false;
   } else {
     yes = true;
@@ -131,30 +132,27 @@ void KVDFNM(Run& run, bool& yes, Status& st) {
 
 void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int count, int stride,
             bool& done, Status& st) {
+  Trace tr(run, "KVINI2", st);
   const bool gp = eq_fixed(style, "gp");
   const bool ft = eq_fixed(style, "ft");
   if (!gp && !ft) {
-    st.set("E-Unexpected STYLE");
-    KVPGER(run, 0);
-    return PERETM(run, "KVINI2", st.text());
+    return tr.internal("E-Unexpected STYLE");
   }
   if (unit == 0 && !gp) {
-    st.set("E-Bad terminal STYLE");
-    KVPGER(run, 0);
-    return PERETM(run, "KVINI2", st.text());
+    return tr.internal("E-Bad terminal STYLE");
   }
   TSTLEI(run, 1, start, "E 1 110", st);
   if (!st.error()) TSTLEI(run, 0, count, "E 1 120", st);
   if (!st.error()) TSTLEI(run, start + count - 1, size, "E 1 130", st);
-  if (st.error()) return PERETM(run, "KVINI2", st.text());
+  if (st.error()) return tr.fail();
   // The last element filled must lie within the array as well.
   if (count > 0 &&
       static_cast<long long>(start) + static_cast<long long>(count - 1) * stride > size) {
     TSTLEI(run, start + (count - 1) * stride, size, "E 1 130", st);
-    if (st.error()) return PERETM(run, "KVINI2", st.text());
+    if (st.error()) return tr.fail();
   }
   const bool recovery = recovery_mode(run, st);
-  if (st.error()) return PERET(run, "KVINI2");
+  if (st.error()) return;
   auto elem = [&](int k) -> int& { return array[start - 1 + k * stride]; };
 
   if (ft) {
@@ -173,7 +171,6 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
           ios < 0 ? "\\n  End of file reached unexpectedly while reading %s"
                   : "\\n  There was an error reading %s",
           "data from a text file.", 0, st);
-    if (st.error()) PERET(run, "KVINI2");
     return;
   }
 
@@ -200,7 +197,7 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
       bool obtained = false;
       work.assign(510, ' ');
       KVINC2(run, unit, work, obtained, st);
-      if (st.error()) return PERET(run, "KVINI2");
+      if (st.error()) return;
       if (!obtained) {
         done = false;
         return;
@@ -213,7 +210,7 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
         for (;;) {
           int f = 0, ws = 0, we = 0;
           KVGNW2(run, Text(work), col, 1, ",", f, ws, we, st);
-          if (st.error()) return PERET(run, "KVINI2");
+          if (st.error()) return;
           if (f == 0) break;
           col = we + 1;
           const std::string item = Text(work).sub(ws, we).str();
@@ -240,7 +237,7 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
             }
             int ok = 0;
             KVCTIP(run, Text(item.substr(0, star)), ok, repeat, st);
-            if (st.error()) return PERET(run, "KVINI2");
+            if (st.error()) return;
             // A count beyond the range of an integer is no count.
             if (ok == 0 || !fits_int(item.substr(0, star))) {
               msg = "Expecting a (positive) integer.";
@@ -252,7 +249,7 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
           }
           int ok = 0, v = 0;
           KVCTAI(run, Text(vtext), ok, v, st);
-          if (st.error()) return PERET(run, "KVINI2");
+          if (st.error()) return;
           // A number beyond the range of an integer is refused, never
           // taken as the nearest one; the smallest integer is read exactly.
           if (ok == 1 && !fits_int(vtext)) ok = 0;
@@ -275,7 +272,7 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
     if (too_long) {
       if (unit != 0) {
         KVTO(run, "\\n (Reading integer data from a text file.)", st);
-        if (st.error()) return PERET(run, "KVINI2");
+        if (st.error()) return;
       }
       KVTO1(run, " \\%\\% Line is too long. Line length should not exceed %i.", " ", 500, st);
       if (!st.error())
@@ -283,7 +280,7 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
       if (!st.error())
         KVTO2(run, " Positions %i to %i in this line are \\n '%s'", "\\x", Text(work).sub(460, 510),
               " ", 460, 510, st);
-      if (st.error()) return PERET(run, "KVINI2");
+      if (st.error()) return;
     } else {
       // Show where the problem is.
       const int P = errpos < 1 ? 1 : errpos;
@@ -302,11 +299,10 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
         if (!st.error()) KVTO1(run, "%t", Text(marker), 0, st);
       }
       if (!st.error()) KVTO1(run, "%t", Text(msg), 0, st);
-      if (st.error()) return PERET(run, "KVINI2");
+      if (st.error()) return;
     }
     if (!recovery) {
-      st.set("E-Unexpected input in non-recovery mode");
-      return PERETM(run, "KVINI2", st.text());
+      return tr.fail("E-Unexpected input in non-recovery mode");
     }
     if (unit != 0) {
       done = false;
@@ -317,56 +313,57 @@ void KVINI2(Run& run, int unit, Text style, int size, int* array, int start, int
     } else {
       KVTO(run, "\\n Please input the integer again.", st);
     }
-    if (st.error()) return PERET(run, "KVINI2");
+    if (st.error()) return;
     found = 0;
   }
 }
 
 void KVINIA(Run& run, int size, int* array, int start, int count, int stride, Status& st) {
+  Trace tr(run, "KVINIA", st);
   bool done = false;
   KVINI2(run, 0, "gp", size, array, start, count, stride, done, st);
-  if (st.error()) return PERET(run, "KVINIA");
+  if (st.error()) return;
   if (!done) {
-    st.set("E-DONEOK problem");
-    KVPGER(run, 0);
-    PERETM(run, "KVINIA", st.text());
+    tr.internal("E-DONEOK problem");
   }
 }
 
 void KVINNT(Run& run, int& value, Status& st) {
+  Trace tr(run, "KVINNT", st);
   int v = 0;
   KVINIA(run, 1, &v, 1, 1, 1, st);
-  if (st.error()) return PERET(run, "KVINNT");
+  if (st.error()) return;
   value = v;
 }
 
 void KVINIM(Run& run, int& value, int minimum, Status& st) {
+  Trace tr(run, "KVINIM", st);
   const bool recovery = recovery_mode(run, st);
-  if (st.error()) return PERET(run, "KVINIM");
+  if (st.error()) return;
   for (;;) {
     KVINNT(run, value, st);
-    if (st.error()) return PERET(run, "KVINIM");
+    if (st.error()) return;
     if (value >= minimum) return;
     KVTOG(run, 't', 0, "\\n Your response must be greater than or equal to %i.", "\\x", "\\x", " ",
           " ", " ", minimum, 0, 0.0f, 0.0f, st);
-    if (st.error()) return PERET(run, "KVINIM");
+    if (st.error()) return;
     if (!recovery) {
-      st.set("E-Unexpected input in non-recovery mode");
-      return PERETM(run, "KVINIM", st.text());
+      return tr.fail("E-Unexpected input in non-recovery mode");
     }
     KVTO(run, " Please enter your response again.", st);
-    if (st.error()) return PERET(run, "KVINIM");
+    if (st.error()) return;
   }
 }
 
 void KVBET(Run& run, int low, int high, int& value, Status& st) {
+  Trace tr(run, "KVBET ", st);
   TSTLEI(run, low, high, "E 1 110", st);
-  if (st.error()) return PERETM(run, "KVBET ", st.text());
+  if (st.error()) return tr.fail();
   const bool recovery = recovery_mode(run, st);
-  if (st.error()) return PERET(run, "KVBET ");
+  if (st.error()) return;
   for (;;) {
     KVINNT(run, value, st);
-    if (st.error()) return PERET(run, "KVBET ");
+    if (st.error()) return;
     if (value < low) {
       KVTO2(run, "\\n Your input %i is lower than expected.", "\\n  It must be at least %i.", " ",
             " ", value, low, st);
@@ -376,14 +373,13 @@ void KVBET(Run& run, int low, int high, int& value, Status& st) {
     } else {
       return;
     }
-    if (st.error()) return PERET(run, "KVBET ");
+    if (st.error()) return;
     if (!recovery) {
-      st.set("E-INVALID INPUT IN NON-RECOVERY MODE");
-      return PERETM(run, "KVBET ", st.text());
+      return tr.fail("E-INVALID INPUT IN NON-RECOVERY MODE");
     }
     KVTO2(run, "\\n Please input the integer again.", "\\n  (It must be between %i and %i.)", " ",
           " ", low, high, st);
-    if (st.error()) return PERET(run, "KVBET ");
+    if (st.error()) return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/trace.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -16,7 +17,7 @@ namespace kv {
 namespace {
 
 // Position of the unit in the table, or 0 after the report.
-int find_entry(Run& run, KVUNI2M& t, int unit, Status& st) {
+int find_entry(KVUNI2M& t, int unit, Trace& tr) {
   int pos = 0;
   for (int p = 1; p <= KVUNI2M::kSize; ++p) {
     t.UN[p] = 50 + p;
@@ -26,8 +27,7 @@ int find_entry(Run& run, KVUNI2M& t, int unit, Status& st) {
     }
   }
   if (pos == 0) {
-    st.set("E - LUNIT does not exist");
-    PERETM(run, "KVUNI2", st.text());
+    tr.fail("E - LUNIT does not exist");
     return 0;
   }
   return pos;
@@ -36,13 +36,12 @@ int find_entry(Run& run, KVUNI2M& t, int unit, Status& st) {
 }  // namespace
 
 void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& st) {
+  Trace tr(run, "KVUNI2", st);
   KVUNI2M& t = run.mod<KVUNI2M>();
   const Text act = action;
   if (eq_fixed(act, "w?")) {
     KVTOWE(run, 't', 0, 'x', "KVUNI2 called with invalid action = (w?)");
-    st.set("E - bad KVUNIT action (w?)");
-    KVPGER(run, 0);
-    PERETM(run, "KVUNI2", st.text());
+    tr.internal("E - bad KVUNIT action (w?)");
     return;
   }
   if (eq_fixed(act, "begin")) {
@@ -63,8 +62,7 @@ void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& s
         return;
       }
     }
-    st.set("E - No unit numbers left");
-    PERETM(run, "KVUNI2", st.text());
+    tr.fail("E - No unit numbers left");
     return;
   }
 
@@ -73,11 +71,10 @@ void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& s
                      eq_fixed(act, "desc") || eq_fixed(act, "tempcopy") ||
                      eq_fixed(act, "nottempc") || eq_fixed(act, "tempc?");
   if (!known) {
-    st.set(std::string("E - Unexpected Action - ") + act.str());
-    PERETM(run, "KVUNI2", st.text());
+    tr.fail(std::string("E - Unexpected Action - ") + act.str());
     return;
   }
-  const int pos = find_entry(run, t, unit, st);
+  const int pos = find_entry(t, unit, tr);
   if (pos == 0) return;
 
   if (eq_fixed(act, "end")) {
@@ -89,7 +86,7 @@ void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& s
     const int n = QBSLL(act);
     int v = 0;
     KVCHTI(run, act.sub(2, n), v, st);
-    if (st.error()) return PERET(run, "KVUNI2");
+    if (st.error()) return;
     t.WIDTH[pos] = v > 999 ? 999 : static_cast<int>(v);
   } else if (eq_fixed(act, "desc")) {
     assign_fixed(desc, desclen, t.UNDESC[pos].text());
@@ -107,26 +104,23 @@ void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& s
     KVTOWE(run, 't', 0, 'x', " ");
     KVTOWE(run, 't', 0, 'x',
            "KVUNI2. ACTION=tempc?. UNIT=" + right_int(unit, 6) + ". UNDESC=" + t.UNDESC[pos].str());
-    st.set(std::string("E-Unexpected value \"") + m + "\" in IsTempCopyOpen array");
-    KVPGER(run, 0);
-    PERETM(run, "KVUNI2", st.text());
+    tr.internal(std::string("E-Unexpected value \"") + m + "\" in IsTempCopyOpen array");
   }
 }
 
 void KVUNIT(Run& run, Text action, int& unit, Status& st) {
+  Trace tr(run, "KVUNIT", st);
   if (eq_fixed(action, "desc") || eq_fixed(action, "tempcopy") || eq_fixed(action, "nottempc") ||
       eq_fixed(action, "tempc?")) {
-    st.set(std::string("E-Unexpected ACTION:") + action.str());
-    KVPGER(run, 0);
-    PERETM(run, "KVUNIT", st.text());
+    tr.internal(std::string("E-Unexpected ACTION:") + action.str());
     return;
   }
   FixedStr<6> blank;
   KVUNI2(run, action, unit, blank, st);
-  if (st.error()) PERET(run, "KVUNIT");
 }
 
 void KVFLATUN(Run& run, int unit, int report, Text kind, int& connected, Status& st) {
+  Trace tr(run, "KVFLATUN", st);
   bool stopping = false;
   KVISTP(run, stopping);
   const bool had_error = st.error();
@@ -145,9 +139,10 @@ void KVFLATUN(Run& run, int unit, int report, Text kind, int& connected, Status&
   }
   KVTUN(run, unit);
   if (stopping || had_error) return;
-  st.set("E-No file connected to unit");
-  if (!eq_fixed(kind, "fatal")) KVPGER(run, 0);
-  PERETM(run, "KVFLATUN", st.text());
+  if (eq_fixed(kind, "fatal"))
+    tr.fail("E-No file connected to unit");
+  else
+    tr.internal("E-No file connected to unit");
 }
 
 }  // namespace kv

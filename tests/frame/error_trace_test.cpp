@@ -105,6 +105,11 @@ void caller(kv::Run& run, int how, Status& st) {
     st.set("E-Set by a check");  // as TSTLEI leaves it, untraced
     return tr.fail();
   }
+  if (how == 5) {
+    callee_fails(run, st);
+    tr.trace_now();
+    kv::KVTOWE(run, 't', 0, 'x', "clean-up");
+  }
 }
 
 TEST(ErrorTrace, TraceGuardWritesEachRoutinesLineOnce) {
@@ -120,6 +125,7 @@ TEST(ErrorTrace, TraceGuardWritesEachRoutinesLineOnce) {
       {0, false, callee},
       {2, false, ""},
       {4, false, "  \n   (ERROR RETURN FROM ROUTINE: CALLER)\n   (E-Set by a check)\n"},
+      {5, false, callee + " clean-up\n"},
       {3, false, ""},
       // An error the routine was handed is not its own.
       {3, true, ""},
