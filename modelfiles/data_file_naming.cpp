@@ -15,7 +15,9 @@
 #include "hafile/hafile.hpp"
 #include "modelfiles/data_file_work.hpp"
 #include "modelfiles/data_files.hpp"
+#include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
+#include "modules/run_file_flags.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/close_position.hpp"
 #include "startup/command_line.hpp"
@@ -58,6 +60,54 @@ void name_conflict(Run& run, const RVINC5& t, int i, int j, Trace& tr, Status& s
         "  an existing file and the other for a new file.", 0, st);
   if (st.error()) return;
   tr.fail("E-File name conflict");
+}
+
+// The lines naming a data file (kind, and its logical name when it has one)
+// whose name is that of the run's output file outkind, and the status.
+void name_clash(Run& run, Text kind, Text lname, Text outkind, Text outname, Trace& tr,
+                Status& st) {
+  if (trimmed(lname).empty()) {
+    KVTO1(run, "\\n \\%\\% The name of the %t file", kind, 0, st);
+  } else {
+    KVTO2(run, "\\n \\%\\% The name of the %t file with logical name '%t'", "\\x", kind, lname, 0,
+          0, st);
+  }
+  if (st.error()) return;
+  const std::string tail = "\\b of the " + std::string(trimmed(outkind)) + " file.";
+  KVTO2(run, "  must be different from the name \\b'%t'", Text(tail), Text(trimmed(outname)), " ",
+        0, 0, st);
+  if (st.error()) return;
+  KVTO(run, " You must change one of these names and rerun this.", st);
+  if (st.error()) return;
+  tr.fail(Text("E-" + std::string(trimmed(outkind)) + " file is same as for another file"));
+}
+
+// The first data-file name (any version) equal to outname: the clash
+// reported, as QGNTDS does for the Display file.
+void outputs_clash(Run& run, Text outkind, Text outname, int outlen, Trace& tr, Status& st) {
+  const RVINC5& t = run.mod<RVINC5>();
+  const QGLFST& s = run.mod<QGLFST>();
+  int cs = 0;
+  KVBNF1(run, "case-sensitive file names", cs, st);
+  if (st.error()) return;
+  for (int i = 1; i <= t.MMNFL; ++i) {
+    for (int j = 1; j <= 9; ++j) {
+      if (t.AFN(i, j).is_blank()) continue;
+      const int L = QBSLL(t.AFN(i, j));
+      if (L < 1 || outlen < 1) return tr.internal("E-FLEN/LDSPF problem");
+      if (!same_file_name(t.AFN(i, j).text().sub(1, L), outname.sub(1, outlen), cs != 0)) continue;
+      if (i > s.NUMFL) {
+        if (i != s.NUMFL + 1 && i != s.NUMFL + 2) return tr.internal("E-Unexpected LFNO");
+        if (j == 1) return tr.internal("E-Unexpected FSNO");
+        return name_clash(run,
+                          j == 2 ? "updated terminal or formula initial" : "intermediate extra",
+                          " ", outkind, outname.sub(1, outlen), tr, st);
+      }
+      const Text kind = j == 1 ? (t.FLTYP(i) == "new" ? "output" : "original")
+                               : (j == 2 ? "updated" : "intermediate");
+      return name_clash(run, kind, lname_of(t, i), outkind, outname.sub(1, outlen), tr, st);
+    }
+  }
 }
 
 }  // namespace
@@ -204,20 +254,9 @@ void refuse_output_over_input(Run& run, Text kind, Text outname,
   KVBNF1(run, "case-sensitive file names", cs, st);
   if (st.error()) return;
   const RVINC5& t = run.mod<RVINC5>();
-  const std::string tail = "\\b of the " + std::string(trimmed(kind)) + " file.";
-  for (const InputName& in : inputs) {
-    if (!same_file_name(Text(in.name), outname, cs != 0)) continue;
-    KVTO2(run, "\\n \\%\\% The name of the %t file with logical name '%t'", "\\x", "original",
-          lname_of(t, in.file), 0, 0, st);
-    if (st.error()) return;
-    KVTO2(run, "  must be different from the name \\b'%t'", Text(tail), Text(trimmed(outname)), " ",
-          0, 0, st);
-    if (st.error()) return;
-    KVTO(run, " You must change one of these names and rerun this.", st);
-    if (st.error()) return;
-    return tr.fail(
-        Text(std::string("E-") + std::string(trimmed(kind)) + " file is same as for another file"));
-  }
+  for (const InputName& in : inputs)
+    if (same_file_name(Text(in.name), outname, cs != 0))
+      return name_clash(run, "original", lname_of(t, in.file), kind, outname, tr, st);
   std::string input;
   if (fl_is_run_input(run, trimmed(outname), input)) {
     const std::string f = "\\n \\%\\% The " + std::string(trimmed(kind)) + " file \\b'%t'";
@@ -315,6 +354,19 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
         }
       }
 
+      // Nor may a data file take the name of the Display or CVL file
+      // already made for this run.
+      for (int i = 1; i <= numfl; ++i)
+        if (t.FLSTAT(i) == 'a' && takes_part(t, r, i)) t.AFN(i, 1) = t.FLANAM(i).text();
+      const QGRUNF& rf = run.mod<QGRUNF>();
+      if (run.mod<QGRFLG>()[RunFile::DisplayOpen]) {
+        outputs_clash(run, "Display", rf.DSPFILE, QBSLL(rf.DSPFILE), tr, st);
+        if (st.error()) return;
+      }
+      if (run.mod<QGCVLM>().CVLOPEN) {
+        outputs_clash(run, "CVL", rf.CVLFILE, QBSLL(rf.CVLFILE), tr, st);
+        if (st.error()) return;
+      }
       // Every name known before the first file is touched is checked first:
       // creating a new file must never replace an original that a later
       // file of the loop reads.
@@ -512,39 +564,7 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
 
 void QGNTDS(Run& run, bool dispflag, Text dispname, int displen, Status& st) {
   Trace tr(run, "QGNTDS", st);
-  if (!dispflag) return;
-  const RVINC5& t = run.mod<RVINC5>();
-  const QGLFST& s = run.mod<QGLFST>();
-  int cs = 0;
-  KVBNF1(run, "case-sensitive file names", cs, st);
-  if (st.error()) return;
-  for (int i = 1; i <= t.MMNFL; ++i) {
-    for (int j = 1; j <= 9; ++j) {
-      if (t.AFN(i, j).is_blank()) continue;
-      const int L = QBSLL(t.AFN(i, j));
-      if (L < 1 || displen < 1) return tr.internal("E-FLEN/LDSPF problem");
-      if (!same_file_name(t.AFN(i, j).text().sub(1, L), dispname.sub(1, displen), cs != 0))
-        continue;
-      if (i > s.NUMFL) {
-        if (i != s.NUMFL + 1 && i != s.NUMFL + 2) return tr.internal("E-Unexpected LFNO");
-        if (j == 1) return tr.internal("E-Unexpected FSNO");
-        KVTO1(run, "\\n \\%\\% The name of the %t file",
-              j == 2 ? "updated terminal or formula initial" : "intermediate extra", 0, st);
-      } else {
-        const Text kind = j == 1 ? (t.FLTYP(i) == "new" ? "output" : "original")
-                                 : (j == 2 ? "updated" : "intermediate");
-        KVTO2(run, "\\n \\%\\% The name of the %t file with logical name '%t'", "\\x", kind,
-              lname_of(t, i), 0, 0, st);
-      }
-      if (st.error()) return;
-      KVTO2(run, "  must be different from the name \\b'%t'", "\\b of the Display file.",
-            dispname.sub(1, displen), " ", 0, 0, st);
-      if (st.error()) return;
-      KVTO(run, " You must change one of these names and rerun this.", st);
-      if (st.error()) return;
-      return tr.fail("E-Display file is same as for another file");
-    }
-  }
+  if (dispflag) outputs_clash(run, "Display", dispname, displen, tr, st);
 }
 
 }  // namespace kv

@@ -193,3 +193,20 @@ TEST_F(RunEnd, ErrorExitDeletesTemporaryVersions) {
   EXPECT_FALSE(exists("upd.ud3"));
   EXPECT_TRUE(exists("base.har"));
 }
+
+// A new data file given the name of the Display file made for the run:
+// refused before it is created, with the names of both.
+TEST_F(RunEnd, NewDataFileNeverReplacesTheDisplayFile) {
+  files({{"results_a", "new", 'h'}});
+  kv::RunFileModel m;
+  m.HASDISP = true;
+  Status st;
+  start({"file results_a = ./study.dis ;"}, m, st);
+  EXPECT_EQ(st.trim(), "E-Display file is same as for another file");
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "%% The name of the output file with logical name 'results_a'")) << o;
+  EXPECT_TRUE(has(o, "must be different from the name 'study.dis' of the Display file.")) << o;
+  EXPECT_TRUE(has(o, "(ERROR RETURN FROM ROUTINE: QGOADF)")) << o;
+  kv::fl_flush(run, run.mod<kv::QGRUNF>().DSPUN);
+  EXPECT_TRUE(has(read("study.dis"), "This Display file is"));
+}
