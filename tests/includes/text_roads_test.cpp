@@ -193,3 +193,25 @@ TEST_F(TextRoads, AllSetsWithKnownElements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextRoads, TerminalReadShowsItsQuestionsWhenOnlyTheLogIsWritten) {
+  open_text(70, "run.log", kv::FlStatus::New);
+  kv::KVSLOG(run, true, 70, 'l', st);
+  kv::KVSCMF(run, true, st);
+  ASSERT_FALSE(st.error());
+  in.str("4 5 6\n");
+  statements({{.csno = 2, .argset = {1}, .flno = -1, .flkind = 't', .csname = "P", .readno = 1}});
+  const std::string shown = next();
+  ASSERT_FALSE(st.error()) << shown;
+  EXPECT_FALSE(shown.empty());  // the questions reached the terminal
+  EXPECT_EQ(real(2).vec(), (std::vector<float>{4, 5, 6}));
+  char mode = ' ';
+  int unit = 0;
+  kv::KVLOG(run, mode, unit, st);
+  EXPECT_EQ(mode, 'l');
+  EXPECT_EQ(unit, 70);
+}
+
+}  // namespace
