@@ -663,7 +663,10 @@ void one_statement(Run& run, StatementCall& call, Trace& tr, Status& st) {
   const bool qg = call.CALLER == "qg";
   if (qg && !memory_setup(run, call, s, tr, st)) return;
   if (!work_arrays(run, s, tr, st)) return;
-  if (s.CSNO >= 1 && !qg && !rv_positions(run, call, s, tr, st)) return;
+  if (s.CSNO >= 1 && !qg) {
+    QGCVSIZ(run, is_variable(s) ? "vc" : "cs", s.CSNO, s.CSSIZE, st);
+    if (st.error() || !rv_positions(run, call, s, tr, st)) return;
+  }
   if (s.READ && !prelim_pass(run) && !post(run, 1) && !post(run, 2) && !post(run, 3) &&
       !call.FIRSTP && !call.UCSHM) {
     if (!argument_tables(run, s, tr)) return;

@@ -189,3 +189,28 @@ TEST_F(Reads, IntegerCoefficients) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reads, InterpretersCallerPlacesTheCoefficientInTheMemory) {
+  // Caller "rv" on the preliminary pass: a coefficient without a place
+  // gets the next free one, and the values are read there.
+  input([&] { put("PPPP", {1}, 1.0f); });
+  preliminary(true);
+  call.CALLER = "rv";
+  auto& ps = run.mod<kv::QGPASS>();
+  ps.TPRCM = 4;
+  kv::ALLRCM(run, 'p', 4, st);
+  statements({{.csno = 2, .argset = {1}, .header = "PPPP", .csname = "P"}});
+  next();
+  ASSERT_FALSE(st.error()) << out.str();
+  EXPECT_EQ(run.mod<kv::RVINC1>().CSPOS(2), 5);
+  EXPECT_EQ(ps.TPRCM, 7);
+  auto& m4 = run.mod<kv::RVINC4>();
+  ASSERT_GE(m4.DRCMEM, 7);
+  EXPECT_EQ(m4.RCMEM(5), 1.0f);
+  EXPECT_EQ(m4.RCMEM(7), 3.0f);
+  EXPECT_EQ(real(2).vec(), (std::vector<float>{0, 0, 0}));  // no copy back for "rv"
+}
+
+}  // namespace
