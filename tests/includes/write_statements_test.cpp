@@ -310,3 +310,29 @@ TEST_F(Writes, OnlyOnTheFirstPassAndToTheTerminalElsewhere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Writes, LongCoefficientNamesAreShortenedOnTheFile) {
+  statements({{.kind = "wr",
+               .csno = 2,
+               .argset = {1},
+               .flno = 2,
+               .header = "LONG",
+               .csname = "ABCDEFGHIJKLM",
+               .longname = "x"},
+              {.kind = "wr",
+               .csno = 2,
+               .argset = {1},
+               .flno = 2,
+               .header = "TWLV",
+               .csname = "ABCDEFGHIJKL",
+               .longname = "x"}});
+  next();
+  next();
+  ASSERT_FALSE(st.error()) << out.str();
+  EXPECT_EQ(real_at("LONG").si.coeff.str(), "ABCDEFGHIJ..");
+  EXPECT_EQ(real_at("TWLV").si.coeff.str(), "ABCDEFGHIJKL");
+}
+
+}  // namespace
