@@ -4,7 +4,9 @@
 #include <string>
 
 #include "frame/messages.hpp"
+#include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "modules/model_tables.hpp"
 
 namespace kv {
 
@@ -117,6 +119,17 @@ void QBEDZ(Run& run, int nzz, float dzz, int nnz, float dnz, Text igtype, Status
           " Number of NONZERO DIVIDED BY ZERO operations was %i. \\n",
           "   < Zero value replaced by %t >", "0.00001", " ", " ", nnz, 0, 0.0f, 0.0f, st);
   }
+}
+
+void formula_end(Run& run, Text routine, int ier, int nzz, int nnz, Status& st) {
+  if (ier != 0) {
+    QGIER(run, "fm", ier, st);
+    return PERET(run, routine);
+  }
+  if (!run.mod<RVINC1>().ECHO1) return;
+  const float* def = run.mod<QGPROGM>().ZERODIVDEF;
+  QBEDZ(run, nzz, def[0], nnz, def[1], "fm", st);
+  if (st.error()) PERET(run, routine);
 }
 
 }  // namespace kv

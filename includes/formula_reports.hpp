@@ -19,4 +19,11 @@ void QGIER(Run& run, Text igtype, int ier, Status& st);
 // a message cannot be written.
 void QBEDZ(Run& run, int nzz, float dzz, int nnz, float dnz, Text igtype, Status& st);
 
+// What a formula routine does after its loops, before its closing
+// arithmetic check: a fault found by its own tests (ier nonzero) is reported
+// with QGIER and the routine's trace line, the status ending the run;
+// otherwise, when the echo of statements is on, the counts of divisions
+// that took the run's zero-divide defaults are reported.
+void formula_end(Run& run, Text routine, int ier, int nzz, int nnz, Status& st);
+
 }  // namespace kv

@@ -585,4 +585,16 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   tr.fail("E-Unexpected set size");
 }
 
+void check_fixed_set_size(Run& run, int set, int fixed, Text routine, Status& st) {
+  Trace tr(run, routine, st);
+  auto& t = run.mod<RVINC5>();
+  if (set < 1 || set > t.NUMST) return tr.internal("E-Unexpected set number");
+  if (t.SSZ(set) == fixed) return;
+  KVTOG(run, 't', 0, "\\n \\%\\% Set '%t' has size %i,",
+        "\\n    but this model fixes its size at %i.", "\\x", t.STNM(set), " ", " ", t.SSZ(set),
+        fixed, 0.0f, 0.0f, st);
+  if (st.error()) return;
+  tr.fail("E-Set size not the size the model fixes");
+}
+
 }  // namespace kv

@@ -34,4 +34,10 @@ void QGELPR(Run& run, int unit, Text set1, Text set2, int first1, int first2, in
 void QGSTRNK(Run& run, int n, int decreasing, int firsts, int firstr, const float* values,
              Status& st);
 
+// A set whose size the model fixes (an extent of its coefficient arrays)
+// must have exactly that size once its SET statement has run; otherwise the
+// message names the set, its size and the fixed size, and routine (the
+// model's allocator) fails with "E-Set size not the size the model fixes".
+void check_fixed_set_size(Run& run, int set, int fixed, Text routine, Status& st);
+
 }  // namespace kv

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "frame/program_state.hpp"
+#include "modules/model_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {
@@ -135,6 +137,33 @@ TEST(ZeroDivides, CountsAreReportedWithTheirDefaults) {
     EXPECT_TRUE(st.blank()) << st.trim();
     EXPECT_EQ(f.take(), c.out) << c.nzz << " " << c.nnz;
   }
+}
+
+TEST(ZeroDivides, FormulaReportsTheCountsOnlyWithTheEcho) {
+  for (bool echo : {false, true}) {
+    FrameRun f;
+    kv::Status st;
+    f.run.mod<kv::RVINC1>().ECHO1 = echo;
+    f.run.mod<kv::QGPROGM>().ZERODIVDEF[0] = 1.0f;
+    kv::formula_end(f.run, "S00001", 0, 50, 0, st);
+    EXPECT_TRUE(st.blank());
+    EXPECT_EQ(f.take(), echo ? "  (Number of ZERO DIVIDED BY ZERO operations was 50.)\n"
+                               "    ( Default value used was 1.0000000. )\n"
+                             : "");
+  }
+  // A fault: its report and the formula routine's trace, never the counts.
+  FrameRun f;
+  kv::Status st;
+  f.run.mod<kv::RVINC1>().ECHO1 = true;
+  kv::formula_end(f.run, "S00001", 4, 3, 0, st);
+  EXPECT_EQ(st.trim(), "E-Unexpected division of nonzero by zero");
+  const std::string out = f.take();
+  EXPECT_EQ(out.find("ZERO DIVIDED"), std::string::npos);
+  EXPECT_NE(
+      out.find(
+          "(This occurred while doing a formula.)\n  \n   (ERROR RETURN FROM ROUTINE: S00001)"),
+      std::string::npos)
+      << out;
 }
 
 }  // namespace

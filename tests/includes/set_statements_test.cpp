@@ -592,4 +592,17 @@ TEST_F(Sets, AnotherFileIsOpenedOnceForConsecutiveStatements) {
   EXPECT_EQ(n, 1u) << out;
 }
 
+TEST_F(Sets, SizeThatTheModelFixes) {
+  const int reg = set("REG", {"usa", "eu", "row"});
+  kv::Status st;
+  kv::check_fixed_set_size(run(), reg, 3, "SSAL1C", st);
+  EXPECT_TRUE(st.blank());
+  kv::check_fixed_set_size(run(), reg, 20, "SSAL1C", st);
+  EXPECT_EQ(st.trim(), "E-Set size not the size the model fixes");
+  EXPECT_EQ(take(),
+            "  \n  %% Set 'REG' has size 3,\n     but this model fixes its size at 20.\n  \n"
+            "   (ERROR RETURN FROM ROUTINE: SSAL1C)\n"
+            "   (E-Set size not the size the model fixes)\n");
+}
+
 }  // namespace
