@@ -82,7 +82,7 @@ void listing(Run& run, Text name, char outch, int unit, const T* array, int ista
       for (int j = 1; j <= cnt; ++j) {
         std::string label(static_cast<size_t>(labw), ' ');
         if (k2) {
-          const Text nm = sets.stel(off2 + j);
+          const Text nm = sets.stel(off2 + (b - 1) * npl + j);
           if (real) {
             label = nm.str();
           } else {
@@ -91,7 +91,7 @@ void listing(Run& run, Text name, char outch, int unit, const T* array, int ista
         } else {
           FixedStr<20> digits;
           int len = 0;
-          KVPITC(run, off2 + j, digits, len, st);
+          KVPITC(run, off2 + (b - 1) * npl + j, digits, len, st);
           if (st.error()) return;
           const std::string num = real ? std::string(digits.c, static_cast<size_t>(len))
                                        : "#" + std::string(digits.c, static_cast<size_t>(len));

@@ -644,3 +644,31 @@ TEST_F(Pages, SettingsAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Display, TotalsInTheirPrecisions) {
+  // Row totals are summed in double precision, column totals in single:
+  // 1e8 + 1 - 1e8 is 1 across the first row and 0 down the first column.
+  const std::vector<float> m = {1e8f, 1.0f, -1e8f, 1.0f, 0.0f, 0.0f, -1e8f, 0.0f, 0.0f};
+  kv::DisplayPage pg;
+  pg.IUNIT = unit;
+  pg.PAGSET[1] = 120;
+  pg.NUMSET[0] = 14;
+  pg.NUMSET[1] = 0;
+  pg.NUMSET[3] = 0;
+  pg.FOOTLN.resize(4);
+  Status st;
+  kv::WR2DMT(run, 'r', m.data(), nullptr, 3, 3, 1, 1, 3, 3, 1, 1, pg, 1, 0, 0, 0, 0, sets.view, st);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  const std::string f = file();
+  EXPECT_TRUE(
+      has(f, "         1           100000000.             1.    -100000000.             1.\n"))
+      << f;
+  // The matrix total, -99999999 in double precision, shows as a real.
+  EXPECT_TRUE(
+      has(f, "   TOTALS                    0.*            1.    -100000000.    -100000000.\n"))
+      << f;
+}
+
+}  // namespace

@@ -84,7 +84,7 @@ TEST_F(Lists, FaultyWordsAreMarked) {
 TEST_F(Lists, WordsThatAreNoNumbers) {
   recovery(true);
   for (const char* w : {"1.2.3", "1E", "1E5E2", "+", "1e+05x", "1e+", ".", "+.", "inf", "nan",
-                        "0x1p3", "1,5e", "1e99", "--1", "1d", "e5"}) {
+                        "0x1p3", "1,5", "1,5e", "1e99", "--1", "1d", "e5"}) {
     Status st;
     int ok = 1;
     read(std::string(w) + "\n", 1, ok, st);

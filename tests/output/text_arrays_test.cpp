@@ -30,7 +30,8 @@ class Arrays : public Out {
 
   // A real write of vec with the given sizes and sets.
   std::string write_real(const std::string& name, const char* order, std::vector<float> vec,
-                         std::vector<int> sizes, std::vector<int> setno, int sswid = 0) {
+                         std::vector<int> sizes, std::vector<int> setno, int sswid = 0,
+                         int altlay = 1) {
     const int u = create(name);
     kv::RealTextArray a;
     a.ACTTP = TextAct::Write;
@@ -46,6 +47,7 @@ class Arrays : public Out {
     a.DFTOPT = order;
     a.COEFNM = "PRICE";
     a.SSWID = sswid;
+    a.ALTLAY = altlay;
     a.sets = sets.view;
     Status st;
     int ok = 0;
@@ -177,6 +179,43 @@ TEST_F(Arrays, RealArraysOfOneAndThreeDimensions) {
             " \n");
 }
 
+TEST_F(Arrays, ThreeDimensionsWithoutNamesAndAsALabelledSpreadsheet) {
+  const std::vector<float> v = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(write_real("pos.txt", "row", v, {2, 2, 2}, {1, 3, 4}, 0, 0),
+            " \n"
+            " ! (Entries are written one \"row\" at a time - maximum of 5 per line.)\n"
+            " \n \n"
+            " 2 2 2  real row_order;\n"
+            " \n"
+            " ! (This array is shown as 2 matrices - each of size 2x2.)\n"
+            " \n"
+            " ! The (%1, %2, 1) submatrix with %1=1-2, %2=1-2. ++++++++++++++++++++++++++++\n"
+            " \n"
+            " !%2=      1              2\n"
+            "   1.0000000       3.0000000     !%1=1\n"
+            "   2.0000000       4.0000000     !%1=2\n"
+            " \n"
+            " ! The (%1, %2, 2) submatrix with %1=1-2, %2=1-2. ++++++++++++++++++++++++++++\n"
+            " \n"
+            " !%2=      1              2\n"
+            "   5.0000000       7.0000000     !%1=1\n"
+            "   6.0000000       8.0000000     !%1=2\n"
+            " \n");
+  EXPECT_EQ(write_real("sse3.txt", "sse", v, {2, 2, 2}, {1, 3, 4}),
+            " ! (This array is shown as 2 matrices - each of size 2x2.)\n"
+            " \n"
+            " ! The matrix PRICE(%1:%2:\"y1\") with %1 in REG and %2 in COM2. +++++++++++++++\n"
+            " PRICE(REG:COM2:\"y1\"),a1             ,a2             ,\n"
+            " r1          ,  1.0000000    ,  3.0000000    ,\n"
+            " r2          ,  2.0000000    ,  4.0000000    ,\n"
+            " \n"
+            " ! The matrix PRICE(%1:%2:\"y2\") with %1 in REG and %2 in COM2. +++++++++++++++\n"
+            " PRICE(REG:COM2:\"y2\"),a1             ,a2             ,\n"
+            " r1          ,  5.0000000    ,  7.0000000    ,\n"
+            " r2          ,  6.0000000    ,  8.0000000    ,\n"
+            " \n");
+}
+
 TEST_F(Arrays, RealValuesReadBackUnchanged) {
   const std::vector<float> v = {0.0f,    -0.0f,  1.5f,          -2.25f,      123.456f, 1.0e8f,
                                 3.4e38f, 1e-38f, 1.2345678e-5f, -98765432.f, 0.1f,     7.0f};
@@ -242,6 +281,25 @@ TEST_F(Arrays, TerminalReadFromAStoredInputFile) {
   EXPECT_TRUE(has(shown, " Please input the (1-2, 1) entries."));
   EXPECT_TRUE(has(shown, " Please input the (1-2, 3) entries."));
   EXPECT_TRUE(has(shown, " Please input the 2 numbers again."));
+}
+
+TEST_F(Arrays, TerminalReadThatGetsNoLineFails) {
+  recovery(true);
+  const int sti = open_text("short.sti", "c\n1 2\n");
+  Status st;
+  kv::KVSSTI(run, 'u', sti, st);
+  std::vector<float> vec(6, 0.0f);
+  kv::RealTextArray a;
+  a.ACTTP = TextAct::Read;
+  a.NARG = 2;
+  a.ORSZ[0] = 2;
+  a.ORSZ[1] = 3;
+  a.VEC = vec.data();
+  a.VECSZ = 6;
+  a.sets = sets.view;
+  int ok = 1;
+  kv::RWR7TX(run, a, ok, st);
+  EXPECT_TRUE(st.error() || ok == 0) << "a read left unfilled reported as a success";
 }
 
 TEST_F(Arrays, CapacityOfVectorAndArray) {
