@@ -19,6 +19,7 @@
 #include "modules/command_store.hpp"
 #include "modules/run_file_flags.hpp"
 #include "modules/set_tables.hpp"
+#include "output/gams_files.hpp"
 #include "startup/close_position.hpp"
 #include "startup/command_line.hpp"
 #include "startup/install_params.hpp"
@@ -526,10 +527,8 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
           s.LFVSRD = 1;
         } else {
           if (form == 'g') {
-            if (GamsPreambleWriter f = run.mod<QGGAMS>().TXTBGF) {
-              f(run, "top", s.WRUN, st);
-              if (st.error()) return;
-            }
+            TXTBGF(run, "top", s.WRUN, st);
+            if (st.error()) return;
           }
           WRCREF(run, s.WRUN, idline, form == 'h' ? "header" : "print", st);
           if (st.error()) return;

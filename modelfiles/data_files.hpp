@@ -53,14 +53,6 @@ struct QGLFST {
   int NIOU = 0;
 };
 
-// Writes the comment preamble at the top of a new GAMS-form file. The array
-// output layer fills it in; without it a GAMS-form data file gets only its
-// creation information.
-using GamsPreambleWriter = void (*)(Run& run, Text where, int unit, Status& st);
-struct QGGAMS {
-  GamsPreambleWriter TXTBGF = nullptr;
-};
-
 // What the main program tells QGOADF and QGCDF about the run.
 struct DataFileRun {
   int USOEBC = 0;   // the run starts from existing Equations and BCV files

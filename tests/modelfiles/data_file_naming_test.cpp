@@ -245,3 +245,14 @@ TEST_F(Naming, DisplayFileMustDifferFromEveryDataFile) {
   EXPECT_TRUE(has(o, "%% The name of the output file with logical name 'results'")) << o;
   EXPECT_TRUE(has(o, "must be different from the name 'r.har' of the Display file.")) << o;
 }
+
+TEST_F(Naming, NewGamsFileStartsWithItsPreamble) {
+  files({{"gamsout", "new", 'g'}});
+  command_file("a.cmf", {"file gamsout = out.gms ;"});
+  Status st;
+  oadf(st);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  const std::string g = read("out.gms");
+  EXPECT_EQ(g.rfind("*\n", 0), 0u) << g;
+  EXPECT_LT(g.find("$eolcom !"), g.find("! This file was created")) << g;
+}
