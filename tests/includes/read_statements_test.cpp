@@ -214,3 +214,35 @@ TEST_F(Reads, InterpretersCallerPlacesTheCoefficientInTheMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reads, LaterStepsTakeThePartFromTheUpdatedValues) {
+  // Outside pass 1 of the first solution a READ of a coefficient with
+  // updated values takes its part from them instead of the file.
+  kv::ALLUCM(run, 'p', 6, st);
+  auto& u = run.mod<kv::RVINC7>().UCMEM;
+  for (int k = 1; k <= 6; ++k) u(k) = static_cast<float>(10 * k);
+  call.FIRSTP = false;
+  call.PASSNO = 2;
+  statements({{.actp = 'c',
+               .csno = 1,
+               .argset = {1, 2},
+               .header = "NONE",
+               .csname = "V",
+               .updflg = 'y',
+               .ieint = {0, 2}},
+              {.csno = 1, .argset = {1, 2}, .header = "NONE", .csname = "V"}});
+  next();
+  ASSERT_FALSE(st.error()) << out.str();
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(v(i, 1), 100.0f + static_cast<float>(i - 1));
+    EXPECT_EQ(v(i, 2), static_cast<float>(10 * (i + 3)));
+  }
+  // Without updated values such a READ does not run there.
+  next();
+  ASSERT_FALSE(st.error()) << out.str();
+  EXPECT_EQ(v(1, 1), 100.0f);
+}
+
+}  // namespace
