@@ -32,16 +32,16 @@ void KVSTOP(Run& run, Text status) {
   // on entry, before the checks below add warnings or errors of their own.
   const bool failed_on_entry = st.error();
 
-  // 1. Every routine can now see that the program is stopping.
+  // Every routine can now see that the program is stopping.
   KVSSTP(run, true);
 
-  // 2. Duplicate headers met during the run.
+  // Duplicate headers met during the run.
   {
     char policy = ' ', occurred = ' ';
     KVDPHS(run, 'm', policy, occurred, 0, st);
   }
 
-  // 3. Floating-point flags left over since the last check.
+  // Floating-point flags left over since the last check.
   {
     int found = 0;
     std::string desc;
@@ -59,7 +59,7 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // 4. Summary of the problems counted as warnings.
+  // Summary of the problems counted as warnings.
   const int nprob = b.NUMBERARITHMETICPROBLEMSFOUND;
   if (!b.ARITHMETICPROBLEMFATAL && nprob > 0) {
     term(run, " ");
@@ -77,7 +77,7 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // 5. Stored-input file.
+  // Stored-input file.
   {
     char state = 'n';
     int unit = 0;
@@ -85,7 +85,7 @@ void KVSTOP(Run& run, Text status) {
     if (state != 'n') CLSEQ(run, unit, "keep", st);
   }
 
-  // 6. File storing inputs.
+  // File storing inputs.
   {
     bool on = false;
     int unit = 0;
@@ -96,7 +96,7 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // 7, 8. Files named for deletion by the outcome.
+  // Files named for deletion by the outcome.
   for (const char* which : {"?o", "?e"}) {
     bool named = false;
     int unit = 0;
@@ -115,7 +115,7 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // 9. The closing lines reach the screen unless the run is silent.
+  // The closing lines reach the screen unless the run is silent.
   char logmode = 'n';
   int logunit = 0;
   bool silent = false;
@@ -143,12 +143,12 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // 10. Completion line.
+  // Completion line.
   term(run, " ");
   term(run, st.error() ? " (The program terminated with an error.)"
                        : " (The program has completed without error.)");
 
-  // 11. Warning summary.
+  // Warning summary.
   int nwarn = 0;
   KVWRN(run, "hm", nwarn);
   if (nwarn > 0) {
@@ -164,10 +164,10 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // 12.
+  // A blank line after the summary.
   term(run, " ");
 
-  // 13. LOG file.
+  // LOG file.
   if (logmode == 'l' || logmode == 'b') {
     KVSLOG(run, false, logunit, 'n', st);
     if (!silent) KVIEFN(run, 0, logunit, "Output has also been written to log file", st);
@@ -178,7 +178,7 @@ void KVSTOP(Run& run, Text status) {
     CLSEQ(run, logunit, "keep", st);
   }
 
-  // 14. Report file.
+  // Report file.
   {
     bool on = false;
     int unit = 0;
@@ -195,7 +195,7 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // 15.
+  // The console is flushed and the run ends with its exit code.
   run.out->flush();
   throw RunEnd{st.error() ? 1 : 0};
 }

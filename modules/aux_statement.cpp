@@ -78,7 +78,7 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
   std::vector<unsigned char> buf;
   PayloadIn in;
 
-  // 1. Version.
+  // The version record.
   bool found = false;
   char hb[4];
   PSFILS(run, unit, "XSVN", hb, 4, found, st);
@@ -90,7 +90,7 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
     if (!decoded(run, tr, unit, in, st)) return;
     compatible = v == version;
   }
-  // 2. Incompatible files: nothing else is read.
+  // Incompatible files: nothing else is read.
   if (!compatible) {
     Status ms;
     KVTO2(run, "\\n \\%\\% This AXS/RVS file must have been written by %s.",
@@ -104,7 +104,7 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
     return tr.fail("E-Incompatible Auxiliary files");
   }
 
-  // 3. The count records.
+  // The count records.
   if (!position(run, unit, "BENF", st)) return;
   if (!count_record(run, tr, unit, buf, in, st)) return;
   c.NUMCVC = in.int4();
@@ -167,7 +167,8 @@ void QGRAXS(Run& run, int unit, int version, AxsCounts& c, bool& complement, Sta
     return tr.fail("E-Auxiliary file count out of range");
   }
 
-  // 4, 5.
+  // No complementarity count clears the complementarity flag; the main
+  // program keeps second copies of some counts and flags in cells of their own.
   if (c.NUMCP == 0) complement = false;
   c.NUMWR0 = c.NUMWR;
   c.NUMTR0 = c.NUMTR;

@@ -76,7 +76,7 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
   KVSEHA(run, "off", st);
   if (st.error()) return;
 
-  // 2. Version of the set part.
+  // Version of the set part.
   char hb[4];
   bool found = false;
   PSFILS(run, unit, "VRNO", hb, 4, found, st);
@@ -99,13 +99,13 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
     return tr.fail("E-Not current BCV file");
   }
 
-  // 3. The counts must be those QGNTB1 found.
+  // The counts must be those QGNTB1 found.
   int nsz = 0, nsio = 0;
   if (!count_of(run, unit, "SSZ ", tr, nsz, st) || !count_of(run, unit, "SSIO", tr, nsio, st))
     return;
   if (nsz != nstf || nsio != t.NUMSS) return tr.internal("E-NMSTF/NUMSSF problem");
 
-  // 4, 5. Set and subset tables, subset maps.
+  // Set and subset tables, subset maps.
   const int mmnst = t.MMNST;
   const int mmnss = t.MMNSS;
   auto ints = [&](Text h, IArray& a, int cap, int n) {
@@ -128,7 +128,7 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
       !ints("SSBS", t.SSBGSN, mmnss, nss))
     return;
 
-  // 6. Element status, in counted records.
+  // Element status, in counted records.
   int64_t ne = 0;
   RHMD1H(run, unit, "ELST", ne, st);
   if (st.error()) return;
@@ -143,7 +143,7 @@ void QGRTB1(Run& run, int unit, int nstf, int nssmp, bool echo1, int& nel, Statu
   if (st.error()) return;
   if (nread != nstf) return tr.internal("E-N1/NUMSTF problem");
 
-  // 7. Names of the sets whose names are known.
+  // Names of the sets whose names are known.
   int64_t total = 0;
   for (int s = 1; s <= nstf; ++s)
     if (t.STELST(s) == 'k' && t.SSZ(s) > 0) total += t.SSZ(s);
@@ -194,7 +194,7 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
   Strs stelst(t.STELST.allocated() ? t.STELST.data() : &cdummy, 1);
   Strs stel(el.STEL.allocated() ? el.STEL.data()->c : tdummy.c, 12);
 
-  // 3. Status of the sets.
+  // Status of the sets.
   if (wt == "4b") {
     PS4BFS(run, unit, "ELST", found, st);
     if (st.error()) return;
@@ -213,7 +213,7 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
   }
   const int numst = t.NUMST;
 
-  // 4. Starts of each set's names.
+  // Starts of each set's names.
   PS4BFS(run, unit, "ELAD", found, st);
   if (st.error()) return;
   if (found) {
@@ -238,14 +238,14 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
     }
   }
 
-  // 5. Where the names are.
+  // Where the names are.
   bool stelhdr = true;
   if (wt == "4b") {
     PS4BFS(run, unit, "STEL", stelhdr, st);
     if (st.error()) return;
   }
   if (!stelhdr) {
-    // 6. One header per set: E001, E002, ...
+    // One header per set: E001, E002, ...
     for (int s = 1; s <= numst; ++s) {
       if (t.SSZ(s) < 0 || t.STELST(s) != 'k') continue;
       if (s > 999) {
@@ -276,7 +276,7 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
     return;
   }
 
-  // 7. All names at "STEL".
+  // All names at "STEL".
   int n = 0;
   if (!count_of(run, unit, "STEL", tr, n, st)) return;
   int64_t expect = 0;

@@ -24,6 +24,9 @@ enum class Exit { Callee, Own, Internal };
     Status own;
     KVLFRP(run, own);
   }
+  // The main program's trace line is written here, after the LOG file is
+  // reported and before KVSTOP ends the run (a guard is silent while the
+  // end of the run passes through it).
   if (kind == Exit::Internal) KVPGER(run, 0);
   if (kind == Exit::Callee) {
     PERET(run, "QGPROG");
@@ -42,7 +45,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   QGPROGM& m = run.mod<QGPROGM>();
   KVBAS1& b = run.mod<KVBAS1>();
 
-  // 1. Defaults.
+  // Defaults.
   m = QGPROGM{};
   m.PGNAME = model.name;
   m.PGNAME2 = model.name;
@@ -50,18 +53,19 @@ void QGPROG(Run& run, const ModelProgram& model) {
   run.mod<QGDEBG>().DEBG.fill(0);
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
 
-  // 2. Start-up: run-control string, start day, unit table, temporary log,
+  // Start-up: run-control string, start day, unit table, temporary log,
   // command line, basic options, banner, program path.
   KVSTRT(run, m.IDLINE, "2006-2007", true, false, m.PGKIND, m.PGVERSION, st);
   if (st.error()) error_exit(run, Exit::Callee, st);
 
-  // 3.
+  // A LOG file named on the command line is open from the start: it is
+  // reported already and no temporary log is kept.
   if (b.LOGCML || b.LONCML) {
     m.LOGREPORTED = 1;
     m.TEMPLOG = 0;
   }
 
-  // 4. The main program's own command-line words.
+  // The main program's own command-line words.
   if (b.PGMAXOTHERWORDSCOMMANDLINE > 15) {
     st.set("E-LocalDimOtherWords too small");
     error_exit(run, Exit::Internal, st);
@@ -72,32 +76,32 @@ void QGPROG(Run& run, const ModelProgram& model) {
     if (st.error()) error_exit(run, own ? Exit::Own : Exit::Callee, st);
   }
 
-  // 5. The options screen, or the Command file named on the command line
-  // or chosen there; 7. with a Command file, its store (count pass, store
-  // sized to it, store pass, which echoes the file and lists its syntax
-  // errors) and the debug options statement.
+  // The options screen, or the Command file named on the command line or
+  // chosen there; with a Command file, its store (count pass, store sized
+  // to it, store pass, which echoes the file and lists its syntax errors)
+  // and the debug options statement.
   RunOptions& o = m.OPTS;
   options_and_command_file(run, m.CALLER, m.IDLINE, o, st);
   if (st.error()) error_exit(run, Exit::Callee, st);
   m.CMDFLAG = o.cmfInUse;
   m.CMDUNIT = o.cmfUnit;
-  // 6. pending: the Newton settings of the simulation set-up.
-  // 7. Without a Command file the store holds one statement of one character.
+  // pending: the Newton settings of the simulation set-up.
+  // Without a Command file the store holds one statement of one character.
   if (!o.cmfInUse) {
     KVALCM(run, 'p', 1, 1, st);
     if (st.error()) error_exit(run, Exit::Callee, st);
   }
 
-  // 8.
+  // Debug option 95: the memory in use at the start.
   if (run.mod<QGDEBG>().DEBG[95] != 0) {
     float mb = 0.0f;
     KVHMEM(run, "at the start", mb, st);
     if (st.error()) error_exit(run, Exit::Callee, st);
   }
 
-  // 9-10. pending: QGCEXS (extra statements), QGOAXF (auxiliary files).
+  // pending: QGCEXS (extra statements), QGOAXF (auxiliary files).
 
-  // 11. The option statements of the Command file.
+  // The option statements of the Command file.
   if (o.cmfInUse) {
     QGOPCF(run, m.CALLER, o, run.mod<KVCM>(), m.IDLINE, st);
     if (st.error()) error_exit(run, Exit::Callee, st);
@@ -107,7 +111,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   m.TEMPLOG = o.tempLogPending;
   m.KEEPTEMPLOG = o.keepTempLog;
 
-  // 12. Effects of the command-line words.
+  // Effects of the command-line words.
   if (m.WORDS.tr) {
     o.luTranspose = 1;
     KVTO(run, "[Will LU decompose transpose (command line)]", st);
@@ -127,7 +131,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   if (st.error()) error_exit(run, Exit::Callee, st);
   if (m.WORDS.nps) o.postsimOff = 1;
 
-  // 13.
+  // The transpose cannot be LU decomposed with the MA28 routines.
   if (o.useMA48 == 0 && o.luTranspose == 1) {
     KVTO1(run, "\\n \\%\\% Sorry. You cannot LU decompose the tranpose %t", "of the LHS Matrix", 0,
           st);
@@ -137,7 +141,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
     error_exit(run, Exit::Own, st);
   }
 
-  // 14. Required figures of accuracy within what the machine gives.
+  // Required figures of accuracy within what the machine gives.
   {
     int machf = 0;
     KVBNF1(run, "machf", machf, st);
@@ -146,17 +150,17 @@ void QGPROG(Run& run, const ModelProgram& model) {
     if (o.REQF > machf) o.REQF = machf;
   }
 
-  // 15. File write types.
+  // File write types.
   const bool b4 = run.mod<QGDEBG>().DEBG[184] != 0;
   b.PROGRAMSLFILEWRITETYPE = b4 ? "4b" : "ha";
   b.PROGRAMENVFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
   b.PROGRAMEQFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
 
-  // 16-39. pending: the model tables (QGRAXS and the allocators), QGPOP,
+  // pending: the model tables (QGRAXS and the allocators), QGPOP,
   // the banner with the list of possible actions (QBCDPD), the run files
   // and logical data files.
 
-  // 40. End of the temporary log.
+  // End of the temporary log.
   {
     bool templog = m.TEMPLOG != 0;
     KVTLG(run, templog, m.KEEPTEMPLOG != 0, st);
