@@ -8,6 +8,7 @@
 #include "hafile/hafile.hpp"
 #include "model_fixture.hpp"
 #include "modules/argument_sizes.hpp"
+#include "startup/direct_records.hpp"
 #include "startup/run_control.hpp"
 
 namespace {
@@ -603,6 +604,62 @@ TEST_F(Sets, SizeThatTheModelFixes) {
             "  \n  %% Set 'REG' has size 3,\n     but this model fixes its size at 20.\n  \n"
             "   (ERROR RETURN FROM ROUTINE: SSAL1C)\n"
             "   (E-Set size not the size the model fixes)\n");
+}
+
+TEST_F(Sets, ProductNamesOnATokenFile) {
+  constexpr int kTok = 88;
+  kv::FlOpenSpec how;
+  how.status = kv::FlStatus::New;
+  how.form = kv::FlForm::Unformatted;
+  how.access = kv::FlAccess::Direct;
+  how.recl = 12;
+  ASSERT_EQ(kv::fl_open(run(), kTok, path("tokens"), how), 0);
+  kv::Status st;
+  const Names in = {"x_y", "x", "z", "y_z"};
+  for (int r = 1; r <= 4; ++r) kv::QBPTRC(run(), kTok, r, kv::FixedStr<12>(in[r - 1]), st);
+  bool ok = true;
+  kv::FixedStr<12> a, b;
+  int i = 0, j = 0;
+  kv::QGELPR(run(), kTok, "A", "B", 1, 3, 5, 2, 2, ok, a, b, i, j, st);
+  ASSERT_TRUE(st.blank()) << st.trim();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(std::string(b.trim()), "y_z");
+  Names out;
+  for (int r = 5; r <= 8; ++r) {
+    kv::FixedStr<12> nm;
+    kv::QBGTRC(run(), kTok, r, nm, st);
+    out.emplace_back(nm.trim());
+  }
+  EXPECT_EQ(out, (Names{"x_y_z", "x_z", "x_y_y_z", "x_y_z"}));
+  kv::fl_close(run(), kTok);
+}
+
+TEST_F(Sets, ExtraStatementTakesItsNumberAndValuesFromTheMemory) {
+  const int k = coef("NT", 'i', {});
+  auto& c = coefs();
+  kv::Status st;
+  kv::ALLCSPOS(run(), 20, st);
+  kv::ALLICM(run(), 'd', 5, st);
+  c.CSPOS(k) = 4;
+  run().mod<kv::RVINC4>().ICMEM(4) = 2;  // the coefficient's value where the memory holds it
+  const int s = pending("TIME", 3, 'i');
+  SetSpec r;
+  r.setno = s;
+  r.name = "TIME";
+  r.szub0 = 3;
+  r.type = 'i';
+  r.szst = ' ';
+  r.elst = 'i';
+  r.iecn = k;
+  r.istem = "y";
+  statement(r);
+  recs.erase(recs.begin());  // an extra statement's tag record is read by its caller
+  open_statements();
+  int n = 0;
+  kv::QGST(run(), "rv", kStmt, n, kData, lfnord, 1, false, true, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << take();
+  EXPECT_EQ(n, s);
+  EXPECT_EQ(elements(s), (Names{"y[0]", "y[1]", "y[2]"}));
 }
 
 }  // namespace
