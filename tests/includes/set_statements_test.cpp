@@ -98,6 +98,20 @@ class Sets : public modeltest::Model {
     ASSERT_EQ(kv::fl_rewind(run(), kData), 0);
     take();
   }
+  // An intertemporal set named from a stem: its statement before the range.
+  SetSpec intertemporal(const std::string& name, int szub0, char szst, const std::string& stem,
+                        int& setno) {
+    setno = pending(name, szub0, 'i');
+    SetSpec s;
+    s.setno = setno;
+    s.name = name;
+    s.szub0 = szub0;
+    s.type = 'i';
+    s.szst = szst;
+    s.elst = 'i';
+    s.istem = stem;
+    return s;
+  }
   SetSpec from_file(const std::string& name, int szub0, char szst, int& setno) {
     setno = pending(name, szub0);
     SetSpec s;
@@ -213,18 +227,11 @@ TEST_F(Sets, IntertemporalNamesFromStemAndRange) {
       {2, 1, false, {}},
   };
   for (const auto& c : cases) {
-    const int s = pending("TIME", 4, 'i');
-    SetSpec r;
-    r.setno = s;
-    r.name = "TIME";
-    r.szub0 = 4;
-    r.type = 'i';
-    r.szst = ' ';
-    r.elst = 'i';
+    int s = 0;
+    SetSpec r = intertemporal("TIME", 4, ' ', "t", s);
     r.isin = c.isin;
     r.iein = c.iein;
     r.iecn = c.add ? last : 0;
-    r.istem = "t";
     statement(r);
     open_statements();
     kv::Status st;
@@ -242,17 +249,10 @@ TEST_F(Sets, IntertemporalBracketsAtTheSizeThresholds) {
     const char* status;
   } cases[] = {{9999, "abcdef[1]", ""}, {10000, "abcdef1", ""}, {1000000, "", "E-ISTEM too long"}};
   for (const auto& c : cases) {
-    const int s = pending("T", c.size, 'i');
-    SetSpec r;
-    r.setno = s;
-    r.name = "T";
-    r.szub0 = c.size;
-    r.type = 'i';
-    r.szst = 'f';
-    r.elst = 'i';
+    int s = 0;
+    SetSpec r = intertemporal("T", c.size, 'f', "abcdef", s);
     r.isin = 1;
     r.iein = c.size;
-    r.istem = "abcdef";
     statement(r);
     open_statements();
     kv::Status st;
@@ -642,16 +642,9 @@ TEST_F(Sets, ExtraStatementTakesItsNumberAndValuesFromTheMemory) {
   kv::ALLICM(run(), 'd', 5, st);
   c.CSPOS(k) = 4;
   run().mod<kv::RVINC4>().ICMEM(4) = 2;  // the coefficient's value where the memory holds it
-  const int s = pending("TIME", 3, 'i');
-  SetSpec r;
-  r.setno = s;
-  r.name = "TIME";
-  r.szub0 = 3;
-  r.type = 'i';
-  r.szst = ' ';
-  r.elst = 'i';
+  int s = 0;
+  SetSpec r = intertemporal("TIME", 3, ' ', "y", s);
   r.iecn = k;
-  r.istem = "y";
   statement(r);
   recs.erase(recs.begin());  // an extra statement's tag record is read by its caller
   open_statements();
