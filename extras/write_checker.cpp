@@ -44,7 +44,6 @@ void WriteCheck::refuse() {
 }
 
 bool WriteCheck::start() {
-  QBSFLG& f = run.mod<QBSFLG>();
   for (;;) {
     int isq = 0, tkerr = 0;
     QBSSRP(run);
@@ -75,7 +74,6 @@ bool WriteCheck::start() {
     refuse();
     return true;
   }
-  (void)f;
   return name();
 }
 

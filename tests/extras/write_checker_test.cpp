@@ -102,6 +102,12 @@ TEST_F(WriteChecker, Displays) {
   EXPECT_EQ(res.dsinfo.trim(), "the variable");
   EXPECT_EQ(numds, 2);
   EXPECT_EQ(r5().NUMWR, 0);
+  // A DISPLAY may take an integer coefficient of three arguments by parts
+  // (c has index number 1 from the statement before).
+  check("xdisplay (ALL,i,COM)(ALL,j,COM)(ALL,k,REG) X3(i,k,j);", true);
+  EXPECT_EQ(records(),
+            "XBDI|OALL|I2  |S1  |OALL|I3  |S1  |OALL|I4  |S3  |C4  |I2  |I4  |I3  "
+            "|XEAL|XEAL|XEAL|XEDI");
   // A variable with arguments and no quantifier becomes a variable token.
   res = check("xdisplay (POSTSIM) v1(\"svc\");", true);
   EXPECT_EQ(records(), "XBDI|V1  |E3  |S1  |XEDI");
