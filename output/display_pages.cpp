@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/edit_format.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
@@ -93,7 +94,7 @@ void QGDSP(Run& run, DisplayRequest& d, const SetTables& sets, Status& st) {
     if (st.error()) return;
     if (w < d.DSPWID) {
       int u = d.IUNIT;
-      KVUNIT(run, "w" + std::to_string(d.DSPWID), u, st);
+      KVUNIT(run, "w" + edit_i(d.DSPWID, 0), u, st);
       if (st.error()) return;
     }
   }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
@@ -433,15 +434,14 @@ void TXPHMD(Run& run, TextAct act, int unit, char rqdtp, int knowsz, int alldim,
     const std::string ab = sizes_text(run, 2, out.OUTSZ, st);
     if (st.error()) return;
     put(run, unit, "\\n%t",
-        " ! (The next array is shown as " + std::to_string(m) + " matrices - each of size " + ab +
-            ".)",
+        " ! (The next array is shown as " + edit_i(m, 0) + " matrices - each of size " + ab + ".)",
         st);
     if (st.error()) return;
   }
   if (opt == "sse") return;
   std::string stmt = " ";
   for (int i = 0; i < out.NDIM; ++i) {
-    stmt += std::to_string(out.OUTSZ[i]);
+    stmt += edit_i(out.OUTSZ[i], 0);
     stmt += opt == "sso" ? sssep : ' ';
   }
   stmt += ' ';

@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
@@ -210,14 +211,13 @@ void KVCPSZ(Run& run, int acdim, const int ipos[7], const int n[7], MutText cpte
   int k = 0;
   for (int i = 0; i < acdim && i < 7; ++i) {
     if (ipos[i] < 0) {
-      t += "%" + std::to_string(++k);
+      t += "%" + edit_i(++k, 0);
     } else if (n[i] == 1) {
-      t += std::to_string(ipos[i]);
+      t += edit_i(ipos[i], 0);
     } else if (n[i] == 0) {
       t += "0";
     } else if (n[i] >= 2) {
-      t += std::to_string(ipos[i]) + "-" +
-           std::to_string(static_cast<long long>(ipos[i]) + n[i] - 1);
+      t += edit_i(ipos[i], 0) + "-" + edit_i(static_cast<long long>(ipos[i]) + n[i] - 1, 0);
     } else {
       return tr.internal("E-Unexpected N value");
     }
@@ -268,8 +268,8 @@ void KVINRA(Run& run, int unit, Text style, int ncap, float* rvals, int istart, 
         return;
       }
       if (count > nval) {
-        reason = "Expecting " + std::to_string(nval) + " real numbers but found (at least) " +
-                 std::to_string(count) + ".";
+        reason = "Expecting " + edit_i(nval, 0) + " real numbers but found (at least) " +
+                 edit_i(count, 0) + ".";
         fault = lastend;
         word = lastword;
         break;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/edit_format.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "startup/typed_answers.hpp"
@@ -165,7 +166,7 @@ bool expand(const std::string& t, const std::vector<Line200>& items, const std::
   return true;
 }
 
-std::string digits(int v) { return std::to_string(v); }
+std::string digits(int v) { return edit_i(v, 0); }
 
 void line_to(Run& run, char dest, int unit, Text text, Status& st) {
   KVTOG(run, dest, unit, "%t", "\\x", "\\x", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
@@ -214,7 +215,7 @@ void ColumnHeading::fill(const std::vector<int>& numbers, std::string& line1,
       return;
     }
     const int v = numbers[static_cast<size_t>(k)];
-    std::string num = v > 9999 || v < -999 ? "****" : std::to_string(v);
+    std::string num = v > 9999 || v < -999 ? "****" : edit_i(v, 0);
     num = std::string(4 - num.size(), ' ') + num;
     line1 += std::string(static_cast<size_t>(lpad), ' ') + num +
              std::string(static_cast<size_t>(slot - lpad - 4 > 0 ? slot - lpad - 4 : 0), ' ');

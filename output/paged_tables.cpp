@@ -61,7 +61,7 @@ void WR2DRS(Run& run, MutText rowtxt, int rownum, int rowset, int rownol, int la
   if (rownum < 1) return tr.internal("E-ROWINT problem");
   const bool named = rowset > 0 && labels != 0 && rownol == 0 && sets.status(rowset) == 'k';
   std::string t(17, ' ');
-  const std::string num = std::to_string(rownum);
+  const std::string num = edit_i(rownum, 0);
   if (named) {
     const Text name = sets.element(rowset, rownum);
     int at = 6;  // the first column of the name

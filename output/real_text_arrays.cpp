@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
@@ -187,7 +188,7 @@ void RWR7TX(Run& run, RealTextArray& a, int& rwok, Status& st) {
       KVCXSZ(run, 2, outsz, ab, 200, used, st);
       if (st.error()) return;
       KVTOG(run, 'u', a.ACTUN, "%t\\n", "\\x", "\\x",
-            " ! (This array is shown as " + std::to_string(m) + " matrices - each of size " +
+            " ! (This array is shown as " + edit_i(m, 0) + " matrices - each of size " +
                 std::string(ab, static_cast<size_t>(used)) + ".)",
             " ", " ", 0, 0, 0.0f, 0.0f, st);
       if (st.error()) return;
@@ -303,7 +304,7 @@ void RWR7TX(Run& run, RealTextArray& a, int& rwok, Status& st) {
                 if (setno[d1] > 0 && a.sets.known(setno[d1])) {
                   label = a.sets.element(setno[d1], r).str();
                 } else {
-                  label = "#" + std::to_string(r);
+                  label = "#" + edit_i(r, 0);
                   label.resize(12, ' ');
                 }
               }

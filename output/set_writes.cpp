@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
@@ -106,7 +107,7 @@ void QGWASE(Run& run, char flform, int unit, int fstpas, int postsim_pass3, cons
         tr.fail();
         return false;
       }
-      const std::string d = std::to_string(n);
+      const std::string d = edit_i(n, 0);
       header = std::string(4 - d.size(), '0') + d;
       owner = 0;
       return true;
@@ -150,7 +151,7 @@ void WRMPTX(Run& run, char wrtp, int unit, Text mpname, int mxv, const int* mpva
   const std::string mp(trimmed(mpname));
   const std::string dom(trimmed(sets.set_name(domset)));
   const std::string cod(trimmed(sets.set_name(codset)));
-  const std::string N1 = std::to_string(n1), N2 = std::to_string(n2);
+  const std::string N1 = edit_i(n1, 0), N2 = edit_i(n2, 0);
   FixedStr<70> lname("Mapping " + mp + " from " + dom + "(" + N1 + ") to " + cod + "(" + N2 + ")");
   auto src = [&](int i) { return std::string(trimmed(sets.element(domset, i))); };
   if (wrtp == 'i') {
@@ -171,14 +172,14 @@ void WRMPTX(Run& run, char wrtp, int unit, Text mpname, int mxv, const int* mpva
       } else if (domnames && codnames) {
         line += "! " + src(i) + " maps to " + std::string(trimmed(sets.element(codset, v)));
       } else if (codnames) {
-        line += "! Element number " + std::to_string(i) + " of set " + dom + " maps to " +
+        line += "! Element number " + edit_i(i, 0) + " of set " + dom + " maps to " +
                 std::string(trimmed(sets.element(codset, v)));
       } else if (domnames) {
-        line += "! " + sets.element(domset, i).str() + " maps to element number " +
-                std::to_string(v) + " of set " + cod;
+        line += "! " + sets.element(domset, i).str() + " maps to element number " + edit_i(v, 0) +
+                " of set " + cod;
       } else {
-        line += "! Element number " + std::to_string(i) + " of set " + dom +
-                " maps to element number " + std::to_string(v) + " of set " + cod;
+        line += "! Element number " + edit_i(i, 0) + " of set " + dom + " maps to element number " +
+                edit_i(v, 0) + " of set " + cod;
       }
       put_whole_line(run, unit, line, st);
       if (st.error()) return;
@@ -202,9 +203,8 @@ void WRMPTX(Run& run, char wrtp, int unit, Text mpname, int mxv, const int* mpva
     for (int i = 1; i <= n1; ++i) {
       const std::string t = sets.element(codset, mpval[i - 1]).str();
       std::string line = t + "   ";
-      line += domnames
-                  ? "! " + src(i) + " maps to " + t
-                  : "! Element number " + std::to_string(i) + " of set " + dom + " maps to " + t;
+      line += domnames ? "! " + src(i) + " maps to " + t
+                       : "! Element number " + edit_i(i, 0) + " of set " + dom + " maps to " + t;
       put_whole_line(run, unit, line, st);
       if (st.error()) return;
     }

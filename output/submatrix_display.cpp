@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/edit_format.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 
@@ -122,13 +123,13 @@ void WR7DMT(Run& run, const DisplayArray& a, DisplayPage& pg, int fulhed, const 
       for (int i = 0; i < nhpos; ++i) {
         const int first = a.ELTNO[i] != 0 ? a.ELTNO[i] : a.NSTART[i];
         if (i == rowdim || i == coldim) {
-          list += std::to_string(first) + "-" + std::to_string(first + a.NSIZE[i] - 1);
+          list += edit_i(first, 0) + "-" + edit_i(first + a.NSIZE[i] - 1, 0);
         } else if (a.NSIZE[i] >= 2) {
           const int at = a.ELTNO[i] != 0 ? a.ELTNO[i] : cur[i];
-          list += std::to_string(at);
+          list += edit_i(at, 0);
           eltno2[i] = cur[i];
         } else {
-          list += std::to_string(first);
+          list += edit_i(first, 0);
         }
         list += i + 1 < nhpos ? ", " : ")";
       }

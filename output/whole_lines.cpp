@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/edit_format.hpp"
 #include "frame/messages.hpp"
 #include "startup/unit_table.hpp"
 
@@ -18,14 +19,14 @@ void put_whole_line(Run& run, int unit, Text text, Status& st) {
   const bool widen = unit != 0 && need > width;
   if (widen) {
     int u = unit;
-    KVUNIT(run, "w" + std::to_string(need), u, st);
+    KVUNIT(run, "w" + edit_i(need, 0), u, st);
     if (st.error()) return;
   }
   KVTOG(run, 'u', unit, "%t", "\\x", "\\x", text, " ", " ", 0, 0, 0.0f, 0.0f, st);
   if (widen) {
     Status own;
     int u = unit;
-    KVUNIT(run, "w" + std::to_string(width), u, own);
+    KVUNIT(run, "w" + edit_i(width, 0), u, own);
   }
 }
 

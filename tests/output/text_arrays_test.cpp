@@ -400,6 +400,15 @@ TEST_F(Arrays, CommentBlockEdges) {
   EXPECT_TRUE(has(f, " !\n ! This array is of size 10x3x5\n !\n"));
   EXPECT_TRUE(has(f, " ! [" + std::string(74, 'L') + "]\n"));
   EXPECT_FALSE(has(f, "[" + std::string(75, 'M')));
+  // A comment wider than the file's lines goes on as a comment.
+  const int w = create("w.txt");
+  kv::QGHWCT(run, w, std::string(60, 'W'), 3, sizes, ",", "a long name " + std::string(110, 'x'),
+             setno, eltno, sets.view, st);
+  std::istringstream lines(contents(w, "w.txt"));
+  for (std::string l; std::getline(lines, l);) {
+    EXPECT_LE(l.size(), 80u) << l;
+    EXPECT_TRUE(l == " " || l.rfind("!", 0) == 0 || l.rfind(" !", 0) == 0) << l;
+  }
 }
 
 TEST_F(Arrays, SubmatrixHeadingForms) {
