@@ -1,0 +1,57 @@
+#include "includes/formula_frame.hpp"
+
+#include "frame/arithmetic_checks.hpp"
+#include "frame/trace.hpp"
+#include "includes/formula_reports.hpp"
+#include "modules/model_tables.hpp"
+
+namespace kv {
+
+namespace {
+
+std::string context(const char* where, Text coefficient) {
+  return std::string(where) + "\"" + std::string(trimmed(coefficient)) + "\"";
+}
+
+}  // namespace
+
+bool formula_starts(Run& run, const FormulaCall& f, Status& st) {
+  Trace tr(run, f.routine, st);
+  KVAPRW(run, context(" before calculating formula for coefficient ", f.coefficient), " ", st);
+  if (st.error()) return false;
+  return f.doig != 'n';
+}
+
+void formula_ends(Run& run, const FormulaCall& f, const ZeroDivide* zd, const FormulaOutcome& out,
+                  Status& st) {
+  Trace tr(run, f.routine, st);
+  if (zd != nullptr && out.ier == 0 && run.mod<RVINC1>().ECHO1) {
+    QBEDZ(run, out.nzz, zd->zz, out.nnz, zd->nz, "fm", st);
+    if (st.error()) return;
+  }
+  if (out.ier != 0) {
+    QGIER(run, "fm", out.ier, st);
+    return;
+  }
+  KVAPRW(run, context(" while calculating formula for coefficient ", f.coefficient), " ", st);
+}
+
+long double divide(long double num, long double den, const ZeroDivide& zd, FormulaOutcome& out) {
+  if (den != 0.0L) return num / den;
+  if (num == 0.0L) {
+    if (zd.zz_default) {
+      ++out.nzz;
+      return zd.zz;
+    }
+    if (out.ier == 0) out.ier = 3;
+    return 0.0L;
+  }
+  if (zd.nz_default) {
+    ++out.nnz;
+    return zd.nz;
+  }
+  if (out.ier == 0) out.ier = 4;
+  return 0.0L;
+}
+
+}  // namespace kv

@@ -1,0 +1,308 @@
+#include "models/parvose8/formula_kernels.hpp"
+
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "frame/trace.hpp"
+#include "includes/formula_frame.hpp"
+#include "models/parvose8/coefficient_store.hpp"
+#include "models/parvose8/formula_table.hpp"
+#include "models/parvose8/model_sets.hpp"
+#include "modules/set_tables.hpp"
+
+static_assert(LDBL_MANT_DIG == 64, "values are combined in extended precision");
+
+namespace kv::parvose8 {
+
+namespace {
+
+// The tables a formula reads, and the checks that keep every index within
+// its array: the loops, mappings and subset maps are trusted by the
+// formulas, so a fault there is an internal error, never an access outside
+// an array.
+class Tables {
+ public:
+  explicit Tables(Run& run)
+      : c1_(run.mod<PARVOSE8_C1>()), t_(run.mod<RVINC5>()), ssmp_(run.mod<RVINC6>().SSMP) {}
+
+  bool ok() const { return ok_; }
+  int size(int set) {
+    if (set < 1 || set > t_.SSZ.size()) return fail();
+    return t_.SSZ(set);
+  }
+  // P_k(x).
+  int subset_position(int k, int x) {
+    if (k < 1 || k > t_.SSMPST.size()) return fail();
+    const int64_t p = int64_t{t_.SSMPST(k)} + x - 1;
+    if (p < 1 || p > ssmp_.size()) return fail();
+    return ssmp_(p);
+  }
+  int mapping(int c, int x) {
+    const IArray& m = c1_.I[static_cast<size_t>(c)];
+    if (x < 1 || x > m.size()) return fail();
+    return m.flat(x - 1);
+  }
+  int resolve(const Ix& ix, const int* v) {
+    int x = v[ix.var];
+    if (ix.map != 0) x = mapping(ix.map, x);
+    for (int k : ix.sub)
+      if (k != 0) x = subset_position(k, x);
+    return x;
+  }
+  bool equal(const Cond& c, const int* v) { return resolve(c.a, v) == resolve(c.b, v); }
+
+  // The place of an element in a real coefficient's array, -1 (and the
+  // fault noted) outside it.
+  float* element(int c, const int* idx, int n) {
+    RArray& a = real(c);
+    if (!a.allocated() || a.rank() != n) return fail_ptr();
+    int64_t off = 0, mul = 1;
+    for (int d = 1; d <= n; ++d) {
+      const int64_t i = idx[d - 1];
+      if (i < 1 || i > a.extent(d)) return fail_ptr();
+      off += (i - 1) * mul;
+      mul *= a.extent(d);
+    }
+    return a.data() + off;
+  }
+  float* element(const Elem& e, const int* v) {
+    int idx[4];
+    for (int d = 0; d < e.n; ++d) idx[d] = resolve(e.ix[static_cast<size_t>(d)], v);
+    if (!ok_) return nullptr;
+    return element(e.coef, idx, e.n);
+  }
+  RArray& real(int c) { return c1_.R[static_cast<size_t>(c)]; }
+
+  int fail() {
+    ok_ = false;
+    return 1;
+  }
+
+ private:
+  float* fail_ptr() {
+    ok_ = false;
+    return nullptr;
+  }
+  PARVOSE8_C1& c1_;
+  RVINC5& t_;
+  IArray& ssmp_;
+  bool ok_ = true;
+};
+
+// ---- Flow ----
+
+float element_value(Tables& tb, const Elem& e, int* v) {
+  const float* p = tb.element(e, v);
+  return p ? *p : 0.0f;
+}
+
+// A term in single precision: an element, or its sum in a 4-byte
+// accumulator starting from +0.0, the terms added in increasing position.
+float term_value(Tables& tb, const Term& t, int* v) {
+  if (t.s == 0) return element_value(tb, t.e, v);
+  float acc = 0.0f;
+  const int n = tb.size(t.s);
+  for (v[t.var] = 1; v[t.var] <= n && tb.ok(); ++v[t.var]) {
+    if (t.cond.on && !tb.equal(t.cond, v)) continue;
+    if (t.s2 == 0) {
+      acc = element_value(tb, t.e, v) + acc;
+      continue;
+    }
+    float inner = 0.0f;
+    const int n2 = tb.size(t.s2);
+    for (v[t.var2] = 1; v[t.var2] <= n2 && tb.ok(); ++v[t.var2])
+      inner = element_value(tb, t.e, v) + inner;
+    acc = inner + acc;
+  }
+  return acc;
+}
+
+// Terms [from, to) combined left to right in extended precision.
+long double combined(Tables& tb, const std::vector<Term>& terms, size_t from, size_t to, int* v) {
+  long double x = 0.0L;
+  for (size_t i = from; i < to; ++i) {
+    const long double y = term_value(tb, terms[i], v);
+    if (i == from) {
+      x = terms[i].sign == '-' ? -y : y;
+    } else {
+      x = terms[i].sign == '-' ? x - y : x + y;
+    }
+  }
+  return x;
+}
+
+float flow_value(Tables& tb, const Flow& f, int* v) {
+  const std::vector<Term>& t = f.terms;
+  if (t.empty()) return 0.0f;
+  // One term alone: the element unchanged, or the sum as accumulated.
+  if (t.size() == 1 && t[0].sign == '+' && f.group.from == 0) return term_value(tb, t[0], v);
+  if (f.group.from == 0) return static_cast<float>(combined(tb, t, 0, t.size(), v));
+  const size_t g = static_cast<size_t>(f.group.from);
+  const long double head = combined(tb, t, 0, g, v);
+  long double tail = combined(tb, t, g, t.size(), v);
+  if (f.group.to_double) tail = static_cast<double>(tail);
+  return static_cast<float>(f.group.op == '-' ? head - tail : head + tail);
+}
+
+void flow_loops(Tables& tb, const FormulaDef& d, int level, int* v) {
+  const Flow& f = d.flow;
+  if (level == f.nloops) {
+    if (f.cond.on && !tb.equal(f.cond, v)) return;
+    const int n = coefficient(d.target).nargs;
+    int idx[4];
+    for (int k = 0; k < n; ++k) idx[k] = tb.resolve(f.target[static_cast<size_t>(k)], v);
+    if (!tb.ok()) return;
+    float* p = tb.element(d.target, idx, n);
+    if (p == nullptr) return;
+    const float x = flow_value(tb, f, v);
+    if (tb.ok()) *p = x;
+    return;
+  }
+  const int n = tb.size(f.loops[static_cast<size_t>(level)]);
+  for (v[level] = 1; v[level] <= n && tb.ok(); ++v[level]) flow_loops(tb, d, level + 1, v);
+}
+
+void flow(Tables& tb, const FormulaDef& d) {
+  int v[6] = {};
+  flow_loops(tb, d, 0, v);
+}
+
+// ---- Block ----
+
+// The positions in the matrix's accounts of the elements of member set m.
+std::vector<int> positions(Tables& tb, int matrix, int member, int64_t extent) {
+  const std::vector<int> chain = account_chain(matrix, member);
+  if (chain.empty()) tb.fail();
+  const int n = tb.size(member);
+  std::vector<int> pos(static_cast<size_t>(n > 0 ? n : 0));
+  for (int x = 1; x <= n && tb.ok(); ++x) {
+    int y = x;
+    for (int k : chain) y = tb.subset_position(k, y);
+    if (y < 1 || y > extent) tb.fail();
+    pos[static_cast<size_t>(x - 1)] = y;
+  }
+  return pos;
+}
+
+// The rows of MCOM, in every column and region, become +0.0.
+void zero_rows(Tables& tb, const FormulaDef& d) {
+  RArray& t = tb.real(d.target);
+  if (!t.allocated() || t.rank() != 3) return void(tb.fail());
+  const int64_t e1 = t.extent(1), e2 = t.extent(2);
+  const std::vector<int> rows = positions(tb, d.target, set::MCOM, e1);
+  const int nr = tb.size(set::REG);
+  const int nj = tb.size(coefficient(d.target).sets[1]);
+  if (!tb.ok() || nr > t.extent(3) || nj > e2) return void(tb.fail());
+  for (int r = 1; r <= nr; ++r)
+    for (int j = 1; j <= nj; ++j)
+      for (int x : rows) t.flat((x - 1) + (j - 1) * e1 + (r - 1) * e1 * e2) = 0.0f;
+}
+
+// The source's elements, unchanged, at the positions of its first two sets.
+void block(Tables& tb, const FormulaDef& d) {
+  RArray& t = tb.real(d.target);
+  RArray& s = tb.real(d.source);
+  if (!t.allocated() || t.rank() != 3 || !s.allocated() || s.rank() != 3) return void(tb.fail());
+  const CoefShape& c = coefficient(d.source);
+  const int64_t e1 = t.extent(1), e2 = t.extent(2);
+  const std::vector<int> rows = positions(tb, d.target, c.sets[0], e1);
+  const std::vector<int> cols = positions(tb, d.target, c.sets[1], e2);
+  const int nr = tb.size(set::REG);
+  if (!tb.ok() || nr > t.extent(3) || nr > s.extent(3) ||
+      static_cast<int64_t>(rows.size()) > s.extent(1) ||
+      static_cast<int64_t>(cols.size()) > s.extent(2))
+    return void(tb.fail());
+  const int64_t s1 = s.extent(1), s2 = s.extent(2);
+  for (int r = 1; r <= nr; ++r)
+    for (size_t y = 0; y < cols.size(); ++y)
+      for (size_t x = 0; x < rows.size(); ++x)
+        t.flat((rows[x] - 1) + (cols[y] - 1) * e1 + (r - 1) * e1 * e2) =
+            s.flat(static_cast<int64_t>(x) + static_cast<int64_t>(y) * s1 + (r - 1) * s1 * s2);
+}
+
+// ---- Slice pairs ----
+
+// SAM_t(i, j, q) = ASAM(i, j, P_1(q)) + 0.0 for q = n, +0.0 elsewhere.
+void slice_t(Tables& tb, const FormulaDef& d) {
+  RArray& t = tb.real(coef::SAM_T);
+  RArray& a = tb.real(coef::ASAM);
+  if (!t.allocated() || t.rank() != 3 || !a.allocated() || a.rank() != 3) return void(tb.fail());
+  const int nq = tb.size(set::SLICE);
+  const int na = tb.size(set::ASAMACC);
+  if (!tb.ok() || nq > t.extent(3) || na > t.extent(1) || na > t.extent(2) || na > a.extent(1) ||
+      na > a.extent(2))
+    return void(tb.fail());
+  const int64_t t1 = t.extent(1), t2 = t.extent(2), a1 = a.extent(1), a2 = a.extent(2);
+  for (int q = 1; q <= nq; ++q) {
+    int region = 0;
+    if (q == d.slice) {
+      region = tb.subset_position(1, q);
+      if (!tb.ok() || region < 1 || region > a.extent(3)) return void(tb.fail());
+    }
+    for (int j = 1; j <= na; ++j)
+      for (int i = 1; i <= na; ++i) {
+        float v = 0.0f;
+        if (q == d.slice) v = a.flat((i - 1) + (j - 1) * a1 + (region - 1) * a1 * a2);
+        t.flat((i - 1) + (j - 1) * t1 + (q - 1) * t1 * t2) = v + 0.0f;
+      }
+  }
+}
+
+// SAMnn(i, j) = the sum of SAM_t(i, j, q) over the slice set.
+void slice_sum(Tables& tb, const FormulaDef& d) {
+  RArray& t = tb.real(d.target);
+  RArray& w = tb.real(coef::SAM_T);
+  if (!t.allocated() || t.rank() != 2 || !w.allocated() || w.rank() != 3) return void(tb.fail());
+  const int nq = tb.size(set::SLICE);
+  const int na = tb.size(set::ASAMACC);
+  if (!tb.ok() || nq > w.extent(3) || na > w.extent(1) || na > w.extent(2) || na > t.extent(1) ||
+      na > t.extent(2))
+    return void(tb.fail());
+  const int64_t w1 = w.extent(1), w2 = w.extent(2), t1 = t.extent(1);
+  for (int j = 1; j <= na; ++j)
+    for (int i = 1; i <= na; ++i) {
+      float s = 0.0f;
+      for (int q = 1; q <= nq; ++q) s = w.flat((i - 1) + (j - 1) * w1 + (q - 1) * w1 * w2) + s;
+      t.flat((i - 1) + (j - 1) * t1) = s;
+    }
+}
+
+}  // namespace
+
+void run_formula(Run& run, int routine, char doig, Status& st) {
+  // The frame names the routine in the trace; so does an internal fault.
+  const std::string name = routine_name(routine);
+  if (routine < 1 || routine > kNumFormulas) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Unexpected formula routine");
+  }
+  const FormulaDef& d = formula(routine);
+  const FormulaCall call{name, coefficient(d.target).name, doig};
+  if (!formula_starts(run, call, st)) return;
+  Tables tb(run);
+  switch (d.kernel) {
+    case Kernel::Flow:
+      flow(tb, d);
+      break;
+    case Kernel::Zero:
+      zero_rows(tb, d);
+      break;
+    case Kernel::Block:
+      block(tb, d);
+      break;
+    case Kernel::SliceT:
+      slice_t(tb, d);
+      break;
+    case Kernel::SliceSum:
+      slice_sum(tb, d);
+      break;
+  }
+  if (!tb.ok()) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Formula index outside its array");
+  }
+  formula_ends(run, call, nullptr, FormulaOutcome{}, st);
+}
+
+}  // namespace kv::parvose8

@@ -1,0 +1,16 @@
+// The formula routines S00001 to S00190: the frame shared by every formula
+// (includes/formula_frame.hpp) around the kernel its row of the formula
+// table names.
+#pragma once
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv::parvose8 {
+
+// Carries out formula routine `routine` (1..190) with doig, its
+// statement's entry of the action list for this pass: nothing beyond the
+// first arithmetic check when doig is "n".
+void run_formula(Run& run, int routine, char doig, Status& st);
+
+}  // namespace kv::parvose8

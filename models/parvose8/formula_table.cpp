@@ -1,0 +1,420 @@
+#include "models/parvose8/formula_table.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "models/parvose8/coefficient_table.hpp"
+#include "models/parvose8/model_sets.hpp"
+
+namespace kv::parvose8 {
+
+namespace {
+
+using namespace set;
+using namespace coef;
+
+// Loop variables, outermost first, and the variables of the sums.
+constexpr int L0 = 0, L1 = 1, L2 = 2, L3 = 3, S = 4, SS = 5;
+
+Ix X(int v) { return Ix{v, 0, {}}; }
+Ix M(int map, int v) { return Ix{v, map, {}}; }
+Ix P(int k, int v) { return Ix{v, 0, {k, 0}}; }
+Ix MP(int map, int k, int v) { return Ix{v, map, {k, 0}}; }
+
+Elem E(int c, std::initializer_list<Ix> ix) {
+  Elem e;
+  e.coef = c;
+  e.n = static_cast<int>(ix.size());
+  std::copy(ix.begin(), ix.end(), e.ix.begin());
+  return e;
+}
+
+Term plus(Elem e) { return Term{'+', 0, 0, {}, 0, 0, e}; }
+Term minus(Elem e) { return Term{'-', 0, 0, {}, 0, 0, e}; }
+// The sum over set s (variable var) of e.
+Term sum(int s, int var, Elem e, char sign = '+') { return Term{sign, s, var, {}, 0, 0, e}; }
+// The sum over s (var) of the sum over s2 (var2) of e.
+Term sum2(int s, int var, int s2, int var2, Elem e, char sign = '+') {
+  return Term{sign, s, var, {}, s2, var2, e};
+}
+
+Flow F(std::initializer_list<int> loops, std::initializer_list<Ix> target,
+       std::initializer_list<Term> terms) {
+  Flow f;
+  f.nloops = static_cast<int>(loops.size());
+  std::copy(loops.begin(), loops.end(), f.loops.begin());
+  std::copy(target.begin(), target.end(), f.target.begin());
+  f.terms.assign(terms);
+  return f;
+}
+
+// The flows onto the accounts, S00001 to S00062, in routine order, with
+// the coefficient each writes.
+struct FlowRow {
+  int target;
+  Flow flow;
+};
+
+std::vector<FlowRow> flow_rows() {
+  std::vector<FlowRow> v;
+  // Copies from the arrays over set 7: an activity reads the position in
+  // set 7 of its commodity, an element of set 6 its own position.
+  v.push_back({VIAM, F({REG, ACT, MCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(15, {M(COMMCOM, L2), MP(ACTCOM, 3, L1), X(L0)}))})});
+  v.push_back({VIPM, F({REG, S10, MCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(16, {M(COMMCOM, L2), X(L0)}))})});
+  v.push_back({VIGM, F({REG, S14, MCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(17, {M(COMMCOM, L2), X(L0)}))})});
+  v.push_back({VIIM, F({REG, S6, MCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(15, {M(COMMCOM, L2), P(4, L1), X(L0)}))})});
+  v.push_back({VDAM, F({REG, ACT, DCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(21, {M(COMDCOM, L2), MP(ACTCOM, 3, L1), X(L0)}))})});
+  v.push_back({VDPM, F({REG, S10, DCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(22, {M(COMDCOM, L2), X(L0)}))})});
+  v.push_back({VDGM, F({REG, S14, DCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(23, {M(COMDCOM, L2), X(L0)}))})});
+  v.push_back({VDIM, F({REG, S6, DCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(21, {M(COMDCOM, L2), P(4, L1), X(L0)}))})});
+  // The diagonal of the margins' own use, then VST: zero, and the rows of
+  // the margin commodities among the domestic ones.
+  v.push_back({VST_QL1, F({REG, MARG_COMM}, {X(L1), X(L1), X(L0)}, {plus(E(24, {X(L1), X(L0)}))})});
+  v.push_back({VST, F({REG, TRXM, DCOM}, {X(L2), X(L1), X(L0)}, {})});
+  v.push_back({VST, F({REG, TRXM, MARG_DCOM}, {P(6, L2), X(L1), X(L0)},
+                      {plus(E(VST_QL1, {M(MARGCOM, L2), M(MARGTRXM, L1), X(L0)}))})});
+  // Exports to the world's transport, with its sum over the regions.
+  v.push_back({VXWD, F({WW, REG, DCOM}, {X(L2), X(L0), X(L1)},
+                       {plus(E(25, {M(COMDCOM, L2), X(L1), M(REGWW, L0)}))})});
+  v.push_back({AVXWD, F({REG, S40, DCOM}, {X(L2), X(L1), X(L0)},
+                        {sum(WW, S, E(VXWD, {X(L2), X(S), X(L0)}))})});
+  // The value of output, then again for the margin commodities with their
+  // margin services, its diagonal and its spread over the activities.
+  v.push_back({VOM_QL, F({REG, TRAD_COMM}, {X(L1), X(L0)},
+                         {plus(E(22, {X(L1), X(L0)})), sum(S7, S, E(21, {X(L1), X(S), X(L0)})),
+                          plus(E(23, {X(L1), X(L0)})), sum(REG, S, E(26, {X(L1), X(L0), X(S)}))})});
+  {
+    Flow f = F({REG, MARG_COMM}, {P(2, L1), X(L0)},
+               {plus(E(24, {X(L1), X(L0)})), plus(E(22, {P(2, L1), X(L0)})),
+                sum(S7, S, E(21, {P(2, L1), X(S), X(L0)})), plus(E(23, {P(2, L1), X(L0)})),
+                sum(REG, S, E(26, {P(2, L1), X(L0), X(S)}))});
+    f.group = Group{1, '+', true};
+    v.push_back({VOM_QL, f});
+  }
+  v.push_back({VOM_QL1, F({REG, TRAD_COMM}, {X(L1), X(L1), X(L0)},
+                          {plus(E(VOM_QL, {X(L1), X(L0)}))})});
+  v.push_back({VOM, F({REG, DCOM, ACT}, {X(L2), X(L1), X(L0)},
+                      {plus(E(VOM_QL1, {M(ACTCOM, L2), M(COMDCOM, L1), X(L0)}))})});
+  v.push_back({VFM, F({REG, ACT, ENDW_COMM}, {X(L2), X(L1), X(L0)},
+                      {plus(E(30, {X(L2), MP(ACTCOM, 3, L1), X(L0)}))})});
+  // Tariffs by source region and export taxes by destination, with their
+  // sums over all regions.
+  v.push_back({IMD, F({REG, TMM, MCOM}, {X(L1), X(L2), X(L0)},
+                      {plus(E(34, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)})),
+                       minus(E(35, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)}))})});
+  v.push_back({AIMD, F({REG, MCOM, S38}, {X(L2), X(L1), X(L0)},
+                       {sum(TMM, S, E(IMD, {X(S), X(L1), X(L0)}))})});
+  v.push_back({EXTAX, F({TEE, DCOM, REG}, {X(L0), X(L1), X(L2)},
+                        {plus(E(25, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)})),
+                         minus(E(26, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)}))})});
+  v.push_back({AEXTAX, F({REG, DCOM, S39}, {X(L2), X(L1), X(L0)},
+                         {sum(TEE, S, E(EXTAX, {X(S), X(L1), X(L0)}))})});
+  // Purchase taxes: agents' less market prices, by commodity of the tax.
+  const auto tax = [&](int target, int second, int agents, int market, int map, Ix mid) {
+    const bool by7 = agents == 18 || agents == 27 || agents == 31;
+    Elem b = by7 ? E(agents, {M(map, L2), mid, X(L0)}) : E(agents, {M(map, L2), X(L0)});
+    Elem a = by7 ? E(market, {M(map, L2), mid, X(L0)}) : E(market, {M(map, L2), X(L0)});
+    v.push_back({target, F({REG, second, coefficient(target).sets[0]}, {X(L2), X(L1), X(L0)},
+                           {plus(b), minus(a)})});
+  };
+  tax(TSSMA, ACT, 18, 15, COMTSSM, MP(ACTCOM, 3, L1));
+  tax(TSSMK, S6, 18, 15, COMTSSM, P(4, L1));
+  tax(TSSMH, S10, 19, 16, COMTSSM, X(L1));
+  tax(TSSMG, S14, 20, 17, COMTSSM, X(L1));
+  tax(TSSDA, ACT, 27, 21, COMTSSD, MP(ACTCOM, 3, L1));
+  tax(TSSDK, S6, 27, 21, COMTSSD, P(4, L1));
+  tax(TSSDH, S10, 28, 22, COMTSSD, X(L1));
+  tax(TSSDG, S14, 29, 23, COMTSSD, X(L1));
+  tax(TFFA, ACT, 31, 30, FACTTFF, MP(ACTCOM, 3, L1));
+
+  // Margins: by route, onto the supplying region, aggregated, and by route.
+  v.push_back({VTWR_QL1, F({REG, REG, MCOM, MARG_COMM}, {X(L3), X(L2), X(L1), X(L0)},
+                           {plus(E(36, {X(L3), M(COMMCOM, L2), X(L1), X(L0)}))})});
+  v.push_back({VTWR, F({REG, TRMM, MCOM}, {X(L1), X(L2), X(L0)},
+                       {plus(E(VTWR_QL1, {M(MARGTRMM, L1), X(L2), M(REGTRMM, L1), X(L0)}))})});
+  v.push_back({AVTWR, F({REG, MCOM, AMARG}, {X(L2), X(L1), X(L0)},
+                        {sum(REG, S, E(VTWR_QL1, {M(MARGAMARG, L2), X(L1), X(S), X(L0)}))})});
+  v.push_back({VTWR_X, F({REG, REG, TRXM}, {X(L2), X(L1), X(L0)},
+                         {sum(TRAD_COMM, S, E(36, {M(MARGTRXM, L2), X(S), X(L1), X(L0)}))})});
+  v.push_back({VTWR_EX, F({REG, TRMM, TRXM}, {X(L2), X(L1), X(L0)}, {})});
+  {
+    Flow f = F({TRXM, TRMM, REG}, {X(L0), X(L1), X(L2)},
+               {plus(E(VTWR_X, {X(L0), M(REGTRMM, L1), X(L2)}))});
+    f.cond = Cond{true, M(MARGTRXM, L0), M(MARGTRMM, L1)};
+    v.push_back({VTWR_EX, f});
+  }
+  {
+    Term t = sum(TRMM, S, E(VTWR_EX, {X(L2), X(S), X(L0)}));
+    t.cond = Cond{true, M(MARGTRMM, S), M(MARGAMARG, L1)};
+    v.push_back({AVTWR_EX, F({REG, AMARG, TRXM}, {X(L2), X(L1), X(L0)}, {t})});
+  }
+  // The world's transport: imports less their margins, and its sum.
+  v.push_back({WWM, F({REG, WW, MCOM}, {X(L1), X(L2), X(L0)},
+                      {plus(E(35, {M(COMMCOM, L2), M(REGWW, L1), X(L0)})),
+                       sum(MARG_COMM, S, E(36, {X(S), M(COMMCOM, L2), M(REGWW, L1), X(L0)}),
+                           '-')})});
+  v.push_back({AWWM, F({REG, MCOM, S40}, {X(L2), X(L1), X(L0)},
+                       {sum(WW, S, E(WWM, {X(S), X(L1), X(L0)}))})});
+  // The incomes of private households and of government.
+  const auto income = [&](int target, int agent, std::array<int, 4> src) {
+    v.push_back({target, F({REG, S9, agent}, {X(L2), X(L1), X(L0)},
+                           {sum(MCOM, S, E(src[0], {X(S), X(L2), X(L0)})),
+                            sum(DCOM, S, E(src[1], {X(S), X(L2), X(L0)})),
+                            sum(TSSM, S, E(src[2], {X(S), X(L2), X(L0)})),
+                            sum(TSSD, S, E(src[3], {X(S), X(L2), X(L0)}))})});
+  };
+  income(YH, S10, {VIPM, VDPM, TSSMH, TSSDH});
+  income(YG, S14, {VIGM, VDGM, TSSMG, TSSDG});
+  // Depreciation, saving and the capital account.
+  v.push_back({VDEP, F({REG, ENDW_COMM, S6}, {X(L2), X(L1), X(L0)}, {})});
+  v.push_back({VDEP, F({REG, S8, S6}, {X(L2), P(5, L1), X(L0)}, {plus(E(33, {X(L1), X(L0)}))})});
+  v.push_back({SAVE, F({REG, S9, S6}, {X(L2), X(L1), X(L0)}, {plus(E(37, {X(L2), X(L0)}))})});
+  v.push_back({CAPTR, F({REG, TRXM, S6}, {X(L2), X(L1), X(L0)},
+                        {sum2(REG, S, TRAD_COMM, SS, E(36, {M(MARGTRXM, L1), X(SS), X(S), X(L0)})),
+                         sum(DCOM, S, E(VST, {X(S), X(L1), X(L0)}), '-')})});
+  v.push_back({CAPWW, F({REG, WW, S6}, {X(L2), X(L1), X(L0)},
+                        {sum(TRAD_COMM, S, E(35, {X(S), M(REGWW, L1), X(L0)})),
+                         sum2(TRAD_COMM, S, MARG_COMM, SS,
+                              E(36, {X(SS), X(S), M(REGWW, L1), X(L0)}), '-'),
+                         sum(DCOM, S, E(VXWD, {X(S), X(L1), X(L0)}), '-')})});
+  v.push_back({ACAPWW, F({REG, S40, S6}, {X(L2), X(L1), X(L0)},
+                         {sum(WW, S, E(CAPWW, {X(L2), X(S), X(L0)}))})});
+  // Production taxes: the value of output less all costs, the six costs
+  // added first; and on investment.
+  {
+    Flow f = F({REG, ACT, S12}, {X(L2), X(L1), X(L0)},
+               {sum(DCOM, S, E(VOM, {X(L1), X(S), X(L0)})),
+                sum(MCOM, S, E(VIAM, {X(S), X(L1), X(L0)})),
+                sum(DCOM, S, E(VDAM, {X(S), X(L1), X(L0)})),
+                sum(ENDW_COMM, S, E(VFM, {X(S), X(L1), X(L0)})),
+                sum(TSSM, S, E(TSSMA, {X(S), X(L1), X(L0)})),
+                sum(TSSD, S, E(TSSDA, {X(S), X(L1), X(L0)})),
+                sum(TFF, S, E(TFFA, {X(S), X(L1), X(L0)}))});
+    f.group = Group{1, '-', false};
+    v.push_back({PTAXACT, f});
+  }
+  v.push_back({PTAXINV, F({REG, S6, S12}, {X(L2), X(L1), X(L0)},
+                          {sum(ENDW_COMM, S, E(VDEP, {X(L1), X(S), X(L0)})),
+                           sum(S9, S, E(SAVE, {X(L1), X(S), X(L0)})),
+                           sum(TRXM, S, E(CAPTR, {X(L1), X(S), X(L0)})),
+                           sum(WW, S, E(CAPWW, {X(L1), X(S), X(L0)})),
+                           sum(MCOM, S, E(VIIM, {X(S), X(L1), X(L0)}), '-'),
+                           sum(DCOM, S, E(VDIM, {X(S), X(L1), X(L0)}), '-'),
+                           sum(TSSM, S, E(TSSMK, {X(S), X(L1), X(L0)}), '-'),
+                           sum(TSSD, S, E(TSSDK, {X(S), X(L1), X(L0)}), '-')})});
+  // Endowment income of the regional household, and the direct taxes.
+  v.push_back({RHF, F({REG, ENDW_COMM, S9}, {X(L2), X(L1), X(L0)}, {plus(E(32, {X(L1), X(L0)}))})});
+  v.push_back({RHF, F({REG, S8, S9}, {X(L2), P(5, L1), X(L0)},
+                      {plus(E(32, {P(5, L1), X(L0)})), minus(E(33, {X(L1), X(L0)}))})});
+  v.push_back({DTAX, F({REG, ENDW_COMM, S13}, {X(L2), X(L1), X(L0)},
+                       {sum(ACT, S, E(VFM, {X(L1), X(S), X(L0)})),
+                        sum(S9, S, E(RHF, {X(S), X(L1), X(L0)}), '-'),
+                        sum(S6, S, E(VDEP, {X(S), X(L1), X(L0)}), '-')})});
+  // What the regional household receives from each account.
+  const auto receipt = [&](int target, int account, int src, int over) {
+    v.push_back({target, F({REG, account, S9}, {X(L2), X(L1), X(L0)},
+                           {sum(over, S, E(src, {X(L1), X(S), X(L0)}))})});
+  };
+  receipt(RHTMM, TMM, IMD, MCOM);
+  receipt(RHTEE, TEE, EXTAX, DCOM);
+  receipt(ARHTMM, S38, AIMD, MCOM);
+  receipt(ARHTEE, S39, AEXTAX, DCOM);
+  const auto tax_receipt = [&](int target, int account, std::array<int, 4> src) {
+    v.push_back({target, F({REG, account, S9}, {X(L2), X(L1), X(L0)},
+                           {sum(ACT, S, E(src[0], {X(L1), X(S), X(L0)})),
+                            sum(S14, S, E(src[1], {X(L1), X(S), X(L0)})),
+                            sum(S10, S, E(src[2], {X(L1), X(S), X(L0)})),
+                            sum(S6, S, E(src[3], {X(L1), X(S), X(L0)}))})});
+  };
+  tax_receipt(RHTSSM, TSSM, {TSSMA, TSSMG, TSSMH, TSSMK});
+  tax_receipt(RHTSSD, TSSD, {TSSDA, TSSDG, TSSDH, TSSDK});
+  receipt(RHTFF, TFF, TFFA, ACT);
+  v.push_back({RHTPT, F({REG, S12, S9}, {X(L2), X(L1), X(L0)},
+                        {sum(ACT, S, E(PTAXACT, {X(L1), X(S), X(L0)})),
+                         sum(S6, S, E(PTAXINV, {X(L1), X(S), X(L0)}))})});
+  receipt(RHTDT, S13, DTAX, ENDW_COMM);
+  return v;
+}
+
+// The arrays copied into ASAM, in the order of its formulas (0: the
+// zeroing of the rows of MCOM), and the array SAM's twin copies instead.
+constexpr int kAsamSources[] = {0,      VIAM,   VIPM,    VIGM,    VIIM,     VDAM,    VDPM,
+                                VDGM,   VDIM,   VST,     AVXWD,   VOM,      VFM,     AIMD,
+                                AEXTAX, TSSMA,  TSSMH,   TSSMG,   TSSMK,    TSSDA,   TSSDH,
+                                TSSDG,  TSSDK,  TFFA,    AVTWR,   AVTWR_EX, AWWM,    RHF,
+                                ARHTMM, ARHTEE, RHTSSM,  RHTSSD,  RHTFF,    RHTPT,   RHTDT,
+                                YH,     PTAXACT, PTAXINV, DTAX,   YG,       VDEP,    SAVE,
+                                CAPTR,  ACAPWW};
+struct Twin {
+  int asam, sam;
+};
+constexpr Twin kSamTwins[] = {{AVXWD, VXWD},     {AIMD, IMD},     {AEXTAX, EXTAX},
+                              {AVTWR, VTWR},     {AVTWR_EX, VTWR_EX}, {AWWM, WWM},
+                              {ARHTMM, RHTMM},   {ARHTEE, RHTEE}, {ACAPWW, CAPWW}};
+
+int sam_twin(int asam_source) {
+  for (const Twin& t : kSamTwins)
+    if (t.asam == asam_source) return t.sam;
+  return asam_source;
+}
+
+std::vector<FormulaDef> build() {
+  std::vector<FormulaDef> t;
+  // Statement numbers: each coefficient's declaration stands just before
+  // its first formula, except those of the single-region matrices, which
+  // stand together before the first slice pair; the first declaration of a
+  // formula coefficient is statement 213.
+  int k = 212;
+  int last = 0;
+  const auto add = [&](FormulaDef f) {
+    if (f.target != last) ++k;
+    last = f.target;
+    f.routine = static_cast<int>(t.size()) + 1;
+    f.statement = ++k;
+    t.push_back(std::move(f));
+  };
+  for (FlowRow& r : flow_rows()) {
+    FormulaDef f;
+    f.target = r.target;
+    f.kernel = Kernel::Flow;
+    f.flow = std::move(r.flow);
+    add(std::move(f));
+  }
+  for (int matrix : {ASAM, SAM}) {
+    for (int src : kAsamSources) {
+      FormulaDef f;
+      f.target = matrix;
+      f.kernel = src == 0 ? Kernel::Zero : Kernel::Block;
+      f.source = matrix == SAM ? sam_twin(src) : src;
+      add(std::move(f));
+    }
+  }
+  k += 21;  // the declarations of SAM_t and SAM01 to SAM20
+  for (int n = 1; n <= 20; ++n) {
+    FormulaDef a;
+    a.target = SAM_T;
+    a.kernel = Kernel::SliceT;
+    a.slice = n;
+    a.routine = static_cast<int>(t.size()) + 1;
+    a.statement = ++k;
+    t.push_back(a);
+    FormulaDef b;
+    b.target = SAM01 + n - 1;
+    b.kernel = Kernel::SliceSum;
+    b.slice = n;
+    b.routine = static_cast<int>(t.size()) + 1;
+    b.statement = ++k;
+    t.push_back(b);
+  }
+  return t;
+}
+
+}  // namespace
+
+const std::vector<FormulaDef>& formula_table() {
+  static const std::vector<FormulaDef> t = build();
+  return t;
+}
+
+std::string routine_name(int routine) {
+  char b[8];
+  std::snprintf(b, sizeof b, "S%05d", routine);
+  return b;
+}
+
+namespace {
+
+void note(std::vector<int>& v, int c) {
+  if (c > 0 && std::find(v.begin(), v.end(), c) == v.end()) v.push_back(c);
+}
+void note(std::vector<int>& v, const Ix& ix) { note(v, ix.map); }
+void note(std::vector<int>& v, const Cond& c) {
+  if (!c.on) return;
+  note(v, c.a);
+  note(v, c.b);
+}
+
+}  // namespace
+
+std::vector<int> formula_reads(const FormulaDef& f) {
+  std::vector<int> v;
+  switch (f.kernel) {
+    case Kernel::Flow:
+      for (int d = 0; d < coefficient(f.target).nargs; ++d) note(v, f.flow.target[d]);
+      note(v, f.flow.cond);
+      for (const Term& t : f.flow.terms) {
+        note(v, t.cond);
+        note(v, t.e.coef);
+        for (int d = 0; d < t.e.n; ++d) note(v, t.e.ix[d]);
+      }
+      break;
+    case Kernel::Zero:
+      break;
+    case Kernel::Block:
+      note(v, f.source);
+      break;
+    case Kernel::SliceT:
+      note(v, ASAM);
+      break;
+    case Kernel::SliceSum:
+      note(v, SAM_T);
+      break;
+  }
+  return v;
+}
+
+namespace {
+
+// The nests of accounts: set 42 holds MCOM (subset 7) and DCOM (subset 8);
+// every later set n of a nest holds the set before it (subset 2n - 77) and
+// one member set (subset 2n - 76). SAM's accounts are sets 42 to 59, ASAM's
+// sets 42 to 44 and 60 to 74.
+struct Level {
+  int set, member;
+};
+constexpr Level kSamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {45, TMM}, {46, TEE},
+                              {47, TSSM}, {48, TSSD}, {49, TFF},       {50, TRMM}, {51, TRXM},
+                              {52, WW},   {53, S9},   {54, S10},       {55, S11}, {56, S12},
+                              {57, S13},  {58, S14},  {59, S6}};
+constexpr Level kAsamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {60, S38}, {61, S39},
+                               {62, TSSM}, {63, TSSD}, {64, TFF},       {65, AMARG}, {66, TRXM},
+                               {67, S40},  {68, S9},   {69, S10},       {70, S11}, {71, S12},
+                               {72, S13},  {73, S14},  {74, S6}};
+
+template <size_t N>
+std::vector<int> chain(const Level (&nest)[N], int member) {
+  std::vector<int> c;
+  size_t from = N;
+  if (member == MCOM) {
+    c.push_back(2 * nest[0].set - 77);
+    from = 1;
+  } else {
+    for (size_t l = 0; l < N; ++l)
+      if (nest[l].member == member) {
+        c.push_back(2 * nest[l].set - 76);
+        from = l + 1;
+      }
+    if (c.empty()) return c;
+  }
+  for (size_t l = from; l < N; ++l) c.push_back(2 * nest[l].set - 77);
+  return c;
+}
+
+}  // namespace
+
+std::vector<int> account_chain(int matrix, int member) {
+  if (matrix == SAM) return chain(kSamNest, member);
+  if (matrix == ASAM) return chain(kAsamNest, member);
+  return {};
+}
+
+}  // namespace kv::parvose8
