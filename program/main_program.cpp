@@ -52,6 +52,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   m.IDLINE = model.idline;
   run.mod<QGDEBG>().DEBG.fill(0);
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
+  if (model.install != nullptr) model.install(run);
 
   // Start-up: run-control string, start day, unit table, temporary log,
   // command line, basic options, banner, program path.

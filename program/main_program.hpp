@@ -23,10 +23,15 @@ namespace kv {
 // model's statements; reads the pass state from run.mod<QGPROGM>().
 using StatementRoutine = void (*)(Run& run, Status& st);
 
+// Gives the run the model's own procedures (the copy procedures of its
+// coefficients) before anything else is done.
+using ModelInstall = void (*)(Run& run);
+
 struct ModelProgram {
   std::string name;    // program name, e.g. "TESSAREX"
   std::string idline;  // identification line
   std::vector<StatementRoutine> statements;
+  ModelInstall install = nullptr;
 };
 
 // Runs the program; ends through KVSTOP (which throws RunEnd).

@@ -126,8 +126,8 @@ void copy(Run& run, Text name, int csno, int drcmem, float* rcmem, int dicmem, i
   if (!extents(run, csno, d)) return tr.internal("E-Unexpected set number");
   const int64_t n = element_count(d);
   const bool integer = c.type == 'i';
-  const int64_t have = integer ? integer_coefficient(run, csno).size()
-                               : real_coefficient(run, csno).size();
+  const int64_t have =
+      integer ? integer_coefficient(run, csno).size() : real_coefficient(run, csno).size();
   const bool allocated = integer ? integer_coefficient(run, csno).allocated()
                                  : real_coefficient(run, csno).allocated();
   if (!allocated) return tr.internal("E-Coefficient array not allocated");

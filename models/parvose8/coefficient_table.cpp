@@ -33,29 +33,29 @@ constexpr std::array<CoefShape, kNumCoefficients> kTable = {{
     I("REGTRMM", TRMM),
     I("MARGAMARG", AMARG),
     // The arrays the READ statements fill.
-    R("", TRAD_COMM, S7, REG),                // 15
-    R("", TRAD_COMM, REG),                    // 16
-    R("", TRAD_COMM, REG),                    // 17
-    R("", TRAD_COMM, S7, REG),                // 18
-    R("", TRAD_COMM, REG),                    // 19
-    R("", TRAD_COMM, REG),                    // 20
-    R("", TRAD_COMM, S7, REG),                // 21
-    R("", TRAD_COMM, REG),                    // 22
-    R("", TRAD_COMM, REG),                    // 23
-    R("", MARG_COMM, REG),                    // 24
-    R("", TRAD_COMM, REG, REG),               // 25
-    R("", TRAD_COMM, REG, REG),               // 26
-    R("", TRAD_COMM, S7, REG),                // 27
-    R("", TRAD_COMM, REG),                    // 28
-    R("", TRAD_COMM, REG),                    // 29
-    R("", ENDW_COMM, S7, REG),                // 30
-    R("", ENDW_COMM, S7, REG),                // 31
-    R("", ENDW_COMM, REG),                    // 32
-    R("", S8, REG),                           // 33
-    R("", TRAD_COMM, REG, REG),               // 34
-    R("", TRAD_COMM, REG, REG),               // 35
-    R("", MARG_COMM, TRAD_COMM, REG, REG),    // 36
-    R("", S6, REG),                           // 37
+    R("", TRAD_COMM, S7, REG),              // 15
+    R("", TRAD_COMM, REG),                  // 16
+    R("", TRAD_COMM, REG),                  // 17
+    R("", TRAD_COMM, S7, REG),              // 18
+    R("", TRAD_COMM, REG),                  // 19
+    R("", TRAD_COMM, REG),                  // 20
+    R("", TRAD_COMM, S7, REG),              // 21
+    R("", TRAD_COMM, REG),                  // 22
+    R("", TRAD_COMM, REG),                  // 23
+    R("", MARG_COMM, REG),                  // 24
+    R("", TRAD_COMM, REG, REG),             // 25
+    R("", TRAD_COMM, REG, REG),             // 26
+    R("", TRAD_COMM, S7, REG),              // 27
+    R("", TRAD_COMM, REG),                  // 28
+    R("", TRAD_COMM, REG),                  // 29
+    R("", ENDW_COMM, S7, REG),              // 30
+    R("", ENDW_COMM, S7, REG),              // 31
+    R("", ENDW_COMM, REG),                  // 32
+    R("", S8, REG),                         // 33
+    R("", TRAD_COMM, REG, REG),             // 34
+    R("", TRAD_COMM, REG, REG),             // 35
+    R("", MARG_COMM, TRAD_COMM, REG, REG),  // 36
+    R("", S6, REG),                         // 37
     // The flows onto the accounts.
     R("VIAM", MCOM, ACT, REG),
     R("VIPM", MCOM, S10, REG),

@@ -62,18 +62,18 @@ std::vector<FlowRow> flow_rows() {
   // set 7 of its commodity, an element of set 6 its own position.
   v.push_back({VIAM, F({REG, ACT, MCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(15, {M(COMMCOM, L2), MP(ACTCOM, 3, L1), X(L0)}))})});
-  v.push_back({VIPM, F({REG, S10, MCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(16, {M(COMMCOM, L2), X(L0)}))})});
-  v.push_back({VIGM, F({REG, S14, MCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(17, {M(COMMCOM, L2), X(L0)}))})});
+  v.push_back(
+      {VIPM, F({REG, S10, MCOM}, {X(L2), X(L1), X(L0)}, {plus(E(16, {M(COMMCOM, L2), X(L0)}))})});
+  v.push_back(
+      {VIGM, F({REG, S14, MCOM}, {X(L2), X(L1), X(L0)}, {plus(E(17, {M(COMMCOM, L2), X(L0)}))})});
   v.push_back({VIIM, F({REG, S6, MCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(15, {M(COMMCOM, L2), P(4, L1), X(L0)}))})});
   v.push_back({VDAM, F({REG, ACT, DCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(21, {M(COMDCOM, L2), MP(ACTCOM, 3, L1), X(L0)}))})});
-  v.push_back({VDPM, F({REG, S10, DCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(22, {M(COMDCOM, L2), X(L0)}))})});
-  v.push_back({VDGM, F({REG, S14, DCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(23, {M(COMDCOM, L2), X(L0)}))})});
+  v.push_back(
+      {VDPM, F({REG, S10, DCOM}, {X(L2), X(L1), X(L0)}, {plus(E(22, {M(COMDCOM, L2), X(L0)}))})});
+  v.push_back(
+      {VDGM, F({REG, S14, DCOM}, {X(L2), X(L1), X(L0)}, {plus(E(23, {M(COMDCOM, L2), X(L0)}))})});
   v.push_back({VDIM, F({REG, S6, DCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(21, {M(COMDCOM, L2), P(4, L1), X(L0)}))})});
   // The diagonal of the margins' own use, then VST: zero, and the rows of
@@ -100,8 +100,8 @@ std::vector<FlowRow> flow_rows() {
     f.group = Group{1, '+', true};
     v.push_back({VOM_QL, f});
   }
-  v.push_back({VOM_QL1, F({REG, TRAD_COMM}, {X(L1), X(L1), X(L0)},
-                          {plus(E(VOM_QL, {X(L1), X(L0)}))})});
+  v.push_back(
+      {VOM_QL1, F({REG, TRAD_COMM}, {X(L1), X(L1), X(L0)}, {plus(E(VOM_QL, {X(L1), X(L0)}))})});
   v.push_back({VOM, F({REG, DCOM, ACT}, {X(L2), X(L1), X(L0)},
                       {plus(E(VOM_QL1, {M(ACTCOM, L2), M(COMDCOM, L1), X(L0)}))})});
   v.push_back({VFM, F({REG, ACT, ENDW_COMM}, {X(L2), X(L1), X(L0)},
@@ -158,10 +158,10 @@ std::vector<FlowRow> flow_rows() {
     v.push_back({AVTWR_EX, F({REG, AMARG, TRXM}, {X(L2), X(L1), X(L0)}, {t})});
   }
   // The world's transport: imports less their margins, and its sum.
-  v.push_back({WWM, F({REG, WW, MCOM}, {X(L1), X(L2), X(L0)},
-                      {plus(E(35, {M(COMMCOM, L2), M(REGWW, L1), X(L0)})),
-                       sum(MARG_COMM, S, E(36, {X(S), M(COMMCOM, L2), M(REGWW, L1), X(L0)}),
-                           '-')})});
+  v.push_back(
+      {WWM, F({REG, WW, MCOM}, {X(L1), X(L2), X(L0)},
+              {plus(E(35, {M(COMMCOM, L2), M(REGWW, L1), X(L0)})),
+               sum(MARG_COMM, S, E(36, {X(S), M(COMMCOM, L2), M(REGWW, L1), X(L0)}), '-')})});
   v.push_back({AWWM, F({REG, MCOM, S40}, {X(L2), X(L1), X(L0)},
                        {sum(WW, S, E(WWM, {X(S), X(L1), X(L0)}))})});
   // The incomes of private households and of government.
@@ -181,24 +181,23 @@ std::vector<FlowRow> flow_rows() {
   v.push_back({CAPTR, F({REG, TRXM, S6}, {X(L2), X(L1), X(L0)},
                         {sum2(REG, S, TRAD_COMM, SS, E(36, {M(MARGTRXM, L1), X(SS), X(S), X(L0)})),
                          sum(DCOM, S, E(VST, {X(S), X(L1), X(L0)}), '-')})});
-  v.push_back({CAPWW, F({REG, WW, S6}, {X(L2), X(L1), X(L0)},
-                        {sum(TRAD_COMM, S, E(35, {X(S), M(REGWW, L1), X(L0)})),
-                         sum2(TRAD_COMM, S, MARG_COMM, SS,
-                              E(36, {X(SS), X(S), M(REGWW, L1), X(L0)}), '-'),
-                         sum(DCOM, S, E(VXWD, {X(S), X(L1), X(L0)}), '-')})});
+  v.push_back(
+      {CAPWW, F({REG, WW, S6}, {X(L2), X(L1), X(L0)},
+                {sum(TRAD_COMM, S, E(35, {X(S), M(REGWW, L1), X(L0)})),
+                 sum2(TRAD_COMM, S, MARG_COMM, SS, E(36, {X(SS), X(S), M(REGWW, L1), X(L0)}), '-'),
+                 sum(DCOM, S, E(VXWD, {X(S), X(L1), X(L0)}), '-')})});
   v.push_back({ACAPWW, F({REG, S40, S6}, {X(L2), X(L1), X(L0)},
                          {sum(WW, S, E(CAPWW, {X(L2), X(S), X(L0)}))})});
   // Production taxes: the value of output less all costs, the six costs
   // added first; and on investment.
   {
-    Flow f = F({REG, ACT, S12}, {X(L2), X(L1), X(L0)},
-               {sum(DCOM, S, E(VOM, {X(L1), X(S), X(L0)})),
-                sum(MCOM, S, E(VIAM, {X(S), X(L1), X(L0)})),
-                sum(DCOM, S, E(VDAM, {X(S), X(L1), X(L0)})),
-                sum(ENDW_COMM, S, E(VFM, {X(S), X(L1), X(L0)})),
-                sum(TSSM, S, E(TSSMA, {X(S), X(L1), X(L0)})),
-                sum(TSSD, S, E(TSSDA, {X(S), X(L1), X(L0)})),
-                sum(TFF, S, E(TFFA, {X(S), X(L1), X(L0)}))});
+    Flow f = F(
+        {REG, ACT, S12}, {X(L2), X(L1), X(L0)},
+        {sum(DCOM, S, E(VOM, {X(L1), X(S), X(L0)})), sum(MCOM, S, E(VIAM, {X(S), X(L1), X(L0)})),
+         sum(DCOM, S, E(VDAM, {X(S), X(L1), X(L0)})),
+         sum(ENDW_COMM, S, E(VFM, {X(S), X(L1), X(L0)})),
+         sum(TSSM, S, E(TSSMA, {X(S), X(L1), X(L0)})), sum(TSSD, S, E(TSSDA, {X(S), X(L1), X(L0)})),
+         sum(TFF, S, E(TFFA, {X(S), X(L1), X(L0)}))});
     f.group = Group{1, '-', false};
     v.push_back({PTAXACT, f});
   }
@@ -247,19 +246,17 @@ std::vector<FlowRow> flow_rows() {
 
 // The arrays copied into ASAM, in the order of its formulas (0: the
 // zeroing of the rows of MCOM), and the array SAM's twin copies instead.
-constexpr int kAsamSources[] = {0,      VIAM,   VIPM,    VIGM,    VIIM,     VDAM,    VDPM,
-                                VDGM,   VDIM,   VST,     AVXWD,   VOM,      VFM,     AIMD,
-                                AEXTAX, TSSMA,  TSSMH,   TSSMG,   TSSMK,    TSSDA,   TSSDH,
-                                TSSDG,  TSSDK,  TFFA,    AVTWR,   AVTWR_EX, AWWM,    RHF,
-                                ARHTMM, ARHTEE, RHTSSM,  RHTSSD,  RHTFF,    RHTPT,   RHTDT,
-                                YH,     PTAXACT, PTAXINV, DTAX,   YG,       VDEP,    SAVE,
-                                CAPTR,  ACAPWW};
+constexpr int kAsamSources[] = {
+    0,     VIAM,  VIPM,  VIGM,     VIIM,    VDAM,  VDPM,   VDGM,   VDIM,   VST,    AVXWD,
+    VOM,   VFM,   AIMD,  AEXTAX,   TSSMA,   TSSMH, TSSMG,  TSSMK,  TSSDA,  TSSDH,  TSSDG,
+    TSSDK, TFFA,  AVTWR, AVTWR_EX, AWWM,    RHF,   ARHTMM, ARHTEE, RHTSSM, RHTSSD, RHTFF,
+    RHTPT, RHTDT, YH,    PTAXACT,  PTAXINV, DTAX,  YG,     VDEP,   SAVE,   CAPTR,  ACAPWW};
 struct Twin {
   int asam, sam;
 };
-constexpr Twin kSamTwins[] = {{AVXWD, VXWD},     {AIMD, IMD},     {AEXTAX, EXTAX},
-                              {AVTWR, VTWR},     {AVTWR_EX, VTWR_EX}, {AWWM, WWM},
-                              {ARHTMM, RHTMM},   {ARHTEE, RHTEE}, {ACAPWW, CAPWW}};
+constexpr Twin kSamTwins[] = {{AVXWD, VXWD},   {AIMD, IMD},         {AEXTAX, EXTAX},
+                              {AVTWR, VTWR},   {AVTWR_EX, VTWR_EX}, {AWWM, WWM},
+                              {ARHTMM, RHTMM}, {ARHTEE, RHTEE},     {ACAPWW, CAPWW}};
 
 int sam_twin(int asam_source) {
   for (const Twin& t : kSamTwins)
@@ -381,13 +378,13 @@ namespace {
 struct Level {
   int set, member;
 };
-constexpr Level kSamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {45, TMM}, {46, TEE},
+constexpr Level kSamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {45, TMM},  {46, TEE},
                               {47, TSSM}, {48, TSSD}, {49, TFF},       {50, TRMM}, {51, TRXM},
-                              {52, WW},   {53, S9},   {54, S10},       {55, S11}, {56, S12},
+                              {52, WW},   {53, S9},   {54, S10},       {55, S11},  {56, S12},
                               {57, S13},  {58, S14},  {59, S6}};
-constexpr Level kAsamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {60, S38}, {61, S39},
+constexpr Level kAsamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {60, S38},   {61, S39},
                                {62, TSSM}, {63, TSSD}, {64, TFF},       {65, AMARG}, {66, TRXM},
-                               {67, S40},  {68, S9},   {69, S10},       {70, S11}, {71, S12},
+                               {67, S40},  {68, S9},   {69, S10},       {70, S11},   {71, S12},
                                {72, S13},  {73, S14},  {74, S6}};
 
 template <size_t N>
@@ -410,6 +407,14 @@ std::vector<int> chain(const Level (&nest)[N], int member) {
 }
 
 }  // namespace
+
+int nest_member(int level) {
+  for (const Level& l : kSamNest)
+    if (l.set == level) return l.member;
+  for (const Level& l : kAsamNest)
+    if (l.set == level) return l.member;
+  return 0;
+}
 
 std::vector<int> account_chain(int matrix, int member) {
   if (matrix == SAM) return chain(kSamNest, member);

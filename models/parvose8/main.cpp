@@ -1,15 +1,7 @@
 // parvose8: the console program. The main-program frame lives in the library.
+#include "models/parvose8/model_program.hpp"
 #include "program/main_program.hpp"
 
-namespace {
-
-// The model's statement routines, called in this order on every pass.
-const kv::ModelProgram& model() {
-  static const kv::ModelProgram m{
-      "PARVOSE8", "<PARVOSE8 23-MAR-2007 (a QORDA-generated program)>", {}};
-  return m;
+int main(int argc, char** argv) {
+  return kv::program_main(kv::parvose8::model_program(), argc, argv);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return kv::program_main(model(), argc, argv); }

@@ -1,0 +1,131 @@
+#include "models/parvose8/model_program.hpp"
+
+#include <algorithm>
+
+#include "models/parvose8/coefficient_store.hpp"
+#include "models/parvose8/coefficient_table.hpp"
+#include "models/parvose8/formula_table.hpp"
+#include "models/parvose8/model_sets.hpp"
+#include "models/parvose8/statement_routines.hpp"
+
+namespace kv::parvose8 {
+
+const ModelProgram& model_program() {
+  static const ModelProgram m{
+      "PARVOSE8",
+      "<PARVOSE8 23-MAR-2007 (a QORDA-generated program)>",
+      {&M00001, &M00002, &M00003, &M00004, &M00005, &M00006, &M00007, &M00008},
+      &install_copy_procedures};
+  return m;
+}
+
+namespace {
+
+ExportedStep exported(StepKind k) {
+  switch (k) {
+    case StepKind::Set:
+      return ExportedStep::Set;
+    case StepKind::Subset:
+      return ExportedStep::Subset;
+    case StepKind::Alloc:
+      return ExportedStep::Alloc;
+    case StepKind::Mapping:
+      return ExportedStep::Mapping;
+    case StepKind::Io:
+      return ExportedStep::Io;
+    case StepKind::Check:
+      return ExportedStep::Check;
+    case StepKind::Formula:
+      return ExportedStep::Formula;
+  }
+  return ExportedStep::Set;
+}
+
+void add_chain(ModelExports& e, int member, int top, const std::vector<int>& subsets) {
+  for (const ExportedChain& c : e.chains)
+    if (c.member == member && c.top == top && c.subsets == subsets) return;
+  e.chains.push_back({member, top, subsets});
+}
+
+// An index of a flow formula, from the set of its variable: the mapping's
+// domain must be that set, and the subsets lead from the mapping's
+// codomain (or the variable's set) to the set of the argument indexed.
+void index_chains(ModelExports& e, const Ix& ix, const int* var_sets, int top) {
+  int s = var_sets[ix.var];
+  if (ix.map != 0) {
+    add_chain(e, s, coefficient(ix.map).sets[0], {});
+    s = mapping_codomain(ix.map);
+  }
+  std::vector<int> subs;
+  for (int k : ix.sub)
+    if (k != 0) subs.push_back(k);
+  add_chain(e, s, top, subs);
+}
+
+void flow_chains(ModelExports& e, const FormulaDef& f) {
+  int vs[6] = {};
+  for (int l = 0; l < f.flow.nloops; ++l) vs[l] = f.flow.loops[static_cast<size_t>(l)];
+  const CoefShape& t = coefficient(f.target);
+  for (int d = 0; d < t.nargs; ++d)
+    index_chains(e, f.flow.target[static_cast<size_t>(d)], vs, t.sets[static_cast<size_t>(d)]);
+  for (const Term& term : f.flow.terms) {
+    int w[6];
+    std::copy(vs, vs + 6, w);
+    if (term.s != 0) w[term.var] = term.s;
+    if (term.s2 != 0) w[term.var2] = term.s2;
+    const CoefShape& c = coefficient(term.e.coef);
+    for (int d = 0; d < term.e.n; ++d)
+      index_chains(e, term.e.ix[static_cast<size_t>(d)], w, c.sets[static_cast<size_t>(d)]);
+  }
+}
+
+ModelExports build() {
+  ModelExports e;
+  e.model = "parvose8";
+  for (const CoefShape& c : coefficient_table())
+    e.coefficients.push_back(
+        {std::string(c.name), c.type, std::vector<int>(c.sets.begin(), c.sets.begin() + c.nargs)});
+  for (const FormulaDef& f : formula_table())
+    e.formulas.push_back({f.statement, routine_name(f.routine), f.target, formula_reads(f)});
+  for (int m = 1; m <= kNumRoutines; ++m) {
+    ExportedRoutine r;
+    r.name = "M0000" + std::to_string(m);
+    for (const Step& s : routine_steps(m)) {
+      ExportedCall c{exported(s.kind), s.a, s.b};
+      if (s.kind == StepKind::Formula) c.number = formula(s.a).statement;
+      if (s.kind == StepKind::Check) c.set = mapping_codomain(s.a);
+      r.calls.push_back(c);
+    }
+    e.routines.push_back(std::move(r));
+  }
+  for (int s = 1; s <= kNumSets; ++s)
+    if (!held_set_name(s).empty()) e.held_set_names.push_back({s, std::string(held_set_name(s))});
+  // Every chain of subsets the formulas apply, and every index they take
+  // directly or through a mapping.
+  for (const FormulaDef& f : formula_table())
+    if (f.kernel == Kernel::Flow) flow_chains(e, f);
+  add_chain(e, set::SLICE, set::REG, {1});
+  for (int matrix : {coef::ASAM, coef::SAM}) {
+    const int top = coefficient(matrix).sets[0];
+    for (const FormulaDef& f : formula_table()) {
+      if (f.target != matrix) continue;
+      std::vector<int> members;
+      if (f.kernel == Kernel::Zero) members = {set::MCOM};
+      if (f.kernel == Kernel::Block)
+        members = {coefficient(f.source).sets[0], coefficient(f.source).sets[1]};
+      for (int member : members) {
+        add_chain(e, member, top, account_chain(matrix, member));
+      }
+    }
+  }
+  return e;
+}
+
+}  // namespace
+
+const ModelExports& model_exports() {
+  static const ModelExports e = build();
+  return e;
+}
+
+}  // namespace kv::parvose8

@@ -1,0 +1,324 @@
+#include "models/parvose8/statement_routines.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "frame/trace.hpp"
+#include "includes/set_mappings.hpp"
+#include "includes/set_statements.hpp"
+#include "includes/statement_input.hpp"
+#include "includes/subset_statements.hpp"
+#include "modelfiles/data_files.hpp"
+#include "models/parvose8/coefficient_store.hpp"
+#include "models/parvose8/formula_kernels.hpp"
+#include "models/parvose8/formula_table.hpp"
+#include "models/parvose8/model_sets.hpp"
+#include "modules/argument_sizes.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/store_growth.hpp"
+#include "program/statement_cells.hpp"
+
+namespace kv::parvose8 {
+
+namespace {
+
+using namespace set;
+
+// The set whose elements a subset's map lists (its own, smaller set): the
+// first six subsets, then the nests of accounts, where set n holds the set
+// before it through subset 2n - 77 and its member set through 2n - 76.
+int subset_small(int j) {
+  static constexpr int first[] = {0, SLICE, MARG_COMM, TRAD_COMM, S6, S8, MARG_DCOM};
+  if (j >= 1 && j <= 6) return first[j];
+  if (j % 2 == 0) return nest_member((j + 76) / 2);
+  const int n = (j + 77) / 2;
+  if (n == 42) return MCOM;
+  if (n == 60) return 44;
+  return n - 1;
+}
+
+// The SUBSET statements that follow the SET statement of set n.
+std::vector<int> subsets_after(int n) {
+  switch (n) {
+    case 2:
+      return {1};
+    case 4:
+      return {2};
+    case 7:
+      return {3, 4};
+    case 8:
+      return {5};
+    case 28:
+      return {6};
+    default:
+      if (n >= 42 && n <= 74) return {2 * n - 77, 2 * n - 76};
+      return {};
+  }
+}
+
+int highest_set(int c) {
+  const CoefShape& s = coefficient(c);
+  return *std::max_element(s.sets.begin(), s.sets.begin() + s.nargs);
+}
+
+std::vector<Step> formulas(int from, int to) {
+  std::vector<Step> v;
+  for (int r = from; r <= to; ++r) v.push_back({StepKind::Formula, r});
+  return v;
+}
+
+void append(std::vector<Step>& v, const std::vector<Step>& w) {
+  v.insert(v.end(), w.begin(), w.end());
+}
+
+Step check(int coef) { return {StepKind::Check, coef}; }
+
+std::array<std::vector<Step>, kNumRoutines> build() {
+  // The declarations: SET statements 1 to 74 in order, each followed by the
+  // allocations of the arrays whose highest set it is (in coefficient
+  // order), then by the SUBSET statements that follow it.
+  std::vector<Step> decl;
+  for (int n = 1; n <= kNumSets; ++n) {
+    decl.push_back({StepKind::Set});
+    for (int c = 1; c <= kNumCoefficients; ++c)
+      if (highest_set(c) == n) decl.push_back({StepKind::Alloc, c});
+    for (int j : subsets_after(n)) decl.push_back({StepKind::Subset, j, subset_small(j)});
+  }
+  // M00001 ends with the subsets of set 42, M00002 with subset 41; M00003
+  // begins with subset 42.
+  const auto at_set = [&](int n) {
+    int seen = 0;
+    for (size_t i = 0; i < decl.size(); ++i)
+      if (decl[i].kind == StepKind::Set && ++seen == n) return decl.begin() + i;
+    return decl.end();
+  };
+  const auto at_subset = [&](int j) {
+    return std::find_if(decl.begin(), decl.end(),
+                        [&](const Step& s) { return s.kind == StepKind::Subset && s.a == j; });
+  };
+  std::array<std::vector<Step>, kNumRoutines> m;
+  m[0].assign(decl.begin(), at_set(43));
+  m[1].assign(at_set(43), at_subset(42));
+  m[2].assign(at_subset(42), decl.end());
+  for (int i = 0; i < 14; ++i) m[2].push_back({StepKind::Mapping});
+  for (int i = 0; i < 4; ++i) m[2].push_back({StepKind::Io});
+
+  // M00004: the other 19 READs, then the flows, each mapping checked just
+  // before the first formula that uses it.
+  using namespace coef;
+  for (int i = 0; i < 19; ++i) m[3].push_back({StepKind::Io});
+  append(m[3], {check(COMMCOM), check(ACTCOM)});
+  append(m[3], formulas(1, 4));
+  m[3].push_back(check(COMDCOM));
+  append(m[3], formulas(5, 10));
+  append(m[3], {check(MARGCOM), check(MARGTRXM)});
+  append(m[3], formulas(11, 11));
+  m[3].push_back(check(REGWW));
+  append(m[3], formulas(12, 18));
+  m[3].push_back(check(REGTMM));
+  append(m[3], formulas(19, 20));
+  m[3].push_back(check(REGTEE));
+  append(m[3], formulas(21, 22));
+  m[3].push_back(check(COMTSSM));
+  append(m[3], formulas(23, 26));
+  m[3].push_back(check(COMTSSD));
+  append(m[3], formulas(27, 30));
+  m[3].push_back(check(FACTTFF));
+  append(m[3], formulas(31, 31));
+
+  // M00005: the margins, totals and balances, and the first formulas of
+  // ASAM.
+  append(m[4], formulas(32, 32));
+  append(m[4], {check(MARGTRMM), check(REGTRMM)});
+  append(m[4], formulas(33, 33));
+  m[4].push_back(check(MARGAMARG));
+  append(m[4], formulas(34, 81));
+
+  // M00006 to M00008: the rest of ASAM, SAM, the single-region matrices,
+  // then the 22 output statements.
+  m[5] = formulas(82, 131);
+  m[6] = formulas(132, 181);
+  m[7] = formulas(182, 190);
+  for (int i = 0; i < 22; ++i) m[7].push_back({StepKind::Io});
+  return m;
+}
+
+}  // namespace
+
+const std::vector<Step>& routine_steps(int m) {
+  static const std::array<std::vector<Step>, kNumRoutines> steps = build();
+  return steps[static_cast<size_t>(m - 1)];
+}
+
+int mapping_codomain(int c) {
+  static constexpr int codomain[] = {0,         REG,       REG,       REG,       TRAD_COMM,
+                                     TRAD_COMM, TRAD_COMM, MARG_COMM, MARG_COMM, TRAD_COMM,
+                                     TRAD_COMM, ENDW_COMM, MARG_COMM, REG,       MARG_COMM};
+  return c >= 1 && c <= coef::MARGAMARG ? codomain[c] : 0;
+}
+
+std::string_view held_set_name(int s) {
+  struct Held {
+    int set;
+    std::string_view name;
+  };
+  static constexpr Held held[] = {{REG, "REG"},
+                                  {TRAD_COMM, "TRAD_COMM"},
+                                  {MARG_COMM, "MARG_COMM"},
+                                  {ENDW_COMM, "ENDW_COMM"},
+                                  {MCOM, "MCOM"},
+                                  {DCOM, "DCOM"},
+                                  {MARG_DCOM, "MARG_DCOM"},
+                                  {ACT, "ACT"},
+                                  {TMM, "TMM"},
+                                  {TEE, "TEE"},
+                                  {TSSM, "TSSM"},
+                                  {TSSD, "TSSD"},
+                                  {TFF, "TFF"},
+                                  {TRMM, "TRMM"},
+                                  {TRXM, "TRXM"},
+                                  {WW, "WW"},
+                                  {AMARG, "AMARG"}};
+  for (const Held& h : held)
+    if (h.set == s) return h.name;
+  return {};
+}
+
+namespace {
+
+// ---- the steps ----
+
+int statement_unit(Run& run) { return run.mod<QGSTCL>().call.STMTUN; }
+bool first_pass(Run& run) { return run.mod<QGPROGM>().FIRSTPASS != 0; }
+
+void set_step(Run& run, Status& st) {
+  QGLFST& f = run.mod<QGLFST>();
+  int setno = 0;  // the executor's report of the set just made; not read
+  QGST(run, "qg", statement_unit(run), setno, f.RDUN, f.LFNORD, f.RDFSNO, first_pass(run),
+       run.mod<QGPROGM>().OPTS.elementStyleStrict != 0, st);
+}
+
+// The SUBSET statement: on the preliminary pass (or post-simulation pass 2
+// for a subset of that part) the map gets its place in SSMP first.
+void subset_step(Run& run, const Step& s, Trace& tr, Status& st) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  RVINC5& t = run.mod<RVINC5>();
+  const int j = s.a;
+  const bool alloc = m.ALLOCATION != 0;
+  const bool postsim2 = m.POSTSIMPASS == 2;
+  if (j < 1 || j > t.SSMPST.size() || j > t.SSPOSTSIM.size() || s.b < 1 || s.b > t.SSZ.size())
+    return tr.internal("E-Unexpected subset number");
+  if ((alloc || postsim2) &&
+      ((t.SSPOSTSIM(j) == 'n' && alloc) || (t.SSPOSTSIM(j) == 'y' && postsim2)) &&
+      t.SSMPST(j) <= 0) {
+    QGPASS& p = run.mod<QGPASS>();
+    const int c = p.TPSSMP;
+    const int size = t.SSZ(s.b);
+    t.SSMPST(j) = c + 1;
+    p.TPSSMP = c + size;
+    QGINCP(run, c + std::max(size, 1), run.mod<RVINC6>().DSSMP, "DSSMP", st);
+    if (st.error()) return;
+  }
+  QGLFST& f = run.mod<QGLFST>();
+  QGNISS(run, "qg", statement_unit(run), j, f.RDUN, f.LFNORD, f.RDFSNO, first_pass(run), st);
+}
+
+void alloc_step(Run& run, const Step& s, Status& st) {
+  if (run.mod<QGPROGM>().ALLOCATION == 0) return;
+  SSAL1C(run, s.a, st);
+}
+
+// A READ, WRITE or DISPLAY statement: the executor with the pass as it is.
+void io_step(Run& run, Status& st) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  StatementCall& c = run.mod<QGSTCL>().call;
+  c.CALLER = "qg";
+  c.NSTMT = 1;
+  c.UCSHM = false;
+  c.FIRSTP = m.FIRSTPASS != 0;
+  c.ECHO1 = run.mod<RVINC1>().ECHO1;
+  c.PASSNO = m.PASS;
+  c.LASTPS = m.LASTPASS;
+  c.SUBNO = m.SUBINTERVAL;
+  c.SUBNO2 = m.SUBINTERVAL;
+  c.NSUBS = m.NSUBINTERVALS;
+  QGSCRS(run, c, st);
+}
+
+// The check of a projection mapping's values on the preliminary and the
+// first pass, and their store.
+void check_step(Run& run, const Step& s, Trace& tr, Status& st) {
+  const int n = s.a;
+  const int d = coefficient(n).sets[0];
+  const int c = mapping_codomain(n);
+  RVINC5& t = run.mod<RVINC5>();
+  const IArray& values = integer_coefficient(run, n);
+  if (c == 0 || d > t.SSZ.size() || c > t.ELAD.size() || !values.allocated())
+    return tr.internal("E-Unexpected mapping coefficient");
+  const bool check = first_pass(run) || pass_state(run).prelim;
+  FixedStr<12> name, dname, cname;
+  name = Text(coefficient(n).name);
+  dname = Text(held_set_name(d));
+  cname = Text(held_set_name(c));
+  QGCHMR(run, check, name, d, c, t.SSZ(d), values.data(), 1, 'o', dname, cname, t.ELAD(c) - 1, st);
+  if (st.error() || !check) return;
+  SSRSMV(run, n, d, st);
+}
+
+void formula_step(Run& run, const Step& s, Trace& tr, Status& st) {
+  const FormulaDef& f = formula(s.a);
+  const RVINC5& t = run.mod<RVINC5>();
+  if (f.statement > t.DOIG.size()) return tr.internal("E-Statement number beyond the action list");
+  const char doig = t.DOIG(f.statement);
+  if (doig == 'y' && run.mod<RVINC1>().ECHO1) {
+    KVTO1(run, " Formula for '%t'", coefficient(f.target).name, 0, st);
+    if (st.error()) return;
+  }
+  run_formula(run, s.a, doig, st);
+}
+
+void run_routine(Run& run, int m, Text name, Status& st) {
+  Trace tr(run, name, st);
+  for (const Step& s : routine_steps(m)) {
+    switch (s.kind) {
+      case StepKind::Set:
+        set_step(run, st);
+        break;
+      case StepKind::Subset:
+        subset_step(run, s, tr, st);
+        break;
+      case StepKind::Alloc:
+        alloc_step(run, s, st);
+        break;
+      case StepKind::Mapping:
+        QGPMP(run, "qg", statement_unit(run), first_pass(run), st);
+        break;
+      case StepKind::Io:
+        io_step(run, st);
+        break;
+      case StepKind::Check:
+        check_step(run, s, tr, st);
+        break;
+      case StepKind::Formula:
+        formula_step(run, s, tr, st);
+        break;
+    }
+    if (st.error()) return;
+  }
+}
+
+}  // namespace
+
+void M00001(Run& run, Status& st) { run_routine(run, 1, "M00001", st); }
+void M00002(Run& run, Status& st) { run_routine(run, 2, "M00002", st); }
+void M00003(Run& run, Status& st) { run_routine(run, 3, "M00003", st); }
+void M00004(Run& run, Status& st) { run_routine(run, 4, "M00004", st); }
+void M00005(Run& run, Status& st) { run_routine(run, 5, "M00005", st); }
+void M00006(Run& run, Status& st) { run_routine(run, 6, "M00006", st); }
+void M00007(Run& run, Status& st) { run_routine(run, 7, "M00007", st); }
+void M00008(Run& run, Status& st) { run_routine(run, 8, "M00008", st); }
+
+}  // namespace kv::parvose8

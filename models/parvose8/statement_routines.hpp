@@ -1,0 +1,47 @@
+// The model's eight statement routines M00001 to M00008 as tables of steps,
+// walked by one runner. A step is a SET statement, a SUBSET statement (with
+// the placement of its map on the preliminary pass), the allocation of a
+// coefficient array, a projection MAPPING, a READ, WRITE or DISPLAY
+// statement, the check and store of a mapping's values, or a FORMULA.
+// The executors take each statement's details from its records on the
+// Auxiliary Statement file, so the steps that read records must come in
+// the order of the records; the auxiliary-file writer checks that order
+// against these tables.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv::parvose8 {
+
+enum class StepKind { Set, Subset, Alloc, Mapping, Io, Check, Formula };
+
+struct Step {
+  StepKind kind;
+  int a = 0;  // Subset: its number; Alloc, Check: the coefficient; Formula: the routine
+  int b = 0;  // Subset: the set whose size its map needs (its own set)
+};
+
+inline constexpr int kNumRoutines = 8;
+
+// The steps of routine m (1..8).
+const std::vector<Step>& routine_steps(int m);
+
+// The set a projection mapping maps into, and the names the program holds
+// for the sets its mapping checks name.
+int mapping_codomain(int coef);
+std::string_view held_set_name(int set);
+
+void M00001(Run& run, Status& st);
+void M00002(Run& run, Status& st);
+void M00003(Run& run, Status& st);
+void M00004(Run& run, Status& st);
+void M00005(Run& run, Status& st);
+void M00006(Run& run, Status& st);
+void M00007(Run& run, Status& st);
+void M00008(Run& run, Status& st);
+
+}  // namespace kv::parvose8

@@ -1,0 +1,67 @@
+// What a model's code tells the writer of its auxiliary files. The model
+// description and the code must agree: the writer takes each FORMULA's
+// action (its statement number, the coefficient it writes and those it
+// reads) from the formula table here and checks the description against
+// the rest: the coefficients in declaration order, the order in which the
+// statement routines call the executors (and so read the statement
+// records), where each coefficient array is allocated, the mapping checks,
+// the set names the code holds and the chains of subsets its formulas
+// apply.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct ExportedCoefficient {
+  std::string name;  // "" when the code knows the coefficient by number only
+  char type = 'r';   // 'r' or 'i'
+  std::vector<int> sets;
+};
+
+struct ExportedFormula {
+  int statement = 0;    // its entry of the action list
+  std::string routine;  // "S00001"
+  int writes = 0;
+  std::vector<int> reads;
+};
+
+// One step of a statement routine, in the order the routine takes them.
+enum class ExportedStep {
+  Set,      // a SET statement (its records)
+  Subset,   // SUBSET statement `number`, whose map lists set `set`
+  Alloc,    // allocation of coefficient `number`
+  Mapping,  // a projection MAPPING statement (its records)
+  Io,       // a READ, WRITE or DISPLAY statement (its records)
+  Check,    // check of mapping coefficient `number` onto set `set`
+  Formula,  // FORMULA statement `number`
+};
+struct ExportedCall {
+  ExportedStep step = ExportedStep::Set;
+  int number = 0;
+  int set = 0;
+};
+struct ExportedRoutine {
+  std::string name;  // "M00001"
+  std::vector<ExportedCall> calls;
+};
+
+// The subsets a formula applies, first first, to reach set `top` from
+// set `member`.
+struct ExportedChain {
+  int member = 0;
+  int top = 0;
+  std::vector<int> subsets;
+};
+
+struct ModelExports {
+  std::string model;  // the model's name in its description
+  std::vector<ExportedCoefficient> coefficients;
+  std::vector<ExportedFormula> formulas;
+  std::vector<ExportedRoutine> routines;
+  std::vector<std::pair<int, std::string>> held_set_names;
+  std::vector<ExportedChain> chains;
+};
+
+}  // namespace kv
