@@ -21,26 +21,6 @@ const ModelProgram& model_program() {
 
 namespace {
 
-ExportedStep exported(StepKind k) {
-  switch (k) {
-    case StepKind::Set:
-      return ExportedStep::Set;
-    case StepKind::Subset:
-      return ExportedStep::Subset;
-    case StepKind::Alloc:
-      return ExportedStep::Alloc;
-    case StepKind::Mapping:
-      return ExportedStep::Mapping;
-    case StepKind::Io:
-      return ExportedStep::Io;
-    case StepKind::Check:
-      return ExportedStep::Check;
-    case StepKind::Formula:
-      return ExportedStep::Formula;
-  }
-  return ExportedStep::Set;
-}
-
 void add_chain(ModelExports& e, int member, int top, const std::vector<int>& subsets) {
   for (const ExportedChain& c : e.chains)
     if (c.member == member && c.top == top && c.subsets == subsets) return;
@@ -91,7 +71,7 @@ ModelExports build() {
     ExportedRoutine r;
     r.name = "M0000" + std::to_string(m);
     for (const Step& s : routine_steps(m)) {
-      ExportedCall c{exported(s.kind), s.a, s.b};
+      ExportedCall c{s.kind, s.a, s.b};
       if (s.kind == StepKind::Formula) c.number = formula(s.a).statement;
       if (s.kind == StepKind::Check) c.set = mapping_codomain(s.a);
       r.calls.push_back(c);

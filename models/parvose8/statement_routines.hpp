@@ -14,10 +14,12 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "program/model_exports.hpp"
 
 namespace kv::parvose8 {
 
-enum class StepKind { Set, Subset, Alloc, Mapping, Io, Check, Formula };
+// The steps are those the auxiliary-file writer is told about.
+using StepKind = ExportedStep;
 
 struct Step {
   StepKind kind;
