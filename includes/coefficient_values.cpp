@@ -13,6 +13,7 @@
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
+#include "includes/statement_executor.hpp"
 #include "modules/allocators.hpp"
 #include "modules/coefficient_copy.hpp"
 #include "modules/coefficient_memory.hpp"
@@ -20,6 +21,7 @@
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 #include "output/array_comments.hpp"
+#include "output/display_pages.hpp"
 #include "output/integer_text_arrays.hpp"
 #include "output/real_text_arrays.hpp"
 #include "output/set_labels.hpp"
@@ -89,12 +91,49 @@ void cvv_text_real(Run& run, int unit, const Shape& sh, const float* values, Tex
   done = rwok == 1;
 }
 
-// SEAM: the Display-file writer (QGDSP) is not in the library yet; until
-// it is, a display is reported as an internal error naming it.
-void cvv_display(Run& run, int, const Shape&, const float*, const int32_t*, Text, Status& st) {
-  st.set("E-QGDSP not available");
-  KVPGER(run, 0);
-  PERETM(run, "QGDSP", st.text());
+// The whole coefficient on the Display file, with the run's Display
+// settings.
+void cvv_display(Run& run, int unit, const Shape& sh, const float* rv, const int32_t* iv, Text name,
+                 Status& st) {
+  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  DisplayRequest d;
+  d.CALLER = "qg";
+  d.IUNIT = unit;
+  DisplayArray& a = d.values;
+  a.DTYPE = rv ? 'r' : 'i';
+  a.RVALS = rv;
+  a.IVALS = iv;
+  int* ext = rv ? a.REXT : a.IEXT;
+  for (int j = 0; j < 7; ++j) {
+    ext[j] = std::max(sh.sizes[j], 1);
+    a.NSIZE[j] = sh.sizes[j];
+    d.FULSZ[j] = sh.sizes[j];
+    d.CSETNO[j] = a.SETNO[j] = sh.sets[j];
+  }
+  a.NARG = sh.nargs;
+  std::vector<float> rw(static_cast<size_t>(std::max<int64_t>(sh.count, 1)));
+  std::vector<int32_t> iw(rw.size());
+  int rcap = static_cast<int>(rw.size()), icap = rcap;
+  a.USEWK = 1;
+  a.RCAP = &rcap;
+  a.RCAPNM = "DRWALOC";
+  a.RWORK = rw.data();
+  a.ICAP = &icap;
+  a.ICAPNM = "DIWALOC";
+  a.IWORK = iw.data();
+  a.NAME = name;
+  a.MDO1 = o.oneDimAsRows;
+  d.NEWPG = o.newPagePerCoeff;
+  d.OMITID = o.omitIdentical;
+  QGDSPM& pg = run.mod<QGDSPM>();
+  d.PAGENO = pg.PAGENO;
+  d.NUSED = pg.NUSED;
+  d.DSPWID = o.pageWidth;
+  d.DSPLPG = o.pageLength;
+  d.DSPDEC = o.decimals;
+  QGDSP(run, d, model_set_tables(run), st);
+  pg.PAGENO = d.PAGENO;
+  pg.NUSED = d.NUSED;
 }
 
 }  // namespace

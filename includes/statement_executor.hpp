@@ -49,8 +49,6 @@ struct StatementCall {
   bool DSPNEWPAGE = false;   // 52: new Display page for each coefficient
   bool DSPNOIDENT = false;   // 53: no messages on identical rows
   bool DSPROWS1 = true;      // 54: one-dimensional arrays as rows
-  int DSPPAGE = 0;           // 55 in/out: Display file's page number
-  int DSPLINE = 0;           // 56 in/out: Display file's line count
   bool TXOPTN = false;       // 57: no element labels on text files
   bool UPDOPT = false;       // 65: option of update-mode writes
   bool ISWR = false;         // 66 out: the statement just read is a WRITE
@@ -65,6 +63,13 @@ struct StatementCall {
 };
 
 void QGSCRS(Run& run, StatementCall& call, Status& st);
+
+// The Display file's page number and the lines used on its page, carried
+// from one DISPLAY to the next.
+struct QGDSPM {
+  int PAGENO = 0;
+  int NUSED = 0;
+};
 
 // Whether a statement runs on the current pass, from its records and the
 // pass state (prelim: the preliminary pass is under way; postsim: the

@@ -1,8 +1,6 @@
 // The executor's calls into the file openers and the text, GAMS and Display
 // writers, each in one place.
 //
-// SEAM: the Display-file writer (QGDSP) is not in the library yet; until
-// it is, a DISPLAY is reported as an internal error naming it.
 #include <string>
 
 #include "frame/messages.hpp"
@@ -11,6 +9,7 @@
 #include "modules/coefficient_memory.hpp"
 #include "modules/set_tables.hpp"
 #include "output/array_comments.hpp"
+#include "output/display_pages.hpp"
 #include "output/gams_files.hpp"
 #include "output/integer_text_arrays.hpp"
 #include "output/real_text_arrays.hpp"
@@ -18,14 +17,6 @@
 #include "output/set_writes.hpp"
 
 namespace kv::scrs {
-
-namespace {
-void not_available(Run& run, Text routine, Status& st) {
-  st.set("E-" + std::string(trimmed(routine)) + " not available");
-  KVPGER(run, 0);
-  PERETM(run, routine, st.text());
-}
-}  // namespace
 
 void reopen_file(Run& run, StatementCall&, char type, char form, int flno, int version, int reclen,
                  Status& st) {
@@ -115,10 +106,6 @@ void element_tuple(Run& run, Stmt& s, FixedStr<70>& text, int& len, Status& st) 
   KVSES2(run, s.NARGS, ":", setno, eltno, model_set_tables(run), MutText(text), len, st);
 }
 
-void display_values(Run& run, StatementCall&, Stmt&, const float*, const int32_t*, bool,
-                    Status& st) {
-  not_available(run, "QGDSP", st);
-}
 void gams_values(Run& run, StatementCall& call, Stmt& s, Status& st) {
   GamsValues v;
   v.DATTP = s.CSTP == 'r' ? 'r' : 'i';
@@ -155,5 +142,57 @@ void mapping_text(Run& run, StatementCall&, Stmt& s, Status& st) {
          model_set_tables(run), st);
 }
 
+
+void display_values(Run& run, StatementCall& call, Stmt& s, const float* rv, const int32_t* iv,
+                    bool inplace, Status& st) {
+  DisplayRequest d;
+  d.CALLER = "qg";
+  d.IUNIT = call.DSPUN;
+  DisplayArray& a = d.values;
+  a.DTYPE = s.CSTP == 'r' ? 'r' : 'i';
+  a.RVALS = rv;
+  a.IVALS = iv;
+  int* ext = a.DTYPE == 'r' ? a.REXT : a.IEXT;
+  const RVINC5& m5 = run.mod<RVINC5>();
+  bool whole = true;
+  for (int i = 0; i < 7; ++i) {
+    // The part in place has the coefficient's extents; a part moved out
+    // of it is an array of its own sizes.
+    ext[i] = inplace ? s.DIMEXT[i] : s.PRTEXT[i];
+    a.NSTART[i] = inplace ? s.PRTFST[i] : 1;
+    a.NSIZE[i] = s.PRTEXT[i];
+    d.FULSZ[i] = i < s.NARGS ? m5.SSZ(s.ARGSET[i]) : 1;
+    d.CSETNO[i] = i < s.NARGS ? s.ARGSET[i] : 0;
+    a.SETNO[i] = i < s.NARGS ? s.PRTSET[i] : 0;
+    a.ELTNO[i] = s.ELEMNO[i];
+    if (a.NSIZE[i] != ext[i] || a.NSTART[i] != 1) whole = false;
+  }
+  a.NARG = s.NARGS;
+  // The writer's own work arrays, apart from the values it is given.
+  std::vector<float> rw(static_cast<size_t>(std::max<int64_t>(s.NPART, 1)));
+  std::vector<int32_t> iw(rw.size());
+  int rcap = static_cast<int>(rw.size()), icap = rcap;
+  a.USEWK = whole ? 0 : 1;
+  a.RCAP = &rcap;
+  a.RCAPNM = "DWA";
+  a.RWORK = rw.data();
+  a.ICAP = &icap;
+  a.ICAPNM = "DIWA";
+  a.IWORK = iw.data();
+  a.NAME = s.CSNAME;
+  a.MDO1 = call.DSPROWS1 ? 1 : 0;
+  d.LABLIN.push_back(s.STLABL);
+  d.NEWPG = call.DSPNEWPAGE ? 1 : 0;
+  d.OMITID = call.DSPNOIDENT ? 1 : 0;
+  QGDSPM& pg = run.mod<QGDSPM>();
+  d.PAGENO = pg.PAGENO;
+  d.NUSED = pg.NUSED;
+  d.DSPWID = call.DSPWID;
+  d.DSPLPG = call.DSPLEN;
+  d.DSPDEC = call.DSPDEC;
+  QGDSP(run, d, model_set_tables(run), st);
+  pg.PAGENO = d.PAGENO;
+  pg.NUSED = d.NUSED;
+}
 
 }  // namespace kv::scrs

@@ -215,3 +215,50 @@ TEST_F(TextRoads, TerminalReadShowsItsQuestionsWhenOnlyTheLogIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextRoads, DisplaysOfWholeCoefficientsAndParts) {
+  open_text(86, "run.dsp", kv::FlStatus::New);
+  call.DSPUN = 86;
+  call.ECHO1 = true;
+  integer(3).fill(4);
+  statements(
+      {{.kind = "ds",
+        .actp = 'c',
+        .csno = 1,
+        .argset = {1, 2},
+        .flno = 0,
+        .csname = "V",
+        .ieint = {0, 2}},
+       {.kind = "ds",
+        .actp = 'S',
+        .csno = 1,
+        .argset = {1, 2},
+        .flno = 0,
+        .csname = "V",
+        .argsub = {3, 2},
+        .nssmap = {1, 0},
+        .mpsk = {1}},
+       {.kind = "ds", .csno = 3, .argset = {1, 2, 2}, .flno = 0, .cstp = 'i', .csname = "N"}});
+  EXPECT_EQ(next(), " Displaying 'V'\n");
+  ASSERT_FALSE(st.error()) << out.str();
+  kv::fl_flush(run, 86);
+  std::string file = text("run.dsp");
+  // The eu column only: 4.5, 5.5, 6.5, not the usa values.
+  EXPECT_NE(file.find("4.5"), std::string::npos) << file;
+  EXPECT_NE(file.find("6.5"), std::string::npos) << file;
+  EXPECT_EQ(file.find("2.5"), std::string::npos) << file;
+  next();
+  ASSERT_FALSE(st.error()) << out.str();
+  kv::fl_flush(run, 86);
+  file = text("run.dsp");
+  EXPECT_NE(file.find("V(SUB,REG)"), std::string::npos) << file;
+  EXPECT_EQ(file.find("2.5"), std::string::npos) << file;  // mfg is not in SUB
+  next();
+  ASSERT_FALSE(st.error()) << out.str();
+  kv::fl_close(run, 86);
+  EXPECT_NE(text("run.dsp").find("N(COM,REG,REG)"), std::string::npos);
+}
+
+}  // namespace
