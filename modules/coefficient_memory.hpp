@@ -11,39 +11,37 @@
 namespace kv {
 
 struct RVINC4 {
-  int32_t DRCMEM = 0;
-  RArray RCMEM;
-  int32_t DICMEM = 0;
-  IArray ICMEM;
-  // Coefficient-initialisation setting: every newly created coefficient
-  // store is filled with CSINVL while CSINIT is on (integers truncated).
-  bool CSINIT = true;
-  float CSINVL = 0.0f;
+  int32_t DRCMEM = 0;  // capacity of RCMEM (grows)
+  RArray RCMEM;        // generic memory of the real coefficients
+  int32_t DICMEM = 0;  // capacity of ICMEM (grows)
+  IArray ICMEM;        // generic memory of the integer coefficients
+  bool CSINIT = true;   // newly created coefficient stores are filled with CSINVL
+  float CSINVL = 0.0f;  // the fill value (integers truncated)
 };
 
 struct RVINC7 {
-  int32_t DUCMEM = 0;
-  RArray UCMEM;
+  int32_t DUCMEM = 0;  // capacity of UCMEM
+  RArray UCMEM;        // updated values of the coefficients, each from its UCWKST
 };
 
 struct RVINC8 {
-  int32_t DRCOW = 0;
-  RArray RCOW;
+  int32_t DRCOW = 0;  // capacity of RCOW
+  RArray RCOW;        // reserved real pool
 };
 
 struct KVRWK {
-  int32_t DRWORK = 0;
-  RArray RWORK;
+  int32_t DRWORK = 0;  // capacity of RWORK
+  RArray RWORK;        // real work array
 };
 
 struct KVIWK {
-  int32_t DIWORK = 0;
-  IArray IWORK;
+  int32_t DIWORK = 0;  // capacity of IWORK
+  IArray IWORK;        // integer work array
 };
 
 struct KVCWK {
-  int32_t DCWORK = 0;
-  TArray<1024> CWORK;
+  int32_t DCWORK = 0;  // capacity of CWORK
+  TArray<1024> CWORK;  // text work array
 };
 
 }  // namespace kv
