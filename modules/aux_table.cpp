@@ -302,9 +302,15 @@ void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra,
   Trace tr(run, "read_model_tables", st);
   QGRAXS(run, axsun, kAuxFileVersion, c, complement, st);
   if (st.ok()) create_model_tables(run, c, extra, st);
+  if (st.ok()) read_table_file(run, axtun, c, check_dates, axtdat, nucs, st);
+}
+
+void read_table_file(Run& run, int axtun, const AxsCounts& c, bool check_dates,
+                     FixedStr<40>& axtdat, int& nucs, Status& st) {
+  Trace tr(run, "read_table_file", st);
   // The program keeps no creation text of its own: the Statement file's is
   // passed in its place.
-  if (st.ok() && check_dates) QGCAXD(run, "qg", c.AXSDAT, axtdat, axtun, c.AXSDAT, st);
+  if (check_dates) QGCAXD(run, "qg", c.AXSDAT, axtdat, axtun, c.AXSDAT, st);
   if (st.error()) return;
   int32_t tp = 0;
   FixedStr<70> ln;

@@ -32,4 +32,9 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
 void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates,
                        AxsCounts& c, bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st);
 
+// The second half of it, once the tables are created: the creation-date
+// check (when check_dates), "TPCR" with CSVRST, QGRXT1 and QGRXT2.
+void read_table_file(Run& run, int axtun, const AxsCounts& c, bool check_dates,
+                     FixedStr<40>& axtdat, int& nucs, Status& st);
+
 }  // namespace kv

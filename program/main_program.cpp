@@ -4,8 +4,12 @@
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
 #include "frame/messages.hpp"
+#include "includes/run_flags.hpp"
+#include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
+#include "program/main_state.hpp"
+#include "program/main_steps.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/memory_probe.hpp"
@@ -15,41 +19,20 @@
 
 namespace kv {
 
-namespace {
-
-enum class Exit { Callee, Own, Internal };
-
-[[noreturn]] void error_exit(Run& run, Exit kind, Status& st) {
-  if (run.mod<QGPROGM>().LOGREPORTED == 0) {
-    Status own;
-    KVLFRP(run, own);
-  }
-  // The main program's trace line is written here, after the LOG file is
-  // reported and before KVSTOP ends the run (a guard is silent while the
-  // end of the run passes through it).
-  if (kind == Exit::Internal) KVPGER(run, 0);
-  if (kind == Exit::Callee) {
-    PERET(run, "QGPROG");
-  } else {
-    PERETM(run, "QGPROG", st.text());
-  }
-  // pending: QGCDFE (when FILETABLE is set) and QGCMF, with a status of their own
-  KVSTOP(run, st.text());
-}
-
-}  // namespace
-
 void QGPROG(Run& run, const ModelProgram& model) {
   Status& st = run.mod<KVMAIN1>().ERRMES;
   st.clear();
   QGPROGM& m = run.mod<QGPROGM>();
   KVBAS1& b = run.mod<KVBAS1>();
+  QGMAIN& x = run.mod<QGMAIN>();
 
-  // Defaults.
+  // Defaults, the counters of the range and assertion warnings, the
+  // model's own procedures.
   m = QGPROGM{};
   m.PGNAME = model.name;
   m.PGNAME2 = model.name;
   m.IDLINE = model.idline;
+  QGIPFL(run);
   run.mod<QGDEBG>().DEBG.fill(0);
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
   if (model.install != nullptr) model.install(run);
@@ -57,7 +40,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   // Start-up: run-control string, start day, unit table, temporary log,
   // command line, basic options, banner, program path.
   KVSTRT(run, m.IDLINE, "2006-2007", true, false, m.PGKIND, m.PGVERSION, st);
-  if (st.error()) error_exit(run, Exit::Callee, st);
+  check(run, st);
 
   // A LOG file named on the command line is open from the start: it is
   // reported already and no temporary log is kept.
@@ -67,45 +50,56 @@ void QGPROG(Run& run, const ModelProgram& model) {
   }
 
   // The main program's own command-line words.
-  if (b.PGMAXOTHERWORDSCOMMANDLINE > 15) {
-    st.set("E-LocalDimOtherWords too small");
-    error_exit(run, Exit::Internal, st);
-  }
+  if (b.PGMAXOTHERWORDSCOMMANDLINE > 15) internal_error(run, st, "E-LocalDimOtherWords too small");
   {
     bool own = false;
     read_program_words(run, m.WORDS, own, st);
-    if (st.error()) error_exit(run, own ? Exit::Own : Exit::Callee, st);
+    if (st.error()) main_error_exit(run, own ? MainExit::Own : MainExit::Callee, st);
   }
 
-  // The options screen, or the Command file named on the command line or
-  // chosen there; with a Command file, its store (count pass, store sized
-  // to it, store pass, which echoes the file and lists its syntax errors)
-  // and the debug options statement.
+  // The options screen, or the Command file named on the command line
+  // or chosen there; 7. with a Command file, its store (count pass, store
+  // sized to it, store pass, which echoes the file and lists its syntax
+  // errors) and the debug options statement.
   RunOptions& o = m.OPTS;
   options_and_command_file(run, m.CALLER, m.IDLINE, o, st);
-  if (st.error()) error_exit(run, Exit::Callee, st);
+  check(run, st);
   m.CMDFLAG = o.cmfInUse;
   m.CMDUNIT = o.cmfUnit;
-  // pending: the Newton settings of the simulation set-up.
+  // Newton's method: the two settings of the simulation set-up.
+  if (o.useNewton != 0) {
+    QGSOLM& sm = run.mod<QGSOLM>();
+    sm.NWCELL1 = true;
+    sm.NWCELL2 = true;
+  }
   // Without a Command file the store holds one statement of one character.
   if (!o.cmfInUse) {
     KVALCM(run, 'p', 1, 1, st);
-    if (st.error()) error_exit(run, Exit::Callee, st);
+    check(run, st);
   }
 
   // Debug option 95: the memory in use at the start.
   if (run.mod<QGDEBG>().DEBG[95] != 0) {
     float mb = 0.0f;
     KVHMEM(run, "at the start", mb, st);
-    if (st.error()) error_exit(run, Exit::Callee, st);
+    check(run, st);
   }
 
-  // pending: QGCEXS (extra statements), QGOAXF (auxiliary files).
+  // The extra statements of the Command file are counted.
+  x.EXCOUNT = ExtraCounts{};
+  if (o.cmfInUse && x.EXTRA.count != nullptr) {
+    x.EXTRA.count(run, x.EXCOUNT, st);
+    check(run, st);
+  }
+
+  // The Auxiliary Statement and Table files.
+  QGOAXF(run, m.CALLER, x.AXSROOT, x.AXTROOT, st);
+  check(run, st);
 
   // The option statements of the Command file.
   if (o.cmfInUse) {
     QGOPCF(run, m.CALLER, o, run.mod<KVCM>(), m.IDLINE, st);
-    if (st.error()) error_exit(run, Exit::Callee, st);
+    check(run, st);
   }
   // The options and the LOG-file statements decide the fate of the
   // temporary log.
@@ -129,24 +123,22 @@ void QGPROG(Run& run, const ModelProgram& model) {
     o.noSimulation = 1;
     KVTO(run, "[Not doing a simulation (command line)]", st);
   }
-  if (st.error()) error_exit(run, Exit::Callee, st);
-  if (m.WORDS.nps) o.postsimOff = 1;
+  check(run, st);
 
   // The transpose cannot be LU decomposed with the MA28 routines.
   if (o.useMA48 == 0 && o.luTranspose == 1) {
     KVTO1(run, "\\n \\%\\% Sorry. You cannot LU decompose the tranpose %t", "of the LHS Matrix", 0,
           st);
     if (!st.error()) KVTO(run, "\\n   when using the MA28 routines.", st);
-    if (st.error()) error_exit(run, Exit::Callee, st);
-    st.set("E-Cannot LU decomp tranpose if using MA28");
-    error_exit(run, Exit::Own, st);
+    check(run, st);
+    own_error(run, st, "E-Cannot LU decomp tranpose if using MA28");
   }
 
   // Required figures of accuracy within what the machine gives.
   {
     int machf = 0;
     KVBNF1(run, "machf", machf, st);
-    if (st.error()) error_exit(run, Exit::Callee, st);
+    check(run, st);
     if (o.REQF < 0) o.REQF = 0;
     if (o.REQF > machf) o.REQF = machf;
   }
@@ -157,61 +149,10 @@ void QGPROG(Run& run, const ModelProgram& model) {
   b.PROGRAMENVFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
   b.PROGRAMEQFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
 
-  // pending: the model tables (QGRAXS and the allocators), QGPOP,
-  // the banner with the list of possible actions (QBCDPD), the run files
-  // and logical data files.
-
-  // End of the temporary log.
-  {
-    bool templog = m.TEMPLOG != 0;
-    KVTLG(run, templog, m.KEEPTEMPLOG != 0, st);
-    m.TEMPLOG = templog ? 1 : 0;
-    if (st.error()) error_exit(run, Exit::Callee, st);
-    m.LOGREPORTED = 1;
-  }
-
-  // The passes: one subinterval, one solution, pass 0 then pass 1.
-  m.SUBINTERVAL = 1;
-  for (m.SOLUTION = 1; m.SOLUTION <= m.NSOLUTIONS; ++m.SOLUTION) {
-    m.LASTPASS = 1;
-    m.PASS = -1;
-    do {
-      ++m.PASS;
-      m.ALLOCATION = m.PASS == 0 ? 1 : 0;
-      ++m.PASSCOUNT;
-      if (m.PASS == 0) {
-        KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0,
-              st);
-      } else {
-        KVTO(run, "\\n --->  Beginning the reads, formulas (etc).", st);
-      }
-      if (st.error()) error_exit(run, Exit::Callee, st);
-      m.LATERPASS = (m.SUBINTERVAL > 1 || m.PASS > 1) ? 1 : 0;
-      m.FIRSTPASS = (m.PASS == 1 && m.SOLUTION == 1 && m.SUBINTERVAL == 1) ? 1 : 0;
-      m.FIRSTSTEP = (m.PASS == 1 && m.SOLUTION == 1) ? 1 : 0;
-      m.GIVENDATA = (m.PASS == 1 && m.SOLUTION == 1) ? 1 : 0;
-      m.ZERODIVDEF[0] = 0.0f;
-      m.ZERODIVDEF[1] = 0.0f;
-      for (StatementRoutine r : model.statements) {
-        r(run, st);
-        if (st.error()) error_exit(run, Exit::Callee, st);
-      }
-      // pending: the extra statements of the EXS file, QGCDF, the CPU report
-      // and the coefficient-values files.
-      if (m.INRANGE == 0) {
-        KVTO2(run, "\\n Values of at least one coefficient are not in the %s.",
-              "\\n (See the earlier message.)", "required range", " ", 0, 0, st);
-        if (st.error()) error_exit(run, Exit::Callee, st);
-        st.set("E-Coeff out of range");
-        error_exit(run, Exit::Own, st);
-      }
-      // pending: after the preliminary pass, the sizes, memory reports and
-      // simulation tables (QGAPR1-3, QGMEM1, QGMEM2, QGTMEM, ALL*).
-    } while (m.PASS < m.LASTPASS);
-  }
-
-  // Close-down. pending: QGCDFE, QGERWA, QGCMF.
-  KVSTOP(run, st.text());
+  // The model set-up, then the passes and the close-down.
+  set_up_model(run, model);
+  run_passes(run, model);
+  close_down(run);
 }
 
 int program_main(const ModelProgram& model, int argc, char** argv) {

@@ -3,8 +3,9 @@
 // (pass 0, the preliminary pass, then pass 1), the close-down through KVSTOP
 // and its three error exits.
 //
-// A model gives its name, identification line and its table of statement
-// routines; models/<model>/main.cpp is
+// A model gives its name, identification line, its table of statement
+// routines and the procedure that gives the run its own procedures;
+// models/<model>/main.cpp is
 //     int main(int argc, char** argv) { return kv::program_main(model, argc, argv); }
 #pragma once
 

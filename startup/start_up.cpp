@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -102,7 +103,13 @@ void KVLAPNCD(Run& run, Status& st) {
   b.PROGRAMFULLPATHNAMEKNOWN = false;
 
   char buf[513];
-  ssize_t n = src.fail_path ? -1 : readlink("/proc/self/exe", buf, 512);
+  ssize_t n = -1;
+  if (!src.fail_path && !src.exe_path.empty()) {
+    n = static_cast<ssize_t>(std::min<size_t>(src.exe_path.size(), 512));
+    std::copy_n(src.exe_path.data(), n, buf);
+  } else if (!src.fail_path) {
+    n = readlink("/proc/self/exe", buf, 512);
+  }
   if (n <= 0) {
     KVTO(run, "\\n Cannot find full pathname of running EXE.", st);
   } else {

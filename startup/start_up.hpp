@@ -13,6 +13,8 @@
 //   KVPNCD/KVLAPNCD   program path and current directory
 #pragma once
 
+#include <string>
+
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
@@ -30,6 +32,7 @@ struct ECHPRVM {
 struct KVPATHSRC {
   bool fail_path = false;
   bool fail_dir = false;
+  std::string exe_path;  // when not empty, taken as the running program's path
 };
 
 void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind,

@@ -11,6 +11,7 @@
 #include "core/run.hpp"
 #include "program/main_program.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/start_up.hpp"
 
 namespace progtest {
 
@@ -26,6 +27,9 @@ struct Captured {
     run.err = &err;
     run.in = &in;
     run.mod<kv::KVBAS1>().ARGV = {"test"};
+    // The program is taken to be the frame's test model, whose auxiliary
+    // files the build puts beside the programs.
+    run.mod<kv::KVPATHSRC>().exe_path = std::string(MK_BIN_DIR) + "/testmodel_frame";
     char tmpl[] = "/tmp/mk_main_program_XXXXXX";
     dir = mkdtemp(tmpl);
     back = std::filesystem::current_path();

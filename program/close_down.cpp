@@ -1,0 +1,100 @@
+// The close-down of the main program and its error exits.
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "includes/run_flags.hpp"
+#include "modelfiles/data_files.hpp"
+#include "modelfiles/run_files.hpp"
+#include "program/main_state.hpp"
+#include "program/main_steps.hpp"
+#include "simulation/convergence_report.hpp"
+#include "startup/date_time.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/memory_probe.hpp"
+#include "startup/report_file.hpp"
+
+namespace kv {
+
+namespace {
+
+// The data files (once their table exists) and the run files: kept,
+// deleted or reported as the status says. Both keep an error already in
+// the status.
+void close_files(Run& run, Status& st) {
+  if (run.mod<QGPROGM>().FILETABLE != 0) {
+    const int units[4] = {0, 0, 0, 0};
+    QGCDFE(run, false, units, st);
+  }
+}
+
+}  // namespace
+
+void close_down(Run& run) {
+  Status& st = run.mod<KVMAIN1>().ERRMES;
+  const QGPROGM& m = run.mod<QGPROGM>();
+  QGMAIN& x = run.mod<QGMAIN>();
+  const RunOptions& o = m.OPTS;
+  const QGSOLM& sm = run.mod<QGSOLM>();
+
+  // The CPU time of the whole run.
+  float now = 0.0f;
+  KVCPU(run, now, st);
+  check(run, st);
+  if (o.reportCpu != 0) {
+    KVTOG(run, 't', 0, " [Total CPU is %r seconds.]", "\\x", "\\x", " ", " ", " ", 0, 0,
+          now - x.CPURUN, 0.0f, st);
+    check(run, st);
+  }
+  // The data files at the end of the run.
+  close_files(run, st);
+  check(run, st);
+  // The compressions of the sparse routines (a simulation's).
+  const KVBAS1& b = run.mod<KVBAS1>();
+  if (b.PGKNOWSCPUTIMES && b.TOTALCPUFORCOMPRESSIONSMA48A > 150.0f) {
+    KVTOG(run, 't', 0, "\\n Total CPU time for compressions %t %r seconds.",
+          "\\n  You might like to consider not allowing compressions\\n%t",
+          "\\n  [See the section in KVD-5 about compressions in MA48.]", "in MA48A was about",
+          "   {though larger values of MMNZ may then be needed).", " ", 0, 0,
+          b.TOTALCPUFORCOMPRESSIONSMA48A, 0.0f, st);
+    check(run, st);
+  }
+  // Convergence problems of a run with several subintervals.
+  if (m.NSUBINTERVALS > 1 || sm.AUTOACC) {
+    QGWMVE(run, st);
+    check(run, st);
+  }
+  // The range-check and assertion warnings of the run.
+  QGERWA(run, st);
+  check(run, st);
+  // The run files; a failure here still ends the run with exit code 1.
+  QGCMF(run, x.FILES, st);
+  // Debug option 95: the memory in use at the end.
+  if (run.mod<QGDEBG>().DEBG[95] != 0) {
+    Status own;
+    float mb = 0.0f;
+    KVHMEM(run, "at the end", mb, own);
+  }
+  // The end of the run: exit code 0, or 1 after an error.
+  KVSTOP(run, st.text());
+}
+
+void main_error_exit(Run& run, MainExit kind, Status& st) {
+  QGPROGM& m = run.mod<QGPROGM>();
+  // The LOG file reported unless it was, the fatal banner of an internal
+  // error, the trace line.
+  if (m.LOGREPORTED == 0) {
+    Status own;
+    KVLFRP(run, own);
+  }
+  if (kind == MainExit::Internal) KVPGER(run, 0);
+  if (kind == MainExit::Callee) {
+    PERET(run, "QGPROG");
+  } else {
+    PERETM(run, "QGPROG", st.text());
+  }
+  // The data files and the run files; the error stays in the status.
+  close_files(run, st);
+  QGCMF(run, run.mod<QGMAIN>().FILES, st);
+  KVSTOP(run, st.text());
+}
+
+}  // namespace kv

@@ -1,0 +1,427 @@
+// The passes of the main program: the subinterval and its solutions, the
+// set-up of each pass, the model's statement routines, the work at the end
+// of each pass and the allocations after the preliminary pass.
+#include <algorithm>
+#include <string>
+
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "hafile/hafile.hpp"
+#include "includes/coefficient_values.hpp"
+#include "modelfiles/data_files.hpp"
+#include "modelfiles/run_files.hpp"
+#include "modules/allocators.hpp"
+#include "modules/argument_sizes.hpp"
+#include "modules/memory_reports.hpp"
+#include "modules/memory_sharing.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/pass_plan.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_allocators.hpp"
+#include "modules/simulation_tables.hpp"
+#include "modules/storage_layout.hpp"
+#include "program/main_state.hpp"
+#include "program/main_steps.hpp"
+#include "program/statement_cells.hpp"
+#include "startup/date_time.hpp"
+#include "startup/run_control.hpp"
+
+namespace kv {
+
+namespace {
+
+// Debug flag 141: the sets and subsets with their elements and maps,
+// listed once, after the preliminary pass.
+void list_sets(Run& run, Status& st) {
+  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC3& el = run.mod<RVINC3>();
+  const RVINC6& sm = run.mod<RVINC6>();
+  KVTO2(run, " NUMST=%i, NUMSS=%i", "\\x", " ", " ", t.NUMST, t.NUMSS, st);
+  check(run, st);
+  KVTO2(run, " TPSTEL=%i, NSSMP=%i", "\\x", " ", " ", run.mod<QGPROGM>().TPSTEL,
+        run.mod<QGPASS>().TPSSMP, st);
+  check(run, st);
+  for (int i = 1; i <= t.NUMST; ++i) {
+    if (t.STELST(i) != 'k') continue;
+    KVTO2(run, "I=%i, STNM(I)=\"%t\", ELAD(I)=%i", "\\x", t.STNM(i).trim(), " ", i, t.ELAD(i), st);
+    check(run, st);
+    for (int j = 1; j <= t.SSZ(i); ++j) {
+      const int k = t.ELAD(i) + j - 1;
+      if (k < 1 || k > el.STEL.size()) break;
+      KVTO1(run, "J=%i, STEL(TMPI1)=\"%t\"", el.STEL(k).trim(), j, st);
+      check(run, st);
+    }
+  }
+  for (int s = 1; s <= t.NUMSS; ++s) {
+    const int small = t.SSLTSN(s), big = t.SSBGSN(s);
+    if (small < 1 || small > t.NUMST || big < 1 || big > t.NUMST) continue;
+    KVTO2(run, "Subset mapping from %t to %t", "\\x", t.STNM(small).trim(), t.STNM(big).trim(), 0,
+          0, st);
+    check(run, st);
+    KVTO2(run, "This is subset mapping %i. SSMPST=%i", "\\x", " ", " ", s, t.SSMPST(s), st);
+    check(run, st);
+    for (int j = 1; j <= t.SSZ(small); ++j) {
+      const int k = t.SSMPST(s) + j - 1;
+      if (k < 1 || k > sm.SSMP.size()) break;
+      KVTO2(run, "J=%i, SSMP(TMPI1)=%i", "\\x", " ", " ", j, sm.SSMP(k), st);
+      check(run, st);
+    }
+  }
+}
+
+// The pass plan: which actions are carried out on this pass.
+void plan_pass(Run& run, Status& st) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGMAIN& x = run.mod<QGMAIN>();
+  const RunOptions& o = m.OPTS;
+  const AxsCounts& c = x.AXS;
+  PassPlanInput in;
+  in.DOALLI = run.mod<QGDEBG>().DEBG[14];
+  in.AXTUN = run.mod<QGRUNF>().AXTUN;
+  in.RTIV = run.mod<QGSOLM>().RTESTI;
+  in.pass = m.PASS;
+  in.step = m.SOLUTION;
+  in.subint = m.SUBINTERVAL;
+  in.PRELIM = m.ALLOCATION != 0;
+  in.P1 = m.POSTSIMPASS == 1;
+  in.POSTSIMPASS2 = m.POSTSIMPASS == 2;
+  in.POSTSIMPASS3 = m.POSTSIMPASS == 3;
+  in.PW = x.ACTIONS.writes;
+  in.PD = x.ACTIONS.displays;
+  in.P16 = x.ACTIONS.assertions;
+  in.AD = o.displaysAllSteps;
+  in.AW = o.termWritesAllSteps;
+  in.PGDSIM = run.mod<RVINC1>().PGDSIM;
+  in.PGF2 = c.PGFLAG[1];
+  in.PGDSIM0 = x.PGDSIM0;
+  in.S2 = x.ACTIONS.secondSim;
+  in.OB = run.mod<QGRUNF>().USOEBC;
+  in.N0 = c.NUMIG0;
+  in.PD0 = c.PGF1;
+  in.PW0 = c.PGF8;
+  in.P160 = c.PGF16;
+  in.NUCS = x.NUCS;
+  in.LEVRES = o.levelsResults;
+  QGRFTD(run, in, st);
+  check(run, st);
+}
+
+// The cells of the pass that the statement routines hand the executor.
+void pass_cells(Run& run) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  StatementCall& c = run.mod<QGSTCL>().call;
+  c.FIRSTP = m.FIRSTSTEP != 0;
+  c.DOWR = run.mod<QGMAIN>().ACTIONS.writes != 0;
+  c.ECHO1 = run.mod<RVINC1>().ECHO1;
+  c.PASSNO = m.PASS;
+  c.LASTPS = m.LASTPASS;
+  c.SUBNO = m.SUBINTERVAL;
+  c.SUBNO2 = m.SUBINTERVAL;
+}
+
+// A pass: its set-up, then the model's statement routines.
+void one_pass(Run& run, const ModelProgram& model, Status& st) {
+  QGPROGM& m = run.mod<QGPROGM>();
+  QGMAIN& x = run.mod<QGMAIN>();
+  RVINC1& r1 = run.mod<RVINC1>();
+  QGLFST& lf = run.mod<QGLFST>();
+  const QGRUNF& f = run.mod<QGRUNF>();
+  const auto& debg = run.mod<QGDEBG>().DEBG;
+
+  // The next pass.
+  ++m.PASS;
+  // Debug option 141: the sets listed once, after the preliminary pass.
+  if (debg[141] != 0 && m.PASS == 1 && !x.LISTED) {
+    list_sets(run, st);
+    x.LISTED = true;
+  }
+  // The allocation flag is exactly the preliminary pass; the coefficient
+  // and subset-map tables are prepared for it.
+  const bool prelim = m.PASS == 0;
+  m.ALLOCATION = prelim ? 1 : 0;
+  ++m.PASSCOUNT;
+  QGBPRE(run, prelim, f.USOEBC, st);
+  check(run, st);
+  // The generic memory, one entry each; the executors grow it.
+  if (prelim) {
+    ALLRCM(run, 'p', 1, st);
+    if (st.ok()) ALLICM(run, 'p', 1, st);
+    if (st.ok()) ALLRCMPS(run, 'p', 1, st);
+    if (st.ok()) ALLICMPS(run, 'p', 1, st);
+    if (st.ok()) ALLUCM(run, 'p', 1, st);
+    if (st.ok()) ALLCOW(run, 'p', 1, st);
+    if (st.ok()) ALLSSM(run, 'p', 1, st);
+    check(run, st);
+  }
+  // The pass's opening line.
+  if (prelim) {
+    KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0,
+          st);
+  } else {
+    KVTO(run, "\\n --->  Beginning the reads, formulas (etc).", st);
+  }
+  check(run, st);
+  // Pass flags and the echo.
+  m.LATERPASS = (m.SUBINTERVAL > 1 || m.PASS > 1) ? 1 : 0;
+  m.FIRSTPASS = (m.PASS == 1 && m.SOLUTION == 1 && m.SUBINTERVAL == 1) ? 1 : 0;
+  r1.ECHO1 = prelim || x.ACTIONS.echo != 0;
+  KVSEFO(run, r1.ECHO1, st);
+  check(run, st);
+  // The first step, the version of the data files read, the given data.
+  m.FIRSTSTEP = (m.PASS == 1 && m.SOLUTION == 1) ? 1 : 0;
+  const int version = m.PASS <= 1 ? 1 : (m.PASS % 2 != 0 ? 3 : 4);
+  lf.RDFSNO = version;
+  lf.WRFSNO = version;
+  m.GIVENDATA = (m.PASS == 1 && m.SOLUTION == 1 && !f.USOEBC) ? 1 : 0;
+  // The echo of header-array reads follows the echo.
+  KVSEHA(run, r1.ECHO1 ? "on" : "off", st);
+  check(run, st);
+  // The action list read again.
+  plan_pass(run, st);
+  // The statement records begin at "BCBC".
+  {
+    char buf[4];
+    POSFIL(run, f.AXSUN, "BCBC", buf, 4, st);
+    check(run, st);
+  }
+  KVCPU(run, x.CPUPASS, st);
+  check(run, st);
+  // The zero-divide defaults start at 0 on every pass; the set-mapping
+  // values are stored anew.
+  m.ZERODIVDEF[0] = m.ZERODIVDEF[1] = 0.0f;
+  run.mod<QGSMVL>().TPSMVL = 0;
+  if (prelim) {
+    ALL_SMVLST(run, std::max(1, r1.MMNCS), st);
+    check(run, st);
+  }
+  pass_cells(run);
+  // The statement routines, in number order.
+  for (StatementRoutine r : model.statements) {
+    r(run, st);
+    check(run, st);
+  }
+}
+
+// The memory reports and the simulation tables after the preliminary pass.
+void after_preliminary_pass(Run& run, Status& st) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  QGMAIN& x = run.mod<QGMAIN>();
+  RVINC1& r1 = run.mod<RVINC1>();
+  RVINC5& r5 = run.mod<RVINC5>();
+  const AxsCounts& c = x.AXS;
+  const RunOptions& o = m.OPTS;
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGMEMWF& mw = run.mod<QGMEMWF>();
+  const bool eqs = c.PGFLAG[1] != 0;
+
+  // Sizes of the coefficients and variables, their places.
+  QGAPR1(run, m.CALLER, true, st);
+  check(run, st);
+  int64_t eqsize = 0, vcsize = 0, bigvc = 0;
+  QGAPR2(run, m.CALLER, eqs ? 1 : 0, eqsize, vcsize, bigvc, st);
+  check(run, st);
+  LayoutInput li;
+  li.caller = std::string(m.CALLER.trim());
+  li.DIDPRE = true;
+  li.LAYOUT = true;
+  li.SIMF = r1.PGDSIM;
+  li.UCSHM = mw.UDCSHM;
+  li.NROWS = eqsize;
+  LayoutFigures lo;
+  QGAPR3(run, li, lo, st);
+  check(run, st);
+  r5.TLVAL = 0;
+  r5.NEWTERR_DIM = 1;
+
+  // The memory the run needs.
+  const QGPASS& p = run.mod<QGPASS>();
+  Mem1Input m1;
+  m1.caller = li.caller;
+  m1.SIM = r1.PGDSIM;
+  m1.METHOD = std::string(r1.METHOD.trim());
+  m1.NR = p.TPRCM;
+  m1.NI = p.TPICM;
+  m1.TLVAL = r5.TLVAL;
+  m1.NCOL = vcsize;
+  m1.NROW = eqsize;
+  m1.MCOMP = bigvc;
+  m1.NEWTERR_DIM = r5.NEWTERR_DIM;
+  m1.UPD = lo.UPD;
+  m1.RES = lo.RES;
+  m1.COL = lo.COL;
+  m1.BIG = lo.BIG;
+  m1.ROWX = lo.ROWX;
+  m1.MMSBT = r5.MMSBT;
+  m1.NSUB = std::max(1, o.subintervals);
+  m1.AUTOACC = sm.AUTOACC;
+  m1.NSOL = m.NSOLUTIONS;
+  QGMEM1(run, m1, st);
+  check(run, st);
+  const ExtraCounts& e = x.EXCOUNT;
+  Mem2Input m2;
+  m2.caller = li.caller;
+  m2.EQF = eqs;
+  m2.SIM = r1.PGDSIM;
+  m2.A1 = c.NCSRIG;
+  m2.A2 = c.NCSMVC;
+  m2.NUMIG = c.NUMIG;
+  m2.NEXIG = e.NEXIG;
+  m2.NEXST = e.NEXST;
+  m2.NEXWR = e.NEXWR;
+  m2.NEXDS = e.NEXDS;
+  m2.NEXSS = e.NEXSS;
+  m2.NEXFL = e.NEXFL;
+  m2.NUMST = c.NUMST;
+  m2.NUMSS = c.NUMSS;
+  m2.NUMCS = c.NUMCS;
+  m2.NCSSTN = c.NCSSTN;
+  m2.NUMWR = c.NUMWR;
+  m2.NUMRD = c.NUMRD;
+  m2.NUMFL = c.NUMFL;
+  m2.NUMVC = c.NUMVC;
+  m2.NVCSTN = c.NVCSTN;
+  m2.NUMEQ = c.NUMEQ;
+  m2.NEQSTN = c.NEQSTN;
+  m2.NUMCVC = c.NUMCVC;
+  m2.NUMBVC = c.NUMBVC;
+  m2.LCVCSTN = c.NCVCSN;
+  m2.LBVCSTN = c.NBVCSN;
+  int64_t tmem2 = 0;
+  QGMEM2(run, m2, tmem2, st);
+  check(run, st);
+  TMemInput tm;
+  tm.AUTOACC = sm.AUTOACC;
+  tm.NSUB = m1.NSUB;
+  tm.SIM = r1.PGDSIM;
+  tm.MA48 = o.useMA48;
+  QGTMEM(run, tm, st);
+  check(run, st);
+
+  // The simulation tables, one entry each in a run that does not
+  // simulate.
+  using Alloc = void (*)(Run&, int, Status&);
+  for (Alloc a : {ALLMCO1, ALLMNR, ALL_NEWTERR, ALLMNC, ALLMLI, ALLSH, ALLSMR, ALLBNC, ALL_SOL1,
+                  ALL_LSTSOL, ALL_MSTSOL, ALL_LEVRES, ALLSRW, ALLFGA, ALLMV, ALL_SIM1, ALL_SCAL}) {
+    a(run, 1, st);
+    check(run, st);
+  }
+}
+
+// The end of a pass: the extra statements, the data files of the pass
+// closed, the CPU report, the coefficient-values file, the range check.
+void end_of_pass(Run& run, Status& st) {
+  QGPROGM& m = run.mod<QGPROGM>();
+  QGMAIN& x = run.mod<QGMAIN>();
+  const RunOptions& o = m.OPTS;
+  const QGRUNF& f = run.mod<QGRUNF>();
+  const bool prelim = m.ALLOCATION != 0;
+
+  // The stored extra statements.
+  if (x.EXTRARECS && x.EXTRA.carry_out != nullptr) {
+    x.EXTRA.carry_out(run, st);
+    check(run, st);
+  }
+  // Only a program with equations sets the two flags tested here.
+  if (x.AXS.PGFLAG[1] != 0 && m.FIRSTPASS != 0) internal_error(run, st, "E-Expect SZENDN  true");
+  // The data files of the pass.
+  x.DATA.SUBINT = m.SUBINTERVAL;
+  QGCDF(run, 'c', x.DATA, st);
+  check(run, st);
+  // The CPU time of the pass.
+  float now = 0.0f;
+  KVCPU(run, now, st);
+  check(run, st);
+  if (o.reportCpu != 0) {
+    KVTOG(run, 't', 0, "[CPU for %t is %r seconds.]", "\\x", "\\x", "reads, formulas etc", " ", " ",
+          0, 0, now - x.CPUPASS, 0.0f, st);
+    check(run, st);
+  }
+  // The coefficient-values file, on the first pass of the run.
+  if ((f.CVLWANTED || f.SLCWANTED || f.UDCWANTED) && m.SUBINTERVAL == 1 && m.FIRSTPASS != 0) {
+    CoefficientValuesCall cv;
+    cv.CALLER = m.CALLER;
+    cv.UDCUN = f.UDCUN;
+    cv.UDCNAME = f.UDCFILE;
+    cv.AVCUN = f.AVCUN;
+    cv.SOLUTION = m.SOLUTION;
+    cv.NUCS = x.NUCS;
+    cv.ECHO1 = run.mod<RVINC1>().ECHO1;
+    cv.NUMCP = run.mod<RVCOMP>().NUMCP;
+    cv.CVLWANTED = f.CVLWANTED;
+    cv.SYSCOEFFS = f.SYSCOEF;
+    QGWACV(run, CvlGroups::All, CvlFile::Slc, cv, st);
+    check(run, st);
+  }
+  // A coefficient out of its required range.
+  if (m.INRANGE == 0) {
+    KVTO2(run, "\\n Values of at least one coefficient are not in the %s.",
+          "\\n (See the earlier message.)", "required range", " ", 0, 0, st);
+    check(run, st);
+    own_error(run, st, "E-Coeff out of range");
+  }
+  // After the preliminary pass, the sizes now known.
+  if (prelim) after_preliminary_pass(run, st);
+}
+
+}  // namespace
+
+void run_passes(Run& run, const ModelProgram& model) {
+  Status& st = run.mod<KVMAIN1>().ERRMES;
+  QGPROGM& m = run.mod<QGPROGM>();
+  QGMAIN& x = run.mod<QGMAIN>();
+  const RunOptions& o = m.OPTS;
+  const QGSOLM& sm = run.mod<QGSOLM>();
+
+  // The subinterval (the only one a run without a simulation has).
+  m.SUBINTERVAL = 1;
+  m.NSUBINTERVALS = std::max(1, o.subintervals);
+  if (m.NSUBINTERVALS > 1 || sm.AUTOACC) {
+    KVTO1(run, "\\n +++>  Beginning subinterval number %i.", " ", m.SUBINTERVAL, st);
+    check(run, st);
+  }
+  if (sm.AUTOACC) {
+    x.SUBSTART = 0.0;
+    x.SUBEND = 1.0 / m.NSUBINTERVALS;
+  } else {
+    x.SUBSTART = static_cast<double>(m.SUBINTERVAL - 1) / m.NSUBINTERVALS;
+    x.SUBEND = m.SUBINTERVAL == m.NSUBINTERVALS
+                   ? 1.0
+                   : static_cast<double>(m.SUBINTERVAL) / m.NSUBINTERVALS;
+  }
+  x.SUBLEN = 1.0 / m.NSUBINTERVALS;
+  float now = 0.0f;
+  KVCPU(run, now, st);
+  check(run, st);
+  if (m.NSOLUTIONS <= 0) return;
+
+  // The solutions and their passes.
+  for (m.SOLUTION = 1; m.SOLUTION <= m.NSOLUTIONS; ++m.SOLUTION) {
+    KVCPU(run, x.CPUSOL, st);
+    check(run, st);
+    m.LASTPASS = 1;
+    m.PASS = m.SOLUTION == 1 ? -1 : 0;
+    do {
+      one_pass(run, model, st);
+      end_of_pass(run, st);
+    } while (m.PASS < m.LASTPASS);
+    // An extra pass for the updated values, when asked.
+    if (run.mod<QGDEBG>().DEBG[161] != 0) {
+      KVTO1(run, "\\n [Doing extra pass to get updated coefficient values\\n%s",
+            "   from this solution.]", 0, st);
+      check(run, st);
+      x.EXTRAPASS = true;
+      one_pass(run, model, st);
+      end_of_pass(run, st);
+    }
+    // The CPU time of the solution.
+    KVCPU(run, now, st);
+    check(run, st);
+    if (o.reportCpu != 0) {
+      KVTOG(run, 't', 0, "[CPU for all of this %i-step calculation is %r seconds.]", "\\x", "\\x",
+            " ", " ", " ", sm.MSTSL[std::min(m.SOLUTION, 3) - 1], 0, now - x.CPUSOL, 0.0f, st);
+      check(run, st);
+    }
+  }
+}
+
+}  // namespace kv
