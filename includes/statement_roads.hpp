@@ -115,9 +115,8 @@ void later_step_read(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& 
 // check of the frame; false after an error.
 bool fix_value_area(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st);
 
-// Calls into the file openers and the text, GAMS and Display writers.
-// Each is one place; those whose routine is not in the library yet report
-// "E-... not available" as an internal error.
+// Calls into the file openers and the text, GAMS and Display writers,
+// each in one place.
 // QGCFN, then QGCOFL on the read or write unit (type 'r' or 'w').
 void reopen_file(Run& run, StatementCall& call, char type, char form, int flno, int version,
                  int reclen, Status& st);
