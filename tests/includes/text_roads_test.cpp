@@ -262,3 +262,44 @@ TEST_F(TextRoads, DisplaysOfWholeCoefficientsAndParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextRoads, MappingAndThreeArgumentIntegerOnTextFiles) {
+  open_text(kWriteUnit, "maps.txt", kv::FlStatus::New);
+  integer(4).vec() = {2, 1, 2};
+  integer(3).fill(3);
+  statements({{.kind = "wm",
+               .wmkind = 'c',
+               .mpcsno = 4,
+               .mpname = "COM2REG",
+               .mpdom = 1,
+               .mprng = 2,
+               .csno = 4,
+               .argset = {1},
+               .flno = 2,
+               .flkind = 't',
+               .cstp = 'i',
+               .csname = "M"},
+              {.kind = "wr",
+               .csno = 3,
+               .argset = {1, 2, 2},
+               .flno = 2,
+               .flkind = 't',
+               .cstp = 'i',
+               .csname = "N"}});
+  next();
+  ASSERT_FALSE(st.error()) << out.str();
+  EXPECT_EQ(next(),
+            "  !  [Writing values of this integer coefficient as real numbers.]\n"
+            " (Written real array, size 3x2x2.)\n");
+  ASSERT_FALSE(st.error()) << out.str();
+  kv::fl_close(run, kWriteUnit);
+  const std::string file = text("maps.txt");
+  // The mapping's images by name, then N as reals.
+  EXPECT_NE(file.find("Mapping COM2REG from COM(3) to REG(2)"), std::string::npos) << file;
+  EXPECT_NE(file.find("eu"), std::string::npos) << file;
+  EXPECT_NE(file.find("3.0000000"), std::string::npos) << file;
+}
+
+}  // namespace
