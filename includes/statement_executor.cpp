@@ -545,7 +545,7 @@ bool file_form(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
       return false;
     }
   }
-  if (s.FLFORM == 't') {
+  if ((s.READ || s.WRITE) && s.FLFORM == 't') {
     if (s.UPDMOD != 0 || s.FLNO != -1) {
       if (s.UPDMOD == 0 && m5.AFN(s.FLNO, 1).is_blank())
         s.TXUNIT = 0;
