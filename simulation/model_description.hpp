@@ -1,0 +1,41 @@
+// What an existing Equations file holds, counted before the equation arrays
+// are allocated: RDNEQ counts the equation headers and the equation matrix
+// and has RDNEQSL count the model description (variables, sets, elements,
+// subsets). Both only count and test for presence; arrays they must read
+// to count are read into work arrays and dropped.
+#pragma once
+
+#include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv {
+
+// The counts (-1 where a header is absent and the Parts of the file say
+// so) and presence flags.
+struct EquationsFileCounts {
+  int nvar = 0;    // VARS: number of variables
+  int nvcar = 0;   // VCAR entries (-1: absent from a "4b" file)
+  int maxcmp = 0;  // largest component count of a variable
+  int neqnm = 0;   // EQNM entries (-1: absent from a "4b" file)
+  int neqar = 0;   // EQAR entries (0: EQNM absent; -1: EQAR absent)
+  int nrow = 0;    // the value at NROW
+  int nnonz = 0;   // NONZ entries
+  int ncptr = 0;   // CPTR entries
+  bool stnm = false;
+  int nset = 0;
+  int nel = 0;  // set elements
+  bool elst = false;
+  bool vclb = false;
+  bool eqlb = false;
+  bool subsets = false;
+  int nsub = 0;   // SSLS or SSI1 entries (-1: absent)
+  int nssmp = 0;  // SSMP entries (-1: absent; untouched when there are no subsets)
+};
+
+// typegiven set: wtype is the file's write type; otherwise it is read from
+// the file (XXWT among its first headers, else "4b").
+void RDNEQ(Run& run, int unit, bool typegiven, Text wtype, EquationsFileCounts& c, Status& st);
+void RDNEQSL(Run& run, int unit, bool typegiven, Text wtype, EquationsFileCounts& c, Status& st);
+
+}  // namespace kv
