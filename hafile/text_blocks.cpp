@@ -162,6 +162,18 @@ bool get_line_record(Run& run, int unit, int len, Line& buf, Trace& tr, Status& 
   return ios == 0;
 }
 
+// The block at the header of a plain-record file: found, the number of
+// lines and their length; false when there is nothing to read (not found,
+// or a failure).
+bool find_block(Run& run, int src, Text header, int& found, int& n, int& len, Trace& tr,
+                Status& st) {
+  bool there = false;
+  PS4BFS(run, src, header, there, st);
+  if (st.error()) return false;
+  found = there ? 1 : 0;
+  return there && get_count_record(run, src, n, len, tr, st);
+}
+
 // Text or direct-access lines to a header or a plain-record block.
 void lines_to_block(Run& run, const BlockAction& a, int src, int dst, int reclen, Text header,
                     int& nlines, Trace& tr, Status& st) {
@@ -219,13 +231,8 @@ void lines_to_block(Run& run, const BlockAction& a, int src, int dst, int reclen
 // A plain-record block to text or direct-access lines.
 void block_to_lines(Run& run, const BlockAction& a, int src, int dst, int reclen, Text header,
                     int& found, int& nlines, Trace& tr, Status& st) {
-  bool there = false;
-  PS4BFS(run, src, header, there, st);
-  if (st.error()) return;
-  found = there ? 1 : 0;
-  if (!there) return;
   int n = 0, len = 0;
-  if (!get_count_record(run, src, n, len, tr, st)) return;
+  if (!find_block(run, src, header, found, n, len, tr, st)) return;
   if (a.to == Carrier::Direct && len > reclen) return tr.internal("E-LLDAF,MAXL problem");
   if (len > kBlockLineLen) return tr.internal("E-MMLINE is too small");
   nlines = n;
@@ -267,13 +274,8 @@ void block_to_block(Run& run, int src, int dst, Text header, int& found, int& nl
                     Status& st) {
   KVREW(run, src, st);
   if (st.error()) return;
-  bool there = false;
-  PS4BFS(run, src, header, there, st);
-  if (st.error()) return;
-  found = there ? 1 : 0;
-  if (!there) return;
   int n = 0, len = 0;
-  if (!get_count_record(run, src, n, len, tr, st)) return;
+  if (!find_block(run, src, header, found, n, len, tr, st)) return;
   if (len > kBlockLineLen) return tr.internal("E-MMLINE is too small");
   PayloadOut h;
   h.text(header, 4);

@@ -60,6 +60,17 @@ bool set_flags_ok(PostsimFlags f, int numst, Trace& tr) {
   return true;
 }
 
+// The start of each writer: the write type, the record capacities of a
+// "4b" file and, when sets may be left out, what the flags say.
+bool begin_writer(Run& run, Text wtype, bool leave, PostsimFlags stpost, int numst, WriteType& wt,
+                  Caps& c, PostTest& t, Trace& tr) {
+  if (!model_write_type(wtype, wt, tr)) return false;
+  c = caps_for(run, wt);
+  t = PostTest{};
+  return !leave ||
+         (set_flags_ok(stpost, numst, tr) && post_test(stpost, numst, "STPostsim", t, tr));
+}
+
 // A 1C array: header-array form with strings of length used, or the header
 // record and counted strings at the store's own length.
 void put_strings(Run& run, int unit, WriteType wt, const Caps& c, Text header, CStrs s, int dcount,
@@ -117,13 +128,9 @@ void WRSTS(Run& run, int unit, Text wtype, int dsize, int numst, CStrs names, co
            CStrs labels, bool known, bool leaveout, PostsimFlags stpost, Status& st) {
   Trace tr(run, "WRSTS ", st);
   WriteType wt;
-  if (!model_write_type(wtype, wt, tr)) return;
-  const Caps c = caps_for(run, wt);
+  Caps c;
   PostTest t;
-  if (known && leaveout) {
-    if (!set_flags_ok(stpost, numst, tr)) return;
-    if (!post_test(stpost, numst, "STPostsim", t, tr)) return;
-  }
+  if (!begin_writer(run, wtype, known && leaveout, stpost, numst, wt, c, t, tr)) return;
   if (!t.anyout) return write_sets(run, unit, wt, c, dsize, numst, names, sizes, labels, tr, st);
 
   const size_t room = static_cast<size_t>(std::max(t.kept, 1));
@@ -149,13 +156,9 @@ void WRSTEL(Run& run, int unit, Text wtype, int dsize, int numst, const int32_t*
             PostsimFlags stpost, bool eladsw, const int32_t* elad, Status& st) {
   Trace tr(run, "WRSTEL", st);
   WriteType wt;
-  if (!model_write_type(wtype, wt, tr)) return;
-  const Caps c = caps_for(run, wt);
+  Caps c;
   PostTest t;
-  if (known && leaveout) {
-    if (!set_flags_ok(stpost, numst, tr)) return;
-    if (!post_test(stpost, numst, "STPostsim", t, tr)) return;
-  }
+  if (!begin_writer(run, wtype, known && leaveout, stpost, numst, wt, c, t, tr)) return;
   const bool leave = t.anyout;
   auto kept = [&](int i) { return !leave || stpost.flag[i - 1] == 'n'; };
   auto known_names = [&](int i) { return sizes[i - 1] >= 0 && stelst[i - 1] == 'k'; };
@@ -233,12 +236,10 @@ void WRSSMP(Run& run, int unit, Text wtype, const SubsetTablesView& ss, int dst,
             PostsimFlags sspost, Status& st) {
   Trace tr(run, "WRSSMP", st);
   WriteType wt;
-  if (!model_write_type(wtype, wt, tr)) return;
-  const Caps c = caps_for(run, wt);
+  Caps c;
   PostTest ts, tss;
+  if (!begin_writer(run, wtype, known && leaveout, stpost, numst, wt, c, ts, tr)) return;
   if (known && leaveout) {
-    if (!set_flags_ok(stpost, numst, tr)) return;
-    if (!post_test(stpost, numst, "STPostsim", ts, tr)) return;
     if (sspost.dsize < ss.numss || (ss.numss > 0 && !sspost.flag))
       return tr.internal("E-DimSSPostsim error");
     if (!post_test(sspost, ss.numss, "SSPostsim", tss, tr)) return;

@@ -54,7 +54,21 @@ class SetHeaders : public simtest::Sim {
     last_ln = std::string(ln.trim());
     return std::vector<int>(v.begin(), v.begin() + rows * cols);
   }
+  // The sets read back by the project's reader of the three set headers.
+  void read_sets(const char* type) {
+    kv::FixedStr<2> wt(type);
+    bool complete = false;
+    int n = 0;
+    kv::RDSTS(run, 51, true, wt, 4, "MMNST", complete, n, kv::Strs(nm), sz.data(), kv::Strs(lb),
+              st);
+    ASSERT_FALSE(st.error()) << out.str();
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(n, 4);
+  }
   std::string last_ln;
+  std::vector<kv::FixedStr<12>> nm = std::vector<kv::FixedStr<12>>(4);
+  std::vector<int32_t> sz = std::vector<int32_t>(4);
+  std::vector<kv::FixedStr<80>> lb = std::vector<kv::FixedStr<80>>(4);
 };
 
 using V = std::vector<std::string>;
@@ -66,16 +80,7 @@ TEST_F(SetHeaders, HeaderArrayFormReadsBack) {
   EXPECT_EQ(headers("sl.har"), (V{"STNM", "SSZ ", "STLB", "ELST", "STEL", "ELAD", "STTP", "SSLS",
                                   "SSBS", "SSIO", "SSMS", "SSMP"}));
   open_old(51, "sl.har");
-  kv::FixedStr<2> wt("ha");
-  bool complete = false;
-  int n = 0;
-  std::vector<kv::FixedStr<12>> nm(4);
-  std::vector<int32_t> sz(4);
-  std::vector<kv::FixedStr<80>> lb(4);
-  kv::RDSTS(run, 51, true, wt, 4, "MMNST", complete, n, kv::Strs(nm), sz.data(), kv::Strs(lb), st);
-  ASSERT_FALSE(st.error()) << out.str();
-  EXPECT_TRUE(complete);
-  EXPECT_EQ(n, 4);
+  read_sets("ha");
   EXPECT_EQ(nm[3].trim(), "TIME");
   EXPECT_EQ(sz, (std::vector<int32_t>{2, 3, 2, 4}));
   EXPECT_EQ(lb[1].trim(), "set REG");
@@ -102,15 +107,7 @@ TEST_F(SetHeaders, PlainRecordFormReadsBack) {
   EXPECT_EQ(headers("sl.4b"), (V{"STNM", "STSZ", "STLB", "ELST", "E001", "E002", "E003", "STEL",
                                  "ELAD", "STTP", "SSI1", "SSMP"}));
   open_old(51, "sl.4b");
-  kv::FixedStr<2> wt("4b");
-  bool complete = false;
-  int n = 0;
-  std::vector<kv::FixedStr<12>> nm(4);
-  std::vector<int32_t> sz(4);
-  std::vector<kv::FixedStr<80>> lb(4);
-  kv::RDSTS(run, 51, true, wt, 4, "MMNST", complete, n, kv::Strs(nm), sz.data(), kv::Strs(lb), st);
-  ASSERT_FALSE(st.error()) << out.str();
-  EXPECT_TRUE(complete);
+  read_sets("4b");
   EXPECT_EQ(sz, (std::vector<int32_t>{2, 3, 2, 4}));
   EXPECT_EQ(lb[3].trim(), "set TIME");
   // The element count through STEL, and the names of set 2 at E002.
