@@ -336,3 +336,28 @@ TEST_F(Writes, LongCoefficientNamesAreShortenedOnTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Writes, MappingValueOutsideItsRangeIsRefused) {
+  integer(4).vec() = {2, 5, 1};
+  statements({{.kind = "wm",
+               .wmkind = 'c',
+               .mpcsno = 4,
+               .mpname = "COM2REG",
+               .mpdom = 1,
+               .mprng = 2,
+               .csno = 4,
+               .argset = {1},
+               .flno = 2,
+               .header = "MAPN",
+               .cstp = 'i',
+               .csname = "M"}});
+  const std::string t = next();
+  EXPECT_EQ(st.trim(), "E-Mapping value out of range");
+  EXPECT_NE(t.find("Mapping value 5 at position 2 is not an element of its range."),
+            std::string::npos)
+      << t;
+}
+
+}  // namespace

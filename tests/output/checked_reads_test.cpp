@@ -207,3 +207,20 @@ TEST_F(WorkFile, RecordsOfACoefficient) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CheckedReads, FileSetTheModelDoesNotHave) {
+  // A fatal set level fails on it; a warning level warns.
+  write_file("V", {{"COM", {"food", "mfg", "svc"}}, {"XREG", {"usa", "eu"}}});
+  const std::string fatal = read("fnnn", "V", {1, 2});
+  EXPECT_NE(fatal.find(" %% Unexpected set 'XREG' on the file."), std::string::npos) << fatal;
+  EXPECT_NE(fatal.find("(Set information mismatch reading from header 'ABCD')"), std::string::npos);
+  EXPECT_EQ(st.trim(), "E:Check-on-read fatal error");
+  st.clear();
+  EXPECT_EQ(read("wnnn", "V", {1, 2}),
+            " (%%WARNING. Set info mismatch reading from header 'ABCD')\n");
+  EXPECT_TRUE(st.warning());
+}
+
+}  // namespace
