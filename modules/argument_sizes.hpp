@@ -13,11 +13,11 @@ namespace kv {
 // Places-in-use counters and flags of the main program's pass state that
 // the argument-size routines read and write.
 struct QGPASS {
-  bool PRELIM = false;
-  int ARGSZK = 0;  // argument sizes known
-  int TPRCM = 0;   // places in use of RCMEM
-  int TPICM = 0;   // places in use of ICMEM
-  int TPSSMP = 0;  // places in use of SSMP
+  bool PRELIM = false;  // the current pass is the preliminary pass
+  int ARGSZK = 0;       // argument sizes known
+  int TPRCM = 0;        // places in use of RCMEM
+  int TPICM = 0;        // places in use of ICMEM
+  int TPSSMP = 0;       // places in use of SSMP
 };
 
 // Start of the preliminary pass: sizes unknown, counters cleared (nothing

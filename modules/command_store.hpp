@@ -13,11 +13,11 @@ namespace kv {
 
 struct KVCM {
   int32_t MMCMCH = 0;  // character capacity
-  CArray CMCH;
-  int32_t MMCM = 0;  // statement capacity
-  IArray CMST;
-  IArray CMEN;
-  int32_t NCM = 0;
+  CArray CMCH;         // the statements' text, one after another
+  int32_t MMCM = 0;    // statement capacity
+  IArray CMST;  // first position of each statement in CMCH (negative: already returned by CMGNCK)
+  IArray CMEN;  // position of each statement's ";"
+  int32_t NCM = 0;  // statements stored
 };
 
 // Creates ("p") or re-creates ("d") the store with room for nstat
