@@ -8,6 +8,7 @@
 
 namespace kv {
 
+// Each reports that it must not be called in these programs.
 void QBCDFA(Run& run, Status& st);
 void QBCDSC(Run& run, Status& st);
 void QBSAOR(Run& run, Status& st);
