@@ -59,21 +59,40 @@ void rl_lead_bytes(int64_t L, int n, unsigned char* out);
 // Trailing marker bytes for T; returns m.
 int rl_trail_bytes(int64_t T, unsigned char* out);
 
+// Starts a record of known_length payload bytes (0: not known, placeholder marker).
 int rl_begin_write(Run& run, int unit, int64_t known_length);
+
+// Appends n payload bytes to the record being written.
 int rl_put(Run& run, int unit, const void* p, size_t n);
+
+// Ends the record being written: the status of the whole record.
 int rl_end_write(Run& run, int unit);
+
+// Writes one whole record of n payload bytes.
 int rl_write(Run& run, int unit, const void* p, size_t n, bool known_length);
 
+// Starts reading the next record (-1 at end of file).
 int rl_begin_read(Run& run, int unit);
+
+// Takes the next n payload bytes of the record (kIosRecordShort: fewer left, dst zeroed).
 int rl_get(Run& run, int unit, void* p, size_t n);
+
+// Ends the record being read: skips the rest and checks the trailing marker.
 int rl_end_read(Run& run, int unit);
 // Payload bytes of the record being read that are not yet consumed (marker
 // form); -1 in the escape form or when no record is being read.
 int64_t rl_left(Run& run, int unit);
+
+// Reads one whole record into payload.
 int rl_read(Run& run, int unit, std::vector<unsigned char>& payload);
 
+// Passes over one record.
 int rl_skip(Run& run, int unit);
+
+// Steps back over one record (nothing at the first).
 int rl_backspace(Run& run, int unit);
+
+// Goes back to just after the first byte of the file.
 int rl_rewind(Run& run, int unit);
 
 }  // namespace kv

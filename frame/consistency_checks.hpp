@@ -9,9 +9,16 @@
 
 namespace kv {
 
+// Checks first == second; on failure the note, and code decoded into the status.
 void TSTEQI(Run& run, int first, int second, Text code, Status& st);
+
+// Checks first <= second; on failure the note, and code decoded into the status.
 void TSTLEI(Run& run, int first, int second, Text code, Status& st);
+
+// Checks two texts equal; on failure the note, and code decoded into the status.
 void TSTEQC(Run& run, Text first, Text second, Text code, Status& st);
+
+// Spells the check code out into the status ("E--TYPE: 1  POSITION: 110").
 void DCDEV(Text code, Status& st);
 
 }  // namespace kv

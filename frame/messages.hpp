@@ -11,22 +11,47 @@
 
 namespace kv {
 
+// Writes a message built from up to three format texts and their items to dest; an error
+// already in the status ends the run.
 void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Text t2, Text t3,
            int i1, int i2, float r1, float r2, Status& st);
+
+// KVTOG to the terminal with one format text and no items.
 void KVTO(Run& run, Text fmt, Status& st);
+
+// KVTOG to the terminal with one format text, a text item and an integer item.
 void KVTO1(Run& run, Text fmt, Text t1, int i1, Status& st);
+
+// KVTOG to the terminal with two format texts, two text items and two integer items.
 void KVTO2(Run& run, Text f1, Text f2, Text t1, Text t2, int i1, int i2, Status& st);
+
+// Writes entries first .. first + count - 1 of a list of texts, one line each, to dest.
 void KVTOAC(Run& run, char dest, int unit, int size, const Text* arr, int first, int count,
             Status& st);
+
+// Writes one line to dest in line mode mode; a failed write is reported and is an error.
 void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st);
+
+// Writes one line to dest in line mode mode, without a status (the report and trace lines).
 void KVTOWE(Run& run, char dest, int unit, char mode, Text line);
+
+// The output width of unit (the unit table's width).
 void KVWIDE(Run& run, int unit, int& width, Status& st);
 
 // Error-return trace and fatal banner.
 void PERET(Run& run, Text name);
+
+// Writes a blank line, the trace line and the message in brackets.
 void PERETM(Run& run, Text name, Text msg);
+
+// Writes the fatal internal-error banner to unit (0: the terminal).
 void KVPGER(Run& run, int unit);
+
+// Reports that routine name must not be called here (internal error).
 void KVNCAL(Run& run, Text name, Status& st);
+
+// Checks that a capacity parameter name (current) reaches required, else "E-Parameter value
+// problem".
 void INCPAR(Run& run, int required, int current, Text name, Status& st);
 
 // End of the run: reports, closes the log, Stored-input and Report files and
