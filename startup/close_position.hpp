@@ -1,14 +1,5 @@
 // Closing and positioning files on units of the unit table.
 //
-//   CLFILE(run, unit, "keep" | "delete", st)  close (a temporary copy is
-//                                             always deleted)
-//   CLSEQ(run, unit, status, st)              rewind, then CLFILE
-//   ENDSEQ(run, unit, "header" | "formatted" | "unformatted", positioned, st)
-//                                             position after the last record
-//   KVBSP(run, unit, count, st)               backspace count records
-//   KVREW(run, unit, st)                      rewind
-//   KVWNDF(run, unit, st)                     end the file here
-//
 // Closing does not return the unit to the unit table. While the status holds
 // an error on entry, CLFILE and CLSEQ add no error of their own and KVREW
 // stays silent.
@@ -20,11 +11,23 @@
 
 namespace kv {
 
+// Closes the file on unit, keeping or deleting it ("keep", "delete"; a temporary copy is always
+// deleted).
 void CLFILE(Run& run, int unit, Text status, Status& st);
+
+// Rewinds the file on unit, then CLFILE.
 void CLSEQ(Run& run, int unit, Text status, Status& st);
+
+// Positions the file after its last record ("header", "formatted", "unformatted").
 void ENDSEQ(Run& run, int unit, Text kind, int& positioned, Status& st);
+
+// Backspaces count records.
 void KVBSP(Run& run, int unit, int count, Status& st);
+
+// Rewinds the file on unit.
 void KVREW(Run& run, int unit, Status& st);
+
+// Ends the file on unit at the current position.
 void KVWNDF(Run& run, int unit, Status& st);
 
 }  // namespace kv

@@ -2,13 +2,6 @@
 // their file names, the -in= and -out= lists, and every other word kept for
 // the main program (module KVBAS1).
 //
-//   KVCML(run, line, st)       the process arguments as one line (an
-//                              argument holding a blank in double quotes)
-//   KVPCML(run, kind, st)      reads and checks the line once at start-up
-//   KVCFE(run, name, ext, newname, st)   name with its extension replaced
-//   KVREPS(run, "cmf", allowed, root, name, st)   "<cmf>" in a name replaced
-//                              by the Command file's root
-//
 // The main program stores argv in KVBAS1::ARGV before start-up.
 #pragma once
 
@@ -19,8 +12,13 @@
 
 namespace kv {
 
+// The process arguments as one line (an argument holding a blank in double quotes).
 void KVCML(Run& run, MutText line, Status& st);
+
+// Reads and checks the command line once at start-up.
 void KVPCML(Run& run, Text kind, Status& st);
+
+// name with its extension replaced by ext.
 void KVCFE(Run& run, Text name, Text ext, MutText newname, Status& st);
 // Every "<key>" (key compared ignoring case) in name becomes the replacement
 // up to its last non-blank; allowed false refuses a name that holds one.

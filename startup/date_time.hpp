@@ -1,9 +1,5 @@
 // Date, time of day and elapsed time.
 //
-//   KVDATE  "dd-MMM-yyyy"          KVTIME  "hh:mm:ss"
-//   KVTDC   "at hh:mm:ss on dd-MMM-yyyy" in a text of at least 40
-//   KVCPU   elapsed clock seconds since midnight of the start day
-//
 // The clock is read through module KVCLOCK; a test fixes it by setting
 // fixed = true and the fields it wants.
 #pragma once
@@ -24,13 +20,28 @@ struct KVCLOCK {
 // The local date and time now (the fixed clock when set).
 void kv_clock_now(Run& run, KVCLOCK& now);
 
+// Today as "dd-MMM-yyyy".
 void KVDATE(Run& run, FixedStr<11>& date, Status& st);
+
+// The time of day as "hh:mm:ss".
 void KVTIME(Run& run, FixedStr<8>& time, Status& st);
+
+// "at hh:mm:ss on dd-MMM-yyyy" in a text of at least 40 characters.
 void KVTDC(Run& run, MutText text, Status& st);
+
+// The three-letter name of month number ("01" .. "12").
 void KVMNTH(Run& run, Text number, FixedStr<3>& name, Status& st);
+
+// Day number of the date within its year (a year divisible by 4 is a leap year).
 int KVDNO(int month, int day, int year);
+
+// The four-digit year of a two-digit one (below 90: 20yy, else 19yy).
 int KVYNO(int yy);
+
+// Elapsed clock seconds since midnight of the start day.
 void KVCPU(Run& run, float& seconds, Status& st);
+
+// Resets the seed of the run's random-number generator when reseed.
 void KVSRND(Run& run, int unused, bool reseed, Status& st);
 
 // Seed of the run's random-number generator (KVSRND resets it).

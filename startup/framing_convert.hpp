@@ -6,18 +6,6 @@
 // framing: no first byte, each record a 4-byte little-endian length L, the L
 // data bytes and L again.
 //
-//   KVCVBF(run, name, converted, opname, st)   convert a file of the other
-//       framing into a temporary copy (run-control position 12); opname is
-//       the name to open (the copy, or the name itself)
-//   KVNYRTBF(run, name, iostat, st)            iostat 21 (22) when the file
-//       is in the other framing (run-control position 10)
-//   KVTCLF(run, rdcode, in, wrcode, out, silent, finished, success, st)
-//       read ("nyr", "zeb") or test ("nyq", "zeq") a file byte by byte and
-//       copy it ("nyr", "zeb", blank: no copy)
-//   GET_RL / WR_LSE                            one length field of the 0xFD
-//       framing, read or written byte by byte
-//   KVNYRTMN(run, ".tmg", name, st)            temporary name in $TEMP
-//
 // Temporary copies are created exclusively (never through a link), and a
 // copy that is not used is deleted.
 #pragma once
@@ -31,13 +19,28 @@
 
 namespace kv {
 
+// Converts a file of the other framing into a temporary copy (run-control position 12); opname is
+// the name to open (the copy, or the name itself).
 void KVCVBF(Run& run, Text name, int& converted, MutText opname, Status& st);
+
+// KVCVBF with the conversion reported when report is set.
 void KVNYRCVB(Run& run, Text name, int report, int& converted, MutText opname, Status& st);
+
+// iostat 21 (22) when the file is in the other framing (run-control position 10), else 0.
 void KVNYRTBF(Run& run, Text name, int& iostat, Status& st);
+
+// Reads ("nyr", "zeb") or tests ("nyq", "zeq") a file byte by byte and copies it ("nyr", "zeb";
+// blank: no copy).
 void KVTCLF(Run& run, Text rdcode, Text inname, Text wrcode, Text outname, int silent,
             int& finished, int& success, Status& st);
+
+// Reads one length field of the 0xFD framing byte by byte.
 void GET_RL(Run& run, int unit, int silent, int& length, int& extra, int& endflag, Status& st);
+
+// Writes one length field of the 0xFD framing ("s" start, "e" end of a record) byte by byte.
 void WR_LSE(Run& run, int unit, Text position, int value, int& extra, Status& st);
+
+// A new temporary file name with the suffix in the temporary folder.
 void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st);
 
 // The build's compiler identifier and what follows from it: the framing its

@@ -1,16 +1,5 @@
 // The input-line engine: every answer typed at the terminal or taken from
 // the Stored-input file, and the lines some readers take from a unit.
-//
-//   KVINC2(run, unit, line, obtained, st)   unit 0: terminal or Stored-input
-//                                           file (prompt prefix, echo, copy
-//                                           to the file storing inputs);
-//                                           another unit: read directly
-//   KVCPMT(run, st)                         the prompt prefix
-//   KVISEX(line, length, st)                removes a "!" comment ("!!" is
-//                                           one "!"); length before it
-//   KVSTIL(run, action, state, ch, line, pos, count, st)
-//                                           line counters and remembered
-//                                           control-Z of the two streams
 #pragma once
 
 #include "core/fixed_text.hpp"
@@ -28,9 +17,17 @@ struct KVSTILM {
   char ch[3] = {' ', ' ', ' '};
 };
 
+// One input line: unit 0 from the terminal or the Stored-input file (prompt prefix, echo, copy to
+// the file storing inputs), another unit read directly.
 void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st);
+
+// Writes the prompt prefix.
 void KVCPMT(Run& run, Status& st);
+
+// Removes a "!" comment ("!!" is one "!"); length is what comes before it.
 void KVISEX(MutText line, int& length, Status& st);
+
+// Line counters and the remembered control-Z of the two input streams.
 void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count,
             Status& st);
 

@@ -18,6 +18,7 @@ struct KVHMEMM {
   std::function<bool()> release_fails;
 };
 
+// Finds the megabytes the program could still allocate and reports them with label.
 void KVHMEM(Run& run, Text label, float& megabytes, Status& st);
 
 }  // namespace kv

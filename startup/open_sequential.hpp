@@ -5,19 +5,6 @@
 // first, unless it is a file this run reads), "wro" (existing, read and
 // write, positioned at its start).
 //
-//   OPSEQ2(run, unit, name, status, "formatted"|"unformatted", wantrl, rlused,
-//          opened, silent, st)             the open itself (OPFAIL tells why
-//                                          it failed)
-//   OPSEQ(...)                             OPSEQ2 reporting every I/O problem
-//   OPSFPN(run, unit, name, status, "header"|"formatted"|"unformatted"|"print",
-//          wantrl, rlused, opened, st)     converts binary files of the other
-//                                          framing, echoes, reads creation
-//                                          information, explains a failure
-//   OPSFL(...)                             asks for the name when needed
-//   OPFLPN, OPFILE, OPAPPS, OPSFOD, OPFLPS fronts of OPSFL / OPSFPN
-//   NLFNAM(name)                           trimmed length (1 for blank)
-//   KVFPLC(text, find, found, pos, st)     last occurrence of find in text
-//
 // A failed open is not an error: opened is 0 and the status is unchanged;
 // the caller decides. The unit stays taken in the unit table.
 #pragma once
@@ -40,24 +27,47 @@ struct KVOPSQ {
   FixedStr<512> CONVNM;
 };
 
+// The open itself ("formatted"/"unformatted"); OPFAIL tells why it failed.
 void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
             int& opened, int silent, Status& st);
+
+// OPSEQ2 reporting every I/O problem.
 void OPSEQ(Run& run, int unit, Text name, Text status, Text form, int wantrl, int& rlused,
            int& opened, Status& st);
+
+// Opens by kind ("header", "formatted", "unformatted", "print"): converts a binary file of the
+// other framing, echoes, reads the creation information, explains a failure.
 void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, int& rlused,
             int& opened, Status& st);
+
+// Opens a file, asking for its name when it is not given (suffix and default name as told); an
+// essential file that cannot be opened is an error.
 void OPSFL(Run& run, int unit, int namegiven, Text namexs, Text status, Text kind, int addsuffix,
            Text suffix, int usedefault, Text defnm, int wantrl, int& rlused, MutText lusname,
            int& lusnamelen, int essential, int& opened, Status& st);
+
+// OPSFL with the name given.
 void OPFLPN(Run& run, int unit, Text name, Text status, Text kind, int& opened, Status& st);
+
+// OPSFL asking for the name; nameused is the name opened.
 void OPFILE(Run& run, int unit, Text status, Text kind, MutText nameused, int& opened, Status& st);
+
+// OPFILE adding the suffix to the name typed.
 void OPAPPS(Run& run, int unit, Text status, Text kind, Text suffix, MutText nameused, int& opened,
             Status& st);
+
+// OPFILE offering defnm as the default name.
 void OPSFOD(Run& run, int unit, Text defnm, Text status, Text kind, int addsuffix, Text suffix,
             MutText nameused, int& opened, Status& st);
+
+// OPFLPN adding the suffix to name.
 void OPFLPS(Run& run, int unit, Text status, Text kind, Text name, Text suffix, MutText nameused,
             int& opened, Status& st);
+
+// Trimmed length of a file name (1 for a blank one).
 int NLFNAM(Text name, int unused, Status& st);
+
+// Last occurrence of find in text (found 0: none).
 void KVFPLC(Text text, Text find, int& found, int& position, Status& st);
 
 // "(message 'full name'.)" for the file on unit, on the terminal.
