@@ -313,7 +313,9 @@ void set_up_model(Run& run, const ModelProgram&) {
   read_table_file(run, f.AXTUN, c, debg[26] == 0, x.AXTDAT, x.NUCS, st);
   check(run, st);
   // (The complementarity tolerance statements belong to models with
-  // complementarities, which simulate.)
+  // complementarities, which simulate.) Every set's size is unknown until
+  // its SET statement runs.
+  for (int i = 1; i <= r5.NUMST; ++i) r5.SSZ(i) = -1;
 
   // The element names go to a work file while the extra statements are
   // checked.

@@ -349,6 +349,7 @@ void end_of_pass(Run& run, Status& st) {
     cv.NUMCP = run.mod<RVCOMP>().NUMCP;
     cv.CVLWANTED = f.CVLWANTED;
     cv.SYSCOEFFS = f.SYSCOEF;
+    run.mod<QGCVLM>().NSSMPUSED = run.mod<QGPASS>().TPSSMP;
     QGWACV(run, CvlGroups::All, CvlFile::Slc, cv, st);
     check(run, st);
   }

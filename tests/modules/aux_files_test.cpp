@@ -177,7 +177,7 @@ TEST_F(AuxFiles, TablesReadBackEqualTheDescription) {
   EXPECT_EQ(table_texts(t.STNM, t.NUMST), (std::vector<std::string>{"REG", "COM", "NORTH", "TRD"}));
   EXPECT_EQ(table_ints(t.SZUB, t.NUMST), (std::vector<int32_t>{3, 10, 1, 10}));
   EXPECT_EQ(table_ints(t.ELAD, t.NUMST), (std::vector<int32_t>{1, 0, 4, 0}));
-  EXPECT_EQ(table_flags(t.STELST, t.NUMST), "fufu");
+  EXPECT_EQ(table_flags(t.STELST, t.NUMST), "frfr");  // names read at run time: "r"
   EXPECT_EQ(table_texts(t.STELHD, t.NUMST), (std::vector<std::string>{"", "COM", "", "TRD"}));
   EXPECT_EQ(table_ints(t.SSLTSN, t.NUMSS), (std::vector<int32_t>{3, 4}));
   EXPECT_EQ(table_ints(t.SSBGSN, t.NUMSS), (std::vector<int32_t>{1, 2}));

@@ -290,7 +290,7 @@ TEST_F(TestModel, FixedElementNamesAndAddresses) {
   const kv::axw::AxtArray* el = img.find("STEL");
   ASSERT_EQ(el->strs.size(), 4u);
   EXPECT_EQ(el->strs[3], "north       ");
-  EXPECT_EQ(img.find("ELST")->strs[1], "u");
+  EXPECT_EQ(img.find("ELST")->strs[1], "r");  // names read at run time
   EXPECT_EQ(img.find("FLUS")->strs.size(), 4u);  // one more than the files
   EXPECT_EQ(img.find("CSMD")->ints, (std::vector<int32_t>{0, 0, 0, 0, 1}));
 }

@@ -606,8 +606,10 @@ void set_table(Builder& b, const ModelDesc& d) {
       nel += static_cast<int>(s.elements.size());
       elst += 'f';
     } else {
+      // Names read or formed at run time: a status other than "u", which
+      // start-up turns into "k" (known); "u" for a set without names.
       elad.push_back(0);
-      elst += 'u';
+      elst += s.elst == ' ' ? 'u' : s.elst;
     }
     steh.push_back(s.header);
     stef.push_back(s.file);

@@ -1,0 +1,72 @@
+// The tests' own small model (its description is tools/models/testmodel2.txt):
+// its sets and coefficients by number, its coefficient arrays with their
+// allocation and copy procedures, its statement routines and formulas.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "core/farray.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "program/main_program.hpp"
+
+namespace kv::testmodel2 {
+
+// Sets in the order of their SET statements.
+namespace set {
+inline constexpr int REG = 1, COM = 2, TRD = 3, FAC = 4, DEM = 5, NAT = 6, CR = 7;
+}
+
+// Coefficients in the order of their declarations.
+namespace coef {
+inline constexpr int NYEAR = 1, VAL = 2, FLOW = 3, TOT = 4, SHR = 5, PROJ = 6, VCR = 7, COMOF = 8;
+}
+inline constexpr int kNumCoefficients = 8;
+
+struct CoefShape {
+  std::string_view name;
+  char type;  // 'r' real, 'i' integer
+  int nargs;
+  std::array<int, 3> sets;
+};
+const CoefShape& coefficient(int n);
+
+// The arrays by coefficient number (index 0 unused).
+struct TESTMODEL2_C1 {
+  std::array<RArray, kNumCoefficients + 1> R;
+  std::array<IArray, kNumCoefficients + 1> I;
+};
+inline RArray& real_coefficient(Run& run, int n) {
+  return run.mod<TESTMODEL2_C1>().R[static_cast<size_t>(n)];
+}
+inline IArray& integer_coefficient(Run& run, int n) {
+  return run.mod<TESTMODEL2_C1>().I[static_cast<size_t>(n)];
+}
+
+// Allocates coefficient n with the current set sizes, filled with the
+// coefficient-initialisation value while that setting is on.
+void SSAL1C(Run& run, int n, Status& st);
+// Copies coefficient n whole to / from the generic memory areas given.
+void SSCTRI(Run& run, int n, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
+void SSRITC(Run& run, int n, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
+void install_copy_procedures(Run& run);
+
+// The formulas: each has its statement number in the action list.
+inline constexpr int kNumFormulas = 4;
+struct FormulaDef {
+  int statement;
+  std::string_view routine;  // "S00001"
+  int target;
+};
+const FormulaDef& formula(int k);  // k = 1..kNumFormulas
+// Runs formula k with its action-list entry doig.
+void run_formula(Run& run, int k, char doig, Status& st);
+
+void M00001(Run& run, Status& st);
+void M00002(Run& run, Status& st);
+void M00003(Run& run, Status& st);
+
+const ModelProgram& model_program();
+
+}  // namespace kv::testmodel2
