@@ -50,15 +50,17 @@ void CMGAS(Run& run, int stmt, int start, int& next, VariableChoice& vc, const K
     return;
   }
   bool found = false, complete = false;
-  vc.read_args('s', Text(w).sub(static_cast<int>(open) + 2, static_cast<int>(w.size())), found,
-               complete);
+  vc.read_args('s', Text(w).sub(static_cast<int>(open) + 1, static_cast<int>(w.size())), found,
+               complete, st);
+  if (st.error()) return;
   while (true) {
     if (!found) {
       return tr.fail("E-Error reading set arguments");
     }
     if (complete) return;
     if (!word_at(run, stmt, next, w, ws, next, cm, st)) return;
-    vc.read_args('c', Text(w), found, complete);
+    vc.read_args('c', Text(w), found, complete, st);
+    if (st.error()) return;
   }
 }
 
@@ -93,16 +95,21 @@ void CMGVCL(Run& run, int stmt, int start, int& next, std::string& name, char& m
     std::string w;
     int after = 0;
     if (!word_at(run, stmt, next, w, ws, after, cm, st)) return;
-    if (w.empty() || w[0] < '0' || w[0] > '9') return;  // left for the caller
+    if (w.empty() || w[0] < '0' || w[0] > '9') break;  // left for the caller
     mode = 's';
     bool got = false, complete = false;
-    vc.read_components(cmode, Text(w), vc.variable_size(v), got, complete);
-    if (!got) {
-      return tr.fail("E- can not find components.");
-    }
+    vc.read_components(v, cmode, Text(w), got, complete, st);
+    if (st.error()) return;
+    if (!got) return tr.fail("E- can not find components.");
+    if (complete) break;  // the word is not part of the list: left for the caller
     cmode = 'c';
     next = after;
   }
+  if (mode != 's') return;
+  bool got = false, complete = false;
+  vc.read_components(v, 'e', " ", got, complete, st);  // a number still pending
+  if (st.error()) return;
+  if (!got) return tr.fail("E- can not find components.");
 }
 
 void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, KVCM& cm,
@@ -122,13 +129,13 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
       if (!any) {
         switch (deflt) {
           case 'a':
-            vc.choose_all();
+            vc.choose_all(st);
             break;
           case 'n':
-            vc.choose_none();
+            vc.choose_none(st);
             break;
           case 'd':
-            vc.choose_default();
+            vc.choose_default(st);
             break;
           case '?':
             tr.internal("E-Unexpected DEFLT");
@@ -139,9 +146,11 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
             return tr.fail("E-set not specified");
         }
       }
+      if (st.error()) return;
       break;
     }
-    if (!any) vc.clear_choice();
+    if (!any) vc.clear_choice(st);
+    if (st.error()) return;
     any = true;
     std::string w;
     int ws = 0, next = 0;
@@ -159,18 +168,19 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         for (char& c : g) c = lower_ascii(c);
         const bool len_ok = w.size() >= 2 && w.size() <= 6;
         if (len_ok && g == "all") {
-          vc.choose_all();
+          vc.choose_all(st);
         } else if (len_ok && g == "none") {
-          vc.choose_none();
+          vc.choose_none(st);
         } else if (len_ok && (g == "macro" || g == "scalar")) {
-          if (!vc.choose_matching(kind, Text(g))) {
-            return tr.fail("E-No macros chosen");
-          }
+          const bool chosen = vc.choose_matching(kind, Text(g), st);
+          if (st.error()) return;
+          if (!chosen) return tr.fail("E-No macros chosen");
         } else {
           semantic(run, tr, stmt, ws, cm, "\\n Unknown \\% command '%t',.", Text(w),
                    "E-Unknown % command", st);
           return;
         }
+        if (st.error()) return;
         next = after;
       } else if (w[0] == '(') {
         if (!vc.has_set_info()) {
@@ -181,9 +191,9 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         }
         CMGAS(run, stmt, ws, next, vc, cm, st);
         if (st.error()) return;
-        if (!vc.choose_matching(kind, Text(w))) {
-          return tr.fail("E-None chosen from set specification");
-        }
+        const bool chosen = vc.choose_matching(kind, Text(w), st);
+        if (st.error()) return;
+        if (!chosen) return tr.fail("E-None chosen from set specification");
       } else if (w.find('(') != std::string::npos) {
         if (!vc.has_subset_info()) {
           KVTO1(run, "Cannot process '%t'.", Text(w), 0, st);
@@ -196,10 +206,12 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         if (st.error()) return;
         bool ok = false;
         int v = 0;
-        vc.components_of(Text(name), ok, v);
+        vc.components_of(Text(name), ok, v, st);
+        if (st.error()) return;
         if (!ok) return tr.internal("E-CLCMPA error");
         int notnew = 0;
-        vc.add_components(v, 's', ok, notnew);
+        vc.add_components(v, 's', stmt, ws, ok, notnew, st);
+        if (st.error()) return;
         if (!ok) return tr.internal("E-CHAI1V error");
         if (notnew > 0) {
           semantic(run, tr, stmt, ws, cm,
@@ -216,7 +228,8 @@ void CMCHSS(Run& run, Text kind, Text keyword, char deflt, VariableChoice& vc, K
         if (st.error()) return;
         bool ok = false;
         int notnew = 0;
-        vc.add_components(v, mode, ok, notnew);
+        vc.add_components(v, mode, stmt, ws, ok, notnew, st);
+        if (st.error()) return;
         if (!ok) return tr.internal("E-CHAI1V error");
         if (notnew > 0) {
           semantic(run, tr, stmt, ws, cm,

@@ -25,29 +25,36 @@ struct TwoVariables : kv::VariableChoice {
   }
   bool has_set_info() override { return false; }
   bool has_subset_info() override { return false; }
-  void clear_choice() override {
+  void clear_choice(kv::Status&) override {
     for (auto& c : chosen) c.assign(c.size(), false);
   }
-  void choose_all() override {
+  void choose_all(kv::Status&) override {
     for (auto& c : chosen) c.assign(c.size(), true);
   }
-  void choose_none() override { clear_choice(); }
-  void choose_default() override {
-    clear_choice();
+  void choose_none(kv::Status& st) override { clear_choice(st); }
+  void choose_default(kv::Status& st) override {
+    clear_choice(st);
     chosen[2][0] = true;
     defaultTaken = true;
   }
-  bool choose_matching(kv::Text, kv::Text) override { return false; }
-  void read_args(char, kv::Text, bool& found, bool& complete) override { found = complete = false; }
-  void components_of(kv::Text, bool& ok, int&) override { ok = false; }
-  void read_components(char mode, kv::Text word, int size, bool& found, bool& complete) override {
+  bool choose_matching(kv::Text, kv::Text, kv::Status&) override { return false; }
+  void read_args(char, kv::Text, bool& found, bool& complete, kv::Status&) override {
+    found = complete = false;
+  }
+  void components_of(kv::Text, bool& ok, int&, kv::Status&) override { ok = false; }
+  void read_components(int v, char mode, kv::Text word, bool& found, bool& complete,
+                       kv::Status&) override {
+    complete = false;
+    if (mode == 'e') {
+      found = true;
+      return;
+    }
     if (mode == 's') pending.clear();
     const int c = std::atoi(word.str().c_str());
-    found = c >= 1 && c <= size;
-    complete = false;
+    found = c >= 1 && c <= variable_size(v);
     if (found) pending.push_back(c);
   }
-  void add_components(int v, char mode, bool& ok, int& notnew) override {
+  void add_components(int v, char mode, int, int, bool& ok, int& notnew, kv::Status&) override {
     ok = true;
     notnew = 0;
     auto& c = chosen[static_cast<size_t>(v)];
