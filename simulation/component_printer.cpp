@@ -142,7 +142,10 @@ void PRCMP(Run& run, int unit, int lsize, const int32_t* list, int count, int fi
     PRCMPC(run, lsize, list, count, first, w, line, used, done, st);
     if (st.error()) return;
     if (done == 0) return tr.fail("E-No room to write next part");
-    KVTOG(run, 'u', unit, " %s", "\\x", "\\x", Text(line.data(), used), " ", " ", 0, 0, 0, 0, st);
+    // The line without the blank of a separator that ends it, so that a
+    // full line stays within the unit's width.
+    KVTOG(run, 'u', unit, " %s", "\\x", "\\x", trimmed(Text(line.data(), used)), " ", " ", 0, 0, 0,
+          0, st);
     if (st.error()) return;
     count -= done;
     first += done;
