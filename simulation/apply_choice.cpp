@@ -10,6 +10,7 @@
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/command_store.hpp"
+#include "simulation/choice_support.hpp"
 #include "simulation/component_names.hpp"
 #include "simulation/component_printer.hpp"
 #include "startup/run_control.hpp"
@@ -19,15 +20,6 @@ namespace kv {
 namespace {
 
 constexpr int kDescriptionLength = 80;
-
-int find_name(Run& run, Text name, CStrs names, int n, Status& st) {
-  if (names.p == nullptr || n <= 0) return 0;
-  std::vector<Text> v(static_cast<size_t>(n));
-  for (int i = 1; i <= n; ++i) v[static_cast<size_t>(i - 1)] = Text(names.at(i), names.elen);
-  int found = 0, position = 0;
-  GICFD(run, name, n, v.data(), 1, n, found, position, st);
-  return found != 0 ? position : 0;
-}
 
 }  // namespace
 
@@ -51,13 +43,7 @@ void CAI1V2(Run& run, const ChoiceSpace& sp, Text stateword, Text description, T
   const std::string said = !shock ? desc : final == 'a' ? "\"ashocked\"" : "\"tshocked\"";
 
   // The end of a refusal or of a name not found.
-  auto not_done = [&]() {
-    if (st.error()) return;
-    bool rec = false;
-    KVREC(run, rec, st);
-    if (st.error() || rec) return;
-    tr.fail("E-Unexpected input in non-recovery mode");
-  };
+  auto not_done = [&]() { ask_again(run, tr, st); };
 
   varno = find_name(run, namegiven, sp.names, sp.N, st);
   if (st.error()) return;
@@ -231,14 +217,8 @@ void AVLC(Run& run, Text stateword, int n, int v, CStrs names, const int32_t* nc
   (void)n;
   const int cnt = list.count(v);
   const int nc = ncomp[v - 1];
-  if (cnt < 1) {
-    TSTLEI(run, 1, cnt, "E 1 110", st);
-    return tr.fail();
-  }
-  if (cnt > nc) {
-    TSTLEI(run, cnt, nc, "E 1 120", st);
-    return tr.fail();
-  }
+  if (!check_le(run, tr, 1, cnt, "E 1 110", st)) return;
+  if (!check_le(run, tr, cnt, nc, "E 1 120", st)) return;
   const std::string vname(trimmed(Text(names.at(v), names.elen)));
   KVTO(run, " ", st);
   if (st.error()) return;

@@ -8,6 +8,7 @@
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/set_tables.hpp"
+#include "simulation/choice_support.hpp"
 #include "startup/run_control.hpp"
 
 namespace kv {
@@ -18,22 +19,6 @@ constexpr int kMarkerLimit = 512;
 constexpr int kElementLength = 12;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::vector<Text> text_list(CStrs names, int n) {
-  std::vector<Text> v(static_cast<size_t>(n > 0 ? n : 1), Text(" ", 1));
-  for (int i = 1; i <= n; ++i) v[static_cast<size_t>(i - 1)] = Text(names.at(i), names.elen);
-  return v;
-}
-
-// The first of names(1..n) equal to name, ignoring case and trailing blanks;
-// 0 for none.
-int find_in(Run& run, Text name, CStrs names, int n, Status& st) {
-  if (names.p == nullptr || n <= 0) return 0;
-  const std::vector<Text> v = text_list(names, n);
-  int found = 0, position = 0;
-  GICFD(run, name, n, v.data(), 1, n, found, position, st);
-  return found != 0 ? position : 0;
-}
 
 }  // namespace
 
@@ -53,19 +38,7 @@ void CLAS(Run& run, ArgText action, Text text, int nsets, CStrs setnames, int el
   int lastws = 0;
   // The text, a "?" under the word, the message.
   auto report = [&](Text msg) {
-    KVTO1(run, "%t", text, 0, st);
-    if (st.error()) return;
-    const int at = lastws > 0 ? lastws : 1;
-    if (at > kMarkerLimit) {
-      TSTLEI(run, at, kMarkerLimit, "E 1 410", st);
-      return tr.fail();
-    }
-    std::string marker;
-    for (int i = 1; i < at; ++i) marker += i <= text.len && text.at(i) == '\t' ? '\t' : ' ';
-    marker += '?';
-    KVTO1(run, "%t", Text(marker), 0, st);
-    if (st.error()) return;
-    KVTO1(run, "%t", msg, 0, st);
+    if (show_marked(run, tr, text, lastws, kMarkerLimit, st)) KVTO1(run, "%t", msg, 0, st);
   };
   auto syntax = [&](Text msg) {
     a.syntaxok = 0;
@@ -120,7 +93,7 @@ void CLAS(Run& run, ArgText action, Text text, int nsets, CStrs setnames, int el
         } else if (!is_letter(c1)) {
           return syntax("Expecting a set name");
         } else {
-          const int set = find_in(run, w, setnames, nsets, st);
+          const int set = find_name(run, w, setnames, nsets, st);
           if (st.error()) return;
           if (set == 0) {
             meaning("Unknown set name '" + w.str() + "'.");
@@ -230,17 +203,11 @@ void CLCMPA(Run& run, Text vname, const ParsedArgs& a, const VarTable& vars, Num
   sorted = 1;
   if (a.NARG >= 8) return tr.internal("E-XMMARG too small");
   // A user error: asked again in recovery mode, else the end of the run.
-  auto user = [&]() {
-    if (st.error()) return;
-    bool rec = false;
-    KVREC(run, rec, st);
-    if (st.error() || rec) return;
-    tr.fail("E-Unexpected input in non-recovery mode");
-  };
-  int v = find_in(run, vname, vars.names, vars.n, st);
+  auto user = [&]() { ask_again(run, tr, st); };
+  int v = find_name(run, vname, vars.names, vars.n, st);
   if (st.error()) return;
   if (v == 0 && secondnames != 0) {
-    v = find_in(run, vname, vars.second, vars.n, st);
+    v = find_name(run, vname, vars.second, vars.n, st);
     if (st.error()) return;
   }
   if (v == 0) {

@@ -8,6 +8,7 @@
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "simulation/apply_choice.hpp"
+#include "simulation/choice_support.hpp"
 #include "simulation/command_choice.hpp"
 #include "simulation/component_printer.hpp"
 #include "simulation/pointer_lists.hpp"
@@ -44,13 +45,6 @@ const MenuLine& menu_line(char c) {
   for (const MenuLine& m : kMenu)
     if (m.letter == c) return m;
   return kMenu[0];
-}
-
-bool le(Run& run, Trace& tr, int64_t a, int64_t b, Text code, Status& st) {
-  if (a <= b) return true;
-  TSTLEI(run, static_cast<int>(a), static_cast<int>(b), code, st);
-  tr.fail();
-  return false;
 }
 
 Text name_of(CStrs names, int v) { return Text(names.at(v), names.elen); }
@@ -104,12 +98,30 @@ char ask_menu(Run& run, const std::string& letters, Text stateword, Text descrip
   FixedStr<1> answer;
   ANSCK(run, answer, Text(hasL ? letters + " " : letters), st);
   if (st.error()) return ' ';
-  if (!le(run, tr, static_cast<int>(letters.size()) + (hasL ? 1 : 0), 20, "E 1 133", st))
+  if (!check_le(run, tr, static_cast<int>(letters.size()) + (hasL ? 1 : 0), 20, "E 1 133", st))
     return ' ';
   return answer[1] == ' ' ? 'L' : answer[1];
 }
 
 }  // namespace
+
+void start_choice(Run& run, Trace& tr, int N, const int32_t* ncomp, const PointerList& eligible,
+                  Marks elig, const PointerList& chosen, Marks choice, Status& st) {
+  int T = 0;
+  for (int v = 1; v <= N; ++v) T += ncomp[v - 1];
+  SSLTC(run, 'y', 'n', eligible, ncomp, T, N, elig.p, elig.size, elig.base + 1, st);
+  if (st.error()) return;
+  if (!check_le(run, tr, choice.base + int64_t{T}, choice.size, "E 1 110", st)) return;
+  for (int k = 1; k <= T; ++k) choice.at(k) = 'n';
+  for (int v = 1; v <= N; ++v) chosen.count(v) = 0;
+  INCPAR(run, N, chosen.cap, chosen.capname, st);
+  if (st.error()) return;
+  int off = 0;
+  for (int v = 1; v <= N; ++v) {
+    chosen.entry(v) = off;
+    off += ncomp[v - 1];
+  }
+}
 
 void MCPTR(int N, const int32_t* ncomp, const int32_t* eligible, int32_t* chosen,
            int32_t& chosentotal, int& nchosen) {
@@ -159,7 +171,7 @@ void SSLTC(Run& run, char yes, char no, const PointerList& list, const int32_t* 
 void WHICHC(Run& run, int unit, int N, CStrs names, const int32_t* ncomp, const PointerList& list,
             Text stateword, int width, Status& st) {
   Trace tr(run, "WHICHC", st);
-  if (!le(run, tr, 0, unit, "E 1 110", st)) return;
+  if (!check_le(run, tr, 0, unit, "E 1 110", st)) return;
   int total = 0;
   for (int v = 1; v <= N; ++v) total += list.count(v);
   KVTOG(run, 'u', unit, "\\n  TOTAL NUMBER OF %t VARIABLES IS %i.",
@@ -169,8 +181,8 @@ void WHICHC(Run& run, int unit, int N, CStrs names, const int32_t* ncomp, const 
   for (int v = 1; v <= N; ++v) {
     const int c = list.count(v), nc = ncomp[v - 1];
     if (c == 0) continue;
-    if (!le(run, tr, 0, c, "E 1 110", st)) return;
-    if (!le(run, tr, c, nc, "E 1 120", st)) return;
+    if (!check_le(run, tr, 0, c, "E 1 110", st)) return;
+    if (!check_le(run, tr, c, nc, "E 1 120", st)) return;
     const Text vname(trimmed(name_of(names, v)));
     if (c == nc) {
       KVTOG(run, 'u', unit, " All %i components of '%t'", "\\x", "\\x", vname, " ", " ", c, 0, 0, 0,
@@ -190,7 +202,7 @@ void CHFEW(Run& run, const ChoiceSpace& sp, Text stateword, Text description, in
            const OrderList& order, int width, int& success, Status& st) {
   Trace tr(run, "CHFEW ", st);
   success = 0;
-  if (!le(run, tr, sp.names.elen, 80, "E 1 110", st)) return;
+  if (!check_le(run, tr, sp.names.elen, 80, "E 1 110", st)) return;
   if (order.on != 0) *order.count = 0;
   int n = numcho;
   if (numcho == 0) {
@@ -375,20 +387,8 @@ void CHSS(Run& run, Text stateword, Text description, Text letters, int N, CStrs
         again = true;
       }
     } else {
-      int T = 0;
-      for (int v = 1; v <= N; ++v) T += ncomp[v - 1];
-      SSLTC(run, 'y', 'n', eligible, ncomp, T, N, elig.p, elig.size, elig.base + 1, st);
+      start_choice(run, tr, N, ncomp, eligible, elig, chosen, choice, st);
       if (st.error()) return;
-      if (!le(run, tr, choice.base + int64_t{T}, choice.size, "E 1 110", st)) return;
-      for (int k = 1; k <= T; ++k) choice.at(k) = 'n';
-      for (int v = 1; v <= N; ++v) chosen.count(v) = 0;
-      INCPAR(run, N, chosen.cap, chosen.capname, st);
-      if (st.error()) return;
-      int off = 0;
-      for (int v = 1; v <= N; ++v) {
-        chosen.entry(v) = off;
-        off += ncomp[v - 1];
-      }
       const ChoiceSpace sp{N,    names,  ncomp,           chosen.entries,
                            elig, choice, eligible.counts, chosen.counts};
       int ok = 0;

@@ -12,6 +12,7 @@
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "simulation/argument_lists.hpp"
 #include "simulation/choice_views.hpp"
@@ -36,6 +37,12 @@ void CHSS(Run& run, Text stateword, Text description, Text letters, int N, CStrs
           const int32_t* ncomp, const PointerList& eligible, const PointerList& chosen, int& total,
           int width, Marks elig, Marks choice, const ChoiceTables& tables, const OrderList& order,
           Status& st);
+
+// The start of a choice made variable by variable: the eligibility marks
+// from the eligible list, every choice mark "n", every chosen count 0, and
+// the offsets of the variables in the first N entries of the chosen list.
+void start_choice(Run& run, Trace& tr, int N, const int32_t* ncomp, const PointerList& eligible,
+                  Marks elig, const PointerList& chosen, Marks choice, Status& st);
 
 // All components of one (numcho 1) or of a few (numcho 0: the number is
 // asked) whole variables, by name.

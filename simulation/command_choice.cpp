@@ -9,6 +9,7 @@
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/set_tables.hpp"
+#include "simulation/choice_support.hpp"
 #include "simulation/component_parser.hpp"
 #include "simulation/component_printer.hpp"
 #include "simulation/pointer_lists.hpp"
@@ -25,15 +26,6 @@ constexpr int kMaxName = 80;
 constexpr int kMaxLine = 200;
 
 Text name_of(CStrs names, int v) { return Text(names.at(v), names.elen); }
-
-int find_name(Run& run, Text name, CStrs names, int n, Status& st) {
-  if (names.p == nullptr || n <= 0) return 0;
-  std::vector<Text> v(static_cast<size_t>(n));
-  for (int i = 1; i <= n; ++i) v[static_cast<size_t>(i - 1)] = name_of(names, i);
-  int found = 0, position = 0;
-  GICFD(run, name, n, v.data(), 1, n, found, position, st);
-  return found != 0 ? position : 0;
-}
 
 // The position of name among one-letter commands (ignoring case), 0 for none.
 int command_of(Text word, Text letters) {
@@ -55,13 +47,6 @@ bool append_once(Trace& tr, const OrderList& order, int v) {
   }
   order.nums[(*order.count)++] = v;
   return true;
-}
-
-bool le(Run& run, Trace& tr, int64_t a, int64_t b, Text code, Status& st) {
-  if (a <= b) return true;
-  TSTLEI(run, static_cast<int>(a), static_cast<int>(b), code, st);
-  tr.fail();
-  return false;
 }
 
 // The general help: one message per line of the table.
@@ -185,8 +170,8 @@ void CHWCH(Run& run, int unit, int N, CStrs names, const int32_t* ncomp, const i
   for (int v = 1; v <= N; ++v) {
     const int c = chosen[v - 1], nc = ncomp[v - 1];
     if (c != 0) {
-      if (!le(run, tr, 0, c, "E 1 110", st)) return;
-      if (!le(run, tr, c, nc, "E 1 120", st)) return;
+      if (!check_le(run, tr, 0, c, "E 1 110", st)) return;
+      if (!check_le(run, tr, c, nc, "E 1 120", st)) return;
       const Text vname(trimmed(name_of(names, v)));
       if (c == nc) {
         KVTOG(run, 'u', unit, " All %i components of '%t'", "\\x", "\\x", vname, " ", " ", c, 0, 0,
@@ -407,26 +392,14 @@ void CHSSL(Run& run, int N, const int32_t* ncomp, CStrs names, const PointerList
            const OrderList& order, Status& st) {
   Trace tr(run, "CHSSL ", st);
   if (order.on != 0) *order.count = 0;
-  if (tables.arginfo != 0 && !le(run, tr, N, tables.args.n, "E 1 95", st)) return;
+  if (tables.arginfo != 0 && !check_le(run, tr, N, tables.args.n, "E 1 95", st)) return;
   bool rec = false;
   KVREC(run, rec, st);
   if (st.error()) return;
   if (width > kMaxLine) return tr.internal("E-Variable LINE not long enough");
-  int T = 0;
-  for (int v = 1; v <= N; ++v) T += ncomp[v - 1];
-  INCPAR(run, N, chosen.cap, chosen.capname, st);
-  if (st.error()) return;
-  int off = 0;
-  for (int v = 1; v <= N; ++v) {
-    chosen.entry(v) = off;
-    off += ncomp[v - 1];
-  }
-  SSLTC(run, 'y', 'n', eligible, ncomp, T, N, elig.p, elig.size, elig.base + 1, st);
-  if (st.error()) return;
   quit = 0;
-  if (!le(run, tr, choice.base + int64_t{T}, choice.size, "E 1 110", st)) return;
-  for (int k = 1; k <= T; ++k) choice.at(k) = 'n';
-  for (int v = 1; v <= N; ++v) chosen.count(v) = 0;
+  start_choice(run, tr, N, ncomp, eligible, elig, chosen, choice, st);
+  if (st.error()) return;
   const ChoiceSpace sp{N,    names,  ncomp,           chosen.entries,
                        elig, choice, eligible.counts, chosen.counts};
   const NumberStore nom{chosen.entries, chosen.cap, chosen.capname, N};

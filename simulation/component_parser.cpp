@@ -10,6 +10,7 @@
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
+#include "simulation/choice_support.hpp"
 #include "startup/typed_answers.hpp"
 
 namespace kv {
@@ -60,18 +61,7 @@ class ListParser {
   // last addition's status, else by the state.
   void user_error(Text word = Text()) {
     OK_ = 0;
-    KVTO1(run_, "%t", text_, 0, st_);
-    if (st_.error()) return;
-    const int at = lastws_ > 0 ? lastws_ : 1;
-    if (at > kMarkerLimit) {
-      TSTLEI(run_, at, kMarkerLimit, "E 1 410", st_);
-      return tr_.fail();
-    }
-    std::string marker;
-    for (int i = 1; i < at; ++i) marker += i <= text_.len && text_.at(i) == '\t' ? '\t' : ' ';
-    marker += '?';
-    KVTO1(run_, "%t", Text(marker), 0, st_);
-    if (st_.error()) return;
+    if (!show_marked(run_, tr_, text_, lastws_, kMarkerLimit, st_)) return;
     if (word.len > 0) {
       KVTO1(run_, " Number %t is too large.", word, 0, st_);
     } else if (addstatus_ == 1) {

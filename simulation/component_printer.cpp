@@ -7,19 +7,13 @@
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
+#include "simulation/choice_support.hpp"
 
 namespace kv {
 
 namespace {
 
 constexpr int kMaxLine = 200;
-
-bool le(Run& run, Trace& tr, int a, int b, Text code, Status& st) {
-  if (a <= b) return true;
-  TSTLEI(run, a, b, code, st);
-  tr.fail();
-  return false;
-}
 
 // The decimal digits of a number that is not negative.
 bool digits(Run& run, int v, std::string& out, Status& st) {
@@ -89,8 +83,8 @@ void PRSEQC(Run& run, const int32_t* list, int rs, int re, int width, int& room,
   Trace tr(run, "PRSEQC", st);
   written = 0;
   fits = false;
-  if (!le(run, tr, 1, rs, "E 1 110", st)) return;
-  if (!le(run, tr, rs, re, "E 1 120", st)) return;
+  if (!check_le(run, tr, 1, rs, "E 1 110", st)) return;
+  if (!check_le(run, tr, rs, re, "E 1 120", st)) return;
   if (re - rs + 1 >= 3) {
     PRDSHC(run, list[rs - 1], list[re - 1], width, room, line, fits, st);
     if (fits) written = re - rs + 1;
@@ -111,10 +105,10 @@ void PRCMPC(Run& run, int lsize, const int32_t* list, int count, int first, int 
   used = 0;
   done = 0;
   line.clear();
-  if (!le(run, tr, 0, first, "E 1 110", st)) return;
-  if (!le(run, tr, 1, count, "E 1 120", st)) return;
-  if (!le(run, tr, first + count, lsize, "E 1 130", st)) return;
-  if (!le(run, tr, 1, width, "E 1 140", st)) return;
+  if (!check_le(run, tr, 0, first, "E 1 110", st)) return;
+  if (!check_le(run, tr, 1, count, "E 1 120", st)) return;
+  if (!check_le(run, tr, first + count, lsize, "E 1 130", st)) return;
+  if (!check_le(run, tr, 1, width, "E 1 140", st)) return;
   int room = width;
   const int last = first + count;
   int k = first + 1;

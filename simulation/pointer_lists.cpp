@@ -9,6 +9,7 @@
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
+#include "simulation/choice_support.hpp"
 #include "simulation/variable_headers.hpp"
 #include "startup/install_params.hpp"
 #include "startup/kvbas1.hpp"
@@ -18,14 +19,6 @@ namespace kv {
 namespace {
 
 constexpr Text kBlanks("    ", 4);
-
-// a <= b, else the check's report and the routine's own error.
-bool le(Run& run, Trace& tr, int64_t a, int64_t b, Text code, Status& st) {
-  if (a <= b) return true;
-  TSTLEI(run, static_cast<int>(a), static_cast<int>(b), code, st);
-  tr.fail();
-  return false;
-}
 
 // The list header: the first three characters of header and "L".
 FixedStr<4> list_header(Text header) {
@@ -42,9 +35,9 @@ void WRPTR(Run& run, int unit, Text header, Text wtype, Text longname, int n, in
   const std::string_view wt = trimmed(wtype);
   if (wt != "ha" && wt != "4b") return tr.internal("E-Unexpected WriteType:" + std::string(wt));
   const int total = *list.total;
-  if (!le(run, tr, total, list.cap, "E 1 110", st)) return;
-  if (!le(run, tr, 1, n, "E 1 120", st)) return;
-  if (!le(run, tr, n, dimcounts, "E 1 130", st)) return;
+  if (!check_le(run, tr, total, list.cap, "E 1 110", st)) return;
+  if (!check_le(run, tr, 1, n, "E 1 120", st)) return;
+  if (!check_le(run, tr, n, dimcounts, "E 1 130", st)) return;
   if (wt == "4b") {
     int mmrli = 0;
     KVBNF1(run, "mmrli", mmrli, st);
@@ -71,7 +64,7 @@ void WRPTR(Run& run, int unit, Text header, Text wtype, Text longname, int n, in
 void RPTRD(Run& run, int unit, Text header, int wtgiven, Text wtype, int n, const int32_t* ncomp,
            const PointerList& list, Status& st) {
   Trace tr(run, "RPTRD ", st);
-  if (!le(run, tr, 1, n, "E 1 110", st)) return;
+  if (!check_le(run, tr, 1, n, "E 1 110", st)) return;
   FixedStr<2> wt(wtype);
   if (wtgiven == 0) {
     KVFLWT(run, "rd", unit, wt, st);
@@ -105,21 +98,21 @@ void RPTRD(Run& run, int unit, Text header, int wtgiven, Text wtype, int n, cons
     return tr.internal("E-Unexpected ReadType:" + wt.str());
   }
   const int total = *list.total;
-  if (!le(run, tr, total, list.cap, "E 3 160", st)) return;
+  if (!check_le(run, tr, total, list.cap, "E 3 160", st)) return;
   for (int v = 1; v <= n; ++v) {
-    if (!le(run, tr, 0, list.count(v), "E 2 210", st)) return;
-    if (!le(run, tr, list.count(v), ncomp[v - 1], "E 2 220", st)) return;
+    if (!check_le(run, tr, 0, list.count(v), "E 2 210", st)) return;
+    if (!check_le(run, tr, list.count(v), ncomp[v - 1], "E 2 220", st)) return;
   }
   int64_t pos = 0;
   bool ordered = true;
   for (int v = 1; v <= n; ++v) {
     const int c = list.count(v);
     if (c <= 0 || c >= ncomp[v - 1]) continue;
-    if (!le(run, tr, pos + c, total, "E 4 230", st)) return;
+    if (!check_le(run, tr, pos + c, total, "E 4 230", st)) return;
     for (int k = 1; k <= c; ++k) {
       const int e = list.entry(pos + k);
-      if (!le(run, tr, 1, e, "E 2 230", st)) return;
-      if (!le(run, tr, e, ncomp[v - 1], "E 2 240", st)) return;
+      if (!check_le(run, tr, 1, e, "E 2 230", st)) return;
+      if (!check_le(run, tr, e, ncomp[v - 1], "E 2 240", st)) return;
     }
     for (int k = 1; k < c; ++k) {
       const int a = list.entry(pos + k), b = list.entry(pos + k + 1);
