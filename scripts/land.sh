@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lands the current branch of a worktree on main: one landing at a time,
-# rebased on the newest main, built, layer-checked and tested, then main is
-# fast-forwarded. Usage (from the worktree): bash scripts/land.sh
+# rebased on the newest main, built, layer-checked and tested (also under the
+# sanitizers), then main is fast-forwarded. Usage (from the worktree): bash scripts/land.sh
 set -euo pipefail
 cd "$(git rev-parse --show-toplevel)"
 branch=$(git rev-parse --abbrev-ref HEAD)
@@ -15,5 +15,9 @@ bash scripts/check_layers.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 8
 (cd build && ctest --output-on-failure -j 8 --timeout 300)
+# The same tests under the sanitizers, as CI runs them.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_BENCH=OFF >/dev/null
+cmake --build build-asan -j 8
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 8 --timeout 300)
 git -C "$main_tree" merge --ff-only "$branch"
 echo "landed $branch on main"
