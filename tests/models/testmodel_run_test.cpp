@@ -147,3 +147,145 @@ TEST_F(EndToEnd, CommandFileRunMatchesItsTranscriptAndItsFilesHoldTheValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A statement failing on the preliminary pass (a missing header, a subset
+// not in its set) or on pass 1 (a division by zero without a default):
+// the whole error-return trace, the end of the run, the Report file, and
+// the new files kept with a notice.
+TEST_F(EndToEnd, FailingStatementsEndTheRunWithTheirTraceAndExitCodeOne) {
+  struct Case {
+    const char* what;
+    void (*spoil)(BaseData&);
+    bool pass1;
+    const char* trace;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"missing header", [](BaseData& b) { b.with_com = false; }, false,
+       "  There is no header 'COM ' on the file.\n  \n"
+       "   (ERROR RETURN FROM ROUTINE: HAHMD1)\n   (E-HEADER NOT FOUND)\n"
+       "   (ERROR RETURN FROM ROUTINE: QGST  )\n   (ERROR RETURN FROM ROUTINE: M00001)\n"
+       "   (ERROR RETURN FROM ROUTINE: QGPROG)\n",
+       "E-HEADER NOT FOUND"},
+      {"subset not in its set",
+       [](BaseData& b) {
+         b.com = {"agr", "xyz", "svc"};
+       },
+       false,
+       "  Must stop because set 'TRD' is not\n   a subset of the set 'COM'. This is because\n"
+       "    element 'mfg' of set 'TRD' is not\n     an element of set 'COM'.\n  \n"
+       "   (ERROR RETURN FROM ROUTINE: QGSSEL)\n   (E-Subset declaration not satisfied)\n"
+       "   (ERROR RETURN FROM ROUTINE: QGNISS)\n   (ERROR RETURN FROM ROUTINE: M00001)\n"
+       "   (ERROR RETURN FROM ROUTINE: QGPROG)\n",
+       "E-Subset declaration not satisfied"},
+      {"zero divided by zero",
+       [](BaseData& b) {
+         for (int c = 0; c < 3; ++c) b.val[static_cast<size_t>(c + 3)] = 0.0f;  // region sth
+       },
+       true,
+       "  Formula for 'SHR'\n  \n  %% Division of zero by zero when this is not allowed.\n"
+       "    (This occurred while doing a formula.)\n  \n"
+       "   (ERROR RETURN FROM ROUTINE: S00002)\n   (ERROR RETURN FROM ROUTINE: M00002)\n"
+       "   (ERROR RETURN FROM ROUTINE: QGPROG)\n",
+       "E-Unexpected division of zero by zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& f : files()) std::filesystem::remove(dir / f);
+    BaseData b;
+    c.spoil(b);
+    data(b);
+    write("run.cmf", kCommandFile);
+    // The options screen asks for the Report file, then takes the Command file.
+    write("run.sti", "rpt\nrun.rpt\ncmf\nrun.cmf\n");
+    const Result r = run_program("-sti run.sti");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.out, c.trace)) << r.out;
+    EXPECT_EQ(has(r.out, "Beginning the reads, formulas (etc)."), c.pass1);
+    EXPECT_TRUE(has(r.out, "  \n  (The program terminated with an error.)\n")) << r.out;
+    EXPECT_TRUE(has(read("run.log"), c.trace));
+    const std::string rpt = read("run.rpt");
+    EXPECT_TRUE(has(rpt, std::string("Status = error\nError = ") + c.error + "\n")) << rpt;
+    // The new files are kept (they may be incomplete) and said so; nothing
+    // the user gave is touched.
+    for (const char* f : {"out.har", "proj.txt", "run.cvl"})
+      EXPECT_TRUE(has(masked(r.out), std::string("(%%Information. Retained (possibly incomplete) "
+                                                 "file\n  '<RUN-FOLDER>/") +
+                                         f + "'.)"))
+          << f;
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"base.har", "out.har", "proj.txt", "run.cmf", "run.cvl",
+                                        "run.dis", "run.log", "run.rpt", "run.sti", "years.txt"}));
+  }
+}
+
+}  // namespace
+namespace {
+
+// The same run with its inputs typed at the options screen and the
+// questions that follow, from a Stored-input file: the same files.
+TEST_F(EndToEnd, OptionsScreenAndStoredInputFileGiveTheSameFiles) {
+  const BaseData b;
+  data(b);
+  write("run.sti", "rpt\nrun.rpt\n\nrun.dis\nbase.har\nyears.txt\nout.har\nproj.txt\n");
+  const Result r = run_program("-sti run.sti");
+  ASSERT_EQ(r.code, 0) << r.out;
+  check_outputs(b);
+  EXPECT_TRUE(has(read("run.rpt"), "Status = ok\n")) << read("run.rpt");
+  EXPECT_EQ(files(), (std::vector<std::string>{"base.har", "out.har", "proj.txt", "run.dis",
+                                               "run.rpt", "run.sti", "years.txt"}));
+}
+
+// Where the CPU times, the memory reports and the debug lists of the sets
+// come: the memory at the start and at the end, the sets listed once after
+// the preliminary pass, the CPU of each pass, of the solution and of the run.
+TEST_F(EndToEnd, CpuMemoryAndDebugReportsComeWhereTheRunIs) {
+  data(BaseData{});
+  write("run.cmf", std::string(kCommandFile) + "debug options = 95 141 ;\nCPU = yes ;\n");
+  const Result r = run_program("-cmf run.cmf");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string& o = r.out;
+  std::vector<size_t> at;
+  size_t from = 0;
+  for (const char* part :
+       {"allocatable memory available\n  at the start.)", "Beginning the preliminary pass",
+        " [CPU for reads, formulas etc is ", "Total memory used so far",
+        "  NUMST=7, NUMSS=1\n  TPSTEL=26, NSSMP=2\n I=1, STNM(I)=\"REG\", ELAD(I)=1\n"
+        " J=1, STEL(TMPI1)=\"nth\"\n",
+        " I=7, STNM(I)=\"CR\", ELAD(I)=18\n J=1, STEL(TMPI1)=\"agr_nth\"\n",
+        " J=9, STEL(TMPI1)=\"svc_wst\"\n Subset mapping from TRD to COM\n"
+        " This is subset mapping 1. SSMPST=1\n J=1, SSMP(TMPI1)=1\n J=2, SSMP(TMPI1)=2\n",
+        "Beginning the reads, formulas (etc).",
+        " Displaying 'SHR'\n [CPU for reads, formulas etc is ",
+        "(Writing the Coefficient Values (CVL) file.)\n [CPU for all of this 1-step calculation "
+        "is ",
+        " seconds.]\n  [Total CPU is ", "allocatable memory available\n  at the end.)",
+        "(The program has completed without error.)"}) {
+    const size_t p = o.find(part, from);
+    EXPECT_NE(p, std::string::npos) << part << "\n" << o;
+    if (p == std::string::npos) break;
+    from = p + 1;
+  }
+  // The sets are listed once.
+  EXPECT_EQ(o.find("NUMST=7"), o.rfind("NUMST=7"));
+}
+
+// A "start with" statement the run does not know ends it.
+TEST_F(EndToEnd, UnknownStartWithStatementIsAnError) {
+  data(BaseData{});
+  write("run.cmf", std::string(kCommandFile) + "start with MMNZ3 = 5 ;\n");
+  const Result r = run_program("-cmf run.cmf");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(has(r.out,
+                  "  start with MMNZ3 = 5 ;\n  ?\n  %% Semantic error in Command file statement "
+                  "number 8 near\n       character number 1.\n  \n  Unexpected statement.\n  \n"
+                  "   (ERROR RETURN FROM ROUTINE: QGSNZ )\n"
+                  "   (E-Unexpected \"start with\" statement)\n"
+                  "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"))
+      << r.out;
+  EXPECT_FALSE(has(r.out, "Beginning the preliminary pass"));
+}
+
+}  // namespace
