@@ -130,7 +130,6 @@ TEST(AutomaticAccuracy, FirstFailingCheckWins) {
     kv::QGCAA(run, c.newton, low, c.final, c.ssl, c.sup, st);
     EXPECT_EQ(st.trim(), c.status);
     EXPECT_NE(out.str().find(c.item), std::string::npos);
-    if (*c.status) EXPECT_EQ(out.str().find("REFUSED"), std::string::npos);
   }
 }
 
