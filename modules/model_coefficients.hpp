@@ -25,6 +25,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/section_copy.hpp"
+#include "modules/coefficient_copy.hpp"
 
 namespace kv {
 
@@ -57,5 +58,35 @@ void allocate_coefficients(Run& run, const CoefficientArrays& m, Status& st);
 void free_coefficients(Run& run, const CoefficientArrays& m, Status& st);
 void copy_coefficient(Run& run, const CoefficientArrays& m, Text name, int csno, int drcmem,
                       float* rcmem, int dicmem, int32_t* icmem, bool to_area, Status& st);
+
+// A model's procedures over its module M (arrays R and I by number) of N
+// coefficients whose shapes S gives; the model names them SSAL1C, SSALAC,
+// SSDAAC, SSCTRI and SSRITC.
+template <class M, int N, CoefficientShape (*S)(int)>
+struct CoefficientProcedures {
+  static CoefficientArrays arrays(Run& run) {
+    M& m = run.mod<M>();
+    return {m.R, m.I, N, S};
+  }
+  static void allocate_one(Run& run, int csno, Status& st) {
+    allocate_coefficient(run, arrays(run), csno, st);
+  }
+  static void allocate_all(Run& run, Status& st) { allocate_coefficients(run, arrays(run), st); }
+  static void free_all(Run& run, Status& st) { free_coefficients(run, arrays(run), st); }
+  static void to_area(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem,
+                      Status& st) {
+    copy_coefficient(run, arrays(run), "SSCTRI    ", csno, drcmem, rcmem, dicmem, icmem, true, st);
+  }
+  static void from_area(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem,
+                        Status& st) {
+    copy_coefficient(run, arrays(run), "SSRITC    ", csno, drcmem, rcmem, dicmem, icmem, false, st);
+  }
+  // Makes the two copies the procedures the statement executors call.
+  static void install(Run& run) {
+    SSCOPY& p = run.mod<SSCOPY>();
+    p.to_memory = &to_area;
+    p.from_memory = &from_area;
+  }
+};
 
 }  // namespace kv

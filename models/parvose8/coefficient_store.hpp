@@ -21,6 +21,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "models/parvose8/coefficient_table.hpp"
+#include "modules/model_coefficients.hpp"
 
 namespace kv::parvose8 {
 
@@ -38,14 +39,16 @@ inline IArray& integer_coefficient(Run& run, int n) {
   return run.mod<PARVOSE8_C1>().I[static_cast<size_t>(n)];
 }
 
-void SSAL1C(Run& run, int csno, Status& st);
-void SSDAAC(Run& run, Status& st);
-void SSALAC(Run& run, Status& st);
+// The shape of coefficient n as the store's procedures take it.
+CoefficientShape coefficient_shape(int n);
 
-void SSCTRI(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
-void SSRITC(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
-
+using Procedures = CoefficientProcedures<PARVOSE8_C1, kNumCoefficients, &coefficient_shape>;
+inline constexpr auto SSAL1C = &Procedures::allocate_one;
+inline constexpr auto SSDAAC = &Procedures::free_all;
+inline constexpr auto SSALAC = &Procedures::allocate_all;
+inline constexpr auto SSCTRI = &Procedures::to_area;
+inline constexpr auto SSRITC = &Procedures::from_area;
 // Makes SSCTRI and SSRITC the copy procedures the statement executors call.
-void install_copy_procedures(Run& run);
+inline constexpr auto install_copy_procedures = &Procedures::install;
 
 }  // namespace kv::parvose8

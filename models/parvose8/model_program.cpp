@@ -15,7 +15,7 @@ const ModelProgram& model_program() {
       "PARVOSE8",
       "<PARVOSE8 23-MAR-2007 (a QORDA-generated program)>",
       {&M00001, &M00002, &M00003, &M00004, &M00005, &M00006, &M00007, &M00008},
-      &install_copy_procedures};
+      install_copy_procedures};
   return m;
 }
 

@@ -33,14 +33,13 @@ inline IArray& integer_coefficient(Run& run, int n) {
 // dimension's set, and the size the model fixes for it.
 CoefficientShape coefficient_shape(int n);
 
-void SSAL1C(Run& run, int csno, Status& st);
-void SSDAAC(Run& run, Status& st);
-void SSALAC(Run& run, Status& st);
-
-void SSCTRI(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
-void SSRITC(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
-
+using Procedures = CoefficientProcedures<TESSAREX_C1, kNumCoefficients, &coefficient_shape>;
+inline constexpr auto SSAL1C = &Procedures::allocate_one;
+inline constexpr auto SSDAAC = &Procedures::free_all;
+inline constexpr auto SSALAC = &Procedures::allocate_all;
+inline constexpr auto SSCTRI = &Procedures::to_area;
+inline constexpr auto SSRITC = &Procedures::from_area;
 // Makes SSCTRI and SSRITC the copy procedures the statement executors call.
-void install_copy_procedures(Run& run);
+inline constexpr auto install_copy_procedures = &Procedures::install;
 
 }  // namespace kv::tessarex
