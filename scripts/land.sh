@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lands the current branch of a worktree on main: one landing at a time,
-# rebased on the newest main, built, layer-checked and tested (also under the
-# sanitizers), then main is fast-forwarded. Usage (from the worktree): bash scripts/land.sh
+# rebased on the newest main, built, layer-checked and tested, then main is
+# fast-forwarded. Usage (from the worktree): bash scripts/land.sh
 set -euo pipefail
 cd "$(git rev-parse --show-toplevel)"
 branch=$(git rev-parse --abbrev-ref HEAD)
