@@ -1,0 +1,125 @@
+// The sparse LU factorisation behind the step solve, with the call forms the
+// solve chain uses: MA48A/MA48B (analyse, factorise) and MA48C (solve), and
+// MA28A (factorise) and MA28C (solve) for the second solver. The factors are
+// the library's (KLU, in double precision) and live in a SparseLU object; the
+// matrix itself is kept beside them, in single precision, in the caller's
+// arrays, laid out as the residual checks read it:
+//
+// MA48 form, for order N (1-based positions):
+//   KEEP(i), i = 1..N      row position of equation i
+//   KEEP(N+j), j = 1..N    variable at column position j
+//   the column at position j has its entries at positions KEEP(4N+j) to
+//   KEEP(4N+j+1)-1 and KEEP(5N+1+j) to KEEP(5N+2+j)-1 of A and of IRN (IRN
+//   counted from its start position); IRN holds row positions. The first
+//   range holds the entries on and below the pivot (row position >= j), the
+//   second those above it. KEEP(2N+1..4N) is not used.
+// Coordinate form (MA28A): entry k at A(p+k-1), ICN(p+k-1), IRN(s+k-1).
+//
+// The row and column positions are the library's final pivot order, so the
+// permutations are those the factors were made with. No solve writes to A,
+// IRN, ICN or KEEP.
+//
+// Status codes. MA48A INFO(1): 0; -1 N < 1; -2 NE < 0 or an index outside
+// 1..N; -4 structurally singular (INFO(10) the structural rank); -10 out of
+// memory. MA48B INFO(1): 0; -1 not analysed or values missing; 2 numerically
+// singular (INFO(5) the numerical rank); -10 out of memory. MA48C INFO(1): 0;
+// -1 the order is not that of the factors; -2 JOB outside 1..4; -3 LA or the
+// kept arrays too short for the entries; -5 the kept layout is damaged;
+// -8 JOB 3 or 4: the iterative refinement did not converge within ICNTL(9)
+// steps (the best solution is returned); -10 out of memory or a failure of
+// the library. MA28A IFLAG: 0; -1 structurally singular; -2 numerically
+// singular; -7 N < 1, NZ < 0 or an index outside 1..N; -10 out of memory.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kv {
+
+// Lengths of the control and information arrays (used from position 1).
+constexpr int kMa48CntlLen = 10;
+constexpr int kMa48IcntlLen = 20;
+constexpr int kMa48InfoLen = 20;
+
+// Start value of ICNTL(9): refinement steps of MA48C with JOB 3 or 4, and the
+// refinement limit of the step solve.
+constexpr int kMa48DefaultRefine = 10;
+
+class SparseLU {
+ public:
+  SparseLU();
+  ~SparseLU();
+  SparseLU(SparseLU&&) noexcept;
+  SparseLU& operator=(SparseLU&&) noexcept;
+  SparseLU(const SparseLU&) = delete;
+  SparseLU& operator=(const SparseLU&) = delete;
+
+  // Order of the analysed matrix (0 before MA48A or MA28A).
+  int order() const;
+  // The factors exist and can solve.
+  bool factorised() const;
+  // Number of solves made with the factors (each MA48C or MA28C call, and
+  // each refinement step of MA48C with JOB 3 or 4, counts one).
+  long long solves() const;
+  // Bytes the library holds for the analysis and the factors, and the peak
+  // it reached while making them; bytes of the adapter's own scratch.
+  size_t library_bytes() const;
+  size_t library_peak_bytes() const;
+  size_t scratch_bytes() const;
+  // Drops the analysis and factors.
+  void clear();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> p_;
+  friend Impl& sparse_impl(SparseLU& lu);
+};
+
+// Start values of the controls: every CNTL and ICNTL entry 0 but ICNTL(9),
+// the refinement steps (the library's own defaults rule its pivoting and
+// orderings).
+void MA48I(std::span<float> CNTL, std::span<int> ICNTL);
+
+// Analyses the pattern of the N x N matrix of NE entries (IRN, JCN: 1-based
+// rows and columns; repeated entries are summed by MA48B).
+void MA48A(SparseLU& lu, int N, int NE, const int* IRN, const int* JCN, std::span<const int> ICNTL,
+           std::span<int> INFO);
+
+// Factorises the values VAL (the NE entries given to MA48A, in the same
+// order) and lays the matrix out in MA48 form: A and IRN are sized for the
+// entries (IRN from position irn_start), KEEP gets 6N+2 integers.
+void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<int>& IRN,
+           int irn_start, std::vector<int>& KEEP, std::span<const float> CNTL,
+           std::span<const int> ICNTL, std::span<int> INFO);
+
+// Solves A x = b (TRANS false) or A' x = b (TRANS true) with the factors:
+// X(1..N) gets the solution for RHS(1..N). JOB 1 or 2: one solve; JOB 3 or
+// 4: then iterative refinement against the kept matrix (MA48 form in A, IRN,
+// KEEP) for at most ICNTL(9) steps; ERROR(1), when ERROR has room, gets the
+// size of the last correction relative to the solution. RHS and X may not
+// overlap. W and IW are not used (the adapter keeps its own scratch).
+void MA48C(SparseLU& lu, int M, int N, bool TRANS, int JOB, int LA, std::span<const float> A,
+           std::span<const int> IRN, std::span<const int> KEEP, std::span<const float> CNTL,
+           std::span<const int> ICNTL, std::span<const float> RHS, std::span<float> X,
+           std::span<float> ERROR, std::span<float> W, std::span<int> IW, std::span<int> INFO);
+
+// Factorises the N x N matrix of NZ entries (VAL, ROW, COL; repeated entries
+// summed) for MA28C, and keeps them in coordinate form: A and ICN from
+// position first, IRN from position irn_start (each vector grown to hold
+// them); IKEEP gets 5N integers (row positions, then the variables at the
+// column positions, then zeros).
+void MA28A(SparseLU& lu, int N, int NZ, const float* VAL, const int* ROW, const int* COL,
+           std::vector<float>& A, std::vector<int>& ICN, int first, std::vector<int>& IRN,
+           int irn_start, std::vector<int>& IKEEP, int& IFLAG);
+
+// Overwrites RHS(1..N) with the solution of A x = RHS (MTYPE 1) or of the
+// transposed system (any other MTYPE). The solver has no flag: with no
+// factors of order N, RHS is left as it is (the solve chain checks the
+// factors before it solves).
+void MA28C(SparseLU& lu, int N, std::span<const float> A, int LICN, std::span<const int> ICN,
+           std::span<const int> IKEEP, std::span<float> RHS, std::span<float> W, int MTYPE);
+
+}  // namespace kv
