@@ -1,0 +1,217 @@
+// The sparse LU adapter: solutions against known answers (transposed too),
+// the MA48 form of the kept matrix, which no solve changes, the refinement
+// of JOB 4, and the flags of singular matrices and bad calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "simulation/sparse_lu.hpp"
+#include "tests/simulation/solve_fixture.hpp"
+
+namespace {
+
+using solvetest::Entry;
+using solvetest::Matrix;
+using solvetest::Step;
+
+std::vector<float> solve48(Step& s, const std::vector<float>& b, bool trans, int job = 2) {
+  std::vector<float> x(b.size(), 0.0f);
+  kv::MA48C(s.lu, s.c.n, s.c.n, trans, job, s.c.LA, s.A, s.IRN, s.KEEP, s.CNTL, s.ICNTL, b, x,
+            s.ERROR, s.W, s.IW, s.INFO);
+  return x;
+}
+
+std::vector<float> solve28(Step& s, std::vector<float> b) {
+  kv::MA28C(s.lu, s.c.n, s.A, s.c.licn1, s.ICN, s.KEEP, b, s.W, 1);
+  return b;
+}
+
+struct Known {
+  const char* name;
+  Matrix m;
+  std::vector<float> x;
+};
+
+std::vector<Known> known() {
+  return {
+      {"3x3", solvetest::dense(3, {0.001f, 1, 2, 3, 0.001f, 1, 1, 5, 0.001f}), {1, -2, 3}},
+      {"6x6", solvetest::six(), {1, 2, 3, 4, 5, 6}},
+      {"3x3 with repeated entries",
+       Matrix{3, {{1, 1, 2}, {1, 1, 2}, {2, 3, 1}, {3, 2, 5}, {3, 2, -1}, {2, 1, 1}}},
+       {0.5f, 0.25f, -2}},
+  };
+}
+
+TEST(SparseLU, SolvesKnownSystemsAndTheirTransposes) {
+  for (const Known& k : known()) {
+    SCOPED_TRACE(k.name);
+    for (bool trans : {false, true}) {
+      Step s;
+      ASSERT_TRUE(s.ma48(k.m));
+      const std::vector<float> b = k.m.times_f(k.x, trans);
+      EXPECT_LT(solvetest::rel_err(solve48(s, b, trans), k.x), 1e-6) << trans;
+      EXPECT_EQ(s.INFO[0], 0);
+      if (!trans) {
+        Step t;
+        ASSERT_TRUE(t.ma28(k.m));
+        EXPECT_LT(solvetest::rel_err(solve28(t, b), k.x), 1e-6);
+      }
+    }
+  }
+}
+
+TEST(SparseLU, SolvesAFewThousandRowsAndTheTranspose) {
+  const Matrix m = solvetest::random_sparse(3000, 4, 7);
+  std::vector<float> x(3000);
+  for (int i = 0; i < 3000; ++i) x[static_cast<size_t>(i)] = static_cast<float>((i % 17) - 8) / 4.0f;
+  Step s;
+  ASSERT_TRUE(s.ma48(m));
+  const auto a = s.A;
+  const auto irn = s.IRN;
+  const auto keep = s.KEEP;
+  for (bool trans : {false, true}) {
+    EXPECT_LT(solvetest::rel_err(solve48(s, m.times_f(x, trans), trans), x), 1e-5) << trans;
+    EXPECT_LT(solvetest::rel_err(solve48(s, m.times_f(x, trans), trans, 4), x), 1e-6) << trans;
+    EXPECT_EQ(s.INFO[0], 0);
+  }
+  Step t;
+  ASSERT_TRUE(t.ma28(m));
+  EXPECT_LT(solvetest::rel_err(solve28(t, m.times_f(x)), x), 1e-5);
+  // No solve has touched the kept matrix.
+  EXPECT_EQ(solvetest::bits(s.A), solvetest::bits(a));
+  EXPECT_EQ(s.IRN, irn);
+  EXPECT_EQ(s.KEEP, keep);
+}
+
+// The MA48 form holds exactly the matrix given (repeated entries summed),
+// under pivot orders that are not the identity and not their own inverse.
+TEST(SparseLU, Ma48FormHoldsTheMatrixInPivotOrder) {
+  for (const Known& k : known()) {
+    SCOPED_TRACE(k.name);
+    Step s;
+    ASSERT_TRUE(s.ma48(k.m));
+    const int n = k.m.n;
+    ASSERT_EQ(s.KEEP.size(), static_cast<size_t>(6 * n + 2));
+    std::map<std::pair<int, int>, float> want, got;
+    for (const Entry& e : k.m.e) want[{e.row, e.col}] += e.v;
+    for (const Entry& e : solvetest::read_ma48_form(n, s.A, s.IRN, 1, s.KEEP)) {
+      EXPECT_EQ(got.count({e.row, e.col}), 0u);
+      got[{e.row, e.col}] = e.v;
+    }
+    EXPECT_EQ(got, want);
+    // First range on and below the pivot, second above it.
+    for (int j = 1; j <= n; ++j) {
+      for (int q = s.KEEP[4 * n + j - 1]; q < s.KEEP[4 * n + j]; ++q) EXPECT_GE(s.IRN[q - 1], j);
+      for (int q = s.KEEP[5 * n + j]; q < s.KEEP[5 * n + j + 1]; ++q) EXPECT_LT(s.IRN[q - 1], j);
+    }
+  }
+  Step s;
+  ASSERT_TRUE(s.ma48(solvetest::six()));
+  std::vector<int> rows(s.KEEP.begin(), s.KEEP.begin() + 6), inv(6);
+  for (int i = 0; i < 6; ++i) inv[static_cast<size_t>(rows[static_cast<size_t>(i)] - 1)] = i + 1;
+  EXPECT_NE(rows, inv);
+}
+
+TEST(SparseLU, RefinementOfAnIllConditionedMatrixDoesNotConverge) {
+  Step s;
+  ASSERT_TRUE(s.ma48(solvetest::ill_conditioned()));
+  const std::vector<float> b = {0.3f, 0.7f};
+  const long long before = s.lu.solves();
+  solve48(s, b, false, 4);
+  EXPECT_EQ(s.INFO[0], -8);
+  EXPECT_GT(s.lu.solves() - before, 1);
+  EXPECT_LE(s.lu.solves() - before, 1 + kv::kMa48DefaultRefine);
+  EXPECT_GT(s.ERROR[0], 0x1p-24f);
+  // JOB 2 solves once and reports nothing.
+  solve48(s, b, false, 2);
+  EXPECT_EQ(s.INFO[0], 0);
+  // With no refinement steps allowed, JOB 4 is one solve.
+  s.ICNTL[8] = 0;
+  const long long k = s.lu.solves();
+  solve48(s, b, false, 4);
+  EXPECT_EQ(s.INFO[0], 0);
+  EXPECT_EQ(s.lu.solves() - k, 1);
+}
+
+TEST(SparseLU, FactorisationFlags) {
+  std::vector<int> icntl(kv::kMa48IcntlLen), info(kv::kMa48InfoLen);
+  std::vector<float> cntl(kv::kMa48CntlLen);
+  kv::MA48I(cntl, icntl);
+  EXPECT_EQ(icntl[8], kv::kMa48DefaultRefine);
+  // Structurally singular: column 3 is empty.
+  {
+    kv::SparseLU lu;
+    const int r[] = {1, 2, 3, 1}, c[] = {1, 2, 1, 2};
+    kv::MA48A(lu, 3, 4, r, c, icntl, info);
+    EXPECT_EQ(info[0], -4);
+    EXPECT_EQ(info[9], 2);
+    int iflag = 0;
+    const float v[] = {1, 1, 1, 1};
+    std::vector<float> A;
+    std::vector<int> icn, irn, ikeep;
+    kv::MA28A(lu, 3, 4, v, r, c, A, icn, 1, irn, 1, ikeep, iflag);
+    EXPECT_EQ(iflag, -1);
+  }
+  // Numerically singular: row 2 is twice row 1.
+  {
+    kv::SparseLU lu;
+    const int r[] = {1, 1, 2, 2, 3}, c[] = {1, 2, 1, 2, 3};
+    const float v[] = {1, 2, 2, 4, 1};
+    kv::MA48A(lu, 3, 5, r, c, icntl, info);
+    ASSERT_EQ(info[0], 0);
+    std::vector<float> A;
+    std::vector<int> irn, keep;
+    kv::MA48B(lu, v, A, irn, 1, keep, cntl, icntl, info);
+    EXPECT_EQ(info[0], 2);
+    EXPECT_LT(info[4], 3);
+    EXPECT_FALSE(lu.factorised());
+    int iflag = 0;
+    std::vector<int> icn, ikeep;
+    kv::MA28A(lu, 3, 5, v, r, c, A, icn, 1, irn, 1, ikeep, iflag);
+    EXPECT_EQ(iflag, -2);
+  }
+  // Bad orders and indices.
+  {
+    kv::SparseLU lu;
+    const int r[] = {1, 4}, c[] = {1, 1};
+    kv::MA48A(lu, 0, 0, r, c, icntl, info);
+    EXPECT_EQ(info[0], -1);
+    kv::MA48A(lu, 3, 2, r, c, icntl, info);
+    EXPECT_EQ(info[0], -2);
+    const float v[] = {1, 1};
+    std::vector<float> A;
+    std::vector<int> irn, keep;
+    kv::MA48B(lu, v, A, irn, 1, keep, cntl, icntl, info);
+    EXPECT_EQ(info[0], -1);
+  }
+}
+
+TEST(SparseLU, SolveFlagsOfBadCalls) {
+  Step s;
+  ASSERT_TRUE(s.ma48(solvetest::six()));
+  const std::vector<float> b(6, 1.0f);
+  std::vector<float> x(6, 0.0f);
+  auto call = [&](int m, int n, int job, std::span<const int> keep) {
+    kv::MA48C(s.lu, m, n, false, job, s.c.LA, s.A, s.IRN, keep, s.CNTL, s.ICNTL, b, x, s.ERROR,
+              s.W, s.IW, s.INFO);
+    return s.INFO[0];
+  };
+  EXPECT_EQ(call(5, 5, 2, s.KEEP), -1);
+  EXPECT_EQ(call(6, 5, 2, s.KEEP), -1);
+  EXPECT_EQ(call(6, 6, 0, s.KEEP), -2);
+  EXPECT_EQ(call(6, 6, 5, s.KEEP), -2);
+  std::vector<int> damaged = s.KEEP;
+  damaged[2] = 7;  // a row position beyond the order
+  EXPECT_EQ(call(6, 6, 2, damaged), 0);  // JOB 2 reads no kept entry
+  EXPECT_EQ(call(6, 6, 4, damaged), -5);
+  EXPECT_EQ(call(6, 6, 4, std::span<const int>(s.KEEP).first(20)), -3);
+  // MA28C without factors of the order leaves the right-hand side alone.
+  Step t;
+  ASSERT_TRUE(t.ma28(solvetest::six()));
+  std::vector<float> r(5, 2.0f);
+  kv::MA28C(t.lu, 5, t.A, t.c.licn1, t.ICN, t.KEEP, r, t.W, 1);
+  EXPECT_EQ(r, std::vector<float>(5, 2.0f));
+}
+
+}  // namespace
