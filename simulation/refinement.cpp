@@ -41,7 +41,8 @@ void M4828I(Run& run, SparseSolveContext& c, std::span<const float> b, std::span
     return tr.internal("E-Sparse solve context does not fit its order");
   M4828IS& kept = run.mod<M4828IS>();
   SparseLU& lu = *c.lu;
-  const std::span<const int> irn = std::span<const int>(c.IRN).subspan(static_cast<size_t>(c.irn_start) - 1);
+  const std::span<const int> irn =
+      std::span<const int>(c.IRN).subspan(static_cast<size_t>(c.irn_start) - 1);
   const int licn = std::min(c.licn1, c.licn2);
 
   // A solve with the factors: MA48C from the absolute sums into out, or

@@ -255,10 +255,9 @@ void equation_name(Run& run, int i, std::string& name, Status& st) {
   name = len > 0 ? std::string(nm.c, static_cast<size_t>(len)) : "number " + std::to_string(i);
 }
 
-void residuals(Run& run, SparseSolveContext& c, bool report, Text solname,
-               std::span<const float> b, std::span<const float> x, std::span<float> r,
-               bool header_switch, Text header, bool summary, const Unscale* u, Trace& tr,
-               Status& st) {
+void residuals(Run& run, SparseSolveContext& c, bool report, Text solname, std::span<const float> b,
+               std::span<const float> x, std::span<float> r, bool header_switch, Text header,
+               bool summary, const Unscale* u, Trace& tr, Status& st) {
   const int n = c.n;
   if (n < 1) return;
   const size_t un = static_cast<size_t>(n);
@@ -281,8 +280,7 @@ void residuals(Run& run, SparseSolveContext& c, bool report, Text solname,
   } else if (!memory_entries(c, x, u, s)) {
     return tr.internal(kBadKept);
   }
-  for (size_t i = 0; i < un; ++i)
-    r[i] = static_cast<float>(static_cast<double>(b[i]) - c.dsums[i]);
+  for (size_t i = 0; i < un; ++i) r[i] = static_cast<float>(static_cast<double>(b[i]) - c.dsums[i]);
   if (!report) return;
 
   // Equations not satisfied accurately.

@@ -86,12 +86,12 @@ void VOIFLG(Run& run, Text CALLER, Text WHICHR, int IFLAG, std::span<const int> 
     }
     if (st.error()) return;
     if (is(CALCTP, "m")) {
-      KVTO1(run, "  (Increasing to this value will ensure completion of %s",
-            "the LU decomposition", 0, st);
+      KVTO1(run, "  (Increasing to this value will ensure completion of %s", "the LU decomposition",
+            0, st);
       if (st.error()) return;
       KVTO2(run, "   for the current step of your multi-step ",
-            "calculation, but it may need to \\n%s", "   be more for subsequent steps.)", " ", 0,
-            0, st);
+            "calculation, but it may need to \\n%s", "   be more for subsequent steps.)", " ", 0, 0,
+            st);
       if (st.error()) return;
     }
     xerrm = "E-Must increase " + name1.str();
@@ -119,8 +119,9 @@ void VOIFLG(Run& run, Text CALLER, Text WHICHR, int IFLAG, std::span<const int> 
       if (st.error()) return;
     }
     if (ma28a && size2 < need2) {
-      KVTOG(run, 't', 0, kNoMemory1, kNoMemory2, "\\n   (IFLAG returned from MA28A has the value %i.)",
-            " ", " ", " ", IFLAG, 0, 0.0f, 0.0f, st);
+      KVTOG(run, 't', 0, kNoMemory1, kNoMemory2,
+            "\\n   (IFLAG returned from MA28A has the value %i.)", " ", " ", " ", IFLAG, 0, 0.0f,
+            0.0f, st);
       if (st.error()) return;
       KVTO2(run, kOneParam1, kOneParam2, name2, " ", size2, need2, st);
       if (st.error()) return;

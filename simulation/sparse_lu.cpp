@@ -81,7 +81,8 @@ struct SparseLU::Impl {
     std::vector<int> byrow(static_cast<size_t>(NE)), bycol(static_cast<size_t>(NE));
     {
       std::vector<int> fill(rp.begin(), rp.end() - 1);
-      for (int k = 0; k < NE; ++k) byrow[static_cast<size_t>(fill[static_cast<size_t>(row[k] - 1)]++)] = k;
+      for (int k = 0; k < NE; ++k)
+        byrow[static_cast<size_t>(fill[static_cast<size_t>(row[k] - 1)]++)] = k;
     }
     {
       std::vector<int> fill(cp.begin(), cp.end() - 1);
@@ -281,7 +282,8 @@ void kept_residual(SparseLU::Impl& m, bool trans, std::span<const float> A,
     for (int j = 1; j <= n; ++j) {
       const double xj = x[at(KEEP, n + j) - 1];
       ranges(j, [&](int q) {
-        m.acc[static_cast<size_t>(at(IRN, q) - 1)] += static_cast<double>(A[static_cast<size_t>(q) - 1]) * xj;
+        m.acc[static_cast<size_t>(at(IRN, q) - 1)] +=
+            static_cast<double>(A[static_cast<size_t>(q) - 1]) * xj;
       });
     }
     for (int i = 0; i < n; ++i)

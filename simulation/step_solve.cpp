@@ -102,9 +102,8 @@ void QGS1C(Run& run, SparseSolveContext& c, std::span<float> rhs, int ld, int NS
            end - start, st);
 }
 
-void QGS3C(Run& run, SparseSolveContext& c, std::span<float> rhs1, int ld1,
-           std::span<float> multi, int ld2, int MSUB, int NSUB, int step, int multi_switch,
-           int nsolutions, Status& st) {
+void QGS3C(Run& run, SparseSolveContext& c, std::span<float> rhs1, int ld1, std::span<float> multi,
+           int ld2, int MSUB, int NSUB, int step, int multi_switch, int nsolutions, Status& st) {
   Trace tr(run, "QGS3C ", st);
   const bool more = step == 1 && multi_switch == 1 && nsolutions >= 2;
   const long long slice = static_cast<long long>(ld2) * (MSUB + 1);

@@ -23,8 +23,7 @@ void QGS1C(Run& run, SparseSolveContext& c, std::span<float> rhs, int ld, int NS
 // multi-step solutions share that step (multi = 1, nsolutions >= 2), also
 // the right-hand sides of the second and third solutions, held in slices 2
 // and 3 of the multi-solution array (extents ld2, MSUB+1, at least 3).
-void QGS3C(Run& run, SparseSolveContext& c, std::span<float> rhs1, int ld1,
-           std::span<float> multi, int ld2, int MSUB, int NSUB, int step, int multi_switch,
-           int nsolutions, Status& st);
+void QGS3C(Run& run, SparseSolveContext& c, std::span<float> rhs1, int ld1, std::span<float> multi,
+           int ld2, int MSUB, int NSUB, int step, int multi_switch, int nsolutions, Status& st);
 
 }  // namespace kv

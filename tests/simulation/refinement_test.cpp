@@ -53,14 +53,12 @@ TEST(RefinementBadness, CountsTheMeasuresThatDoNotFall) {
     double sum, sum0, max, max0;
     int bad;
   } cases[] = {
-      {1, 2, 1, 2, 0},  // both fall
-      {1, 2, 2, 2, 0},  // the sum falls, the largest stays
-      {2, 2, 1, 2, 0},  // the largest falls, the sum stays
-      {1, 2, 3, 2, 1},  // one falls, the other rises
-      {3, 2, 1, 2, 1},
-      {2, 2, 2, 2, 2},  // neither falls
-      {3, 2, 3, 2, 2},
-      {2, 2, 3, 2, 2},
+      {1, 2, 1, 2, 0},                   // both fall
+      {1, 2, 2, 2, 0},                   // the sum falls, the largest stays
+      {2, 2, 1, 2, 0},                   // the largest falls, the sum stays
+      {1, 2, 3, 2, 1},                   // one falls, the other rises
+      {3, 2, 1, 2, 1}, {2, 2, 2, 2, 2},  // neither falls
+      {3, 2, 3, 2, 2}, {2, 2, 3, 2, 2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(kv::refinement_badness(c.sum, c.sum0, c.max, c.max0), c.bad)

@@ -125,8 +125,16 @@ class Residuals : public hatest::HaFile {
 // sum is exact whatever its order: equation 1 satisfied, 2 and 4 not.
 Matrix four() {
   return Matrix{4,
-                {{1, 1, 2}, {1, 3, -0.5f}, {2, 2, 4}, {2, 4, 1}, {3, 1, 1}, {3, 2, 0.25f},
-                 {3, 3, 8}, {4, 4, -2}, {4, 1, 0.75f}, {2, 2, 0.5f}}};
+                {{1, 1, 2},
+                 {1, 3, -0.5f},
+                 {2, 2, 4},
+                 {2, 4, 1},
+                 {3, 1, 1},
+                 {3, 2, 0.25f},
+                 {3, 3, 8},
+                 {4, 4, -2},
+                 {4, 1, 0.75f},
+                 {2, 2, 0.5f}}};
 }
 const std::vector<float> kX4 = {1, -2, 0.5f, 4};
 const std::vector<float> kB4 = {1.75f, -1, 4.5f, -6};
@@ -186,7 +194,11 @@ TEST_F(Residuals, AccuracyRulesAtTheirBoundaries) {
   const float t01 = 0.01f - 0.005859375f;  // with the absolute terms, T is 0.01 exactly
   const std::vector<Case> cases = {
       {"T 50, residual at the limit", {{0, 1, 1}}, {24.5f}, 25.5f, true},
-      {"residual just below the limit (T rounds to 50)", {{0, 1, 1}}, {24.5f + 0x1p-19f}, 25.5f, false},
+      {"residual just below the limit (T rounds to 50)",
+       {{0, 1, 1}},
+       {24.5f + 0x1p-19f},
+       25.5f,
+       false},
       {"T exactly 1 takes the 0.02 rule", {{0, 1, 1}}, {0.46875f}, 0.53125f, true},
       {"T below 1 takes the 0.1 rule", {{0, 1, 1}}, {0.46826171875f}, 0.53076171875f, false},
       {"0.1 rule at its limit", {{0, 1, 1}}, {0.28125f}, 0.34375f, true},
@@ -252,7 +264,9 @@ TEST_F(Residuals, TenWarningsThenTheCountOfTheRest) {
 
 TEST_F(Residuals, EquationNamesFromTheModelHook) {
   const std::vector<std::string> names = {"number 7", "NUMBER x", "number ", "price_eq"};
-  run.mod<kv::KVEQN1M>().name = [&](int i, std::string& s) { s = names[static_cast<size_t>(i - 1)]; };
+  run.mod<kv::KVEQN1M>().name = [&](int i, std::string& s) {
+    s = names[static_cast<size_t>(i - 1)];
+  };
   Matrix m;
   m.n = 4;
   for (int i = 1; i <= 4; ++i) m.e.push_back({i, i, 1.0f});
@@ -326,7 +340,8 @@ TEST_F(Residuals, UnscaledCheckLeavesTheEntriesExactly) {
     s.colf = C;
     if (ma48) {
       // The factors looked up by row position: give them by position.
-      for (int i = 0; i < 6; ++i) s.rowf[static_cast<size_t>(s.KEEP[static_cast<size_t>(i)] - 1)] = R[static_cast<size_t>(i)];
+      for (int i = 0; i < 6; ++i)
+        s.rowf[static_cast<size_t>(s.KEEP[static_cast<size_t>(i)] - 1)] = R[static_cast<size_t>(i)];
     }
     s.c.row_factors = s.rowf;
     s.c.col_factors = s.colf;
@@ -340,8 +355,9 @@ TEST_F(Residuals, UnscaledCheckLeavesTheEntriesExactly) {
       long double ax = 0.0L;
       for (const Entry& e : m.e)
         if (static_cast<size_t>(e.row - 1) == i)
-          ax += static_cast<long double>((1.0f / (R[i] * C[static_cast<size_t>(e.col - 1)])) * e.v) *
-                x[static_cast<size_t>(e.col - 1)];
+          ax +=
+              static_cast<long double>((1.0f / (R[i] * C[static_cast<size_t>(e.col - 1)])) * e.v) *
+              x[static_cast<size_t>(e.col - 1)];
       EXPECT_NEAR(r[i], static_cast<double>(b[i] - ax), 1e-5) << i;
     }
     EXPECT_EQ(out.str().substr(0, 59),

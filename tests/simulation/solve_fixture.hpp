@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -33,7 +33,8 @@ struct Matrix {
     std::vector<long double> y(static_cast<size_t>(n), 0.0L);
     for (const Entry& t : e) {
       const int i = trans ? t.col : t.row, j = trans ? t.row : t.col;
-      y[static_cast<size_t>(i - 1)] += static_cast<long double>(t.v) * x[static_cast<size_t>(j - 1)];
+      y[static_cast<size_t>(i - 1)] +=
+          static_cast<long double>(t.v) * x[static_cast<size_t>(j - 1)];
     }
     return y;
   }
@@ -59,8 +60,8 @@ inline Matrix dense(int n, std::initializer_list<float> rows) {
 // 6 x 6 whose pivot order is not an involution: the row positions contain
 // a cycle of four, so a mapping read the wrong way round does not agree.
 inline Matrix six() {
-  return dense(6, {0.01f, 0, 3, 0, 0, 1,    2, 0.01f, 0, 0, 5, 0,  0, 4, 0.01f, 1, 0, 0,
-                   0, 0, 2, 0.01f, 0, 7,    1, 0, 0, 3, 0.01f, 0,  0, 6, 0, 0, 2, 0.01f});
+  return dense(6, {0.01f, 0, 3, 0,     0, 1, 2, 0.01f, 0, 0, 5,     0, 0, 4, 0.01f, 1, 0, 0,
+                   0,     0, 2, 0.01f, 0, 7, 1, 0,     0, 3, 0.01f, 0, 0, 6, 0,     0, 2, 0.01f});
 }
 
 // n rows, a diagonal that dominates and `per_row` other entries in random
@@ -95,7 +96,8 @@ inline std::vector<Entry> read_ma48_form(int n, const std::vector<float>& A,
   for (int i = 1; i <= n; ++i) eq_at[static_cast<size_t>(K(i))] = i;
   std::vector<Entry> out;
   for (int j = 1; j <= n; ++j) {
-    const int ranges[2][2] = {{K(4 * n + j), K(4 * n + j + 1)}, {K(5 * n + 1 + j), K(5 * n + 2 + j)}};
+    const int ranges[2][2] = {{K(4 * n + j), K(4 * n + j + 1)},
+                              {K(5 * n + 1 + j), K(5 * n + 2 + j)}};
     for (const auto& r : ranges)
       for (int q = r[0]; q < r[1]; ++q)
         out.push_back({eq_at[static_cast<size_t>(IRN[static_cast<size_t>(irn_start - 2 + q)])],
@@ -147,8 +149,8 @@ struct Step {
     A.assign(2, 99.0f);
     ICN.assign(2, 99);
     IRN.assign(1, 99);
-    kv::MA28A(lu, m.n, static_cast<int>(r.size()), v.data(), r.data(), cl.data(), A, ICN, 3, IRN,
-              2, KEEP, iflag);
+    kv::MA28A(lu, m.n, static_cast<int>(r.size()), v.data(), r.data(), cl.data(), A, ICN, 3, IRN, 2,
+              KEEP, iflag);
     if (iflag != 0) return false;
     CNTL.assign(kv::kMa48CntlLen, 0.0f);
     ICNTL.assign(kv::kMa48IcntlLen, 0);
@@ -197,7 +199,8 @@ struct Step {
 inline double rel_err(const std::vector<float>& a, const std::vector<float>& b) {
   double e = 0.0;
   for (size_t i = 0; i < a.size(); ++i)
-    e = std::max(e, std::fabs(static_cast<double>(a[i]) - b[i]) / std::max(1.0, std::fabs(static_cast<double>(b[i]))));
+    e = std::max(e, std::fabs(static_cast<double>(a[i]) - b[i]) /
+                        std::max(1.0, std::fabs(static_cast<double>(b[i]))));
   return e;
 }
 

@@ -64,7 +64,8 @@ TEST(SparseLU, SolvesKnownSystemsAndTheirTransposes) {
 TEST(SparseLU, SolvesAFewThousandRowsAndTheTranspose) {
   const Matrix m = solvetest::random_sparse(3000, 4, 7);
   std::vector<float> x(3000);
-  for (int i = 0; i < 3000; ++i) x[static_cast<size_t>(i)] = static_cast<float>((i % 17) - 8) / 4.0f;
+  for (int i = 0; i < 3000; ++i)
+    x[static_cast<size_t>(i)] = static_cast<float>((i % 17) - 8) / 4.0f;
   Step s;
   ASSERT_TRUE(s.ma48(m));
   const auto a = s.A;
@@ -193,8 +194,8 @@ TEST(SparseLU, SolveFlagsOfBadCalls) {
   const std::vector<float> b(6, 1.0f);
   std::vector<float> x(6, 0.0f);
   auto call = [&](int m, int n, int job, std::span<const int> keep) {
-    kv::MA48C(s.lu, m, n, false, job, s.c.LA, s.A, s.IRN, keep, s.CNTL, s.ICNTL, b, x, s.ERROR,
-              s.W, s.IW, s.INFO);
+    kv::MA48C(s.lu, m, n, false, job, s.c.LA, s.A, s.IRN, keep, s.CNTL, s.ICNTL, b, x, s.ERROR, s.W,
+              s.IW, s.INFO);
     return s.INFO[0];
   };
   EXPECT_EQ(call(5, 5, 2, s.KEEP), -1);
@@ -202,7 +203,7 @@ TEST(SparseLU, SolveFlagsOfBadCalls) {
   EXPECT_EQ(call(6, 6, 0, s.KEEP), -2);
   EXPECT_EQ(call(6, 6, 5, s.KEEP), -2);
   std::vector<int> damaged = s.KEEP;
-  damaged[2] = 7;  // a row position beyond the order
+  damaged[2] = 7;                        // a row position beyond the order
   EXPECT_EQ(call(6, 6, 2, damaged), 0);  // JOB 2 reads no kept entry
   EXPECT_EQ(call(6, 6, 4, damaged), -5);
   EXPECT_EQ(call(6, 6, 4, std::span<const int>(s.KEEP).first(20)), -3);

@@ -36,7 +36,8 @@ class StepSolve : public hatest::HaFile {
     return a;
   }
   static std::vector<float> column(const std::vector<float>& a, int ld, int col, int n) {
-    return {a.begin() + static_cast<long>(col - 1) * ld, a.begin() + static_cast<long>(col - 1) * ld + n};
+    return {a.begin() + static_cast<long>(col - 1) * ld,
+            a.begin() + static_cast<long>(col - 1) * ld + n};
   }
   void step(Step& s, std::vector<float>& rhs, int ld, int nsub, std::vector<float> multi = {},
             int ld2 = 0, int msub = 0, int stepno = 1, int multi_switch = 0, int nsol = 1) {
@@ -165,9 +166,17 @@ TEST_F(StepSolve, SecondAndThirdSolutionsOnTheFirstStep) {
     std::vector<float> second, third;
     const char* out;
   } cases[] = {
-      {1, 1, 2, {1, 1}, {-8, -8},
+      {1,
+       1,
+       2,
+       {1, 1},
+       {-8, -8},
        "  (Cumulative solution obtained.)\n  (Second cumulative solution obtained.)\n"},
-      {1, 1, 3, {1, 1}, {2, 2},
+      {1,
+       1,
+       3,
+       {1, 1},
+       {2, 2},
        "  (Cumulative solution obtained.)\n  (Second cumulative solution obtained.)\n"
        "  (Third cumulative solution obtained.)\n"},
       {2, 1, 3, {-2, -4}, {-8, -8}, "  (Cumulative solution obtained.)\n"},

@@ -1,0 +1,232 @@
+// The step solve's sparse LU adapter against the library's own calls on the
+// same system of 100,000 rows: time of the analysis and factorisation, of
+// one solve, and of the step's solve of one right-hand side (M4828I without
+// refinement), and the memory each holds. Run: ./build/bin/sparse_solve
+// [rows] [repeats]. Prints the figures and the adapter's overheads.
+#include <klu.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "simulation/refinement.hpp"
+#include "simulation/solve_context.hpp"
+#include "simulation/sparse_lu.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The best of `repeats` timings of f.
+template <class F>
+double best_of(int repeats, F f) {
+  double best = 1e300;
+  for (int k = 0; k < repeats; ++k) {
+    const auto t0 = Clock::now();
+    f();
+    best = std::min(best, seconds_since(t0));
+  }
+  return best;
+}
+
+// A step's matrix: each variable linked to its neighbours in two short
+// chains (a model's equations ordered by blocks of a dozen), with unequal
+// weights (an unsymmetric system), the diagonal dominant, and one more
+// entry per row to a variable nearby.
+struct Coo {
+  int n = 0;
+  std::vector<int> row, col;
+  std::vector<float> val;
+};
+
+Coo step_matrix(int n) {
+  constexpr int kBlock = 12;
+  std::mt19937 g(2024);
+  std::uniform_real_distribution<float> w(0.2f, 1.0f);
+  std::uniform_int_distribution<int> near(-2 * kBlock, 2 * kBlock);
+  Coo m;
+  m.n = n;
+  auto add = [&](int i, int j, float v) {
+    m.row.push_back(i + 1);
+    m.col.push_back(j + 1);
+    m.val.push_back(v);
+  };
+  for (int i = 0; i < n; ++i) {
+    add(i, i, 6.0f);
+    if (i % kBlock > 0) add(i, i - 1, -w(g));
+    if (i % kBlock + 1 < kBlock && i + 1 < n) add(i, i + 1, -w(g));
+    if (i >= kBlock) add(i, i - kBlock, -w(g));
+    if (i + kBlock < n) add(i, i + kBlock, -w(g));
+    add(i, std::clamp(i + near(g), 0, n - 1), 0.1f * w(g));
+  }
+  return m;
+}
+
+// Best times of two rivals, run by turns so that the machine's load falls
+// on both alike.
+template <class F, class G>
+std::pair<double, double> best_by_turns(int repeats, F f, G g) {
+  std::pair<double, double> best{1e300, 1e300};
+  for (int k = 0; k < repeats; ++k) {
+    best.first = std::min(best.first, best_of(1, f));
+    best.second = std::min(best.second, best_of(1, g));
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const Coo m = step_matrix(n);
+  const size_t nz = m.val.size();
+  std::vector<float> x(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) x[static_cast<size_t>(i)] = static_cast<float>(i % 13) * 0.25f - 1.0f;
+  std::vector<double> bd(static_cast<size_t>(n), 0.0);
+  for (size_t k = 0; k < nz; ++k)
+    bd[static_cast<size_t>(m.row[k] - 1)] +=
+        static_cast<double>(m.val[k]) * x[static_cast<size_t>(m.col[k] - 1)];
+  std::vector<float> b(bd.begin(), bd.end());
+  std::printf("system: %d rows, %zu entries, %d repeats (best time of each)\n", n, nz, repeats);
+
+  // The library's own: compressed columns in double, analyse, factorise, solve.
+  std::vector<int> Ap(static_cast<size_t>(n) + 1, 0), Ai(nz);
+  std::vector<double> Ax(nz);
+  {
+    std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(n));
+    for (size_t k = 0; k < nz; ++k)
+      cols[static_cast<size_t>(m.col[k] - 1)].push_back({m.row[k] - 1, m.val[k]});
+    size_t q = 0;
+    for (int j = 0; j < n; ++j) {
+      auto& c = cols[static_cast<size_t>(j)];
+      std::sort(c.begin(), c.end());
+      Ap[static_cast<size_t>(j)] = static_cast<int>(q);
+      for (size_t e = 0; e < c.size(); ++e) {
+        if (e > 0 && c[e].first == c[e - 1].first) {
+          Ax[q - 1] += c[e].second;
+          continue;
+        }
+        Ai[q] = c[e].first;
+        Ax[q] = c[e].second;
+        ++q;
+      }
+    }
+    Ap[static_cast<size_t>(n)] = static_cast<int>(q);
+    Ai.resize(q);
+    Ax.resize(q);
+  }
+  klu_common common;
+  klu_defaults(&common);
+  klu_symbolic* sym = nullptr;
+  klu_numeric* num = nullptr;
+  auto lib_factorise = [&] {
+    if (num) klu_free_numeric(&num, &common);
+    if (sym) klu_free_symbolic(&sym, &common);
+    sym = klu_analyze(n, Ap.data(), Ai.data(), &common);
+    num = klu_factor(Ap.data(), Ai.data(), Ax.data(), sym, &common);
+  };
+  std::vector<double> xs(static_cast<size_t>(n));
+  auto lib_solve_once = [&] {
+    xs = bd;
+    klu_solve(sym, num, n, 1, xs.data(), &common);
+  };
+
+  // The adapter: from the step's coordinate entries in single precision to
+  // the factors and the kept MA48 form, then MA48C.
+  kv::SparseLU lu;
+  std::vector<float> CNTL(kv::kMa48CntlLen), A, rhs_copy(static_cast<size_t>(n)),
+      W(static_cast<size_t>(n)), resid(static_cast<size_t>(n)), refined(static_cast<size_t>(n)),
+      asums(static_cast<size_t>(n)), ERROR(3), xa(static_cast<size_t>(n));
+  std::vector<int> ICNTL(kv::kMa48IcntlLen), INFO(kv::kMa48InfoLen), IRN, KEEP,
+      IW(static_cast<size_t>(n));
+  std::vector<double> dsums(static_cast<size_t>(n));
+  kv::MA48I(CNTL, ICNTL);
+  auto ad_factorise = [&] {
+    kv::MA48A(lu, n, static_cast<int>(nz), m.row.data(), m.col.data(), ICNTL, INFO);
+    kv::MA48B(lu, m.val.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
+  };
+  auto ad_solve_once = [&] {
+    kv::MA48C(lu, n, n, false, 2, static_cast<int>(A.size()), A, IRN, KEEP, CNTL, ICNTL, b, xa,
+              ERROR, W, IW, INFO);
+  };
+  const auto [lib_factor, ad_factor] = best_by_turns(repeats, lib_factorise, ad_factorise);
+  if (INFO[0] != 0 || !num) {
+    std::printf("factorisation failed: INFO(1) = %d, library status %d\n", INFO[0], common.status);
+    return 1;
+  }
+  const size_t lib_bytes =
+      common.mempeak + (Ap.size() + Ai.size()) * sizeof(int) + Ax.size() * sizeof(double);
+  const size_t ad_bytes = lu.library_peak_bytes() + lu.scratch_bytes() +
+                          A.capacity() * sizeof(float) +
+                          (IRN.capacity() + KEEP.capacity()) * sizeof(int);
+  const auto [lib_solve, ad_solve] = best_by_turns(repeats * 4, lib_solve_once, ad_solve_once);
+  double lib_err = 0.0, ad_err = 0.0;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    lib_err = std::max(lib_err, std::fabs(xs[i] - x[i]));
+    ad_err = std::max(ad_err, std::fabs(static_cast<double>(xa[i]) - x[i]));
+  }
+
+  // The step's solve of one right-hand side (no refinement, no check).
+  kv::Run run;
+  const std::array<int, 201> debg{};
+  kv::SparseSolveContext c;
+  c.n = n;
+  c.rhs_copy = rhs_copy;
+  c.LA = static_cast<int>(A.size());
+  c.A = A;
+  c.IRN = IRN;
+  c.KEEP = KEEP;
+  c.W = W;
+  c.resid = resid;
+  c.refined = refined;
+  c.dsums = dsums;
+  c.asums = asums;
+  c.ERROR = ERROR;
+  c.debg = debg;
+  c.CNTL = CNTL;
+  c.ICNTL = ICNTL;
+  c.INFO = INFO;
+  c.IW = IW;
+  c.lu = &lu;
+  kv::Status st;
+  auto step_once = [&] {
+    std::copy(b.begin(), b.end(), rhs_copy.begin());
+    kv::M4828I(run, c, rhs_copy, xa, "LIW ", "Cumulative solution", st);
+  };
+  const double step_solve = best_by_turns(repeats * 4, lib_solve_once, step_once).second;
+  c.refine = true;
+  const double step_refined = best_of(repeats, step_once);
+  klu_free_numeric(&num, &common);
+  klu_free_symbolic(&sym, &common);
+
+  const double lib_total = lib_factor + lib_solve, ad_total = ad_factor + ad_solve;
+  std::printf("%-44s %10s %10s %8s\n", "", "library", "adapter", "ratio");
+  std::printf("%-44s %10.4f %10.4f %8.3f\n", "analyse + factorise (s)", lib_factor, ad_factor,
+              ad_factor / lib_factor);
+  std::printf("%-44s %10.5f %10.5f %8.3f\n", "one solve (s)", lib_solve, ad_solve,
+              ad_solve / lib_solve);
+  std::printf("%-44s %10.5f %10.5f %8.3f\n", "one right-hand side of the step, M4828I (s)",
+              lib_solve, step_solve, step_solve / lib_solve);
+  std::printf("%-44s %10.4f %10.4f %8.3f\n", "factorise and solve (s)", lib_total, ad_total,
+              ad_total / lib_total);
+  std::printf("%-44s %10.1f %10.1f %8.3f\n", "memory held (MB)", lib_bytes / 1e6, ad_bytes / 1e6,
+              static_cast<double>(ad_bytes) / static_cast<double>(lib_bytes));
+  std::printf("largest error of the solution: library %.3g, adapter %.3g\n", lib_err, ad_err);
+  std::printf("M4828I with refinement (informative): %.5f s\n", step_refined);
+  const bool ok = ad_total / lib_total <= 1.2 && ad_solve / lib_solve <= 1.2;
+  std::printf("adapter overhead within 1.2x: %s\n", ok ? "yes" : "no");
+  return 0;
+}
