@@ -174,14 +174,23 @@ bool ma48_form_fits(const SparseSolveContext& c) {
   return true;
 }
 
-// Calls f(position in A, row position) for the entries of column position j.
+// Calls f(value, row position) for the entries of column position j, the
+// column of variable var (the values unscaled with u); false when a row
+// position lies outside the order.
 template <class F>
-void column_entries(const SparseSolveContext& c, int j, F f) {
+bool column_entries(const SparseSolveContext& c, int j, int var, const Unscale* u, F f) {
   const int n = c.n, s = c.irn_start;
-  for (int q = keep(c, 4 * n + j); q < keep(c, 4 * n + j + 1); ++q)
-    f(q, c.IRN[static_cast<size_t>(s - 2 + q)]);
-  for (int q = keep(c, 5 * n + 1 + j); q < keep(c, 5 * n + 2 + j); ++q)
-    f(q, c.IRN[static_cast<size_t>(s - 2 + q)]);
+  const int ranges[2][2] = {{keep(c, 4 * n + j), keep(c, 4 * n + j + 1)},
+                            {keep(c, 5 * n + 1 + j), keep(c, 5 * n + 2 + j)}};
+  for (const auto& r : ranges)
+    for (int q = r[0]; q < r[1]; ++q) {
+      const int p = c.IRN[static_cast<size_t>(s - 2 + q)];
+      if (!in_order(p, n)) return false;
+      float v = c.A[static_cast<size_t>(q) - 1];
+      if (u) v = (*u)(v, p - 1, var - 1);
+      f(v, p);
+    }
+  return true;
 }
 
 // The MA48 form, transpose switch off: sums by row position, then in
@@ -189,20 +198,10 @@ void column_entries(const SparseSolveContext& c, int j, F f) {
 bool ma48_entries(const SparseSolveContext& c, std::span<const float> x, const Unscale* u, Sums& s,
                   std::span<float> tmp) {
   const int n = c.n;
-  bool ok = true;
   for (int j = 1; j <= n; ++j) {
     const int var = keep(c, n + j);
     const float xv = x[static_cast<size_t>(var) - 1];
-    column_entries(c, j, [&](int q, int p) {
-      if (!in_order(p, n)) {
-        ok = false;
-        return;
-      }
-      float v = c.A[static_cast<size_t>(q) - 1];
-      if (u) v = (*u)(v, p - 1, var - 1);
-      s.add(p - 1, v, xv);
-    });
-    if (!ok) return false;
+    if (!column_entries(c, j, var, u, [&](float v, int p) { s.add(p - 1, v, xv); })) return false;
   }
   s.reorder(n, tmp, [&](int i) { return static_cast<size_t>(keep(c, i + 1) - 1); });
   return true;
@@ -229,19 +228,11 @@ int ma48_entries_transposed(Run& run, const SparseSolveContext& c, std::span<con
     e = i - 1;
     p = i - 1;
   }
-  bool ok = true;
   for (int j = 1; j <= n; ++j) {
-    const int var = keep(c, n + j);
-    column_entries(c, j, [&](int q, int p) {
-      if (!in_order(p, n)) {
-        ok = false;
-        return;
-      }
-      float v = c.A[static_cast<size_t>(q) - 1];
-      if (u) v = (*u)(v, p - 1, var - 1);
+    auto add = [&](float v, int p) {
       s.add(j - 1, v, x[static_cast<size_t>(eq_at[static_cast<size_t>(p) - 1])]);
-    });
-    if (!ok) return 0;
+    };
+    if (!column_entries(c, j, keep(c, n + j), u, add)) return 0;
   }
   s.reorder(n, tmp, [&](int m) { return static_cast<size_t>(pos_of[static_cast<size_t>(m)]); });
   return 1;

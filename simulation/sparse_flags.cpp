@@ -22,6 +22,22 @@ constexpr const char* kLarger = "   the LU decomposition, so we suggest using a 
 
 bool is(Text t, const char* s) { return trimmed(t) == s; }
 
+// The first lines of a case of too little space: what ran short, the flag
+// (flag_line: the line of MA28A's IFLAG, or of MA48's INFO(1)), and the
+// parameters to raise to the value needed.
+void space_head(Run& run, bool ma28a, Text flag_line, int flag, int need, int size1, Text name1,
+                Text name2, Status& st) {
+  KVTO2(run, kNoMemory1, kNoMemory2, " ", " ", 0, 0, st);
+  if (st.error()) return;
+  KVTO1(run, flag_line, " ", flag, st);
+  if (st.error()) return;
+  if (ma28a) {
+    KVTO2(run, kOneParam1, kOneParam2, name1, " ", size1, need, st);
+  } else {
+    KVTO2(run, kTwoParams1, kTwoParams2, name2, name1, need, 0, st);
+  }
+}
+
 }  // namespace
 
 void VOIFLG(Run& run, Text CALLER, Text WHICHR, int IFLAG, std::span<const int> INFO, Text CALCTP,
@@ -69,20 +85,12 @@ void VOIFLG(Run& run, Text CALLER, Text WHICHR, int IFLAG, std::span<const int> 
   const bool space_indices =
       (ma28a && (IFLAG == -3 || IFLAG == -4 || IFLAG == -6)) || (ma48a && info1 == -3);
   if (space_factors) {
-    KVTO2(run, kNoMemory1, kNoMemory2, " ", " ", 0, 0, st);
-    if (st.error()) return;
-    int need = need1;
     if (ma28a) {
-      KVTO1(run, "    (IFLAG returned from MA28A has the value %i.)", " ", IFLAG, st);
+      space_head(run, true, "    (IFLAG returned from MA28A has the value %i.)", IFLAG, need1,
+                 size1, name1, name2, st);
     } else {
-      KVTO1(run, "    (INFO(1) returned from MA48B has the value %i.)", " ", info1, st);
-      need = info(4);
-    }
-    if (st.error()) return;
-    if (ma28a) {
-      KVTO2(run, kOneParam1, kOneParam2, name1, " ", size1, need, st);
-    } else {
-      KVTO2(run, kTwoParams1, kTwoParams2, name2, name1, need, 0, st);
+      space_head(run, false, "    (INFO(1) returned from MA48B has the value %i.)", info1, info(4),
+                 size1, name1, name2, st);
     }
     if (st.error()) return;
     if (is(CALCTP, "m")) {
@@ -97,20 +105,13 @@ void VOIFLG(Run& run, Text CALLER, Text WHICHR, int IFLAG, std::span<const int> 
     xerrm = "E-Must increase " + name1.str();
   } else if (space_indices) {
     if (ma48a || size1 < need1) {
-      KVTO2(run, kNoMemory1, kNoMemory2, " ", " ", 0, 0, st);
-      if (st.error()) return;
-      int need = need1;
+      const int need = ma28a ? need1 : info(3);
       if (ma28a) {
-        KVTO1(run, "   (IFLAG returned from MA28A has the value %i.)", " ", IFLAG, st);
+        space_head(run, true, "   (IFLAG returned from MA28A has the value %i.)", IFLAG, need,
+                   size1, name1, name2, st);
       } else {
-        KVTO1(run, "   (INFO(1) returned from MA48A has the value %i.)", " ", info1, st);
-        need = info(3);
-      }
-      if (st.error()) return;
-      if (ma28a) {
-        KVTO2(run, kOneParam1, kOneParam2, name1, " ", size1, need, st);
-      } else {
-        KVTO2(run, kTwoParams1, kTwoParams2, name2, name1, need, 0, st);
+        space_head(run, false, "   (INFO(1) returned from MA48A has the value %i.)", info1, need,
+                   size1, name1, name2, st);
       }
       if (st.error()) return;
       KVTO1(run, kMayNot, "ensure completion of", need, st);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "simulation/solve_context.hpp"
@@ -115,19 +116,25 @@ struct Step {
   std::array<int, 201> debg{};
   kv::SparseSolveContext c;
 
+  // The rows, columns and values of the entries as separate vectors.
+  static std::tuple<std::vector<int>, std::vector<int>, std::vector<float>> columns(
+      const Matrix& m) {
+    std::tuple<std::vector<int>, std::vector<int>, std::vector<float>> t;
+    for (const Entry& e : m.e) {
+      std::get<0>(t).push_back(e.row);
+      std::get<1>(t).push_back(e.col);
+      std::get<2>(t).push_back(e.v);
+    }
+    return t;
+  }
+
   // Factorises m for MA48C; false when a flag was returned.
   bool ma48(const Matrix& m) {
     CNTL.assign(kv::kMa48CntlLen, 0.0f);
     ICNTL.assign(kv::kMa48IcntlLen, 0);
     INFO.assign(kv::kMa48InfoLen, 0);
     kv::MA48I(CNTL, ICNTL);
-    std::vector<int> r, cl;
-    std::vector<float> v;
-    for (const Entry& t : m.e) {
-      r.push_back(t.row);
-      cl.push_back(t.col);
-      v.push_back(t.v);
-    }
+    const auto [r, cl, v] = columns(m);
     kv::MA48A(lu, m.n, static_cast<int>(r.size()), r.data(), cl.data(), ICNTL, INFO);
     if (INFO[0] != 0) return false;
     kv::MA48B(lu, v.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
@@ -138,13 +145,7 @@ struct Step {
   // Factorises m for MA28C, the entries kept in coordinate form from
   // position 3 of A and ICN and 2 of IRN.
   bool ma28(const Matrix& m) {
-    std::vector<int> r, cl;
-    std::vector<float> v;
-    for (const Entry& t : m.e) {
-      r.push_back(t.row);
-      cl.push_back(t.col);
-      v.push_back(t.v);
-    }
+    const auto [r, cl, v] = columns(m);
     int iflag = 0;
     A.assign(2, 99.0f);
     ICN.assign(2, 99);
