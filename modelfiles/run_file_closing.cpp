@@ -62,6 +62,7 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   close(fl[RunFile::AxsOpen], f.AXSUN, "keep");
   close(fl[RunFile::AxtOpen], f.AXTUN, "keep");
   close(f.RDTOPEN, f.RDTUN, "delete");
+  close(f.EXSOPEN, f.EXSUN, "delete");
   close(qb.ASSERTFAILOPEN, qb.ASSERTFAILUNIT, qb.NUMHEADASSERTFAILWRITTEN > 0 ? "keep" : "delete");
   close(fl[RunFile::DwkOpen], f.DWKUN, "delete", false);
   if (fl[RunFile::EqOpen]) {

@@ -33,14 +33,15 @@ std::string RunFileWork::solution_root(const QGRUNF& f) const {
   return L > 0 ? std::string(f.SLNFILE.text().sub(1, L).sv()) : std::string();
 }
 
-void create_scratch_file(Run& run, int unit, Text suffix, MutText name, int& opened, Status& st) {
+void create_scratch_file(Run& run, int unit, Text suffix, FlForm form, MutText name, int& opened,
+                         Status& st) {
   opened = 0;
   for (int tries = 0; tries < 100; ++tries) {
     KVTMPN(run, suffix, name, st);
     if (st.error()) return;
     FlOpenSpec how;
     how.status = FlStatus::New;
-    how.form = FlForm::Unformatted;
+    how.form = form;
     const int ios = fl_open(run, unit, trimmed(name.text()), how);
     if (ios == 0) {
       fl_set_temporary(run, unit);
@@ -204,7 +205,7 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
     opened = fl_open(run, f.RDTUN, f.RDTFILE.trim(), how) == 0 ? 1 : 0;
     if (opened) fl_set_temporary(run, f.RDTUN);
   } else {
-    create_scratch_file(run, f.RDTUN, ".rdt", f.RDTFILE, opened, st);
+    create_scratch_file(run, f.RDTUN, ".rdt", FlForm::Unformatted, f.RDTFILE, opened, st);
     if (st.error()) return;
   }
   if (!opened) return tr.fail("E-Unable to open RDT file");
@@ -256,7 +257,7 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
       f.E2KFILE = Text(std::string(w.CMROOT.trim()) + ".e2k");
       opened = open_new(run, f.E2KUN, std::string(f.E2KFILE.trim()), "unformatted", st) ? 1 : 0;
     } else {
-      create_scratch_file(run, f.E2KUN, ".e2k", f.E2KFILE, opened, st);
+      create_scratch_file(run, f.E2KUN, ".e2k", FlForm::Unformatted, f.E2KFILE, opened, st);
     }
     if (st.error()) return;
     if (!opened) return tr.internal("E-E2K file not opened");

@@ -16,6 +16,7 @@
 
 #include <array>
 
+#include "core/file_layer.hpp"
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
@@ -35,12 +36,14 @@ struct QGRUNF {
   // Units taken when their file is opened.
   int AXSUN = 0, AXTUN = 0;  // the auxiliary files (QGOAXF)
   int UDCUN = 0, AVCUN = 0, CSTSUN = 0;
+  int EXSUN = 0;  // the file of stored extra statements (a scratch file)
 
   // Open flags beside those of the run-file block (QGRFLG).
   bool RDTOPEN = false;   // RDT file (deleted at the end of every run)
   bool CSTSOPEN = false;  // current-step subtotals work file
   bool USOEBC = false;    // the run uses existing Equations and BCV files
   bool AALMADE = false;   // the AAL file was made
+  bool EXSOPEN = false;   // the file of extra statements is open (deleted at the end of every run)
 
   // Names (with the position of the last non-blank where the run keeps it).
   FixedStr<512> EQFILE, BCVFILE, DSPFILE, SLNFILE, SWKFILE, PWKFILE, DWKFILE, IWKFILE, EWKFILE,
@@ -114,5 +117,12 @@ void QGOAXF(Run& run, Text caller, MutText axsroot, MutText axtroot, Status& st)
 void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st);
 void QGCMF(Run& run, const RunFileModel& m, Status& st);
 void QBOPEQ(Run& run, int unit, Text suffix, MutText name, int& namelen, Status& st);
+
+// Creates a scratch file of the given form on unit under a name made from
+// suffix that no other file has: exclusively, never through a link, marked
+// so that it is deleted however the run ends. name gets the name used;
+// opened is 0 when no name could be created.
+void create_scratch_file(Run& run, int unit, Text suffix, FlForm form, MutText name, int& opened,
+                         Status& st);
 
 }  // namespace kv

@@ -49,9 +49,4 @@ bool statement_file_name(Run& run, const RunFileWork& w, Text key, int word, Fix
 // A y/n answer typed at the terminal (blank: no).
 bool typed_yes(Run& run, Status& st);
 
-// Creates a scratch file on unit under a name made from suffix that no
-// other file has: exclusively, never through a link, marked so that it is
-// deleted however the run ends. name gets the name used.
-void create_scratch_file(Run& run, int unit, Text suffix, MutText name, int& opened, Status& st);
-
 }  // namespace kv

@@ -167,7 +167,7 @@ class Extras : public ::testing::Test {
   int add_subset(int small, int big) {
     return SmallModel{run, numfl, nelem}.add_subset(small, big);
   }
-  int add_coef(const std::string& name, char type, std::vector<int> sets, char cas = 'y') {
+  int add_coef(const std::string& name, char type, std::vector<int> sets, char cas = 'a') {
     return SmallModel{run, numfl, nelem}.add_coef(name, type, std::move(sets), cas);
   }
   void model() { SmallModel{run, numfl, nelem}.build(); }

@@ -62,7 +62,7 @@ struct SmallModel {
     t.SSPOSTSIM(r) = 'n';
     return r;
   }
-  int add_coef(const std::string& name, char type, std::vector<int> sets, char cas = 'y') {
+  int add_coef(const std::string& name, char type, std::vector<int> sets, char cas = 'a') {
     auto& c = r1();
     const int n = ++c.NUMCS;
     c.CSNAM(n) = name;
@@ -110,12 +110,15 @@ struct SmallModel {
     t.SSENFN.allocate({cap});
     t.SSENHD.allocate({cap});
     t.SSPOSTSIM.allocate({cap}, ' ');
+    t.SSMPST.allocate({cap + 1});
     t.MMNFL = cap;
     t.FLLNAM.allocate({cap});
     t.FLANAM.allocate({cap});
     t.FLTYP.allocate({cap});
     t.FLTOO.allocate({cap});
     for (auto* a : {&t.FLFM, &t.FLSTAT, &t.FLSPSP}) a->allocate({cap}, ' ');
+    t.FLUDST.allocate({cap}, 'n');
+    t.FLSM.allocate({cap});
     t.MMNWR = cap;
     t.WRHD.allocate({cap});
     t.WRFLN.allocate({cap});
@@ -128,6 +131,8 @@ struct SmallModel {
     t.IGTP.allocate({cap});
     t.NCSRIG.allocate({cap});
     t.IGPOSTSIM.allocate({cap}, ' ');
+    t.DCSRIG = cap;
+    t.CSRIG.allocate({cap});
     c.MMNCS = cap;
     c.CSNAM.allocate({cap});
     c.CSLB.allocate({cap});
