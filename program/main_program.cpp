@@ -8,6 +8,7 @@
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
+#include "program/extra_wiring.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
 #include "startup/install_params.hpp"
@@ -36,6 +37,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   run.mod<QGDEBG>().DEBG.fill(0);
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
   if (model.install != nullptr) model.install(run);
+  x.EXTRA = extra_statement_hooks();
 
   // Start-up: run-control string, start day, unit table, temporary log,
   // command line, basic options, banner, program path.
