@@ -8,6 +8,10 @@
 
 namespace kv {
 
+int element_capacity(Run& run, int unit) {
+  return unit != 0 ? kMaxElementFilePlaces : run.mod<RVINC3>().MMEL;
+}
+
 void get_element(Run& run, int unit, int place, FixedStr<12>& name, Status& st) {
   if (unit != 0) return QBGTRC(run, unit, place, MutText(name), st);
   const RVINC3& e = run.mod<RVINC3>();

@@ -10,6 +10,12 @@
 
 namespace kv {
 
+// The number of places the store has: MMEL for the in-memory list; the
+// element file grows as names are written, up to a bound that keeps a run
+// from filling the disk with the names of a runaway set.
+inline constexpr int kMaxElementFilePlaces = 10000000;
+int element_capacity(Run& run, int unit);
+
 // Element name at place.
 void get_element(Run& run, int unit, int place, FixedStr<12>& name, Status& st);
 // Writes name (cut or padded to 12) at place.

@@ -175,8 +175,12 @@ void one_statement(Run& run, const KindRow& k, ExtraCells& cells, Status& st) {
     }
   }
   if (st.error()) return;
-  // What the statement added belongs to the part it was stored for.
-  for (int s = nst + 1; s <= t.NUMST; ++s) t.STPOSTSIM(s) = post;
+  // What the statement added belongs to the part it was stored for; a new
+  // set's size is unknown until its SET statement runs, as for the model's.
+  for (int s = nst + 1; s <= t.NUMST; ++s) {
+    t.STPOSTSIM(s) = post;
+    t.SSZ(s) = -1;
+  }
   for (int s = nss + 1; s <= t.NUMSS; ++s) t.SSPOSTSIM(s) = post;
 }
 

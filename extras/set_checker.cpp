@@ -8,6 +8,7 @@
 
 #include "extras/checker_reports.hpp"
 #include "extras/checker_state.hpp"
+#include "extras/element_store.hpp"
 #include "extras/lookups.hpp"
 #include "extras/set_check.hpp"
 #include "frame/conversion.hpp"
@@ -19,7 +20,7 @@ namespace kv {
 bool SetCheck::noerr() const { return run.mod<QBSFLG>().NOERR != 0; }
 
 long long SetCheck::room() const {
-  return static_cast<long long>(run.mod<RVINC3>().MMEL) - cells.NELEM - stcount;
+  return static_cast<long long>(element_capacity(run, cells.EL2UN)) - cells.NELEM - stcount;
 }
 
 bool SetCheck::small_number(int& value) {

@@ -55,7 +55,7 @@ bool SetCheck::element_name() {
   }
   if (room() < 1) {
     semantic_error(run, tk.pos, st, " The element store has no room for more than %i names.", "\\x",
-                   "\\x", " ", " ", " ", run.mod<RVINC3>().MMEL);
+                   "\\x", " ", " ", " ", element_capacity(run, cells.EL2UN));
     return true;
   }
   ++stcount;
@@ -150,7 +150,7 @@ void SetCheck::expand_range() {
   if (static_cast<long long>(S) - F > room()) {
     return semantic_error(run, dashpos, st,
                           " The element store has no room for more than %i names.", "\\x", "\\x",
-                          " ", " ", " ", run.mod<RVINC3>().MMEL);
+                          " ", " ", " ", element_capacity(run, cells.EL2UN));
   }
   for (int n = F + 1; n <= S; ++n) {
     std::string num = std::to_string(n);

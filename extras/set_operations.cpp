@@ -163,7 +163,7 @@ void SetCheck::equality() {
     if (t.SZUB(first) > room()) {
       return semantic_error(run, tk.pos, st,
                             " The element store has no room for more than %i names.", "\\x", "\\x",
-                            " ", " ", " ", run.mod<RVINC3>().MMEL);
+                            " ", " ", " ", element_capacity(run, cells.EL2UN));
     }
     for (int i = 0; i < t.SZUB(first); ++i) {
       FixedStr<12> e;
@@ -232,7 +232,7 @@ void SetCheck::second_operand() {
   auto no_room = [&](long long n) {
     if (n <= room()) return false;
     semantic_error(run, tk.pos, st, " The element store has no room for more than %i names.", "\\x",
-                   "\\x", " ", " ", " ", run.mod<RVINC3>().MMEL);
+                   "\\x", " ", " ", " ", element_capacity(run, cells.EL2UN));
     return true;
   };
   // Writes the names as the new set's elements.

@@ -549,6 +549,33 @@ bool statement_records(Builder& b, const ModelDesc& d, DescError& err) {
 
 // ---- Auxiliary Table file ----
 
+// How much of each coefficient the model's statements assign: "a" all of
+// it (a FORMULA, a mapping, a READ of the whole), "s" some (READs of parts
+// only), "n" none. The checker of extra statements reads it.
+std::string assignment_status(const ModelDesc& d) {
+  std::string cas(d.coefs.size(), 'n');
+  for (const Statement& s : d.stmts) {
+    if (s.obj < 1 || s.obj > static_cast<int>(cas.size())) continue;
+    char& c = cas[static_cast<size_t>(s.obj - 1)];
+    if (s.kind == StmtKind::Formula || s.kind == StmtKind::Mapping) {
+      c = 'a';
+    } else if (s.kind == StmtKind::Read) {
+      const std::vector<int>& sets = d.coefs[static_cast<size_t>(s.obj - 1)].sets;
+      bool whole = true;
+      for (size_t i = 0; i < s.args.size(); ++i) {
+        const PartArg& a = s.args[i];
+        if (a.element != 0 || i >= sets.size() || a.set != sets[i]) whole = false;
+      }
+      if (whole) {
+        c = 'a';
+      } else if (c == 'n') {
+        c = 's';
+      }
+    }
+  }
+  return cas;
+}
+
 void coefficient_table(Builder& b, const ModelDesc& d, const std::vector<int32_t>& cstn) {
   std::vector<std::string> csnm, cslb;
   std::vector<int32_t> cnin, csmd, csmc, csdi, csrp;
@@ -570,7 +597,7 @@ void coefficient_table(Builder& b, const ModelDesc& d, const std::vector<int32_t
   b.flags("CSOW", no);
   b.flags("CSSM", no);
   b.flags("CSTP", cstp);
-  b.flags("CSAS", no);
+  b.flags("CSAS", assignment_status(d));
   b.flags("CSNU", no);
   b.ints("CSMD", csmd);
   b.ints("CSMC", csmc);

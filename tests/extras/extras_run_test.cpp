@@ -1,0 +1,234 @@
+// Extra statements in the Command file of a real run of the tests' small
+// model (tests/models/testmodel_fixture.hpp): what they write read back
+// from the files, and the runs they stop before anything is written.
+#include <algorithm>
+#include <cmath>
+
+#include "tests/models/testmodel_fixture.hpp"
+
+namespace {
+
+using tm2test::BaseData;
+using tm2test::HaRead;
+using tm2test::has;
+using tm2test::Result;
+
+const char* const kFiles =
+    "log file = run.log ;\n"
+    "file BASE = base.har ;\n"
+    "file TXTIN = years.txt ;\n"
+    "file OUT = out.har ;\n"
+    "file TXTOUT = proj.txt ;\n"
+    "display file = run.dis ;\n";
+
+// The numbers of a text file's data lines (comments and the how-much-data
+// lines left out).
+std::vector<float> text_numbers(const std::string& text) {
+  std::vector<float> v;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t bang = line.find('!');
+    if (bang != std::string::npos) line.resize(bang);
+    if (line.find(';') != std::string::npos) continue;
+    std::istringstream w(line);
+    float x;
+    while (w >> x) v.push_back(x);
+  }
+  return v;
+}
+
+class ExtrasRun : public tm2test::ModelRun {
+ protected:
+  Result go(const std::string& extra, const BaseData& b = BaseData{}) {
+    data(b);
+    write("run.cmf", std::string(kFiles) + extra);
+    return run_program("-cmf run.cmf");
+  }
+  // A header-array file of two integer arrays, for the transfers.
+  void source_file() {
+    kv::Run run;
+    std::ostringstream quiet;
+    run.out = &quiet;
+    run.err = &quiet;
+    kv::kvrcon_defaults(run);
+    kv::Status st;
+    kv::KVSEHA(run, "off", st);
+    kv::FlOpenSpec how;
+    how.status = kv::FlStatus::Replace;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(run, 60, path("src.har"), how), 0);
+    const int32_t a[3] = {7, 8, 9}, b[2] = {-1, 5};
+    kv::PUTIV(run, 60, "AAAA", a, 3, 1, 3, 1, "First", st);
+    kv::PUTIV(run, 60, "BBBB", b, 2, 1, 2, 1, "Second", st);
+    ASSERT_FALSE(st.error()) << st.trim() << quiet.str();
+    ASSERT_EQ(kv::fl_close(run, 60), 0);
+  }
+  std::vector<std::string> trimmed_headers(HaRead& f) {
+    std::vector<std::string> v = f.headers();
+    for (auto& h : v) h = std::string(kv::trimmed(kv::Text(h)));
+    return v;
+  }
+  static bool holds(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  }
+};
+
+TEST_F(ExtrasRun, WritesDisplaysSetsSubsetsAndTransfers) {
+  source_file();
+  const BaseData b;
+  const Result r =
+      go("xfile (new) XOUT;\n"
+         "file XOUT = xout.har;\n"
+         "xfile (new, text) XTXT;\n"
+         "file XTXT = xout.txt;\n"
+         "xfile (old) SRC;\n"
+         "file SRC = src.har;\n"
+         "xfile (new) XALL;\n"
+         "file XALL = all.har;\n"
+         "xfile (new) XT2;\n"
+         "file XT2 = xt2.har;\n"
+         "xset XS (agr, svc);\n"
+         "xsubset XS is subset of COM;\n"
+         "xset XU = TRD union FAC;\n"
+         "xset XR read elements from file BASE header \"COM\";\n"
+         "xwrite TOT to file XOUT header \"XTOT\" longname \"Total value\";\n"
+         "xwrite (ALL,c,XS)(ALL,r,REG) VAL(c,r) to file XOUT header \"XVAL\";\n"
+         "xwrite (ALL,r,REG) VAL(\"mfg\",r) to file XOUT header \"XMFG\";\n"
+         "xwrite (SET) XU to file XOUT header \"XU\";\n"
+         "xwrite (SET) XR to file XOUT header \"XR\";\n"
+         "xwrite TOT to file XTXT;\n"
+         "xwrite (SET) XS to file XTXT;\n"
+         "xwrite (ALLSETS) to file XALL;\n"
+         "xdisplay TOT;\n"
+         "xtransfer \"AAAA\" from file SRC to file XOUT;\n"
+         "xtransfer unread from file SRC to file XT2;\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+
+  std::vector<float> tot;
+  for (int reg = 0; reg < 3; ++reg) {
+    float s = 0.0f;
+    for (int c = 0; c < 3; ++c) s += b.VAL(c, reg);
+    tot.push_back(s);
+  }
+  HaRead x(path("xout.har"));
+  ASSERT_TRUE(x.ok);
+  const auto hs = trimmed_headers(x);
+  for (const char* h : {"XTOT", "XVAL", "XMFG", "XU", "XR", "AAAA"}) EXPECT_TRUE(holds(hs, h)) << h;
+  EXPECT_EQ(x.reals("XTOT"), tot);
+  // VAL over the extra subset XS of COM: its map is placed and built as
+  // the model's own.
+  std::vector<int> sizes;
+  std::vector<std::string> sets;
+  EXPECT_EQ(x.reals("XVAL", &sizes, &sets),
+            (std::vector<float>{b.VAL(0, 0), b.VAL(2, 0), b.VAL(0, 1), b.VAL(2, 1), b.VAL(0, 2),
+                                b.VAL(2, 2)}));
+  EXPECT_EQ(sizes, (std::vector<int>{2, 3}));
+  EXPECT_EQ(sets, (std::vector<std::string>{"XS", "REG"}));
+  EXPECT_EQ(x.reals("XMFG"), (std::vector<float>{b.VAL(1, 0), b.VAL(1, 1), b.VAL(1, 2)}));
+  EXPECT_EQ(x.texts("XU  "), (std::vector<std::string>{"agr", "mfg", "lab", "cap"}));
+  EXPECT_EQ(x.texts("XR  "), b.com);
+  EXPECT_EQ(x.ints("AAAA"), (std::vector<int32_t>{7, 8, 9}));
+
+  HaRead t2(path("xt2.har"));
+  ASSERT_TRUE(t2.ok);
+  const auto h2 = trimmed_headers(t2);
+  EXPECT_TRUE(holds(h2, "AAAA"));
+  EXPECT_TRUE(holds(h2, "BBBB"));
+  EXPECT_EQ(t2.ints("BBBB"), (std::vector<int32_t>{-1, 5}));
+
+  HaRead all(path("all.har"));
+  ASSERT_TRUE(all.ok);
+  EXPECT_FALSE(all.headers().empty());
+
+  const std::string txt = read("xout.txt");
+  const std::vector<float> nums = text_numbers(txt);
+  ASSERT_GE(nums.size(), 3u) << txt;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(nums[static_cast<size_t>(i)], tot[i], 1e-4) << txt;
+  EXPECT_TRUE(has(txt, "agr")) << txt;
+  EXPECT_TRUE(has(txt, "svc")) << txt;
+
+  EXPECT_TRUE(has(read("run.dis"), "TOT")) << read("run.dis");
+  // The model's own file still holds the model's writes.
+  HaRead out(path("out.har"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_TRUE(holds(trimmed_headers(out), "TOT"));
+  // No scratch file outlives the run.
+  EXPECT_FALSE(exists("run.exs"));
+  EXPECT_FALSE(exists("run.inx"));
+}
+
+TEST_F(ExtrasRun, TwoFaultyStatementsAreBothReportedAndNothingIsWritten) {
+  const Result r =
+      go("xwrite NOSUCH to file OUT header \"N\";\n"
+         "xdisplay TOT;\n"
+         "xset ;\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(has(r.out, "error in Command file statement number 7")) << r.out;
+  EXPECT_TRUE(has(r.out, "error in Command file statement number 9")) << r.out;
+  EXPECT_TRUE(has(r.out,
+                  "  %% Stopping because errors have been found in\n"
+                  "   the \"extra\" QORDA-like statements on the Command file.\n"
+                  "  \n   (ERROR RETURN FROM ROUTINE: QGPEND)\n"
+                  "   (E-Errors found in \"extra\" statements on Command file)\n"
+                  "   (ERROR RETURN FROM ROUTINE: QGPEAC)\n"
+                  "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"))
+      << r.out;
+  EXPECT_EQ(files(), (std::vector<std::string>{"base.har", "run.cmf", "run.log", "years.txt"}));
+}
+
+TEST_F(ExtrasRun, AUsersScratchNamedFilesAreLeftAlone) {
+  write("run.exs", "mine");
+  write("run.inx", "also mine");
+  const Result r = go("xdisplay TOT;\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(read("run.exs"), "mine");
+  EXPECT_EQ(read("run.inx"), "also mine");
+  // Nor is another left behind.
+  for (const std::string& f : files()) {
+    const std::string ext = std::filesystem::path(f).extension().string();
+    if (f != "run.exs" && f != "run.inx") EXPECT_TRUE(ext != ".exs" && ext != ".inx") << f;
+  }
+  EXPECT_TRUE(has(read("run.dis"), "TOT"));
+}
+
+TEST_F(ExtrasRun, AnExtraFileNeverReplacesAFileTheRunReads) {
+  const std::string before = [&] {
+    data(BaseData{});
+    return read("base.har");
+  }();
+  const Result r =
+      go("xfile (new) XBAD;\n"
+         "file XBAD = base.har;\n"
+         "xwrite TOT to file XBAD header \"XTOT\";\n");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(read("base.har"), before);
+  EXPECT_TRUE(has(r.out, "base.har")) << r.out;
+}
+
+TEST_F(ExtrasRun, PostSimulationStatementsAreIgnoredInADataOnlyRun) {
+  const Result r =
+      go("xpostsim (begin);\n"
+         "xwrite TOT to file OUT header \"PTOT\";\n"
+         "xpostsim (end);\n"
+         "xwrite TOT to file OUT header \"NTOT\";\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "statements will be ignored.")) << r.out;
+  HaRead out(path("out.har"));
+  const auto hs = trimmed_headers(out);
+  EXPECT_FALSE(holds(hs, "PTOT"));
+  EXPECT_TRUE(holds(hs, "NTOT"));
+}
+
+TEST_F(ExtrasRun, NoTransferToTheUpdatedVersionOfAFileInADataOnlyRun) {
+  const Result r = go("xtransfer \"XXXX\" from file BASE to updated file;\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(has(r.out,
+                  " %% Semantic problem. Nothing on file 'BASE' is being\n"
+                  "    updated, so updated version of this file is  .\n"
+                  "   Hence transferring to updated version is not allowed.\n"))
+      << r.out;
+  EXPECT_FALSE(exists("out.har"));
+}
+
+}  // namespace
