@@ -27,22 +27,13 @@ namespace {
 
 bool first_pass(Run& run) { return run.mod<QGPROGM>().FIRSTPASS != 0; }
 
-// The executor of READ, WRITE and DISPLAY statements on the EXS file, with
-// the pass as the statement routines give it.
+// The executor of READ, WRITE and DISPLAY statements on the EXS file; the
+// main program keeps the pass in the call, as for its statement routines.
 void read_write_display(Run& run, StatementCall& c, int unit, Status& st) {
-  const QGPROGM& m = run.mod<QGPROGM>();
   const int stmtun = c.STMTUN;
   c.STMTUN = unit;
   c.CALLER = "qg";
   c.NSTMT = 1;
-  c.UCSHM = false;
-  c.FIRSTP = m.FIRSTPASS != 0;
-  c.ECHO1 = run.mod<RVINC1>().ECHO1;
-  c.PASSNO = m.PASS;
-  c.LASTPS = m.LASTPASS;
-  c.SUBNO = m.SUBINTERVAL;
-  c.SUBNO2 = m.SUBINTERVAL;
-  c.NSUBS = m.NSUBINTERVALS;
   QGSCRS(run, c, st);
   c.STMTUN = stmtun;
 }

@@ -43,7 +43,17 @@ constexpr KindRow kKinds[] = {
     {"xpostsim", Kind::Postsim, "ps"},
 };
 
-const KindRow* kind_of(std::string_view word) {
+// The kind of statement i of the store by its first word, nullptr for a
+// statement that is no extra statement or that another reader has taken;
+// length: the characters up to the end of the first word.
+const KindRow* kind_of(Run& run, int i, int& length, Status& st) {
+  const KVCM& cm = run.mod<KVCM>();
+  if (cm.CMST(i) < 0) return nullptr;
+  std::string word;
+  int next = 0;
+  CMGNWC(run, word, i, 1, next, 0, cm, st);
+  if (st.error()) return nullptr;
+  length = next - 1;
   for (const KindRow& r : kKinds)
     if (word == r.word) return &r;
   return nullptr;
@@ -193,12 +203,9 @@ void QGCEXS(Run& run, bool cmfinuse, ExtraCounts& x, Status& st) {
   const KVCM& cm = run.mod<KVCM>();
   int npostsim = 0;
   for (int i = 1; i <= cm.NCM; ++i) {
-    if (cm.CMST(i) < 0) continue;
-    std::string word;
-    int next = 0;
-    CMGNWC(run, word, i, 1, next, 0, cm, st);
+    int length = 0;
+    const KindRow* k = kind_of(run, i, length, st);
     if (st.error()) return;
-    const KindRow* k = kind_of(word);
     if (!k) continue;
     const std::string text = stored_statement(cm, i);
     switch (k->kind) {
@@ -306,12 +313,9 @@ void QGPEAC(Run& run, ExtraCells& cells, int allowed, bool& records, Status& st)
     if (st.error()) return;
     const KVCM& cm = run.mod<KVCM>();
     for (int i = 1; i <= cm.NCM; ++i) {
-      if (cm.CMST(i) < 0) continue;
-      std::string word;
-      int next = 0;
-      CMGNWC(run, word, i, 1, next, 0, cm, st);
+      int length = 0;
+      const KindRow* k = kind_of(run, i, length, st);
       if (st.error()) return;
-      const KindRow* k = kind_of(word);
       if (!k) continue;
       if (allowed == 0) {
         KVTO(run, "\\n Cannot have \"extra\" statements here.", st);
@@ -321,7 +325,7 @@ void QGPEAC(Run& run, ExtraCells& cells, int allowed, bool& records, Status& st)
         if (st.error()) return;
         return tr.fail("E-Extra statements not allowed");
       }
-      begin_extra_statement(run, i, next - 1);
+      begin_extra_statement(run, i, length);
       x.SSBEFORE = t.NUMSS;
       one_statement(run, *k, cells, st);
       if (st.error()) return;

@@ -84,7 +84,19 @@ TEST_F(Counts, DebugFlagPrintsThem) {
 
 // ---- the pass ------------------------------------------------------------------
 
-class ExtraPass : public xtest::Pass {};
+class ExtraPass : public xtest::Pass {
+ protected:
+  // The pass run from the test's folder, where temporary names are made;
+  // the name of the EXS file it opened.
+  std::string pass_here(const std::vector<std::string>& stmts) {
+    const auto back = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    pass(stmts);
+    const std::string name = kv::fl_name(run, exsun());
+    std::filesystem::current_path(back);
+    return name;
+  }
+};
 
 TEST_F(ExtraPass, ReportsEveryFaultyStatementThenStopsWithNothingRecorded) {
   pass({"xwrite V to file NOFILE;", "log file = x.log;", "xset ;", "xdisplay V;"});
@@ -126,11 +138,7 @@ TEST_F(ExtraPass, ScratchFilesTakeTheCommandFileRootAndAreDeletedAtTheEnd) {
 
 TEST_F(ExtraPass, AUsersFilesOfThoseNamesAreNeverTouched) {
   for (const char* n : {"/run.exs", "/run.inx"}) std::ofstream(dir + n) << "mine";
-  const auto back = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  pass({"xdisplay V;"});
-  const std::string name = kv::fl_name(run, exsun());
-  std::filesystem::current_path(back);
+  const std::string name = pass_here({"xdisplay V;"});
   ASSERT_FALSE(st.error()) << take();
   EXPECT_EQ(slurp(dir + "/run.exs"), "mine");
   EXPECT_EQ(slurp(dir + "/run.inx"), "mine");
@@ -141,11 +149,7 @@ TEST_F(ExtraPass, AUsersFilesOfThoseNamesAreNeverTouched) {
 
 TEST_F(ExtraPass, ACommandFileNotEndingInCmfGetsTemporaryNames) {
   run.mod<kv::KVBAS1>().CMDFIL = dir + "/run.txt";
-  const auto back = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  pass({"xdisplay V;"});
-  const std::string name = kv::fl_name(run, exsun());
-  std::filesystem::current_path(back);
+  const std::string name = pass_here({"xdisplay V;"});
   ASSERT_FALSE(st.error()) << take();
   EXPECT_EQ(std::filesystem::path(name).parent_path(), std::filesystem::path(dir));
   EXPECT_EQ(std::filesystem::path(name).extension(), ".exs");

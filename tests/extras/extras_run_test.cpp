@@ -12,6 +12,7 @@ using tm2test::BaseData;
 using tm2test::HaRead;
 using tm2test::has;
 using tm2test::Result;
+using tm2test::text_numbers;
 
 const char* const kFiles =
     "log file = run.log ;\n"
@@ -20,23 +21,6 @@ const char* const kFiles =
     "file OUT = out.har ;\n"
     "file TXTOUT = proj.txt ;\n"
     "display file = run.dis ;\n";
-
-// The numbers of a text file's data lines (comments and the how-much-data
-// lines left out).
-std::vector<float> text_numbers(const std::string& text) {
-  std::vector<float> v;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t bang = line.find('!');
-    if (bang != std::string::npos) line.resize(bang);
-    if (line.find(';') != std::string::npos) continue;
-    std::istringstream w(line);
-    float x;
-    while (w >> x) v.push_back(x);
-  }
-  return v;
-}
 
 class ExtrasRun : public tm2test::ModelRun {
  protected:

@@ -255,6 +255,23 @@ class HaRead {
   std::ostringstream quiet;
 };
 
+// The numbers of a text file's data lines (comment lines and the
+// how-much-data line left out).
+inline std::vector<float> text_numbers(const std::string& text) {
+  std::vector<float> v;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t bang = line.find('!');
+    if (bang != std::string::npos) line.resize(bang);
+    if (line.find(';') != std::string::npos) continue;
+    std::istringstream w(line);
+    float x;
+    while (w >> x) v.push_back(x);
+  }
+  return v;
+}
+
 inline bool has(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }

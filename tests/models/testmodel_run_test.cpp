@@ -13,6 +13,7 @@ using tm2test::HaRead;
 using tm2test::has;
 using tm2test::ModelRun;
 using tm2test::Result;
+using tm2test::text_numbers;
 
 const char* const kCommandFile =
     "log file = run.log ;\n"
@@ -42,23 +43,6 @@ struct Expected {
   }
   float SHR(int c, int r) const { return shr[static_cast<size_t>(c + 3 * r)]; }
 };
-
-// The numbers of a text file's data lines (comment lines and the
-// how-much-data line left out).
-std::vector<float> text_numbers(const std::string& text) {
-  std::vector<float> v;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t bang = line.find('!');
-    if (bang != std::string::npos) line.resize(bang);
-    if (line.find(';') != std::string::npos) continue;
-    std::istringstream w(line);
-    float x;
-    while (w >> x) v.push_back(x);
-  }
-  return v;
-}
 
 std::string fixed6(float x) {
   char b[32];
