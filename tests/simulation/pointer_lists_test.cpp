@@ -166,7 +166,7 @@ TEST_F(Pointers, ListsFromStateCharacters) {
     EXPECT_EQ(added, static_cast<int>(c.entries.size()));
     EXPECT_EQ(List(entries.begin() + 1, entries.begin() + 1 + added), c.entries) << c.states;
   }
-  std::vector<int32_t> entries(1, 0);
+  std::vector<int32_t> entries(8, 0);  // the capacity the first call is given
   const List nc{3}, wrong{1};
   int added = 0;
   kv::SSCTL(run, 'y', "yny", 1, 1, nc.data(), wrong.data(), 0, entries.data(), 8, "MMLIST", 0,
