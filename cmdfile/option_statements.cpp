@@ -12,6 +12,7 @@
 #include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
+#include "startup/command_line.hpp"
 #include "startup/duplicate_policy.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
@@ -25,33 +26,15 @@ namespace {
 
 constexpr const char* kNonRecovery = "E-Unexpected input in non-recovery mode";
 
-// Replaces each "<key>" (case ignored) in name by root; refused when the
+// "<cmf>" in a file name replaced by the Command file's root (start-up's
+// KVREPS, on a field of the names' declared length); refused when the
 // Command file has no root (its name does not end with ".cmf").
-// pending: start-up's KVREPS, which does the same for every caller.
-void replace_cmf(Run& run, Text key, bool hasroot, Text root, std::string& name, Status& st) {
-  Trace tr(run, "KVREPS", st);
-  const std::string pat = "<" + key.str() + ">";
-  size_t p = 0;
-  while (true) {
-    size_t found = std::string::npos;
-    for (size_t i = p; i + pat.size() <= name.size(); ++i) {
-      if (cmscan::same_nocase(Text(std::string_view(name).substr(i, pat.size())), Text(pat))) {
-        found = i;
-        break;
-      }
-    }
-    if (found == std::string::npos) return;
-    if (!hasroot) {
-      KVTO2(run, "\\n \\%\\% You are not allowed to use \"<cmf>\" as a %s",
-            "\\n  Command file since its name does not end with \".cmf\"\\n",
-            "replacement string in your", " ", 0, 0, st);
-      if (st.error()) return;
-      return tr.fail("E-<cmf> replacement not allowed here");
-    }
-    const std::string r(trimmed(root));
-    name.replace(found, pat.size(), r);
-    p = found + r.size();
-  }
+void replace_cmf(Run& run, bool hasroot, Text root, std::string& name, Status& st) {
+  FixedStr<512> field;
+  field = Text(name);
+  KVREPS(run, "cmf", hasroot, root, field, st);
+  if (st.error()) return;
+  name = std::string(field.trim());
 }
 
 // A yes/no statement: its key, the option it sets, whether the option holds
@@ -147,7 +130,7 @@ bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progi
   if (!a.say(mode == 'l' ? "\\n (Writing output to log file only.)"
                          : "\\n (Writing output to log file, and also to the terminal.)"))
     return false;
-  replace_cmf(run, "cmf", !root.empty(), Text(root), name, a.st);
+  replace_cmf(run, !root.empty(), Text(root), name, a.st);
   if (!a.ok()) return false;
   if (cmscan::same_nocase(Text(trimmed(Text(name))), "yes")) {
     if (root.empty()) {
@@ -678,7 +661,7 @@ bool further_statements(Apply& a, Text caller, RunOptions& o, const std::string&
   for (auto& nf : files) {
     if (!a.value(nf.key, 'c', nf.valword, f, w, iv, rv)) return false;
     if (f) {
-      replace_cmf(run, "cmf", !root.empty(), Text(root), w, a.st);
+      replace_cmf(run, !root.empty(), Text(root), w, a.st);
       if (!a.ok()) return false;
       nf.given = 1;
       nf.name = Text(w);

@@ -334,6 +334,18 @@ TEST(OptionStatements, LogFileStatements) {
   }
 }
 
+// "<cmf>" goes through start-up's replacement: a name it would make longer
+// than a file name's field is refused, never cut to another file's name.
+TEST(OptionStatements, CmfReplacementThatDoesNotFitIsRefused) {
+  TempDir d;
+  Applied a;
+  a.o.tempLogPending = 0;
+  a.run.mod<kv::KVBAS1>().CMDFIL = (d.p / (std::string(250, 'a') + ".cmf")).string();
+  a.apply({"log only = <cmf><cmf>-x.log ;"});
+  EXPECT_EQ(a.st.trim(), "E-Parameter value problem") << a.out.str();
+  EXPECT_TRUE(std::filesystem::is_empty(d.p));
+}
+
 TEST(OptionStatements, LogFileRefusals) {
   {
     Applied a;
