@@ -3,6 +3,7 @@
 // from the files, and the runs they stop before anything is written.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "tests/models/testmodel_fixture.hpp"
 
@@ -85,6 +86,7 @@ TEST_F(ExtrasRun, WritesDisplaysSetsSubsetsAndTransfers) {
          "xwrite (SET) XS to file XTXT;\n"
          "xwrite (ALLSETS) to file XALL;\n"
          "xdisplay TOT;\n"
+         "xwrite TOT to terminal;\n"
          "xtransfer \"AAAA\" from file SRC to file XOUT;\n"
          "xtransfer unread from file SRC to file XT2;\n");
   ASSERT_EQ(r.code, 0) << r.out;
@@ -132,7 +134,15 @@ TEST_F(ExtrasRun, WritesDisplaysSetsSubsetsAndTransfers) {
   EXPECT_TRUE(has(txt, "agr")) << txt;
   EXPECT_TRUE(has(txt, "svc")) << txt;
 
-  EXPECT_TRUE(has(read("run.dis"), "TOT")) << read("run.dis");
+  // The display page, and the write to the terminal.
+  const std::string dis = read("run.dis");
+  EXPECT_TRUE(has(dis, "Display of (all of) 'TOT(REG)'.")) << dis;
+  for (float v : tot) {
+    char f[32];
+    std::snprintf(f, sizeof f, "%.6f", static_cast<double>(v));
+    EXPECT_TRUE(has(dis, f)) << f << "\n" << dis;
+  }
+  EXPECT_TRUE(has(r.out, "! Values of TOT(REG) - an array of size 3")) << r.out;
   // The model's own file still holds the model's writes.
   HaRead out(path("out.har"));
   ASSERT_TRUE(out.ok);
