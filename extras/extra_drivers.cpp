@@ -26,6 +26,11 @@ QBSFLG& flags(Run& run) { return run.mod<QBSFLG>(); }
 // file then holds nothing past the first fault.
 bool recording(Run& run) { return flags(run).NOERR != 0 && flags(run).TKWRIT != 0; }
 
+// The text of a statement ended before the statement did, and the checker
+// has not reported it: an internal fault. (A statement cut short by an
+// error the checker has reported is that error, not a fault.)
+bool unreported_end(Run& run, int eof) { return eof != 0 && flags(run).NOERR != 0; }
+
 // The current post-simulation state: "y" between xpostsim (BEGIN) and (END).
 char postsim_part(Run& run) { return flags(run).PostsimPart == 'y' ? 'y' : 'n'; }
 
@@ -61,7 +66,7 @@ void QGPEFL(Run& run, ExtraCells& cells, Status& st) {
   FileResult res;
   QBSFL(run, cells.NUMFL, res, st);
   if (st.error()) return;
-  if (res.eof) return tr.internal("E-EOF error");
+  if (unreported_end(run, res.eof)) return tr.internal("E-EOF error");
   if (flags(run).NOERR == 0 || res.newfl == 0) return;
   // Nothing updates a file declared by an extra statement.
   RVINC5& t = run.mod<RVINC5>();
@@ -74,7 +79,7 @@ void QGPESS(Run& run, ExtraCells& cells, int unit, Status& st) {
   SubsetResult res;
   QBSSS(run, cells, res, st);
   if (st.error()) return;
-  if (res.eof) return tr.internal("E-EOF error");
+  if (unreported_end(run, res.eof)) return tr.internal("E-EOF error");
   if (flags(run).NOERR == 0 || res.newss == 0) return;
   RVINC5& t = run.mod<RVINC5>();
   const int k = res.newss;
@@ -97,7 +102,7 @@ void QGPEST(Run& run, ExtraCells& cells, int unit, Status& st) {
   SetResult res;
   QBSST(run, cells, res, st);
   if (st.error()) return;
-  if (res.eof) return tr.internal("E-EOF error");
+  if (unreported_end(run, res.eof)) return tr.internal("E-EOF error");
   if (flags(run).NOERR == 0 || res.newst == 0) return;
   const int k = res.newst;
 
@@ -203,7 +208,7 @@ void QGPE3T(Run& run, Text caller, WdAction action, ExtraCells& cells, int unit,
   WriteResult res;
   QBSRWD(run, action, cells, ts, res, st);
   if (st.error()) return;
-  if (res.eof) return tr.internal("E-EOF encountered");
+  if (unreported_end(run, res.eof)) return tr.internal("E-EOF encountered");
   if (flags(run).TKWRIT == 0) return;
 
   if (res.postsim == 'y') post = 'y';
@@ -274,7 +279,7 @@ void QGPETR(Run& run, ExtraCells& cells, int unit, Status& st) {
   TransferResult res;
   QBSTR(run, cells.NUMFL, res, st);
   if (st.error()) return;
-  if (res.eof) return tr.internal("E-EOF error");
+  if (unreported_end(run, res.eof)) return tr.internal("E-EOF error");
   if (flags(run).NOERR == 0 || res.newtr == 0) return;
   const RVINC5& t = run.mod<RVINC5>();
   const int k = res.newtr, from = t.TRFLN1(k);

@@ -120,6 +120,12 @@ TEST_F(ExtraPass, ReportsEveryFaultyStatementThenStopsWithNothingRecorded) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/run.inx"));
 }
 
+TEST_F(ExtraPass, AStatementCutShortByItsFaultIsNoInternalFault) {
+  pass({"xwrite V(c+;", "xset s (a, b;"});
+  EXPECT_EQ(st.trim(), "E-Errors found in \"extra\" statements on Command file");
+  EXPECT_EQ(take().find("A fatal error"), std::string::npos);
+}
+
 TEST_F(ExtraPass, ScratchFilesTakeTheCommandFileRootAndAreDeletedAtTheEnd) {
   pass({"xdisplay V;"});
   ASSERT_FALSE(st.error()) << take();

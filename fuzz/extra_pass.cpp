@@ -1,0 +1,109 @@
+// Fuzzes the extra-statement pass: each line of the input is a statement of
+// a Command file (";" added when it lacks one), checked and stored against
+// the small model of the checkers' tests. A pass may refuse the statements,
+// but it must never end in an internal fault (a statement the checker
+// accepts must be stored), every record it writes begins with four blanks,
+// and no table count may pass its capacity.
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "extras/extra_statements.hpp"
+#include "fuzz/fuzz_files.hpp"
+#include "modelfiles/run_files.hpp"
+#include "modules/command_store.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+#include "tests/extras/small_model.hpp"
+
+namespace {
+
+void must(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// The statuses a pass may end with: the faults of the statements, an
+// exhausted table or store.
+bool allowed_end(const kv::Status& st) {
+  if (!st.error()) return true;
+  const std::string_view s = st.trim();
+  return s == "E-Errors found in \"extra\" statements on Command file" ||
+         s == "E-Parameter value problem" || s == "E - Element set names exhausted";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> stmts(1);
+  for (size_t i = 0; i < size && stmts.size() <= 40; ++i) {
+    if (data[i] == '\n') {
+      stmts.emplace_back();
+    } else {
+      stmts.back() += static_cast<char>(data[i]);
+    }
+  }
+  // The Command-file reader stores only statements that begin with a
+  // keyword.
+  for (auto& s : stmts) {
+    if (s.find(' ') == std::string::npos || s[0] < 'a' || s[0] > 'z') s = "x " + s;
+    if (s.empty() || s.back() != ';') s += ';';
+  }
+  kv::Run run;
+  std::ostringstream sink;
+  run.out = &sink;
+  run.err = &sink;
+  kv::kvrcon_defaults(run);
+  kv::Status st;
+  kv::KVSSIL(run, false, st);
+  int u = 0;
+  kv::KVUNIT(run, "begin", u, st);
+  run.mod<kv::KVBAS1>().CMDFIL = fuzzfiles::folder() + "/run.cmf";
+
+  int numfl = 0, nelem = 0, numds = 0;
+  xtest::SmallModel{run, numfl, nelem}.build();
+  kv::KVCM& cm = run.mod<kv::KVCM>();
+  int nch = 0;
+  for (auto& s : stmts) nch += static_cast<int>(s.size());
+  cm.MMCM = static_cast<int>(stmts.size());
+  cm.MMCMCH = nch;
+  cm.CMST.allocate({cm.MMCM});
+  cm.CMEN.allocate({cm.MMCM});
+  cm.CMCH.allocate({nch}, ' ');
+  int p = 0;
+  for (size_t i = 0; i < stmts.size(); ++i) {
+    cm.CMST(static_cast<int>(i) + 1) = p + 1;
+    for (char ch : stmts[i]) cm.CMCH(++p) = ch;
+    cm.CMEN(static_cast<int>(i) + 1) = p;
+  }
+  cm.NCM = cm.MMCM;
+
+  kv::ExtraCells cells{numfl, nelem, numds, 0};
+  bool records = false;
+  kv::QGPEAC(run, cells, 1, records, st);
+  if (!allowed_end(st)) {
+    std::fprintf(stderr, "%s\n%s\n", sink.str().c_str(), std::string(st.trim()).c_str());
+    must(false);
+  }
+  const auto& t = run.mod<kv::RVINC5>();
+  must(t.NUMST <= t.MMNST && t.NUMSS <= t.MMNSS && t.NUMIG <= t.MMNIG && numfl <= t.MMNFL &&
+       t.NUMWR <= t.MMNWR && t.NUMTR <= t.MMNTR && nelem <= run.mod<kv::RVINC3>().MMEL);
+  const int exs = run.mod<kv::QGRUNF>().EXSUN;
+  if (records && kv::fl_connected(run, exs)) {
+    kv::rl_rewind(run, exs);
+    std::vector<unsigned char> b;
+    std::string last;
+    while (kv::rl_read(run, exs, b) == 0) {
+      must(b.size() >= 5 && std::string(b.begin(), b.begin() + 4) == "    ");
+      last.assign(b.begin(), b.end());
+    }
+    must(last == "    dn");
+  }
+  return 0;
+}
