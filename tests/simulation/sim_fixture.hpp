@@ -128,6 +128,14 @@ class Sim : public hatest::HaFile {
     v.CVCNCP(1) = 6;
     v.CVCNCP(2) = 2;
     v.CVCTP(2) = 'c';
+    v.CVCNIN.allocate({2});
+    v.CVCNIN(1) = 2;
+    v.CVCNIN(2) = 1;
+    v.DCVCSN = 3;
+    v.CVCSTN.allocate({3});
+    v.CVCSTN(1) = 1;
+    v.CVCSTN(2) = 2;
+    v.CVCSTN(3) = 1;
   }
 
   // The 4-character header records of an unformatted file, in order (the
