@@ -69,6 +69,26 @@ bool listed(const PointerList& l, const std::vector<int>& at, int v, int size, i
   return false;
 }
 
+// Calls f(k, coloff) for the k-th condensed variable in variable order,
+// coloff being the columns of the condensed and backsolved variables
+// before it; stops when f returns false. false when the variable table
+// holds more condensed variables than the condensed list.
+template <class F>
+bool each_condensed(const RVINC1& v, F f) {
+  int64_t off = 0;
+  int k = 0;
+  for (int i = 1; i <= v.NUMVC; ++i) {
+    const char stat = v.VCSTAT(i);
+    if (stat != 'c' && stat != 'b') continue;
+    const int64_t coloff = off;
+    off += v.NCP(i);
+    if (stat != 'c') continue;
+    if (++k > v.NUMCVC) return false;
+    if (!f(k, coloff)) return true;
+  }
+  return true;
+}
+
 }  // namespace
 
 void QGCPSI(Run& run, int unit, int numcvc, const int32_t* shcount, const char* cvctp, int mmshk,
@@ -175,17 +195,9 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
                          mshat = entry_starts(ncv, size, mshk);
   float maxerr = 0.0f;
   int next = 0;  // shock values consumed
-  int64_t off = 0;
-  int k = 0;
-  for (int i = 1; i <= v.NUMVC; ++i) {
-    const char stat = v.VCSTAT(i);
-    if (stat != 'c' && stat != 'b') continue;
-    const int64_t coloff = off;
-    off += v.NCP(i);
-    if (stat != 'c') continue;
-    ++k;
-    if (k > ncv) return tr.internal("E-Unexpected NUMCVC");
-    if (exol.count(k) == 0 || v.EXCMP(k) == 0) continue;
+  bool stop = false;
+  const bool fits = each_condensed(v, [&](int k, int64_t coloff) {
+    if (exol.count(k) == 0 || v.EXCMP(k) == 0) return true;
     const bool newton = trimmed(v.CVCNAM(k).text()) == "$del_Newton";
     for (int j = 1; j <= size[k - 1]; ++j) {
       bool isexo = listed(exol, exat, k, size[k - 1], j);
@@ -197,7 +209,10 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
       const bool inside = atmstsl ? s.MSTSOL.allocated() && col <= s.MSTSOL.extent(1) &&
                                         kmstsl >= 1 && kmstsl <= s.MSTSOL.extent(3)
                                   : col <= s.ENDSOL.size();
-      if (!inside) return tr.internal("E-Unexpected column number");
+      if (!inside) {
+        tr.internal("E-Unexpected column number");
+        return !(stop = true);
+      }
       const float r = atmstsl ? s.MSTSOL(col, 1, kmstsl) : s.ENDSOL(col);
       bool breach = false, ratio = false;
       float err = 0.0f, sv = 0.0f;
@@ -206,7 +221,10 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
         breach = r != 0.0f;
         err = std::fabs(r);
       } else {
-        if (next >= nshock) return tr.internal("E-Unexpected number of shocks");
+        if (next >= nshock) {
+          tr.internal("E-Unexpected number of shocks");
+          return !(stop = true);
+        }
         sv = shocks[next++];
         if (newton) continue;
         if (std::fabs(sv) >= kSwitch) {
@@ -225,7 +243,7 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
       int len = 0;
       const int a[7] = {};
       QGCVAC(run, "vc", k, 1, j, a, ",", 1, name, len, st);
-      if (st.error()) return;
+      if (st.error()) return !(stop = true);
       const std::string nm(name.text().sub(1, std::max(len, 1)).sv());
       if (rec.count == 0 || debg[197] != 0) {
         for (auto& l : rec.lines) l = Text();
@@ -256,43 +274,43 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
           KVTOG(run, 't', 0, "SHVAL=%r, SOLVAL=%r", "\\x", "\\x", " ", " ", " ", 0, 0, sv, r, st);
         else
           KVTOG(run, 't', 0, "SOLVAL=%r", "\\x", "\\x", " ", " ", " ", 0, 0, r, 0, st);
-        if (st.error()) return;
+        if (st.error()) return !(stop = true);
       }
     }
-  }
+    return true;
+  });
+  if (stop) return;
+  if (!fits) return tr.internal("E-Unexpected NUMCVC");
 
   // At the end the shocked components take their shock values.
   if (atend) {
     int used = 0;
-    k = 0;
-    off = 0;
-    for (int i = 1; i <= v.NUMVC; ++i) {
-      const char stat = v.VCSTAT(i);
-      if (stat != 'c' && stat != 'b') continue;
-      const int64_t coloff = off;
-      off += v.NCP(i);
-      if (stat != 'c') continue;
-      ++k;
+    each_condensed(v, [&](int k, int64_t coloff) {
       for (int j = 1; j <= size[k - 1]; ++j) {
         if (!listed(shkl, shat, k, size[k - 1], j) || !listed(exol, exat, k, size[k - 1], j))
           continue;
-        if (used >= nshock) return tr.internal("E-Unexpected number of shocks");
-        if (coloff + j > s.ENDSOL.size()) return tr.internal("E-Unexpected column number");
+        if (used >= nshock || coloff + j > s.ENDSOL.size()) {
+          tr.internal("E-Unexpected number of shocks");
+          return !(stop = true);
+        }
         const float sv = shocks[used++];
         if (debg[199] != 0) {
           FixedStr<512> name;
           int len = 0;
           const int a[7] = {};
           QGCVAC(run, "vc", k, 1, j, a, ",", 1, name, len, st);
-          if (st.error()) return;
-          KVTOG(run, 't', 0, " [%t. Overwriting ENDSOL value=%r",
-                "\\n            with Shock value=%r.]", "\\x", name.text().sub(1, std::max(len, 1)),
-                " ", " ", 0, 0, s.ENDSOL(coloff + j), sv, st);
-          if (st.error()) return;
+          if (!st.error())
+            KVTOG(run, 't', 0, " [%t. Overwriting ENDSOL value=%r",
+                  "\\n            with Shock value=%r.]", "\\x",
+                  name.text().sub(1, std::max(len, 1)), " ", " ", 0, 0, s.ENDSOL(coloff + j), sv,
+                  st);
+          if (st.error()) return !(stop = true);
         }
         s.ENDSOL(coloff + j) = sv;
       }
-    }
+      return true;
+    });
+    if (stop) return;
   }
   if (debg[192] != 0) {
     KVTOG(run, 't', 0, "[%t. Maximum error SOLVAL/SHVAL from 1 is %r.]", "\\x", "\\x", "QGCSHS",
