@@ -302,12 +302,16 @@ void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra,
   Trace tr(run, "read_model_tables", st);
   QGRAXS(run, axsun, kAuxFileVersion, c, complement, st);
   if (st.ok()) create_model_tables(run, c, extra, st);
-  if (st.ok()) read_table_file(run, axtun, c, check_dates, axtdat, nucs, st);
+  bool own = false;
+  if (st.ok()) read_table_file(run, axtun, c, check_dates, axtdat, nucs, own, st);
+  if (own) tr.fail();
 }
 
 void read_table_file(Run& run, int axtun, const AxsCounts& c, bool check_dates,
-                     FixedStr<40>& axtdat, int& nucs, Status& st) {
-  Trace tr(run, "read_table_file", st);
+                     FixedStr<40>& axtdat, int& nucs, bool& own, Status& st) {
+  // The callees' errors come back with their own trace only, as when the
+  // main program makes these calls itself.
+  own = false;
   // The program keeps no creation text of its own: the Statement file's is
   // passed in its place.
   if (check_dates) QGCAXD(run, "qg", c.AXSDAT, axtdat, axtun, c.AXSDAT, st);
@@ -321,7 +325,8 @@ void read_table_file(Run& run, int axtun, const AxsCounts& c, bool check_dates,
     KVTO2(run, "\\n \\%\\% Header 'TPCR' of the Auxiliary Table file holds %i,",
           tp < 0 ? " below %i." : " above %i.", " ", " ", tp, tp < 0 ? 0 : 100 * kMaxAuxEntries,
           ms);
-    return tr.fail("E-Auxiliary table entry out of range");
+    own = true;
+    return st.set("E-Auxiliary table entry out of range");
   }
   auto& m = run.mod<RVINC1>();
   m.TPCSVR = tp;

@@ -33,8 +33,10 @@ void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra,
                        AxsCounts& c, bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st);
 
 // The second half of it, once the tables are created: the creation-date
-// check (when check_dates), "TPCR" with CSVRST, QGRXT1 and QGRXT2.
+// check (when check_dates), "TPCR" with CSVRST, QGRXT1 and QGRXT2. It adds
+// no trace line of its own; own is set when the error is its own (a "TPCR"
+// count out of range, reported but not traced), which the caller traces.
 void read_table_file(Run& run, int axtun, const AxsCounts& c, bool check_dates,
-                     FixedStr<40>& axtdat, int& nucs, Status& st);
+                     FixedStr<40>& axtdat, int& nucs, bool& own, Status& st);
 
 }  // namespace kv

@@ -310,8 +310,11 @@ void set_up_model(Run& run, const ModelProgram&) {
   // not echoed.
   KVSEHA(run, "off", st);
   check(run, st);
-  read_table_file(run, f.AXTUN, c, debg[26] == 0, x.AXTDAT, x.NUCS, st);
-  check(run, st);
+  {
+    bool own = false;
+    read_table_file(run, f.AXTUN, c, debg[26] == 0, x.AXTDAT, x.NUCS, own, st);
+    if (st.error()) main_error_exit(run, own ? MainExit::Own : MainExit::Callee, st);
+  }
   // (The complementarity tolerance statements belong to models with
   // complementarities, which simulate.) Every set's size is unknown until
   // its SET statement runs.

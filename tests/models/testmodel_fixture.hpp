@@ -82,7 +82,8 @@ class ModelRun : public ::testing::Test {
   std::vector<std::string> files() const {
     std::vector<std::string> v;
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().filename() != "bin") v.push_back(e.path().filename().string());
+      if (e.path().filename() != "bin" && e.path().filename() != "tmp")
+        v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
   }
@@ -139,10 +140,12 @@ class ModelRun : public ::testing::Test {
   }
 
   // Runs the program here with the arguments and the terminal input given.
-  Result run_program(const std::string& args, const std::string& input = "") const {
+  // env: settings of the environment put before the command.
+  Result run_program(const std::string& args, const std::string& input = "",
+                     const std::string& env = "") const {
     write("stdin.txt", input);
-    const std::string cmd =
-        "cd '" + dir.string() + "' && timeout 60 bin/testmodel2 " + args + " <stdin.txt 2>&1";
+    const std::string cmd = "cd '" + dir.string() + "' && " + env + "timeout 60 bin/testmodel2 " +
+                            args + " <stdin.txt 2>&1";
     Result r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
