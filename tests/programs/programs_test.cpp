@@ -59,8 +59,7 @@ class Folder {
     return run_cmd(feed + " | timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' " + args +
                    " 2>&1");
   }
-
- private:
+  // Runs the shell command here.
   Result run_cmd(const std::string& what) const {
     const std::string cmd = "cd '" + dir_.string() + "' && " + what;
     Result r;
@@ -77,6 +76,8 @@ class Folder {
     std::sort(r.left.begin(), r.left.end());
     return r;
   }
+
+ private:
   std::filesystem::path dir_;
 };
 
@@ -115,6 +116,10 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
                     "  (Finished reading the command file.)\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, " (1 debug options set.)\n")) << r.out;
+    // The auxiliary files are found beside the program.
+    EXPECT_TRUE(has(r.out, "/" + std::string(name) + ".axs'.)")) << r.out;
+    EXPECT_TRUE(has(r.out, "/" + std::string(name) + ".axt'.)")) << r.out;
+    EXPECT_TRUE(has(r.out, " This program was written by the KELVARO program QORDA\n")) << r.out;
     EXPECT_TRUE(has(r.out, " (Not doing a simulation.)\n")) << r.out;
     EXPECT_TRUE(has(r.out, " (Reporting CPU times.)\n")) << r.out;
     EXPECT_TRUE(has(r.out, kPass0)) << r.out;
@@ -126,6 +131,28 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
     const std::string log = f.read("run.log");
     EXPECT_TRUE(has(log, " (Reporting CPU times.)\n")) << log;
     EXPECT_TRUE(has(log, kDone)) << log;
+  }
+}
+
+// A program whose auxiliary files are not beside it stops before anything
+// else is opened.
+TEST(Programs, WithoutItsAuxiliaryFilesAProgramStops) {
+  for (const char* name : kPrograms) {
+    Folder f;
+    std::filesystem::copy_file(std::string(MK_BIN_DIR) + "/" + name, f.path() + "/" + name);
+    f.write("a.cmf", "log file = run.log ;\n");
+    const Result r = f.run_cmd("./" + std::string(name) + " -cmf a.cmf </dev/null 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "  **UNABLE TO OPEN FILE '" + f.path() + "/" + name + ".axs'.\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out,
+                    "   (ERROR RETURN FROM ROUTINE: OPSFL )\n"
+                    "   (E-Unable to open an essential file)\n"
+                    "   (ERROR RETURN FROM ROUTINE: QGOAXF)\n"
+                    "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"))
+        << r.out;
+    // The run stopped before the LOG-file statement: only the temporary log.
+    EXPECT_EQ(r.left, (std::vector<std::string>{"a.cmf", "kvxx1.log", name}));
   }
 }
 
