@@ -203,7 +203,7 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
 }
 
 // The memory reports and the simulation tables after the preliminary pass.
-void after_preliminary_pass(Run& run, Status& st) {
+void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   const QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   RVINC1& r1 = run.mod<RVINC1>();
@@ -214,6 +214,12 @@ void after_preliminary_pass(Run& run, Status& st) {
   const QGMEMWF& mw = run.mod<QGMEMWF>();
   const bool eqs = c.PGFLAG[1] != 0;
 
+  // With coefficients sharing memory their arrays are freed while the
+  // tables are sized, and made again afterwards.
+  if (mw.CSSHM && model.free_all != nullptr) {
+    model.free_all(run, st);
+    check(run, st);
+  }
   // Sizes of the coefficients and variables, their places.
   QGAPR1(run, m.CALLER, true, st);
   check(run, st);
@@ -305,11 +311,15 @@ void after_preliminary_pass(Run& run, Status& st) {
     a(run, 1, st);
     check(run, st);
   }
+  if (mw.CSSHM && model.allocate_all != nullptr) {
+    model.allocate_all(run, st);
+    check(run, st);
+  }
 }
 
 // The end of a pass: the extra statements, the data files of the pass
 // closed, the CPU report, the coefficient-values file, the range check.
-void end_of_pass(Run& run, Status& st) {
+void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   const RunOptions& o = m.OPTS;
@@ -361,7 +371,7 @@ void end_of_pass(Run& run, Status& st) {
     own_error(run, st, "E-Coeff out of range");
   }
   // After the preliminary pass, the sizes now known.
-  if (prelim) after_preliminary_pass(run, st);
+  if (prelim) after_preliminary_pass(run, model, st);
 }
 
 }  // namespace
@@ -403,7 +413,7 @@ void run_passes(Run& run, const ModelProgram& model) {
     m.PASS = m.SOLUTION == 1 ? -1 : 0;
     do {
       one_pass(run, model, st);
-      end_of_pass(run, st);
+      end_of_pass(run, model, st);
     } while (m.PASS < m.LASTPASS);
     // An extra pass for the updated values, when asked.
     if (run.mod<QGDEBG>().DEBG[161] != 0) {
@@ -412,7 +422,7 @@ void run_passes(Run& run, const ModelProgram& model) {
       check(run, st);
       x.EXTRAPASS = true;
       one_pass(run, model, st);
-      end_of_pass(run, st);
+      end_of_pass(run, model, st);
     }
     // The CPU time of the solution.
     KVCPU(run, now, st);
