@@ -1,5 +1,6 @@
 #include "modules/model_coefficients.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -41,7 +42,8 @@ template <class T>
 int allocate(FArray<T>& a, const Dims7& d, int nargs) {
   if (a.allocated()) return kAlreadyAllocated;
   if (element_count(d) > kMaxElements) return kNoMemory;
-  std::vector<int64_t> ext(d.begin(), d.begin() + nargs);
+  // A coefficient without arguments holds one value.
+  std::vector<int64_t> ext(d.begin(), d.begin() + std::max(nargs, 1));
   try {
     a.allocate(ext);
   } catch (const std::bad_alloc&) {

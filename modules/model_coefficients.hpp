@@ -34,7 +34,7 @@ namespace kv {
 struct CoefficientShape {
   std::string_view name;       // "" for the arrays the program knows by number only
   char type = 'r';             // 'i' integer, 'r' real
-  int nargs = 0;               // 1 to 7 dimensions
+  int nargs = 0;               // 0 (one value) to 7 dimensions
   std::array<int, 7> sets{};   // 0: a dimension without a set
   std::array<int, 7> fixed{};  // > 0: the size, whatever the set's size; 0: the set's size
 };

@@ -30,15 +30,15 @@ using ModelInstall = void (*)(Run& run);
 
 // Frees, or allocates again, every coefficient array of the model, around
 // the allocations after the preliminary pass when coefficients share memory.
-using CoefficientArrays = void (*)(Run& run, Status& st);
+using AllCoefficients = void (*)(Run& run, Status& st);
 
 struct ModelProgram {
   std::string name;    // program name, e.g. "TESSAREX"
   std::string idline;  // identification line
   std::vector<StatementRoutine> statements;
   ModelInstall install = nullptr;
-  CoefficientArrays free_all = nullptr;      // the model's SSDAAC
-  CoefficientArrays allocate_all = nullptr;  // the model's SSALAC
+  AllCoefficients free_all = nullptr;        // the model's SSDAAC
+  AllCoefficients allocate_all = nullptr;    // the model's SSALAC
 };
 
 // Runs the program; ends through KVSTOP (which throws RunEnd).

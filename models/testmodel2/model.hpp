@@ -9,6 +9,7 @@
 #include "core/farray.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "modules/model_coefficients.hpp"
 #include "program/main_program.hpp"
 
 namespace kv::testmodel2 {
@@ -44,13 +45,15 @@ inline IArray& integer_coefficient(Run& run, int n) {
   return run.mod<TESTMODEL2_C1>().I[static_cast<size_t>(n)];
 }
 
-// Allocates coefficient n with the current set sizes, filled with the
-// coefficient-initialisation value while that setting is on.
-void SSAL1C(Run& run, int n, Status& st);
-// Copies coefficient n whole to / from the generic memory areas given.
-void SSCTRI(Run& run, int n, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
-void SSRITC(Run& run, int n, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
-void install_copy_procedures(Run& run);
+// The shape of coefficient n as the store's procedures take it; SSAL1C
+// allocates coefficient n with the current set sizes, SSCTRI / SSRITC copy
+// it to / from the generic memory, install_copy_procedures registers them.
+CoefficientShape coefficient_shape(int n);
+using Procedures = CoefficientProcedures<TESTMODEL2_C1, kNumCoefficients, &coefficient_shape>;
+inline constexpr auto SSAL1C = &Procedures::allocate_one;
+inline constexpr auto SSDAAC = &Procedures::free_all;
+inline constexpr auto SSALAC = &Procedures::allocate_all;
+inline constexpr auto install_copy_procedures = &Procedures::install;
 
 // The formulas: each has its statement number in the action list.
 inline constexpr int kNumFormulas = 4;

@@ -202,7 +202,9 @@ const ModelProgram& model_program() {
   static const ModelProgram m{"TESTMODEL2",
                               "<TESTMODEL2 21-DEC-2026 (a small model of the tests)>",
                               {&M00001, &M00002, &M00003},
-                              &install_copy_procedures};
+                              install_copy_procedures,
+                              SSDAAC,
+                              SSALAC};
   return m;
 }
 
