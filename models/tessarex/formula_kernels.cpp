@@ -1,0 +1,35 @@
+#include "models/tessarex/formula_kernels.hpp"
+
+#include <cstdio>
+
+#include "frame/trace.hpp"
+#include "includes/formula_frame.hpp"
+#include "models/tessarex/coefficient_table.hpp"
+#include "models/tessarex/slice_engine.hpp"
+#include "models/tessarex/slice_families.hpp"
+
+namespace kv::tessarex {
+
+std::string routine_name(int routine) {
+  char b[16];
+  std::snprintf(b, sizeof b, "S%05d", routine);
+  return b;
+}
+
+void run_formula(Run& run, int routine, char doig, Status& st) {
+  const std::string name = routine_name(routine);
+  const std::optional<SliceMember> m = slice_member(routine);
+  if (!m) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Unexpected formula routine");
+  }
+  const FormulaCall call{name, coefficient(m->target()).name, doig};
+  if (!formula_starts(run, call, st)) return;
+  if (!slice_loops(run, *m)) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Formula index outside its array");
+  }
+  formula_ends(run, call, nullptr, FormulaOutcome{}, st);
+}
+
+}  // namespace kv::tessarex

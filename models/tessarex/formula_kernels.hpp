@@ -1,0 +1,18 @@
+// The model's formula routines S00001 ... carried out by number inside the
+// formula frame: the arithmetic checks, the statement's flag, the loops.
+#pragma once
+
+#include <string>
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv::tessarex {
+
+// The routine's name "S00001".
+std::string routine_name(int routine);
+
+// Formula routine `routine` with its statement's entry `doig` of the action list.
+void run_formula(Run& run, int routine, char doig, Status& st);
+
+}  // namespace kv::tessarex

@@ -1,0 +1,228 @@
+// TESSAREX's regional slices: the family table against the model's list of
+// slice statements, and what a slice pair makes of its table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/slice_families.hpp"
+#include "modules/allocators.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+namespace tx = kv::tessarex;
+
+// Slice n: temporary routine and statement, slice routine and statement,
+// slice coefficient and its array.
+const char* const kSlices = R"(
+5 S00052 223 S00053 224 GDPCOMP05 C00052
+6 S00054 225 S00055 226 GDPCOMP06 C00053
+7 S00056 227 S00057 228 GDPCOMP07 C00054
+8 S00058 229 S00059 230 GDPCOMP08 C00055
+9 S00060 231 S00061 232 GDPCOMP09 C00056
+10 S00062 233 S00063 234 GDPCOMP10 C00057
+11 S00064 235 S00065 236 GDPCOMP11 C00058
+12 S00066 237 S00067 238 GDPCOMP12 C00059
+13 S00068 239 S00069 240 GDPCOMP13 C00060
+14 S00070 241 S00071 242 GDPCOMP14 C00061
+15 S00072 243 S00073 244 GDPCOMP15 C00062
+16 S00074 245 S00075 246 GDPCOMP16 C00063
+17 S00076 247 S00077 248 GDPCOMP17 C00064
+18 S00078 249 S00079 250 GDPCOMP18 C00065
+19 S00080 251 S00081 252 GDPCOMP19 C00066
+20 S00082 253 S00083 254 GDPCOMP20 C00067
+1 S00084 276 S00085 277 CAPACCT01 C00069
+2 S00086 278 S00087 279 CAPACCT02 C00070
+3 S00088 280 S00089 281 CAPACCT03 C00071
+4 S00090 282 S00091 283 CAPACCT04 C00072
+5 S00092 284 S00093 285 CAPACCT05 C00073
+6 S00094 286 S00095 287 CAPACCT06 C00074
+7 S00096 288 S00097 289 CAPACCT07 C00075
+8 S00098 290 S00099 291 CAPACCT08 C00076
+9 S00100 292 S00101 293 CAPACCT09 C00077
+10 S00102 294 S00103 295 CAPACCT10 C00078
+11 S00104 296 S00105 297 CAPACCT11 C00079
+12 S00106 298 S00107 299 CAPACCT12 C00080
+13 S00108 300 S00109 301 CAPACCT13 C00081
+14 S00110 302 S00111 303 CAPACCT14 C00082
+15 S00112 304 S00113 305 CAPACCT15 C00083
+16 S00114 306 S00115 307 CAPACCT16 C00084
+17 S00116 308 S00117 309 CAPACCT17 C00085
+18 S00118 310 S00119 311 CAPACCT18 C00086
+19 S00120 312 S00121 313 CAPACCT19 C00087
+20 S00122 314 S00123 315 CAPACCT20 C00088
+1 S00124 337 S00125 338 CURACCT01 C00090
+2 S00126 339 S00127 340 CURACCT02 C00091
+3 S00128 341 S00129 342 CURACCT03 C00092
+4 S00130 343 S00131 344 CURACCT04 C00093
+5 S00132 345 S00133 346 CURACCT05 C00094
+6 S00134 347 S00135 348 CURACCT06 C00095
+7 S00136 349 S00137 350 CURACCT07 C00096
+8 S00138 351 S00139 352 CURACCT08 C00097
+9 S00140 353 S00141 354 CURACCT09 C00098
+10 S00142 355 S00143 356 CURACCT10 C00099
+11 S00144 357 S00145 358 CURACCT11 C00100
+12 S00146 359 S00147 360 CURACCT12 C00101
+13 S00148 361 S00149 362 CURACCT13 C00102
+14 S00150 363 S00151 364 CURACCT14 C00103
+)";
+
+TEST(TxSliceFamilies, TheFamiliesGiveEveryTabulatedStatementRoutineAndCoefficient) {
+  std::istringstream in(kSlices);
+  int n, ts, ss, rows = 0;
+  std::string tr, sr, name, array;
+  while (in >> n >> tr >> ts >> sr >> ss >> name >> array) {
+    ++rows;
+    SCOPED_TRACE(name);
+    const int slice_array = std::stoi(array.substr(1));
+    const auto t = tx::slice_member(std::stoi(tr.substr(1)));
+    const auto s = tx::slice_member(std::stoi(sr.substr(1)));
+    ASSERT_TRUE(t && s);
+    EXPECT_TRUE(t->temporary);
+    EXPECT_FALSE(s->temporary);
+    EXPECT_EQ(t->slice, n);
+    EXPECT_EQ(s->slice, n);
+    EXPECT_EQ(tx::routine_name(t->routine()), tr);
+    EXPECT_EQ(tx::routine_name(s->routine()), sr);
+    EXPECT_EQ(t->statement(), ts);
+    EXPECT_EQ(s->statement(), ss);
+    EXPECT_EQ(s->target(), slice_array);
+    EXPECT_EQ(tx::coefficient(s->target()).name, name);
+    // The temporary is the family's X_t; the slice reads it.
+    const std::string family = name.substr(0, name.size() - 2);
+    EXPECT_EQ(tx::coefficient(t->target()).name, family + "_t");
+    EXPECT_EQ(s->reads(), t->target());
+  }
+  EXPECT_EQ(rows, 50);
+}
+
+class TxSlices : public ::testing::Test {
+ protected:
+  // Set 1 the regions (size r1), set 2 the sliced regions at positions
+  // `at` of set 1, set 14 of size n14; sets 17 to 19 at their fixed sizes.
+  void build(int r1, const std::vector<int>& at, int n14 = 2) {
+    kv::Status st;
+    kv::ALLST(f.run, 'p', 60, st);
+    kv::ALLSS(f.run, 'p', 60, st);
+    kv::ALLCS(f.run, 620, st);
+    kv::ALLSSM(f.run, 'p', 64, st);
+    ASSERT_FALSE(st.error()) << st.trim();
+    auto& t = f.run.mod<kv::RVINC5>();
+    t.SSZ(1) = r1;
+    t.SSZ(2) = static_cast<int>(at.size());
+    t.SSZ(14) = n14;
+    t.SSZ(17) = 11;
+    t.SSZ(18) = 4;
+    t.SSZ(19) = 3;
+    t.SSMPST(1) = 1;
+    for (size_t i = 0; i < at.size(); ++i)
+      f.run.mod<kv::RVINC6>().SSMP(static_cast<int>(i) + 1) = at[i];
+    for (int c = 42; c <= 109; ++c) {
+      if (c == 44 || c == 45) continue;
+      tx::SSAL1C(f.run, c, st);
+      ASSERT_FALSE(st.error()) << c << st.trim();
+    }
+  }
+  kv::RArray& R(int c) { return tx::real_coefficient(f.run, c); }
+  void formula(int routine, char doig = 'y') {
+    kv::Status st;
+    tx::run_formula(f.run, routine, doig, st);
+    ASSERT_FALSE(st.error()) << routine << " " << st.trim() << f.take();
+  }
+  // A slice pair: the temporary routine of slice n of a family starting at
+  // routine r1, then its slice routine.
+  void pair(int r1, int n) {
+    formula(r1 + 2 * (n - 1));
+    formula(r1 + 2 * (n - 1) + 1);
+  }
+  static uint32_t bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+  }
+  kvtest::FrameRun f;
+};
+
+TEST_F(TxSlices, ASliceIsItsRowButForMinusZeroAndBeyondTheSetIsZero) {
+  build(4, {2, 4, 1});
+  kv::RArray& g = R(46);  // GDPCOMP over set 2 directly
+  for (int64_t k = 0; k < g.size(); ++k) g.flat(k) = static_cast<float>(k + 1);
+  g(2, 3) = -0.0f;
+  g(2, 4) = INFINITY;
+  g(2, 5) = 1e-45f;  // subnormal
+  pair(44, 2);
+  for (int c = 1; c <= 11; ++c) {
+    if (c == 3) continue;
+    EXPECT_EQ(bits(R(49)(c)), bits(g(2, c))) << c;
+  }
+  EXPECT_EQ(bits(R(49)(3)), bits(0.0f));
+  EXPECT_EQ(bits(R(47)(2, 3)), bits(0.0f));
+  EXPECT_EQ(bits(R(47)(1, 1)), bits(0.0f));
+
+  // Slice 5 of three regions: +0.0 throughout, the table not read.
+  R(52).fill(9.0f);
+  pair(44, 5);
+  for (float v : R(52).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  for (float v : R(47).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+}
+
+TEST_F(TxSlices, RegionSlicesFollowTheOrderOfTheSubset) {
+  build(5, {3, 5});
+  kv::RArray& cap = R(42);  // CAPITALACCT over set 1 x set 18
+  kv::RArray& cur = R(43);  // CURRENTACCT over set 1 x set 19 x set 14
+  for (int64_t k = 0; k < cap.size(); ++k) cap.flat(k) = static_cast<float>(100 + k);
+  for (int64_t k = 0; k < cur.size(); ++k) cur.flat(k) = static_cast<float>(1000 + k);
+  pair(84, 2);
+  for (int a = 1; a <= 4; ++a) EXPECT_EQ(R(70)(a), cap(5, a)) << a;
+  pair(124, 1);
+  pair(124, 2);
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_EQ(R(90)(i, j), cur(3, j, i));
+      EXPECT_EQ(R(91)(i, j), cur(5, j, i));
+      EXPECT_EQ(R(89)(i, 2, j), cur(5, j, i));
+      EXPECT_EQ(R(89)(i, 1, j), 0.0f);
+    }
+}
+
+// The slice sums its temporary over the regions in a 4-byte sum in
+// increasing order; a temporary left by an earlier pair is summed as it is.
+TEST_F(TxSlices, TheSliceSumsItsTemporaryInSinglePrecisionInOrder) {
+  build(3, {1, 2, 3});
+  R(47).fill(0.0f);
+  R(47)(1, 1) = 16777216.0f;
+  R(47)(2, 1) = 1.0f;
+  R(47)(3, 1) = 1.0f;
+  R(47)(1, 2) = 1.0f;
+  R(47)(2, 2) = 1.0f;
+  R(47)(3, 2) = 16777216.0f;
+  formula(45);  // GDPCOMP01 from the temporary as it stands
+  EXPECT_EQ(R(48)(1), 16777216.0f);
+  EXPECT_EQ(R(48)(2), 16777218.0f);
+
+  // A temporary routine not carried out leaves the temporary of slice 1.
+  for (int64_t k = 0; k < R(46).size(); ++k) R(46).flat(k) = static_cast<float>(k + 1);
+  pair(44, 1);
+  formula(46, 'n');
+  formula(47);
+  EXPECT_EQ(R(49).vec(), R(48).vec());
+}
+
+TEST_F(TxSlices, AnIndexOutsideItsArrayIsAnInternalError) {
+  build(2, {1, 7});
+  kv::Status st;
+  tx::run_formula(f.run, 86, 'y', st);  // CAPACCT_t of slice 2: region 7 of 2
+  EXPECT_TRUE(st.error());
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00086)"), std::string::npos);
+}
+
+}  // namespace
