@@ -24,6 +24,10 @@ namespace tx = kv::tessarex;
 // Slice n: temporary routine and statement, slice routine and statement,
 // slice coefficient and its array.
 const char* const kSlices = R"(
+1 S00044 215 S00045 216 GDPCOMP01 C00048
+2 S00046 217 S00047 218 GDPCOMP02 C00049
+3 S00048 219 S00049 220 GDPCOMP03 C00050
+4 S00050 221 S00051 222 GDPCOMP04 C00051
 5 S00052 223 S00053 224 GDPCOMP05 C00052
 6 S00054 225 S00055 226 GDPCOMP06 C00053
 7 S00056 227 S00057 228 GDPCOMP07 C00054
@@ -102,7 +106,7 @@ TEST(TxSliceFamilies, TheFamiliesGiveEveryTabulatedStatementRoutineAndCoefficien
     EXPECT_EQ(tx::coefficient(t->target()).name, family + "_t");
     EXPECT_EQ(s->reads(), t->target());
   }
-  EXPECT_EQ(rows, 50);
+  EXPECT_EQ(rows, 54);
 }
 
 class TxSlices : public ::testing::Test {
