@@ -1,14 +1,5 @@
 // The Report file's name lines, the "(message 'full name'.)" lines that name
 // an open file, and the two files to delete at the end of the run.
-//
-//   KVFNRP(run, key, unit, st)   "key = full name" to the Report file
-//   KVLFRP(run, st)              "Log file = ..." when there is a LOG file
-//   KVIEFN(run, outunit, unit, message, st)   names the file on unit (outunit
-//                                0: terminal and LOG; else that file, as
-//                                comments)
-//   KVDFRO(run, "so"|"se"|"?o"|"?e", flag, unit, name, st)
-//                                file to delete if the run ends ok / with an
-//                                error: set or query
 #pragma once
 
 #include "core/fixed_text.hpp"
@@ -23,9 +14,16 @@ struct KVDFROM {
   FixedStr<512> ERRNAME;
 };
 
+// Writes "key = full name" of the file on unit to the Report file.
 void KVFNRP(Run& run, Text key, int unit, Status& st);
+
+// Writes "Log file = ..." to the Report file when there is a LOG file.
 void KVLFRP(Run& run, Status& st);
+
+// Names the file on unit with message (outunit 0: terminal and LOG; else that file, as comments).
 void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st);
+
+// Sets ("so", "se") or asks ("?o", "?e") the file to delete when the run ends ok / with an error.
 void KVDFRO(Run& run, Text action, bool& flag, int& unit, MutText name, Status& st);
 
 }  // namespace kv

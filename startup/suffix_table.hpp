@@ -1,9 +1,5 @@
 // The suffix table of file kinds and the names of temporary files.
 //
-//   KVSUF(run, "log", suffix, len, st)      suffix ".log" (len always 4)
-//   KVTMPN(run, ".bcv", name, st)           "kvxx1.bcv" ... a name not in use
-//   KVTMN2(run, ".log", avoid, name, st)    as KVTMPN, skipping avoid
-//
 // The temporary names are tested for existence only; the caller's exclusive
 // creation decides whether the name can be used.
 #pragma once
@@ -15,8 +11,13 @@
 
 namespace kv {
 
+// The suffix of a file kind ("log": ".log"; suflen always 4).
 void KVSUF(Run& run, Text codeword, MutText suffix, int& suflen, Status& st);
+
+// A temporary name "kvxx1.bcv" ... not in use, with the suffix.
 void KVTMPN(Run& run, Text suffix, MutText name, Status& st);
+
+// As KVTMPN, skipping the name avoid.
 void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st);
 
 }  // namespace kv

@@ -2,10 +2,6 @@
 // ("kvxx1.log", ...), it receives every terminal line until a LOG file is
 // chosen, is then copied into it and deleted, or is ended at the end of
 // start-up (deleted, or kept as the run's LOG file).
-//
-//   KVTLOG(run, idline, st)             open it, log mode "b", write banner
-//   KVPLOG(run, logunit, st)            copy it into the open LOG file
-//   KVTLG(run, templog, keep, st)       end it; "Log file" Report line
 #pragma once
 
 #include "core/fixed_text.hpp"
@@ -14,8 +10,13 @@
 
 namespace kv {
 
+// Opens the temporary log, sets log mode "b" and writes the banner.
 void KVTLOG(Run& run, Text idline, Status& st);
+
+// Copies the temporary log into the open LOG file on logunit.
 void KVPLOG(Run& run, int logunit, Status& st);
+
+// Ends the temporary log (kept as the LOG file when keep) and writes its "Log file" Report line.
 void KVTLG(Run& run, bool& templog, bool keep, Status& st);
 
 // The banner that starts the temporary log and a LOG file opened without

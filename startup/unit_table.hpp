@@ -1,12 +1,7 @@
 // The unit table: unit numbers 51 to 290, each with an in-use flag, a
 // 6-character description (named in I/O error reports), an output width
 // (80 when handed out) and a temporary-copy mark ("y", "n"; "?" when free).
-//
-//   KVUNIT(run, "new", unit, st)    take the lowest free unit
-//   KVUNIT(run, "end", unit, st)    give it back
-//   KVUNIT(run, "w512", unit, st)   set its output width
-//   KVUNIT(run, "width", u, st)     u (the unit on entry) becomes its width
-//   KVUNI2(run, "new", unit, "AXSUN", st)   take a unit with a description
+
 #pragma once
 
 #include <array>
@@ -46,6 +41,8 @@ void KVUNI2(Run& run, Text action, int& unit, FixedStr<N>& desc, Status& st) {
   KVUNI2(run, action, unit, desc.c, N, st);
 }
 
+// Takes the lowest free unit ("new"), gives it back ("end"), sets its width ("w512") or gives the
+// width ("width": unit becomes it).
 void KVUNIT(Run& run, Text action, int& unit, Status& st);
 
 // connected := 1 when a file is connected to the unit, else 0 (reported when
