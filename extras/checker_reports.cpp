@@ -8,6 +8,7 @@
 #include "extras/checker_state.hpp"
 #include "frame/messages.hpp"
 #include "frame/statement_stubs.hpp"
+#include "frame/trace.hpp"
 #include "modules/command_store.hpp"
 
 namespace kv {
@@ -35,10 +36,11 @@ void begin_extra_statement(Run& run, int n, int first_word_length) {
 namespace {
 
 void report(Run& run, Text name, int pos, Status& st) {
+  Trace tr(run, name, st);
   QBSRDP& rp = run.mod<QBSRDP>();
   if (rp.XFLAG != 0) {
     CMSEP(run, "sm", rp.NSTMT, pos, run.mod<KVCM>(), st);
-    if (st.error()) return PERET(run, name);
+    if (st.error()) return;
     QBSFLG& f = run.mod<QBSFLG>();
     f.TKWRIT = 0;
     f.NOERR = 0;
@@ -50,7 +52,6 @@ void report(Run& run, Text name, int pos, Status& st) {
   } else {
     QBSME(run, st);
   }
-  PERET(run, name);
 }
 
 }  // namespace

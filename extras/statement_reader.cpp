@@ -57,6 +57,7 @@ bool Token::is_word(Text word) const {
 }
 
 void QBSGNC(Run& run, int lrflag, int& eot, int& eol, char& ch, Status& st) {
+  Trace tr(run, "QBSGNC", st);
   (void)lrflag;
   QBSRDP& rp = run.mod<QBSRDP>();
   eot = 0;
@@ -64,7 +65,7 @@ void QBSGNC(Run& run, int lrflag, int& eot, int& eol, char& ch, Status& st) {
   if (rp.XFLAG == 0) {
     // The line reader of the model translator is not part of these programs.
     QBSGNL(run, st);
-    return PERET(run, "QBSGNC");
+    return;
   }
   if (rp.RDCPOS >= rp.ENDPOS) {
     ch = ' ';

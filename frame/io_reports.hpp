@@ -1,7 +1,7 @@
 // Standard reports of failed allocations, deallocations, reads, writes,
 // internal writes and end-file operations. Each writes its lines, sets its
-// "E" text in the status and returns; the detecting routine then calls
-// PERETM with its own name.
+// "E" text in the status and returns; the detecting routine then
+// traces it with its own guard (tr.fail()).
 #pragma once
 
 #include "core/run.hpp"

@@ -122,14 +122,14 @@ void QBEDZ(Run& run, int nzz, float dzz, int nnz, float dnz, Text igtype, Status
 }
 
 void formula_end(Run& run, Text routine, int ier, int nzz, int nnz, Status& st) {
+  Trace tr(run, routine, st);  // the formula routine's own trace line
   if (ier != 0) {
     QGIER(run, "fm", ier, st);
-    return PERET(run, routine);
+    return;
   }
   if (!run.mod<RVINC1>().ECHO1) return;
   const float* def = run.mod<QGPROGM>().ZERODIVDEF;
   QBEDZ(run, nzz, def[0], nnz, def[1], "fm", st);
-  if (st.error()) PERET(run, routine);
 }
 
 }  // namespace kv

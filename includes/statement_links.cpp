@@ -5,6 +5,7 @@
 
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/trace.hpp"
 #include "includes/statement_roads.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/set_tables.hpp"
@@ -129,19 +130,14 @@ void all_sets(Run& run, StatementCall& call, Stmt& s, Status& st) {
          run.mod<QGPROGM>().POSTSIMPASS == 3 ? 1 : 0, model_set_tables(run), st);
 }
 
-void mapping_text(Run& run, StatementCall&, Stmt& s, Status& st) {
+void mapping_text(Run& run, StatementCall&, Stmt& s, Trace& tr, Status& st) {
   const RVINC5& m5 = run.mod<RVINC5>();
   const int dom = s.MPDOM, rng = s.MPRNG;
-  if (dom < 1 || dom > m5.NUMST || rng < 1 || rng > m5.NUMST || m5.SSZ(dom) > s.CSSIZE) {
-    st.set("E-Bad statement record");
-    KVPGER(run, 0);
-    PERETM(run, "QGSCRS", st.text());
-    return;
-  }
+  if (dom < 1 || dom > m5.NUMST || rng < 1 || rng > m5.NUMST || m5.SSZ(dom) > s.CSSIZE)
+    return tr.internal("E-Bad statement record");
   WRMPTX(run, s.WMKIND, s.TXUNIT, s.MPNAME, static_cast<int>(s.CSSIZE), s.ivals, dom, rng,
          model_set_tables(run), st);
 }
-
 
 void display_values(Run& run, StatementCall& call, Stmt& s, const float* rv, const int32_t* iv,
                     bool inplace, Status& st) {

@@ -129,11 +129,11 @@ void text_int(Run& run, StatementCall& call, Stmt& s, int32_t* vals, bool inplac
               Status& st);
 void text_comments(Run& run, StatementCall& call, Stmt& s, Status& st);  // QGHWCT
 void display_values(Run& run, StatementCall& call, Stmt& s, const float* rv, const int32_t* iv,
-                    bool inplace, Status& st);                                    // QGDSP
-void gams_values(Run& run, StatementCall& call, Stmt& s, Status& st);             // QGWRIG
-void set_elements(Run& run, StatementCall& call, Stmt& s, int unit, Status& st);  // QGWSE
-void all_sets(Run& run, StatementCall& call, Stmt& s, Status& st);                // QGWASE
-void mapping_text(Run& run, StatementCall& call, Stmt& s, Status& st);            // WRMPTX
+                    bool inplace, Status& st);                                     // QGDSP
+void gams_values(Run& run, StatementCall& call, Stmt& s, Status& st);              // QGWRIG
+void set_elements(Run& run, StatementCall& call, Stmt& s, int unit, Status& st);   // QGWSE
+void all_sets(Run& run, StatementCall& call, Stmt& s, Status& st);                 // QGWASE
+void mapping_text(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st);  // WRMPTX
 // KVSES2: "(" members ")" with ":" between them, into text.
 void element_tuple(Run& run, Stmt& s, FixedStr<70>& text, int& len, Status& st);
 

@@ -202,7 +202,7 @@ void int_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
     return;
   }
   if (!fix_value_area(run, call, s, tr, st)) return;
-  if (s.MAPWR && s.ACTP == 's' && s.FLFORM == 't') return mapping_text(run, call, s, st);
+  if (s.MAPWR && s.ACTP == 's' && s.FLFORM == 't') return mapping_text(run, call, s, tr, st);
   KVIWK& iw = run.mod<KVIWK>();
   auto part_to_work = [&] {
     QGTISS(run, SubsetMove::OutOf, iw.DIWORK, "DIWA", iw.IWORK.data(), s.PRTEXT, s.DIMEXT, s.ivals,

@@ -85,6 +85,8 @@ void main_error_exit(Run& run, MainExit kind, Status& st) {
     Status own;
     KVLFRP(run, own);
   }
+  // The main program writes its trace line itself: the run ends here
+  // (KVSTOP), and a guard is silent while the end of the run passes.
   if (kind == MainExit::Internal) KVPGER(run, 0);
   if (kind == MainExit::Callee) {
     PERET(run, "QGPROG");
