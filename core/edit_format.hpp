@@ -53,6 +53,8 @@ struct ExactDecimal {
   int pt = 0;
   bool zero() const { return dig.empty(); }
 };
+
+// The exact decimal digits of v.
 ExactDecimal exact_decimal(double v);
 // Keeps the first n digits (n may be 0 or negative), rounding to nearest
 // with ties away from zero.

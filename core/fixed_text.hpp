@@ -68,6 +68,7 @@ inline bool eq_fixed(Text a, Text b) {
   return true;
 }
 
+// c in lower (upper) case; characters other than ASCII letters unchanged.
 inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 inline char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 

@@ -13,6 +13,9 @@ struct BlockPlan {
   int64_t chunk = 0;
   int64_t blocks = 1;
 };
+
+// How an array of sizes n is cut into blocks of at most c values, whole leading dimensions kept
+// together.
 BlockPlan plan_blocks(const int n[7], int64_t c);
 
 }  // namespace kv

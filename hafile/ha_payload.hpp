@@ -120,6 +120,8 @@ struct ArrayDef {
   int ndim = 0;
   int sizes[7] = {1, 1, 1, 1, 1, 1, 1};
 };
+
+// Writes the array-definition record d.
 void encode_array_def(PayloadOut& o, const ArrayDef& d);
 // Decodes at most cap sizes (cap <= 7); false when the record is short.
 // lead: the 4 leading characters.
@@ -138,6 +140,8 @@ struct SetElementRec {
   int nelnames = 0;
   FixedStr<12> elnames[7];
 };
+
+// Writes the set-and-element record r.
 void encode_set_element(PayloadOut& o, const SetElementRec& r);
 
 }  // namespace kv

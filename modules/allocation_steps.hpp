@@ -70,6 +70,8 @@ bool save_leading(const FArray<T>& a, int64_t count, std::vector<T>& tmp) {
 }
 
 template <class T>
+
+// Copies tmp back into the first places of a, as far as a reaches.
 void restore_leading(FArray<T>& a, const std::vector<T>& tmp) {
   const int64_t n = std::min<int64_t>(static_cast<int64_t>(tmp.size()), a.size());
   for (int64_t k = 0; k < n; ++k) a.flat(k) = tmp[static_cast<size_t>(k)];

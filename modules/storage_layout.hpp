@@ -25,6 +25,7 @@ struct LayoutFigures {
   int64_t UPD = 0, RES = 0, COL = 0, ROWX = 0, BIG = 0;
 };
 
+// The storage layout of the linear system from in: the figures UPD, RES, COL, ROWX and BIG.
 void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st);
 
 // Number of chunks in which a coefficient is moved, at most "mmrdr" - 20
