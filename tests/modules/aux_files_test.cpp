@@ -545,18 +545,19 @@ TEST_F(AuxFiles, PassPlanOfTheTestModel) {
     const char* what;
     bool prelim;
     int pass;
-    const char* doig;    // actions 1..18
+    const char* doig;    // actions 1..26
     const char* cscalc;  // NCOM VAL TOT SHR TAX
   };
-  // Actions: st st st ss st ss | rd NCOM, rd VAL, rd VAL(TRD,"west"), rd TAX |
-  // fm TOT, fm SHR, assertion | cv | wr TOT, wr SHR(COM,NORTH) | ds SHR | tr
+  // Actions: fl fl fl | st st st ss st ss | cd x 5 | rd NCOM, rd VAL,
+  // rd VAL(TRD,"west"), rd TAX | fm TOT, fm SHR, assertion | cv |
+  // wr TOT, wr SHR(COM,NORTH) | ds SHR | tr
   const Case cases[] = {
-      {"preliminary pass", true, 0, "nnnnnnyyyynnnnnnnn", "yynny"},
+      {"preliminary pass", true, 0, "nnnnnnnnnnnnnnyyyynnnnnnnn", "yynny"},
       // NCOM is read only as the partner of the later READs.
-      {"first pass", false, 1, "nnnnnnyyyyyyynyyyn", "nyyyy"},
+      {"first pass", false, 1, "nnnnnnnnnnnnnnyyyyyyynyyyn", "nyyyy"},
       // Only the assertion is due, and it needs SHR and so TOT and VAL;
       // the fixed TAX is not read again.
-      {"a later pass", false, 2, "nnnnnnnyynyyynnnnn", "nyyyn"},
+      {"a later pass", false, 2, "nnnnnnnnnnnnnnnyynyyynnnnn", "nyyyn"},
   };
   for (const Case& k : cases) {
     in.PRELIM = k.prelim;

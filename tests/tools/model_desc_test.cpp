@@ -95,7 +95,10 @@ TEST(ModelDescription, ProductSetAndProjectionMapping) {
   EXPECT_EQ(d.coefs[1].type, 'i');
   EXPECT_EQ(d.coefs[1].sets, std::vector<int>{3});
   EXPECT_EQ(img.find("SZUB")->ints, (std::vector<int32_t>{2, 5, 10}));
-  EXPECT_EQ(img.find("IGTP")->strs, (std::vector<std::string>{"st", "st", "st", "pm", "fm"}));
+  // Every statement has its action, the declarations of files and
+  // coefficients included.
+  EXPECT_EQ(img.find("IGTP")->strs,
+            (std::vector<std::string>{"fl", "fl", "st", "st", "cd", "st", "pm", "fm"}));
   // The product's SET record: operation "p" over sets 2 and 1.
   size_t i = 0;
   while (!(img.axs[i].is_header && img.axs[i].payload[0] == 'B' && img.axs[i].payload[1] == 'C'))
@@ -222,7 +225,7 @@ TEST_F(TestModel, CountsAndFlags) {
   EXPECT_EQ(img.NUMDS, 1);
   EXPECT_EQ(img.NUMAS, 1);
   EXPECT_EQ(img.NUMTR, 1);
-  EXPECT_EQ(img.NUMIG, 18);
+  EXPECT_EQ(img.NUMIG, 26);
   EXPECT_EQ(img.flags[0], 1);
   EXPECT_EQ(img.flags[1], 0);
   EXPECT_EQ(img.flags[7], 1);
@@ -238,11 +241,13 @@ TEST_F(TestModel, ActionListMarksReadsForThePreliminaryPass) {
   const kv::axw::AxtArray* nc = img.find("NCSR");
   const kv::axw::AxtArray* cr = img.find("CSRI");
   ASSERT_TRUE(tp && nc && cr);
-  const char* kinds[] = {"st", "st", "st", "ss", "st", "ss", "rd", "rd", "rd",
-                         "rd", "fm", "fm", "fm", "cv", "wr", "wr", "ds", "tr"};
-  ASSERT_EQ(tp->strs.size(), 18u);
-  for (size_t i = 0; i < 18; ++i) EXPECT_EQ(tp->strs[i], kinds[i]) << i;
-  const std::vector<int32_t> n = {0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 3, 2, 1, 1, 1, 1, 0};
+  const char* kinds[] = {"fl", "fl", "fl", "st", "st", "st", "ss", "st", "ss",
+                         "cd", "cd", "cd", "cd", "cd", "rd", "rd", "rd", "rd",
+                         "fm", "fm", "fm", "cv", "wr", "wr", "ds", "tr"};
+  ASSERT_EQ(tp->strs.size(), 26u);
+  for (size_t i = 0; i < 26; ++i) EXPECT_EQ(tp->strs[i], kinds[i]) << i;
+  const std::vector<int32_t> n = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                  0, 2, 2, 2, 2, 2, 3, 2, 1, 1, 1, 1, 0};
   EXPECT_EQ(nc->ints, n);
   const std::vector<int32_t> e = {1, -1, 2, -1, 2, -1, 5, -1, 3, 2, 4, 2, 3, -100, 4, 4, 3, 4, 4};
   EXPECT_EQ(cr->ints, e);
@@ -254,7 +259,7 @@ TEST_F(TestModel, ActionListMarksReadsForThePreliminaryPass) {
 }
 
 TEST_F(TestModel, ReadRecordsFollowTheirTags) {
-  // The third READ (action 9) takes a subset and one element: part kind
+  // The third READ (action 17) takes a subset and one element: part kind
   // "S" with the subset map of TRD and the element of REG.
   size_t i = after("BCBC");
   int seen = 0;
@@ -265,7 +270,7 @@ TEST_F(TestModel, ReadRecordsFollowTheirTags) {
   ASSERT_LT(i, img.axs.size());
   Rec tag(img.axs[i]);
   tag.text(2);
-  EXPECT_EQ(tag.in.int4(), 9);
+  EXPECT_EQ(tag.in.int4(), 17);
   Rec m(img.axs[i + 1]);
   EXPECT_EQ(m.text(1), "S");
   EXPECT_EQ(m.in.int4(), 2);  // VAL

@@ -77,6 +77,12 @@ class Builder {
 
 const char* kind_code(StmtKind k) {
   switch (k) {
+    case StmtKind::File:
+      return "fl";
+    case StmtKind::Declaration:
+      return "cd";
+    case StmtKind::ZeroDivide:
+      return "zd";
     case StmtKind::Set:
       return "st";
     case StmtKind::Subset:
@@ -123,6 +129,9 @@ std::vector<int32_t> action_entries(const ModelDesc& d, const Statement& s) {
       if (sizecoef > 0) return {sizecoef};
       return {};
     }
+    case StmtKind::File:
+    case StmtKind::Declaration:
+    case StmtKind::ZeroDivide:
     case StmtKind::Subset:
     case StmtKind::Transfer:
       return {};
@@ -316,7 +325,7 @@ void set_records(Builder& b, const ModelDesc& d, const Statement& s) {
   o.int4(0);  // IEIN
   // Operation markers in ISCN and IECN.
   const int marker = sd.setcnd == 'p'   ? -140
-                     : sd.setcnd == 'u' ? -110
+                     : sd.setcnd == 'u' ? (sd.disjoint ? -112 : -110)
                      : sd.setcnd == 'i' ? -120
                      : sd.setcnd == 'c' ? -100
                                         : 0;
@@ -437,7 +446,7 @@ bool part_records(Builder& b, const ModelDesc& d, const Statement& s, int ig, in
   o.text("", 4);                                    // XHEADR
   o.int4(static_cast<int32_t>(s.longname.size()));  // LNGLEN
   o.text(std::string(1, c.type), 1);
-  o.int4(0);  // CSOW
+  o.int4(c.memory ? 1 : 0);  // CSOW
   o.text(c.name, 15);
   o.int4(0);                                        // UPDMOD
   o.text(s.kind == StmtKind::Read ? "y" : "n", 1);  // PREPAS
@@ -514,6 +523,10 @@ bool statement_records(Builder& b, const ModelDesc& d, DescError& err) {
   for (const Statement& s : d.stmts) {
     ++ig;
     switch (s.kind) {
+      case StmtKind::File:
+      case StmtKind::Declaration:
+      case StmtKind::ZeroDivide:
+        break;  // an action without records
       case StmtKind::Set:
         set_records(b, d, s);
         break;
@@ -579,12 +592,14 @@ std::string assignment_status(const ModelDesc& d) {
 void coefficient_table(Builder& b, const ModelDesc& d, const std::vector<int32_t>& cstn) {
   std::vector<std::string> csnm, cslb;
   std::vector<int32_t> cnin, csmd, csmc, csdi, csrp;
-  std::string cstp;
+  std::string cstp, csow, csnu;
   for (const CoefDef& c : d.coefs) {
     csnm.push_back(c.name);
     cslb.push_back(c.label);
     cnin.push_back(static_cast<int32_t>(c.sets.size()));
     cstp += c.type;
+    csow += c.memory ? 'y' : 'n';
+    csnu += c.equations ? 'y' : 'n';
     csmd.push_back(c.fixed ? 1 : 0);
     csmc.push_back(c.fixed ? 1 : 0);
     csdi.push_back(0);
@@ -594,11 +609,11 @@ void coefficient_table(Builder& b, const ModelDesc& d, const std::vector<int32_t
   b.chars("CSNM", 12, csnm);
   b.ints("CNIN", cnin);
   b.ints("CSTN", cstn);
-  b.flags("CSOW", no);
+  b.flags("CSOW", csow);
   b.flags("CSSM", no);
   b.flags("CSTP", cstp);
   b.flags("CSAS", assignment_status(d));
-  b.flags("CSNU", no);
+  b.flags("CSNU", csnu);
   b.ints("CSMD", csmd);
   b.ints("CSMC", csmc);
   b.flags("CSIU", no);

@@ -1,8 +1,10 @@
 // axwrite: writes a model's Auxiliary Statement and Table files from its
 // model description.
 //   axwrite DESCRIPTION OUTPUT-ROOT
-// writes OUTPUT-ROOT.axs and OUTPUT-ROOT.axt. An inconsistent description
-// is refused with a message naming its line; the exit code is then 1.
+// writes OUTPUT-ROOT.axs and OUTPUT-ROOT.axt. A model with code of its own
+// takes its FORMULA actions from the code and is checked against it. An
+// inconsistent description is refused with a message naming its line; the
+// exit code is then 1.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "startup/run_control.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
+#include "tools/axwrite/model_code.hpp"
 #include "tools/axwrite/model_desc.hpp"
 
 int main(int argc, char** argv) {
@@ -32,7 +35,12 @@ int main(int argc, char** argv) {
   kv::axw::ModelDesc model;
   kv::axw::DescError err;
   kv::axw::AuxImage img;
-  if (!kv::axw::parse(text.str(), model, err) || !kv::axw::derive(model, img, err)) {
+  bool ok = kv::axw::parse(text.str(), model, err);
+  if (ok) {
+    if (const kv::ModelExports* code = kv::axw::model_code(model.model))
+      ok = kv::axw::bind_model_code(model, *code, err);
+  }
+  if (!ok || !kv::axw::derive(model, img, err)) {
     std::cerr << desc << ":" << (err.line > 0 ? std::to_string(err.line) + ": " : " ")
               << err.message << "\n";
     return 1;

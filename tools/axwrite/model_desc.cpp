@@ -55,6 +55,7 @@ class Parser {
     if (kw == "display") return display();
     if (kw == "check") return check();
     if (kw == "transfer") return transfer();
+    if (kw == "zerodivide") return zerodivide();
     return fail("unknown statement \"" + t_[0].s + "\"");
   }
 
@@ -268,8 +269,12 @@ class Parser {
       f.form = 't';
     else
       take_kw("header");
+    if (!end()) return false;
     d_.files.push_back(f);
-    return end();
+    Statement st = started(StmtKind::File);
+    st.obj = static_cast<int>(d_.files.size());
+    d_.stmts.push_back(st);
+    return true;
   }
 
   bool set() {
@@ -333,6 +338,7 @@ class Parser {
         s.setcnd = 'u';
         s.elst = 'U';
         s.maxsize = a.maxsize + b.maxsize;
+        s.disjoint = take_kw("disjoint");
       } else if (op == "intersection") {
         s.setcnd = 'i';
         s.elst = 'I';
@@ -450,12 +456,19 @@ class Parser {
         if (!label(c.label)) return false;
       } else if (take_kw("fixed")) {
         c.fixed = true;
+      } else if (take_kw("memory")) {
+        c.memory = true;
+      } else if (take_kw("equations")) {
+        c.equations = true;
       } else {
         break;
       }
     }
     if (!end()) return false;
     d_.coefs.push_back(c);
+    Statement st = started(StmtKind::Declaration);
+    st.obj = static_cast<int>(d_.coefs.size());
+    d_.stmts.push_back(st);
     return true;
   }
 
@@ -664,6 +677,21 @@ class Parser {
     if (*e != '\0') return fail("the bound \"" + st.bound + "\" is not a number");
     if (st.bound.size() > 20) return fail("the bound is longer than 20 characters");
     for (int s : d_.coefs[static_cast<size_t>(st.obj - 1)].sets) st.args.push_back({s, 0, {}});
+    return kept(st);
+  }
+
+  // zerodivide [nonzero] default VALUE | zerodivide [nonzero] off: the
+  // default the formulas after it take for a division of zero (or of a
+  // nonzero) by zero. The model code applies it; the statement has its
+  // action and no records.
+  bool zerodivide() {
+    Statement st = started(StmtKind::ZeroDivide);
+    st.what = take_kw("nonzero") ? 'n' : 'z';
+    if (take_kw("off")) return kept(st);
+    if (!expect_kw("default") || !word(st.bound, "a default value")) return false;
+    char* e = nullptr;
+    std::strtod(st.bound.c_str(), &e);
+    if (*e != '\0') return fail("the default \"" + st.bound + "\" is not a number");
     return kept(st);
   }
 

@@ -34,8 +34,9 @@ struct SetDef {
   int file = 0;                       // logical file of the names ('r')
   std::string header;                 // header of the names ('r')
   int sizecoef = 0;                   // integer coefficient giving the size ('c')
-  char setcnd = ' ';     // operation: 'p' product, 'u' union, 'i' intersection, 'c' complement
-  int op1 = 0, op2 = 0;  // operand set numbers
+  char setcnd = ' ';      // operation: 'p' product, 'u' union, 'i' intersection, 'c' complement
+  int op1 = 0, op2 = 0;   // operand set numbers
+  bool disjoint = false;  // a union whose operands must share no element
   int line = 0;
 };
 
@@ -51,9 +52,11 @@ struct SubsetDef {
 struct CoefDef {
   std::string name;
   std::string label;
-  char type = 'r';        // 'r' real, 'i' integer
-  std::vector<int> sets;  // argument set numbers
-  bool fixed = false;     // handled as fixed by the pass plan
+  char type = 'r';         // 'r' real, 'i' integer
+  std::vector<int> sets;   // argument set numbers
+  bool fixed = false;      // handled as fixed by the pass plan
+  bool memory = false;     // held in the generic coefficient memory
+  bool equations = false;  // needed by the equations
   int line = 0;
 };
 
@@ -64,7 +67,13 @@ struct PartArg {
   std::vector<int> maps;  // subset numbers composed from `set` up to the coefficient's set
 };
 
+// Every statement has its number, its place in this order (the index of
+// its entry in the action list): declarations of files and coefficients and
+// zero-divide settings included, which have actions but no records.
 enum class StmtKind {
+  File,
+  Declaration,
+  ZeroDivide,
   Set,
   Subset,
   Mapping,
@@ -80,7 +89,7 @@ enum class StmtKind {
 struct Statement {
   StmtKind kind = StmtKind::Set;
   int line = 0;
-  int obj = 0;                // set, subset or coefficient number (0: none)
+  int obj = 0;                // file, set, subset or coefficient number (0: none)
   std::vector<PartArg> args;  // READ, WRITE, DISPLAY: the part taken
   int file = 0;               // logical file (-1 terminal)
   std::string header;

@@ -1,0 +1,176 @@
+// The auxiliary-file writer with a model's own code: PARVOSE8's description
+// takes its FORMULA actions from the code, disagreements are refused with
+// the line they are on, and the files written are read back by the
+// program's own readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "core/file_layer.hpp"
+#include "hafile/ha_payload.hpp"
+#include "modules/aux_statement.hpp"
+#include "modules/aux_table.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "tests/frame/frame_fixture.hpp"
+#include "tools/axwrite/aux_image.hpp"
+#include "tools/axwrite/model_code.hpp"
+#include "tools/axwrite/model_desc.hpp"
+
+namespace {
+
+std::string description() {
+  std::ifstream in(MK_SOURCE_DIR "/tools/models/parvose8.txt", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Parses and binds a description; the error when either fails.
+bool bind_code(const std::string& text, kv::axw::ModelDesc& d, kv::axw::DescError& e) {
+  if (!kv::axw::parse(text, d, e)) return false;
+  const kv::ModelExports* code = kv::axw::model_code(d.model);
+  return code != nullptr && kv::axw::bind_model_code(d, *code, e);
+}
+
+// The description with the first occurrence of `from` replaced.
+std::string changed(const std::string& from, const std::string& to) {
+  std::string t = description();
+  const size_t p = t.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  return p == std::string::npos ? t : t.replace(p, from.size(), to);
+}
+
+int line_of(const std::string& text) {
+  const std::string t = description();
+  const size_t p = t.find(text);
+  return p == std::string::npos ? -1
+                                : 1 + static_cast<int>(std::count(t.begin(), t.begin() + p, '\n'));
+}
+
+TEST(ModelCode, FormulasTakeTheirActionsFromTheCode) {
+  kv::axw::ModelDesc d;
+  kv::axw::DescError e;
+  ASSERT_TRUE(bind_code(description(), d, e)) << e.text();
+  kv::axw::AuxImage img;
+  ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  EXPECT_EQ(img.NUMIG, 482 + 22);
+  EXPECT_EQ(img.NUMCS, 117);
+  EXPECT_EQ(img.NUMST, 74);
+  EXPECT_EQ(img.NUMSS, 72);
+  EXPECT_EQ(img.NUMRD, 23);
+  EXPECT_EQ(img.NUMWR, 22);
+  const auto& kinds = img.find("IGTP")->strs;
+  EXPECT_EQ(kinds[212], "cd");  // the declaration of VIAM
+  EXPECT_EQ(kinds[213], "fm");  // its formula, statement 214
+  EXPECT_EQ(kinds[481], "fm");
+  EXPECT_EQ(kinds[482], "wr");
+  // VIAM = C00015(COMMCOM(c), P_3(ACTCOM(a)), r): the action lists what it
+  // writes, then what it reads.
+  const auto& n = img.find("NCSR")->ints;
+  const auto& c = img.find("CSRI")->ints;
+  size_t at = 0;
+  for (size_t i = 0; i < 213; ++i) at += static_cast<size_t>(n[i]);
+  EXPECT_EQ(n[213], 4);
+  EXPECT_EQ(std::vector<int32_t>(c.begin() + at, c.begin() + at + 4),
+            (std::vector<int32_t>{38, 15, 5, 4}));
+}
+
+TEST(ModelCode, DisagreementsWithTheCodeAreRefusedAtTheirLine) {
+  struct Case {
+    std::string text;  // the description
+    int line;          // 0: the whole description
+    const char* words;
+  };
+  const Case cases[] = {
+      // One statement less above the formulas moves every formula.
+      {changed("zerodivide off\n", ""), line_of("formula VIAM") - 1, "where the model code has"},
+      {changed("formula VIPM\n", "formula VIAM\n"), line_of("formula VIPM"), "not of \"VIAM\""},
+      {changed("formula VIAM\n", "formula VIAM reads COMMCOM\n"), line_of("formula VIAM"),
+       "reads come from the model code"},
+      {changed("coefficient real VIPM(MCOM,PRIVHOU,REG)", "coefficient real VIPM(MCOM,GOVT,REG)"),
+       line_of("coefficient real VIPM"), "but the model code's array has"},
+      {std::regex_replace(description(), std::regex("\\bMCOM\\b"), "IMPORTS"),
+       line_of("set MCOM label"), "is \"MCOM\" in the model code"},
+      {changed("subset KEND_COMM of ENDW_COMM", "subset KEND_COMM of OUTP_COMM"), 0,
+       "lead to \"OUTP_COMM\""},
+      {changed("mapping REGWW from WW to REG", "mapping REGWW from WW to WWC"), 0,
+       "maps onto \"WWC\""},
+      // One output statement more than M00008 carries out.
+      {changed("write SAM01", "display SAM01\nwrite SAM01"), line_of("write SAM20") + 1,
+       "no statement routine carries out a WRITE (statement 505)"},
+      {changed("read SAVE_INV from BASEDATA header \"SAVK\"\n", ""), 0, ""},
+  };
+  for (const Case& k : cases) {
+    kv::axw::ModelDesc d;
+    kv::axw::DescError e;
+    EXPECT_FALSE(bind_code(k.text, d, e)) << k.words;
+    if (k.line > 0) EXPECT_EQ(e.line, k.line) << k.words << " -> " << e.text();
+    EXPECT_NE(e.message.find(k.words), std::string::npos) << k.words << " -> " << e.text();
+  }
+}
+
+TEST(ModelCode, DisjointUnionsAndZeroDivideSettings) {
+  kv::axw::ModelDesc d;
+  kv::axw::DescError e;
+  ASSERT_TRUE(bind_code(description(), d, e)) << e.text();
+  kv::axw::AuxImage img;
+  ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  EXPECT_EQ(img.find("IGTP")->strs[2], "zd");
+  // The SET record of set 42: a union that must be disjoint.
+  size_t i = 0;
+  int sets = 0;
+  for (; i < img.axs.size(); ++i) {
+    const auto& p = img.axs[i].payload;
+    if (!img.axs[i].is_header && p.size() == 6 && p[4] == 's' && p[5] == 't' && ++sets == 42) break;
+  }
+  ASSERT_LT(i + 1, img.axs.size());
+  kv::PayloadIn r(img.axs[i + 1].payload);
+  r.take(4);
+  EXPECT_EQ(r.int4(), 42);
+  r.take(12 + 4 + 3 + 4 + 4 + 4 + 4 + 4);
+  EXPECT_EQ(r.int4(), -112);
+  EXPECT_EQ(r.int4(), -112);
+  r.take(6);
+  EXPECT_EQ(*r.take(1), 'u');
+  EXPECT_EQ(r.int4(), 26);
+  EXPECT_EQ(r.int4(), 27);
+}
+
+// The files the build wrote beside the program, read as the program reads
+// them.
+TEST(ModelCode, TheBuiltFilesFillTheModelTables) {
+  kvtest::FrameRun f;
+  kv::FlOpenSpec s;
+  s.status = kv::FlStatus::Old;
+  s.form = kv::FlForm::Unformatted;
+  s.readonly = true;
+  ASSERT_EQ(kv::fl_open(f.run, 71, MK_BIN_DIR "/parvose8.axs", s), 0);
+  ASSERT_EQ(kv::fl_open(f.run, 72, MK_BIN_DIR "/parvose8.axt", s), 0);
+  kv::AxsCounts c;
+  bool complement = true;
+  kv::FixedStr<40> axtdat;
+  int nucs = 0;
+  kv::Status st;
+  kv::read_model_tables(f.run, 71, 72, kv::ExtraCounts{}, true, c, complement, axtdat, nucs, st);
+  ASSERT_FALSE(st.error()) << st.trim() << f.take();
+  const auto& m1 = f.run.mod<kv::RVINC1>();
+  const auto& m5 = f.run.mod<kv::RVINC5>();
+  EXPECT_EQ(m1.NUMCS, 117);
+  EXPECT_EQ(m5.NUMIG, 504);
+  EXPECT_EQ(m1.NUMRD, 23);
+  for (int k = 1; k <= 23; ++k) EXPECT_EQ(m1.RDCSN(k), 14 + k);
+  EXPECT_EQ(m1.CSNAM(38), "VIAM");
+  EXPECT_EQ(m1.CSNAM(15), "FIRMIMP_MKT");
+  EXPECT_EQ(m5.STNM(59), "SAM_ACC");
+  EXPECT_EQ(m5.IGTP(214), "fm");
+  EXPECT_EQ(m1.CSOW(96), 0);
+  kv::fl_close(f.run, 71);
+  kv::fl_close(f.run, 72);
+}
+
+}  // namespace

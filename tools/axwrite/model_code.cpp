@@ -1,0 +1,316 @@
+#include "tools/axwrite/model_code.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "models/parvose8/model_program.hpp"
+
+namespace kv::axw {
+
+const ModelExports* model_code(const std::string& model) {
+  std::string m = model;
+  for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (m == parvose8::model_exports().model) return &parvose8::model_exports();
+  return nullptr;
+}
+
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string sets_text(const ModelDesc& d, const std::vector<int>& sets) {
+  std::string t = "(";
+  for (size_t k = 0; k < sets.size(); ++k) {
+    if (k > 0) t += ",";
+    const int s = sets[k];
+    t += s >= 1 && s <= static_cast<int>(d.sets.size()) ? d.sets[static_cast<size_t>(s - 1)].name
+                                                        : "set " + std::to_string(s);
+  }
+  return t + ")";
+}
+
+bool is_executor(StmtKind k) {
+  return k != StmtKind::File && k != StmtKind::Declaration && k != StmtKind::ZeroDivide;
+}
+
+class Binder {
+ public:
+  Binder(ModelDesc& d, const ModelExports& e, DescError& err) : d_(d), e_(e), err_(err) {}
+
+  bool coefficients() {
+    if (d_.coefs.size() != e_.coefficients.size())
+      return fail(0, "the model code has " + std::to_string(e_.coefficients.size()) +
+                         " coefficients, the description " + std::to_string(d_.coefs.size()));
+    for (size_t n = 0; n < d_.coefs.size(); ++n) {
+      const CoefDef& c = d_.coefs[n];
+      const ExportedCoefficient& x = e_.coefficients[n];
+      const std::string which = "coefficient " + std::to_string(n + 1) + " \"" + c.name + "\"";
+      if (!x.name.empty() && lower(x.name) != lower(c.name))
+        return fail(c.line, which + " is \"" + x.name + "\" in the model code");
+      if (x.type != c.type)
+        return fail(c.line,
+                    which + " is " + (x.type == 'i' ? "integer" : "real") + " in the model code");
+      if (x.sets != c.sets)
+        return fail(c.line, which + " has the sets " + sets_text(d_, c.sets) +
+                                " but the model code's array has " + sets_text(d_, x.sets));
+    }
+    return true;
+  }
+
+  // Each FORMULA takes its action from the code's formula at its number.
+  bool formulas() {
+    size_t matched = 0;
+    for (size_t i = 0; i < d_.stmts.size(); ++i) {
+      Statement& s = d_.stmts[i];
+      if (s.kind != StmtKind::Formula) continue;
+      const int k = static_cast<int>(i) + 1;
+      const std::string name = coef_name(s.obj);
+      const auto f = std::find_if(e_.formulas.begin(), e_.formulas.end(),
+                                  [&](const ExportedFormula& x) { return x.statement == k; });
+      if (f == e_.formulas.end())
+        return fail(s.line, "the FORMULA of \"" + name + "\" is statement " + std::to_string(k) +
+                                ", where the model code has no formula");
+      if (f->writes != s.obj)
+        return fail(s.line, "statement " + std::to_string(k) + " is the model code's formula " +
+                                f->routine + " of \"" + coef_name(f->writes) + "\", not of \"" +
+                                name + "\"");
+      if (!s.reads.empty())
+        return fail(s.line, "the coefficients the FORMULA of \"" + name +
+                                "\" reads come from the model code");
+      for (int c : f->reads)
+        if (!produced_before(c, i))
+          return fail(s.line, "the FORMULA of \"" + name + "\" (" + f->routine + ") reads \"" +
+                                  coef_name(c) +
+                                  "\", which no earlier READ or FORMULA gives values");
+      s.reads = f->reads;
+      ++matched;
+    }
+    if (matched != e_.formulas.size()) {
+      for (const ExportedFormula& f : e_.formulas) {
+        const size_t i = static_cast<size_t>(f.statement - 1);
+        if (f.statement < 1 || i >= d_.stmts.size() || d_.stmts[i].kind != StmtKind::Formula)
+          return fail(0, "the model code's formula " + f.routine + " of \"" + coef_name(f.writes) +
+                             "\" is statement " + std::to_string(f.statement) +
+                             ", which is no FORMULA in the description");
+      }
+    }
+    return true;
+  }
+
+  // The statement routines' calls, in order, against the description's
+  // statements that the executors and formula routines carry out.
+  bool routines() {
+    std::vector<size_t> exec;
+    for (size_t i = 0; i < d_.stmts.size(); ++i)
+      if (is_executor(d_.stmts[i].kind)) exec.push_back(i);
+    size_t p = 0;
+    int last_set = 0;
+    bool after_set = false;  // nothing but allocations since the last SET
+    std::vector<int> allocated(d_.coefs.size() + 1, 0);
+    std::vector<int> mapped(d_.coefs.size() + 1, 0);  // mapping statements done
+    for (const ExportedRoutine& r : e_.routines) {
+      for (const ExportedCall& c : r.calls) {
+        if (c.step == ExportedStep::Alloc) {
+          if (!allocation(r, c.number, last_set, after_set, allocated, exec, p)) return false;
+          continue;
+        }
+        if (c.step == ExportedStep::Check) {
+          if (!mapping_check(r, c, mapped, exec, p)) return false;
+          continue;
+        }
+        if (p >= exec.size())
+          return fail(0, r.name + " carries out " + wanted(c) +
+                             " after the last statement of the description");
+        const Statement& s = d_.stmts[exec[p]];
+        if (!matches(c, s, exec[p]))
+          return fail(s.line, r.name + " carries out " + wanted(c) + " where the description has " +
+                                  found(s, exec[p]));
+        after_set = c.step == ExportedStep::Set;
+        if (after_set) last_set = s.obj;
+        if (s.kind == StmtKind::Mapping) mapped[static_cast<size_t>(s.obj)] = 1;
+        ++p;
+      }
+    }
+    if (p < exec.size())
+      return fail(d_.stmts[exec[p]].line,
+                  "no statement routine carries out " + found(d_.stmts[exec[p]], exec[p]));
+    for (size_t n = 1; n < allocated.size(); ++n)
+      if (allocated[n] == 0)
+        return fail(d_.coefs[n - 1].line,
+                    "no statement routine allocates the array of \"" + d_.coefs[n - 1].name + "\"");
+    return true;
+  }
+
+  bool held_names() {
+    for (const auto& [s, name] : e_.held_set_names) {
+      if (s < 1 || s > static_cast<int>(d_.sets.size()))
+        return fail(0, "the model code names set " + std::to_string(s) + " \"" + name +
+                           "\", which the description lacks");
+      const SetDef& sd = d_.sets[static_cast<size_t>(s - 1)];
+      if (lower(sd.name) != lower(name))
+        return fail(sd.line, "set " + std::to_string(s) + " is \"" + name +
+                                 "\" in the model code, not \"" + sd.name + "\"");
+    }
+    return true;
+  }
+
+  // Each chain: a subset of the member set, then subsets each of whose small
+  // sets is the big set of the one before, ending in the top set.
+  bool chains() {
+    for (const ExportedChain& c : e_.chains) {
+      int s = c.member;
+      for (int k : c.subsets) {
+        if (k < 1 || k > static_cast<int>(d_.subsets.size()))
+          return fail(0, "the model code applies subset " + std::to_string(k) +
+                             ", which the description lacks");
+        const SubsetDef& ss = d_.subsets[static_cast<size_t>(k - 1)];
+        if (ss.small != s)
+          return fail(ss.line, "the model code applies subset " + std::to_string(k) +
+                                   " to an element of " + set_name(s) + ", but it is a subset of " +
+                                   set_name(ss.small));
+        s = ss.big;
+      }
+      if (s != c.top)
+        return fail(0, "the model code takes an element of " + set_name(c.member) + " as one of " +
+                           set_name(c.top) + ", but the description's subsets " + "lead to " +
+                           set_name(s));
+    }
+    return true;
+  }
+
+ private:
+  bool fail(int line, const std::string& m) {
+    err_.line = line;
+    err_.message = m;
+    return false;
+  }
+  std::string coef_name(int c) const {
+    if (c < 1 || c > static_cast<int>(d_.coefs.size())) return "coefficient " + std::to_string(c);
+    return d_.coefs[static_cast<size_t>(c - 1)].name;
+  }
+  std::string set_name(int s) const {
+    if (s < 1 || s > static_cast<int>(d_.sets.size())) return "set " + std::to_string(s);
+    return "\"" + d_.sets[static_cast<size_t>(s - 1)].name + "\"";
+  }
+  bool produced_before(int c, size_t i) const {
+    for (size_t j = 0; j < i; ++j) {
+      const Statement& o = d_.stmts[j];
+      if ((o.kind == StmtKind::Read || o.kind == StmtKind::Formula ||
+           o.kind == StmtKind::Mapping) &&
+          o.obj == c)
+        return true;
+    }
+    return false;
+  }
+
+  bool matches(const ExportedCall& c, const Statement& s, size_t i) const {
+    switch (c.step) {
+      case ExportedStep::Set:
+        return s.kind == StmtKind::Set;
+      case ExportedStep::Subset:
+        return s.kind == StmtKind::Subset && s.obj == c.number &&
+               d_.subsets[static_cast<size_t>(s.obj - 1)].small == c.set;
+      case ExportedStep::Mapping:
+        return s.kind == StmtKind::Mapping;
+      case ExportedStep::Io:
+        return s.kind == StmtKind::Read || s.kind == StmtKind::Write || s.kind == StmtKind::Display;
+      case ExportedStep::Formula:
+        return s.kind == StmtKind::Formula && static_cast<int>(i) + 1 == c.number;
+      case ExportedStep::Alloc:
+      case ExportedStep::Check:
+        return false;
+    }
+    return false;
+  }
+  std::string wanted(const ExportedCall& c) const {
+    switch (c.step) {
+      case ExportedStep::Set:
+        return "a SET statement";
+      case ExportedStep::Subset:
+        return "SUBSET statement " + std::to_string(c.number) + " (of the elements of " +
+               set_name(c.set) + ")";
+      case ExportedStep::Mapping:
+        return "a MAPPING statement";
+      case ExportedStep::Io:
+        return "a READ, WRITE or DISPLAY statement";
+      case ExportedStep::Formula:
+        return "the FORMULA of statement " + std::to_string(c.number);
+      case ExportedStep::Alloc:
+      case ExportedStep::Check:
+        break;
+    }
+    return "a step";
+  }
+  std::string found(const Statement& s, size_t i) const {
+    const std::string k = " (statement " + std::to_string(i + 1) + ")";
+    switch (s.kind) {
+      case StmtKind::Set:
+        return "the SET of " + set_name(s.obj) + k;
+      case StmtKind::Subset:
+        return "SUBSET statement " + std::to_string(s.obj) + k;
+      case StmtKind::Mapping:
+        return "the MAPPING \"" + coef_name(s.obj) + "\"" + k;
+      case StmtKind::Read:
+        return "a READ of \"" + coef_name(s.obj) + "\"" + k;
+      case StmtKind::Write:
+        return "a WRITE" + k;
+      case StmtKind::Display:
+        return "a DISPLAY" + k;
+      case StmtKind::Formula:
+        return "the FORMULA of \"" + coef_name(s.obj) + "\"" + k;
+      default:
+        return "a statement the model code does not carry out" + k;
+    }
+  }
+
+  // An allocation stands right after the SET of the array's highest set.
+  bool allocation(const ExportedRoutine& r, int c, int last_set, bool after_set,
+                  std::vector<int>& allocated, const std::vector<size_t>& exec, size_t p) {
+    const int line = p < exec.size() ? d_.stmts[exec[p]].line : 0;
+    if (c < 1 || c > static_cast<int>(d_.coefs.size()))
+      return fail(line, r.name + " allocates coefficient " + std::to_string(c) +
+                            ", which the description lacks");
+    const CoefDef& cd = d_.coefs[static_cast<size_t>(c - 1)];
+    if (allocated[static_cast<size_t>(c)]++ != 0)
+      return fail(cd.line, r.name + " allocates the array of \"" + cd.name + "\" a second time");
+    const int high = cd.sets.empty() ? 0 : *std::max_element(cd.sets.begin(), cd.sets.end());
+    if (!after_set || high != last_set)
+      return fail(cd.line,
+                  r.name + " allocates the array of \"" + cd.name + "\" after the " +
+                      (after_set ? "SET of " + set_name(last_set)
+                                 : std::string("statement before line ") + std::to_string(line)) +
+                      ", not right after the SET of its highest set " + set_name(high));
+    return true;
+  }
+
+  bool mapping_check(const ExportedRoutine& r, const ExportedCall& c,
+                     const std::vector<int>& mapped, const std::vector<size_t>& exec, size_t p) {
+    const int line = p < exec.size() ? d_.stmts[exec[p]].line : 0;
+    if (c.number < 1 || c.number > static_cast<int>(d_.coefs.size()) ||
+        mapped[static_cast<size_t>(c.number)] == 0)
+      return fail(line, r.name + " checks mapping \"" + coef_name(c.number) +
+                            "\" before its MAPPING statement");
+    for (const Statement& s : d_.stmts)
+      if (s.kind == StmtKind::Mapping && s.obj == c.number && s.to != c.set)
+        return fail(s.line, r.name + " checks mapping \"" + coef_name(c.number) + "\" onto " +
+                                set_name(c.set) + ", but it maps onto " + set_name(s.to));
+    return true;
+  }
+
+  ModelDesc& d_;
+  const ModelExports& e_;
+  DescError& err_;
+};
+
+}  // namespace
+
+bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err) {
+  err = DescError{};
+  Binder b(d, code, err);
+  return b.coefficients() && b.held_names() && b.formulas() && b.routines() && b.chains();
+}
+
+}  // namespace kv::axw

@@ -1,0 +1,28 @@
+// The model code behind a description. A model whose code tells the writer
+// its tables (program/model_exports.hpp) has its FORMULA actions taken from
+// the code, and its description is checked against the code: the
+// coefficients in declaration order with their types and sets, every
+// FORMULA at the statement number its routine passes, the statements the
+// statement routines carry out in the order of their records, each
+// coefficient array allocated right after the SET of its highest set, the
+// mapping checks, the set names the code holds and the chains of subsets
+// its formulas apply.
+#pragma once
+
+#include <string>
+
+#include "program/model_exports.hpp"
+#include "tools/axwrite/model_desc.hpp"
+
+namespace kv::axw {
+
+// The tables of the model named in a description; nullptr for a model
+// without code of its own (such as the test model).
+const ModelExports* model_code(const std::string& model);
+
+// Fills each FORMULA's coefficients read from the code and checks the
+// description against it. false with err naming the line (0: the whole
+// description) on the first disagreement.
+bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err);
+
+}  // namespace kv::axw
