@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the two programs and runs each on the bundled sample Command file,
-# in build/run/<program>/ (each run writes its LOG file there).
+# Builds the two programs and runs each on its sample Command file
+# (tools/sample/<program>.cmf when there is one, else sample.cmf), in
+# build/run/<program>/ (each run writes its LOG file and outputs there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -9,5 +10,8 @@ cmake --build build -j "$(nproc)" --target tessarex parvose8 basedata
 for p in tessarex parvose8; do
   echo "== $p"
   mkdir -p "build/run/$p"
-  (cd "build/run/$p" && "$top/build/bin/$p" -cmf "$top/tools/sample/sample.cmf" </dev/null)
+  cmf="$top/tools/sample/$p.cmf"
+  [ -f "$cmf" ] || cmf="$top/tools/sample/sample.cmf"
+  rm -f "build/run/$p"/*.har "build/run/$p"/*.cvl
+  (cd "build/run/$p" && "$top/build/bin/$p" -cmf "$cmf" </dev/null)
 done

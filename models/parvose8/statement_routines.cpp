@@ -231,20 +231,13 @@ void alloc_step(Run& run, const Step& s, Status& st) {
   SSAL1C(run, s.a, st);
 }
 
-// A READ, WRITE or DISPLAY statement: the executor with the pass as it is.
+// A READ, WRITE or DISPLAY statement: one statement of the executor, with
+// the cells the main program keeps for it.
 void io_step(Run& run, Status& st) {
-  const QGPROGM& m = run.mod<QGPROGM>();
   StatementCall& c = run.mod<QGSTCL>().call;
   c.CALLER = "qg";
   c.NSTMT = 1;
   c.UCSHM = false;
-  c.FIRSTP = m.FIRSTPASS != 0;
-  c.ECHO1 = run.mod<RVINC1>().ECHO1;
-  c.PASSNO = m.PASS;
-  c.LASTPS = m.LASTPASS;
-  c.SUBNO = m.SUBINTERVAL;
-  c.SUBNO2 = m.SUBINTERVAL;
-  c.NSUBS = m.NSUBINTERVALS;
   QGSCRS(run, c, st);
 }
 

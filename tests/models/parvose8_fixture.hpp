@@ -86,6 +86,7 @@ class Pv8 : public ::testing::Test {
     }
     auto& m1 = run().mod<kv::RVINC1>();
     m1.NUMCS = 117;
+    pv::install_copy_procedures(run());
     for (int c = 1; c <= 117; ++c) {
       pv::SSAL1C(run(), c, st);
       ASSERT_FALSE(st.error()) << c << st.trim();

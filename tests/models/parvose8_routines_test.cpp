@@ -10,6 +10,7 @@
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/formula_table.hpp"
 #include "models/parvose8/statement_routines.hpp"
+#include "modules/simulation_allocators.hpp"
 #include "tests/models/parvose8_fixture.hpp"
 
 namespace pv8test {
@@ -140,6 +141,35 @@ TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
   EXPECT_NE(out.find("Formula for 'SAM02'"), std::string::npos);
   EXPECT_EQ(R(kv::parvose8::coef::SAM01).flat(0), R(kv::parvose8::coef::ASAM).flat(0));
   EXPECT_EQ(R(kv::parvose8::coef::SAM01 + 1).vec(), R(kv::parvose8::coef::SAM01).vec());
+}
+
+}  // namespace
+}  // namespace pv8test
+
+namespace pv8test {
+namespace {
+
+// A mapping that misses an element of its codomain, on the first pass:
+// the check reports it and M00005 stops before the formula that uses it.
+TEST_F(Pv8, AMappingThatIsNotOntoStopsItsRoutine) {
+  build({{1, 2}, {35, 2}});
+  kv::Status st;
+  kv::ALLSMV(run(), 'p', 10, st);
+  kv::ALL_SMVLST(run(), 120, st);
+  ASSERT_FALSE(st.error());
+  run().mod<kv::QGPROGM>().FIRSTPASS = 1;
+  for (int c = 1; c <= 14; ++c) I(c).fill(1);
+  I(kv::parvose8::coef::MARGTRMM).vec() = {1, 1};
+  I(kv::parvose8::coef::REGTRMM).vec() = {1, 1};  // region 2 supplies no margin
+  R(kv::parvose8::coef::VTWR).fill(5.0f);
+  pv::M00005(run(), st);
+  EXPECT_EQ(st.trim(), "E-Mapping REGTRMM      is not onto");
+  const std::string out = take();
+  EXPECT_NE(out.find("Set mapping \"REGTRMM\" is not onto since nothing from"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("maps onto element number 2 of set \"REG\"."), std::string::npos) << out;
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00005)"), std::string::npos) << out;
+  for (float v : R(kv::parvose8::coef::VTWR).vec()) EXPECT_EQ(v, 5.0f);
 }
 
 }  // namespace

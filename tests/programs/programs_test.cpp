@@ -19,6 +19,23 @@ namespace {
 
 const char* const kPrograms[] = {"tessarex", "parvose8"};
 
+// What a program's model needs to run: its data files named in a Command
+// file, the same names as answers at the terminal, and the files it writes.
+struct ModelFiles {
+  std::string cmf, sti;
+  std::vector<std::string> made;
+};
+ModelFiles model_files(const std::string& program) {
+  if (program != "parvose8") return {};
+  const std::string db = std::string(MK_BIN_DIR) + "/../data/small.har";
+  return {
+      "file BASEDATA = " + db + " ;\nfile SAMFILE = out.har ;\n", db + "\nout.har\n", {"out.har"}};
+}
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 struct Result {
   std::string out;
   int code = -1;
@@ -101,19 +118,25 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
       "debug options = 7 ;\n";
   for (const char* name : kPrograms) {
     Folder f;
-    f.write("good.cmf", cmf);
+    const ModelFiles mf = model_files(name);
+    f.write("good.cmf", cmf + mf.cmf);
     const Result r = f.run(name, "-cmf good.cmf");
     EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
     // Every line echoed, comment and blank lines included, between the
     // opening and the closing report.
+    std::string files;
+    for (size_t a = 0, b; (b = mf.cmf.find('\n', a)) != std::string::npos; a = b + 1)
+      files += " " + mf.cmf.substr(a, b - a + 1);
     EXPECT_TRUE(has(r.out,
                     " --> Reading the Command file.\n  \n"
                     " ! options of a small run\n  \n"
                     " log file = run.log ;\n"
                     " CPU = yes ;\n"
                     " sim = no ;\n"
-                    " debug options = 7 ;\n  \n"
-                    "  (Finished reading the command file.)\n"))
+                    " debug options = 7 ;\n" +
+                        files +
+                        "  \n"
+                        "  (Finished reading the command file.)\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, " (1 debug options set.)\n")) << r.out;
     // The auxiliary files are found beside the program.
@@ -127,7 +150,9 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
     EXPECT_TRUE(has(r.out, kDone)) << r.out;
     // The LOG file named in the Command file is kept and holds the run;
     // the temporary log is gone.
-    EXPECT_EQ(r.left, (std::vector<std::string>{"good.cmf", "run.log"}));
+    std::vector<std::string> left = {"good.cmf", "run.log"};
+    left.insert(left.end(), mf.made.begin(), mf.made.end());
+    EXPECT_EQ(r.left, sorted(left));
     const std::string log = f.read("run.log");
     EXPECT_TRUE(has(log, " (Reporting CPU times.)\n")) << log;
     EXPECT_TRUE(has(log, kDone)) << log;
@@ -245,10 +270,11 @@ TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
 
 TEST(Programs, OptionsScreenFromStoredInputFile) {
   for (const char* name : kPrograms) {
+    const ModelFiles mf = model_files(name);
     // An option, a help text and a blank answer that ends the screen.
     {
       Folder f;
-      f.write("run.sti", "cpu\n?nwt\n\n");
+      f.write("run.sti", "cpu\n?nwt\n\n" + mf.sti);
       const Result r = f.run(name, "-sti run.sti");
       EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
       EXPECT_TRUE(has(r.out, " cpu\n Reporting CPU times\n")) << r.out;
@@ -257,13 +283,15 @@ TEST(Programs, OptionsScreenFromStoredInputFile) {
       EXPECT_FALSE(has(r.out, "Reading the Command file")) << r.out;
       EXPECT_TRUE(has(r.out, kPass1)) << r.out;
       EXPECT_TRUE(has(r.out, kDone)) << r.out;
-      EXPECT_EQ(r.left, std::vector<std::string>{"run.sti"});
+      std::vector<std::string> left = {"run.sti"};
+      left.insert(left.end(), mf.made.begin(), mf.made.end());
+      EXPECT_EQ(r.left, sorted(left));
     }
     // The Command file chosen on the screen is read and applied.
     {
       Folder f;
       f.write("run.sti", "cmf\ngood.cmf\n");
-      f.write("good.cmf", "NDS = yes ;\n");
+      f.write("good.cmf", "NDS = yes ;\n" + mf.cmf);
       const Result r = f.run(name, "-sti run.sti");
       EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
       EXPECT_TRUE(has(r.out, " Command file to use\n")) << r.out;

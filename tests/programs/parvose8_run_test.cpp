@@ -1,0 +1,252 @@
+// PARVOSE8 run from the build on the small and the medium database, its
+// matrices and its coefficient-values file read back with the project's
+// readers: every account balances in every region, the account no flow
+// reaches is empty, the aggregated matrix has the totals of the detailed
+// one, each single-region matrix is its region of ASAM, and the values
+// file holds the flows the matrices were built from. Then the runs that
+// must fail: a header missing from the database, a slice region that is
+// no region.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/hafile/ha_contents.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+Outcome shell(const std::string& cmd) {
+  Outcome r;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+uint32_t bits(float x) {
+  uint32_t u;
+  std::memcpy(&u, &x, 4);
+  return u;
+}
+
+int index_of(const std::vector<std::string>& v, const std::string& x) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i] == x) return static_cast<int>(i);
+  return -1;
+}
+
+const char* kCommandFile =
+    "log file = run.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file SAMFILE = sam.har;\n"
+    "CVL file = run;\n";
+
+// One run of the program on a database, in a folder of its own.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const fs::path& database) {
+    char tmpl[] = "/tmp/mk_parvose8_XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    fs::copy_file(database, dir_ / "base.har");
+  }
+  ~ProgramRun() { fs::remove_all(dir_); }
+  Outcome go(const std::string& cmf = kCommandFile) {
+    std::ofstream(dir_ / "run.cmf") << cmf;
+    return shell("cd '" + dir_.string() + "' && timeout 300 '" + MK_BIN_DIR +
+                 "/parvose8' -cmf run.cmf </dev/null");
+  }
+  fs::path at(const std::string& f) const { return dir_ / f; }
+
+ private:
+  fs::path dir_;
+};
+
+const char* const kOutputs[] = {"ASAM", "SAM ", "SM01", "SM02", "SM03", "SM04", "SM05", "SM06",
+                                "SM07", "SM08", "SM09", "SM10", "SM11", "SM12", "SM13", "SM14",
+                                "SM15", "SM16", "SM17", "SM18", "SM19", "SM20"};
+
+// The row and the column of account i, in region r, agree to the rounding
+// of the single-precision values and their sums.
+::testing::AssertionResult balances(const hatest::Array& m, int i, int r) {
+  const int n = m.n[0];
+  double row = 0, col = 0, mag = 0;
+  for (int j = 0; j < n; ++j) {
+    row += m.at(i, j, r);
+    col += m.at(j, i, r);
+    mag += std::abs(m.at(i, j, r)) + std::abs(m.at(j, i, r));
+  }
+  if (std::abs(row - col) <= 1e-5 * mag + 1e-30) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "account " << m.elements[0][static_cast<size_t>(i)] << " of region " << r + 1
+         << ": row " << row << ", column " << col;
+}
+
+class Parvose8Run : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
+  const std::string size = GetParam();
+  fs::path db = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
+  char tmpl[] = "/tmp/mk_pv8db_XXXXXX";
+  const fs::path tmp = mkdtemp(tmpl);
+  if (size != "small") {
+    db = tmp / (size + ".har");
+    const Outcome made =
+        shell("'" + std::string(MK_BIN_DIR) + "/makedb' " + size + " '" + db.string() + "'");
+    ASSERT_EQ(made.code, 0) << made.out;
+  }
+  ProgramRun run(db);
+  const Outcome r = run.go();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(" (The program has completed without error.)"), std::string::npos);
+
+  hatest::Db base, out;
+  hatest::read_db(db, base);
+  std::vector<std::string> heads(std::begin(kOutputs), std::end(kOutputs));
+  hatest::read_arrays(run.at("sam.har"), heads, out);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const std::vector<std::string>& regions = base.sets.at("SREG");
+  for (const char* h : {"ASAM", "SAM "}) {
+    const hatest::Array& m = out.arr.at(h);
+    ASSERT_EQ(m.n.size(), 3u);
+    ASSERT_EQ(m.elements[2], regions);
+    const int n = m.n[0];
+    const int reserve = index_of(m.elements[0], "resacc");
+    ASSERT_GE(reserve, 0);
+    for (int g = 0; g < m.n[2]; ++g) {
+      for (int i = 0; i < n; ++i) EXPECT_TRUE(balances(m, i, g)) << h;
+      // The account no flow reaches: its row and its column are zero.
+      for (int j = 0; j < n; ++j) {
+        EXPECT_EQ(m.at(reserve, j, g), 0.0) << h;
+        EXPECT_EQ(m.at(j, reserve, g), 0.0) << h;
+      }
+    }
+  }
+  // The accounts both matrices have carry the same totals.
+  const hatest::Array& asam = out.arr.at("ASAM");
+  const hatest::Array& sam = out.arr.at("SAM ");
+  int shared = 0;
+  for (int i = 0; i < asam.n[0]; ++i) {
+    const int k = index_of(sam.elements[0], asam.elements[0][static_cast<size_t>(i)]);
+    if (k < 0) continue;
+    ++shared;
+    for (int g = 0; g < asam.n[2]; ++g) {
+      double a = 0, s = 0, mag = 0;
+      for (int j = 0; j < asam.n[0]; ++j) a += asam.at(i, j, g), mag += std::abs(asam.at(i, j, g));
+      for (int j = 0; j < sam.n[0]; ++j) s += sam.at(k, j, g), mag += std::abs(sam.at(k, j, g));
+      EXPECT_LE(std::abs(a - s), 1e-5 * mag + 1e-30) << asam.elements[0][static_cast<size_t>(i)];
+    }
+  }
+  EXPECT_GT(shared, 10);
+  // SAMnn is the region of ASAM of the n-th slice region, bit for bit but
+  // for -0, which becomes +0; beyond the slice regions it is zero.
+  const std::vector<std::string>& slices = base.sets.at("SSLC");
+  for (int s = 1; s <= 20; ++s) {
+    char h[5];
+    std::snprintf(h, sizeof h, "SM%02d", s);
+    const hatest::Array& one = out.arr.at(h);
+    const int g = s <= static_cast<int>(slices.size())
+                      ? index_of(regions, slices[static_cast<size_t>(s - 1)])
+                      : -1;
+    for (int j = 0; j < asam.n[0]; ++j)
+      for (int i = 0; i < asam.n[0]; ++i) {
+        const float want = g < 0 ? 0.0f : static_cast<float>(asam.at(i, j, g)) + 0.0f;
+        ASSERT_EQ(bits(static_cast<float>(one.at(i, j))), bits(want)) << h << " " << i << " " << j;
+      }
+  }
+
+  // The coefficient-values file: the flows, of which SAM's blocks are copies.
+  hatest::Db cvl;
+  hatest::read_arrays(run.at("run.cvl"), {"0038", "0084"}, cvl);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  for (const char* h : {"0038", "0084"}) {  // VIAM (MCOM x ACT), RHF (REGHOU x ENDW_COMM)
+    const hatest::Array& f = cvl.arr.at(h);
+    for (int g = 0; g < f.n[2]; ++g)
+      for (int y = 0; y < f.n[1]; ++y)
+        for (int x = 0; x < f.n[0]; ++x) {
+          const int i = index_of(sam.elements[0], f.elements[0][static_cast<size_t>(x)]);
+          const int j = index_of(sam.elements[0], f.elements[1][static_cast<size_t>(y)]);
+          ASSERT_GE(i, 0);
+          ASSERT_GE(j, 0);
+          EXPECT_EQ(bits(static_cast<float>(sam.at(i, j, g))),
+                    bits(static_cast<float>(f.at(x, y, g))))
+              << f.coeff;
+        }
+  }
+  fs::remove_all(tmp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Parvose8Run, ::testing::Values("small", "medium"));
+
+// The small database with one change of its bytes: `from` replaced by `to`
+// at its first place after `after`.
+fs::path changed_database(const fs::path& dir, const std::string& after, const std::string& from,
+                          const std::string& to) {
+  std::ifstream in(fs::path(MK_BIN_DIR) / ".." / "data" / "small.har", std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t a = d.find(after);
+  const size_t p = a == std::string::npos ? a : d.find(from, a);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) d.replace(p, from.size(), to);
+  const fs::path out = dir / "changed.har";
+  std::ofstream(out, std::ios::binary) << d;
+  return out;
+}
+
+// A database the model cannot use: the run ends with the reader's own
+// report and exit code 1, and the new files are kept only as possibly
+// incomplete.
+TEST(Parvose8Refusals, DatabasesTheModelCannotUseEndTheRun) {
+  struct Case {
+    std::string after, from, to;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The header of the margins by route renamed: it is missing.
+      {"",
+       "MRTE",
+       "MRTX",
+       {"There is no header 'MRTE' on the file.", "(E-HEADER NOT FOUND)",
+        "(ERROR RETURN FROM ROUTINE: M00004)"}},
+      // A slice region that is no region.
+      {"SSLC",
+       "r001",
+       "x001",
+       {"is not", "(E-Subset declaration not satisfied)", "(ERROR RETURN FROM ROUTINE: M00001)"}},
+  };
+  for (const Case& k : cases) {
+    char tmpl[] = "/tmp/mk_pv8bad_XXXXXX";
+    const fs::path tmp = mkdtemp(tmpl);
+    ProgramRun run(changed_database(tmp, k.after, k.from, k.to));
+    const Outcome r = run.go();
+    EXPECT_EQ(r.code, 1) << r.out;
+    for (const std::string& l : k.lines) EXPECT_NE(r.out.find(l), std::string::npos) << l << r.out;
+    EXPECT_NE(r.out.find(" (The program terminated with an error.)"), std::string::npos);
+    EXPECT_EQ(r.out.find("completed without error"), std::string::npos);
+    const size_t kept = r.out.find("Retained (possibly incomplete) file");
+    EXPECT_NE(kept, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sam.har", kept), std::string::npos) << r.out;
+    fs::remove_all(tmp);
+  }
+}
+
+}  // namespace
