@@ -21,27 +21,14 @@
 #include <vector>
 
 #include "tests/hafile/ha_contents.hpp"
+#include "tests/hafile/shell_command.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
-
-Outcome shell(const std::string& cmd) {
-  Outcome r;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using hatest::Outcome;
+using hatest::shell;
 
 uint32_t bits(float x) {
   uint32_t u;

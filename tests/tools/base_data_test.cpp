@@ -24,27 +24,16 @@
 #include "hafile/hafile.hpp"
 #include "startup/run_control.hpp"
 #include "tests/hafile/ha_contents.hpp"
+#include "tests/hafile/shell_command.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using hatest::Outcome;
 
 Outcome makedb(const std::string& args) {
-  const std::string cmd = std::string("'") + MK_BIN_DIR + "/makedb' " + args + " 2>&1";
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return hatest::shell(std::string("'") + MK_BIN_DIR + "/makedb' " + args);
 }
 
 std::string bytes(const fs::path& p) {
