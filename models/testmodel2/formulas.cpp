@@ -68,11 +68,13 @@ struct Row {
   FormulaDef def;
   Body body;
 };
+// Statement numbers count every statement of the description, its four
+// FILE statements and seven coefficient declarations included.
 constexpr Row kFormulas[kNumFormulas] = {
-    {{13, "S00001", coef::TOT}, tot},
-    {{14, "S00002", coef::SHR}, shr},
-    {{15, "S00003", coef::PROJ}, proj},
-    {{16, "S00004", coef::VCR}, vcr},
+    {{24, "S00001", coef::TOT}, tot},
+    {{25, "S00002", coef::SHR}, shr},
+    {{26, "S00003", coef::PROJ}, proj},
+    {{27, "S00004", coef::VCR}, vcr},
 };
 
 }  // namespace
