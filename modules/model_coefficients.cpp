@@ -38,14 +38,16 @@ int32_t integer_fill(float v) {
   return static_cast<int32_t>(std::trunc(v));
 }
 
+// The array with the extents d, every element `fill` (one pass over a
+// large array, not two).
 template <class T>
-int allocate(FArray<T>& a, const Dims7& d, int nargs) {
+int allocate(FArray<T>& a, const Dims7& d, int nargs, T fill) {
   if (a.allocated()) return kAlreadyAllocated;
   if (element_count(d) > kMaxElements) return kNoMemory;
   // A coefficient without arguments holds one value.
   std::vector<int64_t> ext(d.begin(), d.begin() + std::max(nargs, 1));
   try {
-    a.allocate(ext);
+    a.allocate(ext, fill);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   } catch (const std::length_error&) {
@@ -77,21 +79,16 @@ void allocate_coefficient(Run& run, const CoefficientArrays& m, int csno, Status
   if (!valid_number(m, csno)) return;
   const CoefficientShape c = m.shape(csno);
   const size_t n = static_cast<size_t>(csno);
+  // While the initialisation setting is on the new array holds its value;
+  // otherwise it is still defined: 0.
+  const RVINC4& g = run.mod<RVINC4>();
+  const float fill = g.CSINIT ? g.CSINVL : 0.0f;
   Dims7 d{};
   int status = kNoMemory;
   if (coefficient_extents(run, c, d))
-    status = c.type == 'i' ? allocate(m.I[n], d, c.nargs) : allocate(m.R[n], d, c.nargs);
-  if (status == 0) {
-    const RVINC4& g = run.mod<RVINC4>();
-    if (g.CSINIT) {
-      if (c.type == 'i') {
-        m.I[n].fill(integer_fill(g.CSINVL));
-      } else {
-        m.R[n].fill(g.CSINVL);
-      }
-    }
-    return;
-  }
+    status = c.type == 'i' ? allocate(m.I[n], d, c.nargs, integer_fill(fill))
+                           : allocate(m.R[n], d, c.nargs, fill);
+  if (status == 0) return;
   KVAERR(run, status, st);
   tr.fail();
 }

@@ -1,5 +1,6 @@
 #include "models/parvose8/formula_kernels.hpp"
 
+#include <array>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@ namespace {
 // an array.
 class Tables {
  public:
-  explicit Tables(Run& run)
-      : c1_(run.mod<PARVOSE8_C1>()), t_(run.mod<RVINC5>()), ssmp_(run.mod<RVINC6>().SSMP) {}
+  explicit Tables(Run& run) : c1_(run.mod<PARVOSE8_C1>()), t_(run.mod<RVINC5>()) {
+    const IArray& ssmp = run.mod<RVINC6>().SSMP;
+    ssmp_ = ssmp.data();
+    nssmp_ = ssmp.size();
+  }
 
   bool ok() const { return ok_; }
   int size(int set) {
@@ -35,8 +39,8 @@ class Tables {
   int subset_position(int k, int x) {
     if (k < 1 || k > t_.SSMPST.size()) return fail();
     const int64_t p = int64_t{t_.SSMPST(k)} + x - 1;
-    if (p < 1 || p > ssmp_.size()) return fail();
-    return ssmp_(p);
+    if (p < 1 || p > nssmp_) return fail();
+    return ssmp_[p - 1];
   }
   int mapping(int c, int x) {
     const IArray& m = c1_.I[static_cast<size_t>(c)];
@@ -46,25 +50,25 @@ class Tables {
   int resolve(const Ix& ix, const int* v) {
     int x = v[ix.var];
     if (ix.map != 0) x = mapping(ix.map, x);
-    for (int k : ix.sub)
-      if (k != 0) x = subset_position(k, x);
+    if (ix.sub[0] != 0) x = subset_position(ix.sub[0], x);
+    if (ix.sub[1] != 0) x = subset_position(ix.sub[1], x);
     return x;
   }
   bool equal(const Cond& c, const int* v) { return resolve(c.a, v) == resolve(c.b, v); }
 
-  // The place of an element in a real coefficient's array, -1 (and the
-  // fault noted) outside it.
+  // The place of an element in a real coefficient's array; nullptr (and
+  // the fault noted) outside it.
   float* element(int c, const int* idx, int n) {
-    RArray& a = real(c);
-    if (!a.allocated() || a.rank() != n) return fail_ptr();
+    const View& a = view(c);
+    if (a.p == nullptr || a.rank != n) return fail_ptr();
     int64_t off = 0, mul = 1;
-    for (int d = 1; d <= n; ++d) {
-      const int64_t i = idx[d - 1];
-      if (i < 1 || i > a.extent(d)) return fail_ptr();
+    for (int d = 0; d < n; ++d) {
+      const int64_t i = idx[d];
+      if (i < 1 || i > a.ext[d]) return fail_ptr();
       off += (i - 1) * mul;
-      mul *= a.extent(d);
+      mul *= a.ext[d];
     }
-    return a.data() + off;
+    return a.p + off;
   }
   float* element(const Elem& e, const int* v) {
     int idx[4];
@@ -80,13 +84,35 @@ class Tables {
   }
 
  private:
+  // A real array's place and extents, looked up once per formula.
+  struct View {
+    bool known = false;
+    float* p = nullptr;
+    int rank = 0;
+    int64_t ext[4] = {};
+  };
+  const View& view(int c) {
+    View& w = views_[static_cast<size_t>(c)];
+    if (!w.known) {
+      RArray& a = real(c);
+      w.known = true;
+      if (a.allocated() && a.rank() <= 4) {
+        w.p = a.data();
+        w.rank = a.rank();
+        for (int d = 1; d <= w.rank; ++d) w.ext[d - 1] = a.extent(d);
+      }
+    }
+    return w;
+  }
   float* fail_ptr() {
     ok_ = false;
     return nullptr;
   }
   PARVOSE8_C1& c1_;
   RVINC5& t_;
-  IArray& ssmp_;
+  const int32_t* ssmp_ = nullptr;
+  int64_t nssmp_ = 0;
+  std::array<View, kNumCoefficients + 1> views_{};
   bool ok_ = true;
 };
 

@@ -1,0 +1,173 @@
+// Benchmark: PARVOSE8 on the full-size database. In one run it reports the
+// wall time against the I/O floor (the database read with one read, the
+// bytes of the output file written with one write to a fresh file) and the
+// peak resident memory against the total size of the coefficient arrays
+// (the sum over the coefficient-values file's arrays of a second run).
+// Targets: at most 2 times the floor; at most 1.3 times the coefficients
+// plus 20 MB.
+//
+//   build/bin/parvose8_full [folder] [database]
+//
+// Without a database the full size is made with makedb in the folder.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/run_control.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs program with args in dir; its wall time and peak resident memory.
+bool run(const std::string& dir, const std::vector<std::string>& args, double& secs,
+         long& peak_kb) {
+  const double t0 = now();
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  if (wait4(pid, &status, 0, &ru) != pid) return false;
+  secs = now() - t0;
+  peak_kb = ru.ru_maxrss;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One read of the whole input, one write of `bytes` bytes to a fresh file.
+double io_floor(const fs::path& input, int64_t bytes, const fs::path& scratch) {
+  const int64_t in = static_cast<int64_t>(fs::file_size(input));
+  std::vector<char> buf(static_cast<size_t>(std::max(in, bytes)));
+  fs::remove(scratch);
+  const double t0 = now();
+  int fd = open(input.c_str(), O_RDONLY);
+  for (int64_t got = 0; fd >= 0 && got < in;) {
+    const ssize_t r = read(fd, buf.data() + got, static_cast<size_t>(in - got));
+    if (r <= 0) break;
+    got += r;
+  }
+  if (fd >= 0) close(fd);
+  fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  for (int64_t put = 0; fd >= 0 && put < bytes;) {
+    const ssize_t w = write(fd, buf.data() + put, static_cast<size_t>(bytes - put));
+    if (w <= 0) break;
+    put += w;
+  }
+  if (fd >= 0) close(fd);
+  const double secs = now() - t0;
+  fs::remove(scratch);
+  return secs;
+}
+
+// The bytes of the coefficient arrays: the arrays "0001" to "0117" of the
+// coefficient-values file, 4 bytes per element.
+int64_t coefficient_bytes(const fs::path& cvl) {
+  kv::Run r;
+  std::ostringstream quiet;
+  r.out = &quiet;
+  r.err = &quiet;
+  kv::kvrcon_defaults(r);
+  kv::Status st;
+  kv::KVSEHA(r, "off", st);
+  kv::FlOpenSpec how;
+  how.form = kv::FlForm::Unformatted;
+  if (kv::fl_open(r, 60, cvl.string(), how) != 0) return -1;
+  int64_t total = 0;
+  for (int c = 1; c <= 117; ++c) {
+    char h[5];
+    std::snprintf(h, sizeof h, "%04d", c);
+    bool found = false;
+    kv::PS4BFS(r, 60, h, found, st);
+    if (st.error() || !found) return -1;
+    kv::FixedStr<2> type;
+    kv::FixedStr<4> stor;
+    kv::FixedStr<70> ln;
+    int ndim = 0, sizes[7] = {1, 1, 1, 1, 1, 1, 1};
+    kv::RDR2HA(r, 60, type, stor, 7, ndim, sizes, ln, st);
+    if (st.error()) return -1;
+    int64_t n = 1;
+    for (int i = 0; i < 7; ++i) n *= sizes[i];
+    total += 4 * n;
+  }
+  kv::fl_close(r, 60);
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path dir = fs::path(argc > 1 ? argv[1] : "/tmp") / "parvose8_full_bench";
+  const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::path db = argc > 2 ? fs::absolute(argv[2]) : dir / "full.har";
+  double secs = 0;
+  long kb = 0;
+  if (argc <= 2) {
+    std::printf("making the full-size database ...\n");
+    std::fflush(stdout);
+    if (!run(dir.string(), {(bin / "makedb").string(), "full", db.string()}, secs, kb)) {
+      std::fprintf(stderr, "makedb failed\n");
+      return 1;
+    }
+  }
+  const std::string files = "file BASEDATA = " + db.string() + ";\nfile SAMFILE = sam.har;\n";
+  std::ofstream(dir / "run.cmf") << "log file = run.log;\n" << files;
+  std::ofstream(dir / "cvl.cmf") << "log file = cvl.log;\n"
+                                 << "file BASEDATA = " << db.string()
+                                 << ";\nfile SAMFILE = cvlsam.har;\nCVL file = run;\n";
+  const std::string prog = (bin / "parvose8").string();
+  if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, secs, kb)) {
+    std::fprintf(stderr, "parvose8 failed: see %s\n", (dir / "run.log").c_str());
+    return 1;
+  }
+  const int64_t out = static_cast<int64_t>(fs::file_size(dir / "sam.har"));
+  const double floor = io_floor(db, out, dir / "floor.bin");
+  double s2 = 0;
+  long kb2 = 0;
+  if (!run(dir.string(), {prog, "-cmf", "cvl.cmf"}, s2, kb2)) {
+    std::fprintf(stderr, "parvose8 with the CVL file failed\n");
+    return 1;
+  }
+  const int64_t coef = coefficient_bytes(dir / "run.cvl");
+  const double mb = 1024.0 * 1024.0;
+  std::printf("database %.1f MB, output %.1f MB\n", fs::file_size(db) / mb, out / mb);
+  std::printf("wall time %.2f s, I/O floor %.2f s: ratio %.2f (target at most 2)\n", secs, floor,
+              secs / floor);
+  std::printf(
+      "peak memory %.1f MB, coefficient arrays %.1f MB: ratio %.2f of (coefficients + "
+      "20 MB) / 1.3 target, %.2f of the coefficients\n",
+      kb / 1024.0, coef / mb, (kb / 1024.0) / (1.3 * coef / mb + 20.0),
+      (kb * 1024.0) / static_cast<double>(coef));
+  fs::remove_all(dir);
+  return 0;
+}
