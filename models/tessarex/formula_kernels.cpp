@@ -5,6 +5,7 @@
 #include "frame/trace.hpp"
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_table.hpp"
+#include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "models/tessarex/slice_families.hpp"
 
@@ -17,8 +18,17 @@ std::string routine_name(int routine) {
 }
 
 void run_formula(Run& run, int routine, char doig, Status& st) {
-  const std::string name = routine_name(routine);
-  const std::optional<SliceMember> m = slice_member(routine);
+  const FormulaRow* row = formula_row(routine);
+  if (row == nullptr) {
+    Trace tr(run, routine_name(routine), st);
+    return tr.internal("E-Unexpected formula routine");
+  }
+  row->kernel(run, *row, doig, st);
+}
+
+void slice_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
+  const std::string name = routine_name(row.routine);
+  const std::optional<SliceMember> m = slice_member(row.routine);
   if (!m) {
     Trace tr(run, name, st);
     return tr.internal("E-Unexpected formula routine");

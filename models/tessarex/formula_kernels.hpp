@@ -1,5 +1,6 @@
-// The model's formula routines S00001 ... carried out by number inside the
-// formula frame: the arithmetic checks, the statement's flag, the loops.
+// The model's formula routines S00001 ... carried out by number: each runs
+// its row's kernel (see formula_table.hpp), which holds the formula frame:
+// the arithmetic checks, the statement's flag, the loops.
 #pragma once
 
 #include <string>
@@ -9,10 +10,15 @@
 
 namespace kv::tessarex {
 
+struct FormulaRow;
+
 // The routine's name "S00001".
 std::string routine_name(int routine);
 
 // Formula routine `routine` with its statement's entry `doig` of the action list.
 void run_formula(Run& run, int routine, char doig, Status& st);
+
+// The kernel of the slice families' temporary and slice routines.
+void slice_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
 }  // namespace kv::tessarex

@@ -34,7 +34,13 @@ struct SliceFamily {
   int statement1 = 0;  // its statement
 };
 
+// Every family, gathered from the groups of statement routines that hold
+// them (each group's file lists its own).
 const std::vector<SliceFamily>& slice_families();
+std::vector<SliceFamily> slice_families_m01_m05();
+std::vector<SliceFamily> slice_families_m06_m15();
+std::vector<SliceFamily> slice_families_m16_m23();
+std::vector<SliceFamily> slice_families_m24_m35();
 
 // A member of a family: the temporary routine or the slice routine of
 // slice n.

@@ -1,0 +1,44 @@
+#include "models/tessarex/formula_table.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kv::tessarex {
+
+namespace {
+
+std::vector<FormulaRow> gather() {
+  std::vector<FormulaRow> all;
+  for (auto* group : {&formula_rows_m01_m05, &formula_rows_m06_m15, &formula_rows_m16_m23,
+                      &formula_rows_m24_m35, &slice_formula_rows}) {
+    std::vector<FormulaRow> rows = group();
+    all.insert(all.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  }
+  std::sort(all.begin(), all.end(),
+            [](const FormulaRow& a, const FormulaRow& b) { return a.routine < b.routine; });
+  // Two groups claiming one routine, or a routine outside the model, is a
+  // fault of the tables themselves: found by the first test that runs.
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].routine < 1 || all[i].routine > kNumFormulas || all[i].kernel == nullptr ||
+        (i > 0 && all[i].routine == all[i - 1].routine))
+      throw std::logic_error("formula table: routine " + std::to_string(all[i].routine));
+  }
+  return all;
+}
+
+}  // namespace
+
+const std::vector<FormulaRow>& formula_table() {
+  static const std::vector<FormulaRow> t = gather();
+  return t;
+}
+
+const FormulaRow* formula_row(int routine) {
+  const std::vector<FormulaRow>& t = formula_table();
+  const auto it = std::lower_bound(t.begin(), t.end(), routine,
+                                   [](const FormulaRow& r, int n) { return r.routine < n; });
+  return it != t.end() && it->routine == routine ? &*it : nullptr;
+}
+
+}  // namespace kv::tessarex

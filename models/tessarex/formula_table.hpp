@@ -1,0 +1,50 @@
+// The model's formula routines S00001 to S01126 as rows of one table: each
+// row names its routine, its statement (its entry of the action list), the
+// coefficient it writes and those it reads, and the kernel that carries it
+// out. Each group of statement routines contributes the rows of its own
+// formulas from a file of its own (formulas_m01_m05.cpp ...); the members of
+// the slice families come from the family table. formula_table() gathers
+// them in routine order; the auxiliary-file writer takes the FORMULA actions
+// from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+
+namespace kv::tessarex {
+
+inline constexpr int kNumFormulas = 1126;
+
+struct FormulaRow;
+
+// Carries out the row's routine, the formula frame included (the checks
+// before and after the loops, the statement's entry doig of the action
+// list, the zero-divide defaults where the formula has them).
+using FormulaKernel = void (*)(Run& run, const FormulaRow& row, char doig, Status& st);
+
+struct FormulaRow {
+  int routine = 0;         // n of the routine S0000n
+  int statement = 0;       // its statement number
+  int writes = 0;          // the coefficient it writes
+  std::vector<int> reads;  // the coefficients it reads, in order of first use, each once
+  FormulaKernel kernel = nullptr;
+  int param = 0;  // the kernel's own: e.g. the row of its group's table
+};
+
+// Every row contributed so far, in routine order (checked: each routine once).
+const std::vector<FormulaRow>& formula_table();
+// The row of routine r, or nullptr when no group contributes it yet.
+const FormulaRow* formula_row(int routine);
+
+// The rows each group of statement routines contributes.
+std::vector<FormulaRow> formula_rows_m01_m05();
+std::vector<FormulaRow> formula_rows_m06_m15();
+std::vector<FormulaRow> formula_rows_m16_m23();
+std::vector<FormulaRow> formula_rows_m24_m35();
+// The temporary and slice routines of every slice family.
+std::vector<FormulaRow> slice_formula_rows();
+
+}  // namespace kv::tessarex
