@@ -25,7 +25,10 @@ struct SSCOPY {
   CoefficientCopy from_memory = nullptr;  // the model's SSRITC
 };
 
+// Copies coefficient csno into the generic memory through the model's procedure.
 void SSCTRI(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
+
+// Copies coefficient csno back from the generic memory through the model's procedure.
 void SSRITC(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st);
 
 }  // namespace kv

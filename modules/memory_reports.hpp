@@ -56,8 +56,14 @@ struct TMemInput {
   int64_t LHSNZBIG = 0;
 };
 
+// Estimates and reports the memory of the coefficient values and the simulation arrays
+// (megabytes); leaves its figures in QGMEMWF.
 void QGMEM1(Run& run, const Mem1Input& in, Status& st);
+
+// Estimates the memory of the model-sized tables (bytes); TMEM2 is the total.
 void QGMEM2(Run& run, const Mem2Input& in, int64_t& TMEM2, Status& st);
+
+// Reports the memory of everything together (megabytes), shared and not shared.
 void QGTMEM(Run& run, const TMemInput& in, Status& st);
 
 // The text of a figure in megabytes: F5.2 and a blank below 10, F6.1 below

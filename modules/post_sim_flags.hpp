@@ -10,8 +10,13 @@
 
 namespace kv {
 
+// The post-simulation flag of set number (STPOSTSIM).
 void QBSSTP(Run& run, int number, char* flag, int len, Status& st);
+
+// The post-simulation flag of subset number (SSPOSTSIM).
 void QBSSSP(Run& run, int number, char* flag, int len, Status& st);
+
+// The post-simulation flag of coefficient number (CSPOSTSIM).
 void QBSCSP(Run& run, int number, char* flag, int len, Status& st);
 template <int N>
 void QBSSTP(Run& run, int number, FixedStr<N>& flag, Status& st) {
