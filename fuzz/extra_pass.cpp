@@ -16,6 +16,7 @@
 #include "core/status.hpp"
 #include "extras/extra_statements.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/statement_lines.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
 #include "startup/kvbas1.hpp"
@@ -41,20 +42,7 @@ bool allowed_end(const kv::Status& st) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> stmts(1);
-  for (size_t i = 0; i < size && stmts.size() <= 40; ++i) {
-    if (data[i] == '\n') {
-      stmts.emplace_back();
-    } else {
-      stmts.back() += static_cast<char>(data[i]);
-    }
-  }
-  // The Command-file reader stores only statements that begin with a
-  // keyword.
-  for (auto& s : stmts) {
-    if (s.find(' ') == std::string::npos || s[0] < 'a' || s[0] > 'z') s = "x " + s;
-    if (s.empty() || s.back() != ';') s += ';';
-  }
+  const std::vector<std::string> stmts = fuzzfiles::statement_lines(data, size, true);
   kv::Run run;
   std::ostringstream sink;
   run.out = &sink;
@@ -68,21 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int numfl = 0, nelem = 0, numds = 0;
   xtest::SmallModel{run, numfl, nelem}.build();
-  kv::KVCM& cm = run.mod<kv::KVCM>();
-  int nch = 0;
-  for (auto& s : stmts) nch += static_cast<int>(s.size());
-  cm.MMCM = static_cast<int>(stmts.size());
-  cm.MMCMCH = nch;
-  cm.CMST.allocate({cm.MMCM});
-  cm.CMEN.allocate({cm.MMCM});
-  cm.CMCH.allocate({nch}, ' ');
-  int p = 0;
-  for (size_t i = 0; i < stmts.size(); ++i) {
-    cm.CMST(static_cast<int>(i) + 1) = p + 1;
-    for (char ch : stmts[i]) cm.CMCH(++p) = ch;
-    cm.CMEN(static_cast<int>(i) + 1) = p;
-  }
-  cm.NCM = cm.MMCM;
+  xtest::store_statements(run, stmts);
 
   kv::ExtraCells cells{numfl, nelem, numds, 0};
   bool records = false;

@@ -17,6 +17,7 @@
 #include "extras/statement_checkers.hpp"
 #include "extras/token_readers.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/statement_lines.hpp"
 #include "modules/command_store.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
@@ -46,18 +47,7 @@ void read_back(kv::Run& run, kv::TokenStore& ts, const kv::WriteResult& res) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> stmts(1);
-  for (size_t i = 0; i < size && stmts.size() <= 40; ++i) {
-    if (data[i] == '\n') {
-      stmts.emplace_back();
-    } else {
-      stmts.back() += static_cast<char>(data[i]);
-    }
-  }
-  for (auto& s : stmts) {
-    if (s.find(' ') == std::string::npos) s = "x " + s;
-    if (s.empty() || s.back() != ';') s += ';';
-  }
+  const std::vector<std::string> stmts = fuzzfiles::statement_lines(data, size, false);
   kv::Run run;
   std::ostringstream sink;
   run.out = &sink;
@@ -73,21 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int numfl = 0, nelem = 0, numds = 0;
   xtest::SmallModel{run, numfl, nelem}.build();
-  kv::KVCM& cm = run.mod<kv::KVCM>();
-  int nch = 0;
-  for (auto& s : stmts) nch += static_cast<int>(s.size());
-  cm.MMCM = static_cast<int>(stmts.size());
-  cm.MMCMCH = nch;
-  cm.CMST.allocate({cm.MMCM});
-  cm.CMEN.allocate({cm.MMCM});
-  cm.CMCH.allocate({nch}, ' ');
-  int p = 0;
-  for (size_t i = 0; i < stmts.size(); ++i) {
-    cm.CMST(static_cast<int>(i) + 1) = p + 1;
-    for (char ch : stmts[i]) cm.CMCH(++p) = ch;
-    cm.CMEN(static_cast<int>(i) + 1) = p;
-  }
-  cm.NCM = cm.MMCM;
+  xtest::store_statements(run, stmts);
+  const kv::KVCM& cm = run.mod<kv::KVCM>();
 
   kv::begin_extra_checks(run, 77);
   kv::ExtraCells cells{numfl, nelem, numds, 0};

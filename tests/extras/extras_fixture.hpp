@@ -59,23 +59,7 @@ class Extras : public ::testing::Test {
   }
 
   // The statements of the Command file, stored as given ("..." ending in ";").
-  void store(const std::vector<std::string>& stmts) {
-    kv::KVCM& cm = run.mod<kv::KVCM>();
-    int nch = 0;
-    for (auto& s : stmts) nch += static_cast<int>(s.size());
-    cm.MMCM = static_cast<int>(stmts.size());
-    cm.MMCMCH = nch;
-    cm.CMST.allocate({cm.MMCM});
-    cm.CMEN.allocate({cm.MMCM});
-    cm.CMCH.allocate({nch}, ' ');
-    int p = 0;
-    for (size_t i = 0; i < stmts.size(); ++i) {
-      cm.CMST(static_cast<int>(i) + 1) = p + 1;
-      for (char c : stmts[i]) cm.CMCH(++p) = c;
-      cm.CMEN(static_cast<int>(i) + 1) = p;
-    }
-    cm.NCM = cm.MMCM;
-  }
+  void store(const std::vector<std::string>& stmts) { store_statements(run, stmts); }
   // Stores one statement (after the given option statements) and positions
   // the reader after its first word.
   void statement(const std::string& s, const std::vector<std::string>& before = {}) {

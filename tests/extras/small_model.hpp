@@ -20,10 +20,31 @@
 #include <vector>
 
 #include "core/run.hpp"
+#include "modules/command_store.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 
 namespace xtest {
+
+// Puts the statements into the Command-file store as given (each ending in
+// ";"), statement i at CMST(i) .. CMEN(i).
+inline void store_statements(kv::Run& run, const std::vector<std::string>& stmts) {
+  kv::KVCM& cm = run.mod<kv::KVCM>();
+  int nch = 0;
+  for (auto& s : stmts) nch += static_cast<int>(s.size());
+  cm.MMCM = static_cast<int>(stmts.size());
+  cm.MMCMCH = nch;
+  cm.CMST.allocate({cm.MMCM});
+  cm.CMEN.allocate({cm.MMCM});
+  cm.CMCH.allocate({nch}, ' ');
+  int p = 0;
+  for (size_t i = 0; i < stmts.size(); ++i) {
+    cm.CMST(static_cast<int>(i) + 1) = p + 1;
+    for (char c : stmts[i]) cm.CMCH(++p) = c;
+    cm.CMEN(static_cast<int>(i) + 1) = p;
+  }
+  cm.NCM = cm.MMCM;
+}
 
 struct SmallModel {
   kv::Run& run;
