@@ -33,6 +33,7 @@ struct QGMEMWF {
   // The condensation work file, made later by the simulation routines.
   FixedStr<512> CNDWKFIL;   // name of the condensation work file
   bool ISCNDWKFIL = false;  // the condensation work file exists
+  bool SLXONCNDWK = false;  // it holds the XAC-retained list at "SLXR"
 
   int64_t TMEM1 = 0;              // bytes reported by the first memory report (QGMEM1)
   int64_t TMEM2 = 0;              // bytes reported by the second memory report (QGMEM2)

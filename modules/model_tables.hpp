@@ -20,6 +20,7 @@ struct RVINC1 {
   FixedStr<6> METHOD;   // name of the solution method of a simulation
   bool ECHO1 = false;   // each formula is announced before it is computed
   bool PGDSIM = false;  // the program carries out a simulation
+  bool SCSHM = false;   // a low-memory option; never set when a simulation is set up
   FixedStr<2> ACTP;     // kind of the extra-statement record last read
   int32_t TPCSVR = 0;   // characters of CSVRST in use (header "TPCR")
 
@@ -136,6 +137,7 @@ struct RVINC1 {
   IArray SBCOMP;       // reserved: no operation reads or writes it
   int32_t DBVCSN = 0;  // capacity of BVCSTN (ALLBVS)
   IArray BVCSTN;       // argument set numbers of the backsolved list, packed
+  int32_t TCNDR = 0;   // endogenous components of all its entries (simulation set-up)
 };
 
 }  // namespace kv

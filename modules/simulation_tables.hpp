@@ -17,6 +17,7 @@ using DArray = FArray<double>;
 struct RVINC5SIM {
   int32_t MMSHK = 0;        // capacity of SHOCK (ALLSH)
   RArray SHOCK;             // shock values
+  int32_t TSHOCK = 0;       // shock values in use (the nonzero ones, by shocked component)
   int32_t MMLIST = 0;       // capacity of the closure and shock lists (ALLMLI)
   IArray EXLST;             // exogenous components (closure list)
   IArray ENDLST;            // endogenous components (closure list)
@@ -25,6 +26,8 @@ struct RVINC5SIM {
   int32_t TEXLST = 0;       // entries of EXLST in use
   int32_t TNDLST = 0;       // entries of ENDLST in use
   int32_t TSHLST = 0;       // entries of SHLST in use
+  int32_t TCNLST = 0;       // entries of the cumulatively-retained list (simulation set-up)
+  int32_t TSXLST = 0;       // entries of the XAC-retained list (simulation set-up)
   int32_t MBNCOL = 0;       // capacity of the solution vectors (ALLBNC): QBCOL + 1 when simulating
   RArray ENDSOL;            // solution vector (zero at creation)
   RArray PNDSOL;            // second solution vector (zero at creation)
