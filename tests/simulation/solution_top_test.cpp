@@ -90,12 +90,20 @@ class SolutionTop : public simtest::Sim {
     entries.assign(l.entries.begin(), l.entries.begin() + l.total);
     return {l.counts.begin(), l.counts.end()};
   }
-  kv::EquationsFileCounts description(const std::string& file) {
+  // The small model's description as an Equations file's reader counts it.
+  void expect_description(const std::string& file) {
     kv::EquationsFileCounts c;
     open_old(61, file);
     kv::RDNEQSL(run, 61, false, " ", c, st);
     close(61);
-    return c;
+    ASSERT_FALSE(st.error()) << out.str();
+    EXPECT_EQ(c.nvar, 3);
+    EXPECT_EQ(c.maxcmp, 6);
+    EXPECT_EQ(c.nset, 4);
+    EXPECT_EQ(c.nel, 7);
+    EXPECT_EQ(c.nvcar, 3);
+    EXPECT_EQ(c.nsub, 1);
+    EXPECT_EQ(c.nssmp, 2);
   }
   kv::SolutionTopRun r;
 };
@@ -154,16 +162,7 @@ TEST_F(SolutionTop, HeaderArrayFileFromTheCommandFile) {
   EXPECT_EQ(std::string(v.SMND.vec().begin(), v.SMND.vec().end()), "ynny");
   EXPECT_EQ(run.mod<kv::RVINC5>().TCNLST, 4);
 
-  // The model description as an Equations file's reader counts it.
-  const kv::EquationsFileCounts c = description("run.sl4");
-  ASSERT_FALSE(st.error()) << out.str();
-  EXPECT_EQ(c.nvar, 3);
-  EXPECT_EQ(c.maxcmp, 6);
-  EXPECT_EQ(c.nset, 4);
-  EXPECT_EQ(c.nel, 7);
-  EXPECT_EQ(c.nvcar, 3);
-  EXPECT_EQ(c.nsub, 1);
-  EXPECT_EQ(c.nssmp, 2);
+  expect_description("run.sl4");
 }
 
 TEST_F(SolutionTop, PlainRecordFileWithTheSetsLater) {
@@ -208,14 +207,7 @@ TEST_F(SolutionTop, PlainRecordFileWithTheSetsLater) {
   run.mod<kv::QGMEMWF>().CNDWKFIL = path("full.cnd");
   simulate("all", "full.sl4", "4b");
   ASSERT_FALSE(st.error()) << out.str();
-  const kv::EquationsFileCounts c = description("full.sl4");
-  ASSERT_FALSE(st.error()) << out.str();
-  EXPECT_EQ(c.nvar, 3);
-  EXPECT_EQ(c.nset, 4);
-  EXPECT_EQ(c.nel, 7);
-  EXPECT_EQ(c.nvcar, 3);
-  EXPECT_EQ(c.nsub, 1);
-  EXPECT_EQ(c.nssmp, 2);
+  expect_description("full.sl4");
 }
 
 TEST_F(SolutionTop, AtTheMenuAndFromTheShockFile) {
