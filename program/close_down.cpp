@@ -4,8 +4,12 @@
 #include "includes/run_flags.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
+#include "modules/memory_sharing.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/work_file_swaps.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
+#include "simulation/accuracy_report.hpp"
 #include "simulation/convergence_report.hpp"
 #include "startup/date_time.hpp"
 #include "startup/kvbas1.hpp"
@@ -59,7 +63,10 @@ void close_down(Run& run) {
   }
   // Convergence problems of a run with several subintervals.
   if (m.NSUBINTERVALS > 1 || sm.AUTOACC) {
-    QGWMVE(run, st);
+    const bool onfile = run.mod<QGMEMWF>().USEMVWK;
+    if (onfile) QGARMV(run, 1, st);
+    if (!st.error()) QGWMVE(run, st);
+    if (!st.error() && onfile) QGWDMV(run, st);
     check(run, st);
   }
   // The range-check and assertion warnings of the run.
@@ -67,6 +74,8 @@ void close_down(Run& run) {
   check(run, st);
   // The run files; a failure here still ends the run with exit code 1.
   QGCMF(run, x.FILES, st);
+  // A simulation then sums up the equations not solved accurately.
+  if (run.mod<RVINC1>().PGDSIM && o.warnHowWell != 0 && !st.error()) VORENS(run, 0, st);
   // Debug option 95: the memory in use at the end.
   if (run.mod<QGDEBG>().DEBG[95] != 0) {
     Status own;

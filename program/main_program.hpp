@@ -37,8 +37,8 @@ struct ModelProgram {
   std::string idline;  // identification line
   std::vector<StatementRoutine> statements;
   ModelInstall install = nullptr;
-  AllCoefficients free_all = nullptr;        // the model's SSDAAC
-  AllCoefficients allocate_all = nullptr;    // the model's SSALAC
+  AllCoefficients free_all = nullptr;      // the model's SSDAAC
+  AllCoefficients allocate_all = nullptr;  // the model's SSALAC
 };
 
 // Runs the program; ends through KVSTOP (which throws RunEnd).

@@ -63,6 +63,13 @@ struct QGMAIN {
   double SUBSTART = 0.0, SUBEND = 1.0, SUBLEN = 1.0;
   bool EXTRAPASS = false;  // the extra pass for updated values was made
   bool LISTED = false;     // the sets were listed for debug flag 141
+  // The closure, shock and levels-shock statements of the Command file (a
+  // program that simulates).
+  int CLOSURE = 0, SHOCKS = 0, LEVSHOCKS = 0;
+  // The last set or subset action and the last action before the writes
+  // to the terminal or new text files (a model with equations).
+  FixedStr<2> LASTSS, LASTSSW;
+  int NLASTSS = 0, NONEAFTERSS = 0, NLASTSSW = 0, NONEAFTERSSW = 0;
 };
 
 }  // namespace kv

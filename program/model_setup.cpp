@@ -27,6 +27,9 @@
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
 #include "program/statement_cells.hpp"
+#include "simulation/accuracy_summaries.hpp"
+#include "simulation/closure_statements.hpp"
+#include "simulation/complementarities.hpp"
 #include "simulation/subtotal_statements.hpp"
 #include "startup/date_time.hpp"
 #include "startup/run_control.hpp"
@@ -95,7 +98,7 @@ void banner(Run& run, const AxsCounts& c, Status& st) {
   check(run, st);
   // Closure statements or an SVI file make a run worth starting without
   // any of these actions.
-  const int stop_if_none = o.sviGiven != 0 ? 0 : 1;
+  const int stop_if_none = (x.CLOSURE != 0 || o.sviGiven != 0) ? 0 : 1;
   QBCDPD(run, 0, neqfile, c.BPNF3[3], run.mod<RVINC1>().NUMEQ, ndisp, nwrite, nassert,
          run.mod<RVINC5>().NUMTR, c.PGFLAG[3], run.mod<RVINC1>().PGDSIM ? 1 : 0, stop_if_none, st);
   check(run, st);
@@ -146,6 +149,10 @@ void simulation_settings(Run& run, Status& st) {
   const QGRUNF& f = run.mod<QGRUNF>();
   RunOptions& o = m.OPTS;
   r5.DMSTSL = atleast1(sm.NMSTSL);
+  if (r1.PGDSIM) {
+    KVWIACS(run, "i", 0, 0, st);
+    check(run, st);
+  }
   if (f.USOEBC && r5.NUMIG > x.AXS.NUMIG) {
     KVTO1(run, "\\n Using existing BCV file is not compatible with\\n%s",
           "  extra QORDA-like statements on Command file.", 0, st);
@@ -315,9 +322,12 @@ void set_up_model(Run& run, const ModelProgram&) {
     read_table_file(run, f.AXTUN, c, debg[26] == 0, x.AXTDAT, x.NUCS, own, st);
     if (st.error()) main_error_exit(run, own ? MainExit::Own : MainExit::Callee, st);
   }
-  // (The complementarity tolerance statements belong to models with
-  // complementarities, which simulate.) Every set's size is unknown until
-  // its SET statement runs.
+  // The tolerance statements of a model with complementarities.
+  if (run.mod<RVCOMP>().NUMCP > 0) {
+    QGCPBT(run, m.CMDFLAG != 0, run.mod<KVCM>(), st);
+    check(run, st);
+  }
+  // Every set's size is unknown until its SET statement runs.
   for (int i = 1; i <= r5.NUMST; ++i) r5.SSZ(i) = -1;
 
   // The element names go to a work file while the extra statements are
@@ -371,8 +381,12 @@ void set_up_model(Run& run, const ModelProgram&) {
   QGMELS(run);
   x.PGDSIM1 = r1.PGDSIM;
 
-  // (The closure and shock statements are counted only by a program
-  // that simulates.)
+  // The closure and shock statements of a program that simulates; the
+  // subtotals.
+  if (m.CMDFLAG != 0 && x.PGDSIM0) {
+    QGCLOS(run, run.mod<KVCM>(), x.CLOSURE, x.SHOCKS, x.LEVSHOCKS, st);
+    check(run, st);
+  }
   count_subtotals(run, st);
 
   // The banner and the list of actions.

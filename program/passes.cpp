@@ -3,10 +3,12 @@
 // of each pass and the allocations after the preliminary pass.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
+#include "includes/action_scans.hpp"
 #include "includes/coefficient_values.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
@@ -186,6 +188,14 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   }
   KVCPU(run, x.CPUPASS, st);
   check(run, st);
+  // A model with equations: the last set or subset action, and the last
+  // action before the writes to the terminal or to new text files.
+  if (x.AXS.PGFLAG[1] != 0 && m.FIRSTPASS != 0) {
+    QGLSS(run, 1, x.LASTSS, x.NLASTSS, x.NONEAFTERSS, st);
+    check(run, st);
+    QGLSSW(run, 1, false, x.LASTSSW, x.NLASTSSW, x.NONEAFTERSSW, st);
+    check(run, st);
+  }
   // The zero-divide defaults start at 0 on every pass; the set-mapping
   // values are stored anew.
   m.ZERODIVDEF[0] = m.ZERODIVDEF[1] = 0.0f;
@@ -236,6 +246,15 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   LayoutFigures lo;
   QGAPR3(run, li, lo, st);
   check(run, st);
+  // The number of components of each variable.
+  if (eqs && r1.NUMVC > 0) {
+    std::vector<int64_t> ncp(static_cast<size_t>(r1.NUMVC));
+    QGOBSZ(run, r1.NUMVC, r1.VCNIND.data(), r1.NVCSTN, r1.VCSTN.data(), r1.VCPGCH.data(),
+           ncp.data(), st);
+    check(run, st);
+    for (int v = 1; v <= r1.NUMVC; ++v)
+      r1.NCP(v) = static_cast<int32_t>(ncp[static_cast<size_t>(v - 1)]);
+  }
   r5.TLVAL = 0;
   r5.NEWTERR_DIM = 1;
 
