@@ -256,6 +256,20 @@ TEST_F(EndToEnd, CpuMemoryAndDebugReportsComeWhereTheRunIs) {
   EXPECT_EQ(o.find("NUMST=7"), o.rfind("NUMST=7"));
 }
 
+// With several subintervals the run says which one begins and, at its end,
+// finds no convergence problem to report.
+TEST_F(EndToEnd, SeveralSubintervalsBeginTheFirstAndReportNoConvergenceProblem) {
+  data(BaseData{});
+  write("run.cmf", kCommandFile);
+  write("run.sti", "ssi\n2\ncmf\nrun.cmf\n");
+  const Result r = run_program("-sti run.sti");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "  +++>  Beginning subinterval number 1.\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "Beginning subinterval number 2")) << r.out;
+  EXPECT_FALSE(has(r.out, "convergence problems")) << r.out;
+  EXPECT_TRUE(has(r.out, "(The program has completed without error.)")) << r.out;
+}
+
 // A "start with" statement the run does not know ends it.
 TEST_F(EndToEnd, UnknownStartWithStatementIsAnError) {
   data(BaseData{});
