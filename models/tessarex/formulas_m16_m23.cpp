@@ -1,9 +1,426 @@
 // The formulas of statement routines M00016 to M00023 (their kernels and rows).
-#include "models/tessarex/formula_table.hpp"
-#include "models/tessarex/slice_families.hpp"
+#include "models/tessarex/formulas_m16_m23.hpp"
+
+#include <array>
+#include <cfloat>
+#include <initializer_list>
+#include <string>
+
+#include "frame/trace.hpp"
+#include "includes/formula_frame.hpp"
+#include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/formula_kernels.hpp"
+#include "modules/set_tables.hpp"
+
+static_assert(LDBL_MANT_DIG == 64, "the tax column of set 46 is summed in extended precision");
 
 namespace kv::tessarex {
 
+namespace {
+
+// Coefficients these formulas name.
+enum : int {
+  COMMCOM = 1,
+  COMDCOM = 2,
+  C4 = 4,  // the base data by their array numbers
+  C6 = 6,
+  C7 = 7,
+  C8 = 8,
+  C9 = 9,
+  C10 = 10,
+  C11 = 11,
+  C14 = 14,
+  C16 = 16,
+  C17 = 17,
+  C18 = 18,
+  C19 = 19,
+  C20 = 20,
+  C21 = 21,
+  C22 = 22,
+  C24 = 24,
+  DOMSALESDISP = 252,
+  SUFFICIENCY = 260,
+  SUFFICIENCY_ = 345,
+  SUFFIC01 = 346,
+  NVFA = 366,
+  NVPA = 367,
+  NVGA = 368,
+  BVSTRUCT = 369,  // then _RT, _CT, _D, _M
+  TXSTRUCT = 374,  // the same five
+};
+
+// ---- The single formulas as data ----
+
+// An index of an element: a loop variable (0 the outermost loop) or a
+// fixed position, taken through a mapping's values first, then through
+// up to three subset maps in turn: {25, 27, 29} is pos29(pos27(pos25(x))).
+struct Ix {
+  int var = -1;  // -1: the fixed position k
+  int k = 0;
+  int map = 0;
+  std::array<int, 3> sub{};
+};
+Ix V(int v, std::array<int, 3> sub = {}) { return {v, 0, 0, sub}; }
+Ix MV(int v, int map, std::array<int, 3> sub = {}) { return {v, 0, map, sub}; }
+Ix K(int k) { return {-1, k, 0, {}}; }
+
+struct El {
+  int coef = 0;
+  int n = 0;
+  std::array<Ix, 5> ix{};
+};
+El E(int coef, std::initializer_list<Ix> ix) {
+  El e{coef, static_cast<int>(ix.size()), {}};
+  std::copy(ix.begin(), ix.end(), e.ix.begin());
+  return e;
+}
+
+enum class Op {
+  Copy,     // target = a, bit for bit
+  Zero,     // target = +0.0
+  Diff,     // target = a - b, rounded once
+  Sum,      // target = sum of a over the last loop, a 4-byte sum
+  SumDiff,  // target = sum of (a - b) over the last loop, each step a + sum - b in extended
+            // precision
+};
+
+struct Def {
+  int routine = 0, statement = 0;
+  std::vector<int> loops;  // the sets of the loops, outermost first; a sum's last
+  int first_only = -1;     // a loop that takes only the first element of its set
+  Op op = Op::Copy;
+  El target, a, b;
+};
+
+bool summed(Op op) { return op == Op::Sum || op == Op::SumDiff; }
+
+void note(std::vector<int>& v, int c) {
+  if (c != 0 && std::find(v.begin(), v.end(), c) == v.end()) v.push_back(c);
+}
+void note_maps(std::vector<int>& v, const El& e) {
+  for (int d = 0; d < e.n; ++d) note(v, e.ix[static_cast<size_t>(d)].map);
+}
+
+// The eight pieces of NVFA, then the four of NVPA and of NVGA: for each
+// source (1 domestic, 2 imported) and component (1 market value, 2 tax).
+void purchase_defs(std::vector<Def>& v) {
+  struct Piece {
+    int subset, src, comp;
+    Op op;
+    int a, b;
+  };
+  // Firms: the set 7 inputs (subset 6) have no imported part.
+  static constexpr Piece firms[] = {{6, 1, 1, Op::Copy, C16, 0},  {6, 2, 1, Op::Zero, 0, 0},
+                                    {7, 1, 1, Op::Copy, C18, 0},  {7, 2, 1, Op::Copy, C17, 0},
+                                    {6, 1, 2, Op::Diff, C4, C16}, {6, 2, 2, Op::Zero, 0, 0},
+                                    {7, 1, 2, Op::Diff, C7, C18}, {7, 2, 2, Op::Diff, C6, C17}};
+  int routine = 655, statement = 1129;
+  for (const Piece& p : firms) {
+    const int small = p.subset == 6 ? 7 : 3;
+    Def d{routine++, statement++, {1, 9, small}, -1, p.op, {}, {}, {}};
+    d.target = E(NVFA, {V(2, {p.subset}), V(1), V(0), K(p.src), K(p.comp)});
+    if (p.a != 0) d.a = E(p.a, {V(2), V(1), V(0)});
+    if (p.b != 0) d.b = E(p.b, {V(2), V(1), V(0)});
+    v.push_back(d);
+  }
+  // Households and government: market values, then values with tax less
+  // the market values.
+  struct Agent {
+    int target, dom, imp, dom_tax, imp_tax, statement;
+  };
+  static constexpr Agent agents[] = {{NVPA, C20, C19, C9, C8, 1138},
+                                     {NVGA, C22, C21, C11, C10, 1143}};
+  for (const Agent& g : agents) {
+    statement = g.statement;
+    const int a[4] = {g.dom, g.imp, g.dom_tax, g.imp_tax};
+    for (int k = 0; k < 4; ++k) {
+      const int src = k % 2 + 1, comp = k / 2 + 1;
+      Def d{routine++, statement++, {1, 3}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
+      d.target = E(g.target, {V(1), V(0), K(src), K(comp)});
+      d.a = E(a[k], {V(1), V(0)});
+      if (comp == 2) d.b = E(a[k - 2], {V(1), V(0)});
+      v.push_back(d);
+    }
+  }
+}
+
+// One structure table (comp 1: the values BVSTRUCT, 2: the taxes
+// TXSTRUCT) in its eighteen formulas, the tables by origin first. Rows of
+// set 40: set 7 through subsets 25, 27, 29; the domestic commodities (set
+// 37) through 26, 27, 29; the imported (set 36) through 28, 29; set 39
+// through 29; the totals (set 35) through 30. Columns of set 42: set 3
+// through 31, 33; set 25 through 32, 33; set 41 through 33; the totals
+// (set 23) through 34; the single columns of sets 43 to 46 through 35 to 38.
+void structure_defs(std::vector<Def>& v, int comp, int routine, const int* statements) {
+  const int base = comp == 1 ? BVSTRUCT : TXSTRUCT;
+  const int T = base, RT = base + 1, CT = base + 2, D = base + 3, M = base + 4;
+  std::vector<Def> t;
+  const auto add = [&](std::vector<int> loops, int first_only, Op op, El target, El a = {},
+                       El b = {}) {
+    t.push_back({0, 0, std::move(loops), first_only, op, target, a, b});
+  };
+  // Each commodity row of a table by origin takes the commodity of set 3
+  // that its mapping gives.
+  const auto nvfa = [&](int map, int src, Ix col) {
+    return E(NVFA, {MV(2, map, {7}), col, V(0), K(src), K(comp)});
+  };
+  add({1, 3, 37}, -1, Op::Copy, E(D, {V(2), V(1, {31, 33}), V(0)}), nvfa(COMDCOM, 1, V(1, {4})));
+  add({1, 3, 36}, -1, Op::Copy, E(M, {V(2), V(1, {31, 33}), V(0)}), nvfa(COMMCOM, 2, V(1, {4})));
+  // The single columns: the set-6 activities, households, government.
+  add({1, 43, 37, 6}, 1, Op::Sum, E(D, {V(2), V(1, {35}), V(0)}), nvfa(COMDCOM, 1, V(3, {5})));
+  add({1, 43, 36, 6}, 1, Op::Sum, E(M, {V(2), V(1, {35}), V(0)}), nvfa(COMMCOM, 2, V(3, {5})));
+  add({1, 44, 37}, 1, Op::Copy, E(D, {V(2), V(1, {36}), V(0)}),
+      E(NVPA, {MV(2, COMDCOM), V(0), K(1), K(comp)}));
+  add({1, 44, 36}, 1, Op::Copy, E(M, {V(2), V(1, {36}), V(0)}),
+      E(NVPA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
+  add({1, 45, 37}, 1, Op::Copy, E(D, {V(2), V(1, {37}), V(0)}),
+      E(NVGA, {MV(2, COMDCOM), V(0), K(1), K(comp)}));
+  add({1, 45, 36}, 1, Op::Copy, E(M, {V(2), V(1, {37}), V(0)}),
+      E(NVGA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
+  // The column of set 46: for values the domestic sales' column 5, for
+  // taxes the sum over the regions s of C00024 - C00014; imports none.
+  if (comp == 1)
+    add({1, 46, 37}, 1, Op::Copy, E(D, {V(2), V(1, {38}), V(0)}),
+        E(DOMSALESDISP, {MV(2, COMDCOM, {14}), K(5), V(0)}));
+  else
+    add({1, 46, 37, 1}, 1, Op::SumDiff, E(D, {V(2), V(1, {38}), V(0)}),
+        E(C24, {MV(2, COMDCOM), V(0), V(3)}), E(C14, {MV(2, COMDCOM), V(0), V(3)}));
+  add({1, 46, 36}, 1, Op::Zero, E(M, {V(2), V(1, {38}), V(0)}));
+  // The table: set 7 rows, the rows by origin, then the totals.
+  add({1, 3, 7}, -1, Op::Copy, E(T, {V(2, {25, 27, 29}), V(1, {31, 33}), V(0)}),
+      E(NVFA, {V(2, {6}), V(1, {4}), V(0), K(1), K(comp)}));
+  add({1, 25, 7}, -1, Op::Zero, E(T, {V(2, {25, 27, 29}), V(1, {32, 33}), V(0)}));
+  add({1, 41, 37}, -1, Op::Copy, E(T, {V(2, {26, 27, 29}), V(1, {33}), V(0)}),
+      E(D, {V(2), V(1, {33}), V(0)}));
+  add({1, 41, 36}, -1, Op::Copy, E(T, {V(2, {28, 29}), V(1, {33}), V(0)}),
+      E(M, {V(2), V(1, {33}), V(0)}));
+  add({1, 39, 41}, -1, Op::Sum, E(RT, {V(1), V(0)}), E(T, {V(1, {29}), V(2, {33}), V(0)}));
+  add({1, 23, 39}, -1, Op::Copy, E(T, {V(2, {29}), V(1, {34}), V(0)}), E(RT, {V(2), V(0)}));
+  add({1, 42, 39}, -1, Op::Sum, E(CT, {V(1), V(0)}), E(T, {V(2, {29}), V(1), V(0)}));
+  add({1, 42, 35}, -1, Op::Copy, E(T, {V(2, {30}), V(1), V(0)}), E(CT, {V(1), V(0)}));
+  for (size_t i = 0; i < t.size(); ++i) {
+    t[i].routine = routine + static_cast<int>(i);
+    t[i].statement = statements[i];
+    v.push_back(t[i]);
+  }
+}
+
+const std::vector<Def>& defs() {
+  static const std::vector<Def> all = [] {
+    std::vector<Def> v;
+    purchase_defs(v);
+    static constexpr int value_statements[] = {1157, 1158, 1161, 1162, 1165, 1166,
+                                               1169, 1170, 1173, 1174, 1175, 1176,
+                                               1177, 1178, 1179, 1180, 1181, 1182};
+    int tax_statements[18];
+    for (int i = 0; i < 18; ++i) tax_statements[i] = 1183 + i;
+    structure_defs(v, 1, 671, value_statements);
+    structure_defs(v, 2, 689, tax_statements);
+    return v;
+  }();
+  return all;
+}
+
+// ---- Their loops ----
+
+// The tables the loops read, every index checked against its array: the
+// loops, mappings and maps are trusted by the formulas, so a fault there is
+// an internal error, never an access outside an array.
+class Loops {
+ public:
+  explicit Loops(Run& run) : run_(run), t_(run.mod<RVINC5>()), ssmp_(run.mod<RVINC6>().SSMP) {}
+
+  bool run(const Def& d) {
+    d_ = &d;
+    const size_t outer = d.loops.size() - (summed(d.op) ? 1 : 0);
+    walk(0, outer);
+    return ok_;
+  }
+
+ private:
+  int bound(size_t l) {
+    const int s = d_->loops[l];
+    if (s < 1 || s > t_.SSZ.size()) return fail(), 0;
+    const int n = t_.SSZ(s);
+    return static_cast<int>(l) == d_->first_only ? std::min(n, 1) : n;
+  }
+  void walk(size_t l, size_t outer) {
+    if (l == outer) return element();
+    const int n = bound(l);
+    for (v_[l] = 1; v_[l] <= n && ok_; ++v_[l]) walk(l + 1, outer);
+  }
+  void element() {
+    float* out = place(d_->target);
+    if (!ok_) return;
+    float x = 0.0f;
+    switch (d_->op) {
+      case Op::Copy:
+        x = *place(d_->a);
+        break;
+      case Op::Zero:
+        break;
+      case Op::Diff: {
+        const float a = *place(d_->a), b = *place(d_->b);
+        x = static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
+        break;
+      }
+      case Op::Sum:
+      case Op::SumDiff: {
+        const size_t l = d_->loops.size() - 1;
+        const int n = bound(l);
+        for (v_[l] = 1; v_[l] <= n && ok_; ++v_[l]) {
+          const float* a = place(d_->a);
+          if (!ok_) break;
+          if (d_->op == Op::Sum) {
+            x = *a + x;
+          } else {
+            const float* b = place(d_->b);
+            if (!ok_) break;
+            x = static_cast<float>(static_cast<long double>(*a) + x - static_cast<long double>(*b));
+          }
+        }
+        break;
+      }
+    }
+    if (ok_) *out = x;
+  }
+  int64_t index(const Ix& ix) {
+    int64_t x = ix.var < 0 ? ix.k : v_[static_cast<size_t>(ix.var)];
+    if (ix.map != 0) {
+      const IArray& m = integer_coefficient(run_, ix.map);
+      if (x < 1 || x > m.size()) return fail();
+      x = m.flat(x - 1);
+    }
+    for (int k : ix.sub) {
+      if (k == 0) break;
+      if (k > t_.SSMPST.size()) return fail();
+      const int64_t p = int64_t{t_.SSMPST(k)} + x - 1;
+      if (p < 1 || p > ssmp_.size()) return fail();
+      x = ssmp_(p);
+    }
+    return x;
+  }
+  // The element's place; a dummy place (and the fault noted) outside it.
+  float* place(const El& e) {
+    RArray& a = real_coefficient(run_, e.coef);
+    if (!a.allocated() || a.rank() != e.n) return fail(), &dummy_;
+    int64_t off = 0, mul = 1;
+    for (int d = 0; d < e.n; ++d) {
+      const int64_t i = index(e.ix[static_cast<size_t>(d)]);
+      if (i < 1 || i > a.extent(d + 1)) return fail(), &dummy_;
+      off += (i - 1) * mul;
+      mul *= a.extent(d + 1);
+    }
+    return a.data() + off;
+  }
+  int fail() {
+    ok_ = false;
+    return 0;
+  }
+
+  Run& run_;
+  RVINC5& t_;
+  IArray& ssmp_;
+  const Def* d_ = nullptr;
+  std::array<int, 4> v_{};
+  bool ok_ = true;
+  float dummy_ = 0.0f;
+};
+
+// The frame around loops that report an index outside its array.
+template <class F>
+void framed(Run& run, const FormulaRow& row, char doig, F&& loops, Status& st) {
+  const std::string name = routine_name(row.routine);
+  const FormulaCall call{name, coefficient(row.writes).name, doig};
+  if (!formula_starts(run, call, st)) return;
+  if (!loops()) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Formula index outside its array");
+  }
+  formula_ends(run, call, nullptr, FormulaOutcome{}, st);
+}
+
+}  // namespace
+
+const std::vector<SliceBase>& slice_bases_m16_m23() {
+  // NVFA's blocks: (source, component) (1, 1) DOMMKT, (2, 1) IMPMKT, (1, 2)
+  // DOMCTX, (2, 2) IMPCTX; NVPA and NVGA hold the region second and the
+  // source third, the component fixed.
+  static const std::vector<SliceBase> b = {
+      {707, 1202, BVSTRUCT, 379, 2, {0, 1, 2}, 1},
+      {748, 1265, TXSTRUCT, 401, 2, {0, 1, 2}, 1},
+      {789, 1328, NVFA, 423, 2, {0, 1, 2, -1, -1}, 1},
+      {830, 1391, NVFA, 445, 2, {0, 1, 2, -2, -1}, 1},
+      {871, 1454, NVFA, 467, 2, {0, 1, 2, -1, -2}, 1},
+      {912, 1517, NVFA, 489, 2, {0, 1, 2, -2, -2}, 1},
+      {953, 1580, NVPA, 511, 2, {0, 2, 1, -1}, 1},
+      {994, 1643, NVPA, 533, 2, {0, 2, 1, -2}, 1},
+      {1035, 1706, NVGA, 555, 2, {0, 2, 1, -1}, 1},
+  };
+  return b;
+}
+
+std::vector<SliceFamily> group_families_m16_m23() {
+  // Each family's selectors read its base, held over the slice set.
+  std::vector<SliceFamily> v;
+  struct F {
+    std::string_view name;
+    int last;
+  };
+  static constexpr F names[] = {{"BVSTRUCT", 20},   {"TXSTRUCT", 20},   {"NVFADOMMKT", 20},
+                                {"NVFAIMPMKT", 20}, {"NVFADOMCTX", 20}, {"NVFAIMPCTX", 20},
+                                {"NVPAMKT", 20},    {"NVPACOMTAX", 20}, {"NVGAMKT", 4}};
+  const std::vector<SliceBase>& bases = slice_bases_m16_m23();
+  for (size_t i = 0; i < bases.size(); ++i) {
+    const SliceBase& b = bases[i];
+    const int nd = coefficient(b.base).nargs;
+    std::array<int, 5> from{};
+    for (int d = 0; d < nd; ++d) from[static_cast<size_t>(d)] = d;
+    v.push_back({names[i].name, b.base, b.base + 1, b.base + 2, 1, names[i].last, nd - 1, from, 0,
+                 b.routine + 1, b.statement + 22});
+  }
+  return v;
+}
+
+std::vector<FormulaRow> group_rows_m16_m23() {
+  std::vector<FormulaRow> rows;
+  const std::vector<Def>& d = defs();
+  for (size_t i = 0; i < d.size(); ++i) {
+    std::vector<int> reads;
+    note_maps(reads, d[i].target);
+    for (const El* e : {&d[i].a, &d[i].b}) {
+      note(reads, e->coef);
+      note_maps(reads, *e);
+    }
+    rows.push_back({d[i].routine, d[i].statement, d[i].target.coef, reads, &structure_kernel,
+                    static_cast<int>(i)});
+  }
+  const std::vector<SliceBase>& b = slice_bases_m16_m23();
+  for (size_t i = 0; i < b.size(); ++i)
+    rows.push_back({b[i].routine,
+                    b[i].statement,
+                    b[i].base,
+                    {b[i].source},
+                    &base_kernel,
+                    static_cast<int>(i)});
+  return rows;
+}
+
+void structure_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
+  framed(
+      run, row, doig, [&] { return Loops(run).run(defs().at(static_cast<size_t>(row.param))); },
+      st);
+}
+
+void base_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
+  framed(
+      run, row, doig,
+      [&] { return base_loops(run, slice_bases_m16_m23().at(static_cast<size_t>(row.param))); },
+      st);
+}
+
+// Not yet in the model's description: registered once the statements
+// before them are.
 std::vector<FormulaRow> formula_rows_m16_m23() { return {}; }
 
 std::vector<SliceFamily> slice_families_m16_m23() { return {}; }

@@ -11,6 +11,8 @@
 // and a slice beyond the size of the slice set is +0.0 throughout.
 #pragma once
 
+#include <array>
+
 #include "core/run.hpp"
 #include "models/tessarex/slice_families.hpp"
 
@@ -19,5 +21,25 @@ namespace kv::tessarex {
 // False when an index falls outside its array or map (the tables do not
 // agree with the model); nothing outside an array is touched.
 bool slice_loops(Run& run, const SliceMember& m);
+
+// The base copy of a family whose selectors read a copy of the table made
+// over the slice set: X_(..., t, ...) = X(...) with the source's region
+// index the region of slot t (through subset `subset`) and its other
+// indices either one of the base's or a fixed position. The value moves as
+// its four bytes; every element of the base is written.
+struct SliceBase {
+  int routine = 0;    // its routine (S000nn)
+  int statement = 0;  // its statement
+  int source = 0;     // the table
+  int base = 0;       // the copy X_, held over the slice set in dimension rdim
+  int rdim = 0;
+  // For each dimension of the source: the base's dimension whose index it
+  // takes (0 first), or -k for the fixed position k.
+  std::array<int, 5> from{};
+  int subset = 1;  // the slice set within the source's set
+};
+
+// False when an index falls outside its array or map.
+bool base_loops(Run& run, const SliceBase& b);
 
 }  // namespace kv::tessarex

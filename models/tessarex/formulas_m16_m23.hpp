@@ -1,0 +1,28 @@
+// The formulas of statement routines M00016 to M00023: the purchase values
+// by agent (NVFA, NVPA, NVGA), the basic-value and tax structure tables with
+// their tables by origin and totals, and the region slices of the structure
+// tables and of the purchase values, each family with a base copy of its
+// table over the slice set.
+#pragma once
+
+#include <vector>
+
+#include "models/tessarex/formula_table.hpp"
+#include "models/tessarex/slice_engine.hpp"
+#include "models/tessarex/slice_families.hpp"
+
+namespace kv::tessarex {
+
+// Every formula row of the group (the single formulas and the base copies),
+// whether or not the model's description lists them yet.
+std::vector<FormulaRow> group_rows_m16_m23();
+// The group's slice families (their selectors read each family's base).
+std::vector<SliceFamily> group_families_m16_m23();
+// The group's base copies, in routine order.
+const std::vector<SliceBase>& slice_bases_m16_m23();
+
+// The kernels of the group's rows.
+void structure_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
+void base_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
+
+}  // namespace kv::tessarex

@@ -1,0 +1,405 @@
+// TESSAREX's purchase values by agent, the basic-value and tax structure
+// tables built from them, and the region slices of both with their base
+// copies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/formulas_m16_m23.hpp"
+#include "models/tessarex/slice_engine.hpp"
+#include "modules/allocators.hpp"
+#include "modules/set_tables.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+namespace tx = kv::tessarex;
+
+uint32_t bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, 4);
+  return b;
+}
+
+class TxStructure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::Status st;
+    kv::ALLST(f.run, 'p', 60, st);
+    kv::ALLSS(f.run, 'p', 60, st);
+    kv::ALLCS(f.run, 620, st);
+    kv::ALLSSM(f.run, 'p', 200, st);
+    ASSERT_FALSE(st.error()) << st.trim();
+  }
+  void size(int s, int n) { f.run.mod<kv::RVINC5>().SSZ(s) = n; }
+  // Subset k's map: the positions of its elements in the big set.
+  void subset(int k, const std::vector<int>& at) {
+    auto& t = f.run.mod<kv::RVINC5>();
+    t.SSMPST(k) = next_ + 1;
+    for (int p : at) f.run.mod<kv::RVINC6>().SSMP(++next_) = p;
+  }
+  void alloc(std::initializer_list<int> coefs) {
+    kv::Status st;
+    for (int c : coefs) {
+      tx::SSAL1C(f.run, c, st);
+      ASSERT_FALSE(st.error()) << c << st.trim();
+    }
+  }
+  kv::RArray& R(int c) { return tx::real_coefficient(f.run, c); }
+  kv::IArray& I(int c) { return tx::integer_coefficient(f.run, c); }
+  // Runs formula routine r of the group directly; rows found by routine.
+  void formula(int r, char doig = 'y') {
+    kv::Status st;
+    for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
+      if (row.routine == r) {
+        row.kernel(f.run, row, doig, st);
+        ASSERT_FALSE(st.error()) << r << " " << st.trim() << f.take();
+        return;
+      }
+    FAIL() << "no row for routine " << r;
+  }
+  void formulas(int from, int to) {
+    for (int r = from; r <= to; ++r) formula(r);
+  }
+
+  // Two regions; commodities a, b (set 3); one set-6 activity; one set-7
+  // input. Sectors (set 9): a, b, the activity. Inputs (set 10): the set-7
+  // input, a, b. Rows of the tables (set 40): the input, the domestic b
+  // and a (DCOM maps to b, a), the imported a and b, the total. Columns
+  // (set 42): a, b, the four single columns (set 25, sets 43 to 46 in
+  // turn), the total.
+  void structure_fixture() {
+    const std::pair<int, int> sizes[] = {{1, 2},  {3, 2},  {6, 1},  {7, 1},  {9, 3},  {10, 3},
+                                         {14, 3}, {23, 1}, {24, 6}, {25, 4}, {29, 2}, {35, 1},
+                                         {36, 2}, {37, 2}, {38, 3}, {39, 5}, {40, 6}, {41, 6},
+                                         {42, 7}, {43, 1}, {44, 1}, {45, 1}, {46, 1}};
+    for (auto [s, n] : sizes) size(s, n);
+    subset(4, {1, 2});
+    subset(5, {3});
+    subset(6, {1});
+    subset(7, {2, 3});
+    subset(14, {2, 3});
+    subset(25, {1});
+    subset(26, {2, 3});
+    subset(27, {1, 2, 3});
+    subset(28, {4, 5});
+    subset(29, {1, 2, 3, 4, 5});
+    subset(30, {6});
+    subset(31, {1, 2});
+    subset(32, {3, 4, 5, 6});
+    subset(33, {1, 2, 3, 4, 5, 6});
+    subset(34, {7});
+    subset(35, {3});
+    subset(36, {4});
+    subset(37, {5});
+    subset(38, {6});
+    alloc({1, 2, 4, 6, 7, 8, 9, 10, 11, 14, 16, 17, 18, 19, 20, 21, 22, 24, 252});
+    alloc({366, 367, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377, 378});
+    I(1)(1) = 1;
+    I(1)(2) = 2;  // COMMCOM
+    I(2)(1) = 2;
+    I(2)(2) = 1;  // COMDCOM
+    for (int r = 1; r <= 2; ++r) {
+      for (int j = 1; j <= 3; ++j) {
+        R(16)(1, j, r) = static_cast<float>(10 * r + j);
+        R(4)(1, j, r) = R(16)(1, j, r) + 1;
+        for (int c = 1; c <= 2; ++c) {
+          R(18)(c, j, r) = static_cast<float>(100 * c + 10 * j + r);
+          R(17)(c, j, r) = static_cast<float>(1000 * c + 10 * j + r);
+          R(7)(c, j, r) = R(18)(c, j, r) + 2;
+          R(6)(c, j, r) = R(17)(c, j, r) + 3;
+        }
+      }
+      for (int c = 1; c <= 2; ++c) {
+        R(20)(c, r) = static_cast<float>(50 + c + r);
+        R(19)(c, r) = static_cast<float>(60 + c + r);
+        R(9)(c, r) = R(20)(c, r) + 4;
+        R(8)(c, r) = R(19)(c, r) + 5;
+        R(22)(c, r) = static_cast<float>(70 + c + r);
+        R(21)(c, r) = static_cast<float>(80 + c + r);
+        R(11)(c, r) = R(22)(c, r) + 6;
+        R(10)(c, r) = R(21)(c, r) + 7;
+        for (int s = 1; s <= 2; ++s) {
+          R(24)(c, r, s) = static_cast<float>(10 + c + r + s);
+          R(14)(c, r, s) = static_cast<float>(c + s);
+        }
+      }
+      R(252).fill(999.0f);
+      for (int c = 1; c <= 2; ++c)
+        for (int rr = 1; rr <= 2; ++rr) R(252)(c + 1, 5, rr) = static_cast<float>(90 + c + rr);
+    }
+  }
+
+  kvtest::FrameRun f;
+  int next_ = 0;
+};
+
+TEST_F(TxStructure, PurchaseValuesSplitBySourceAndComponent) {
+  structure_fixture();
+  R(366).fill(7.0f);
+  R(16)(1, 2, 1) = -0.0f;
+  R(4)(1, 2, 1) = 1.0f;
+  formulas(655, 670);
+  for (int r = 1; r <= 2; ++r)
+    for (int j = 1; j <= 3; ++j) {
+      SCOPED_TRACE(std::to_string(r) + "," + std::to_string(j));
+      // The set-7 input (row 1): no imported part.
+      EXPECT_EQ(bits(R(366)(1, j, r, 1, 1)), bits(R(16)(1, j, r)));
+      EXPECT_EQ(bits(R(366)(1, j, r, 2, 1)), bits(0.0f));
+      EXPECT_EQ(R(366)(1, j, r, 1, 2), 1.0f);
+      EXPECT_EQ(bits(R(366)(1, j, r, 2, 2)), bits(0.0f));
+      // The commodities (rows 2 and 3).
+      for (int c = 1; c <= 2; ++c) {
+        EXPECT_EQ(R(366)(c + 1, j, r, 1, 1), R(18)(c, j, r));
+        EXPECT_EQ(R(366)(c + 1, j, r, 2, 1), R(17)(c, j, r));
+        EXPECT_EQ(R(366)(c + 1, j, r, 1, 2), 2.0f);
+        EXPECT_EQ(R(366)(c + 1, j, r, 2, 2), 3.0f);
+      }
+    }
+  EXPECT_TRUE(std::signbit(R(366)(1, 2, 1, 1, 1)));
+  for (int r = 1; r <= 2; ++r)
+    for (int c = 1; c <= 2; ++c) {
+      const float p[4] = {R(367)(c, r, 1, 1), R(367)(c, r, 2, 1), R(367)(c, r, 1, 2),
+                          R(367)(c, r, 2, 2)};
+      const float g[4] = {R(368)(c, r, 1, 1), R(368)(c, r, 2, 1), R(368)(c, r, 1, 2),
+                          R(368)(c, r, 2, 2)};
+      EXPECT_EQ(p[0], 50.0f + c + r);
+      EXPECT_EQ(p[1], 60.0f + c + r);
+      EXPECT_EQ(p[2], 4.0f);
+      EXPECT_EQ(p[3], 5.0f);
+      EXPECT_EQ(g[0], 70.0f + c + r);
+      EXPECT_EQ(g[1], 80.0f + c + r);
+      EXPECT_EQ(g[2], 6.0f);
+      EXPECT_EQ(g[3], 7.0f);
+    }
+  // A tax part is the difference rounded once: 1 - 2^-30 is 1.0 in four
+  // bytes, and a subsidy stays negative.
+  R(9)(1, 1) = 1.0f;
+  R(20)(1, 1) = std::ldexp(1.0f, -30);
+  R(9)(2, 1) = 3.0f;
+  R(20)(2, 1) = 5.0f;
+  formula(665);
+  EXPECT_EQ(R(367)(1, 1, 1, 2), 1.0f);
+  EXPECT_EQ(R(367)(2, 1, 1, 2), -2.0f);
+}
+
+// Region 2 of both tables, typed by hand from the fixture's data.
+TEST_F(TxStructure, TheStructureTablesOfARegion) {
+  structure_fixture();
+  R(372).fill(7.0f);
+  R(369).fill(7.0f);
+  formulas(655, 670);
+  formulas(671, 706);
+  const float bv[6][7] = {{21, 22, 0, 0, 0, 0, 43},
+                          {212, 222, 232, 54, 74, 94, 888},
+                          {112, 122, 132, 53, 73, 93, 585},
+                          {1012, 1022, 1032, 63, 83, 0, 3212},
+                          {2012, 2022, 2032, 64, 84, 0, 6214},
+                          {3369, 3410, 3428, 234, 314, 187, 10942}};
+  const float txs[6][7] = {{1, 1, 0, 0, 0, 0, 2},   {2, 2, 2, 4, 6, 24, 40},
+                           {2, 2, 2, 4, 6, 24, 40}, {3, 3, 3, 5, 7, 0, 21},
+                           {3, 3, 3, 5, 7, 0, 21},  {11, 11, 10, 18, 26, 48, 124}};
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 7; ++j) {
+      EXPECT_EQ(R(369)(i, j, 2), bv[i - 1][j - 1]) << "BVSTRUCT " << i << "," << j;
+      EXPECT_EQ(R(374)(i, j, 2), txs[i - 1][j - 1]) << "TXSTRUCT " << i << "," << j;
+    }
+  EXPECT_EQ(R(369)(1, 1, 1), 11.0f);
+  EXPECT_EQ(R(370)(5, 2), 6214.0f);   // the row total of the imported b
+  EXPECT_EQ(R(371)(7, 2), 10942.0f);  // the column total of the total column
+  // The tables by origin are written in the set-3 and single columns only.
+  EXPECT_EQ(R(372)(1, 7, 2), 7.0f);
+  EXPECT_EQ(R(372)(1, 6, 1), 93.0f);
+}
+
+// Each step of the tax column of set 46 is C00024 + sum - C00014 rounded
+// once from extended precision: 2^24 + 2 + 0.5 - 1 gives 2^24 + 2, where a
+// difference rounded first (2^24 + 1 to even, 2^24) would give 2^24.
+TEST_F(TxStructure, TheTaxColumnOfSet46RoundsOncePerTerm) {
+  structure_fixture();
+  formulas(655, 670);
+  R(24)(2, 2, 1) = 0.5f;
+  R(14)(2, 2, 1) = 0.0f;
+  R(24)(2, 2, 2) = 16777218.0f;
+  R(14)(2, 2, 2) = 1.0f;
+  formula(697);
+  EXPECT_EQ(R(377)(1, 6, 2), 16777218.0f);  // DCOM 1 is commodity b
+}
+
+// D11: with set 43 empty its column is not written, whatever the map of
+// subset 35 points at.
+TEST_F(TxStructure, AnEmptySingleColumnSetWritesNothing) {
+  structure_fixture();
+  formulas(655, 670);
+  R(372).fill(7.0f);
+  R(373).fill(7.0f);
+  size(43, 0);
+  formula(673);
+  formula(674);
+  for (float v : R(372).vec()) EXPECT_EQ(v, 7.0f);
+  for (float v : R(373).vec()) EXPECT_EQ(v, 7.0f);
+  R(377).fill(7.0f);
+  size(44, 0);
+  formula(693);
+  for (float v : R(377).vec()) EXPECT_EQ(v, 7.0f);
+}
+
+TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
+  structure_fixture();
+  formulas(655, 670);
+  R(372).fill(7.0f);
+  formula(671, 'n');
+  for (float v : R(372).vec()) EXPECT_EQ(v, 7.0f);
+  I(2)(2) = 1000;  // beyond TRAD_COMM and the subset maps
+  kv::Status st;
+  for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
+    if (row.routine == 671) row.kernel(f.run, row, 'y', st);
+  EXPECT_TRUE(st.error());
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00671)"), std::string::npos);
+}
+
+// ---- The slice families with a base ----
+
+// Each family's base (routine, statement), its first selector and slice,
+// and its last pair, as tabulated for the model.
+struct FamilyRow {
+  const char* name;
+  int base, base_statement, base_array;
+  int sel1, sel1_statement, slice1_array;
+  int last, last_slice, last_slice_statement;
+};
+constexpr FamilyRow kFamilies[] = {
+    {"BVSTRUCT", 707, 1202, 379, 708, 1224, 381, 20, 747, 1263},
+    {"TXSTRUCT", 748, 1265, 401, 749, 1287, 403, 20, 788, 1326},
+    {"NVFADOMMKT", 789, 1328, 423, 790, 1350, 425, 20, 829, 1389},
+    {"NVFAIMPMKT", 830, 1391, 445, 831, 1413, 447, 20, 870, 1452},
+    {"NVFADOMCTX", 871, 1454, 467, 872, 1476, 469, 20, 911, 1515},
+    {"NVFAIMPCTX", 912, 1517, 489, 913, 1539, 491, 20, 952, 1578},
+    {"NVPAMKT", 953, 1580, 511, 954, 1602, 513, 20, 993, 1641},
+    {"NVPACOMTAX", 994, 1643, 533, 995, 1665, 535, 20, 1034, 1704},
+    {"NVGAMKT", 1035, 1706, 555, 1036, 1728, 557, 4, 1043, 1735},
+};
+
+TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays) {
+  const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
+  const std::vector<tx::FormulaRow> rows = tx::group_rows_m16_m23();
+  ASSERT_EQ(fams.size(), std::size(kFamilies));
+  for (size_t i = 0; i < fams.size(); ++i) {
+    const FamilyRow& e = kFamilies[i];
+    const tx::SliceFamily& fam = fams[i];
+    SCOPED_TRACE(e.name);
+    const auto base = std::find_if(rows.begin(), rows.end(),
+                                   [&](const tx::FormulaRow& r) { return r.routine == e.base; });
+    ASSERT_NE(base, rows.end());
+    EXPECT_EQ(base->statement, e.base_statement);
+    EXPECT_EQ(tx::coefficient(base->writes).name, std::string(e.name) + "_");
+    const tx::SliceMember sel{&fam, 1, true}, s1{&fam, 1, false}, last{&fam, e.last, false};
+    EXPECT_EQ(sel.routine(), e.sel1);
+    EXPECT_EQ(sel.statement(), e.sel1_statement);
+    EXPECT_EQ(tx::coefficient(sel.target()).name, std::string(e.name) + "_t");
+    EXPECT_EQ(sel.reads(), e.base_array);
+    EXPECT_EQ(s1.target(), e.slice1_array);
+    EXPECT_EQ(tx::coefficient(s1.target()).name, std::string(e.name) + "01");
+    EXPECT_EQ(last.routine(), e.last_slice);
+    EXPECT_EQ(last.statement(), e.last_slice_statement);
+    EXPECT_EQ(fam.last, e.last);
+  }
+  // The pair split between two statement routines: slice 07 of NVFAIMPMKT.
+  const tx::SliceMember m{&fams[3], 7, false};
+  EXPECT_EQ(m.routine(), 844);
+  EXPECT_EQ(m.statement(), 1426);
+}
+
+class TxBaseSlices : public TxStructure {
+ protected:
+  // Three regions, slots 1 and 2 of set 2 at regions 3 and 1.
+  void slots() {
+    const std::pair<int, int> sizes[] = {{1, 3},  {2, 2},  {3, 2},  {9, 2},
+                                         {10, 3}, {29, 2}, {40, 2}, {42, 2}};
+    for (auto [s, n] : sizes) size(s, n);
+    subset(1, {3, 1});
+  }
+  void pair(const tx::SliceFamily& fam, int n) {
+    for (bool temporary : {true, false})
+      ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&fam, n, temporary}));
+  }
+};
+
+// Every base copies its table at the region of each slot, with the fixed
+// positions of its block; checked against each family's formula.
+TEST_F(TxBaseSlices, EachBaseCopiesItsBlockAtTheRegionsOfTheSlots) {
+  slots();
+  alloc({366, 367, 368, 369, 374, 379, 401, 423, 445, 467, 489, 511, 533, 555});
+  for (int c : {366, 367, 368, 369, 374})
+    for (int64_t k = 0; k < R(c).size(); ++k) R(c).flat(k) = static_cast<float>(c * 1000 + k);
+  using Get = std::function<float(int, int, int)>;  // base (d1, d2, region)
+  const struct {
+    int base;
+    Get src;
+  } cases[] = {
+      {379, [&](int i, int j, int r) { return R(369)(i, j, r); }},
+      {401, [&](int i, int j, int r) { return R(374)(i, j, r); }},
+      {423, [&](int c, int j, int r) { return R(366)(c, j, r, 1, 1); }},
+      {445, [&](int c, int j, int r) { return R(366)(c, j, r, 2, 1); }},
+      {467, [&](int c, int j, int r) { return R(366)(c, j, r, 1, 2); }},
+      {489, [&](int c, int j, int r) { return R(366)(c, j, r, 2, 2); }},
+      {511, [&](int c, int i, int r) { return R(367)(c, r, i, 1); }},
+      {533, [&](int c, int i, int r) { return R(367)(c, r, i, 2); }},
+      {555, [&](int c, int i, int r) { return R(368)(c, r, i, 1); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.base);
+    bool found = false;
+    for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
+      if (row.writes == k.base) {
+        formula(row.routine);
+        found = true;
+      }
+    ASSERT_TRUE(found);
+    const kv::RArray& b = R(k.base);
+    for (int t = 1; t <= 2; ++t)
+      for (int j = 1; j <= b.extent(2); ++j)
+        for (int i = 1; i <= b.extent(1); ++i)
+          EXPECT_EQ(b(i, j, t), k.src(i, j, t == 1 ? 3 : 1)) << i << "," << j << "," << t;
+  }
+}
+
+TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
+  slots();
+  alloc({367});
+  for (int c = 511; c <= 532; ++c) alloc({c});
+  kv::RArray& p = R(367);
+  for (int64_t k = 0; k < p.size(); ++k) p.flat(k) = static_cast<float>(k + 1);
+  p(2, 3, 2, 1) = -0.0f;     // commodity 2, region 3 (slot 1), imported
+  p(1, 1, 1, 1) = NAN;       // region 1 (slot 2)
+  p(1, 2, 1, 1) = INFINITY;  // region 2, in no slot
+  const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
+  const tx::SliceFamily& fam = fams[6];  // NVPAMKT
+  ASSERT_EQ(fam.name, "NVPAMKT");
+  formula(953);
+  EXPECT_TRUE(std::signbit(R(511)(2, 2, 1)));
+  R(515).fill(9.0f);  // slice 03
+  for (int n = 1; n <= 3; ++n) pair(fam, n);
+  for (int c = 1; c <= 2; ++c)
+    for (int i = 1; i <= 2; ++i) {
+      if (c == 2 && i == 2) {
+        EXPECT_EQ(bits(R(513)(c, i)), bits(0.0f));
+      } else {
+        EXPECT_EQ(R(513)(c, i), p(c, 3, i, 1)) << c << "," << i;
+      }
+      if (c == 1 && i == 1)
+        EXPECT_TRUE(std::isnan(R(514)(c, i)));
+      else
+        EXPECT_EQ(R(514)(c, i), p(c, 1, i, 1)) << c << "," << i;
+      EXPECT_EQ(bits(R(515)(c, i)), bits(0.0f));  // slice 3 of two slots
+    }
+  for (float v : R(512).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+}
+
+}  // namespace
