@@ -36,6 +36,7 @@ std::vector<FormulaRow> slice_formula_rows() {
   for (const SliceFamily& f : slice_families())
     for (int n = f.first; n <= f.last; ++n)
       for (bool temporary : {true, false}) {
+        if (!f.holds(n, temporary)) continue;
         const SliceMember m{&f, n, temporary};
         rows.push_back({m.routine(), m.statement(), m.target(), {m.reads()}, &slice_kernel, 0});
       }
@@ -46,6 +47,7 @@ std::optional<SliceMember> slice_member(int routine) {
   for (const SliceFamily& f : slice_families()) {
     const int k = routine - f.routine1;
     if (k < 0 || k >= 2 * (f.last - f.first + 1)) continue;
+    if (!f.holds(f.first + k / 2, k % 2 == 0)) continue;
     return SliceMember{&f, f.first + k / 2, k % 2 == 0};
   }
   return std::nullopt;

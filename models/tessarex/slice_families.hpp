@@ -32,6 +32,19 @@ struct SliceFamily {
   int subset = 0;
   int routine1 = 0;    // the temporary routine of slice `first` (S000nn)
   int statement1 = 0;  // its statement
+  // A family whose slice pair is split between two groups of statement
+  // routines: this row ends with the temporary of slice `last` (its sum is
+  // the next row's), or begins with the sum of slice `first` (its
+  // temporary is the previous row's). Both rows number from slice `first`
+  // of their own as above.
+  bool ends_with_temporary = false;
+  bool begins_with_sum = false;
+  // Whether the member (slice n, temporary or sum) is this row's.
+  bool holds(int n, bool temporary) const {
+    if (n < first || n > last) return false;
+    if (n == last && !temporary && ends_with_temporary) return false;
+    return !(n == first && temporary && begins_with_sum);
+  }
 };
 
 // Every family, gathered from the groups of statement routines that hold

@@ -1,0 +1,25 @@
+// The formulas of statement routines M00006 to M00015 (statements 365 to
+// 1122): the endowment and capital slices, the export, import and cif
+// tables with their commodity slices, the cif composition, the output and
+// sales disposition tables, the value of output and the self-sufficiency
+// ratio, with their region slices.
+#pragma once
+
+#include <vector>
+
+#include "models/tessarex/formula_table.hpp"
+#include "models/tessarex/slice_families.hpp"
+#include "program/model_exports.hpp"
+
+namespace kv::tessarex {
+
+// The single formulas of these routines (the members of their slice
+// families come from the family table), in routine order.
+const std::vector<FormulaRow>& m06_m15_formulas();
+// Their slice families.
+const std::vector<SliceFamily>& m06_m15_families();
+// The chains of subsets these formulas apply, from the set of an index to
+// the set of the array it indexes.
+std::vector<ExportedChain> subset_chains_m06_m15();
+
+}  // namespace kv::tessarex
