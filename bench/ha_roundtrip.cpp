@@ -20,6 +20,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "hafile/hafile.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 
 namespace {
@@ -31,11 +32,8 @@ double now() {
 
 bool header_array_roundtrip(const std::string& path, const std::vector<float>& a, int n1, int n2,
                             std::vector<float>& back, double& secs) {
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   const double t0 = now();
   kv::FlOpenSpec w;
   w.status = kv::FlStatus::Replace;

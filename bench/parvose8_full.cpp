@@ -27,6 +27,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "hafile/hafile.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 
 namespace {
@@ -91,13 +92,9 @@ double io_floor(const fs::path& input, int64_t bytes, const fs::path& scratch) {
 // The bytes of the coefficient arrays: the arrays "0001" to "0117" of the
 // coefficient-values file, 4 bytes per element.
 int64_t coefficient_bytes(const fs::path& cvl) {
-  kv::Run r;
-  std::ostringstream quiet;
-  r.out = &quiet;
-  r.err = &quiet;
-  kv::kvrcon_defaults(r);
+  kv::QuietRun q;
+  kv::Run& r = q.run;
   kv::Status st;
-  kv::KVSEHA(r, "off", st);
   kv::FlOpenSpec how;
   how.form = kv::FlForm::Unformatted;
   if (kv::fl_open(r, 60, cvl.string(), how) != 0) return -1;

@@ -13,6 +13,7 @@
 #include "modules/aux_statement.hpp"
 #include "modules/aux_table.hpp"
 #include "modules/table_creation.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -24,11 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string axs = fuzzfiles::write_input("m.axs", data + 4, n);
   const std::string axt = fuzzfiles::write_input("m.axt", data + 4 + n, size - 4 - n);
   if (axs.empty() || axt.empty()) return 0;
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   kv::Status st;
   kv::KVSSIL(run, false, st);
   int u = 0;

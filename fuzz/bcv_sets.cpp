@@ -12,17 +12,15 @@
 #include "modules/allocators.hpp"
 #include "modules/bcv_sets.hpp"
 #include "modules/set_tables.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("sets.bcv", data, size);
   if (in.empty()) return 0;
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   kv::Status st;
   kv::KVSSIL(run, false, st);
   int u = 0;

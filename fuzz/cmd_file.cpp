@@ -12,6 +12,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "modules/command_store.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -24,11 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       lines.back() += static_cast<char>(data[i]);
     }
   }
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   kv::Status st;
   kv::KVSSIL(run, false, st);
   int u = 0;

@@ -9,14 +9,12 @@
 #include "core/status.hpp"
 #include "startup/command_line.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   auto& b = run.mod<kv::KVBAS1>();
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
   b.ARGV.assign(1, "prog");

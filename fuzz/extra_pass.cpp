@@ -20,6 +20,7 @@
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
 #include "startup/kvbas1.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 #include "tests/extras/small_model.hpp"
@@ -43,11 +44,9 @@ bool allowed_end(const kv::Status& st) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> stmts = fuzzfiles::statement_lines(data, size, true);
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
+  std::ostringstream& sink = q.text;
   kv::Status st;
   kv::KVSSIL(run, false, st);
   int u = 0;

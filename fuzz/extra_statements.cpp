@@ -19,6 +19,7 @@
 #include "fuzz/fuzz_files.hpp"
 #include "fuzz/statement_lines.hpp"
 #include "modules/command_store.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 #include "tests/extras/small_model.hpp"
@@ -48,11 +49,8 @@ void read_back(kv::Run& run, kv::TokenStore& ts, const kv::WriteResult& res) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> stmts = fuzzfiles::statement_lines(data, size, false);
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   kv::Status st;
   kv::KVSSIL(run, false, st);
   int u = 0;

@@ -11,6 +11,7 @@
 #include "core/status.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "startup/framing_convert.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
@@ -18,11 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("framed.bin", data, size);
   if (in.empty()) return 0;
   setenv("TEMP", fuzzfiles::folder().c_str(), 1);
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   kv::Status st;
   kv::KVSSIL(run, false, st);
   int u = 0;

@@ -14,6 +14,7 @@
 #include "hafile/hafile.hpp"
 #include "modules/header_transfer.hpp"
 #include "startup/duplicate_policy.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 
 namespace {
@@ -31,15 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("in.har", data, size);
   if (in.empty()) return 0;
   const std::string out = fuzzfiles::folder() + "/out.har";
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
-  {
-    kv::Status s;
-    kv::KVSEHA(run, "on", s);
-  }
+  kv::QuietRun q(kv::QuietRun::Reports::On);
+  kv::Run& run = q.run;
   if (!open(run, 60, in, kv::FlStatus::Old)) return 0;
   kv::Status st;
   int count = 0;

@@ -13,16 +13,15 @@
 #include "fuzz/fuzz_files.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("rec.bin", data, size);
   if (in.empty()) return 0;
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
+  std::ostringstream& sink = q.text;
   kv::FlOpenSpec how;
   how.form = kv::FlForm::Unformatted;
   if (kv::fl_open(run, 60, in, how) != 0) return 0;

@@ -13,17 +13,15 @@
 #include "output/how_much_data.hpp"
 #include "output/number_lists.hpp"
 #include "output/text_array_reads.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("data.txt", data, size);
   if (in.empty()) return 0;
-  kv::Run run;
-  std::ostringstream sink;
-  run.out = &sink;
-  run.err = &sink;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
   kv::Status st;
   kv::KVSSIL(run, false, st);
   int u = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "startup/quiet_run.hpp"
 #include "tests/models/testmodel_fixture.hpp"
 
 namespace {
@@ -32,13 +33,10 @@ class ExtrasRun : public tm2test::ModelRun {
   }
   // A header-array file of two integer arrays, for the transfers.
   void source_file() {
-    kv::Run run;
-    std::ostringstream quiet;
-    run.out = &quiet;
-    run.err = &quiet;
-    kv::kvrcon_defaults(run);
+    kv::QuietRun q;
+    kv::Run& run = q.run;
+    std::ostringstream& quiet = q.text;
     kv::Status st;
-    kv::KVSEHA(run, "off", st);
     kv::FlOpenSpec how;
     how.status = kv::FlStatus::Replace;
     how.form = kv::FlForm::Unformatted;

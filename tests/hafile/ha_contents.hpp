@@ -15,6 +15,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "hafile/hafile.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 
 namespace hatest {
@@ -74,38 +75,22 @@ inline void read_real(kv::Run& run, int unit, const std::string& name, Array& a,
   a.v.assign(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(total));
 }
 
-// A run that reads header-array files quietly.
-struct QuietRun {
-  kv::Run run;
-  std::ostringstream quiet;
-  QuietRun() {
-    run.out = &quiet;
-    run.err = &quiet;
-    kv::kvrcon_defaults(run);
-    kv::Status st;
-    kv::KVSEHA(run, "off", st);
-  }
-};
-
 // The named real arrays of a file.
 inline void read_arrays(const std::filesystem::path& path, const std::vector<std::string>& names,
                         Db& db) {
-  QuietRun q;
+  kv::QuietRun q;
   kv::FlOpenSpec how;
   how.form = kv::FlForm::Unformatted;
   ASSERT_EQ(kv::fl_open(q.run, 60, path.string(), how), 0) << path;
-  for (const std::string& n : names) read_real(q.run, 60, n, db.arr[n], q.quiet);
+  for (const std::string& n : names) read_real(q.run, 60, n, db.arr[n], q.text);
   kv::fl_close(q.run, 60);
 }
 
 inline void read_db(const std::filesystem::path& path, Db& db) {
-  kv::Run run;
-  std::ostringstream quiet;
-  run.out = &quiet;
-  run.err = &quiet;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q;
+  kv::Run& run = q.run;
+  std::ostringstream& quiet = q.text;
   kv::Status st;
-  kv::KVSEHA(run, "off", st);
   kv::FlOpenSpec how;
   how.form = kv::FlForm::Unformatted;
   ASSERT_EQ(kv::fl_open(run, 60, path.string(), how), 0);

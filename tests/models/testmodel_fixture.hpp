@@ -22,6 +22,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "hafile/hafile.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 
 namespace tm2test {
@@ -90,13 +91,10 @@ class ModelRun : public ::testing::Test {
 
   // The data files: base.har and years.txt.
   void data(const BaseData& b) {
-    kv::Run run;
-    std::ostringstream quiet;
-    run.out = &quiet;
-    run.err = &quiet;
-    kv::kvrcon_defaults(run);
+    kv::QuietRun q;
+    kv::Run& run = q.run;
+    std::ostringstream& quiet = q.text;
     kv::Status st;
-    kv::KVSEHA(run, "off", st);
     kv::FlOpenSpec how;
     how.status = kv::FlStatus::Replace;
     how.form = kv::FlForm::Unformatted;

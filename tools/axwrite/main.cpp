@@ -12,6 +12,7 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
@@ -45,13 +46,9 @@ int main(int argc, char** argv) {
               << err.message << "\n";
     return 1;
   }
-  kv::Run run;
-  std::ostringstream quiet;
-  run.out = &quiet;
-  run.err = &quiet;
-  kv::kvrcon_defaults(run);
+  kv::QuietRun q;
+  kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSEHA(run, "off", st);
   std::string msg;
   if (!kv::axw::write_axs(run, img, root + ".axs", msg) ||
       !kv::axw::write_axt(run, img, root + ".axt", msg)) {

@@ -8,6 +8,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "hafile/hafile.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "tools/makedb/base_data.hpp"
 
@@ -164,25 +165,14 @@ const SetDef& set_def(SetId id) {
   return kSets[0];
 }
 
-// A run whose messages are kept, for the error text.
-struct QuietRun {
-  kv::Run run;
-  std::ostringstream text;
-  QuietRun() {
-    run.out = &text;
-    run.err = &text;
-    kv::kvrcon_defaults(run);
-    kv::Status st;
-    kv::KVSEHA(run, "off", st);
-  }
-  std::string why(const kv::Status& st) const {
-    std::string t = text.str();
-    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
-    return std::string(st.trim()) + (t.empty() ? "" : "\n" + t);
-  }
-};
+// The error text of a failed write: the status and what the run reported.
+std::string why(const kv::QuietRun& q, const kv::Status& st) {
+  std::string t = q.text.str();
+  while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
+  return std::string(st.trim()) + (t.empty() ? "" : "\n" + t);
+}
 
-bool write_all(QuietRun& q, const BaseData& db, const Progress& progress, std::string& msg) {
+bool write_all(kv::QuietRun& q, const BaseData& db, const Progress& progress, std::string& msg) {
   kv::Run& run = q.run;
   kv::Status st;
   // The element table of the arrays' set information: every stored set, in
@@ -196,7 +186,7 @@ bool write_all(QuietRun& q, const BaseData& db, const Progress& progress, std::s
     const int n = static_cast<int>(strs.size());
     kv::PUTCV(run, kUnit, s.header, kv::CStrs(strs), n, 1, n, 12, s.longname, st);
     if (st.error()) {
-      msg = std::string("cannot write header ") + s.header + ": " + q.why(st);
+      msg = std::string("cannot write header ") + s.header + ": " + why(q, st);
       return false;
     }
     if (*s.name) {
@@ -226,7 +216,7 @@ bool write_all(QuietRun& q, const BaseData& db, const Progress& progress, std::s
     kv::PUT7RE(run, kUnit, a.header, vals.data(), kv::Section7{n, one, n}, 1, si,
                static_cast<int>(eltab.size()), kv::CStrs(eltab), a.longname, reccap, 0, st);
     if (st.error()) {
-      msg = std::string("cannot write header ") + a.header + ": " + q.why(st);
+      msg = std::string("cannot write header ") + a.header + ": " + why(q, st);
       return false;
     }
   }
@@ -237,7 +227,7 @@ bool write_all(QuietRun& q, const BaseData& db, const Progress& progress, std::s
 
 bool write_base_data(const BaseData& db, const std::string& path, const Progress& progress,
                      std::string& msg) {
-  QuietRun q;
+  kv::QuietRun q;
   kv::FlOpenSpec how;
   how.status = kv::FlStatus::Replace;
   how.form = kv::FlForm::Unformatted;
@@ -258,7 +248,7 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
 }
 
 bool list_file(const std::string& path, std::string& listing, std::string& msg) {
-  QuietRun q;
+  kv::QuietRun q;
   kv::Run& run = q.run;
   kv::FlOpenSpec how;
   how.status = kv::FlStatus::Old;
@@ -305,7 +295,7 @@ bool list_file(const std::string& path, std::string& listing, std::string& msg) 
     }
     out << "\n";
   }
-  if (st.error()) msg = "cannot list " + path + ": " + q.why(st);
+  if (st.error()) msg = "cannot list " + path + ": " + why(q, st);
   kv::fl_close(run, kUnit, false);
   listing = out.str();
   return !st.error();
