@@ -12,12 +12,18 @@ exec 9>/tmp/modelkit-land.lock
 flock 9
 git rebase main
 bash scripts/check_layers.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j 8
+# A compiler cache shared by the worktrees, where the machine has one.
+launch=""
+if command -v ccache >/dev/null; then
+  launch="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  export CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $launch >/dev/null
+cmake --build build -j 12
 (cd build && ctest --output-on-failure -j 8 --timeout 300)
 # The same tests under the sanitizers, as CI runs them.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_BENCH=OFF >/dev/null
-cmake --build build-asan -j 8
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_BENCH=OFF $launch >/dev/null
+cmake --build build-asan -j 12
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j 8 --timeout 300)
 git -C "$main_tree" merge --ff-only "$branch"
 echo "landed $branch on main"
