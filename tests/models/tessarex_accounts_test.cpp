@@ -1,0 +1,388 @@
+// TESSAREX's national accounts (formulas S00001 to S00043): the table of
+// routines against the model's list of statements, the accounts on a small
+// model of four commodities and three regions, and the arithmetic rules
+// where they show: copies bit for bit, -0, 4-byte sums in order, one
+// narrowing of an extended-precision expression.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/formula_table.hpp"
+#include "models/tessarex/formulas_m01_m05.hpp"
+#include "modules/allocators.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+namespace tx = kv::tessarex;
+
+// Statement, routine, coefficient written and its array.
+const char* const kBlock = R"(
+131 S00001 VPA C00026
+133 S00002 PRIVEXP C00027
+135 S00003 VFA C00028
+136 S00004 VFA C00028
+138 S00005 VOA C00029
+139 S00006 VOA C00029
+141 S00007 REGINV C00030
+143 S00008 VGA C00031
+145 S00009 GOVEXP C00032
+147 S00010 VEXPORTS C00033
+149 S00011 VIMPORTS C00034
+151 S00012 GDPEXP C00035
+152 S00013 GDPEXP C00035
+153 S00014 GDPEXP C00035
+154 S00015 GDPEXP C00035
+155 S00016 GDPEXP C00035
+157 S00017 NETFACTINC C00036
+159 S00018 VDM C00037
+161 S00019 VOM C00038
+162 S00020 VOM C00038
+163 S00021 VOM C00038
+164 S00022 VOM C00038
+166 S00023 NETAXES C00039
+168 S00024 GDPSRC C00040
+169 S00025 GDPSRC C00040
+170 S00026 GDPSRC C00040
+172 S00027 NETINV C00041
+174 S00028 CAPITALACCT C00042
+175 S00029 CAPITALACCT C00042
+176 S00030 CAPITALACCT C00042
+180 S00031 CURRENTACCT C00043
+181 S00032 CURRENTACCT C00043
+182 S00033 CURRENTACCT C00043
+183 S00034 CURRENTACCX C00045
+184 S00035 CURRENTACCT C00043
+185 S00036 CURRENTACC_ C00044
+186 S00037 CURRENTACCT C00043
+187 S00038 CAPITALACCT C00042
+190 S00039 GDPCOMP C00046
+191 S00040 GDPCOMP C00046
+192 S00041 GDPCOMP C00046
+193 S00042 GDPCOMP C00046
+194 S00043 GDPCOMP C00046
+)";
+
+TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCameBefore) {
+  const std::vector<tx::FormulaRow> rows = tx::national_accounts_formulas();
+  std::istringstream in(kBlock);
+  int stmt;
+  std::string routine, name, array;
+  size_t k = 0;
+  std::vector<int> written;
+  while (in >> stmt >> routine >> name >> array) {
+    SCOPED_TRACE(routine);
+    ASSERT_LT(k, rows.size());
+    const tx::FormulaRow& r = rows[k++];
+    EXPECT_EQ(tx::routine_name(r.routine), routine);
+    EXPECT_EQ(r.statement, stmt);
+    EXPECT_EQ(r.writes, std::stoi(array.substr(1)));
+    EXPECT_EQ(tx::coefficient(r.writes).name, name);
+    // The block reads the base data and what its earlier formulas wrote,
+    // never its own array.
+    for (int c : r.reads) {
+      const bool earlier = std::find(written.begin(), written.end(), c) != written.end();
+      EXPECT_TRUE((c >= 3 && c <= 25) || earlier) << "reads C000" << c;
+      EXPECT_NE(c, r.writes);
+    }
+    written.push_back(r.writes);
+  }
+  EXPECT_EQ(k, rows.size());
+}
+
+// Sets and subsets of the small model (positions in the containing set):
+//   1 regions 3; 2 sliced regions {3, 1} (subset 1)
+//   3 commodities 4; 4 margins {2, 4} (subset 2); 5 the others {1, 3} (3)
+//   6 capital goods 1; 7 endowments 2; 9 activities 5: the commodities
+//     (subset 4) then the capital good (subset 5)
+//   10 demanded goods 6: endowments (subset 6), commodities (subset 7)
+//   11 produced goods 7: set 10 (subset 8) then set 9 from position 3 (10)
+//   12 total rows 1; 14 current-account rows 5: commodities (14), total (15)
+//   15, 16 in 17 at {1..5} and {7, 8, 9} (subsets 16, 17); 18, 19: 4, 3
+class TxAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::Status st;
+    kv::ALLST(f.run, 'p', 60, st);
+    kv::ALLSS(f.run, 'p', 60, st);
+    kv::ALLCS(f.run, 620, st);
+    kv::ALLSSM(f.run, 'p', 200, st);
+    ASSERT_FALSE(st.error()) << st.trim();
+    const int sizes[20] = {0, 3, 2, 4, 2, 2, 1, 2, 1, 5, 6, 7, 1, 1, 5, 5, 3, 11, 4, 3};
+    for (int s = 1; s <= 19; ++s) t().SSZ(s) = sizes[s];
+    subset(1, {3, 1});
+    subset(2, {2, 4});
+    subset(3, {1, 3});
+    subset(4, {1, 2, 3, 4});
+    subset(5, {5});
+    subset(6, {1, 2});
+    subset(7, {3, 4, 5, 6});
+    subset(8, {1, 2, 3, 4, 5, 6});
+    subset(10, {3, 4, 5, 6, 7});
+    subset(14, {1, 2, 3, 4});
+    subset(15, {5});
+    subset(16, {1, 2, 3, 4, 5});
+    subset(17, {7, 8, 9});
+    for (int c = 3; c <= 51; ++c) {
+      tx::SSAL1C(f.run, c, st);
+      ASSERT_FALSE(st.error()) << c << st.trim();
+    }
+    // Base data: small integers, some negative and some zero, so that
+    // every sum is exact and any order gives it.
+    for (int c = 3; c <= 25; ++c)
+      for (int64_t k = 0; k < R(c).size(); ++k)
+        R(c).flat(k) = static_cast<float>((c * 7 + k * 5) % 13 - 4);
+  }
+  kv::RVINC5& t() { return f.run.mod<kv::RVINC5>(); }
+  void subset(int k, const std::vector<int>& at) {
+    t().SSMPST(k) = next_;
+    for (int p : at) f.run.mod<kv::RVINC6>().SSMP(next_++) = p;
+  }
+  int m(int k, int i) { return f.run.mod<kv::RVINC6>().SSMP(t().SSMPST(k) + i - 1); }
+  kv::RArray& R(int c) { return tx::real_coefficient(f.run, c); }
+  void formula(int routine, char doig = 'y') {
+    kv::Status st;
+    const tx::FormulaRow& row = rows_[static_cast<size_t>(routine - 1)];
+    ASSERT_EQ(row.routine, routine);
+    row.kernel(f.run, row, doig, st);
+    ASSERT_FALSE(st.error()) << routine << " " << st.trim() << f.take();
+    EXPECT_EQ(st.trim(), "") << routine;  // no arithmetic flag raised
+  }
+  void formulas(int from, int to) {
+    for (int r = from; r <= to; ++r) formula(r);
+  }
+  static uint32_t bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, 4);
+    return b;
+  }
+  static float from_bits(uint32_t b) {
+    float v;
+    std::memcpy(&v, &b, 4);
+    return v;
+  }
+  // Sum of g(i) for i = 1..n, in double (exact for the small integers).
+  static double S(int n, const std::function<double(int)>& g) {
+    double s = 0;
+    for (int i = 1; i <= n; ++i) s += g(i);
+    return s;
+  }
+  kvtest::FrameRun f;
+  std::vector<tx::FormulaRow> rows_ = tx::national_accounts_formulas();
+  int next_ = 1;
+};
+
+TEST_F(TxAccounts, PrivatePurchasesAndGdpByExpenditure) {
+  R(28).fill(-99.0f);  // VFA
+  R(29).fill(-99.0f);  // VOA
+  formulas(1, 16);
+  for (int r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    for (int c = 1; c <= 4; ++c) {
+      EXPECT_EQ(R(26)(c, r), R(8)(c, r) + R(9)(c, r));
+      EXPECT_EQ(R(31)(c, r), R(10)(c, r) + R(11)(c, r));
+    }
+    EXPECT_EQ(R(27)(r), S(4, [&](int c) { return R(26)(c, r); }));
+    EXPECT_EQ(R(32)(r), S(4, [&](int c) { return R(31)(c, r); }));
+    // VFA: the endowments' rows copied, the commodities' rows the sum of
+    // the two sources; nothing else in set 10.
+    for (int j = 1; j <= 5; ++j) {
+      for (int i = 1; i <= 2; ++i) EXPECT_EQ(bits(R(28)(i, j, r)), bits(R(4)(i, j, r)));
+      for (int c = 1; c <= 4; ++c) EXPECT_EQ(R(28)(2 + c, j, r), R(6)(c, j, r) + R(7)(c, j, r));
+    }
+    // VOA: endowments from C3, the activities' rows 3..7 the column sums of VFA.
+    for (int i = 1; i <= 2; ++i) EXPECT_EQ(bits(R(29)(i, r)), bits(R(3)(i, r)));
+    for (int j = 1; j <= 5; ++j)
+      EXPECT_EQ(R(29)(2 + j, r), S(6, [&](int i) { return R(28)(i, j, r); }));
+    EXPECT_EQ(R(30)(r), R(29)(7, r));  // REGINV: the capital good's row
+    // Exports at fob prices of every commodity plus the margins' sales;
+    // imports at cif prices.
+    const double fob = S(4, [&](int c) { return S(3, [&](int s) { return R(24)(c, r, s); }); });
+    EXPECT_EQ(R(33)(r), fob + R(15)(1, r) + R(15)(2, r));
+    EXPECT_EQ(R(34)(r), S(4, [&](int c) { return S(3, [&](int s) { return R(25)(c, s, r); }); }));
+    const int totals[5] = {27, 30, 32, 33, 34};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(bits(R(35)(r, k + 1)), bits(R(totals[k])(r)));
+    EXPECT_EQ(bits(R(35)(r, 5)), bits(-R(34)(r)));
+  }
+  EXPECT_EQ(R(28)(1, 1, 1), R(4)(1, 1, 1));
+}
+
+TEST_F(TxAccounts, GdpBySourceAndNetTaxes) {
+  formulas(1, 26);
+  for (int r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(R(36)(r), R(3)(1, r) + R(3)(2, r) - R(13)(r));
+    for (int c = 1; c <= 4; ++c)
+      EXPECT_EQ(R(37)(c, r),
+                R(22)(c, r) + R(20)(c, r) + S(5, [&](int j) { return R(18)(c, j, r); }));
+    // VOM: endowments, margins (with C15), the other commodities, the
+    // capital good (a copy of VOA).
+    for (int i = 1; i <= 2; ++i)
+      EXPECT_EQ(R(38)(i, r), S(5, [&](int j) { return R(16)(i, j, r); }));
+    const auto exported = [&](int c) { return S(3, [&](int s) { return R(14)(c, r, s); }); };
+    EXPECT_EQ(R(38)(4, r), R(37)(2, r) + exported(2) + R(15)(1, r));
+    EXPECT_EQ(R(38)(6, r), R(37)(4, r) + exported(4) + R(15)(2, r));
+    EXPECT_EQ(R(38)(3, r), R(37)(1, r) + exported(1));
+    EXPECT_EQ(R(38)(5, r), R(37)(3, r) + exported(3));
+    EXPECT_EQ(bits(R(38)(7, r)), bits(R(29)(7, r)));
+    // Net taxes: market less agents' values, summed over all ten parts.
+    double tax = S(7, [&](int i) { return R(38)(i, r) - R(29)(i, r); });
+    tax +=
+        S(5, [&](int j) { return S(2, [&](int i) { return R(28)(i, j, r) - R(16)(i, j, r); }); });
+    for (int p = 0; p < 4; ++p)
+      tax += S(4, [&](int c) { return R(8 + p)(c, r) - R(19 + p)(c, r); });
+    tax += S(5, [&](int j) {
+      return S(4, [&](int c) {
+        return R(6)(c, j, r) - R(17)(c, j, r) + R(7)(c, j, r) - R(18)(c, j, r);
+      });
+    });
+    tax += S(4, [&](int c) {
+      return S(3, [&](int s) {
+        return R(24)(c, r, s) - R(14)(c, r, s) + R(23)(c, s, r) - R(25)(c, s, r);
+      });
+    });
+    EXPECT_EQ(R(39)(r), tax);
+    EXPECT_EQ(bits(R(40)(r, 1)), bits(R(36)(r)));
+    EXPECT_EQ(bits(R(40)(r, 2)), bits(R(39)(r)));
+    EXPECT_EQ(bits(R(40)(r, 3)), bits(R(13)(r)));
+  }
+}
+
+TEST_F(TxAccounts, CapitalAndCurrentAccountsAgreeWithTheirParts) {
+  R(43).fill(-99.0f);
+  formulas(1, 38);
+  const std::vector<float> first = R(43).vec();
+  for (int r = 1; r <= 3; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(R(41)(r), R(30)(r) - R(13)(r));
+    EXPECT_EQ(bits(R(42)(r, 1)), bits(R(5)(r)));
+    EXPECT_EQ(bits(R(42)(r, 2)), bits(-R(41)(r)));
+    EXPECT_EQ(R(42)(r, 3), R(5)(r) - R(41)(r));
+    EXPECT_EQ(R(42)(r, 4), R(5)(r) - R(41)(r) - R(44)(r, 3));
+    for (int c = 1; c <= 4; ++c) {
+      const bool margin = c == 2 || c == 4;
+      const double fob = S(3, [&](int s) { return R(24)(c, r, s); });
+      EXPECT_EQ(R(43)(r, 1, c), fob + (margin ? R(15)(c / 2, r) : 0.0));
+      EXPECT_EQ(R(43)(r, 2, c), -S(3, [&](int s) { return R(25)(c, s, r); }));
+      EXPECT_EQ(R(43)(r, 3, c), R(43)(r, 1, c) + R(43)(r, 2, c));
+      EXPECT_EQ(bits(R(45)(r, c)), bits(R(43)(r, 1, c)));
+    }
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(R(44)(r, k), S(4, [&](int c) { return R(43)(r, k, c); }));
+      EXPECT_EQ(bits(R(43)(r, k, 5)), bits(R(44)(r, k)));  // the total row
+    }
+  }
+  // A second pass on the same inputs changes nothing: the total row does
+  // not feed back into the totals.
+  formulas(27, 38);
+  EXPECT_EQ(R(43).vec(), first);
+}
+
+TEST_F(TxAccounts, GdpComponentsOfTheSlicedRegionsInTheirOrder) {
+  formulas(1, 43);
+  for (int r = 1; r <= 2; ++r) {
+    SCOPED_TRACE(r);
+    const int reg = m(1, r);  // 3, then 1
+    for (int c = 1; c <= 5; ++c) EXPECT_EQ(bits(R(46)(r, c)), bits(R(35)(reg, c)));
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(bits(R(46)(r, 6 + c)), bits(R(40)(reg, c)));
+    EXPECT_EQ(R(46)(r, 6), S(5, [&](int c) { return R(35)(reg, c); }));
+    EXPECT_EQ(R(46)(r, 10), S(3, [&](int c) { return R(40)(reg, c); }));
+    EXPECT_EQ(bits(R(46)(r, 11)), bits(R(46)(r, 6) - R(46)(r, 10)));
+  }
+}
+
+TEST_F(TxAccounts, NegationsGiveMinusZeroAndCopiesKeepNaNBitForBit) {
+  R(25).fill(0.0f);  // no imports
+  const uint32_t snan = 0x7fa00001u;
+  R(4)(2, 3, 1) = from_bits(snan);
+  formula(3);
+  EXPECT_EQ(bits(R(28)(2, 3, 1)), snan);  // and no flag raised
+  R(4)(2, 3, 1) = 0.0f;
+  formulas(1, 16);
+  EXPECT_EQ(bits(R(34)(1)), bits(0.0f));
+  EXPECT_EQ(bits(R(35)(1, 5)), bits(-0.0f));
+  R(13).fill(0.0f);
+  R(30).fill(0.0f);
+  formula(27);  // NETINV = +0
+  formula(29);
+  formula(33);
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(bits(R(42)(r, 2)), bits(-0.0f));
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(bits(R(43)(r, 2, c)), bits(-0.0f));
+  }
+}
+
+// 2^24: the first integer whose successor a 4-byte real cannot hold.
+constexpr float kBig = 16777216.0f;
+
+TEST_F(TxAccounts, SumsAreFourByteRealsInIncreasingPosition) {
+  R(8).fill(0.0f);
+  R(9).fill(0.0f);
+  R(8)(1, 1) = kBig;  // then 1, 1, 1: each lost against 2^24
+  R(8)(2, 1) = R(8)(3, 1) = R(8)(4, 1) = 1.0f;
+  R(8)(1, 2) = R(8)(2, 2) = R(8)(3, 2) = 1.0f;  // 1 + 1 + 1 kept before 2^24
+  R(8)(4, 2) = kBig;
+  formulas(1, 2);
+  EXPECT_EQ(R(27)(1), kBig);
+  EXPECT_EQ(R(27)(2), kBig + 4.0f);
+}
+
+// Expressions of several operations are narrowed once: each case's value
+// differs from that of narrowing after every operation.
+TEST_F(TxAccounts, LongerExpressionsAreNarrowedOnce) {
+  // CAPITALACCT(r, 4) = C5 - NETINV - CURRENTACC_(r, 3): 2^24 + 1 - 1.
+  R(5).fill(kBig);
+  R(41).fill(-1.0f);
+  R(44).fill(1.0f);
+  formula(38);
+  EXPECT_EQ(R(42)(1, 4), kBig);  // stepwise: 2^24 - 1
+
+  // A step of a net-tax sum: (2^24 + 1) - 1 after a first step of 1.
+  for (int c = 3; c <= 28; ++c) R(c).fill(0.0f);
+  R(38).fill(0.0f);
+  R(29).fill(0.0f);
+  R(38)(1, 2) = 1.0f;
+  R(38)(2, 2) = kBig;
+  R(29)(2, 2) = 1.0f;
+  formula(23);
+  EXPECT_EQ(R(39)(2), kBig);  // stepwise: 2^24 - 1
+  EXPECT_EQ(bits(R(39)(1)), bits(0.0f));
+
+  // Exports: the margins' part adds C15 to each inner total in one
+  // expression, (1 + 2^24) + 1 for the second margin.
+  R(15)(1, 3) = 1.0f;
+  R(15)(2, 3) = 1.0f;
+  R(24)(4, 3, 2) = kBig;  // the second margin is commodity 4
+  formula(10);
+  EXPECT_EQ(R(33)(3), kBig + 2.0f);  // stepwise: 2^24
+}
+
+TEST_F(TxAccounts, FlagOfTheStatementAndPositionsOutsideTheArrays) {
+  R(26).fill(7.0f);
+  formula(1, 'n');
+  for (float x : R(26).vec()) EXPECT_EQ(x, 7.0f);
+  EXPECT_EQ(f.take(), "");
+  formula(1, ' ');
+  EXPECT_EQ(R(26)(1, 1), R(8)(1, 1) + R(9)(1, 1));
+
+  // An endowment mapped past the end of set 10.
+  f.run.mod<kv::RVINC6>().SSMP(t().SSMPST(6) + 1) = 9;
+  kv::Status st;
+  const tx::FormulaRow& row = rows_[2];
+  row.kernel(f.run, row, 'y', st);
+  EXPECT_TRUE(st.error());
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00003)"), std::string::npos);
+}
+
+}  // namespace
