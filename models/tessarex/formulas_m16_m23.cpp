@@ -10,6 +10,7 @@
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/model_sets.hpp"
 #include "modules/set_tables.hpp"
 
 static_assert(LDBL_MANT_DIG == 64, "the tax column of set 46 is summed in extended precision");
@@ -379,6 +380,40 @@ std::vector<SliceFamily> group_families_m16_m23() {
     v.push_back({names[i].name, b.base, b.base + 1, b.base + 2, 1, names[i].last, nd - 1, from, 0,
                  b.routine + 1, b.statement + 22});
   }
+  // The end of the self-sufficiency family, which has no base: the sum of
+  // slice 19, whose temporary ends the routines before, and the pair of
+  // slice 20.
+  SliceFamily suffic{"SUFFIC", SUFFICIENCY, SUFFICIENCY_, SUFFIC01, 19, 20, 1,
+                     {0, 1},   1,           651,          1122};
+  suffic.begins_with_sum = true;
+  v.push_back(suffic);
+  return v;
+}
+
+std::vector<ExportedChain> subset_chains_m16_m23() {
+  std::vector<ExportedChain> v;
+  const auto add = [&](int member, int top, std::vector<int> subs) {
+    if (subs.empty() && member == top) return;
+    for (const ExportedChain& c : v)
+      if (c.member == member && c.top == top && c.subsets == subs) return;
+    v.push_back({member, top, std::move(subs)});
+  };
+  for (const Def& d : defs())
+    for (const El* e : {&d.target, &d.a, &d.b})
+      for (int k = 0; k < e->n; ++k) {
+        const Ix& ix = e->ix[static_cast<size_t>(k)];
+        if (ix.var < 0) continue;
+        int member = d.loops[static_cast<size_t>(ix.var)];
+        if (ix.map != 0) {
+          add(member, coefficient(ix.map).sets[0], {});
+          member = set::TRAD_COMM;  // both mappings map onto the commodities
+        }
+        std::vector<int> subs;
+        for (int j : ix.sub)
+          if (j != 0) subs.push_back(j);
+        add(member, coefficient(e->coef).sets[static_cast<size_t>(k)], subs);
+      }
+  add(set::SLICE, set::REG, {1});  // the bases take the region of each slot
   return v;
 }
 

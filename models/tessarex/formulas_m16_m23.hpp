@@ -10,6 +10,7 @@
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "models/tessarex/slice_families.hpp"
+#include "program/model_exports.hpp"
 
 namespace kv::tessarex {
 
@@ -18,6 +19,9 @@ namespace kv::tessarex {
 std::vector<FormulaRow> group_rows_m16_m23();
 // The group's slice families (their selectors read each family's base).
 std::vector<SliceFamily> group_families_m16_m23();
+// The chains of subsets these formulas apply, from the set of an index to
+// the set of the array it indexes.
+std::vector<ExportedChain> subset_chains_m16_m23();
 // The group's base copies, in routine order.
 const std::vector<SliceBase>& slice_bases_m16_m23();
 

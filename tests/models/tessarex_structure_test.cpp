@@ -11,6 +11,7 @@
 
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/formulas_m06_m15.hpp"
 #include "models/tessarex/formulas_m16_m23.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "modules/allocators.hpp"
@@ -289,8 +290,8 @@ constexpr FamilyRow kFamilies[] = {
 TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays) {
   const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
   const std::vector<tx::FormulaRow> rows = tx::group_rows_m16_m23();
-  ASSERT_EQ(fams.size(), std::size(kFamilies));
-  for (size_t i = 0; i < fams.size(); ++i) {
+  ASSERT_EQ(fams.size(), std::size(kFamilies) + 1);  // and the end of SUFFIC
+  for (size_t i = 0; i < std::size(kFamilies); ++i) {
     const FamilyRow& e = kFamilies[i];
     const tx::SliceFamily& fam = fams[i];
     SCOPED_TRACE(e.name);
@@ -314,6 +315,20 @@ TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays
   const tx::SliceMember m{&fams[3], 7, false};
   EXPECT_EQ(m.routine(), 844);
   EXPECT_EQ(m.statement(), 1426);
+  // SUFFIC: the sum of slice 19 and the pair of slice 20, not the
+  // temporary of slice 19 (the routines before hold it).
+  const tx::SliceFamily& suffic = fams.back();
+  EXPECT_FALSE(suffic.holds(19, true));
+  const tx::SliceMember s19{&suffic, 19, false}, t20{&suffic, 20, true}, s20{&suffic, 20, false};
+  EXPECT_EQ(s19.routine(), 652);
+  EXPECT_EQ(s19.statement(), 1123);
+  EXPECT_EQ(tx::coefficient(s19.target()).name, "SUFFIC19");
+  EXPECT_EQ(t20.routine(), 653);
+  EXPECT_EQ(t20.statement(), 1124);
+  EXPECT_EQ(tx::coefficient(t20.target()).name, "SUFFICIENCY_");
+  EXPECT_EQ(s20.routine(), 654);
+  EXPECT_EQ(s20.statement(), 1125);
+  EXPECT_EQ(tx::coefficient(s20.target()).name, "SUFFIC20");
 }
 
 class TxBaseSlices : public TxStructure {
@@ -400,6 +415,31 @@ TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
       EXPECT_EQ(bits(R(515)(c, i)), bits(0.0f));  // slice 3 of two slots
     }
   for (float v : R(512).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+}
+
+// The selection of slot 19 made by the routines before is summed into
+// SUFFIC19; slot 20's selection reads SUFFICIENCY at its region directly.
+TEST_F(TxBaseSlices, TheLastSelfSufficiencySlicesFollowTheSelectionOfSlot19) {
+  const std::pair<int, int> sizes[] = {{1, 21}, {2, 20}, {3, 2}};
+  for (auto [s, n] : sizes) size(s, n);
+  std::vector<int> at;
+  for (int t = 1; t <= 20; ++t) at.push_back(22 - t);  // slot t at region 22 - t
+  subset(1, at);
+  alloc({260, 345, 364, 365});
+  for (int64_t k = 0; k < R(260).size(); ++k) R(260).flat(k) = static_cast<float>(k + 1);
+  const std::vector<tx::SliceFamily>& before = tx::m06_m15_families();
+  ASSERT_EQ(before.back().name, "SUFFIC");
+  ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&before.back(), 19, true}));
+  const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
+  const tx::SliceFamily& end = fams.back();
+  ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&end, 19, false}));
+  pair(end, 20);
+  for (int c = 1; c <= 2; ++c) {
+    EXPECT_EQ(R(364)(c), R(260)(c, 3));  // slot 19 at region 3
+    EXPECT_EQ(R(365)(c), R(260)(c, 2));
+    EXPECT_EQ(R(345)(c, 20), R(260)(c, 2));
+    EXPECT_EQ(R(345)(c, 19), 0.0f);
+  }
 }
 
 }  // namespace
