@@ -260,4 +260,286 @@ TEST_F(TxM06M15, WithoutATotalRowTheTotalsAreNotWritten) {
     for (float v : R(c).vec()) EXPECT_EQ(v, 5.0f) << c;
 }
 
+TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
+  // Set 2 of 16 slice regions; the 15th is region 2, the 16th region 5.
+  std::vector<int> at(16, 1);
+  at[14] = 2;
+  at[15] = 5;
+  build({{1, 5}, {2, 16}, {14, 2}}, {{1, at}}, {43, 89, 104, 105, 106, 107, 108, 109});
+  fill(43, 10.0f);
+  R(43)(5, 2, 1) = -3.5f;
+  R(43)(5, 3, 1) = -0.0f;
+  formulas(152, 163);
+  for (int i = 1; i <= 2; ++i)
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(R(104)(i, k), R(43)(2, k, i));  // rows are the base's last index
+      if (!(i == 1 && k == 3)) EXPECT_EQ(R(105)(i, k), R(43)(5, k, i));
+      for (int c = 106; c <= 109; ++c) EXPECT_EQ(bits(R(c)(i, k)), bits(0.0f));
+    }
+  EXPECT_EQ(R(105)(1, 2), -3.5f);
+  EXPECT_EQ(bits(R(105)(1, 3)), bits(0.0f));
+  for (float v : R(89).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  // The temporary of slice 16 not carried out: slice 16 sums slice 15's.
+  formula(152);
+  formula(153);
+  formula(154, 'n');
+  formula(155);
+  EXPECT_EQ(R(105).vec(), R(104).vec());
+}
+
+TEST_F(TxM06M15, SingleValueSlicesFollowTheSlicedRegions) {
+  build({{1, 3}, {2, 2}}, {{1, {3, 1}}}, {12, 132, 133, 134, 135});
+  R(12)(1) = -0.0f;
+  R(12)(2) = 2.0f;
+  R(12)(3) = 3.0f;
+  R(135)(1) = 9.0f;
+  formulas(206, 211);
+  EXPECT_EQ(R(133)(1), 3.0f);
+  EXPECT_EQ(bits(R(134)(1)), bits(0.0f));
+  EXPECT_EQ(bits(R(135)(1)), bits(0.0f));  // slice 3 of two: written, +0
+}
+
+TEST_F(TxM06M15, TradeTablesAndTheCifCompositionOfTheWorkedExample) {
+  // Two regions, two commodities, set 14 = the commodities and one total
+  // row; set 2 holds region 2, then region 1.
+  build({{1, 2}, {2, 2}, {3, 2}, {12, 1}, {14, 3}}, {{1, {2, 1}}, {14, {1, 2}}, {15, {3}}},
+        {14, 23, 24, 25, 153, 154, 155, 204, 205, 206, 207, 208, 227, 228, 229, 239, 240, 241});
+  R(24).fill(0.0f);
+  R(24)(1, 1, 1) = 1.5f;
+  R(24)(1, 1, 2) = 2.0f;
+  R(24)(2, 1, 1) = 4.0f;
+  R(24)(2, 1, 2) = 0.25f;
+  R(25).vec() = R(24).vec();  // no transport
+  fill(14, 0.5f);
+  R(14)(2, 2, 2) = -0.0f;
+  fill(23, 3.0f);
+  formulas(246, 251);
+  for (int s = 1; s <= 2; ++s)
+    for (int r = 1; r <= 2; ++r)
+      for (int c = 1; c <= 2; ++c) {
+        EXPECT_EQ(bits(R(153)(c, r, s, 1)), bits(R(14)(c, r, s)));
+        EXPECT_EQ(R(153)(c, r, s, 2), R(24)(c, r, s) - R(14)(c, r, s));
+        EXPECT_EQ(R(154)(c, r, s, 1), R(25)(c, r, s));
+        EXPECT_EQ(R(154)(c, r, s, 2), R(23)(c, r, s) - R(25)(c, r, s));
+        EXPECT_EQ(R(155)(c, r, s, 1), R(24)(c, r, s));
+        EXPECT_EQ(bits(R(155)(c, r, s, 2)), bits(0.0f));
+      }
+  formulas(336, 338);
+  EXPECT_EQ(R(204)(1, 1, 1), 3.5f);
+  EXPECT_EQ(R(204)(2, 1, 1), 4.25f);
+  EXPECT_EQ(R(204)(3, 1, 1), 7.75f);
+  EXPECT_EQ(R(205)(1, 1), 7.75f);
+  EXPECT_EQ(R(205).vec(), (std::vector<float>{7.75f, 0, 0, 0}));
+  formulas(339, 342);
+  for (float v : R(207).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  EXPECT_EQ(R(208).vec(), (std::vector<float>{3.5f, 4.25f, 7.75f, 0, 0, 0}));
+
+  // FOB and transport parts, and the first commodity of each.
+  formula(379);
+  formulas(380, 381);
+  formula(400);
+  formulas(401, 402);
+  for (int s = 1; s <= 2; ++s)
+    for (int r = 1; r <= 2; ++r) {
+      EXPECT_EQ(R(229)(r, s), R(24)(1, r, s));
+      EXPECT_EQ(bits(R(241)(r, s)), bits(0.0f));
+    }
+}
+
+TEST_F(TxM06M15, OutputDispositionSumsInSinglePrecisionInOrder) {
+  // Commodity 2 is the one margin commodity (set 4).
+  build({{1, 3}, {3, 2}, {4, 1}}, {{2, {2}}}, {14, 15, 37, 251});
+  R(14).fill(0.0f);
+  R(14)(1, 1, 1) = 1.0e8f;
+  R(14)(1, 1, 2) = 1.0f;
+  R(14)(1, 1, 3) = -1.0e8f;
+  R(14)(2, 1, 1) = 1.0e8f;
+  R(14)(2, 1, 2) = 1.0f;
+  R(14)(2, 1, 3) = -1.0e8f;
+  fill(15, 2.5f);
+  fill(37, 1.0f);
+  R(37)(1, 2) = -0.0f;
+  R(251).fill(9.0f);
+  formulas(421, 425);
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(bits(R(251)(1, 1, r)), bits(R(37)(1, r)));
+    EXPECT_EQ(R(251)(2, 1, r), R(37)(2, r));
+    EXPECT_EQ(bits(R(251)(1, 2, r)), bits(0.0f));
+    EXPECT_EQ(R(251)(2, 2, r), R(15)(1, r));
+  }
+  EXPECT_EQ(bits(R(251)(1, 1, 2)), bits(-0.0f));
+  // (1e8 + 0) then 1 + 1e8 = 1e8, then -1e8 + 1e8 = 0: not 1.
+  EXPECT_EQ(bits(R(251)(1, 3, 1)), bits(0.0f));
+  EXPECT_EQ(R(251)(2, 3, 1), 2.5f);
+  EXPECT_EQ(R(251)(2, 3, 2), R(15)(1, 2));
+}
+
+TEST_F(TxM06M15, DomesticSalesTableWithItsRowAndColumnTotals) {
+  // Set 14: commodity rows 2 and 3, total rows 4 (the first) and 1, row 5
+  // reached by no subset. Users: set 9 = the two commodities (subset 4)
+  // and one more (set 6, subset 5). Row totals over columns 2 and 5.
+  build({{1, 2}, {3, 2}, {4, 1}, {6, 1}, {9, 3}, {12, 2}, {14, 5}, {22, 2}},
+        {{2, {2}}, {4, {1, 2}}, {5, {3}}, {14, {2, 3}}, {15, {4, 1}}, {18, {2, 5}}},
+        {14, 15, 18, 20, 22, 252, 253, 254});
+  fill(14, 1.0f);
+  fill(15, 100.0f);
+  fill(18, 0.25f);
+  fill(20, 3.0f);
+  fill(22, 7.0f);
+  R(252).fill(-1.0f);
+  formulas(426, 436);
+  const auto& T = R(252);
+  for (int r = 1; r <= 2; ++r) {
+    float ct[7] = {};
+    for (int j = 1; j <= 2; ++j) {
+      const int row = j + 1;
+      EXPECT_EQ(T(row, 1, r), R(18)(j, 2, r) + (R(18)(j, 1, r) + 0.0f));
+      EXPECT_EQ(T(row, 4, r), R(18)(j, 3, r));
+      EXPECT_EQ(T(row, 2, r), R(20)(j, r));
+      EXPECT_EQ(T(row, 3, r), R(22)(j, r));
+      float exports = 0.0f;
+      for (int s = 1; s <= 2; ++s) exports = R(14)(j, r, s) + exports;
+      EXPECT_EQ(T(row, 5, r), j == 2 ? R(15)(1, r) + exports : exports);
+      EXPECT_EQ(R(253)(j, r), T(row, 5, r) + (T(row, 2, r) + 0.0f));
+      EXPECT_EQ(T(row, 6, r), R(253)(j, r));
+      for (int k = 1; k <= 6; ++k) ct[k] = T(row, k, r) + ct[k];
+    }
+    for (int k = 1; k <= 6; ++k) {
+      EXPECT_EQ(R(254)(k, r), ct[k]);
+      EXPECT_EQ(T(4, k, r), ct[k]);
+      EXPECT_EQ(bits(T(1, k, r)), bits(0.0f));  // the second total row
+      EXPECT_EQ(T(5, k, r), -1.0f);             // the row no subset reaches
+    }
+  }
+}
+
+TEST_F(TxM06M15, ImportedSalesRowTotalsReadColumnSixBeforeItIsWritten) {
+  // Row totals over columns 5 and 6: column 5 is 0, column 6 is what the
+  // array held; only then is column 6 written.
+  build({{1, 1}, {3, 1}, {6, 0}, {9, 1}, {12, 1}, {14, 2}, {22, 2}},
+        {{4, {1}}, {14, {1}}, {15, {2}}, {18, {5, 6}}}, {17, 19, 21, 255, 256, 257});
+  fill(17, 1.0f);
+  fill(19, 2.0f);
+  fill(21, 3.0f);
+  R(255).fill(8.0f);
+  formulas(437, 446);
+  const auto& T = R(255);
+  EXPECT_EQ(T(1, 1, 1), 1.0f);
+  EXPECT_EQ(bits(T(1, 4, 1)), bits(0.0f));  // empty set 6
+  EXPECT_EQ(bits(T(1, 5, 1)), bits(0.0f));
+  EXPECT_EQ(R(256)(1, 1), 8.0f);
+  EXPECT_EQ(T(1, 6, 1), 8.0f);
+  EXPECT_EQ(bits(R(257)(5, 1)), bits(0.0f));
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(T(2, k, 1), T(1, k, 1)) << k;
+}
+
+TEST_F(TxM06M15, ValueOfOutputHoldsOneStepInDoublePrecision) {
+  // Commodity c stands in VOA and VOM at pos10(pos4(c)): 2 and 4.
+  build({{1, 1}, {2, 1}, {3, 2}, {9, 3}, {11, 4}, {12, 1}, {14, 3}},
+        {{1, {1}}, {4, {1, 3}}, {10, {2, 3, 4}}, {14, {1, 2}}, {15, {3}}},
+        {29, 38, 258, 259, 324, 325});
+  R(29).fill(5.0f);
+  R(38).fill(6.0f);
+  const float tiny = std::ldexp(1.0f, -30);
+  R(38)(2, 1) = 1.0f;  // the first commodity: VOM 1, VOA 0
+  R(29)(2, 1) = 0.0f;
+  R(38)(4, 1) = tiny;  // the second: VOM 2^-30, VOA 1
+  R(29)(4, 1) = 1.0f;
+  formulas(447, 453);
+  const auto& T = R(258);
+  EXPECT_EQ(T(1, 1, 1), 0.0f);  // (row, region, column)
+  EXPECT_EQ(T(1, 1, 2), 1.0f);
+  EXPECT_EQ(T(2, 1, 2), tiny - 1.0f);
+  EXPECT_EQ(T(2, 1, 3), tiny);
+  // 1 + 2^-30 - 1 with the sum held in 8 bytes is 2^-30; in 4 bytes it would be 0.
+  const float in_double = static_cast<float>(static_cast<double>(tiny) + 1.0 - 1.0);
+  const float in_single = (tiny + 1.0f) - 1.0f;
+  ASSERT_NE(in_double, in_single);
+  EXPECT_EQ(R(259)(1, 2), in_double);
+  EXPECT_EQ(R(259)(1, 1), 1.0f);
+  EXPECT_EQ(R(259)(1, 3), tiny + 1.0f);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(T(3, 1, k), R(259)(1, k));
+  // The region is the middle index of the slice pair.
+  formulas(575, 576);
+  for (int c = 1; c <= 3; ++c)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(R(325)(c, k), T(c, 1, k));
+}
+
+class TxSufficiency : public TxM06M15 {
+ protected:
+  // Two regions, three commodities at their own places in VOM.
+  void SetUp() override {
+    build({{1, 2}, {2, 1}, {3, 3}, {9, 3}, {11, 3}}, {{1, {2}}, {4, {1, 2, 3}}, {10, {1, 2, 3}}},
+          {23, 37, 38, 260, 345, 346});
+    R(23).fill(0.0f);
+    R(37).fill(4.0f);
+    R(38).fill(6.0f);
+    R(37)(1, 1) = 2.0f;  // 2 + (-2): a zero divisor, over VOM 0
+    R(23)(1, 2, 1) = -2.0f;
+    R(38)(1, 1) = 0.0f;
+    R(37)(2, 1) = 0.0f;  // a zero divisor over VOM 5
+    R(38)(2, 1) = 5.0f;
+    R(37)(3, 1) = NAN;  // a divisor that is not a number over VOM 3
+    R(38)(3, 1) = 3.0f;
+    R(38)(3, 2) = 0.0f;  // 0 / 4: a quotient, not counted
+    R(260).fill(9.0f);
+    auto& m = f.run.mod<kv::QGPROGM>();
+    m.ZERODIVDEF[0] = 1.0f;  // reset to 0 before the formula
+    m.ZERODIVDEF[1] = 2.0f;
+  }
+};
+
+TEST_F(TxSufficiency, ZeroDivisorsTakeTheDefaultsAndAreCountedWhenEchoed) {
+  f.run.mod<kv::RVINC1>().ECHO1 = true;
+  kv::Status st;
+  run(454, 'y', st);
+  // The comparison with a value that is not a number is an invalid
+  // operation, found by the check after the loops (fatal in this run).
+  EXPECT_EQ(st.trim(), "E-Arithmetic problem -  invalid operation");
+  const std::string out = f.take();
+  EXPECT_EQ(bits(R(260)(1, 1)), bits(0.0f));
+  EXPECT_EQ(bits(R(260)(2, 1)), bits(0.0f));
+  EXPECT_EQ(bits(R(260)(3, 1)), bits(0.0f));
+  EXPECT_EQ(R(260)(1, 2), 1.5f);
+  EXPECT_EQ(R(260)(2, 2), 1.5f);
+  EXPECT_EQ(R(260)(3, 2), 0.0f);
+  EXPECT_NE(out.find(" (Number of ZERO DIVIDED BY ZERO operations was 1.)"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("  < Number of NONZERO DIVIDED BY ZERO operations was 2. >"),
+            std::string::npos)
+      << out;
+  ASSERT_NE(out.find("invalid operation"), std::string::npos) << out;
+  EXPECT_LT(out.find("operations was 2."), out.find("invalid operation")) << out;
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: S00454)"), std::string::npos) << out;
+  EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[0], 0.0f);
+  EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[1], 0.0f);
+  // Its slice: region 2, the one slice region.
+  formulas(615, 616);
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(R(346)(c), R(260)(c, 2));
+}
+
+TEST_F(TxSufficiency, WithoutTheEchoNothingIsReportedAndNotCarriedOutNothingIsComputed) {
+  R(37)(3, 1) = 1.0f;
+  kv::Status st;
+  run(454, 'n', st);
+  EXPECT_EQ(R(260)(1, 1), 9.0f);
+  run(454, 'y', st);
+  EXPECT_FALSE(st.error()) << st.trim();
+  EXPECT_EQ(f.take(), "");
+  EXPECT_EQ(bits(R(260)(1, 1)), bits(0.0f));
+  EXPECT_EQ(R(260)(3, 1), 3.0f);
+}
+
+TEST_F(TxM06M15, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTemporary) {
+  build({{1, 1}, {3, 6}}, {}, {154, 180, 181, 185, 186});
+  fill(154, 1.0f);
+  formula(294);
+  formula(301);  // the temporary of slice 4: the last statement of M00008
+  formula(302);  // its sum: the first of M00009
+  EXPECT_EQ(R(185)(1, 1), R(154)(4, 1, 1, 1));
+  formula(303, 'n');
+  formula(304);
+  EXPECT_EQ(R(186)(1, 1), R(185)(1, 1));
+}
+
 }  // namespace
