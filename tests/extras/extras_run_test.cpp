@@ -75,6 +75,10 @@ TEST_F(ExtrasRun, WritesDisplaysSetsSubsetsAndTransfers) {
          "xsubset XS is subset of COM;\n"
          "xset XU = TRD union FAC;\n"
          "xset XR read elements from file BASE header \"COM\";\n"
+         "xset XE = COM;\n"
+         "xset XP = TRD + FAC;\n"
+         "xwrite (SET) XE to file XOUT header \"XE\";\n"
+         "xwrite (SET) XP to file XOUT header \"XP\";\n"
          "xwrite TOT to file XOUT header \"XTOT\" longname \"Total value\";\n"
          "xwrite (ALL,c,XS)(ALL,r,REG) VAL(c,r) to file XOUT header \"XVAL\";\n"
          "xwrite (ALL,r,REG) VAL(\"mfg\",r) to file XOUT header \"XMFG\";\n"
@@ -112,6 +116,9 @@ TEST_F(ExtrasRun, WritesDisplaysSetsSubsetsAndTransfers) {
   EXPECT_EQ(x.reals("XMFG"), (std::vector<float>{b.VAL(1, 0), b.VAL(1, 1), b.VAL(1, 2)}));
   EXPECT_EQ(x.texts("XU  "), (std::vector<std::string>{"agr", "mfg", "lab", "cap"}));
   EXPECT_EQ(x.texts("XR  "), b.com);
+  // A set equal to another, and a disjoint union.
+  EXPECT_EQ(x.texts("XE  "), b.com);
+  EXPECT_EQ(x.texts("XP  "), (std::vector<std::string>{"agr", "mfg", "lab", "cap"}));
   EXPECT_EQ(x.ints("AAAA"), (std::vector<int32_t>{7, 8, 9}));
 
   HaRead t2(path("xt2.har"));
@@ -148,6 +155,50 @@ TEST_F(ExtrasRun, WritesDisplaysSetsSubsetsAndTransfers) {
   // No scratch file outlives the run.
   EXPECT_FALSE(exists("run.exs"));
   EXPECT_FALSE(exists("run.inx"));
+}
+
+// Every set whose elements are known, each at its own header: a set
+// without an element header at its number, two sets whose elements come
+// from the same header at their numbers plus the number of sets.
+TEST_F(ExtrasRun, AllSetsAreWrittenEachAtItsHeader) {
+  const BaseData b;
+  const Result r =
+      go("xfile (new) XALL;\n"
+         "file XALL = all.har;\n"
+         "xset XR #again# read elements from file BASE header \"COM\";\n"
+         "xwrite (ALLSETS) to file XALL;\n",
+         b);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "(Writing all sets with known elements.)")) << r.out;
+  HaRead all(path("all.har"));
+  ASSERT_TRUE(all.ok);
+  std::vector<std::string> hs = trimmed_headers(all);
+  hs.erase(std::remove_if(hs.begin(), hs.end(),
+                          [](const std::string& h) { return h.rfind("XX", 0) == 0; }),
+           hs.end());
+  EXPECT_EQ(hs, (std::vector<std::string>{"0001", "0010", "0003", "0004", "0005", "0006", "0007",
+                                          "0016"}));
+  struct Set {
+    const char* header;
+    const char* longname;
+    std::vector<std::string> elements;
+  };
+  const std::vector<Set> sets = {
+      {"0001", "Set REG          Regions", b.reg},
+      {"0010", "Set COM          Commodities", b.com},
+      {"0003", "Set TRD          Traded commodities", {"agr", "mfg"}},
+      {"0005", "Set DEM          Commodities and factors", {"agr", "mfg", "svc", "lab", "cap"}},
+      {"0007",
+       "Set CR           Commodities by region",
+       {"agr_nth", "mfg_nth", "svc_nth", "agr_sth", "mfg_sth", "svc_sth", "agr_wst", "mfg_wst",
+        "svc_wst"}},
+      {"0016", "Set XR           again", b.com},
+  };
+  for (const Set& s : sets) {
+    std::string ln;
+    EXPECT_EQ(all.texts(s.header, &ln), s.elements) << s.header;
+    EXPECT_EQ(ln, s.longname) << s.header;
+  }
 }
 
 TEST_F(ExtrasRun, TwoFaultyStatementsAreBothReportedAndNothingIsWritten) {

@@ -136,6 +136,35 @@ TEST_F(SolutionTop, HeaderArrayFileFromTheCommandFile) {
   std::vector<kv::FixedStr<79>> vd(3);
   kv::GETCVN(run, 61, "VDSC", kv::Strs(vd), 3, 1, n, len, ln, st);
   EXPECT_EQ(vd[0].trim(), "a test");
+  // Each header of the top under its own long name.
+  const std::pair<const char*, const char*> names[] = {
+      {"VCNM", "VCNAM(NUMVC) - names of all the variables"},
+      {"VCNI", "VCNIND(NUMVC) - how many arguments each variable has"},
+      {"VCSP", "VCSTNP(NUMVC) - pointers into VCSTN array for each variable"},
+      {"VCSN", "VCSTN(NVCSTN) - set numbers arguments range over var1,var2 etc"},
+      {"VCS0", "VCSTAT(NUMVC) - c=condensed b=backsolved o=omitted s=subbed out"},
+      {"VCT0", "VCTP(NUMVC) p=%-change, c=change"},
+      {"VCL0", "VCLB(NUMVC) - Labelling information for variables"},
+      {"VDSC", "Verbal description of this simulation"},
+      {"OREX", "Exogenous components (condensed+backsolved)"},
+      {"ORND", "Endogenous components (condensed+backsolved)"},
+      {"UVAL", "Value of Harwell U parameter"},
+      {"SHCK", "Shocked components (condensed+backsolved)"},
+      {"PSHK", "Start pos of shocks for vars [header VARS] in shocks [header SHOC]"},
+      {"SHOC", "Shock values (nonzero ones only)"},
+      {"CINA", "Cumulative answer (b=cum+subtotals, y=cum only) and Indiv col answer"},
+      {"CMND", "Cumulatively-retained endogenous components (condensed+backsolved)"},
+      {"SIST", "STIST - intertemporal set start positions"},
+      {"STIM", "STISTM - intertemporal set element stems"},
+  };
+  for (const auto& [h, want] : names) {
+    kv::FixedStr<2> type;
+    int s1 = 0, s2 = 0;
+    bool present = false;
+    kv::FNDARR(run, 61, h, type, s1, s2, ln, present, st);
+    ASSERT_TRUE(present) << h;
+    EXPECT_EQ(ln.trim(), want) << h;
+  }
   close(61);
   ASSERT_FALSE(st.error()) << out.str();
 
