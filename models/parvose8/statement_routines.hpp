@@ -1,12 +1,9 @@
 // The model's eight statement routines M00001 to M00008 as tables of steps,
-// walked by one runner. A step is a SET statement, a SUBSET statement (with
-// the placement of its map on the preliminary pass), the allocation of a
-// coefficient array, a projection MAPPING, a READ, WRITE or DISPLAY
-// statement, the check and store of a mapping's values, or a FORMULA.
-// The executors take each statement's details from its records on the
-// Auxiliary Statement file, so the steps that read records must come in
-// the order of the records; the auxiliary-file writer checks that order
-// against these tables.
+// walked by the runner of program/statement_steps.hpp. The executors take
+// each statement's details from its records on the Auxiliary Statement
+// file, so the steps that read records must come in the order of the
+// records; the auxiliary-file writer checks that order against these
+// tables.
 #pragma once
 
 #include <string_view>
@@ -14,18 +11,12 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "program/model_exports.hpp"
+#include "program/statement_steps.hpp"
 
 namespace kv::parvose8 {
 
-// The steps are those the auxiliary-file writer is told about.
-using StepKind = ExportedStep;
-
-struct Step {
-  StepKind kind;
-  int a = 0;  // Subset: its number; Alloc, Check: the coefficient; Formula: the routine
-  int b = 0;  // Subset: the set whose size its map needs (its own set)
-};
+using kv::Step;
+using kv::StepKind;
 
 inline constexpr int kNumRoutines = 8;
 

@@ -1,15 +1,7 @@
 // tessarex: the console program. The main-program frame lives in the library.
+#include "models/tessarex/model_program.hpp"
 #include "program/main_program.hpp"
 
-namespace {
-
-// The model's statement routines, called in this order on every pass.
-const kv::ModelProgram& model() {
-  static const kv::ModelProgram m{
-      "TESSAREX", "<TESSAREX 23-MAR-2007 (a QORDA-generated program)>", {}};
-  return m;
+int main(int argc, char** argv) {
+  return kv::program_main(kv::tessarex::model_program(), argc, argv);
 }
-
-}  // namespace
-
-int main(int argc, char** argv) { return kv::program_main(model(), argc, argv); }
