@@ -22,6 +22,7 @@
 
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
+#include "tests/programs/program_runs.hpp"
 
 namespace {
 
@@ -29,12 +30,7 @@ namespace fs = std::filesystem;
 
 using hatest::Outcome;
 using hatest::shell;
-
-uint32_t bits(float x) {
-  uint32_t u;
-  std::memcpy(&u, &x, 4);
-  return u;
-}
+using runtest::bits;
 
 int index_of(const std::vector<std::string>& v, const std::string& x) {
   for (size_t i = 0; i < v.size(); ++i)
@@ -49,23 +45,10 @@ const char* kCommandFile =
     "CVL file = run;\n";
 
 // One run of the program on a database, in a folder of its own.
-class ProgramRun {
+class ProgramRun : public runtest::ProgramRun {
  public:
-  explicit ProgramRun(const fs::path& database) {
-    char tmpl[] = "/tmp/mk_parvose8_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    fs::copy_file(database, dir_ / "base.har");
-  }
-  ~ProgramRun() { fs::remove_all(dir_); }
-  Outcome go(const std::string& cmf = kCommandFile) {
-    std::ofstream(dir_ / "run.cmf") << cmf;
-    return shell("cd '" + dir_.string() + "' && timeout 300 '" + MK_BIN_DIR +
-                 "/parvose8' -cmf run.cmf </dev/null");
-  }
-  fs::path at(const std::string& f) const { return dir_ / f; }
-
- private:
-  fs::path dir_;
+  explicit ProgramRun(const fs::path& database) : runtest::ProgramRun("parvose8", database) {}
+  Outcome go(const std::string& cmf = kCommandFile) { return runtest::ProgramRun::go(cmf); }
 };
 
 const char* const kOutputs[] = {"ASAM", "SAM ", "SM01", "SM02", "SM03", "SM04", "SM05", "SM06",
@@ -92,15 +75,10 @@ class Parvose8Run : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
   const std::string size = GetParam();
-  fs::path db = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
   char tmpl[] = "/tmp/mk_pv8db_XXXXXX";
   const fs::path tmp = mkdtemp(tmpl);
-  if (size != "small") {
-    db = tmp / (size + ".har");
-    const Outcome made =
-        shell("'" + std::string(MK_BIN_DIR) + "/makedb' " + size + " '" + db.string() + "'");
-    ASSERT_EQ(made.code, 0) << made.out;
-  }
+  const fs::path db = runtest::database(size, tmp);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   ProgramRun run(db);
   const Outcome r = run.go();
   ASSERT_EQ(r.code, 0) << r.out;

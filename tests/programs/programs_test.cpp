@@ -25,12 +25,22 @@ struct ModelFiles {
   std::string cmf, sti;
   std::vector<std::string> made;
 };
+// TESSAREX has no output statements of its own yet: a Command file gives it
+// one as an extra statement, so that its run has something to do.
 ModelFiles model_files(const std::string& program) {
-  if (program != "parvose8") return {};
   const std::string db = std::string(MK_BIN_DIR) + "/../data/small.har";
+  if (program == "tessarex")
+    return {"file BASEDATA = " + db +
+                " ;\nfile NATACCOUNTS = nat.har ;\nfile TRADEFLOWS = trade.har ;\n"
+                "file DISPOSITION = disp.har ;\nfile STRUCTURE = struct.har ;\n"
+                "xwrite REGSAVING to terminal ;\n",
+            db + "\nnat.har\ntrade.har\ndisp.har\nstruct.har\n",
+            {"disp.har", "nat.har", "struct.har", "trade.har"}};
   return {
       "file BASEDATA = " + db + " ;\nfile SAMFILE = out.har ;\n", db + "\nout.har\n", {"out.har"}};
 }
+// Whether a run without a Command file has actions to carry out.
+bool acts_without_command_file(const std::string& program) { return program != "tessarex"; }
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
@@ -263,7 +273,7 @@ TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
   }
   // A line of exactly 500 characters is accepted.
   Folder f;
-  f.write("in.cmf", "CPU = yes" + std::string(490, ' ') + ";\n");
+  f.write("in.cmf", "CPU = yes" + std::string(490, ' ') + ";\n" + model_files("tessarex").cmf);
   const Result r = f.run("tessarex", "-cmf in.cmf");
   EXPECT_EQ(r.code, 0) << r.out;
 }
@@ -276,16 +286,21 @@ TEST(Programs, OptionsScreenFromStoredInputFile) {
       Folder f;
       f.write("run.sti", "cpu\n?nwt\n\n" + mf.sti);
       const Result r = f.run(name, "-sti run.sti");
-      EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
       EXPECT_TRUE(has(r.out, " cpu\n Reporting CPU times\n")) << r.out;
       EXPECT_TRUE(has(r.out, "\n ?nwt\n")) << r.out;
       EXPECT_TRUE(has(r.out, "NWT  Use Newton's method\n")) << r.out;
       EXPECT_FALSE(has(r.out, "Reading the Command file")) << r.out;
-      EXPECT_TRUE(has(r.out, kPass1)) << r.out;
-      EXPECT_TRUE(has(r.out, kDone)) << r.out;
-      std::vector<std::string> left = {"run.sti"};
-      left.insert(left.end(), mf.made.begin(), mf.made.end());
-      EXPECT_EQ(r.left, sorted(left));
+      if (acts_without_command_file(name)) {
+        EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, kPass1)) << r.out;
+        EXPECT_TRUE(has(r.out, kDone)) << r.out;
+        std::vector<std::string> left = {"run.sti"};
+        left.insert(left.end(), mf.made.begin(), mf.made.end());
+        EXPECT_EQ(r.left, sorted(left));
+      } else {
+        EXPECT_EQ(r.code, 1) << name << "\n" << r.out;
+        EXPECT_TRUE(has(r.out, "Stopping because are no actions to carry out.")) << r.out;
+      }
     }
     // The Command file chosen on the screen is read and applied.
     {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "models/parvose8/model_program.hpp"
+#include "models/tessarex/model_program.hpp"
 
 namespace kv::axw {
 
@@ -11,6 +12,7 @@ const ModelExports* model_code(const std::string& model) {
   std::string m = model;
   for (char& c : m) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (m == parvose8::model_exports().model) return &parvose8::model_exports();
+  if (m == tessarex::model_exports().model) return &tessarex::model_exports();
   return nullptr;
 }
 
@@ -277,6 +279,8 @@ class Binder {
     if (allocated[static_cast<size_t>(c)]++ != 0)
       return fail(cd.line, r.name + " allocates the array of \"" + cd.name + "\" a second time");
     const int high = cd.sets.empty() ? 0 : *std::max_element(cd.sets.begin(), cd.sets.end());
+    // An array without sets is allocated before the first statement.
+    if (high == 0 && p == 0) return true;
     if (!after_set || high != last_set)
       return fail(cd.line,
                   r.name + " allocates the array of \"" + cd.name + "\" after the " +

@@ -1,0 +1,61 @@
+// Runs of a built program on a database, each in a folder of its own, and
+// the databases of the sizes the generator makes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/hafile/shell_command.hpp"
+
+namespace runtest {
+
+namespace fs = std::filesystem;
+
+inline uint32_t bits(float x) {
+  uint32_t u;
+  std::memcpy(&u, &x, 4);
+  return u;
+}
+
+// One run of a program on a database, copied into the run's folder as
+// base.har; the Command file is run.cmf there.
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& program, const fs::path& database)
+      : program_(std::string(MK_BIN_DIR) + "/" + program) {
+    std::string tmpl = "/tmp/mk_" + program + "_XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    fs::copy_file(database, dir_ / "base.har");
+  }
+  ~ProgramRun() { fs::remove_all(dir_); }
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+  // Runs the program (or another copy of it) with the Command file cmf.
+  hatest::Outcome go(const std::string& cmf, const std::string& program = "") {
+    std::ofstream(dir_ / "run.cmf") << cmf;
+    return hatest::shell("cd '" + dir_.string() + "' && timeout 300 '" +
+                         (program.empty() ? program_ : program) + "' -cmf run.cmf </dev/null");
+  }
+  fs::path at(const std::string& f) const { return dir_ / f; }
+
+ private:
+  std::string program_;
+  fs::path dir_;
+};
+
+// The database of a size: the build's small one, or one made in dir.
+inline fs::path database(const std::string& size, const fs::path& dir) {
+  if (size == "small") return fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
+  const fs::path db = dir / (size + ".har");
+  const hatest::Outcome made =
+      hatest::shell("'" + std::string(MK_BIN_DIR) + "/makedb' " + size + " '" + db.string() + "'");
+  EXPECT_EQ(made.code, 0) << made.out;
+  return db;
+}
+
+}  // namespace runtest

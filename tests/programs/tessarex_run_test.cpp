@@ -1,0 +1,270 @@
+// TESSAREX run from the build on the small and the medium database: the
+// preliminary pass builds every set and subset with the sizes the database
+// gives, projects the two mappings and reads the 23 arrays of the base data,
+// which extra statements write back for a comparison with the database.
+// Then the runs that must fail: a set whose size the model fixes given
+// another size, a header missing from the database.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/hafile/ha_contents.hpp"
+#include "tests/hafile/shell_command.hpp"
+#include "tests/programs/program_runs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using hatest::Outcome;
+using hatest::shell;
+using runtest::bits;
+
+// The base data: each coefficient the model reads and its header.
+const char* const kReads[][2] = {
+    {"ENDINCOME", "EINC"},   {"ENDUSE_AGT", "EUAG"},  {"REGSAVING", "SAVR"},
+    {"FIRMIMP_AGT", "FMAG"}, {"FIRMDOM_AGT", "FDAG"}, {"HOUIMP_AGT", "HMAG"},
+    {"HOUDOM_AGT", "HDAG"},  {"GOVIMP_AGT", "GMAG"},  {"GOVDOM_AGT", "GDAG"},
+    {"CAPSTOCK", "KSTK"},    {"DEPREC", "DEPR"},      {"EXPORT_MKT", "XMKT"},
+    {"MARGSERVICE", "MSRV"}, {"ENDUSE_MKT", "EUMK"},  {"FIRMIMP_MKT", "FMMK"},
+    {"FIRMDOM_MKT", "FDMK"}, {"HOUIMP_MKT", "HMMK"},  {"HOUDOM_MKT", "HDMK"},
+    {"GOVIMP_MKT", "GMMK"},  {"GOVDOM_MKT", "GDMK"},  {"IMPORT_MKT", "MMKT"},
+    {"EXPORT_FOB", "XFOB"},  {"IMPORT_CIF", "MCIF"}};
+
+// The data files, then extra statements that write what the preliminary
+// pass read (the model has no output statements of its own yet).
+std::string command_file() {
+  std::string c =
+      "log file = run.log;\n"
+      "file BASEDATA = base.har;\n"
+      "file NATACCOUNTS = nat.har;\n"
+      "file TRADEFLOWS = trade.har;\n"
+      "file DISPOSITION = disp.har;\n"
+      "file STRUCTURE = struct.har;\n"
+      "xfile (new) CHECK \"check.har\";\n";
+  for (const auto& r : kReads)
+    c += "xwrite " + std::string(r[0]) + " to file CHECK header \"" + r[1] + "\";\n";
+  return c + "xwrite COMMCOM to terminal;\nxwrite COMDCOM to terminal;\n";
+}
+
+// One run of the program on a database, in a folder of its own.
+class ProgramRun : public runtest::ProgramRun {
+ public:
+  explicit ProgramRun(const fs::path& database) : runtest::ProgramRun("tessarex", database) {}
+  Outcome go(const std::string& program = "") {
+    return runtest::ProgramRun::go(command_file(), program);
+  }
+};
+
+// The lines of the preliminary pass that follow one another: each line of
+// `want` found after the one before.
+::testing::AssertionResult in_order(const std::string& out, const std::vector<std::string>& want) {
+  size_t at = 0;
+  for (const std::string& w : want) {
+    const size_t p = out.find(w, at);
+    if (p == std::string::npos)
+      return ::testing::AssertionFailure() << "missing, or out of order: \"" << w << "\"";
+    at = p + w.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class TessarexRun : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TessarexRun, PreliminaryPassBuildsTheSetsAndReadsTheBaseData) {
+  const std::string size = GetParam();
+  char tmpl[] = "/tmp/mk_txdb_XXXXXX";
+  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path db = runtest::database(size, tmp);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  ProgramRun run(db);
+  const Outcome r = run.go();
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(" (The program has completed without error.)"), std::string::npos);
+
+  hatest::Db base;
+  hatest::read_db(db, base);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const int reg = base.size("SREG"), slc = base.size("SSLC"), trd = base.size("STRD");
+  const int mrg = base.size("SMRG"), inv = base.size("SINV"), edw = base.size("SEDW");
+  const int ken = base.size("SKEN");
+  // Every set with its size, each SUBSET after the SET of its big set.
+  struct S {
+    const char* name;
+    int size;
+    std::vector<const char*> subsets;  // the small sets of the subsets that follow
+  };
+  const std::vector<S> sets = {
+      {"REG", reg, {}},
+      {"SLICE_REG", slc, {"SLICE_REG"}},
+      {"TRAD_COMM", trd, {}},
+      {"MARG_COMM", mrg, {"MARG_COMM"}},
+      {"NMRG_COMM", trd - mrg, {"NMRG_COMM"}},
+      {"INVG_COMM", inv, {}},
+      {"ENDW_COMM", edw, {}},
+      {"KEND_COMM", ken, {}},
+      {"OUTP_COMM", trd + inv, {"TRAD_COMM", "INVG_COMM"}},
+      {"DEMD_COMM", edw + trd, {"ENDW_COMM", "TRAD_COMM"}},
+      {"NSAV_COMM", edw + trd + inv, {"DEMD_COMM", "INVG_COMM", "OUTP_COMM", "KEND_COMM"}},
+      {"TOTAL_ROW", 1, {}},
+      {"ENDW_ROWS", edw + 1, {"ENDW_COMM", "TOTAL_ROW"}},
+      {"COMM_ROWS", trd + 1, {"TRAD_COMM", "TOTAL_ROW"}},
+      {"GDPEXP_COL", 5, {}},
+      {"GDPSRC_COL", 3, {}},
+      {"GDPCOMP_COL", 11, {"GDPEXP_COL", "GDPSRC_COL"}},
+      {"CAPACCT_COL", 4, {}},
+      {"CURACCT_COL", 3, {}},
+      {"CIF_PARTS", 2, {}},
+      {"OUTDISP_COL", 3, {}},
+      {"SALES_USERS", 5, {}},
+      {"TOTAL_COL", 1, {}},
+      {"SALES_COL", 6, {"SALES_USERS", "TOTAL_COL"}},
+      {"FINAL_USERS", 4, {"FINAL_USERS"}},
+      {"PURCH_USERS", trd + 4, {"TRAD_COMM", "FINAL_USERS"}},
+      {"PURCH_COLS", trd + 5, {"PURCH_USERS", "TOTAL_COL"}},
+      {"PURCH_PARTS", 2, {}},
+      {"SOURCE", 2, {}},
+      {"VALOUT_COL", 3, {}},
+      {"EXPVAL_PARTS", 2, {}},
+      {"IMPVAL_PARTS", 2, {}},
+      {"IMPC", 1, {}},
+      {"DOMC", 1, {}},
+      {"TOTAL_ROWS", 1, {}},
+      {"MCOM", trd, {}},
+      {"DCOM", trd, {}},
+      {"ENDW_DCOM", edw + trd, {"ENDW_COMM", "DCOM"}},
+      {"INPUT_ROWS", edw + 2 * trd, {"ENDW_DCOM", "MCOM"}},
+      {"STRUCT_ROWS", edw + 2 * trd + 1, {"INPUT_ROWS", "TOTAL_ROWS"}},
+      {"STRUCT_USERS", trd + 4, {"TRAD_COMM", "FINAL_USERS"}},
+      {"STRUCT_COLS", trd + 5, {"STRUCT_USERS", "TOTAL_COL"}}};
+  ASSERT_EQ(sets.size(), 42u);
+  // The big set of each subset: the set after whose SET statement it stands,
+  // but for the first subsets of the commodities.
+  std::vector<std::string> lines;
+  int subsets = 0;
+  for (const S& s : sets) {
+    lines.push_back(" Set '" + std::string(s.name) + "'\n");
+    lines.push_back("   [Set has size " + std::to_string(s.size) + ".]\n");
+    std::string big = s.name;
+    if (big == "SLICE_REG") big = "REG";
+    if (big == "MARG_COMM" || big == "NMRG_COMM") big = "TRAD_COMM";
+    if (big == "FINAL_USERS") big = "SALES_COL";
+    for (const char* small : s.subsets) {
+      lines.push_back(" '" + std::string(small) + "' as a subset of '" + big + "'\n");
+      ++subsets;
+    }
+  }
+  // Subset 24 opens the second routine; it belongs to PURCH_COLS above.
+  EXPECT_EQ(subsets, 34);
+  lines.push_back(" Projection mapping from \"MCOM\" to \"TRAD_COMM\"\n");
+  lines.push_back(" Projection mapping from \"DCOM\" to \"TRAD_COMM\"\n");
+  for (const auto& rd : kReads) lines.push_back(" Reading '" + std::string(rd[0]) + "'\n");
+  const size_t pass1 = r.out.find(" --->  Beginning the reads, formulas (etc).");
+  ASSERT_NE(pass1, std::string::npos) << r.out;
+  EXPECT_TRUE(in_order(r.out.substr(0, pass1), lines));
+
+  // What was read is the database, bit for bit, over the same sets.
+  hatest::Db check;
+  std::vector<std::string> heads;
+  for (const auto& rd : kReads) heads.push_back(rd[1]);
+  hatest::read_arrays(run.at("check.har"), heads, check);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  for (const std::string& h : heads) {
+    const hatest::Array& got = check.arr.at(h);
+    const hatest::Array& want = base.arr.at(h);
+    EXPECT_EQ(got.coeff, want.coeff) << h;
+    EXPECT_EQ(got.sets, want.sets) << h;
+    EXPECT_EQ(got.elements, want.elements) << h;
+    ASSERT_EQ(got.v.size(), want.v.size()) << h;
+    for (size_t i = 0; i < got.v.size(); ++i) ASSERT_EQ(bits(got.v[i]), bits(want.v[i])) << h;
+  }
+  // Each imported and domestic commodity maps onto its own commodity: the
+  // n-th element of MCOM and DCOM onto the n-th of TRAD_COMM. The listing
+  // puts the values under comment lines of element names.
+  std::vector<int> identity;
+  for (int i = 1; i <= trd; ++i) identity.push_back(i);
+  for (const char* m : {"COMMCOM", "COMDCOM"}) {
+    const size_t w = r.out.find(" Writing '" + std::string(m) + "'");
+    ASSERT_NE(w, std::string::npos) << r.out;
+    const size_t from = r.out.find("integer ;\n", w);
+    ASSERT_NE(from, std::string::npos) << r.out.substr(w);
+    std::istringstream lines(r.out.substr(from + 10));
+    std::vector<int> got;
+    for (std::string l; std::getline(lines, l);) {
+      if (l.find('!') != std::string::npos || l.find('(') != std::string::npos) continue;
+      std::istringstream v(l);
+      for (int x; v >> x;) got.push_back(x);
+      if (static_cast<int>(got.size()) >= trd) break;
+    }
+    EXPECT_EQ(got, identity) << m << r.out.substr(w, 1500);
+  }
+  fs::remove_all(tmp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TessarexRun, ::testing::Values("small", "medium"));
+
+// The description with one line replaced, its auxiliary files written
+// beside a copy of the program.
+fs::path program_with(const fs::path& dir, const std::string& from, const std::string& to) {
+  std::ifstream in(fs::path(MK_SOURCE_DIR) / "tools" / "models" / "tessarex.txt");
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t p = d.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) d.replace(p, from.size(), to);
+  std::ofstream(dir / "tessarex.txt") << d;
+  const Outcome w =
+      shell("'" + std::string(MK_BIN_DIR) + "/axwrite' '" + (dir / "tessarex.txt").string() +
+            "' '" + (dir / "tessarex").string() + "'");
+  EXPECT_EQ(w.code, 0) << w.out;
+  fs::copy_file(fs::path(MK_BIN_DIR) / "tessarex", dir / "tessarex");
+  return dir / "tessarex";
+}
+
+TEST(TessarexRefusals, ModelsFixedSizesAndMissingHeaders) {
+  const fs::path small = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
+  {
+    // The two parts of the cif value given a third: the arrays over them
+    // are not allocated, and the run stops in the first routine.
+    char tmpl[] = "/tmp/mk_txfix_XXXXXX";
+    const fs::path tmp = mkdtemp(tmpl);
+    const fs::path prog = program_with(tmp, "elements fob trans\n", "elements fob trans ins\n");
+    ProgramRun run(small);
+    const Outcome r = run.go(prog.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(in_order(r.out, {" Set 'CIF_PARTS'\n", "  %% Set 'CIF_PARTS' has size 3,\n",
+                                 "     but this model fixes its size at 2.\n",
+                                 "   (ERROR RETURN FROM ROUTINE: SSAL1C    )\n",
+                                 "   (E-Set size not the size the model fixes)\n",
+                                 "   (ERROR RETURN FROM ROUTINE: M00001)\n",
+                                 " (The program terminated with an error.)"}))
+        << r.out;
+    EXPECT_EQ(r.out.find("Set 'OUTDISP_COL'"), std::string::npos) << r.out;
+    fs::remove_all(tmp);
+  }
+  {
+    // The capital stock missing from the database: the second routine stops.
+    char tmpl[] = "/tmp/mk_txhead_XXXXXX";
+    const fs::path tmp = mkdtemp(tmpl);
+    std::ifstream in(small, std::ios::binary);
+    std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t p = d.find("KSTK");
+    ASSERT_NE(p, std::string::npos);
+    d.replace(p, 4, "KSTX");
+    std::ofstream(tmp / "changed.har", std::ios::binary) << d;
+    ProgramRun run(tmp / "changed.har");
+    const Outcome r = run.go();
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(in_order(r.out, {" Reading 'CAPSTOCK'\n", "There is no header 'KSTK' on the file.",
+                                 "(E-HEADER NOT FOUND)", "(ERROR RETURN FROM ROUTINE: M00002)"}))
+        << r.out;
+    EXPECT_EQ(r.out.find(" Reading 'DEPREC'"), std::string::npos) << r.out;
+    fs::remove_all(tmp);
+  }
+}
+
+}  // namespace
