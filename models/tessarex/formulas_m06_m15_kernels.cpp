@@ -11,10 +11,10 @@
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
 #include "includes/formula_frame.hpp"
+#include "includes/formula_positions.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formulas_m06_m15.hpp"
-#include "modules/set_tables.hpp"
 
 namespace kv::tessarex {
 
@@ -26,80 +26,40 @@ namespace {
 // formula then ends with an internal error.
 class Cells {
  public:
-  explicit Cells(Run& run) : c1_(run.mod<TESSAREX_C1>()), t_(run.mod<RVINC5>()) {
-    const IArray& ssmp = run.mod<RVINC6>().SSMP;
-    ssmp_ = ssmp.data();
-    nssmp_ = ssmp.size();
-  }
-  bool ok() const { return ok_; }
+  explicit Cells(Run& run) : c1_(run.mod<TESSAREX_C1>()), p_(run) {}
+  bool ok() const { return ok_ && p_.ok(); }
 
   // The size of set s.
-  int n(int s) {
-    if (s < 1 || s > t_.SSZ.size()) return fail(0);
-    return t_.SSZ(s);
-  }
+  int n(int s) { return p_.size(s); }
   // The position in its big set of element i of the small set of subset k.
-  int pos(int k, int i) {
-    if (k < 1 || k > t_.SSMPST.size()) return fail(1);
-    const int64_t p = int64_t{t_.SSMPST(k)} + i - 1;
-    if (p < 1 || p > nssmp_) return fail(1);
-    return ssmp_[p - 1];
-  }
+  int pos(int k, int i) { return p_.subset_position(k, i); }
   // Element (i, ...) of real coefficient c.
   template <class... I>
   float& at(int c, I... i) {
     const int64_t idx[] = {static_cast<int64_t>(i)...};
-    constexpr int rank = sizeof...(I);
-    const View& v = view(c);
-    if (v.p == nullptr || v.rank != rank) return spare();
-    int64_t off = 0, mul = 1;
-    for (int d = 0; d < rank; ++d) {
-      if (idx[d] < 1 || idx[d] > v.ext[d]) return spare();
-      off += (idx[d] - 1) * mul;
-      mul *= v.ext[d];
-    }
-    return v.p[off];
-  }
-
- private:
-  struct View {
-    int c = 0;
-    float* p = nullptr;
-    int rank = 0;
-    int64_t ext[4] = {};
-  };
-  // A formula touches a handful of arrays: each is looked up once.
-  const View& view(int c) {
-    for (int k = 0; k < nviews_; ++k)
-      if (views_[k].c == c) return views_[k];
-    View w;
-    w.c = c;
-    if (c >= 1 && c <= kNumCoefficients) {
-      RArray& a = c1_.R[static_cast<size_t>(c)];
-      if (a.allocated() && a.rank() <= 4) {
-        w.p = a.data();
-        w.rank = a.rank();
-        for (int d = 1; d <= w.rank; ++d) w.ext[d - 1] = a.extent(d);
-      }
-    }
-    if (nviews_ == kViews) return scratch_ = w;
-    return views_[nviews_++] = w;
-  }
-  int fail(int v) {
-    ok_ = false;
-    return v;
-  }
-  float& spare() {
+    float* e = view(c).element(idx, static_cast<int>(sizeof...(I)));
+    if (e != nullptr) return *e;
     ok_ = false;
     return spare_;
   }
+
+ private:
+  // A formula touches a handful of arrays: each is looked up once.
+  const RealView& view(int c) {
+    for (int k = 0; k < nviews_; ++k)
+      if (coefs_[k] == c) return views_[k];
+    const RealView w =
+        c >= 1 && c <= kNumCoefficients ? RealView(c1_.R[static_cast<size_t>(c)]) : RealView();
+    if (nviews_ == kViews) return scratch_ = w;
+    coefs_[nviews_] = c;
+    return views_[nviews_++] = w;
+  }
   static constexpr int kViews = 6;
   TESSAREX_C1& c1_;
-  RVINC5& t_;
-  const int32_t* ssmp_ = nullptr;
-  int64_t nssmp_ = 0;
-  View views_[kViews];
-  View scratch_;
+  FormulaPositions p_;
+  int coefs_[kViews] = {};
+  RealView views_[kViews];
+  RealView scratch_;
   int nviews_ = 0;
   float spare_ = 0.0f;
   bool ok_ = true;

@@ -542,4 +542,13 @@ TEST_F(TxM06M15, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTemporary) {
   EXPECT_EQ(R(186)(1, 1), R(185)(1, 1));
 }
 
+TEST_F(TxM06M15, ARowOutsideItsArrayIsAnInternalError) {
+  // The margin commodity's map names commodity 7 of 2.
+  build({{1, 1}, {3, 2}, {4, 1}}, {{2, {7}}}, {15, 251});
+  kv::Status st;
+  run(423, 'y', st);
+  EXPECT_TRUE(st.error());
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00423)"), std::string::npos);
+}
+
 }  // namespace
