@@ -254,7 +254,13 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
   // the interpreter keeps them.
   RVINC4& m4 = run.mod<RVINC4>();
   const bool intcoeff = cs && m1.CSTP(number) == 'i';
-  if (cs && qg) {
+  // The model's own array where it gives it, in place of a copy.
+  float* own_r = nullptr;
+  int32_t* own_i = nullptr;
+  int64_t own_n = 0;
+  const bool own = cs && qg && SSAREA(run, number, own_r, own_i, own_n) &&
+                   own_n >= sh.count && intcoeff == (own_i != nullptr);
+  if (cs && qg && !own) {
     ALLRCM(run, '?', intcoeff ? 1 : std::max(n, 1), st);
     if (!st.error()) ALLICM(run, '?', intcoeff ? std::max(n, 1) : 1, st);
     if (st.error()) return;
@@ -264,7 +270,10 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
   const float* rsrc = nullptr;
   const int32_t* isrc = nullptr;
   auto in_range = [&](int64_t cap) { return p >= 1 && p + sh.count - 1 <= cap; };
-  if (vc) {
+  if (own) {
+    rsrc = own_r;
+    isrc = own_i;
+  } else if (vc) {
     SIMRES0& r = run.mod<SIMRES0>();
     if (!in_range(r.SIMRES.size())) return tr.internal("E-CSPOS out of range, variable case");
     rsrc = r.SIMRES.data() + (p - 1);

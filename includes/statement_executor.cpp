@@ -81,6 +81,7 @@ bool fix_value_area(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
   };
   // The whole coefficient must lie in the memory from its position.
   auto fits = [&](int64_t cap) { return p >= 1 && p <= cap && p + s.CSSIZE - 1 <= cap; };
+  if (s.inplace) return true;  // the model's own array, checked when it was taken
   if (real && is_variable(s) && !qg) {
     SIMRES0& r = run.mod<SIMRES0>();
     if (!fits(std::min<int64_t>(r.DSMRES, r.SIMRES.size())))
@@ -348,6 +349,33 @@ bool runs_now(Run& run, StatementCall& call, const Stmt& s, Trace& tr) {
 
 bool post(Run& run, int k) { return run.mod<QGPROGM>().POSTSIMPASS == k; }
 
+// A READ of a later step of a simulation (its values from the updated
+// memory).
+bool later_step(Run& run, const StatementCall& call, const Stmt& s) {
+  return s.READ && !prelim_pass(run) && !post(run, 1) && !post(run, 2) && !post(run, 3) &&
+         !call.FIRSTP && !call.UCSHM;
+}
+
+// Whether the statement works on the model's own array in place of the
+// generic memory: wherever the memory would take a copy of the whole
+// coefficient (or a READ would fill it) only to give it back, and the model
+// gives its array. Reading into the array and writing from it leave the
+// same values as the two copies.
+bool in_place(Run& run, const StatementCall& call, Stmt& s) {
+  if (s.UPDMOD != 0 || is_variable(s) || later_step(run, call, s)) return false;
+  if (s.CSTP != 'r' && s.CSTP != 'i') return false;
+  if (run.mod<RVINC1>().CSPOSTSIM(s.CSNO) == 'y' && !post(run, 2) && !post(run, 3)) return false;
+  float* r = nullptr;
+  int32_t* i = nullptr;
+  int64_t n = 0;
+  if (!SSAREA(run, s.CSNO, r, i, n) || n < s.CSSIZE) return false;
+  if ((s.CSTP == 'r') != (r != nullptr)) return false;
+  s.rvals = r;
+  s.ivals = i;
+  s.AREAN = n;
+  return true;
+}
+
 // Step 16: the memory holds the coefficient.
 bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   if (!(s.READ || s.WRITE || s.DISPLAY)) {
@@ -369,17 +397,21 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
                  static_cast<int>(std::min<int64_t>(s.CSSIZE, INT32_MAX)), tr);
       return false;
     }
-    const int cap = static_cast<int>(std::max<int64_t>(s.CSSIZE, 1));
-    if (s.CSTP == 'r') ALLRCM(run, '?', cap, st);
-    if (s.CSTP == 'i') ALLICM(run, '?', cap, st);
-    if (st.error()) return false;
+    s.inplace = in_place(run, call, s);
+    if (!s.inplace) {
+      const int cap = static_cast<int>(std::max<int64_t>(s.CSSIZE, 1));
+      if (s.CSTP == 'r') ALLRCM(run, '?', cap, st);
+      if (s.CSTP == 'i') ALLICM(run, '?', cap, st);
+      if (st.error()) return false;
+    }
   }
   auto ensure_both = [&] {
     ALLRCM(run, '?', 1, st);
     if (!st.error()) ALLICM(run, '?', 1, st);
     return !st.error();
   };
-  if (s.CSNO >= 1 && s.UPDMOD == 0 && (s.WRITE || s.DISPLAY || (s.READ && s.ACTP != 's'))) {
+  if (s.CSNO >= 1 && s.UPDMOD == 0 && !s.inplace &&
+      (s.WRITE || s.DISPLAY || (s.READ && s.ACTP != 's'))) {
     if (is_variable(s)) {
       if (post(run, 3)) {
         const SIMRES0& r = run.mod<SIMRES0>();
@@ -445,7 +477,10 @@ bool work_arrays(Run& run, Stmt& s, Trace& tr, Status& st) {
       return false;
     }
   }
-  const int n = static_cast<int>(std::max<int64_t>(s.NPART, 1));
+  // A WRITE of a coefficient or of elements of it to a header-array file
+  // writes from the value area itself: its work arrays are never used.
+  const bool from_area = s.WRITE && s.UPDMOD == 0 && s.FLKIND == 'h' && s.ACTP != 'S';
+  const int n = from_area ? 1 : static_cast<int>(std::max<int64_t>(s.NPART, 1));
   if (s.CSTP == 'r') {
     KVARW(run, n, st);
     if (!st.error()) KVAIW(run, 1, st);
@@ -626,7 +661,7 @@ void echo_line(Run& run, StatementCall& call, const Stmt& s, Status& st) {
 // Step 29: the memory image goes back into the coefficient.
 void copy_back(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   if (!(call.CALLER == "qg") || s.CSNO < 1 || !s.READ || s.UPDMOD != 0) return;
-  if (!(s.copied_in || s.filled)) return;
+  if (s.inplace || !(s.copied_in || s.filled)) return;
   RVINC4& m4 = run.mod<RVINC4>();
   if (!((s.CSTP == 'r' && m4.DRCMEM >= s.CSSIZE) || (s.CSTP == 'i' && m4.DICMEM >= s.CSSIZE)))
     return tr.internal("E-DRCMEM/DICMEM problem");
@@ -667,8 +702,7 @@ void one_statement(Run& run, StatementCall& call, Trace& tr, Status& st) {
     QGCVSIZ(run, is_variable(s) ? "vc" : "cs", s.CSNO, s.CSSIZE, st);
     if (st.error() || !rv_positions(run, call, s, tr, st)) return;
   }
-  if (s.READ && !prelim_pass(run) && !post(run, 1) && !post(run, 2) && !post(run, 3) &&
-      !call.FIRSTP && !call.UCSHM) {
+  if (later_step(run, call, s)) {
     if (!argument_tables(run, s, tr)) return;
     later_step_read(run, call, s, tr, st);
     if (!st.error()) copy_back(run, call, s, tr, st);

@@ -21,4 +21,12 @@ void SSRITC(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* i
   tr.traced();  // the model's procedure is the routine itself and traces its own errors
 }
 
+bool SSAREA(Run& run, int csno, float*& rvals, int32_t*& ivals, int64_t& n) {
+  rvals = nullptr;
+  ivals = nullptr;
+  n = 0;
+  const CoefficientArea p = run.mod<SSCOPY>().area;
+  return p != nullptr && p(run, csno, rvals, ivals, n);
+}
+
 }  // namespace kv

@@ -145,4 +145,23 @@ void copy_coefficient(Run& run, const CoefficientArrays& m, Text name, int csno,
   }
 }
 
+bool coefficient_area(Run& run, const CoefficientArrays& m, int csno, float*& rvals,
+                      int32_t*& ivals, int64_t& n) {
+  if (!valid_number(m, csno)) return false;
+  const CoefficientShape c = m.shape(csno);
+  Dims7 d{};
+  if (!coefficient_extents(run, c, d)) return false;
+  n = element_count(d);
+  if (n < 1) return false;  // nothing to hold in place; the copy road takes it
+  const size_t k = static_cast<size_t>(csno);
+  if (c.type == 'i') {
+    if (!m.I[k].allocated() || m.I[k].size() != n) return false;
+    ivals = m.I[k].data();
+  } else {
+    if (!m.R[k].allocated() || m.R[k].size() != n) return false;
+    rvals = m.R[k].data();
+  }
+  return true;
+}
+
 }  // namespace kv

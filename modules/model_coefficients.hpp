@@ -13,6 +13,8 @@
 //   free_coefficients        frees every allocated array (SSDAAC)
 //   copy_coefficient         coefficient n whole to or from an area, first
 //                            index fastest (SSCTRI, SSRITC)
+//   coefficient_area         coefficient n's own array, when it is allocated
+//                            with the current set sizes (SSAREA)
 #pragma once
 
 #include <array>
@@ -58,6 +60,8 @@ void allocate_coefficients(Run& run, const CoefficientArrays& m, Status& st);
 void free_coefficients(Run& run, const CoefficientArrays& m, Status& st);
 void copy_coefficient(Run& run, const CoefficientArrays& m, Text name, int csno, int drcmem,
                       float* rcmem, int dicmem, int32_t* icmem, bool to_area, Status& st);
+bool coefficient_area(Run& run, const CoefficientArrays& m, int csno, float*& rvals,
+                      int32_t*& ivals, int64_t& n);
 
 // A model's procedures over its module M (arrays R and I by number) of N
 // coefficients whose shapes S gives; the model names them SSAL1C, SSALAC,
@@ -81,11 +85,16 @@ struct CoefficientProcedures {
                         Status& st) {
     copy_coefficient(run, arrays(run), "SSRITC    ", csno, drcmem, rcmem, dicmem, icmem, false, st);
   }
-  // Makes the two copies the procedures the statement executors call.
+  static bool area(Run& run, int csno, float*& rvals, int32_t*& ivals, int64_t& n) {
+    return coefficient_area(run, arrays(run), csno, rvals, ivals, n);
+  }
+  // Makes the two copies and the arrays in place the procedures the
+  // statement executors call.
   static void install(Run& run) {
     SSCOPY& p = run.mod<SSCOPY>();
     p.to_memory = &to_area;
     p.from_memory = &from_area;
+    p.area = &area;
   }
 };
 

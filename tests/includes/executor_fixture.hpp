@@ -2,6 +2,7 @@
 // to a real statement file, data files opened on the read and write units.
 #pragma once
 
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,31 @@ inline void write_rec(kv::Run& run, int unit, const Rec& r) {
     o.int4(0);
     put_rec(run, unit, o);
   }
+}
+
+// A real array of coefficient "V" at header over the given sets of the
+// model (element positions from its tables), values first, first + 1, ...
+inline void put_over_sets(kv::Run& run, int unit, const char* header, const std::vector<int>& sets,
+                          float first, const char* ln, kv::Status& st) {
+  kv::HaSetInfo si;
+  si.dimsmatch = 1;
+  si.setknown = 1;
+  si.coeff = "V";
+  int n[7] = {1, 1, 1, 1, 1, 1, 1};
+  auto& m5 = run.mod<kv::RVINC5>();
+  for (int s : sets) {
+    const int i = si.nargs++;
+    si.sets[i] = m5.STNM(s);
+    si.status[i] = 'k';
+    si.elpos[i] = m5.ELAD(s);
+    n[i] = m5.SSZ(s);
+  }
+  std::vector<float> v(64);
+  std::iota(v.begin(), v.end(), first);
+  const int one[7] = {1, 1, 1, 1, 1, 1, 1};
+  auto& m3 = run.mod<kv::RVINC3>();
+  kv::PUT7RE(run, unit, header, v.data(), kv::Section7{n, one, n}, 1, si, m3.MMEL,
+             kv::CStrs(m3.STEL.data()), ln, 100, 0, st);
 }
 
 // Units of the tests.

@@ -24,25 +24,7 @@ class Reads : public Executor {
   // A real array at header over the given sets (element positions from
   // the model's own tables), values first, first + 1, ...
   void put(const char* header, std::vector<int> sets, float first, const char* ln = "read me") {
-    kv::HaSetInfo si;
-    si.dimsmatch = 1;
-    si.setknown = 1;
-    si.coeff = "V";
-    int n[7] = {1, 1, 1, 1, 1, 1, 1};
-    auto& m5 = run.mod<kv::RVINC5>();
-    for (int s : sets) {
-      const int i = si.nargs++;
-      si.sets[i] = m5.STNM(s);
-      si.status[i] = 'k';
-      si.elpos[i] = m5.ELAD(s);
-      n[i] = m5.SSZ(s);
-    }
-    std::vector<float> v(64);
-    std::iota(v.begin(), v.end(), first);
-    const int one[7] = {1, 1, 1, 1, 1, 1, 1};
-    auto& m3 = run.mod<kv::RVINC3>();
-    kv::PUT7RE(run, kReadUnit, header, v.data(), kv::Section7{n, one, n}, 1, si, m3.MMEL,
-               kv::CStrs(m3.STEL.data()), ln, 100, 0, st);
+    exectest::put_over_sets(run, kReadUnit, header, sets, first, ln, st);
     ASSERT_FALSE(st.error()) << out.str();
   }
   void input(const std::function<void()>& write) {

@@ -82,6 +82,22 @@ inline void test_ssritc(kv::Run& run, int csno, int drcmem, float* rcmem, int di
   test_copy(run, csno, false, drcmem, rcmem, dicmem, icmem, st);
 }
 
+// The model's own array of coefficient csno, as a model that gives its
+// arrays to the executors registers it.
+inline bool test_area(kv::Run& run, int csno, float*& rvals, int32_t*& ivals, int64_t& n) {
+  auto& s = run.mod<TestStore>();
+  if (csno < 1 || csno > static_cast<int>(s.real.size())) return false;
+  n = coeff_size(run, csno);
+  if (run.mod<kv::RVINC1>().CSTP(csno) == 'r') {
+    kv::RArray& a = s.real[static_cast<size_t>(csno - 1)];
+    rvals = a.data();
+    return n >= 1 && a.size() == n;
+  }
+  kv::IArray& a = s.integer[static_cast<size_t>(csno - 1)];
+  ivals = a.data();
+  return n >= 1 && a.size() == n;
+}
+
 // A run with the model's tables and store, and a scratch folder for files.
 class ModelRun : public kvtest::FrameRun, public ::testing::Test {
  protected:
