@@ -189,14 +189,15 @@ int FlFile::flush() {
   return 0;
 }
 
-int FlFile::load(int64_t at) {
+int FlFile::load(int64_t at, size_t want) {
   if (int e = flush()) return e;
   if (buf_.size() < kBuf) buf_.resize(kBuf);
+  want = std::min(want, kBuf);
   wstart_ = at;
   wlen_ = 0;
-  while (wlen_ < kBuf) {
+  while (wlen_ < want) {
     const long r = retried([&] {
-      return sys_->pread(sys_->ctx, fd_, buf_.data() + wlen_, kBuf - wlen_,
+      return sys_->pread(sys_->ctx, fd_, buf_.data() + wlen_, want - wlen_,
                          at + static_cast<int64_t>(wlen_));
     });
     if (r < 0) {
@@ -231,7 +232,10 @@ int FlFile::read(void* p, size_t n, size_t& got) {
       pos_ += r;
       continue;
     }
-    if (int e = load(pos_)) return e;
+    // Reading on from the window's end takes a full window; a small read
+    // elsewhere (a hop over records) a small one.
+    const bool on = wlen_ > 0 && pos_ == wstart_ + static_cast<int64_t>(wlen_);
+    if (int e = load(pos_, on || n - got > kHop ? kBuf : kHop)) return e;
     if (wlen_ == 0) break;
   }
   return 0;

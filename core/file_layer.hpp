@@ -256,7 +256,12 @@ class FlFile {
   int close_fd();
 
  private:
-  int load(int64_t at);
+  // Fills the window from at with up to want bytes (after writing out what
+  // it held).
+  int load(int64_t at, size_t want = kBuf);
+  // The window taken for a small read away from the current one: readers
+  // that hop from record to record read a few bytes at each.
+  static constexpr size_t kHop = 1 << 12;
   // One positioned transfer of all n bytes (retrying interrupted calls,
   // continuing short writes); 0 or an iostat. A write that moves nothing
   // is a full device.
