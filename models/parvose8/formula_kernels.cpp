@@ -1,5 +1,6 @@
 #include "models/parvose8/formula_kernels.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <string>
@@ -78,6 +79,34 @@ class Tables {
   }
   RArray& real(int c) { return c1_.R[static_cast<size_t>(c)]; }
 
+  // The elements of e as variable var runs from 1 to n, the others as v
+  // holds them, when var indexes its dimensions directly: the first
+  // element's place and the stride between elements. False where it does
+  // not, or where an element would fall outside the array (a fault of the
+  // other indices noted as always); the caller then takes the elements one
+  // by one.
+  bool run_of(const Elem& e, int var, int n, const int* v, const float*& first,
+              int64_t& stride) {
+    const View& a = view(e.coef);
+    if (a.p == nullptr || a.rank != e.n || n < 1) return false;
+    int64_t off = 0, mul = 1;
+    stride = 0;
+    for (int d = 0; d < e.n; ++d) {
+      const Ix& ix = e.ix[static_cast<size_t>(d)];
+      if (ix.var == var) {
+        if (ix.map != 0 || ix.sub[0] != 0 || ix.sub[1] != 0 || n > a.ext[d]) return false;
+        stride += mul;
+      } else {
+        const int64_t i = resolve(ix, v);
+        if (!ok_ || i < 1 || i > a.ext[d]) return false;
+        off += (i - 1) * mul;
+      }
+      mul *= a.ext[d];
+    }
+    first = a.p + off;
+    return true;
+  }
+
   int fail() {
     ok_ = false;
     return 1;
@@ -125,50 +154,105 @@ float element_value(Tables& tb, const Elem& e, int* v) {
 
 // A term in single precision: an element, or its sum in a 4-byte
 // accumulator starting from +0.0, the terms added in increasing position.
+// The sum of e over variable var from 1 to n, in a 4-byte accumulator
+// from +0.0 in increasing position; var is left at n + 1.
+float sum_over(Tables& tb, const Elem& e, int var, int n, int* v) {
+  float acc = 0.0f;
+  const float* p = nullptr;
+  int64_t stride = 0;
+  if (tb.ok() && tb.run_of(e, var, n, v, p, stride)) {
+    // The same additions in the same order, without looking up each place.
+    for (int x = 0; x < n; ++x) acc = p[x * stride] + acc;
+    v[var] = n + 1;
+    return acc;
+  }
+  for (v[var] = 1; v[var] <= n && tb.ok(); ++v[var]) acc = element_value(tb, e, v) + acc;
+  return acc;
+}
+
 float term_value(Tables& tb, const Term& t, int* v) {
   if (t.s == 0) return element_value(tb, t.e, v);
-  float acc = 0.0f;
   const int n = tb.size(t.s);
+  if (t.s2 == 0 && !t.cond.on) return sum_over(tb, t.e, t.var, n, v);
+  float acc = 0.0f;
   for (v[t.var] = 1; v[t.var] <= n && tb.ok(); ++v[t.var]) {
     if (t.cond.on && !tb.equal(t.cond, v)) continue;
     if (t.s2 == 0) {
       acc = element_value(tb, t.e, v) + acc;
       continue;
     }
-    float inner = 0.0f;
-    const int n2 = tb.size(t.s2);
-    for (v[t.var2] = 1; v[t.var2] <= n2 && tb.ok(); ++v[t.var2])
-      inner = element_value(tb, t.e, v) + inner;
-    acc = inner + acc;
+    acc = sum_over(tb, t.e, t.var2, tb.size(t.s2), v) + acc;
   }
   return acc;
 }
 
-// Terms [from, to) combined left to right in extended precision.
-long double combined(Tables& tb, const std::vector<Term>& terms, size_t from, size_t to, int* v) {
+// Term values [from, to) combined left to right in extended precision.
+long double combined(const std::vector<Term>& terms, const float* y, size_t from, size_t to) {
   long double x = 0.0L;
   for (size_t i = from; i < to; ++i) {
-    const long double y = term_value(tb, terms[i], v);
+    const long double z = y[i];
     if (i == from) {
-      x = terms[i].sign == '-' ? -y : y;
+      x = terms[i].sign == '-' ? -z : z;
     } else {
-      x = terms[i].sign == '-' ? x - y : x + y;
+      x = terms[i].sign == '-' ? x - z : x + z;
     }
   }
   return x;
 }
 
-float flow_value(Tables& tb, const Flow& f, int* v) {
+// The flow's value from the values of its terms, in order.
+float flow_value(const Flow& f, const float* y) {
   const std::vector<Term>& t = f.terms;
   if (t.empty()) return 0.0f;
   // One term alone: the element unchanged, or the sum as accumulated.
-  if (t.size() == 1 && t[0].sign == '+' && f.group.from == 0) return term_value(tb, t[0], v);
-  if (f.group.from == 0) return static_cast<float>(combined(tb, t, 0, t.size(), v));
+  if (t.size() == 1 && t[0].sign == '+' && f.group.from == 0) return y[0];
+  if (f.group.from == 0) return static_cast<float>(combined(t, y, 0, t.size()));
   const size_t g = static_cast<size_t>(f.group.from);
-  const long double head = combined(tb, t, 0, g, v);
-  long double tail = combined(tb, t, g, t.size(), v);
+  const long double head = combined(t, y, 0, g);
+  long double tail = combined(t, y, g, t.size());
   if (f.group.to_double) tail = static_cast<double>(tail);
   return static_cast<float>(f.group.op == '-' ? head - tail : head + tail);
+}
+
+constexpr size_t kMaxTerms = 16;
+
+// Every term of the flow at the loop variables v, then the flow's value.
+float flow_value(Tables& tb, const Flow& f, int* v) {
+  std::array<float, kMaxTerms> y{};
+  if (f.terms.size() > y.size()) return static_cast<float>(tb.fail());
+  for (size_t i = 0; i < f.terms.size(); ++i) y[i] = term_value(tb, f.terms[i], v);
+  return flow_value(f, y.data());
+}
+
+// The innermost loop at once, where its variable indexes the target and
+// every term (all of them elements) directly: the places found once, then
+// the same values written in the same order. False where it cannot.
+bool inner_loop(Tables& tb, const FormulaDef& d, int level, int* v) {
+  const Flow& f = d.flow;
+  if (f.cond.on || f.terms.size() > kMaxTerms) return false;
+  for (const Term& t : f.terms)
+    if (t.s != 0) return false;
+  const int n = tb.size(f.loops[static_cast<size_t>(level)]);
+  if (!tb.ok() || n < 1) return false;
+  Elem target;
+  target.coef = d.target;
+  target.n = coefficient(d.target).nargs;
+  std::copy(f.target.begin(), f.target.end(), target.ix.begin());
+  const float* out = nullptr;
+  int64_t out_stride = 0;
+  if (!tb.run_of(target, level, n, v, out, out_stride)) return false;
+  std::array<const float*, kMaxTerms> p{};
+  std::array<int64_t, kMaxTerms> stride{};
+  for (size_t i = 0; i < f.terms.size(); ++i)
+    if (!tb.run_of(f.terms[i].e, level, n, v, p[i], stride[i])) return false;
+  float* w = const_cast<float*>(out);
+  std::array<float, kMaxTerms> y{};
+  for (int x = 0; x < n; ++x) {
+    for (size_t i = 0; i < f.terms.size(); ++i) y[i] = p[i][x * stride[i]];
+    w[x * out_stride] = flow_value(f, y.data());
+  }
+  v[level] = n + 1;
+  return true;
 }
 
 void flow_loops(Tables& tb, const FormulaDef& d, int level, int* v) {
@@ -185,6 +269,7 @@ void flow_loops(Tables& tb, const FormulaDef& d, int level, int* v) {
     if (tb.ok()) *p = x;
     return;
   }
+  if (level == f.nloops - 1 && inner_loop(tb, d, level, v)) return;
   const int n = tb.size(f.loops[static_cast<size_t>(level)]);
   for (v[level] = 1; v[level] <= n && tb.ok(); ++v[level]) flow_loops(tb, d, level + 1, v);
 }

@@ -7,6 +7,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -113,6 +114,27 @@ TEST_F(Pv8, DifferencesAndTheirArithmeticProblems) {
   EXPECT_TRUE(std::isinf(R(IMD)(1, 1, 1)));
   EXPECT_TRUE(std::isinf(R(IMD)(2, 1, 1)));
 }
+
+// A mapping value outside its range stops the formula with an internal
+// error, whether the index it gives is taken element by element (S00001),
+// once for a whole innermost loop (S00032) or once for a whole sum
+// (S00039).
+class Pv8Fault : public Pv8, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Pv8Fault, AMappingOutsideItsRangeIsAFaultOfTheFormula) {
+  const int routine = GetParam();
+  build();
+  I(COMMCOM).vec() = {2};  // the traded goods have one element
+  kv::Status st;
+  kv::parvose8::run_formula(run(), routine, 'y', st);
+  const std::string out = take();
+  EXPECT_EQ(st.trim(), "E-Formula index outside its array");
+  char line[48];
+  std::snprintf(line, sizeof line, "(ERROR RETURN FROM ROUTINE: S%05d)", routine);
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Routines, Pv8Fault, ::testing::Values(1, 32, 39));
 
 TEST_F(Pv8, AStatementNotCarriedOutWritesNothing) {
   build();
