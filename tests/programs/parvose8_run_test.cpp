@@ -10,11 +10,14 @@
 
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -161,6 +164,66 @@ TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Parvose8Run, ::testing::Values("small", "medium"));
+
+// A file's bytes with what changes from run to run blanked (the times of
+// creation, "at hh:mm:ss on dd-MON-yyyy", and the run's folder), then
+// their 64-bit FNV-1a digest and their count.
+std::string digest(const fs::path& file, const std::string& folder) {
+  std::ifstream in(file, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string shape = "at 00:00:00 on 00-AAA-0000";
+  auto at_time = [&](size_t i) {
+    for (size_t k = 0; k < shape.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(b[i + k]);
+      const char w = shape[k];
+      if (w == '0' ? !std::isdigit(c) : w == 'A' ? !std::isupper(c) : c != w) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i + shape.size() <= b.size(); ++i)
+    if (b[i] == 'a' && at_time(i)) b.replace(i, shape.size(), shape.size(), 'X');
+  for (size_t i = b.find(folder); i != std::string::npos; i = b.find(folder, i))
+    b.replace(i, folder.size(), folder.size(), 'X');
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx %zu", static_cast<unsigned long long>(h), b.size());
+  return text;
+}
+
+// The output file and the coefficient-values file keep every byte they had
+// when the matrices were first checked by hand (the databases come from
+// makedb, which makes the same bytes every time): any change in the
+// arithmetic, the order of the sums or the layout of the files shows here.
+TEST(Parvose8Files, OutputsKeepTheirBytes) {
+  struct Case {
+    const char* size;
+    const char* sam;
+    const char* cvl;
+  };
+  const Case cases[] = {
+      {"small", "7ccbc7bc74cbb22c 160240", "bcb7215dca51687a 270702"},
+      {"medium", "9a1c15ce0aea03e6 5243087", "3079ffa6284b70b5 6620366"},
+  };
+  for (const Case& c : cases) {
+    char tmpl[] = "/tmp/mk_pv8db_XXXXXX";
+    const fs::path tmp = mkdtemp(tmpl);
+    fs::path db = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
+    if (std::string(c.size) != "small") {
+      db = tmp / "db.har";
+      const Outcome made =
+          shell("'" + std::string(MK_BIN_DIR) + "/makedb' " + c.size + " '" + db.string() + "'");
+      ASSERT_EQ(made.code, 0) << made.out;
+    }
+    ProgramRun run(db);
+    const Outcome r = run.go();
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string folder = run.at("").parent_path().string();
+    EXPECT_EQ(digest(run.at("sam.har"), folder), c.sam) << c.size;
+    EXPECT_EQ(digest(run.at("run.cvl"), folder), c.cvl) << c.size;
+    fs::remove_all(tmp);
+  }
+}
 
 // The small database with one change of its bytes: `from` replaced by `to`
 // at its first place after `after`.
