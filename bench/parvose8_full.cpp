@@ -4,7 +4,8 @@
 // peak resident memory against the total size of the coefficient arrays
 // (the sum over the coefficient-values file's arrays of a second run).
 // Targets: at most 2 times the floor; at most 1.3 times the coefficients
-// plus 20 MB.
+// plus 20 MB. The times are the best of three runs and of their floors, the
+// memory the largest peak.
 //
 //   build/bin/parvose8_full [folder] [database]
 //
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -143,12 +145,26 @@ int main(int argc, char** argv) {
                                  << "file BASEDATA = " << db.string()
                                  << ";\nfile SAMFILE = cvlsam.har;\nCVL file = run;\n";
   const std::string prog = (bin / "parvose8").string();
-  if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, secs, kb)) {
-    std::fprintf(stderr, "parvose8 failed: see %s\n", (dir / "run.log").c_str());
-    return 1;
+  // The machine's disk and memory are shared: the best of a few runs, each
+  // followed by its floor, in the same conditions.
+  constexpr int kRounds = 3;
+  double floor = 0;
+  int64_t out = 0;
+  for (int k = 0; k < kRounds; ++k) {
+    fs::remove(dir / "sam.har");
+    fs::remove(dir / "run.log");
+    double s = 0;
+    long peak = 0;
+    if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, s, peak)) {
+      std::fprintf(stderr, "parvose8 failed: see %s\n", (dir / "run.log").c_str());
+      return 1;
+    }
+    out = static_cast<int64_t>(fs::file_size(dir / "sam.har"));
+    const double f = io_floor(db, out, dir / "floor.bin");
+    secs = k == 0 ? s : std::min(secs, s);
+    floor = k == 0 ? f : std::min(floor, f);
+    kb = std::max(kb, peak);
   }
-  const int64_t out = static_cast<int64_t>(fs::file_size(dir / "sam.har"));
-  const double floor = io_floor(db, out, dir / "floor.bin");
   double s2 = 0;
   long kb2 = 0;
   if (!run(dir.string(), {prog, "-cmf", "cvl.cmf"}, s2, kb2)) {
@@ -158,8 +174,8 @@ int main(int argc, char** argv) {
   const int64_t coef = coefficient_bytes(dir / "run.cvl");
   const double mb = 1024.0 * 1024.0;
   std::printf("database %.1f MB, output %.1f MB\n", fs::file_size(db) / mb, out / mb);
-  std::printf("wall time %.2f s, I/O floor %.2f s: ratio %.2f (target at most 2)\n", secs, floor,
-              secs / floor);
+  std::printf("wall time %.2f s, I/O floor %.2f s (best of %d): ratio %.2f (target at most 2)\n",
+              secs, floor, kRounds, secs / floor);
   std::printf(
       "peak memory %.1f MB, coefficient arrays %.1f MB: ratio %.2f of (coefficients + "
       "20 MB) / 1.3 target, %.2f of the coefficients\n",
