@@ -134,6 +134,23 @@ void loops(Eval& ev, const Flow& f, int level, int* v) {
   for (v[level] = 1; v[level] <= n && ev.ok(); ++v[level]) loops(ev, f, level + 1, v);
 }
 
+void add_chain(std::vector<ExportedChain>& out, const Ix& ix, const int* var_sets, int top) {
+  if (ix.var < 0) return;
+  ExportedChain c{var_sets[ix.var], top, {}};
+  for (int k : ix.sub)
+    if (k != 0) c.subsets.push_back(k);
+  for (const ExportedChain& o : out)
+    if (o.member == c.member && o.top == c.top && o.subsets == c.subsets) return;
+  out.push_back(std::move(c));
+}
+
+void elem_chains(std::vector<ExportedChain>& out, const Elem& e, const int* var_sets) {
+  if (e.coef == 0) return;
+  const CoefShape& s = coefficient(e.coef);
+  for (int d = 0; d < e.n && d < s.nargs; ++d)
+    add_chain(out, e.ix[static_cast<size_t>(d)], var_sets, s.sets[static_cast<size_t>(d)]);
+}
+
 void add_read(std::vector<int>& r, const Elem& e) {
   if (e.coef != 0 && std::find(r.begin(), r.end(), e.coef) == r.end()) r.push_back(e.coef);
 }
@@ -148,6 +165,19 @@ std::vector<int> flow_reads(const Flow& f) {
     add_read(r, t.plus);
   }
   return r;
+}
+
+void flow_chains(const Flow& f, std::vector<ExportedChain>& out) {
+  int vs[kMaxVars] = {};
+  for (int l = 0; l < f.nloops; ++l) vs[l] = f.loops[static_cast<size_t>(l)];
+  elem_chains(out, Elem{f.target, coefficient(f.target).nargs, f.at}, vs);
+  for (const Term& t : f.terms) {
+    int w[kMaxVars];
+    std::copy(vs, vs + kMaxVars, w);
+    if (t.set != 0) w[t.var] = t.set;
+    if (t.set2 != 0) w[t.var2] = t.set2;
+    for (const Elem* e : {&t.e, &t.minus, &t.plus}) elem_chains(out, *e, w);
+  }
 }
 
 bool flow_loops(Run& run, const Flow& f) {

@@ -22,6 +22,7 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "program/model_exports.hpp"
 
 namespace kv::tessarex {
 
@@ -67,6 +68,11 @@ struct Flow {
 
 // The coefficients a flow reads, in order of first use, each once.
 std::vector<int> flow_reads(const Flow& f);
+
+// Every chain of subsets the flow applies (and every index it takes over
+// its own set), for the auxiliary-file writer to check against the
+// description's subsets; added to `out` unless already there.
+void flow_chains(const Flow& f, std::vector<ExportedChain>& out);
 
 // The loops of a flow. False (and nothing written outside an array) when a
 // position falls outside its array or map.

@@ -7,12 +7,13 @@
 //
 // Sets: 1 regions, 2 the sliced regions, 3 traded commodities, 4 margin
 // commodities, 5 the other traded commodities, 6 capital goods, 7
-// endowments, 9 activities, 10 demanded goods, 11 produced goods, 12 the
-// total rows and 14 the rows of the current account, 15 to 19 the columns
-// of GDPEXP, GDPSRC, GDPCOMP, CAPITALACCT and CURRENTACCT. Subsets: 1 set
-// 2 in 1, 2 set 4 in 3, 3 set 5 in 3, 4 set 3 in 9, 5 set 6 in 9, 6 set 7
-// in 10, 7 set 3 in 10, 8 set 10 in 11, 10 set 9 in 11, 14 set 3 in 14,
-// 15 set 12 in 14, 16 set 15 in 17, 17 set 16 in 17.
+// endowments, 9 produced commodities (the industries), 10 what firms buy
+// (endowments and traded commodities), 11 all commodities but saving, 12
+// the total row, 14 the traded commodities and their total, 15 to 19 the
+// columns of GDPEXP, GDPSRC, GDPCOMP, CAPITALACCT and CURRENTACCT.
+// Subsets: 1 set 2 in 1, 2 set 4 in 3, 3 set 5 in 3, 4 set 3 in 9, 5 set 6
+// in 9, 6 set 7 in 10, 7 set 3 in 10, 8 set 10 in 11, 10 set 9 in 11, 14
+// set 3 in 14, 15 set 12 in 14, 16 set 15 in 17, 17 set 16 in 17.
 #include "models/tessarex/formulas_m01_m05.hpp"
 
 #include "models/tessarex/coefficient_table.hpp"
@@ -236,6 +237,12 @@ std::vector<FormulaRow> national_accounts_formulas() {
     rows.push_back({d[i].routine, d[i].statement, d[i].f.target, flows::flow_reads(d[i].f), &kernel,
                     static_cast<int>(i)});
   return rows;
+}
+
+std::vector<ExportedChain> national_accounts_chains() {
+  std::vector<ExportedChain> c;
+  for (const Def& d : defs()) flows::flow_chains(d.f, c);
+  return c;
 }
 
 const flows::Flow* national_accounts_flow(int routine) {
