@@ -251,6 +251,6 @@ const flows::Flow* national_accounts_flow(int routine) {
   return nullptr;
 }
 
-std::vector<FormulaRow> formula_rows_m01_m05() { return {}; }
+std::vector<FormulaRow> formula_rows_m01_m05() { return national_accounts_formulas(); }
 
 }  // namespace kv::tessarex

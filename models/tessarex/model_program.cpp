@@ -9,6 +9,7 @@
 #include "models/tessarex/coefficient_table.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
+#include "models/tessarex/formulas_m01_m05.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "models/tessarex/statement_steps.hpp"
@@ -104,6 +105,7 @@ ModelExports build() {
     if (!held_set_name(s).empty()) e.held_set_names.push_back({s, std::string(held_set_name(s))});
   // The region slices take the region of a slot of set 2 through subset 1.
   e.chains.push_back({set::SLICE, set::REG, {1}});
+  for (ExportedChain& c : national_accounts_chains()) e.chains.push_back(std::move(c));
   return e;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/formulas_m01_m05.hpp"
+#include "models/tessarex/model_program.hpp"
+#include "models/tessarex/statement_steps.hpp"
 #include "modules/allocators.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
@@ -73,6 +76,39 @@ const char* const kBlock = R"(
 193 S00042 GDPCOMP C00046
 194 S00043 GDPCOMP C00046
 )";
+
+// The statements each of M00003 to M00005 carries out, in order.
+std::vector<int> statements_of(int m) {
+  std::vector<int> v;
+  for (const tx::Step& s : tx::routine_steps(m)) {
+    EXPECT_EQ(s.kind, tx::StepKind::Formula);
+    const tx::FormulaRow* row = tx::formula_row(s.a);
+    v.push_back(row != nullptr ? row->statement : 0);
+  }
+  return v;
+}
+
+TEST(TxAccountsTable, TheThreeRoutinesCarryOutTheirFormulaStatementsInOrder) {
+  std::vector<int> m3, m4, m5;
+  std::istringstream in(kBlock);
+  int stmt;
+  std::string routine, name, array;
+  while (in >> stmt >> routine >> name >> array)
+    if (stmt != 131) m3.push_back(stmt);  // VPA's formula ends M00002
+  const auto range = [](std::vector<int>& v, int from, int to) {
+    for (int k = from; k <= to; ++k) v.push_back(k);
+  };
+  range(m3, 215, 222);
+  range(m4, 223, 254);
+  range(m4, 276, 293);
+  range(m5, 294, 315);
+  range(m5, 337, 364);
+  EXPECT_EQ(statements_of(3), m3);
+  EXPECT_EQ(statements_of(4), m4);
+  EXPECT_EQ(statements_of(5), m5);
+  EXPECT_EQ(tx::routine_steps(2).back().kind, tx::StepKind::Formula);
+  EXPECT_EQ(tx::routine_steps(2).back().a, 1);
+}
 
 TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCameBefore) {
   const std::vector<tx::FormulaRow> rows = tx::national_accounts_formulas();
@@ -134,7 +170,9 @@ class TxAccounts : public ::testing::Test {
     subset(15, {5});
     subset(16, {1, 2, 3, 4, 5});
     subset(17, {7, 8, 9});
-    for (int c = 3; c <= 51; ++c) {
+    kv::ALLIG(f.run, 400, st);
+    for (int i = 1; i <= 400; ++i) t().DOIG(i) = 'y';
+    for (int c = 3; c <= 109; ++c) {
       tx::SSAL1C(f.run, c, st);
       ASSERT_FALSE(st.error()) << c << st.trim();
     }
@@ -383,6 +421,75 @@ TEST_F(TxAccounts, FlagOfTheStatementAndPositionsOutsideTheArrays) {
   row.kernel(f.run, row, 'y', st);
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00003)"), std::string::npos);
+}
+
+// The names the echo announced, in order.
+std::vector<std::string> echoed(const std::string& out) {
+  std::vector<std::string> v;
+  const std::string key = " Formula for '";
+  for (size_t p = out.find(key); p != std::string::npos; p = out.find(key, p + 1)) {
+    const size_t b = p + key.size();
+    v.push_back(out.substr(b, out.find('\'', b) - b));
+  }
+  return v;
+}
+
+TEST_F(TxAccounts, EachRoutineAnnouncesItsFiftyFormulasWhenTheEchoIsOn) {
+  f.run.mod<kv::RVINC1>().ECHO1 = true;
+  for (int m = 3; m <= 5; ++m) {
+    kv::Status st;
+    tx::run_routine(f.run, m, st);
+    ASSERT_FALSE(st.error()) << m << st.trim() << f.take();
+    const std::vector<std::string> names = echoed(f.take());
+    ASSERT_EQ(names.size(), 50u) << m;
+    if (m == 3) {
+      std::map<std::string, int> n;
+      for (const std::string& x : names) ++n[x];
+      EXPECT_EQ(n["GDPCOMP_t"], 4);
+      EXPECT_EQ(n["GDPEXP"], 5);
+      EXPECT_EQ(n["CURRENTACCT"], 5);
+      EXPECT_EQ(n["GDPCOMP"], 5);
+      EXPECT_EQ(n["CURRENTACC_"], 1);
+      EXPECT_EQ(names.front(), "PRIVEXP");
+      EXPECT_EQ(names.back(), "GDPCOMP04");
+    }
+    if (m == 4) EXPECT_EQ(names.front() + " " + names.back(), "GDPCOMP_t CAPACCT09");
+    if (m == 5) EXPECT_EQ(names.front() + " " + names.back(), "CAPACCT_t CURACCT14");
+  }
+  EXPECT_EQ(R(49)(1), R(46)(2, 1));  // GDPCOMP02: the second sliced region
+}
+
+// "n": not announced, not computed; any other mark: computed silently.
+TEST_F(TxAccounts, TheStatementsMarksDecideTheEchoAndTheComputation) {
+  f.run.mod<kv::RVINC1>().ECHO1 = true;
+  t().DOIG(218) = 'n';  // GDPCOMP02
+  t().DOIG(133) = ' ';  // PRIVEXP
+  R(49).fill(5.0f);
+  kv::Status st;
+  tx::run_routine(f.run, 3, st);
+  ASSERT_FALSE(st.error()) << st.trim();
+  const std::vector<std::string> names = echoed(f.take());
+  EXPECT_EQ(names.size(), 48u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "PRIVEXP"), 0);
+  for (float x : R(49).vec()) EXPECT_EQ(x, 5.0f);
+  EXPECT_EQ(R(27)(1), S(4, [&](int c) { return R(26)(c, 1); }));
+}
+
+// A formula that fails ends its routine: the statements after it are not
+// carried out, and the trace names the formula, then the routine.
+TEST_F(TxAccounts, AFailingFormulaEndsTheRoutine) {
+  R(39).fill(-7.0f);   // NETAXES, statement 166
+  R(27).fill(-7.0f);   // PRIVEXP, statement 133
+  R(16).deallocate();  // C00016, read first by statement 161
+  kv::Status st;
+  tx::run_routine(f.run, 3, st);
+  EXPECT_TRUE(st.error());
+  const std::string out = f.take();
+  const size_t s19 = out.find("(ERROR RETURN FROM ROUTINE: S00019)");
+  ASSERT_NE(s19, std::string::npos) << out;
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00003)", s19), std::string::npos);
+  for (float x : R(39).vec()) EXPECT_EQ(x, -7.0f);
+  EXPECT_EQ(R(27)(1), S(4, [&](int c) { return R(26)(c, 1); }));  // came before
 }
 
 }  // namespace
