@@ -3,9 +3,9 @@
 // readers: every account balances in every region, the account no flow
 // reaches is empty, the aggregated matrix has the totals of the detailed
 // one, each single-region matrix is its region of ASAM, and the values
-// file holds the flows the matrices were built from. Then the runs that
-// must fail: a header missing from the database, a slice region that is
-// no region.
+// file holds every coefficient, the flows the matrices were built from
+// among them. Then the runs that must fail: a header missing from the
+// database, a slice region that is no region.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -140,6 +140,38 @@ TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
         const float want = g < 0 ? 0.0f : static_cast<float>(asam.at(i, j, g)) + 0.0f;
         ASSERT_EQ(bits(static_cast<float>(one.at(i, j))), bits(want)) << h << " " << i << " " << j;
       }
+  }
+
+  // The coefficient-values file asked for: every one of the 117 coefficients
+  // is calculated and stands at its number, under its name.
+  {
+    kv::QuietRun q;
+    kv::Status st;
+    kv::FlOpenSpec how;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(q.run, 60, run.at("run.cvl").string(), how), 0);
+    int count = 0;
+    kv::LSTHD2(q.run, 60, true, 1, "MMHEAD", nullptr, count, st);
+    std::vector<kv::FixedStr<4>> heads(static_cast<size_t>(count));
+    kv::LSTHD2(q.run, 60, false, count, "MMHEAD", heads.data(), count, st);
+    std::vector<kv::FixedStr<12>> names(200);
+    int n = 0, len = 0;
+    kv::FixedStr<70> ln;
+    kv::GETCVN(q.run, 60, "CSNM", kv::Strs(names), 200, 1, n, len, ln, st);
+    kv::fl_close(q.run, 60);
+    ASSERT_TRUE(st.blank()) << st.str() << q.text.str();
+    EXPECT_EQ(n, 117);
+    EXPECT_EQ(names[0].trim(), "REGTMM");
+    EXPECT_EQ(names[116].trim(), "SAM20");
+    std::vector<std::string> numbered;
+    for (const auto& h : heads)
+      if (std::isdigit(static_cast<unsigned char>(h.c[0]))) numbered.emplace_back(h.c, 4);
+    ASSERT_EQ(numbered.size(), 117u);
+    for (int c = 1; c <= 117; ++c) {
+      char want[5];
+      std::snprintf(want, sizeof want, "%04d", c);
+      EXPECT_EQ(numbered[static_cast<size_t>(c - 1)], want);
+    }
   }
 
   // The coefficient-values file: the flows, of which SAM's blocks are copies.
