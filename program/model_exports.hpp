@@ -36,6 +36,7 @@ enum class ExportedStep {
   Io,       // a READ, WRITE or DISPLAY statement (its records)
   Check,    // check of mapping coefficient `number` onto set `set`
   Formula,  // FORMULA statement `number`
+  Range,    // range check of the values of coefficient `number`
 };
 struct ExportedCall {
   ExportedStep step = ExportedStep::Set;

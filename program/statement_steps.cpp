@@ -5,11 +5,13 @@
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "includes/range_checks.hpp"
 #include "includes/set_mappings.hpp"
 #include "includes/set_statements.hpp"
 #include "includes/statement_input.hpp"
 #include "includes/subset_statements.hpp"
 #include "modelfiles/data_files.hpp"
+#include "modelfiles/run_files.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -114,6 +116,26 @@ void formula_step(Run& run, const StepModel& model, const Step& s, Trace& tr, St
   model.run_formula(run, s.a, doig, st);
 }
 
+// The range check of a coefficient's values, when due.
+void range_step(Run& run, const StepModel& model, const Step& s, Trace& tr, Status& st) {
+  QGPROGM& m = run.mod<QGPROGM>();
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  RangeSettings rs;
+  rs.pass = m.PASS;
+  rs.subinterval = m.SUBINTERVAL;
+  rs.solution = m.SOLUTION;
+  rs.autacc = sm.AUTOACC;
+  rs.postsim3 = m.POSTSIMPASS == 3;
+  rs.minsub = sm.MINSUB;
+  rs.minsfl = sm.MINFAIL;
+  rs.rtestu = sm.RTESTU;
+  rs.rtesti = sm.RTESTI;
+  const RArray& v = model.real_values(run, s.a);
+  if (!v.allocated()) return tr.internal("E-Coefficient array not allocated");
+  int acceptable = 1;
+  QGPCUV(run, "qg", statement_unit(run), v.size(), v.data(), rs, m.INRANGE, acceptable, st);
+}
+
 }  // namespace
 
 void run_statement_routine(Run& run, const StepModel& model, int m, Text name, Status& st) {
@@ -140,6 +162,9 @@ void run_statement_routine(Run& run, const StepModel& model, int m, Text name, S
         break;
       case StepKind::Formula:
         formula_step(run, model, s, tr, st);
+        break;
+      case StepKind::Range:
+        range_step(run, model, s, tr, st);
         break;
     }
     if (st.error()) return;

@@ -27,7 +27,7 @@ using StepKind = ExportedStep;
 
 struct Step {
   StepKind kind;
-  int a = 0;  // Subset: its number; Alloc, Check: the coefficient; Formula: the routine
+  int a = 0;  // Subset: its number; Alloc, Check, Range: the coefficient; Formula: the routine
   int b = 0;  // Subset: the set its map lists (its own set)
 };
 
@@ -51,11 +51,12 @@ struct StepModel {
   void (*run_formula)(Run& run, int r, char doig, Status& st);
   // The name of coefficient c, the sets of a mapping coefficient (its
   // domain, and the set it maps onto; 0 for a coefficient that is no
-  // mapping) and the values of an integer coefficient.
+  // mapping) and the values of an integer or a real coefficient.
   std::string_view (*coefficient_name)(int c);
   int (*mapping_domain)(int c);
   int (*mapping_codomain)(int c);
   const IArray& (*integer_values)(Run& run, int c);
+  const RArray& (*real_values)(Run& run, int c);
   // The name the program holds for set s ("" when it holds none).
   std::string_view (*held_set_name)(int s);
 };

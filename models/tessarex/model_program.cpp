@@ -56,6 +56,7 @@ const StepModel& step_model() {
       [](int c) { return coefficient(c).sets[0]; },
       &mapping_codomain,
       [](Run& run, int c) -> const IArray& { return integer_coefficient(run, c); },
+      [](Run& run, int c) -> const RArray& { return real_coefficient(run, c); },
       &held_set_name};
   return m;
 }

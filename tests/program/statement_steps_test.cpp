@@ -28,9 +28,12 @@ TEST(StatementSteps, FormulaWithoutItsRoutineIsAnInternalError) {
                             [](int) { return std::string_view{}; },
                             [](int) { return 0; },
                             [](int) { return 0; },
-                            [](kv::Run& run, int) -> const kv::IArray& {
-                              static kv::IArray none;
-                              (void)run;
+                            [](kv::Run&, int) -> const kv::IArray& {
+                              static const kv::IArray none;
+                              return none;
+                            },
+                            [](kv::Run&, int) -> const kv::RArray& {
+                              static const kv::RArray none;
                               return none;
                             },
                             [](int) { return std::string_view{}; }};

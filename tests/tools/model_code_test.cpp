@@ -174,3 +174,54 @@ TEST(ModelCode, TheBuiltFilesFillTheModelTables) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string tessarex_description() {
+  std::ifstream in(MK_SOURCE_DIR "/tools/models/tessarex.txt", std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// TESSAREX's front: statement 130 declares VPA, so that its formula is
+// statement 131; the arrays without sets are allocated before the first
+// statement; a range check stands where a routine's range step meets it.
+TEST(ModelCode, TessarexDescriptionAndItsRangeCheck) {
+  kv::axw::ModelDesc d;
+  kv::axw::DescError e;
+  ASSERT_TRUE(bind_code(tessarex_description(), d, e)) << e.text();
+  kv::axw::AuxImage img;
+  ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  EXPECT_EQ(img.NUMCS, 608);
+  EXPECT_EQ(img.NUMST, 42);
+  EXPECT_EQ(img.NUMSS, 34);
+  EXPECT_EQ(img.NUMRD, 23);
+  const auto& kinds = img.find("IGTP")->strs;
+  EXPECT_EQ(kinds[4], "fl");
+  EXPECT_EQ(kinds[5], "st");
+  EXPECT_EQ(kinds[128], "rd");
+  EXPECT_EQ(kinds[129], "cd");
+  EXPECT_EQ(d.coefs[25].name, "VPA");
+
+  const std::string checked = tessarex_description() + "check MARGSERVICE >= 0\n";
+  kv::axw::ModelDesc d2;
+  EXPECT_FALSE(bind_code(checked, d2, e));
+  EXPECT_NE(e.message.find("no statement routine carries out the range check of \"MARGSERVICE\""),
+            std::string::npos)
+      << e.text();
+  // With a range step at the end of the last routine it binds.
+  kv::ModelExports code = *kv::axw::model_code("tessarex");
+  code.routines.back().calls.push_back({kv::ExportedStep::Range, 15, 0});
+  kv::axw::ModelDesc d3;
+  ASSERT_TRUE(kv::axw::parse(checked, d3, e)) << e.text();
+  EXPECT_TRUE(kv::axw::bind_model_code(d3, code, e)) << e.text();
+  code.routines.back().calls.back().number = 14;
+  kv::axw::ModelDesc d4;
+  ASSERT_TRUE(kv::axw::parse(checked, d4, e)) << e.text();
+  EXPECT_FALSE(kv::axw::bind_model_code(d4, code, e));
+  EXPECT_NE(e.message.find("carries out the range check of \"EXPORT_MKT\""), std::string::npos)
+      << e.text();
+}
+
+}  // namespace

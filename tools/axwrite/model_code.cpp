@@ -221,6 +221,8 @@ class Binder {
         return s.kind == StmtKind::Read || s.kind == StmtKind::Write || s.kind == StmtKind::Display;
       case ExportedStep::Formula:
         return s.kind == StmtKind::Formula && static_cast<int>(i) + 1 == c.number;
+      case ExportedStep::Range:
+        return s.kind == StmtKind::Check && s.obj == c.number;
       case ExportedStep::Alloc:
       case ExportedStep::Check:
         return false;
@@ -240,6 +242,8 @@ class Binder {
         return "a READ, WRITE or DISPLAY statement";
       case ExportedStep::Formula:
         return "the FORMULA of statement " + std::to_string(c.number);
+      case ExportedStep::Range:
+        return "the range check of \"" + coef_name(c.number) + "\"";
       case ExportedStep::Alloc:
       case ExportedStep::Check:
         break;
@@ -263,6 +267,8 @@ class Binder {
         return "a DISPLAY" + k;
       case StmtKind::Formula:
         return "the FORMULA of \"" + coef_name(s.obj) + "\"" + k;
+      case StmtKind::Check:
+        return "the range check of \"" + coef_name(s.obj) + "\"" + k;
       default:
         return "a statement the model code does not carry out" + k;
     }
