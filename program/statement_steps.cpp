@@ -116,8 +116,15 @@ void formula_step(Run& run, const StepModel& model, const Step& s, Trace& tr, St
   model.run_formula(run, s.a, doig, st);
 }
 
-// The range check of a coefficient's values, when due.
 void range_step(Run& run, const StepModel& model, const Step& s, Trace& tr, Status& st) {
+  const RArray& v = model.real_values(run, s.a);
+  if (!v.allocated()) return tr.internal("E-Coefficient array not allocated");
+  range_check(run, v, st);
+}
+
+}  // namespace
+
+void range_check(Run& run, const RArray& values, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   const QGSOLM& sm = run.mod<QGSOLM>();
   RangeSettings rs;
@@ -130,13 +137,10 @@ void range_step(Run& run, const StepModel& model, const Step& s, Trace& tr, Stat
   rs.minsfl = sm.MINFAIL;
   rs.rtestu = sm.RTESTU;
   rs.rtesti = sm.RTESTI;
-  const RArray& v = model.real_values(run, s.a);
-  if (!v.allocated()) return tr.internal("E-Coefficient array not allocated");
   int acceptable = 1;
-  QGPCUV(run, "qg", statement_unit(run), v.size(), v.data(), rs, m.INRANGE, acceptable, st);
+  QGPCUV(run, "qg", statement_unit(run), values.size(), values.data(), rs, m.INRANGE, acceptable,
+         st);
 }
-
-}  // namespace
 
 void run_statement_routine(Run& run, const StepModel& model, int m, Text name, Status& st) {
   Trace tr(run, name, st);

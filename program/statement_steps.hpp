@@ -61,6 +61,10 @@ struct StepModel {
   std::string_view (*held_set_name)(int s);
 };
 
+// The range check of a coefficient's values (its statement's records read
+// and the test made when due), with the run's settings for it.
+void range_check(Run& run, const RArray& values, Status& st);
+
 // Carries out the steps of routine m, naming itself `name` in the trace.
 void run_statement_routine(Run& run, const StepModel& model, int m, Text name, Status& st);
 

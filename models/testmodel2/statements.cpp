@@ -21,6 +21,7 @@
 #include "modules/set_tables.hpp"
 #include "modules/store_placement.hpp"
 #include "program/statement_cells.hpp"
+#include "program/statement_steps.hpp"
 
 namespace kv::testmodel2 {
 
@@ -142,21 +143,7 @@ void formula_step(Run& run, const Step& s, Status& st) {
 
 // The range check of a coefficient's values, when due.
 void range_step(Run& run, const Step& s, Status& st) {
-  QGPROGM& m = run.mod<QGPROGM>();
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  RangeSettings rs;
-  rs.pass = m.PASS;
-  rs.subinterval = m.SUBINTERVAL;
-  rs.solution = m.SOLUTION;
-  rs.autacc = sm.AUTOACC;
-  rs.postsim3 = m.POSTSIMPASS == 3;
-  rs.minsub = sm.MINSUB;
-  rs.minsfl = sm.MINFAIL;
-  rs.rtestu = sm.RTESTU;
-  rs.rtesti = sm.RTESTI;
-  const RArray& v = real_coefficient(run, s.a);
-  int acceptable = 1;
-  QGPCUV(run, "qg", statement_unit(run), v.size(), v.data(), rs, m.INRANGE, acceptable, st);
+  range_check(run, real_coefficient(run, s.a), st);
 }
 
 void run_routine(Run& run, int routine, Text name, Status& st) {
