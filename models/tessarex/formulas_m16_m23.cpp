@@ -454,10 +454,12 @@ void base_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
       st);
 }
 
-// Not yet in the model's description: registered once the statements
-// before them are.
-std::vector<FormulaRow> formula_rows_m16_m23() { return {}; }
+std::vector<FormulaRow> formula_rows_m16_m23() {
+  return kRegistered_m16_m23 ? group_rows_m16_m23() : std::vector<FormulaRow>{};
+}
 
-std::vector<SliceFamily> slice_families_m16_m23() { return {}; }
+std::vector<SliceFamily> slice_families_m16_m23() {
+  return kRegistered_m16_m23 ? group_families_m16_m23() : std::vector<SliceFamily>{};
+}
 
 }  // namespace kv::tessarex
