@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "frame/program_state.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formulas_m06_m15.hpp"
 #include "models/tessarex/formulas_m16_m23.hpp"
+#include "models/tessarex/model_program.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
+#include "modules/simulation_allocators.hpp"
+#include "modules/simulation_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {
@@ -263,6 +267,52 @@ TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
     if (row.routine == 671) row.kernel(f.run, row, 'y', st);
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00671)"), std::string::npos);
+}
+
+// M00016 on the first pass checks each mapping just before the first
+// formula that uses it: a mapping that misses a commodity, or goes outside
+// the commodities, stops the routine there, and its values are not stored.
+TEST_F(TxStructure, M00016StopsAtABadMapping) {
+  if (!tx::kRegistered_m16_m23) GTEST_SKIP() << "the group's statements are not in the model yet";
+  const struct {
+    std::vector<int> comdcom;
+    const char* status;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {{1, 1},
+       "E-Mapping COMDCOM      is not onto",
+       {"Set mapping \"COMDCOM\" is not onto since nothing from",
+        "maps onto element number 2 of set \"TRAD_COMM\"."}},
+      {{0, 3},
+       "E-Set mapping goes out of range",
+       {"The value 0 in position 1 of set mapping 'COMDCOM'",
+        "The value 3 in position 2 of set mapping 'COMDCOM'",
+        "(This value should be between 1 and 2.)"}},
+  };
+  structure_fixture();
+  kv::Status st;
+  kv::ALLIG(f.run, 2000, st);
+  kv::ALLSMV(f.run, 'p', 10, st);
+  kv::ALL_SMVLST(f.run, 620, st);
+  ASSERT_FALSE(st.error()) << st.trim();
+  auto& t = f.run.mod<kv::RVINC5>();
+  t.NUMST = 46;
+  for (int i = 1; i <= 2000; ++i) t.DOIG(i) = 'n';
+  t.DOIG(1157) = 'y';  // BVSTRUCT_D, right after the check
+  f.run.mod<kv::QGPROGM>().FIRSTPASS = 1;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.status);
+    I(2).vec() = k.comdcom;
+    R(372).fill(7.0f);
+    kv::Status s2;
+    tx::run_routine(f.run, 16, s2);
+    EXPECT_EQ(s2.trim(), k.status);
+    const std::string out = f.take();
+    for (const char* line : k.lines) EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00016)"), std::string::npos) << out;
+    for (float v : R(372).vec()) EXPECT_EQ(v, 7.0f);
+    EXPECT_EQ(f.run.mod<kv::SMVLST0>().SMVLST(2), -1);  // nothing stored
+  }
 }
 
 // ---- The slice families with a base ----
