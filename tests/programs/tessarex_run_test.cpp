@@ -167,6 +167,14 @@ TEST_P(TessarexRun, PreliminaryPassBuildsTheSetsAndReadsTheBaseData) {
   const size_t pass1 = r.out.find(" --->  Beginning the reads, formulas (etc).");
   ASSERT_NE(pass1, std::string::npos) << r.out;
   EXPECT_TRUE(in_order(r.out.substr(0, pass1), lines));
+  // On the pass after it the SET and SUBSET statements only pass over their
+  // records, and the mappings are built again before the reads.
+  const std::string later = r.out.substr(pass1);
+  EXPECT_EQ(later.find(" Set '"), std::string::npos) << later;
+  EXPECT_EQ(later.find("as a subset of"), std::string::npos) << later;
+  EXPECT_TRUE(in_order(
+      later, {" Projection mapping from \"MCOM\" to \"TRAD_COMM\"\n",
+              " Projection mapping from \"DCOM\" to \"TRAD_COMM\"\n", " Reading 'ENDINCOME'\n"}));
 
   // What was read is the database, bit for bit, over the same sets.
   hatest::Db check;
