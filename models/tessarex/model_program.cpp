@@ -107,6 +107,18 @@ ModelExports build() {
   // The region slices take the region of a slot of set 2 through subset 1.
   e.chains.push_back({set::SLICE, set::REG, {1}});
   for (ExportedChain& c : national_accounts_chains()) e.chains.push_back(std::move(c));
+  // Each subset the formulas take positions through leads from its own set
+  // into the set the formulas index.
+  struct Within {
+    int subset, small, big;
+  };
+  static constexpr Within kWithin[] = {
+      {1, 2, 1},    {2, 4, 3},    {3, 5, 3},    {4, 3, 9},    {5, 6, 9},    {6, 7, 10},
+      {7, 3, 10},   {8, 10, 11},  {10, 9, 11},  {12, 7, 13},  {13, 12, 13}, {14, 3, 14},
+      {15, 12, 14}, {16, 15, 17}, {17, 16, 17}, {18, 22, 24}, {25, 7, 38},  {26, 37, 38},
+      {27, 38, 39}, {28, 36, 39}, {29, 39, 40}, {30, 35, 40}, {31, 3, 41},  {32, 25, 41},
+      {33, 41, 42}, {34, 23, 42}};
+  for (const Within& w : kWithin) e.chains.push_back({w.small, w.big, {w.subset}});
   return e;
 }
 
