@@ -85,8 +85,7 @@ class Tables {
   // not, or where an element would fall outside the array (a fault of the
   // other indices noted as always); the caller then takes the elements one
   // by one.
-  bool run_of(const Elem& e, int var, int n, const int* v, const float*& first,
-              int64_t& stride) {
+  bool run_of(const Elem& e, int var, int n, const int* v, const float*& first, int64_t& stride) {
     const View& a = view(e.coef);
     if (a.p == nullptr || a.rank != e.n || n < 1) return false;
     int64_t off = 0, mul = 1;
@@ -105,6 +104,49 @@ class Tables {
     }
     first = a.p + off;
     return true;
+  }
+
+  // The places of e's elements over two loop variables, u from 1 to nu and
+  // w from 1 to nw, the others as v holds them: element (x, y) lies at
+  // first + du[x - 1] + dw[y - 1]. False where an element would fall
+  // outside the array (a fault of a mapping or subset noted as always);
+  // the caller then takes the elements one by one.
+  bool grid_of(const Elem& e, int u, int nu, int w, int nw, int* v, const float*& first,
+               int64_t* du, int64_t* dw) {
+    const View& a = view(e.coef);
+    if (a.p == nullptr || a.rank != e.n) return false;
+    std::fill(du, du + nu, 0);
+    std::fill(dw, dw + nw, 0);
+    const int keep_u = v[u], keep_w = v[w];
+    bool inside = true;
+    int64_t off = 0, mul = 1;
+    for (int d = 0; d < e.n && inside; ++d) {
+      const Ix& ix = e.ix[static_cast<size_t>(d)];
+      if (ix.var == u || ix.var == w) {
+        const int n = ix.var == u ? nu : nw;
+        int64_t* o = ix.var == u ? du : dw;
+        for (int x = 1; x <= n && inside; ++x) {
+          v[ix.var] = x;
+          const int64_t i = resolve(ix, v);
+          inside = ok_ && i >= 1 && i <= a.ext[d];
+          o[x - 1] += (i - 1) * mul;
+        }
+      } else {
+        const int64_t i = resolve(ix, v);
+        inside = ok_ && i >= 1 && i <= a.ext[d];
+        off += (i - 1) * mul;
+      }
+      mul *= a.ext[d];
+    }
+    v[u] = keep_u;
+    v[w] = keep_w;
+    first = a.p + off;
+    return inside;
+  }
+  // Room for the places of grid_of.
+  int64_t* grid(size_t n) {
+    if (grid_.size() < n) grid_.resize(n);
+    return grid_.data();
   }
 
   int fail() {
@@ -142,6 +184,7 @@ class Tables {
   const int32_t* ssmp_ = nullptr;
   int64_t nssmp_ = 0;
   std::array<View, kNumCoefficients + 1> views_{};
+  std::vector<int64_t> grid_;
   bool ok_ = true;
 };
 
@@ -255,6 +298,44 @@ bool inner_loop(Tables& tb, const FormulaDef& d, int level, int* v) {
   return true;
 }
 
+// The two innermost loops at once, where every term is an element: the
+// places of the target and of each term found once for each of the two
+// variables, then the same values written in the same order. False where
+// it cannot.
+bool inner_grid(Tables& tb, const FormulaDef& d, int level, int* v) {
+  const Flow& f = d.flow;
+  if (f.cond.on || f.terms.size() > kMaxTerms) return false;
+  for (const Term& t : f.terms)
+    if (t.s != 0) return false;
+  const int u = level, w = level + 1;
+  const int nu = tb.size(f.loops[static_cast<size_t>(u)]);
+  const int nw = tb.size(f.loops[static_cast<size_t>(w)]);
+  if (!tb.ok() || nu < 1 || nw < 1) return false;
+  const size_t k = f.terms.size() + 1;  // the target, then the terms
+  const size_t per = static_cast<size_t>(nu) + static_cast<size_t>(nw);
+  int64_t* g = tb.grid(k * per);
+  std::array<const float*, kMaxTerms + 1> p{};
+  Elem target;
+  target.coef = d.target;
+  target.n = coefficient(d.target).nargs;
+  std::copy(f.target.begin(), f.target.end(), target.ix.begin());
+  for (size_t i = 0; i < k; ++i) {
+    const Elem& e = i == 0 ? target : f.terms[i - 1].e;
+    if (!tb.grid_of(e, u, nu, w, nw, v, p[i], g + i * per, g + i * per + nu)) return false;
+  }
+  float* out = const_cast<float*>(p[0]);
+  std::array<float, kMaxTerms> y{};
+  for (int x = 0; x < nu; ++x) {
+    for (int z = 0; z < nw; ++z) {
+      for (size_t i = 1; i < k; ++i) y[i - 1] = p[i][g[i * per + x] + g[i * per + nu + z]];
+      out[g[x] + g[nu + z]] = flow_value(f, y.data());
+    }
+  }
+  v[u] = nu + 1;
+  v[w] = nw + 1;
+  return true;
+}
+
 void flow_loops(Tables& tb, const FormulaDef& d, int level, int* v) {
   const Flow& f = d.flow;
   if (level == f.nloops) {
@@ -269,6 +350,7 @@ void flow_loops(Tables& tb, const FormulaDef& d, int level, int* v) {
     if (tb.ok()) *p = x;
     return;
   }
+  if (level == f.nloops - 2 && inner_grid(tb, d, level, v)) return;
   if (level == f.nloops - 1 && inner_loop(tb, d, level, v)) return;
   const int n = tb.size(f.loops[static_cast<size_t>(level)]);
   for (v[level] = 1; v[level] <= n && tb.ok(); ++v[level]) flow_loops(tb, d, level + 1, v);
