@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/large_memory.hpp"
+
 namespace kv {
 
 inline constexpr int kMaxDims = 7;
@@ -33,7 +35,15 @@ class FArray {
       ext_[d] = d < rank_ ? (extents[d] < 0 ? 0 : extents[d]) : 1;
       lb_[d] = 1;
     }
-    data_.assign(static_cast<size_t>(count_of(ext_)), fill);
+    const size_t n = static_cast<size_t>(count_of(ext_));
+    if (n * sizeof(T) >= kLargeArrayBytes && data_.capacity() < n) {
+      // A fresh area for a large array, with the hint given before it is
+      // first touched.
+      std::vector<T>().swap(data_);
+      data_.reserve(n);
+      advise_large(data_.data(), n * sizeof(T));
+    }
+    data_.assign(n, fill);
     allocated_ = true;
   }
   // Lower bound of dimension d (1-based) other than 1, e.g. for 0:n arrays.

@@ -1,0 +1,16 @@
+// Large arrays: the operating system is asked to back them with large
+// pages where it can, which makes creating, first touching and freeing
+// them much cheaper. Only a hint: nothing changes where it is refused.
+#pragma once
+
+#include <cstddef>
+
+namespace kv {
+
+// Arrays of at least this many bytes are worth the hint.
+inline constexpr size_t kLargeArrayBytes = size_t{8} << 20;
+
+// Hints that the bytes from p (not yet touched) back a large array.
+void advise_large(void* p, size_t bytes);
+
+}  // namespace kv
