@@ -6,14 +6,6 @@
 
 namespace kv::tessarex {
 
-namespace {
-
-// The formulas of these routines are carried out once the model
-// description holds their statements.
-constexpr bool kRegistered = false;
-
-}  // namespace
-
 const std::vector<SliceFamily>& m06_m15_families() {
   using namespace coef;
   // Coefficient numbers of the tables, their temporaries and first slices.
@@ -94,15 +86,9 @@ const std::vector<SliceFamily>& m06_m15_families() {
   return f;
 }
 
-std::vector<SliceFamily> slice_families_m06_m15() {
-  if (!kRegistered) return {};
-  return m06_m15_families();
-}
+std::vector<SliceFamily> slice_families_m06_m15() { return m06_m15_families(); }
 
-std::vector<FormulaRow> formula_rows_m06_m15() {
-  if (!kRegistered) return {};
-  return m06_m15_formulas();
-}
+std::vector<FormulaRow> formula_rows_m06_m15() { return m06_m15_formulas(); }
 
 std::vector<ExportedChain> subset_chains_m06_m15() {
   // member set, indexed set, the subsets from the first to the second

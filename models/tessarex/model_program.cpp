@@ -10,6 +10,7 @@
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/formulas_m01_m05.hpp"
+#include "models/tessarex/formulas_m06_m15.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "models/tessarex/statement_steps.hpp"
@@ -119,6 +120,7 @@ ModelExports build() {
       {27, 38, 39}, {28, 36, 39}, {29, 39, 40}, {30, 35, 40}, {31, 3, 41},  {32, 25, 41},
       {33, 41, 42}, {34, 23, 42}};
   for (const Within& w : kWithin) e.chains.push_back({w.small, w.big, {w.subset}});
+  for (ExportedChain& c : subset_chains_m06_m15()) e.chains.push_back(std::move(c));
   return e;
 }
 

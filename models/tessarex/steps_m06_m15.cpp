@@ -5,16 +5,7 @@
 
 namespace kv::tessarex {
 
-namespace {
-
-// The statements of these routines are carried out once the model
-// description holds them.
-constexpr bool kRegistered = false;
-
-}  // namespace
-
 void steps_m06_m15(RoutineSteps& m) {
-  if (!kRegistered) return;
   for (int k = 6; k <= 15; ++k) {
     std::vector<Step>& v = m[static_cast<size_t>(k - 1)];
     const int first = 152 + 50 * (k - 6);

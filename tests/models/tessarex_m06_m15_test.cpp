@@ -3,6 +3,7 @@
 // single formulas and the slice families compute on tiny tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formulas_m06_m15.hpp"
+#include "models/tessarex/model_program.hpp"
+#include "models/tessarex/model_sets.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
@@ -199,16 +202,7 @@ class TxM06M15 : public ::testing::Test {
     run(routine, doig, st);
     ASSERT_FALSE(st.error()) << routine << " " << st.trim() << f.take();
   }
-  void run(int routine, char doig, kv::Status& st) {
-    if (const tx::FormulaRow* r = single(routine)) return r->kernel(f.run, *r, doig, st);
-    const auto m = member(routine);
-    ASSERT_TRUE(m) << routine;
-    const std::string name = tx::routine_name(routine);
-    const kv::FormulaCall call{name, tx::coefficient(m->target()).name, doig};
-    if (!kv::formula_starts(f.run, call, st)) return;
-    ASSERT_TRUE(tx::slice_loops(f.run, *m)) << routine;
-    kv::formula_ends(f.run, call, nullptr, kv::FormulaOutcome{}, st);
-  }
+  void run(int routine, char doig, kv::Status& st) { tx::run_formula(f.run, routine, doig, st); }
   void formulas(int from, int to) {
     for (int r = from; r <= to; ++r) formula(r);
   }
@@ -549,6 +543,94 @@ TEST_F(TxM06M15, ARowOutsideItsArrayIsAnInternalError) {
   run(423, 'y', st);
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00423)"), std::string::npos);
+}
+
+// ---- The statement routines ----
+
+class TxM06M15Routines : public TxM06M15 {
+ protected:
+  // Every set of one element (or its fixed size) but the sliced regions (set 1 and set 2 of
+  // nine, set 2 in reverse), every subset map to its first places; every
+  // array these routines read or write allocated; every statement carried
+  // out.
+  void SetUp() override {
+    std::map<int, int> sizes;
+    for (int s = 1; s <= tx::kNumSets; ++s) sizes[s] = std::max(1, tx::fixed_set_size(s));
+    sizes[1] = sizes[2] = 9;
+    std::map<int, std::vector<int>> maps;
+    for (int k = 1; k <= 38; ++k) maps[k] = {1};
+    maps[1] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+    std::vector<int> coefs;
+    for (int c : {4, 12, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 25, 29, 37, 38, 43, 89})
+      coefs.push_back(c);
+    for (int c = 104; c <= 365; ++c) coefs.push_back(c);
+    build(sizes, maps, coefs);
+    kv::Status st;
+    kv::ALLIG(f.run, 1200, st);
+    ASSERT_FALSE(st.error()) << st.trim();
+    for (int i = 1; i <= 1200; ++i) f.run.mod<kv::RVINC5>().DOIG(i) = 'y';
+    for (int c : coefs) fill(c, 1.0f);
+    f.run.mod<kv::RVINC1>().ECHO1 = true;
+  }
+  // The names announced by routine m.
+  std::vector<std::string> announced(int m) {
+    kv::Status st;
+    tx::run_routine(f.run, m, st);
+    EXPECT_FALSE(st.error()) << m << " " << st.trim();
+    const std::string out = f.take();
+    std::vector<std::string> names;
+    for (size_t p = out.find(" Formula for '"); p != std::string::npos;
+         p = out.find(" Formula for '", p + 1))
+      names.push_back(out.substr(p + 14, out.find('\'', p + 14) - p - 14));
+    return names;
+  }
+};
+
+TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFiftyFormulasInStatementOrder) {
+  const std::map<int, Entry> want = listed();
+  for (int m = 6; m <= 15; ++m) {
+    SCOPED_TRACE(m);
+    const std::vector<std::string> names = announced(m);
+    ASSERT_EQ(names.size(), 50u);
+    for (int k = 0; k < 50; ++k)
+      EXPECT_EQ(names[static_cast<size_t>(k)], want.at(152 + 50 * (m - 6) + k).coefficient);
+    if (m == 14) {
+      EXPECT_EQ(std::count(names.begin(), names.end(), "IMPSALDISP_t"), 11);
+      EXPECT_EQ(std::count(names.begin(), names.end(), "VALOUT_t"), 14);
+    }
+    if (m == 15) EXPECT_EQ(std::count(names.begin(), names.end(), "SUFFICIENCY_"), 19);
+  }
+}
+
+TEST_F(TxM06M15Routines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
+  fill(255, 10.0f);
+  kv::Status st;
+  tx::run_routine(f.run, 13, st);
+  tx::run_routine(f.run, 14, st);
+  ASSERT_FALSE(st.error()) << st.trim();
+  // Slot 9 is region 1: its temporary ends M00013, its sum begins M00014.
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(R(312)(1, k), R(255)(1, k, 1)) << k;
+  // Statement 980 not carried out: slice 9 sums slot 8's temporary.
+  f.run.mod<kv::RVINC5>().DOIG(980) = 'n';
+  tx::run_routine(f.run, 13, st);
+  tx::run_routine(f.run, 14, st);
+  ASSERT_FALSE(st.error()) << st.trim();
+  EXPECT_EQ(R(312).vec(), R(311).vec());
+  EXPECT_NE(R(311)(1, 1), R(255)(1, 1, 1));
+}
+
+TEST_F(TxM06M15Routines, AnErrorStopsTheRoutineWithItsTraceLine) {
+  R(312).fill(-1.0f);
+  std::feraiseexcept(FE_OVERFLOW);  // left by earlier work: the first check finds it
+  kv::Status st;
+  tx::run_routine(f.run, 14, st);
+  EXPECT_TRUE(st.error());
+  const std::string out = f.take();
+  const size_t s = out.find("(ERROR RETURN FROM ROUTINE: S00552)");
+  ASSERT_NE(s, std::string::npos) << out;
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00014)", s), std::string::npos) << out;
+  EXPECT_EQ(R(312)(1, 1), -1.0f);
+  EXPECT_EQ(out.find("Formula for 'IMPSALDISP_t'"), std::string::npos);
 }
 
 }  // namespace
