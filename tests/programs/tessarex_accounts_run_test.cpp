@@ -23,24 +23,10 @@ const char* const kTables[][2] = {{"GDPEXP", "GEXP"},      {"GDPSRC", "GSRC"},
                                   {"CAPITALACCT", "CAPA"}, {"CURRENTACCT", "CURA"},
                                   {"GDPCOMP", "GCMP"},     {"GDPCOMP01", "GC01"}};
 
-std::string command_file() {
-  std::string c =
-      "log file = run.log;\n"
-      "file BASEDATA = base.har;\n"
-      "file NATACCOUNTS = nat.har;\n"
-      "file TRADEFLOWS = trade.har;\n"
-      "file DISPOSITION = disp.har;\n"
-      "file STRUCTURE = struct.har;\n"
-      "xfile (new) CHECK \"check.har\";\n";
-  for (const auto& t : kTables)
-    c += "xwrite " + std::string(t[0]) + " to file CHECK header \"" + t[1] + "\";\n";
-  return c;
-}
-
 TEST(TessarexAccountsRun, TheTablesAgreeWithTheDatabase) {
   const fs::path db = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
   runtest::ProgramRun run("tessarex", db);
-  const hatest::Outcome r = run.go(command_file());
+  const hatest::Outcome r = run.go(runtest::tessarex_check_commands(kTables));
   ASSERT_EQ(r.code, 0) << r.out;
 
   hatest::Db base, out;

@@ -39,17 +39,8 @@ const char* const kReads[][2] = {
 // The data files, then extra statements that write what the preliminary
 // pass read (the model has no output statements of its own yet).
 std::string command_file() {
-  std::string c =
-      "log file = run.log;\n"
-      "file BASEDATA = base.har;\n"
-      "file NATACCOUNTS = nat.har;\n"
-      "file TRADEFLOWS = trade.har;\n"
-      "file DISPOSITION = disp.har;\n"
-      "file STRUCTURE = struct.har;\n"
-      "xfile (new) CHECK \"check.har\";\n";
-  for (const auto& r : kReads)
-    c += "xwrite " + std::string(r[0]) + " to file CHECK header \"" + r[1] + "\";\n";
-  return c + "xwrite COMMCOM to terminal;\nxwrite COMDCOM to terminal;\n";
+  return runtest::tessarex_check_commands(kReads) +
+         "xwrite COMMCOM to terminal;\nxwrite COMDCOM to terminal;\n";
 }
 
 // One run of the program on a database, in a folder of its own.

@@ -27,20 +27,6 @@ const char* const kTables[][2] = {
     {"VDM", "VDM "},        {"SUFFICIENCY", "SUFF"}, {"VALOUT01", "VO01"},
     {"VALOUTPUT", "VOTB"},  {"IMPCOSCC01", "IC01"}};
 
-std::string command_file() {
-  std::string c =
-      "log file = run.log;\n"
-      "file BASEDATA = base.har;\n"
-      "file NATACCOUNTS = nat.har;\n"
-      "file TRADEFLOWS = trade.har;\n"
-      "file DISPOSITION = disp.har;\n"
-      "file STRUCTURE = struct.har;\n"
-      "xfile (new) CHECK \"check.har\";\n";
-  for (const auto& t : kTables)
-    c += "xwrite " + std::string(t[0]) + " to file CHECK header \"" + t[1] + "\";\n";
-  return c;
-}
-
 float f(double v) { return static_cast<float>(v); }
 
 // The position of element `name` among `names`.
@@ -52,14 +38,15 @@ class TessarexTradeRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TessarexTradeRun, TheTablesAgreeWithTheDatabase) {
   char tmpl[] = "/tmp/mk_txtr_XXXXXX";
-  const fs::path db = runtest::database(GetParam(), mkdtemp(tmpl));
+  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path db = runtest::database(GetParam(), tmp);
   ASSERT_FALSE(::testing::Test::HasFailure());
   runtest::ProgramRun run("tessarex", db);
-  const hatest::Outcome r = run.go(command_file());
-  ASSERT_EQ(r.code, 0) << r.out;
-
+  const hatest::Outcome r = run.go(runtest::tessarex_check_commands(kTables));
   hatest::Db base, out;
   hatest::read_db(db, base);
+  fs::remove_all(tmp);
+  ASSERT_EQ(r.code, 0) << r.out;
   std::vector<std::string> heads;
   for (const auto& t : kTables) heads.push_back(t[1]);
   hatest::read_arrays(run.at("check.har"), heads, out);
