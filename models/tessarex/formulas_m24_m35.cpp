@@ -1,11 +1,175 @@
 // The formulas of statement routines M00024 to M00035 (their kernels and rows).
-#include "models/tessarex/formula_table.hpp"
-#include "models/tessarex/slice_families.hpp"
+#include "models/tessarex/formulas_m24_m35.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cfenv>
+#include <cmath>
+
+#include "frame/program_state.hpp"
+#include "frame/trace.hpp"
+#include "includes/formula_frame.hpp"
+#include "includes/formula_positions.hpp"
+#include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/coefficient_table.hpp"
+#include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/slice_engine.hpp"
 
 namespace kv::tessarex {
 
-std::vector<FormulaRow> formula_rows_m24_m35() { return {}; }
+namespace {
 
-std::vector<SliceFamily> slice_families_m24_m35() { return {}; }
+// The base copy of the group: NVGACOMTAX_(c, i, t) = NVGA(c, region of
+// slot t, i, 2).
+const SliceBase kBaseCopy{1076, 1769, 368, 577, 2, {0, 2, 1, -2}, 1};
+
+// The rates: the array written, numerator A and divisor B. rTF's numerator
+// is held over the set that contains its first set, and is indexed through
+// subset 6.
+struct Rate {
+  int writes, num, den;
+  bool num_via_subset = false;
+};
+constexpr int kRateSubset = 6;
+constexpr std::array<Rate, 10> kRates = {{
+    {599, 29, 38},        // rTO  = VOA / VOM
+    {600, 28, 16, true},  // rTF  = VFA / C00016
+    {601, 9, 20},         // rTPD
+    {602, 8, 19},         // rTPI
+    {603, 11, 22},        // rTGD
+    {604, 10, 21},        // rTGI
+    {605, 7, 18},         // rTFD
+    {606, 6, 17},         // rTFI
+    {607, 14, 24},        // rTXS
+    {608, 23, 25},        // rTMS
+}};
+constexpr int kFirstRateRoutine = 1117, kFirstRateStatement = 2341;
+
+// Every index of a shape's dimensions, the last outermost, each loop bound
+// read from the set table; false as soon as a position is refused.
+template <class F>
+bool each(FormulaPositions& pos, const CoefShape& s, F&& body) {
+  int64_t n[RealView::kMaxRank] = {};
+  for (int d = 0; d < s.nargs; ++d) n[d] = pos.size(s.sets[static_cast<size_t>(d)]);
+  if (!pos.ok()) return false;
+  for (int d = 0; d < s.nargs; ++d)
+    if (n[d] <= 0) return true;
+  int64_t i[RealView::kMaxRank];
+  for (int d = 0; d < s.nargs; ++d) i[d] = 1;
+  for (;;) {
+    if (!body(i)) return false;
+    int d = 0;
+    while (d < s.nargs && ++i[d] > n[d]) i[d++] = 1;
+    if (d == s.nargs) return true;
+  }
+}
+
+// The tests of a divisor and a dividend against 0.0: -0.0 is zero, and so
+// is a value that is not a number, whose comparison raises the invalid
+// operation flag as an ordered comparison does.
+bool counts_as_zero(float x) {
+  if (std::isnan(x)) {
+    std::feraiseexcept(FE_INVALID);
+    return true;
+  }
+  return x == 0.0f;
+}
+
+}  // namespace
+
+void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
+  const std::string name = routine_name(row.routine);
+  const FormulaCall call{name, coefficient(kBaseCopy.base).name, doig};
+  if (!formula_starts(run, call, st)) return;
+  if (!base_loops(run, kBaseCopy)) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Formula index outside its array");
+  }
+  formula_ends(run, call, nullptr, FormulaOutcome{}, st);
+}
+
+void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
+  // Before the first rate the zero/zero default becomes 1.0 (but in the
+  // second and third passes after a simulation), so that a rate of zero
+  // over zero is 0.
+  QGPROGM& m = run.mod<QGPROGM>();
+  if (row.param == 0 && m.POSTSIMPASS != 2 && m.POSTSIMPASS != 3) m.ZERODIVDEF[0] = 1.0f;
+  const std::string name = routine_name(row.routine);
+  const Rate& rt = kRates.at(static_cast<size_t>(row.param));
+  const CoefShape& shape = coefficient(rt.writes);
+  const FormulaCall call{name, shape.name, doig};
+  if (!formula_starts(run, call, st)) return;
+  const float* defaults = m.ZERODIVDEF;
+  FormulaOutcome out;
+  FormulaPositions pos(run);
+  const RealView rate(real_coefficient(run, rt.writes));
+  const RealView num(real_coefficient(run, rt.num));
+  const RealView den(real_coefficient(run, rt.den));
+  const bool inside = each(pos, shape, [&](const int64_t* i) {
+    int64_t ia[RealView::kMaxRank];
+    std::copy(i, i + shape.nargs, ia);
+    if (rt.num_via_subset) ia[0] = pos.subset_position(kRateSubset, static_cast<int>(i[0]));
+    const float* pa = num.element(ia, shape.nargs);
+    const float* pb = den.element(i, shape.nargs);
+    float* q = rate.element(i, shape.nargs);
+    if (!pos.ok() || pa == nullptr || pb == nullptr || q == nullptr) return false;
+    const float a = *pa;
+    const float b = *pb;
+    float r;  // the quotient, held in single precision
+    if (!counts_as_zero(b)) {
+      r = a / b;
+    } else if (!counts_as_zero(a)) {
+      r = 1.0f;
+      out.ier = 4;
+    } else {
+      r = defaults[0];
+      ++out.nzz;
+    }
+    *q = static_cast<float>((static_cast<long double>(r) - 1.0L) * 100.0L);
+    return true;
+  });
+  if (!inside) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Formula index outside its array");
+  }
+  const ZeroDivide zd{true, defaults[0], false, defaults[1]};
+  formula_ends(run, call, &zd, out, st);
+}
+
+std::vector<FormulaRow> rows_m24_m35() {
+  std::vector<FormulaRow> rows;
+  rows.push_back({kBaseCopy.routine,
+                  kBaseCopy.statement,
+                  kBaseCopy.base,
+                  {kBaseCopy.source},
+                  &base_copy_kernel,
+                  0});
+  for (int k = 0; k < static_cast<int>(kRates.size()); ++k) {
+    const Rate& r = kRates[static_cast<size_t>(k)];
+    rows.push_back({kFirstRateRoutine + k,
+                    kFirstRateStatement + k,
+                    r.writes,
+                    {r.num, r.den},
+                    &rate_kernel,
+                    k});
+  }
+  return rows;
+}
+
+std::vector<SliceFamily> families_m24_m35() {
+  // Both are held over the slice set itself: X_(c, i, t).
+  return {
+      {"NVGAMKT", 555, 556, 557, 5, 20, 2, {0, 1, 2}, 0, 1044, 1736},
+      {"NVGACOMTAX", 577, 578, 579, 1, 20, 2, {0, 1, 2}, 0, 1077, 1791},
+  };
+}
+
+std::vector<FormulaRow> formula_rows_m24_m35() {
+  return kRegistered_m24_m35 ? rows_m24_m35() : std::vector<FormulaRow>{};
+}
+
+std::vector<SliceFamily> slice_families_m24_m35() {
+  return kRegistered_m24_m35 ? families_m24_m35() : std::vector<SliceFamily>{};
+}
 
 }  // namespace kv::tessarex

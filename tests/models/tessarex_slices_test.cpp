@@ -16,6 +16,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/models/tessarex_tables.hpp"
 
 namespace {
 
@@ -115,10 +116,7 @@ class TxSlices : public ::testing::Test {
   // `at` of set 1, set 14 of size n14; sets 17 to 19 at their fixed sizes.
   void build(int r1, const std::vector<int>& at, int n14 = 2) {
     kv::Status st;
-    kv::ALLST(f.run, 'p', 60, st);
-    kv::ALLSS(f.run, 'p', 60, st);
-    kv::ALLCS(f.run, 620, st);
-    kv::ALLSSM(f.run, 'p', 64, st);
+    kvtest::tessarex_tables(f.run, st);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = f.run.mod<kv::RVINC5>();
     t.SSZ(1) = r1;

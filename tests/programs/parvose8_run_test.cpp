@@ -35,11 +35,7 @@ using hatest::Outcome;
 using hatest::shell;
 using runtest::bits;
 
-int index_of(const std::vector<std::string>& v, const std::string& x) {
-  for (size_t i = 0; i < v.size(); ++i)
-    if (v[i] == x) return static_cast<int>(i);
-  return -1;
-}
+using runtest::index_of;
 
 const char* kCommandFile =
     "log file = run.log;\n"

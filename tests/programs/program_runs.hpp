@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/hafile/shell_command.hpp"
 
@@ -20,6 +21,13 @@ inline uint32_t bits(float x) {
   uint32_t u;
   std::memcpy(&u, &x, 4);
   return u;
+}
+
+// The place of x in v; -1 when it is not there.
+inline int index_of(const std::vector<std::string>& v, const std::string& x) {
+  for (size_t i = 0; i < v.size(); ++i)
+    if (v[i] == x) return static_cast<int>(i);
+  return -1;
 }
 
 // One run of a program on a database, copied into the run's folder as

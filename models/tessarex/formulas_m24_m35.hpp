@@ -1,0 +1,40 @@
+// The formulas of statement routines M00024 to M00035: the last slices of
+// the government purchase values (the NVGAMKT slices 05 to 20 and the whole
+// NVGACOMTAX family with its base copy) and the ten percentage tax rates
+//
+//   rate = 100 x (A / B - 1)
+//
+// with zero over zero taking the zero/zero default (counted) and a nonzero
+// over zero a fault that stops the run once the whole array is written.
+#pragma once
+
+#include <vector>
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "models/tessarex/formula_table.hpp"
+#include "models/tessarex/slice_families.hpp"
+#include "models/tessarex/statement_steps.hpp"
+
+namespace kv::tessarex {
+
+// Whether the model's tables hold the group (its rows, families and steps):
+// only once the model description holds its statements.
+inline constexpr bool kRegistered_m24_m35 = false;
+
+// The rows, families and steps of the group, whether or not the model's
+// tables hold them yet.
+std::vector<FormulaRow> rows_m24_m35();
+std::vector<SliceFamily> families_m24_m35();
+void group_steps_m24_m35(RoutineSteps& m);
+
+// NVGACOMTAX_(c, i, t) = NVGA(c, region of slot t, i, 2): the base array of
+// the government purchase slices with taxes, copied bit for bit; the region
+// of slot t is element t of the slice set taken through subset 1.
+void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
+
+// One of the ten rates; row.param is the row of the rate table (0 rTO ...
+// 9 rTMS).
+void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
+
+}  // namespace kv::tessarex

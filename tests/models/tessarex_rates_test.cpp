@@ -1,0 +1,318 @@
+// TESSAREX's ten percentage tax rates 100 x (A / B - 1) with their
+// zero-divide rules, the base copy of the government purchase values at
+// their fourth index 2, and the government purchase slices of the last
+// blocks of formulas.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frame/program_state.hpp"
+#include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/formulas_m24_m35.hpp"
+#include "models/tessarex/slice_engine.hpp"
+#include "modules/allocators.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "startup/kvbas1.hpp"
+#include "tests/frame/frame_fixture.hpp"
+#include "tests/models/tessarex_tables.hpp"
+
+namespace {
+
+namespace tx = kv::tessarex;
+
+using kvtest::bits;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class TxRates : public ::testing::Test {
+ protected:
+  // Set sizes by set number; subset 6 places set 7 in set 10 at `in10`,
+  // subset 1 places set 2 in set 1 at `in1`.
+  void build(const std::vector<std::pair<int, int>>& sizes, const std::vector<int>& in10 = {},
+             const std::vector<int>& in1 = {}) {
+    kv::Status st;
+    kvtest::tessarex_tables(f.run, st);
+    ASSERT_FALSE(st.error()) << st.trim();
+    auto& t = f.run.mod<kv::RVINC5>();
+    for (int s = 1; s <= 46; ++s) t.SSZ(s) = 0;
+    t.SSZ(29) = 2;
+    for (auto [s, n] : sizes) t.SSZ(s) = n;
+    auto& map = f.run.mod<kv::RVINC6>().SSMP;
+    int at = 1;
+    t.SSMPST(1) = at;
+    for (int p : in1) map(at++) = p;
+    t.SSMPST(6) = at;
+    for (int p : in10) map(at++) = p;
+    for (int c : {6, 7, 8, 9, 10, 11, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 29, 38})
+      alloc(c);
+    for (int c = 599; c <= 608; ++c) alloc(c);
+    // Arithmetic problems are warnings; none is left from an earlier test.
+    f.run.mod<kv::KVBAS1>().ARITHMETICPROBLEMFATAL = false;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    // The first rate gives the zero/zero default the 1.0 of the rates.
+    f.run.mod<kv::QGPROGM>().ZERODIVDEF[0] = 0.0f;
+    ASSERT_FALSE(rate(0).error());
+    ASSERT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[0], 1.0f);
+  }
+  void alloc(int c) {
+    kv::Status st;
+    tx::SSAL1C(f.run, c, st);
+    ASSERT_FALSE(st.error()) << c << st.trim();
+  }
+  kv::RArray& R(int c) { return tx::real_coefficient(f.run, c); }
+  // Rate k (0 rTO ... 9 rTMS), as its routine S01117 + k.
+  kv::Status rate(int k, char doig = 'y') {
+    kv::Status st;
+    for (const tx::FormulaRow& r : tx::rows_m24_m35())
+      if (r.routine == 1117 + k) r.kernel(f.run, r, doig, st);
+    return st;
+  }
+  void echo(bool on) { f.run.mod<kv::RVINC1>().ECHO1 = on; }
+  kvtest::FrameRun f;
+};
+
+// rTPD = 100 x (C00009 / C00020 - 1) over (commodity, region).
+TEST_F(TxRates, TheQuotientIsHeldInSinglePrecisionBeforeOneIsSubtracted) {
+  struct Case {
+    float a, b, rate;
+  };
+  const std::vector<Case> cases = {
+      {110, 100, 10.000002f},  // 1.1 held as 1.10000002
+      {1, 6, -83.333336f},     // not -83.33333: R - 1 is not narrowed
+      {5, 5, 0.0f},           {0, 7, -100.0f},           {4, 2, 100.0f},
+      {-3, 3, -200.0f},       {1e30f, 1e-30f, INFINITY},
+  };
+  build({{1, 1}, {3, static_cast<int>(cases.size())}});
+  for (size_t k = 0; k < cases.size(); ++k) {
+    R(9)(static_cast<int64_t>(k) + 1, 1) = cases[k].a;
+    R(20)(static_cast<int64_t>(k) + 1, 1) = cases[k].b;
+  }
+  const kv::Status st = rate(2);
+  // The overflow is reported by the check after the loops, as a warning.
+  EXPECT_TRUE(st.warning()) << st.trim();
+  for (size_t k = 0; k < cases.size(); ++k)
+    EXPECT_EQ(bits(R(601)(static_cast<int64_t>(k) + 1, 1)), bits(cases[k].rate))
+        << cases[k].a << "/" << cases[k].b << " gives " << R(601)(static_cast<int64_t>(k) + 1, 1);
+  EXPECT_NE(f.take().find("while calculating formula for coefficient \"rTPD\""), std::string::npos);
+}
+
+TEST_F(TxRates, ZeroOverZeroTakesTheDefaultAndIsCountedNaNCountingAsZero) {
+  // B is tested first: -0 and NaN are zero divisors; a NaN dividend over a
+  // zero divisor is zero over zero.
+  const std::vector<std::pair<float, float>> zz = {
+      {0, 0}, {0, -0.0f}, {kNaN, 0}, {0, kNaN}, {kNaN, kNaN}};
+  build({{1, 2}, {3, static_cast<int>(zz.size())}});
+  for (size_t k = 0; k < zz.size(); ++k)
+    for (int r = 1; r <= 2; ++r) {
+      R(8)(static_cast<int64_t>(k) + 1, r) = zz[k].first;
+      R(19)(static_cast<int64_t>(k) + 1, r) = zz[k].second;
+    }
+  R(19)(1, 2) = 8.0f;  // one ordinary element: 0 / 8
+  echo(true);
+  kv::Status st = rate(3);  // rTPI
+  EXPECT_FALSE(st.error()) << st.trim();
+  for (size_t k = 0; k < zz.size(); ++k)
+    EXPECT_EQ(bits(R(602)(static_cast<int64_t>(k) + 1, 1)), 0u);
+  EXPECT_EQ(R(602)(1, 2), -100.0f);
+  const std::string out = f.take();
+  EXPECT_NE(out.find("(Number of ZERO DIVIDED BY ZERO operations was 9.)"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Default value used was"), std::string::npos);
+  EXPECT_EQ(out.find("NONZERO DIVIDED BY ZERO"), std::string::npos);
+  // Comparing a NaN raised the invalid-operation flag, which the check after
+  // the loops reports.
+  EXPECT_TRUE(st.warning()) << st.trim();
+
+  // With the default 0.0 (the second pass after a simulation, on which the
+  // first rate leaves it alone) the rate is -100; without the echo nothing
+  // is reported.
+  f.run.mod<kv::QGPROGM>().ZERODIVDEF[0] = 0.0f;
+  f.run.mod<kv::QGPROGM>().POSTSIMPASS = 2;
+  EXPECT_FALSE(rate(0).error());
+  EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[0], 0.0f);
+  R(8).fill(0.0f);
+  R(19).fill(0.0f);
+  echo(false);
+  st = rate(3);
+  EXPECT_FALSE(st.error());
+  for (float v : R(602).vec()) EXPECT_EQ(v, -100.0f);
+  EXPECT_EQ(f.take().find("ZERO DIVIDED"), std::string::npos);
+}
+
+TEST_F(TxRates, ANonzeroOverZeroFinishesTheArrayThenStopsTheRun) {
+  build({{1, 1}, {3, 5}});
+  const float a[] = {3, 7, 0, 2, 9}, b[] = {6, 0, 0, kNaN, 3};
+  for (int c = 1; c <= 5; ++c) {
+    R(11)(c, 1) = a[c - 1];
+    R(22)(c, 1) = b[c - 1];
+  }
+  echo(true);
+  const kv::Status st = rate(4);  // rTGD
+  ASSERT_TRUE(st.error());
+  EXPECT_EQ(st.trim(), "E-Unexpected division of nonzero by zero");
+  EXPECT_EQ(R(603)(1, 1), -50.0f);
+  EXPECT_EQ(bits(R(603)(2, 1)), 0u);  // 7 / 0: rate 0
+  EXPECT_EQ(R(603)(3, 1), 0.0f);      // 0 / 0 with the default 1.0
+  EXPECT_EQ(bits(R(603)(4, 1)), 0u);  // 2 / NaN: a nonzero over zero
+  EXPECT_EQ(R(603)(5, 1), 200.0f);    // computed after the faults
+  const std::string out = f.take();
+  EXPECT_NE(out.find("Division of a nonzero by zero when this is not allowed."), std::string::npos);
+  EXPECT_NE(out.find("(This occurred while doing a formula.)"), std::string::npos);
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: S01121)"), std::string::npos);
+  // Neither the zero-by-zero count nor the check after the loops.
+  EXPECT_EQ(out.find("ZERO DIVIDED BY ZERO"), std::string::npos);
+  EXPECT_EQ(out.find("while calculating"), std::string::npos);
+}
+
+TEST_F(TxRates, NotCarriedOutOrOverAnEmptySetNothingIsWritten) {
+  build({{1, 2}, {3, 2}});
+  R(9).fill(0.0f);
+  R(20).fill(0.0f);
+  R(601).fill(7.0f);
+  echo(true);
+  kv::Status st = rate(2, 'n');
+  EXPECT_TRUE(st.trim().empty()) << st.trim();
+  for (float v : R(601).vec()) EXPECT_EQ(v, 7.0f);
+  EXPECT_EQ(f.take().find("ZERO DIVIDED"), std::string::npos);
+
+  f.run.mod<kv::RVINC5>().SSZ(3) = 0;
+  st = rate(2);
+  EXPECT_TRUE(st.trim().empty()) << st.trim();
+  for (float v : R(601).vec()) EXPECT_EQ(v, 7.0f);
+  EXPECT_EQ(f.take().find("ZERO DIVIDED"), std::string::npos);
+}
+
+// Every rate against its numerator and divisor by the rule of one quotient
+// narrowed to single precision: rTF's numerator VFA through subset 6, the
+// two- and three-index shapes with the first index fastest.
+TEST_F(TxRates, EachRateDividesItsOwnArraysElementByElement) {
+  build({{1, 3}, {3, 2}, {7, 2}, {9, 2}, {10, 4}, {11, 3}}, {4, 2});
+  struct Pair {
+    int k, num, den;
+  };
+  const Pair pairs[] = {{0, 29, 38}, {1, 28, 16}, {2, 9, 20}, {3, 8, 19},  {4, 11, 22},
+                        {5, 10, 21}, {6, 7, 18},  {7, 6, 17}, {8, 14, 24}, {9, 23, 25}};
+  int seed = 1;
+  for (const Pair& p : pairs) {
+    for (float& v : R(p.num).vec()) v = static_cast<float>(seed++ % 13 + 1);
+    for (float& v : R(p.den).vec()) v = static_cast<float>(seed++ % 7 + 1);
+  }
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(p.k);
+    ASSERT_FALSE(rate(p.k).error());
+    kv::RArray& out = R(599 + p.k);
+    kv::RArray& a = R(p.num);
+    kv::RArray& b = R(p.den);
+    ASSERT_EQ(out.size(), b.size());
+    for (int64_t e = 0; e < out.size(); ++e) {
+      float an;
+      if (p.k == 1) {  // (i, j, r) of rTF reads VFA(position of i in set 10, j, r)
+        const int64_t i = e % 2, rest = e / 2;
+        an = a.flat((i == 0 ? 3 : 1) + 4 * rest);
+      } else {
+        an = a.flat(e);
+      }
+      const float q = an / b.flat(e);
+      const double want = (static_cast<double>(q) - 1.0) * 100.0;
+      EXPECT_EQ(out.flat(e), static_cast<float>(want)) << e;
+    }
+  }
+}
+
+TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
+  kvtest::FrameRun f;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  kv::Status st;
+  kvtest::tessarex_tables(f.run, st);
+  auto& t = f.run.mod<kv::RVINC5>();
+  t.SSZ(1) = 4;
+  t.SSZ(2) = 3;
+  t.SSZ(3) = 2;
+  t.SSZ(29) = 2;
+  t.SSMPST(1) = 1;
+  const int at[] = {4, 1, 3};  // the regions of slots 1 to 3
+  for (int k = 0; k < 3; ++k) f.run.mod<kv::RVINC6>().SSMP(k + 1) = at[k];
+  for (int c : {368, 555, 556, 577, 578}) tx::SSAL1C(f.run, c, st);
+  for (int c = 557; c <= 576; ++c) tx::SSAL1C(f.run, c, st);
+  for (int c = 579; c <= 598; ++c) tx::SSAL1C(f.run, c, st);
+  ASSERT_FALSE(st.error()) << st.trim();
+  kv::RArray& nvga = tx::real_coefficient(f.run, 368);
+  for (int64_t k = 0; k < nvga.size(); ++k) nvga.flat(k) = static_cast<float>(k + 1);
+  nvga(2, 1, 2, 2) = -0.0f;  // region 1 = slot 2
+
+  for (const tx::FormulaRow& r : tx::rows_m24_m35())
+    if (r.routine == 1076) r.kernel(f.run, r, 'y', st);
+  ASSERT_FALSE(st.error()) << st.trim() << f.take();
+  kv::RArray& base = tx::real_coefficient(f.run, 577);
+  for (int c = 1; c <= 2; ++c)
+    for (int i = 1; i <= 2; ++i)
+      for (int s = 1; s <= 3; ++s)
+        EXPECT_EQ(bits(base(c, i, s)), bits(nvga(c, at[s - 1], i, 2))) << c << i << s;
+  EXPECT_EQ(bits(base(2, 2, 2)), bits(-0.0f));
+
+  // The two families of the group, slot then slice in order: NVGACOMTAX
+  // slice n is its slot's region of NVGA at fourth index 2 (-0 made +0),
+  // NVGAMKT slice n its base array at slot n; beyond three regions +0.
+  kv::RArray& mkt = tx::real_coefficient(f.run, 555);
+  for (int64_t k = 0; k < mkt.size(); ++k) mkt.flat(k) = static_cast<float>(100 + k);
+  const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
+  ASSERT_EQ(fam.size(), 2u);
+  for (const tx::SliceFamily& fm : fam)
+    for (int n = fm.first; n <= fm.last; ++n) {
+      kv::RArray& slice = tx::real_coefficient(f.run, fm.slice1 + n - 1);
+      slice.fill(5.0f);
+      for (bool temporary : {true, false})
+        ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&fm, n, temporary}));
+      const kv::RArray& src = tx::real_coefficient(f.run, fm.source);
+      for (int c = 1; c <= 2; ++c)
+        for (int i = 1; i <= 2; ++i) {
+          const float want = n <= 3 ? src(c, i, n) + 0.0f : 0.0f;
+          EXPECT_EQ(bits(slice(c, i)), bits(want)) << fm.name << n;
+        }
+    }
+  EXPECT_EQ(bits(tx::real_coefficient(f.run, 580)(2, 2)), 0u);  // NVGACOMTAX02 of the -0
+}
+
+// The members' routines and statements against the model's list: slot
+// routine, its statement, slice routine, its statement, the slice.
+TEST(TxGovernmentSlices, TheFamiliesNumberTheirMembersAsTheModelLists) {
+  struct Row {
+    const char* family;
+    int slot, slot_routine, slot_stmt, slice_routine, slice_stmt, slice;
+  };
+  const Row rows[] = {
+      {"NVGAMKT", 5, 1044, 1736, 1045, 1737, 561},
+      {"NVGAMKT", 12, 1058, 1750, 1059, 1751, 568},
+      {"NVGAMKT", 20, 1074, 1766, 1075, 1767, 576},
+      {"NVGACOMTAX", 1, 1077, 1791, 1078, 1792, 579},
+      {"NVGACOMTAX", 8, 1091, 1805, 1092, 1806, 586},
+      {"NVGACOMTAX", 9, 1093, 1807, 1094, 1808, 587},
+      {"NVGACOMTAX", 10, 1095, 1809, 1096, 1810, 588},
+      {"NVGACOMTAX", 20, 1115, 1829, 1116, 1830, 598},
+  };
+  const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.family) + std::to_string(r.slot));
+    const tx::SliceFamily* f = nullptr;
+    for (const tx::SliceFamily& x : fam)
+      if (x.name == r.family) f = &x;
+    ASSERT_NE(f, nullptr);
+    const tx::SliceMember slot{f, r.slot, true}, slice{f, r.slot, false};
+    EXPECT_EQ(slot.routine(), r.slot_routine);
+    EXPECT_EQ(slot.statement(), r.slot_stmt);
+    EXPECT_EQ(slice.routine(), r.slice_routine);
+    EXPECT_EQ(slice.statement(), r.slice_stmt);
+    EXPECT_EQ(slice.target(), r.slice);
+    EXPECT_EQ(tx::coefficient(slot.target()).name, std::string(r.family) + "_t");
+    EXPECT_EQ(tx::coefficient(slot.reads()).name, std::string(r.family) + "_");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// TESSAREX run from the build on the small and the medium database, every
+// output file read back with the project's readers, and its tables checked
+// against each other by arithmetic of the test's own: GDP by expenditure
+// and by source agree in every region, the capital account balances, the
+// current accounts sum to zero over the regions, each slice is its table at
+// its region (a slice beyond the regions is zero), and PARVOSE8 run on the
+// same database finds the same private and government expenditure and
+// saving in its matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/hafile/ha_contents.hpp"
+#include "tests/hafile/shell_command.hpp"
+#include "tests/programs/program_runs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using hatest::Outcome;
+using hatest::shell;
+
+// Set while the model's statement routines are not all in the program: the
+// tables this test reads are written by the last of them.
+constexpr const char* kNotYet =
+    "TESSAREX writes its tables only once every group of its statement routines is in";
+
+using runtest::bits;
+
+using runtest::index_of;
+
+const char* kCommandFile =
+    "log file = run.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file NATACCOUNTS = nat.har;\n"
+    "file TRADEFLOWS = trade.har;\n"
+    "file DISPOSITION = disp.har;\n"
+    "file STRUCTURE = struct.har;\n"
+    "display file = run.dsp;\n"
+    "CVL file = run;\n";
+
+const char* kParvose8File =
+    "log file = pv8.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file SAMFILE = sam.har;\n";
+
+// Two totals agree to the rounding of single-precision values and sums.
+::testing::AssertionResult agree(double a, double b, double magnitude) {
+  if (std::abs(a - b) <= 1e-5 * magnitude + 1e-20) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << a << " against " << b << " (magnitude " << magnitude << ")";
+}
+
+double row_sum(const hatest::Array& a, int r, double& mag) {
+  double s = 0;
+  for (int k = 0; k < a.n[1]; ++k) {
+    s += a.at(r, k);
+    mag += std::abs(a.at(r, k));
+  }
+  return s;
+}
+
+// Slice nn of a table: the table at the nn-th slice region, its other
+// dimensions in the table's order but for `fixed`, the indices (0-based)
+// that the slice takes in the last dimensions of the table; beyond the
+// slice regions zero. -0 becomes +0.
+void check_slices(const hatest::Db& file, const std::string& code, int count,
+                  const std::string& table, const std::vector<int>& fixed,
+                  const std::vector<std::string>& regions, const std::vector<std::string>& slices) {
+  SCOPED_TRACE(code + " of " + table);
+  ASSERT_TRUE(file.arr.count(table)) << table;
+  const hatest::Array& src = file.arr.at(table);
+  // The region dimension: over the regions or over the slice regions.
+  int rd = -1;
+  bool over_slices = false;
+  for (size_t d = 0; d < src.n.size() && rd < 0; ++d) {
+    if (src.elements[d] == regions) rd = static_cast<int>(d);
+    if (src.elements[d] == slices && slices != regions) {
+      rd = static_cast<int>(d);
+      over_slices = true;
+    }
+  }
+  ASSERT_GE(rd, 0);
+  const int rank = static_cast<int>(src.n.size());
+  const int free = rank - 1 - static_cast<int>(fixed.size());
+  size_t slice_size = 1;
+  for (int d = 0; d < rank; ++d)
+    if (d != rd && d < rank - static_cast<int>(fixed.size()))
+      slice_size *= static_cast<size_t>(src.n[static_cast<size_t>(d)]);
+  for (int s = 1; s <= count; ++s) {
+    char h[5];
+    std::snprintf(h, sizeof h, "%-2s%02d", code.c_str(), s);
+    ASSERT_TRUE(file.arr.count(h)) << h;
+    const hatest::Array& sl = file.arr.at(h);
+    int region = -1;
+    if (s <= static_cast<int>(slices.size()))
+      region = over_slices ? s - 1 : index_of(regions, slices[static_cast<size_t>(s - 1)]);
+    ASSERT_EQ(sl.v.size(), slice_size) << h;
+    for (size_t e = 0; e < sl.v.size(); ++e) {
+      float want = 0.0f;
+      if (region >= 0) {
+        int ix[7] = {};
+        size_t rest = e;
+        for (int d = 0, f = 0; d < rank; ++d) {
+          if (d == rd) {
+            ix[d] = region;
+          } else if (f < free) {
+            ix[d] = static_cast<int>(rest % static_cast<size_t>(src.n[static_cast<size_t>(d)]));
+            rest /= static_cast<size_t>(src.n[static_cast<size_t>(d)]);
+            ++f;
+          } else {
+            ix[d] = fixed[static_cast<size_t>(d - (rank - static_cast<int>(fixed.size())))];
+          }
+        }
+        size_t p = 0, m = 1;
+        for (int d = 0; d < rank; ++d) {
+          p += static_cast<size_t>(ix[d]) * m;
+          m *= static_cast<size_t>(src.n[static_cast<size_t>(d)]);
+        }
+        want = src.v[p] + 0.0f;
+      }
+      ASSERT_EQ(bits(sl.v[e]), bits(want)) << h << " element " << e;
+    }
+  }
+}
+
+class TessarexTables : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
+  GTEST_SKIP() << kNotYet;
+  const std::string size = GetParam();
+  char tmpl[] = "/tmp/mk_txdb_XXXXXX";
+  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path db = runtest::database(size, tmp);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  runtest::ProgramRun runs("tessarex", db);
+  const Outcome r = runs.go(kCommandFile);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(" (The program has completed without error.)"), std::string::npos);
+
+  hatest::Db base, nat, trade, disp, purch, cvl;
+  hatest::read_db(db, base);
+  hatest::read_db(runs.at("nat.har"), nat);
+  hatest::read_db(runs.at("trade.har"), trade);
+  hatest::read_db(runs.at("disp.har"), disp);
+  hatest::read_db(runs.at("struct.har"), purch);
+  hatest::read_db(runs.at("run.cvl"), cvl);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_EQ(nat.arr.size() + trade.arr.size() + disp.arr.size() + purch.arr.size(), 505u);
+  for (const char* rate :
+       {"TXO ", "TXF ", "TPD ", "TPI ", "TGD ", "TGI ", "TFD ", "TFI ", "TXS ", "TMS "})
+    EXPECT_EQ(purch.arr.count(rate), 1u) << rate;
+  EXPECT_GT(cvl.arr.size(), 500u);
+  std::ifstream dsp(runs.at("run.dsp"));
+  const std::string display((std::istreambuf_iterator<char>(dsp)), {});
+  for (const char* shown : {"NETFACTINC", "REGINV", "NETINV", "GDPEXP", "GDPSRC"})
+    EXPECT_NE(display.find(shown), std::string::npos) << shown;
+
+  const std::vector<std::string>& regions = base.sets.at("SREG");
+  const std::vector<std::string>& slices = base.sets.at("SSLC");
+  const int nreg = static_cast<int>(regions.size());
+
+  // GDP by expenditure (its five parts, imports negative) and by source.
+  const hatest::Array& gdpe = nat.arr.at("GDPE");
+  const hatest::Array& gdps = nat.arr.at("GDPS");
+  ASSERT_EQ(gdpe.n, (std::vector<int>{nreg, 5}));
+  ASSERT_EQ(gdps.n, (std::vector<int>{nreg, 3}));
+  for (int g = 0; g < nreg; ++g) {
+    double mag = 0;
+    const double e = row_sum(gdpe, g, mag), s = row_sum(gdps, g, mag);
+    EXPECT_TRUE(agree(e, s, mag)) << "GDP of " << regions[static_cast<size_t>(g)];
+    EXPECT_GT(e, 0.0);
+  }
+  // Saving less net investment less the current account: zero.
+  const hatest::Array& kacc = nat.arr.at("KACC");
+  const hatest::Array& cact = nat.arr.at("CACT");
+  double world = 0, world_mag = 0;
+  for (int g = 0; g < nreg; ++g) {
+    const double mag = std::abs(kacc.at(g, 0)) + std::abs(kacc.at(g, 1)) + std::abs(cact.at(g, 2));
+    EXPECT_TRUE(agree(kacc.at(g, 3), 0.0, mag)) << "capital account of " << g;
+    EXPECT_TRUE(agree(kacc.at(g, 0) + kacc.at(g, 1), kacc.at(g, 2), mag));
+    world += cact.at(g, 2);
+    world_mag += std::abs(cact.at(g, 0)) + std::abs(cact.at(g, 1));
+  }
+  EXPECT_TRUE(agree(world, 0.0, world_mag)) << "the current accounts over the regions";
+
+  // Each slice is its table at its region.
+  check_slices(nat, "GC", 20, "GDPC", {}, regions, slices);
+  check_slices(nat, "KA", 20, "KACC", {}, regions, slices);
+  check_slices(nat, "CA", 20, "CACC", {}, regions, slices);
+  check_slices(nat, "EV", 20, "EVFA", {}, regions, slices);
+  check_slices(purch, "BV", 20, "BVST", {}, regions, slices);
+  check_slices(purch, "TS", 20, "TXST", {}, regions, slices);
+  check_slices(purch, "PM", 20, "PVPA", {0}, regions, slices);
+  check_slices(purch, "PT", 20, "PVPA", {1}, regions, slices);
+  check_slices(purch, "GM", 20, "PVGA", {0}, regions, slices);
+  check_slices(purch, "GT", 20, "PVGA", {1}, regions, slices);
+  check_slices(disp, "OD", 20, "ODSP", {}, regions, slices);
+  check_slices(disp, "SF", 20, "SUFF", {}, regions, slices);
+
+  // PARVOSE8's matrices: the private household's and the government's
+  // purchases of goods with their purchase taxes, and the regional
+  // household's saving.
+  const Outcome p = runs.go(kParvose8File, std::string(MK_BIN_DIR) + "/parvose8");
+  ASSERT_EQ(p.code, 0) << p.out;
+  hatest::Db sam;
+  hatest::read_arrays(runs.at("sam.har"), {"SAM "}, sam);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const hatest::Array& m = sam.arr.at("SAM ");
+  ASSERT_EQ(m.elements[2], regions);
+  const std::vector<std::string>& acc = m.elements[0];
+  const auto spending = [&](const char* agent, int g, double& mag) {
+    const int col = index_of(acc, agent);
+    EXPECT_GE(col, 0) << agent;
+    double s = 0;
+    for (size_t i = 0; i < acc.size(); ++i)
+      for (const char* kind : {"imp_", "dom_", "tsm_", "tsd_"})
+        if (acc[i].rfind(kind, 0) == 0) {
+          s += m.at(static_cast<int>(i), col, g);
+          mag += std::abs(m.at(static_cast<int>(i), col, g));
+        }
+    return s;
+  };
+  const hatest::Array& pexp = nat.arr.at("PEXP");
+  const hatest::Array& gexp = nat.arr.at("GEXP");
+  const int inv = index_of(acc, base.sets.at("SINV").at(0));
+  const int reghou = index_of(acc, "reghou");
+  ASSERT_GE(inv, 0);
+  ASSERT_GE(reghou, 0);
+  for (int g = 0; g < nreg; ++g) {
+    double mag = std::abs(pexp.at(g));
+    EXPECT_TRUE(agree(spending("privhh", g, mag), pexp.at(g), mag)) << "private expenditure " << g;
+    mag = std::abs(gexp.at(g));
+    EXPECT_TRUE(agree(spending("govt", g, mag), gexp.at(g), mag)) << "government expenditure " << g;
+    const double save = m.at(inv, reghou, g);
+    EXPECT_TRUE(agree(save, kacc.at(g, 0), std::abs(save))) << "saving " << g;
+  }
+  fs::remove_all(tmp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TessarexTables, ::testing::Values("small", "medium"));
+
+}  // namespace
