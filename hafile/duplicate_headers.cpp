@@ -65,13 +65,11 @@ void CLNWHF(Run& run, int unit, Text closestatus, Status& st) {
     CLSEQ(run, unit, "delete", st);
     return;
   }
-  int count = 0;
-  FixedStr<4> one[1];
-  LSTHD2(run, unit, true, 1, "MMHEAD", one, count, st);
+  std::vector<FixedStr<4>> list;
+  LSTHD2(run, unit, list, st);
   if (st.error()) return;
-  std::vector<FixedStr<4>> list(static_cast<size_t>(std::max(count, 1)));
-  LSTHD2(run, unit, false, std::max(count, 1), "MMHEAD", list.data(), count, st);
-  if (st.error()) return;
+  const int count = static_cast<int>(list.size());
+  if (list.empty()) list.resize(1);
   bool nodup = true;
   DUPHD(run, static_cast<int>(list.size()), count, list.data(), nodup, st);
   if (st.error()) return;

@@ -262,6 +262,8 @@ void RHMDV2(Run& run, int unit, Text wtype, Text header, bool mustfind, bool& fo
             Status& st);
 void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<4>* list,
             int& count, Status& st);
+// The same listing in one pass, into a list as long as the file needs.
+void LSTHD2(Run& run, int unit, std::vector<FixedStr<4>>& list, Status& st);
 void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact,
             Status& st);
 void KVCXSZ(Run& run, int ndim, const int sizes[7], char* text, int textlen, int& used, Status& st);

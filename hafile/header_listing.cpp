@@ -113,6 +113,19 @@ void LSTHD2(Run& run, int unit, bool countonly, int cap, Text capname, FixedStr<
   ha::rewind(run, unit, st);
 }
 
+void LSTHD2(Run& run, int unit, std::vector<FixedStr<4>>& list, Status& st) {
+  Trace tr(run, "LSTHD2", st);
+  list.clear();
+  ha::rewind(run, unit, st);
+  if (st.error()) return;
+  unsigned char b[4];
+  int next = 0;
+  while ((next = ha::next_header(run, unit, b, tr, st)) == 1)
+    list.emplace_back(Text(reinterpret_cast<char*>(b), 4));
+  if (next < 0) return;
+  ha::rewind(run, unit, st);
+}
+
 void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool& same, bool& exact,
             Status& st) {
   Trace tr(run, "KVCHMD", st);

@@ -142,12 +142,10 @@ void QGTRHD(Run& run, Text caller, int unit, const TransferPass& p, Status& st) 
   if (!all) {
     if (!copy(header)) return;
   } else {
-    int count = 0;
-    LSTHD2(run, fs.RDUN, true, 1, "MMHEAD", nullptr, count, st);
+    std::vector<FixedStr<4>> list;
+    LSTHD2(run, fs.RDUN, list, st);
     if (st.error()) return;
-    std::vector<FixedStr<4>> list(static_cast<size_t>(std::max(count, 1)));
-    LSTHD2(run, fs.RDUN, false, static_cast<int>(list.size()), "MMHEAD", list.data(), count, st);
-    if (st.error()) return;
+    const int count = static_cast<int>(list.size());
     const int dest = updated ? -fln1 : fln2;
     for (int k = 0; k < count; ++k) {
       const FixedStr<4>& h = list[static_cast<size_t>(k)];
