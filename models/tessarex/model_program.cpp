@@ -11,6 +11,7 @@
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/formulas_m01_m05.hpp"
 #include "models/tessarex/formulas_m06_m15.hpp"
+#include "models/tessarex/formulas_m16_m23.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "models/tessarex/statement_steps.hpp"
@@ -121,6 +122,7 @@ ModelExports build() {
       {33, 41, 42}, {34, 23, 42}};
   for (const Within& w : kWithin) e.chains.push_back({w.small, w.big, {w.subset}});
   for (ExportedChain& c : subset_chains_m06_m15()) e.chains.push_back(std::move(c));
+  for (ExportedChain& c : subset_chains_m16_m23()) e.chains.push_back(std::move(c));
   return e;
 }
 

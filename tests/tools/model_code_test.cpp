@@ -194,8 +194,8 @@ TEST(ModelCode, TessarexDescriptionAndItsRangeCheck) {
   kv::axw::AuxImage img;
   ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
   EXPECT_EQ(img.NUMCS, 608);
-  EXPECT_EQ(img.NUMST, 42);
-  EXPECT_EQ(img.NUMSS, 34);
+  EXPECT_EQ(img.NUMST, 46);  // sets 43 to 46 and their subsets come with M00016
+  EXPECT_EQ(img.NUMSS, 38);
   EXPECT_EQ(img.NUMRD, 23);
   const auto& kinds = img.find("IGTP")->strs;
   EXPECT_EQ(kinds[4], "fl");
