@@ -345,10 +345,31 @@ KVFLAY::~KVFLAY() {
     fu.f->close_fd();
     sys.unlink(sys.ctx, fu.absname.c_str());
   }
+  for (const auto& [id, name] : scratch) {
+    struct stat sb {};
+    if (sys.lstat(sys.ctx, name.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
+    if (std::make_pair(uint64_t(sb.st_dev), uint64_t(sb.st_ino)) == id)
+      sys.unlink(sys.ctx, name.c_str());
+  }
 }
 
 void fl_set_temporary(Run& run, int unit) {
   if (FlUnit* u = fl_unit(run, unit)) u->temporary = true;
+}
+
+void fl_set_scratch(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (u == nullptr) return;
+  u->temporary = true;
+  run.mod<KVFLAY>().scratch.emplace_back(u->id, u->absname);
+}
+
+void fl_keep_scratch(Run& run, std::string_view name) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  const std::string abs = fl_absolute(trim_name(name));
+  std::erase_if(m.scratch, [&](const auto& e) { return e.second == abs; });
+  for (auto& [u, fu] : m.units)
+    if (fu.absname == abs) fu.temporary = false;
 }
 
 FlUnit* fl_unit(Run& run, int unit) {
@@ -466,6 +487,7 @@ int fl_close(Run& run, int unit, bool del) {
   if (del) {
     const FlSys& sys = m.sys;
     if (sys.unlink(sys.ctx, abs.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
+    std::erase_if(m.scratch, [&](const auto& s) { return s.second == abs; });
   }
   return e;
 }

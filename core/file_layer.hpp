@@ -154,6 +154,9 @@ struct KVFLAY {
   // Identity (device, inode) and absolute name of every file the run has
   // opened for reading only, so that no output replaces one of them.
   std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> inputs;
+  // Identity and absolute name of every scratch file the run has made and
+  // not yet deleted (fl_set_scratch), open or closed.
+  std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> scratch;
   KVFLAY();
   ~KVFLAY();
   KVFLAY(const KVFLAY&) = delete;
@@ -169,6 +172,14 @@ bool fl_connected(Run& run, int unit);
 // Marks the file on the unit as a temporary copy: if it is still connected
 // when the run object goes away (whatever way the run ended), it is deleted.
 void fl_set_temporary(Run& run, int unit);
+// Marks the file on the unit as a scratch file of the run: deleted when the
+// run object goes away, also when it was closed in between to be opened
+// again by name, unless it was deleted or kept (fl_keep_scratch) before.
+// A file found under its name is deleted only when it has the device and
+// inode of the one the run made.
+void fl_set_scratch(Run& run, int unit);
+// The scratch file of that name is kept when the run ends.
+void fl_keep_scratch(Run& run, std::string_view name);
 // The unit's open state (nullptr when unconnected).
 FlUnit* fl_unit(Run& run, int unit);
 

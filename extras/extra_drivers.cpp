@@ -130,6 +130,21 @@ void QGPEST(Run& run, ExtraCells& cells, int unit, Status& st) {
       st.set("W-Only some values assigned to coefficient in \"extra\" set statement");
     }
   }
+  // A ranked set takes its order from the values of a coefficient. The
+  // extra SET statements are carried out on the preliminary pass, before
+  // the model's reads and formulas give its coefficients their values, so
+  // there is nothing yet to rank by: refused here rather than ranked by
+  // values that are not there.
+  if (res.form == 'r' && res.endoff > 0 && res.endoff <= c.NUMCS) {
+    xmsg(run, st, "\\n Coefficient '%t' used in \"extra\" statement", " to define set '%t'.", "\\x",
+         c.CSNAM(res.endoff), t.STNM(k));
+    if (st.error()) return;
+    xmsg(run, st, "\\%\\% Semantic problem. A set in an \"extra\" statement cannot be %t",
+         "\\n   Extra sets are formed before %t", "\\x", "RANKED BY a coefficient.",
+         "coefficients are given their values.");
+    if (st.error()) return;
+    driver_fault(run);
+  }
   if (flags(run).NOERR == 0) return;
 
   t.STISCN(k) = res.startfield;

@@ -110,21 +110,12 @@ bool open_scratch(Run& run, int unit, Text codeword, FlForm form, Status& st) {
   if (st.error()) return false;
   const Text suf = suffix.text().sub(1, std::clamp(len, 1, 8));
   const std::string_view cmf = trimmed(run.mod<KVBAS1>().CMDFIL);
-  if (cmf.size() > 4 && eq_fixed_nocase(Text(cmf.substr(cmf.size() - 4)), ".cmf")) {
-    FlOpenSpec how;
-    how.status = FlStatus::New;
-    how.form = form;
-    const std::string name = std::string(cmf.substr(0, cmf.size() - 4)) + std::string(suf.sv());
-    const int ios = fl_open(run, unit, name, how);
-    if (ios == 0) {
-      fl_set_temporary(run, unit);
-      return true;
-    }
-    if (ios != kIosExists) return false;
-  }
+  std::string preferred;
+  if (cmf.size() > 4 && eq_fixed_nocase(Text(cmf.substr(cmf.size() - 4)), ".cmf"))
+    preferred = std::string(cmf.substr(0, cmf.size() - 4)) + std::string(suf.sv());
   FixedStr<512> name;
   int opened = 0;
-  create_scratch_file(run, unit, suf, form, name, opened, st);
+  create_scratch_file(run, unit, preferred, suf, form, name, opened, st);
   return !st.error() && opened != 0;
 }
 

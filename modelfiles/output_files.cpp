@@ -443,14 +443,17 @@ void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& 
   }
   KVSEFO(run, false, st);
   if (st.error()) return;
-  f.SWKFILE = Text(cat(root, w.SWKSUF, w.LSWKSUF));
+  // Both are scratch files: under the Solution root, or under names of
+  // their own when a file has that name.
   int opened = 0;
-  OPFLPN(run, f.SWKUN, f.SWKFILE, "new", "unformatted", opened, st);
+  const Text swk = w.SWKSUF.text().sub(1, w.LSWKSUF), pwk = w.PWKSUF.text().sub(1, w.LPWKSUF);
+  create_scratch_file(run, f.SWKUN, cat(root, w.SWKSUF, w.LSWKSUF), swk, FlForm::Unformatted,
+                      f.SWKFILE, opened, st);
   if (st.error()) return;
   if (!opened) return tr.fail("E-Unable to open SWK file");
   fl[RunFile::SwkOpen] = true;
-  f.PWKFILE = Text(cat(root, w.PWKSUF, w.LPWKSUF));
-  OPFLPN(run, f.PWKUN, f.PWKFILE, "new", "unformatted", opened, st);
+  create_scratch_file(run, f.PWKUN, cat(root, w.PWKSUF, w.LPWKSUF), pwk, FlForm::Unformatted,
+                      f.PWKFILE, opened, st);
   if (st.error()) return;
   if (!opened) return tr.fail("E-Unable to open PWK file");
   fl[RunFile::PwkOpen] = true;

@@ -135,10 +135,20 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
       {&mw.USESOL1WK, {&mw.SOL1WKOPEN, &mw.SOL1WKUN}},
       {&mw.USEMSTSOLWK, {&mw.MSTSOLWKOPEN, &mw.MSTSOLWKUN}},
   };
+  // Kept for debugging, a work file is no longer a scratch file.
+  const bool keepwork = eq_fixed(disposition, "keep");
+  auto close_work = [&](bool& flag, int unit) {
+    if (flag && keepwork) fl_keep_scratch(run, fl_name(run, unit));
+    close(flag, unit, disposition);
+  };
   for (const auto& [use, of] : work)
-    if (*use) close(*of.first, *of.second, disposition);
+    if (*use) close_work(*of.first, *of.second);
+  // The condensation work file is a scratch file: deleted after an error
+  // too (kept only for debugging).
   if (mw.ISCNDWKFIL) {
-    if (!failed && eq_fixed(disposition, "delete")) {
+    if (keepwork) {
+      fl_keep_scratch(run, mw.CNDWKFIL.trim());
+    } else {
       Status cs;
       int u = 0, opened = 0, rl = 0;
       KVUNI2(run, "new", u, "CNDWKU", cs);
@@ -148,7 +158,7 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     }
     mw.ISCNDWKFIL = false;
   }
-  if (mw.USESIMWK) close(mw.SIMWKOPEN, mw.SIMWKUN, disposition);
+  if (mw.USESIMWK) close_work(mw.SIMWKOPEN, mw.SIMWKUN);
 
   bool cmf = false;
   Status cs;

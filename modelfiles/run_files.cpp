@@ -5,6 +5,7 @@
 
 #include "cmdfile/statement_words.hpp"
 #include "core/file_layer.hpp"
+#include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "frame/run_options.hpp"
@@ -33,23 +34,45 @@ std::string RunFileWork::solution_root(const QGRUNF& f) const {
   return L > 0 ? std::string(f.SLNFILE.text().sub(1, L).sv()) : std::string();
 }
 
-void create_scratch_file(Run& run, int unit, Text suffix, FlForm form, MutText name, int& opened,
-                         Status& st) {
+void create_scratch_file(Run& run, int unit, std::string_view preferred, Text suffix,
+                         const FlOpenSpec& how, MutText name, int& opened, Status& st) {
   opened = 0;
-  for (int tries = 0; tries < 100; ++tries) {
-    KVTMPN(run, suffix, name, st);
-    if (st.error()) return;
-    FlOpenSpec how;
-    how.status = FlStatus::New;
-    how.form = form;
-    const int ios = fl_open(run, unit, trimmed(name.text()), how);
+  FlOpenSpec spec = how;
+  spec.status = FlStatus::New;
+  // Another run, or a file of the user's, may hold a name: then the next.
+  auto made = [&](std::string_view n, bool& taken) {
+    taken = false;
+    const int ios = fl_open(run, unit, n, spec);
     if (ios == 0) {
-      fl_set_temporary(run, unit);
+      fl_set_scratch(run, unit);
+      name.assign(Text(n));
       opened = 1;
-      return;
+      return true;
     }
-    if (ios != kIosExists) return;  // another run took the name: try the next one
+    if (ios == kIosExists) {
+      taken = true;
+      return false;
+    }
+    KVTO1(run, "\\n **UNABLE TO OPEN NEW FILE \\b'%t'.", Text(n), 0, st);
+    if (!st.error()) KVTIOS(run, ios);
+    return false;
+  };
+  bool taken = true;
+  const std::string_view first = trimmed(Text(preferred));
+  if (!first.empty() && (made(first, taken) || !taken)) return;
+  FixedStr<512> temp;
+  for (int tries = 0; tries < 100; ++tries) {
+    KVTMPN(run, suffix, temp, st);
+    if (st.error()) return;
+    if (made(trimmed(temp.text()), taken) || !taken) return;
   }
+}
+
+void create_scratch_file(Run& run, int unit, std::string_view preferred, Text suffix, FlForm form,
+                         MutText name, int& opened, Status& st) {
+  FlOpenSpec how;
+  how.form = form;
+  create_scratch_file(run, unit, preferred, suffix, how, name, opened, st);
 }
 
 bool statement_file_name(Run& run, const RunFileWork& w, Text key, int word, FixedStr<512>& name,
@@ -76,6 +99,17 @@ namespace {
 bool open_new(Run& run, int unit, const std::string& name, Text kind, Status& st) {
   int opened = 0;
   OPFLPN(run, unit, Text(name), "new", kind, opened, st);
+  return opened != 0;
+}
+
+// A work file of the simulation: a scratch file under root + suffix, or
+// under a name of its own when that one is taken; name gets the name used.
+bool open_work(Run& run, int unit, const std::string& root, const std::string& suffix,
+               FixedStr<512>& name, Status& st,
+               const FlOpenSpec& how = FlOpenSpec{FlStatus::New, FlForm::Unformatted}) {
+  int opened = 0;
+  create_scratch_file(run, unit, root.empty() ? root : root + suffix, Text(suffix), how, name,
+                      opened, st);
   return opened != 0;
 }
 
@@ -197,24 +231,19 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   if (st.error()) return;
   const std::string root = w.solution_root(f);
   int opened = 0;
-  if (m.PGDSIM) {
-    f.RDTFILE = Text(root + ".rdt");
-    FlOpenSpec how;
-    how.status = FlStatus::New;
-    how.form = FlForm::Unformatted;
-    opened = fl_open(run, f.RDTUN, f.RDTFILE.trim(), how) == 0 ? 1 : 0;
-    if (opened) fl_set_temporary(run, f.RDTUN);
-  } else {
-    create_scratch_file(run, f.RDTUN, ".rdt", FlForm::Unformatted, f.RDTFILE, opened, st);
-    if (st.error()) return;
-  }
+  // The RDT file: a scratch file, under the Solution root when there is one.
+  create_scratch_file(run, f.RDTUN, m.PGDSIM ? root + ".rdt" : std::string(), ".rdt",
+                      FlForm::Unformatted, f.RDTFILE, opened, st);
+  if (st.error()) return;
   if (!opened) return tr.fail("E-Unable to open RDT file");
   f.RDTOPEN = true;
 
   if (m.HASASSRT) {
     KVUNI2(run, "new", qb.ASSERTFAILUNIT, "ASFLUN", st);
     if (st.error()) return;
-    FixedStr<512> name = f.RDTFILE;
+    // Named as the RDT file would be: the Solution root, whatever name the
+    // scratch file took.
+    FixedStr<512> name = m.PGDSIM ? FixedStr<512>(Text(root + ".rdt")) : f.RDTFILE;
     KVOMSF(run, name, ".rdt", st);
     if (st.error()) return;
     int L = QBSLL(name);
@@ -229,36 +258,36 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   }
   const std::string method(trimmed(r1.METHOD));
   if (method == "gragg" || method == "midpt") {
-    f.DWKFILE = Text(root + std::string(w.DWKSUF.text().sub(1, w.LDWKSUF).sv()));
-    OPDPFN(run, f.DWKUN, f.DWKFILE, "new", "unformatted", 0, 0, f.MMRDR, opened, st);
+    FlOpenSpec how{FlStatus::New, FlForm::Unformatted, FlAccess::Direct};
+    how.recl = 4 * f.MMRDR;
+    const bool made =
+        open_work(run, f.DWKUN, root, w.DWKSUF.text().sub(1, w.LDWKSUF).str(), f.DWKFILE, st, how);
     if (st.error()) return;
-    if (!opened) return tr.fail("E-Unable to open DWK file");
+    if (!made) return tr.fail("E-Unable to open DWK file");
     fl[RunFile::DwkOpen] = true;
   }
   // The IWK file serves the simulation routines only: without a Solution
   // file it has no name and is not made.
   if (m.PGDSIM && (s.NSUBINT >= 2 || s.AUTOACC || m.REPNEWTON)) {
-    f.IWKFILE = Text(root + std::string(w.IWKSUF.text().sub(1, w.LIWKSUF).sv()));
-    if (!open_new(run, f.IWKUN, std::string(f.IWKFILE.trim()), "header", st)) {
+    if (!open_work(run, f.IWKUN, root, w.IWKSUF.text().sub(1, w.LIWKSUF).str(), f.IWKFILE, st)) {
       if (st.error()) return;
       return tr.fail("E-Unable to open IWK file");
     }
     fl[RunFile::IwkOpen] = true;
   }
   if (m.HASEQ && ((run.mod<QGDEBG>().DEBG[74] == 0 && s.AUTOACC) || m.EWKREQ)) {
-    if (!open_new(run, f.EWKUN, std::string(f.EWKFILE.trim()), "unformatted", st)) {
+    const std::string planned(f.EWKFILE.trim());
+    const std::string ewkroot =
+        planned.substr(0, planned.size() - std::min<size_t>(planned.size(), w.LEWKSUF));
+    if (!open_work(run, f.EWKUN, ewkroot, w.EWKSUF.text().sub(1, w.LEWKSUF).str(), f.EWKFILE, st)) {
       if (st.error()) return;
       return tr.internal("E-EWK file not opened");
     }
     fl[RunFile::EwkOpen] = true;
   }
   if (m.HASEQ && m.E2KREQ) {
-    if (w.cmf && w.rootknown) {
-      f.E2KFILE = Text(std::string(w.CMROOT.trim()) + ".e2k");
-      opened = open_new(run, f.E2KUN, std::string(f.E2KFILE.trim()), "unformatted", st) ? 1 : 0;
-    } else {
-      create_scratch_file(run, f.E2KUN, ".e2k", FlForm::Unformatted, f.E2KFILE, opened, st);
-    }
+    const std::string cmroot = w.cmf && w.rootknown ? std::string(w.CMROOT.trim()) + ".e2k" : "";
+    create_scratch_file(run, f.E2KUN, cmroot, ".e2k", FlForm::Unformatted, f.E2KFILE, opened, st);
     if (st.error()) return;
     if (!opened) return tr.internal("E-E2K file not opened");
     fl[RunFile::E2kOpen] = true;
@@ -276,13 +305,15 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   }
   if (s.NSUBTO > 0) {
     if (s.NSUBINT > 1 || s.AUTOACC) {
-      if (!open_new(run, f.PNSUN, root + ".pn0", "unformatted", st)) {
+      FixedStr<512> used;
+      if (!open_work(run, f.PNSUN, root, ".pn0", used, st)) {
         if (st.error()) return;
         return tr.fail("E-Unable to open PN work file");
       }
       fl[RunFile::PnOpen] = true;
     }
-    if (!open_new(run, f.ENSUN, root + ".en0", "unformatted", st)) {
+    FixedStr<512> used;
+    if (!open_work(run, f.ENSUN, root, ".en0", used, st)) {
       if (st.error()) return;
       return tr.fail("E-Unable to open EN work file");
     }
@@ -365,7 +396,8 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
     if (!*k.use) continue;
     KVUNI2(run, "new", *k.unit, k.desc, st);
     if (st.error()) return;
-    if (!open_new(run, *k.unit, root + k.suffix, "unformatted", st)) {
+    FixedStr<512> used;
+    if (!open_work(run, *k.unit, root, k.suffix, used, st)) {
       if (st.error()) return;
       return tr.fail(k.failure);
     }
@@ -378,7 +410,8 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   if (m.CSTSREQ && m.PGDSIM) {
     KVUNI2(run, "new", f.CSTSUN, "CSTSUN", st);
     if (st.error()) return;
-    if (!open_new(run, f.CSTSUN, root + ".css", "unformatted", st)) {
+    FixedStr<512> used;
+    if (!open_work(run, f.CSTSUN, root, ".css", used, st)) {
       if (st.error()) return;
       return tr.fail("E-Unable to open Current Step Subtotals work file");
     }

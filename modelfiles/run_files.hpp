@@ -118,11 +118,17 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st);
 void QGCMF(Run& run, const RunFileModel& m, Status& st);
 void QBOPEQ(Run& run, int unit, Text suffix, MutText name, int& namelen, Status& st);
 
-// Creates a scratch file of the given form on unit under a name made from
-// suffix that no other file has: exclusively, never through a link, marked
-// so that it is deleted however the run ends. name gets the name used;
-// opened is 0 when no name could be created.
-void create_scratch_file(Run& run, int unit, Text suffix, FlForm form, MutText name, int& opened,
-                         Status& st);
+// Creates a scratch file on unit, opened as how says (its status is taken
+// as new): under preferred when it is not blank and no file or link has that
+// name, else under a temporary name made from suffix; always exclusively
+// (nothing existing is replaced or written through), marked so that it is
+// deleted however the run ends, also after it has been closed to be opened
+// again. name gets the name used; opened is 0 when no file could be made
+// (a reason other than an existing name is reported).
+void create_scratch_file(Run& run, int unit, std::string_view preferred, Text suffix,
+                         const FlOpenSpec& how, MutText name, int& opened, Status& st);
+// The same for a sequential file of the given form.
+void create_scratch_file(Run& run, int unit, std::string_view preferred, Text suffix, FlForm form,
+                         MutText name, int& opened, Status& st);
 
 }  // namespace kv

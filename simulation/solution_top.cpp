@@ -12,6 +12,7 @@
 #include "frame/trace.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
+#include "modelfiles/run_files.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
@@ -399,8 +400,11 @@ void QGSSIM(Run& run, Text action, bool shocksonswk, char ssl, bool autoacc,
   CondensationFile cnd{run};
   KVUNI2(run, "new", cnd.unit, "CNDWKU", st);
   if (st.error()) return;
+  // A scratch file: under its planned name, or a name of its own when that
+  // is taken; it stays a scratch file while closed until the run ends.
   int opened = 0;
-  OPFLPN(run, cnd.unit, w.CNDWKFIL.text(), "new", "unformatted", opened, st);
+  const std::string planned(w.CNDWKFIL.trim());
+  create_scratch_file(run, cnd.unit, planned, ".cdk", FlForm::Unformatted, w.CNDWKFIL, opened, st);
   if (st.error()) return;
   if (!opened) return tr.fail("E-Unable to open CND Work file");
   cnd.open = true;

@@ -2,6 +2,7 @@
 // model (tests/models/testmodel_fixture.hpp): what they write read back
 // from the files, and the runs they stop before anything is written.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -217,6 +218,27 @@ TEST_F(ExtrasRun, TwoFaultyStatementsAreBothReportedAndNothingIsWritten) {
                   "   (ERROR RETURN FROM ROUTINE: QGPEAC)\n"
                   "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"))
       << r.out;
+  EXPECT_EQ(files(), (std::vector<std::string>{"base.har", "run.cmf", "run.log", "years.txt"}));
+}
+
+// Extra sets are formed on the preliminary pass, before the reads and
+// formulas give the coefficients their values: a set ranked by one is
+// refused as a fault of the statement, not met later as an internal one.
+TEST_F(ExtrasRun, ASetRankedByACoefficientIsRefused) {
+  const Result r = go("xset XK = REG ranked down by TOT ;\n");
+  EXPECT_EQ(r.code, 1);
+  // The lines break where the terminal's width puts them.
+  std::string flat;
+  for (char ch : r.out)
+    if (!(std::isspace(static_cast<unsigned char>(ch)) && (flat.empty() || flat.back() == ' ')))
+      flat += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+  EXPECT_TRUE(has(flat,
+                  " Coefficient 'TOT' used in \"extra\" statement to define set 'XK'. %% Semantic "
+                  "problem. A set in an \"extra\" statement cannot be RANKED BY a coefficient. "
+                  "Extra sets are formed before coefficients are given their values. "))
+      << r.out;
+  EXPECT_TRUE(has(r.out, "(E-Errors found in \"extra\" statements on Command file)")) << r.out;
+  EXPECT_FALSE(has(r.out, "A fatal error has occurred")) << r.out;
   EXPECT_EQ(files(), (std::vector<std::string>{"base.har", "run.cmf", "run.log", "years.txt"}));
 }
 

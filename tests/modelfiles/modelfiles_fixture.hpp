@@ -23,7 +23,9 @@
 #include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/data_files.hpp"
+#include "modelfiles/run_files.hpp"
 #include "modules/allocators.hpp"
+#include "modules/run_file_flags.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/date_time.hpp"
 #include "startup/kvbas1.hpp"
@@ -99,6 +101,34 @@ class ModelFiles : public startuptest::Startup {
     }
     state().NUMFL = static_cast<int>(defs.size());
     kv::QGIAFS(run, s);
+  }
+  // An Auxiliary Table file with the headers a CVL file copies, open on
+  // the AXT unit as the auxiliary-file opener leaves it.
+  void aux_table(bool dtxt = true) {
+    {
+      kv::FlOpenSpec how;
+      how.status = kv::FlStatus::New;
+      how.form = kv::FlForm::Unformatted;
+      ASSERT_EQ(kv::fl_open(run, 300, "m.axt", how), 0);
+      kv::Status s;
+      kv::FixedStr<40> lines[2] = {kv::FixedStr<40>("set REG ;"), kv::FixedStr<40>("file x ;")};
+      kv::PUTCV(run, 300, "QBFL", kv::CStrs(lines), 2, 1, 2, 40, "model text", s);
+      if (dtxt) {
+        kv::FixedStr<40> stamp("10:00:00 on 01-JAN-2007");
+        kv::WRTMDT(run, 300, "unformatted", stamp, "DTXT", "stamp", s);
+      }
+      kv::FixedStr<20> tsfn[2] = {kv::FixedStr<20>("m.tab"), kv::FixedStr<20>("m.sti")};
+      kv::PUTCV(run, 300, "TSFN", kv::CStrs(tsfn), 2, 1, 2, 20, "files of the model", s);
+      ASSERT_TRUE(s.blank()) << s.trim();
+      kv::fl_close(run, 300);
+    }
+    kv::Status s;
+    kv::KVUNI2(run, "new", run.mod<kv::QGRUNF>().AXTUN, "AXTUN", s);
+    kv::FlOpenSpec how;
+    how.readonly = true;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(run, run.mod<kv::QGRUNF>().AXTUN, "m.axt", how), 0);
+    run.mod<kv::QGRFLG>()[kv::RunFile::AxtOpen] = true;
   }
   // A header-array file with its creation information and one array.
   void ha_file(const std::string& name, const std::string& header = "ARR1") {

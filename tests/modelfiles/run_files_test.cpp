@@ -24,34 +24,6 @@ class RunFiles : public ModelFiles {
     put_text(name, text);
     command_file(name, lines);
   }
-  // An Auxiliary Table file with the headers a CVL file copies, open on
-  // the AXT unit as the auxiliary-file opener leaves it.
-  void aux_table(bool dtxt = true) {
-    {
-      kv::FlOpenSpec how;
-      how.status = kv::FlStatus::New;
-      how.form = kv::FlForm::Unformatted;
-      ASSERT_EQ(kv::fl_open(run, 300, "m.axt", how), 0);
-      Status s;
-      kv::FixedStr<40> lines[2] = {kv::FixedStr<40>("set REG ;"), kv::FixedStr<40>("file x ;")};
-      kv::PUTCV(run, 300, "QBFL", kv::CStrs(lines), 2, 1, 2, 40, "model text", s);
-      if (dtxt) {
-        kv::FixedStr<40> stamp("10:00:00 on 01-JAN-2007");
-        kv::WRTMDT(run, 300, "unformatted", stamp, "DTXT", "stamp", s);
-      }
-      kv::FixedStr<20> tsfn[2] = {kv::FixedStr<20>("m.tab"), kv::FixedStr<20>("m.sti")};
-      kv::PUTCV(run, 300, "TSFN", kv::CStrs(tsfn), 2, 1, 2, 20, "files of the model", s);
-      ASSERT_TRUE(s.blank()) << s.trim();
-      kv::fl_close(run, 300);
-    }
-    Status s;
-    kv::KVUNI2(run, "new", rf().AXTUN, "AXTUN", s);
-    kv::FlOpenSpec how;
-    how.readonly = true;
-    how.form = kv::FlForm::Unformatted;
-    ASSERT_EQ(kv::fl_open(run, rf().AXTUN, "m.axt", how), 0);
-    run.mod<kv::QGRFLG>()[RunFile::AxtOpen] = true;
-  }
   kv::RunFileModel data_model(bool displays = true) {
     kv::RunFileModel m;
     m.HASDISP = displays;

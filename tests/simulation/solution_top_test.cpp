@@ -299,6 +299,28 @@ TEST_F(SolutionTop, AtTheMenuAndFromTheShockFile) {
   EXPECT_NE(out.str().find("(ERROR RETURN FROM ROUTINE: QGSSIM)"), std::string::npos);
 }
 
+// The condensation work file is a scratch file: a user's file of its
+// planned name is left alone, and it is gone when the run ends.
+TEST_F(SolutionTop, TheCondensationFileNeverReplacesAUsersFile) {
+  const std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  { std::ofstream(path("run.cnd")) << "mine"; }
+  run.mod<kv::QGMEMWF>().CNDWKFIL = "run.cnd";
+  command_file({"verbal description = x ;"});
+  simulate("notstss", "cnd.sl4", "ha");
+  ASSERT_FALSE(st.error()) << out.str();
+  const std::string made(run.mod<kv::QGMEMWF>().CNDWKFIL.trim());
+  EXPECT_NE(made, "run.cnd");
+  EXPECT_EQ(headers(made), (V{"CMND", "CMNL", "SLXR", "SLXL"}));
+  std::ifstream mine(path("run.cnd"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  run.~Run();
+  new (&run) kv::Run();
+  EXPECT_FALSE(std::filesystem::exists(path(made)));
+  EXPECT_TRUE(std::filesystem::exists(path("run.cnd")));
+  std::filesystem::current_path(back);
+}
+
 TEST_F(SolutionTop, NothingOrRefused) {
   // The accurate calculation of a complementarity simulation writes nothing.
   r.accuraterun = true;
