@@ -1,15 +1,17 @@
-// Benchmark: PARVOSE8 on the full-size database. In one run it reports the
-// wall time against the I/O floor (the database read with one read, the
-// bytes of the output file written with one write to a fresh file) and the
-// peak resident memory against the total size of the coefficient arrays
-// (the sum over the coefficient-values file's arrays of a second run).
+// Benchmark: PARVOSE8 (or TESSAREX) on the full-size database. In one run it
+// reports the wall time against the I/O floor (the database read with one
+// read, the bytes of the output files written with one write to a fresh
+// file) and the peak resident memory against the total size of the
+// coefficient arrays (the sum over the coefficient-values file's arrays of
+// a second run).
 // Targets: at most 2 times the floor; at most 1.3 times the coefficients
 // plus 20 MB. The times are the best of three runs and of their floors, the
 // memory the largest peak.
 //
-//   build/bin/parvose8_full [folder] [database]
+//   build/bin/parvose8_full [folder] [database|-] [parvose8|tessarex]
 //
-// Without a database the full size is made with makedb in the folder.
+// Without a database (or with "-") the full size is made with makedb in the
+// folder.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_layer.hpp"
@@ -91,9 +94,9 @@ double io_floor(const fs::path& input, int64_t bytes, const fs::path& scratch) {
   return secs;
 }
 
-// The bytes of the coefficient arrays: the arrays "0001" to "0117" of the
-// coefficient-values file, 4 bytes per element.
-int64_t coefficient_bytes(const fs::path& cvl) {
+// The bytes of the coefficient arrays: the arrays "0001" to the model's
+// last of the coefficient-values file, 4 bytes per element.
+int64_t coefficient_bytes(const fs::path& cvl, int ncoef) {
   kv::QuietRun q;
   kv::Run& r = q.run;
   kv::Status st;
@@ -101,8 +104,8 @@ int64_t coefficient_bytes(const fs::path& cvl) {
   how.form = kv::FlForm::Unformatted;
   if (kv::fl_open(r, 60, cvl.string(), how) != 0) return -1;
   int64_t total = 0;
-  for (int c = 1; c <= 117; ++c) {
-    char h[5];
+  for (int c = 1; c <= ncoef; ++c) {
+    char h[12];
     std::snprintf(h, sizeof h, "%04d", c);
     bool found = false;
     kv::PS4BFS(r, 60, h, found, st);
@@ -121,17 +124,46 @@ int64_t coefficient_bytes(const fs::path& cvl) {
   return total;
 }
 
+// A program, the output files its Command file names (logical name, file),
+// how many coefficients it has and whether it writes a Display file.
+struct Program {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> outputs;
+  int ncoef;
+  bool display;
+};
+
+const Program kPrograms[] = {
+    {"parvose8", {{"SAMFILE", "sam.har"}}, 117, false},
+    {"tessarex",
+     {{"NATACCOUNTS", "nat.har"},
+      {"TRADEFLOWS", "trade.har"},
+      {"DISPOSITION", "disp.har"},
+      {"STRUCTURE", "struct.har"}},
+     608,
+     true},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path dir = fs::path(argc > 1 ? argv[1] : "/tmp") / "parvose8_full_bench";
+  const std::string which = argc > 3 ? argv[3] : "parvose8";
+  const Program* p = nullptr;
+  for (const Program& x : kPrograms)
+    if (which == x.name) p = &x;
+  if (p == nullptr) {
+    std::fprintf(stderr, "no program %s\n", which.c_str());
+    return 1;
+  }
+  const fs::path dir = fs::path(argc > 1 ? argv[1] : "/tmp") / (which + "_full_bench");
   const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
   fs::remove_all(dir);
   fs::create_directories(dir);
-  fs::path db = argc > 2 ? fs::absolute(argv[2]) : dir / "full.har";
+  const bool make = argc <= 2 || std::string(argv[2]) == "-";
+  fs::path db = make ? dir / "full.har" : fs::absolute(argv[2]);
   double secs = 0;
   long kb = 0;
-  if (argc <= 2) {
+  if (make) {
     std::printf("making the full-size database ...\n");
     std::fflush(stdout);
     if (!run(dir.string(), {(bin / "makedb").string(), "full", db.string()}, secs, kb)) {
@@ -139,27 +171,36 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  const std::string files = "file BASEDATA = " + db.string() + ";\nfile SAMFILE = sam.har;\n";
+  std::string files = "file BASEDATA = " + db.string() + ";\n", cvl_files = files;
+  for (const auto& [logical, name] : p->outputs) {
+    files += "file " + logical + " = " + name + ";\n";
+    cvl_files += "file " + logical + " = cvl" + name + ";\n";
+  }
+  if (p->display) {
+    files += "display file = run.dsp;\n";
+    cvl_files += "display file = cvl.dsp;\n";
+  }
   std::ofstream(dir / "run.cmf") << "log file = run.log;\n" << files;
-  std::ofstream(dir / "cvl.cmf") << "log file = cvl.log;\n"
-                                 << "file BASEDATA = " << db.string()
-                                 << ";\nfile SAMFILE = cvlsam.har;\nCVL file = run;\n";
-  const std::string prog = (bin / "parvose8").string();
+  std::ofstream(dir / "cvl.cmf") << "log file = cvl.log;\n" << cvl_files << "CVL file = run;\n";
+  const std::string prog = (bin / p->name).string();
   // The machine's disk and memory are shared: the best of a few runs, each
   // followed by its floor, in the same conditions.
   constexpr int kRounds = 3;
   double floor = 0;
   int64_t out = 0;
   for (int k = 0; k < kRounds; ++k) {
-    fs::remove(dir / "sam.har");
+    for (const auto& o : p->outputs) fs::remove(dir / o.second);
+    fs::remove(dir / "run.dsp");
     fs::remove(dir / "run.log");
     double s = 0;
     long peak = 0;
     if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, s, peak)) {
-      std::fprintf(stderr, "parvose8 failed: see %s\n", (dir / "run.log").c_str());
+      std::fprintf(stderr, "%s failed: see %s\n", p->name, (dir / "run.log").c_str());
       return 1;
     }
-    out = static_cast<int64_t>(fs::file_size(dir / "sam.har"));
+    out = 0;
+    for (const auto& o : p->outputs) out += static_cast<int64_t>(fs::file_size(dir / o.second));
+    if (fs::exists(dir / "run.dsp")) out += static_cast<int64_t>(fs::file_size(dir / "run.dsp"));
     const double f = io_floor(db, out, dir / "floor.bin");
     secs = k == 0 ? s : std::min(secs, s);
     floor = k == 0 ? f : std::min(floor, f);
@@ -168,12 +209,12 @@ int main(int argc, char** argv) {
   double s2 = 0;
   long kb2 = 0;
   if (!run(dir.string(), {prog, "-cmf", "cvl.cmf"}, s2, kb2)) {
-    std::fprintf(stderr, "parvose8 with the CVL file failed\n");
+    std::fprintf(stderr, "%s with the CVL file failed\n", p->name);
     return 1;
   }
-  const int64_t coef = coefficient_bytes(dir / "run.cvl");
+  const int64_t coef = coefficient_bytes(dir / "run.cvl", p->ncoef);
   const double mb = 1024.0 * 1024.0;
-  std::printf("database %.1f MB, output %.1f MB\n", fs::file_size(db) / mb, out / mb);
+  std::printf("%s: database %.1f MB, output %.1f MB\n", p->name, fs::file_size(db) / mb, out / mb);
   std::printf("wall time %.2f s, I/O floor %.2f s (best of %d): ratio %.2f (target at most 2)\n",
               secs, floor, kRounds, secs / floor);
   std::printf(
