@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
+#include "startup/quiet_run.hpp"
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
@@ -243,6 +246,74 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
     EXPECT_TRUE(agree(save, kacc.at(g, 0), std::abs(save))) << "saving " << g;
   }
   fs::remove_all(tmp);
+}
+
+// A copy of the program beside a copy of its Auxiliary Statement file cut
+// before the k-th output statement (counted from the first after the base
+// data's 23 READs): the record of that statement's tag and all after it
+// are left out.
+fs::path program_with_statements_cut(const fs::path& dir, int k) {
+  const fs::path bin(MK_BIN_DIR);
+  fs::copy_file(bin / "tessarex", dir / "tessarex");
+  fs::copy_file(bin / "tessarex.axt", dir / "tessarex.axt");
+  if (fs::exists(bin / "tessarex.inf")) fs::copy_file(bin / "tessarex.inf", dir / "tessarex.inf");
+  kv::QuietRun q;
+  kv::FlOpenSpec in, out;
+  in.form = out.form = kv::FlForm::Unformatted;
+  in.readonly = true;
+  out.status = kv::FlStatus::New;
+  EXPECT_EQ(kv::fl_open(q.run, 60, (bin / "tessarex.axs").string(), in), 0);
+  EXPECT_EQ(kv::fl_open(q.run, 61, (dir / "tessarex.axs").string(), out), 0);
+  std::vector<unsigned char> rec;
+  bool statements = false;
+  int tags = 0;
+  while (kv::rl_read(q.run, 60, rec) == 0) {
+    const std::string head(rec.begin(), rec.begin() + std::min<size_t>(rec.size(), 6));
+    if (head.rfind("BCBC", 0) == 0) statements = true;
+    // A statement's tag: four blanks, its kind, its action number.
+    const std::string kind = head.size() == 6 ? head.substr(4) : "";
+    if (statements && rec.size() == 10 &&
+        (kind == "rd" || kind == "wr" || kind == "ds" || kind == "wm") && ++tags == 23 + k)
+      break;
+    EXPECT_EQ(kv::rl_write(q.run, 61, rec.data(), rec.size(), true), 0);
+  }
+  EXPECT_EQ(tags, 23 + k) << "the statements of the file";
+  kv::fl_close(q.run, 60);
+  kv::fl_close(q.run, 61);
+  return dir / "tessarex";
+}
+
+// The output statements are carried out in order, each block routine its
+// own fifty: a stream that ends inside a block stops that routine with its
+// trace line, and no later routine (the rates and the range check among
+// them) runs.
+TEST(TessarexStatements, AStreamEndingInABlockStopsItAndEveryLaterRoutine) {
+  GTEST_SKIP() << kNotYet;
+  struct Case {
+    int k;             // the output statement the stream ends before
+    const char* last;  // the routine that stops
+  };
+  for (const Case& c : {Case{27, "M00025"}, Case{300, "M00031"}, Case{478, "M00035"}}) {
+    SCOPED_TRACE(c.last);
+    runtest::ProgramRun runs("tessarex", fs::path(MK_BIN_DIR) / ".." / "data" / "small.har");
+    const fs::path prog = program_with_statements_cut(runs.at(""), c.k);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Outcome r = runs.go(kCommandFile, prog.string());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find("E--END OF FILE DURING READ"), std::string::npos) << r.out;
+    const std::string trace = std::string("(ERROR RETURN FROM ROUTINE: ") + c.last + ")";
+    const size_t at = r.out.find(trace);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(ERROR RETURN FROM ROUTINE: QGPROG)", at), std::string::npos);
+    for (int m = std::stoi(c.last + 1) + 1; m <= 35; ++m) {
+      char later[8];
+      std::snprintf(later, sizeof later, "M%05d", m);
+      EXPECT_EQ(r.out.find(later), std::string::npos) << later;
+    }
+    // Nothing computes the rates before the 478th statement: no echo of
+    // them, no range check.
+    EXPECT_EQ(r.out.find("Checking that values of"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TessarexTables, ::testing::Values("small", "medium"));
