@@ -20,7 +20,7 @@ namespace kv::tessarex {
 
 // Whether the model's tables hold the group (its rows, families and steps):
 // only once the model description holds its statements.
-inline constexpr bool kRegistered_m24_m35 = false;
+inline constexpr bool kRegistered_m24_m35 = true;
 
 // The rows, families and steps of the group, whether or not the model's
 // tables hold them yet.

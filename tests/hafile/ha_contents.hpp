@@ -101,6 +101,7 @@ inline void read_db(const std::filesystem::path& path, Db& db) {
   ASSERT_TRUE(st.blank()) << st.str();
   for (const kv::FixedStr<4>& h : heads) {
     const std::string name(h.c, 4);
+    if (name.rfind("XX", 0) == 0) continue;  // the file's creation information
     kv::FixedStr<2> type;
     int s1 = 0, s2 = 0;
     bool found = false;

@@ -25,22 +25,21 @@ struct ModelFiles {
   std::string cmf, sti;
   std::vector<std::string> made;
 };
-// TESSAREX has no output statements of its own yet: a Command file gives it
-// one as an extra statement, so that its run has something to do.
+// TESSAREX also shows tables on its Display file, whose name it asks for
+// before the data files; an extra statement of the Command file is
+// carried out after the model's own.
 ModelFiles model_files(const std::string& program) {
   const std::string db = std::string(MK_BIN_DIR) + "/../data/small.har";
   if (program == "tessarex")
-    return {"file BASEDATA = " + db +
+    return {"display file = run.dsp ;\nfile BASEDATA = " + db +
                 " ;\nfile NATACCOUNTS = nat.har ;\nfile TRADEFLOWS = trade.har ;\n"
                 "file DISPOSITION = disp.har ;\nfile STRUCTURE = struct.har ;\n"
                 "xwrite REGSAVING to terminal ;\n",
-            db + "\nnat.har\ntrade.har\ndisp.har\nstruct.har\n",
-            {"disp.har", "nat.har", "struct.har", "trade.har"}};
+            "run.dsp\n" + db + "\nnat.har\ntrade.har\ndisp.har\nstruct.har\n",
+            {"disp.har", "nat.har", "run.dsp", "struct.har", "trade.har"}};
   return {
       "file BASEDATA = " + db + " ;\nfile SAMFILE = out.har ;\n", db + "\nout.har\n", {"out.har"}};
 }
-// Whether a run without a Command file has actions to carry out.
-bool acts_without_command_file(const std::string& program) { return program != "tessarex"; }
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());
   return v;
@@ -290,17 +289,12 @@ TEST(Programs, OptionsScreenFromStoredInputFile) {
       EXPECT_TRUE(has(r.out, "\n ?nwt\n")) << r.out;
       EXPECT_TRUE(has(r.out, "NWT  Use Newton's method\n")) << r.out;
       EXPECT_FALSE(has(r.out, "Reading the Command file")) << r.out;
-      if (acts_without_command_file(name)) {
-        EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
-        EXPECT_TRUE(has(r.out, kPass1)) << r.out;
-        EXPECT_TRUE(has(r.out, kDone)) << r.out;
-        std::vector<std::string> left = {"run.sti"};
-        left.insert(left.end(), mf.made.begin(), mf.made.end());
-        EXPECT_EQ(r.left, sorted(left));
-      } else {
-        EXPECT_EQ(r.code, 1) << name << "\n" << r.out;
-        EXPECT_TRUE(has(r.out, "Stopping because are no actions to carry out.")) << r.out;
-      }
+      EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
+      EXPECT_TRUE(has(r.out, kPass1)) << r.out;
+      EXPECT_TRUE(has(r.out, kDone)) << r.out;
+      std::vector<std::string> left = {"run.sti"};
+      left.insert(left.end(), mf.made.begin(), mf.made.end());
+      EXPECT_EQ(r.left, sorted(left));
     }
     // The Command file chosen on the screen is read and applied.
     {

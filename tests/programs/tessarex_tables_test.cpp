@@ -30,11 +30,6 @@ namespace fs = std::filesystem;
 using hatest::Outcome;
 using hatest::shell;
 
-// Set while the model's statement routines are not all in the program: the
-// tables this test reads are written by the last of them.
-constexpr const char* kNotYet =
-    "TESSAREX writes its tables only once every group of its statement routines is in";
-
 using runtest::bits;
 
 using runtest::index_of;
@@ -70,58 +65,67 @@ double row_sum(const hatest::Array& a, int r, double& mag) {
   return s;
 }
 
-// Slice nn of a table: the table at the nn-th slice region, its other
-// dimensions in the table's order but for `fixed`, the indices (0-based)
-// that the slice takes in the last dimensions of the table; beyond the
-// slice regions zero. -0 becomes +0.
+// Slice nn of a table: the table at the nn-th slice region, each of the
+// slice's dimensions the table's dimension over the same set (the first
+// not yet taken), the table's dimensions left over at the positions
+// `fixed` (0-based, in order); beyond the slice regions zero. -0 becomes
+// +0.
 void check_slices(const hatest::Db& file, const std::string& code, int count,
                   const std::string& table, const std::vector<int>& fixed,
                   const std::vector<std::string>& regions, const std::vector<std::string>& slices) {
   SCOPED_TRACE(code + " of " + table);
   ASSERT_TRUE(file.arr.count(table)) << table;
   const hatest::Array& src = file.arr.at(table);
+  const int rank = static_cast<int>(src.n.size());
   // The region dimension: over the regions or over the slice regions.
   int rd = -1;
   bool over_slices = false;
-  for (size_t d = 0; d < src.n.size() && rd < 0; ++d) {
-    if (src.elements[d] == regions) rd = static_cast<int>(d);
-    if (src.elements[d] == slices && slices != regions) {
-      rd = static_cast<int>(d);
+  for (int d = 0; d < rank && rd < 0; ++d) {
+    if (src.elements[static_cast<size_t>(d)] == regions) rd = d;
+    if (src.elements[static_cast<size_t>(d)] == slices && slices != regions) {
+      rd = d;
       over_slices = true;
     }
   }
   ASSERT_GE(rd, 0);
-  const int rank = static_cast<int>(src.n.size());
-  const int free = rank - 1 - static_cast<int>(fixed.size());
-  size_t slice_size = 1;
-  for (int d = 0; d < rank; ++d)
-    if (d != rd && d < rank - static_cast<int>(fixed.size()))
-      slice_size *= static_cast<size_t>(src.n[static_cast<size_t>(d)]);
   for (int s = 1; s <= count; ++s) {
     char h[5];
     std::snprintf(h, sizeof h, "%-2s%02d", code.c_str(), s);
     ASSERT_TRUE(file.arr.count(h)) << h;
     const hatest::Array& sl = file.arr.at(h);
+    // The table's dimension of each of the slice's, by set name.
+    std::vector<int> of(sl.n.size(), -1);
+    std::vector<bool> taken(static_cast<size_t>(rank), false);
+    taken[static_cast<size_t>(rd)] = true;
+    for (size_t e = 0; e < sl.n.size(); ++e)
+      for (int d = 0; d < rank && of[e] < 0; ++d)
+        if (!taken[static_cast<size_t>(d)] && src.sets[static_cast<size_t>(d)] == sl.sets[e]) {
+          of[e] = d;
+          taken[static_cast<size_t>(d)] = true;
+        }
+    int ix[7] = {};
+    size_t f = 0;
+    for (int d = 0; d < rank; ++d)
+      if (!taken[static_cast<size_t>(d)]) {
+        ASSERT_LT(f, fixed.size()) << h << ": no place fixed for dimension " << d;
+        ix[d] = fixed[f++];
+      }
+    for (size_t e = 0; e < sl.n.size(); ++e) {
+      ASSERT_GE(of[e], 0) << h << ": the table has no dimension over " << sl.sets[e];
+      ASSERT_EQ(sl.n[e], src.n[static_cast<size_t>(of[e])]) << h;
+    }
     int region = -1;
     if (s <= static_cast<int>(slices.size()))
       region = over_slices ? s - 1 : index_of(regions, slices[static_cast<size_t>(s - 1)]);
-    ASSERT_EQ(sl.v.size(), slice_size) << h;
+    ix[rd] = region;
     for (size_t e = 0; e < sl.v.size(); ++e) {
+      size_t rest = e;
+      for (size_t k = 0; k < sl.n.size(); ++k) {
+        ix[of[k]] = static_cast<int>(rest % static_cast<size_t>(sl.n[k]));
+        rest /= static_cast<size_t>(sl.n[k]);
+      }
       float want = 0.0f;
       if (region >= 0) {
-        int ix[7] = {};
-        size_t rest = e;
-        for (int d = 0, f = 0; d < rank; ++d) {
-          if (d == rd) {
-            ix[d] = region;
-          } else if (f < free) {
-            ix[d] = static_cast<int>(rest % static_cast<size_t>(src.n[static_cast<size_t>(d)]));
-            rest /= static_cast<size_t>(src.n[static_cast<size_t>(d)]);
-            ++f;
-          } else {
-            ix[d] = fixed[static_cast<size_t>(d - (rank - static_cast<int>(fixed.size())))];
-          }
-        }
         size_t p = 0, m = 1;
         for (int d = 0; d < rank; ++d) {
           p += static_cast<size_t>(ix[d]) * m;
@@ -137,7 +141,6 @@ void check_slices(const hatest::Db& file, const std::string& code, int count,
 class TessarexTables : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
-  GTEST_SKIP() << kNotYet;
   const std::string size = GetParam();
   char tmpl[] = "/tmp/mk_txdb_XXXXXX";
   const fs::path tmp = mkdtemp(tmpl);
@@ -154,17 +157,20 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
   hatest::read_db(runs.at("trade.har"), trade);
   hatest::read_db(runs.at("disp.har"), disp);
   hatest::read_db(runs.at("struct.har"), purch);
-  hatest::read_db(runs.at("run.cvl"), cvl);
+  // The coefficient-values file holds every coefficient at its number:
+  // the first rate (rTO, coefficient 608 - 9) as the rates' file has it.
+  hatest::read_arrays(runs.at("run.cvl"), {"0599"}, cvl);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   EXPECT_EQ(nat.arr.size() + trade.arr.size() + disp.arr.size() + purch.arr.size(), 505u);
   for (const char* rate :
        {"TXO ", "TXF ", "TPD ", "TPI ", "TGD ", "TGI ", "TFD ", "TFI ", "TXS ", "TMS "})
     EXPECT_EQ(purch.arr.count(rate), 1u) << rate;
-  EXPECT_GT(cvl.arr.size(), 500u);
+  ASSERT_EQ(cvl.arr.at("0599").v, purch.arr.at("TXO ").v);
   std::ifstream dsp(runs.at("run.dsp"));
   const std::string display((std::istreambuf_iterator<char>(dsp)), {});
-  for (const char* shown : {"NETFACTINC", "REGINV", "NETINV", "GDPEXP", "GDPSRC"})
-    EXPECT_NE(display.find(shown), std::string::npos) << shown;
+  for (const char* shown : {"REGINV(", "GDPEXP(", "NETFACTINC(", "GDPSRC("})
+    EXPECT_NE(display.find(std::string("Display of (all of) '") + shown), std::string::npos)
+        << shown;
 
   const std::vector<std::string>& regions = base.sets.at("SREG");
   const std::vector<std::string>& slices = base.sets.at("SSLC");
@@ -288,7 +294,6 @@ fs::path program_with_statements_cut(const fs::path& dir, int k) {
 // trace line, and no later routine (the rates and the range check among
 // them) runs.
 TEST(TessarexStatements, AStreamEndingInABlockStopsItAndEveryLaterRoutine) {
-  GTEST_SKIP() << kNotYet;
   struct Case {
     int k;             // the output statement the stream ends before
     const char* last;  // the routine that stops
