@@ -372,7 +372,6 @@ bool in_place(Run& run, const StatementCall& call, Stmt& s) {
   if ((s.CSTP == 'r') != (r != nullptr)) return false;
   s.rvals = r;
   s.ivals = i;
-  s.AREAN = n;
   return true;
 }
 

@@ -81,9 +81,8 @@ struct Stmt {
   bool ended = false;   // the road ended the statement early (nothing read)
   bool copied_in = false;
   // The value area is the model's own array (no copy into the generic
-  // memory and none back): its places.
+  // memory and none back).
   bool inplace = false;
-  int64_t AREAN = 0;
   int64_t VALPOS = 1;
   float* rvals = nullptr;    // the value area of a real coefficient
   int32_t* ivals = nullptr;  // of an integer coefficient
