@@ -11,7 +11,9 @@
 //                        post-simulation part, in number order
 //   SSCTRI / SSRITC      copy coefficient n whole to / from an area (first
 //                        index fastest); registered for the executors by
-//                        install_copy_procedures
+//                        install_copy_procedures, with the arrays
+//                        themselves, which the executors read into and
+//                        write from where they can
 #pragma once
 
 #include <array>
@@ -48,7 +50,8 @@ inline constexpr auto SSDAAC = &Procedures::free_all;
 inline constexpr auto SSALAC = &Procedures::allocate_all;
 inline constexpr auto SSCTRI = &Procedures::to_area;
 inline constexpr auto SSRITC = &Procedures::from_area;
-// Makes SSCTRI and SSRITC the copy procedures the statement executors call.
+// Makes SSCTRI and SSRITC the copy procedures the statement executors call,
+// and gives them the arrays in place.
 inline constexpr auto install_copy_procedures = &Procedures::install;
 
 }  // namespace kv::parvose8
