@@ -22,6 +22,8 @@ struct Outcome {
   int32_t drcmem = 0;
 };
 
+constexpr int kDisplayUnit = 86;
+
 // One run of the statements, through the copies or in place.
 class Side : public exectest::Executor {
  public:
@@ -38,13 +40,21 @@ class Side : public exectest::Executor {
     integer(4).vec() = {2, 1, 2};
     input();
     open_new(kWriteUnit, "out.har");
+    kv::FlOpenSpec dsp;
+    dsp.status = kv::FlStatus::New;
+    dsp.form = kv::FlForm::Formatted;
+    EXPECT_EQ(kv::fl_open(run, kDisplayUnit, path("run.dsp"), dsp), 0);
+    call.DSPUN = kDisplayUnit;
     statements(recs);
     Outcome o;
     for (size_t k = 0; k < recs.size() && !st.error(); ++k) o.lines += next();
     o.status = std::string(st.trim());
     kv::fl_close(run, kWriteUnit);
-    std::ifstream in(path("out.har"), std::ios::binary);
-    o.written.assign(std::istreambuf_iterator<char>(in), {});
+    kv::fl_close(run, kDisplayUnit);
+    for (const char* f : {"out.har", "run.dsp"}) {
+      std::ifstream in(path(f), std::ios::binary);
+      o.written.append(std::istreambuf_iterator<char>(in), {});
+    }
     o.v = real(1).vec();
     o.n = integer(3).vec();
     o.m = integer(4).vec();
@@ -75,8 +85,13 @@ Rec wr(Rec r) {
   r.flno = 2;
   return r;
 }
+Rec ds(Rec r) {
+  r.kind = "ds";
+  r.flno = 0;
+  return r;
+}
 
-TEST(InPlace, ReadsAndWritesMatchTheCopyingRoad) {
+TEST(InPlace, ReadsWritesAndDisplaysMatchTheCopyingRoad) {
   const Rec whole{.csno = 1, .argset = {1, 2}, .header = "VALS", .csname = "V"};
   const Rec element{
       .actp = 'c', .csno = 1, .argset = {1, 2}, .header = "VCOM", .csname = "V", .ieint = {0, 2}};
@@ -105,6 +120,7 @@ TEST(InPlace, ReadsAndWritesMatchTheCopyingRoad) {
       {"parts read over what was there", {element, subset}},
       {"writes of the whole, of parts and of integers", {w1, w2, w3, w4, counts}},
       {"reads then writes", {subset, w1, element, w2, map, w4}},
+      {"displays of the whole and of parts", {ds(whole), ds(element), ds(subset), ds(map)}},
   };
   for (const Case& c : cases) {
     Side copying(false), in_place(true);
@@ -114,6 +130,9 @@ TEST(InPlace, ReadsAndWritesMatchTheCopyingRoad) {
     EXPECT_EQ(b.status, a.status) << c.what;
     EXPECT_EQ(b.lines, a.lines) << c.what;
     EXPECT_EQ(b.written, a.written) << c.what;
+    bool output = false;
+    for (const Rec& r : c.recs) output = output || r.kind != "rd";
+    EXPECT_EQ(a.written.size() > 1, output) << c.what;  // a new file holds its first byte
     EXPECT_EQ(b.v, a.v) << c.what;
     EXPECT_EQ(b.n, a.n) << c.what;
     EXPECT_EQ(b.m, a.m) << c.what;
