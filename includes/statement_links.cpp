@@ -164,8 +164,9 @@ void display_values(Run& run, StatementCall& call, Stmt& s, const float* rv, con
     if (a.NSIZE[i] != ext[i] || a.NSTART[i] != 1) whole = false;
   }
   a.NARG = s.NARGS;
-  // The writer's own work arrays, apart from the values it is given.
-  std::vector<float> rw(static_cast<size_t>(std::max<int64_t>(s.NPART, 1)));
+  // The writer's own work arrays, apart from the values it is given; a
+  // whole coefficient is shown from its values and needs none.
+  std::vector<float> rw(static_cast<size_t>(whole ? 1 : std::max<int64_t>(s.NPART, 1)));
   std::vector<int32_t> iw(rw.size());
   int rcap = static_cast<int>(rw.size()), icap = rcap;
   a.USEWK = whole ? 0 : 1;
