@@ -95,7 +95,8 @@ double io_floor(const fs::path& input, int64_t bytes, const fs::path& scratch) {
 }
 
 // The bytes of the coefficient arrays: the arrays "0001" to the model's
-// last of the coefficient-values file, 4 bytes per element.
+// last of the coefficient-values file, 4 bytes per element. A coefficient
+// that no statement of the run needs is not computed and not on the file.
 int64_t coefficient_bytes(const fs::path& cvl, int ncoef) {
   kv::QuietRun q;
   kv::Run& r = q.run;
@@ -109,7 +110,8 @@ int64_t coefficient_bytes(const fs::path& cvl, int ncoef) {
     std::snprintf(h, sizeof h, "%04d", c);
     bool found = false;
     kv::PS4BFS(r, 60, h, found, st);
-    if (st.error() || !found) return -1;
+    if (st.error()) return -1;
+    if (!found) continue;
     kv::FixedStr<2> type;
     kv::FixedStr<4> stor;
     kv::FixedStr<70> ln;
