@@ -321,6 +321,38 @@ TEST(TessarexStatements, AStreamEndingInABlockStopsItAndEveryLaterRoutine) {
   }
 }
 
+// The range check that ends every pass: a margin service below zero in the
+// database is reported as a warning, which stops nothing; the run completes.
+TEST(TessarexStatements, AValueOutOfRangeIsAWarningAndTheRunCompletes) {
+  const fs::path small = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
+  hatest::Db base;
+  hatest::read_db(small, base);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const float first = base.arr.at("MSRV").v.at(0);
+  ASSERT_GT(first, 0.0f);
+  std::ifstream in(small, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The first value of the margin services, after its header, made negative.
+  char b[4];
+  std::memcpy(b, &first, 4);
+  const size_t at = d.find(std::string(b, 4), d.find("MSRV"));
+  ASSERT_NE(at, std::string::npos);
+  d[at + 3] = static_cast<char>(d[at + 3] ^ 0x80);
+  char tmpl[] = "/tmp/mk_txneg_XXXXXX";
+  const fs::path tmp = mkdtemp(tmpl);
+  std::ofstream(tmp / "neg.har", std::ios::binary) << d;
+  {
+    runtest::ProgramRun runs("tessarex", tmp / "neg.har");
+    const Outcome r = runs.go(kCommandFile);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("Test that initial values of MARGSERVICE GE 0 fails since"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" (The program has completed without error.)"), std::string::npos);
+  }
+  fs::remove_all(tmp);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, TessarexTables, ::testing::Values("small", "medium"));
 
 }  // namespace
