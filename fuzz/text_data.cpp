@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::HmdFound found;
     kv::TXHMDF(run, kUnit, 0, type, order, found, st);
     if (st.error() || found.HMDFND == 0 || found.NOHMD == 1) break;
+    // The product of the sizes, stopped once past the room (it could overflow).
     int64_t total = 1;
-    for (int d = 0; d < 7; ++d) total *= found.OUTSZ[d] > 0 ? found.OUTSZ[d] : 0;
+    for (int d = 0; d < 7 && total > 0 && total <= kCap; ++d)
+      total *= found.OUTSZ[d] > 0 ? found.OUTSZ[d] : 0;
     if (total <= 0 || total > kCap) break;
     int ok = 0;
     if (type == 'r') {
