@@ -1,6 +1,8 @@
 #include "models/tessarex/slice_engine.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "models/tessarex/coefficient_store.hpp"
 #include "modules/set_tables.hpp"
@@ -64,11 +66,145 @@ class Walker {
   IArray& ssmp_;
 };
 
+// The 0-based offsets, in an array with the given strides, of every index
+// of dimensions lo to hi - 1 (sizes given), the first fastest.
+std::vector<int64_t> offsets(const Index& sizes, const Index& stride, int lo, int hi) {
+  std::vector<int64_t> v{0};
+  for (int d = lo; d < hi; ++d) {
+    std::vector<int64_t> w;
+    w.reserve(v.size() * static_cast<size_t>(sizes[static_cast<size_t>(d)]));
+    for (int64_t i = 0; i < sizes[static_cast<size_t>(d)]; ++i)
+      for (int64_t e : v) w.push_back(e + i * stride[static_cast<size_t>(d)]);
+    v.swap(w);
+  }
+  return v;
+}
+
+// The product of sizes lo to hi - 1.
+int64_t product(const Index& sizes, int lo, int hi) {
+  int64_t n = 1;
+  for (int d = lo; d < hi; ++d) n *= sizes[static_cast<size_t>(d)];
+  return n;
+}
+
+// The slice loops come in two forms. The direct loops run over the
+// temporary laid out as (inner, slice set, outer) blocks once every index
+// has been shown to lie inside its array: the same element values, the same
+// additions in the same order, so the same bits and the same exception
+// flags as the element-by-element loops, which serve every other case
+// (an index outside its array, an empty set, a held size differing from
+// its set's) and so fail exactly where they always did.
 class Slicer : Walker {
  public:
   Slicer(Run& run, const SliceMember& m) : Walker(run), run_(run), m_(m), f_(*m.family) {}
 
-  bool temporary() {
+  bool temporary() { return direct_temporary() || checked_temporary(); }
+  bool slice() { return direct_slice() || checked_slice(); }
+
+ private:
+  // The temporary's set sizes when each is its array's extent (and at
+  // least 1); false otherwise.
+  bool held_sizes(const RArray& a, const CoefShape& s, Index& sizes) {
+    if (!a.allocated() || a.rank() != s.nargs) return false;
+    for (int d = 0; d < s.nargs; ++d) {
+      const int n = size(s.sets[static_cast<size_t>(d)]);
+      if (n < 1 || n != a.extent(d + 1)) return false;
+      sizes[static_cast<size_t>(d)] = n;
+    }
+    return true;
+  }
+
+  // Element (.., r, ..) of the temporary is X + 0.0 at r = n and
+  // +0.0 + 0.0, that is +0.0 without any flag, elsewhere.
+  bool direct_temporary() {
+    RArray& temp = real_coefficient(run_, f_.temp);
+    const RArray& src = real_coefficient(run_, f_.source);
+    const CoefShape& ts = coefficient(f_.temp);
+    const int ns = coefficient(f_.source).nargs;
+    const int rd = f_.rdim;
+    Index sizes{};
+    if (rd < 0 || rd >= ts.nargs || !held_sizes(temp, ts, sizes)) return false;
+    if (&temp == &src) return false;
+    const int64_t A = product(sizes, 0, rd), R = sizes[static_cast<size_t>(rd)],
+                  B = product(sizes, rd + 1, ts.nargs);
+    float* t = temp.data();
+    const int64_t n = m_.slice;
+    if (n < 1 || n > R) {
+      std::fill(t, t + A * R * B, 0.0f);
+      return true;
+    }
+    // The source's place of the slice's element of each temporary index:
+    // base + the strides of the temporary's dimensions.
+    if (!src.allocated() || src.rank() != ns) return false;
+    Index stride{};
+    int64_t base = 0, mul = 1;
+    for (int d = 0; d < ns; ++d) {
+      const int from = f_.from[static_cast<size_t>(d)];
+      if (from < 0 || from >= ts.nargs) return false;
+      const int64_t ext = src.extent(d + 1);
+      if (from == rd) {
+        int64_t x = n;
+        if (f_.subset != 0 && !subset_position(f_.subset, x)) return false;
+        if (x < 1 || x > ext) return false;
+        base += (x - 1) * mul;
+      } else {
+        if (sizes[static_cast<size_t>(from)] > ext) return false;
+        stride[static_cast<size_t>(from)] += mul;
+      }
+      mul *= ext;
+    }
+    const std::vector<int64_t> in = offsets(sizes, stride, 0, rd);
+    const std::vector<int64_t> out = offsets(sizes, stride, rd + 1, ts.nargs);
+    const float* s = src.data() + base;
+    for (int64_t b = 0; b < B; ++b) {
+      float* block = t + A * R * b;
+      std::fill(block, block + A * (n - 1), 0.0f);
+      float* row = block + A * (n - 1);
+      const float* sb = s + out[static_cast<size_t>(b)];
+      for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
+      std::fill(row + A, block + A * R, 0.0f);
+    }
+    return true;
+  }
+
+  // Each slice element is the sum over r, in increasing r from +0.0, of
+  // its temporary's elements; the sums of a block of the temporary are
+  // carried in the slice's own elements.
+  bool direct_slice() {
+    const RArray& temp = real_coefficient(run_, f_.temp);
+    RArray& out = real_coefficient(run_, m_.target());
+    const CoefShape& ts = coefficient(f_.temp);
+    const CoefShape& os = coefficient(m_.target());
+    const int rd = f_.rdim;
+    if (rd < 0 || rd >= ts.nargs || os.nargs != ts.nargs - 1 || &temp == &out) return false;
+    if (!temp.allocated() || temp.rank() != ts.nargs) return false;
+    const int n = size(ts.sets[static_cast<size_t>(rd)]);
+    if (n < 1 || n > temp.extent(rd + 1)) return false;
+    // The slice's sizes, the temporary's without its slice dimension.
+    Index sizes{};
+    if (os.nargs == 0) {
+      if (out.size() < 1) return false;
+    } else if (!held_sizes(out, os, sizes)) {
+      return false;
+    }
+    for (int d = 0, k = 0; d < ts.nargs; ++d)
+      if (d != rd && sizes[static_cast<size_t>(k++)] != temp.extent(d + 1)) return false;
+    const int64_t A = product(sizes, 0, rd), R = temp.extent(rd + 1),
+                  B = product(sizes, rd, os.nargs);
+    const float* t = temp.data();
+    float* o = out.data();
+    for (int64_t b = 0; b < B; ++b) {
+      float* acc = o + A * b;
+      std::fill(acc, acc + A, 0.0f);
+      for (int64_t r = 0; r < n; ++r) {
+        const float* term = t + A * (r + R * b);
+        for (int64_t a = 0; a < A; ++a) acc[a] = term[a] + acc[a];
+      }
+    }
+    return true;
+  }
+
+  bool checked_temporary() {
     RArray& temp = real_coefficient(run_, f_.temp);
     const RArray& src = real_coefficient(run_, f_.source);
     const CoefShape& ts = coefficient(f_.temp);
@@ -95,7 +231,7 @@ class Slicer : Walker {
     });
   }
 
-  bool slice() {
+  bool checked_slice() {
     const RArray& temp = real_coefficient(run_, f_.temp);
     RArray& out = real_coefficient(run_, m_.target());
     const CoefShape& ts = coefficient(f_.temp);
@@ -122,7 +258,6 @@ class Slicer : Walker {
     });
   }
 
- private:
   Run& run_;
   const SliceMember& m_;
   const SliceFamily& f_;

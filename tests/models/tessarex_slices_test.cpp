@@ -2,6 +2,8 @@
 // slice statements, and what a slice pair makes of its table.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -10,6 +12,7 @@
 
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
+#include "models/tessarex/slice_engine.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "modules/allocators.hpp"
 #include "modules/coefficient_memory.hpp"
@@ -225,6 +228,135 @@ TEST_F(TxSlices, AnIndexOutsideItsArrayIsAnInternalError) {
   tx::run_formula(f.run, 86, 'y', st);  // CAPACCT_t of slice 2: region 7 of 2
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00086)"), std::string::npos);
+}
+
+// The slice loops against the two formulas written out element by element,
+// on tables holding -0, quiet and signalling NaNs, infinities, subnormals
+// and values whose sums overflow: every stored bit and every exception
+// flag the same.
+class TxSliceLoops : public TxSlices {
+ protected:
+  static float from_bits(uint32_t b) {
+    float v;
+    std::memcpy(&v, &b, 4);
+    return v;
+  }
+  // The temporary of slice n, element by element over the held extents.
+  std::vector<float> reference_temporary(const tx::SliceFamily& fam, int n) {
+    const kv::RArray& src = R(fam.source);
+    const kv::RArray& tmp = R(fam.temp);
+    std::vector<float> out(static_cast<size_t>(tmp.size()));
+    for (int64_t k = 0; k < tmp.size(); ++k) {
+      int64_t i[5] = {1, 1, 1, 1, 1};
+      for (int d = 0, rem = static_cast<int>(k); d < tmp.rank(); ++d) {
+        i[d] = rem % tmp.extent(d + 1) + 1;
+        rem /= static_cast<int>(tmp.extent(d + 1));
+      }
+      float v = 0.0f;
+      if (i[fam.rdim] == n) {
+        int64_t off = 0, mul = 1;
+        for (int d = 0; d < src.rank(); ++d) {
+          int64_t x = i[fam.from[static_cast<size_t>(d)]];
+          if (fam.from[static_cast<size_t>(d)] == fam.rdim && fam.subset != 0)
+            x = f.run.mod<kv::RVINC6>().SSMP(
+                static_cast<int>(f.run.mod<kv::RVINC5>().SSMPST(fam.subset) + x - 1));
+          off += (x - 1) * mul;
+          mul *= src.extent(d + 1);
+        }
+        v = src.flat(off);
+      }
+      out[static_cast<size_t>(k)] = v + 0.0f;
+    }
+    return out;
+  }
+  // The slice: each element the sum over r of the temporary, r increasing.
+  std::vector<float> reference_slice(const tx::SliceFamily& fam) {
+    const kv::RArray& tmp = R(fam.temp);
+    int64_t inner = 1;
+    for (int d = 1; d <= fam.rdim; ++d) inner *= tmp.extent(d);
+    const int64_t nr = tmp.extent(fam.rdim + 1);
+    std::vector<float> out(static_cast<size_t>(tmp.size() / nr));
+    for (size_t k = 0; k < out.size(); ++k) {
+      const int64_t a = static_cast<int64_t>(k) % inner, b = static_cast<int64_t>(k) / inner;
+      float s = 0.0f;
+      for (int64_t r = 0; r < nr; ++r) s = tmp.flat(a + inner * (r + nr * b)) + s;
+      out[k] = s;
+    }
+    return out;
+  }
+  static std::vector<uint32_t> all_bits(const std::vector<float>& v) {
+    std::vector<uint32_t> b(v.size());
+    for (size_t k = 0; k < v.size(); ++k) b[k] = bits(v[k]);
+    return b;
+  }
+  // Runs one member, returning the flags it raised.
+  int run(const tx::SliceFamily& fam, int n, bool temporary) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    EXPECT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&fam, n, temporary}));
+    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    return raised;
+  }
+  template <class F>
+  static int flags_of(F&& body) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    body();
+    const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    return raised;
+  }
+  const float qnan = from_bits(0x7fc00321u), snan = from_bits(0x7f800321u);
+};
+
+TEST_F(TxSliceLoops, TheTemporaryAndTheSliceMatchTheElementLoopsBitsAndFlags) {
+  build(5, {3, 5, 1, 4});
+  const float special[] = {-0.0f,  3.5f, qnan,    INFINITY,  -2.25f,  snan,
+                           1e-45f, 0.0f, FLT_MAX, -INFINITY, -1e-45f, 7.0f};
+  for (const tx::SliceFamily& fam : tx::slice_families_m01_m05()) {
+    kv::RArray& src = R(fam.source);
+    for (int64_t k = 0; k < src.size(); ++k) src.flat(k) = special[k % 12];
+    for (int n : {1, 2, 4, 5}) {  // 5: beyond the four slots, +0.0 throughout
+      SCOPED_TRACE(std::string(fam.name) + " slice " + std::to_string(n));
+      R(fam.temp).fill(snan);  // whatever an earlier routine left
+      std::vector<float> want;
+      const int want_flags = flags_of([&] { want = reference_temporary(fam, n); });
+      const int got_flags = run(fam, n, true);
+      EXPECT_EQ(all_bits(R(fam.temp).vec()), all_bits(want));
+      EXPECT_EQ(got_flags, want_flags);
+      std::vector<float> sum;
+      const int sum_flags = flags_of([&] { sum = reference_slice(fam); });
+      EXPECT_EQ(run(fam, n, false), sum_flags);
+      EXPECT_EQ(all_bits(R(fam.slice1 + n - 1).vec()), all_bits(sum));
+    }
+  }
+}
+
+// A temporary holding anything at all (another routine's values) is summed
+// as it stands: each column of GDPCOMP_t one case of the additions.
+TEST_F(TxSliceLoops, TheSliceSumsAnyTemporaryAsTheElementLoopDoes) {
+  build(4, {1, 2, 3, 4});
+  const tx::SliceFamily& gdp = tx::slice_families_m01_m05().front();
+  const std::vector<std::vector<float>> columns = {
+      {-0.0f, -0.0f, -0.0f, -0.0f},      {1.0f, -0.0f, qnan, 2.0f},
+      {0.0f, snan, 1.0f, 0.0f},          {INFINITY, 1.0f, 0.0f, -0.0f},
+      {INFINITY, -INFINITY, 1.0f, 0.0f}, {FLT_MAX, FLT_MAX, 0.0f, 0.0f},
+      {1e-45f, -1e-45f, -0.0f, 0.0f},    {16777216.0f, 1.0f, 1.0f, 0.0f},
+      {snan, qnan, 0.0f, 1.0f},          {-INFINITY, -0.0f, -1.0f, 0.0f},
+      {1e-38f, -0.5e-38f, 1e-45f, 0.0f},
+  };
+  kv::RArray& tmp = R(gdp.temp);
+  ASSERT_EQ(tmp.extent(2), static_cast<int64_t>(columns.size()));
+  for (size_t c = 0; c < columns.size(); ++c)
+    for (size_t r = 0; r < 4; ++r)
+      tmp(static_cast<int64_t>(r) + 1, static_cast<int64_t>(c) + 1) = columns[c][r];
+  for (int n : {1, 3}) {
+    std::vector<float> want;
+    const int want_flags = flags_of([&] { want = reference_slice(gdp); });
+    EXPECT_EQ(run(gdp, n, false), want_flags) << n;
+    EXPECT_EQ(all_bits(R(gdp.slice1 + n - 1).vec()), all_bits(want)) << n;
+  }
+  EXPECT_NE(flags_of([&] { reference_slice(gdp); }) & FE_INVALID, 0);
+  EXPECT_NE(flags_of([&] { reference_slice(gdp); }) & FE_OVERFLOW, 0);
 }
 
 }  // namespace
