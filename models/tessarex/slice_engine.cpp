@@ -191,15 +191,20 @@ class Slicer : Walker {
       if (d != rd && sizes[static_cast<size_t>(k++)] != temp.extent(d + 1)) return false;
     const int64_t A = product(sizes, 0, rd), R = temp.extent(rd + 1),
                   B = product(sizes, rd, os.nargs);
-    const float* t = temp.data();
-    float* o = out.data();
-    for (int64_t b = 0; b < B; ++b) {
-      float* acc = o + A * b;
-      std::fill(acc, acc + A, 0.0f);
-      for (int64_t r = 0; r < n; ++r) {
-        const float* term = t + A * (r + R * b);
-        for (int64_t a = 0; a < A; ++a) acc[a] = term[a] + acc[a];
-      }
+    const float* __restrict t = temp.data();
+    float* __restrict o = out.data();
+    // Outer indices by groups, so that short inner blocks still give many
+    // independent sums at each r.
+    const int64_t group = std::max<int64_t>(1, 256 / A);
+    for (int64_t b0 = 0; b0 < B; b0 += group) {
+      const int64_t b1 = std::min(B, b0 + group);
+      std::fill(o + A * b0, o + A * b1, 0.0f);
+      for (int64_t r = 0; r < n; ++r)
+        for (int64_t b = b0; b < b1; ++b) {
+          const float* __restrict term = t + A * (r + R * b);
+          float* __restrict acc = o + A * b;
+          for (int64_t a = 0; a < A; ++a) acc[a] = term[a] + acc[a];
+        }
     }
     return true;
   }
