@@ -335,7 +335,7 @@ TEST_F(TxSliceLoops, TheTemporaryAndTheSliceMatchTheElementLoopsBitsAndFlags) {
 // as it stands: each column of GDPCOMP_t one case of the additions.
 TEST_F(TxSliceLoops, TheSliceSumsAnyTemporaryAsTheElementLoopDoes) {
   build(4, {1, 2, 3, 4});
-  const tx::SliceFamily& gdp = tx::slice_families_m01_m05().front();
+  const tx::SliceFamily gdp = tx::slice_families_m01_m05().front();
   const std::vector<std::vector<float>> columns = {
       {-0.0f, -0.0f, -0.0f, -0.0f},      {1.0f, -0.0f, qnan, 2.0f},
       {0.0f, snan, 1.0f, 0.0f},          {INFINITY, 1.0f, 0.0f, -0.0f},
