@@ -37,12 +37,12 @@ std::string RunFileWork::solution_root(const QGRUNF& f) const {
 void create_scratch_file(Run& run, int unit, std::string_view preferred, Text suffix,
                          const FlOpenSpec& how, MutText name, int& opened, Status& st) {
   opened = 0;
-  FlOpenSpec spec = how;
-  spec.status = FlStatus::New;
+  FlOpenSpec create = how;
+  create.status = FlStatus::New;
   // Another run, or a file of the user's, may hold a name: then the next.
   auto made = [&](std::string_view n, bool& taken) {
     taken = false;
-    const int ios = fl_open(run, unit, n, spec);
+    const int ios = fl_open(run, unit, n, create);
     if (ios == 0) {
       fl_set_scratch(run, unit);
       name.assign(Text(n));

@@ -340,7 +340,7 @@ void valoutput_sum(Cells& a) {
   }
 }
 
-// The sum of VOM - VOA: each step adds VOM to the sum and subtracts VOA
+// S00451, the sum of VOM - VOA: each step adds VOM to the sum and subtracts VOA
 // with the intermediate held as an 8-byte real, the result stored in 4.
 void valoutput_margin_sum(Cells& a) {
   for (int r = 1, nr = a.n(REG); r <= nr; ++r) {

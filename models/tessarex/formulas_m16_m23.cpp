@@ -167,7 +167,9 @@ void structure_defs(std::vector<Def>& v, int comp, int routine, const int* state
   };
   add({1, 3, 37}, -1, Op::Copy, E(D, {V(2), V(1, {31, 33}), V(0)}), nvfa(COMDCOM, 1, V(1, {4})));
   add({1, 3, 36}, -1, Op::Copy, E(M, {V(2), V(1, {31, 33}), V(0)}), nvfa(COMMCOM, 2, V(1, {4})));
-  // The single columns: the set-6 activities, households, government.
+  // The single columns of sets 43 to 46 (S00673 to S00680 for the values,
+  // S00691 to S00698 for the taxes): the set-6 activities, households,
+  // government, the last column; an empty set writes nothing.
   add({1, 43, 37, 6}, 1, Op::Sum, E(D, {V(2), V(1, {35}), V(0)}), nvfa(COMDCOM, 1, V(3, {5})));
   add({1, 43, 36, 6}, 1, Op::Sum, E(M, {V(2), V(1, {35}), V(0)}), nvfa(COMMCOM, 2, V(3, {5})));
   add({1, 44, 37}, 1, Op::Copy, E(D, {V(2), V(1, {36}), V(0)}),
@@ -179,7 +181,8 @@ void structure_defs(std::vector<Def>& v, int comp, int routine, const int* state
   add({1, 45, 36}, 1, Op::Copy, E(M, {V(2), V(1, {37}), V(0)}),
       E(NVGA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
   // The column of set 46: for values the domestic sales' column 5, for
-  // taxes the sum over the regions s of C00024 - C00014; imports none.
+  // taxes (S00697) the sum over the regions s of C00024 - C00014, each step
+  // rounded once from extended precision; imports none.
   if (comp == 1)
     add({1, 46, 37}, 1, Op::Copy, E(D, {V(2), V(1, {38}), V(0)}),
         E(DOMSALESDISP, {MV(2, COMDCOM, {14}), K(5), V(0)}));
