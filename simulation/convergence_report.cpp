@@ -43,7 +43,7 @@ void QGWMVE(Run& run, Status& st) {
     FixedStr<512> name;
     int len = 0;
     const int a[7] = {};
-    QGCVAC(run, "vb", entry, 1, c - before, a, ",", 1, name, len, st);
+    QGCVAC(run, "vb", entry, 1, c - before, a, ",", 0, name, len, st);
     if (st.error()) return;
     KVTOG(run, 't', 0, " \\%\\% %t in subinterval number %i.", "\\x", "\\x",
           name.text().sub(1, std::max(1, len)), " ", " ", sub, 0, 0.0f, 0.0f, st);

@@ -242,7 +242,7 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
       FixedStr<512> name;
       int len = 0;
       const int a[7] = {};
-      QGCVAC(run, "vc", k, 1, j, a, ",", 1, name, len, st);
+      QGCVAC(run, "vc", k, 1, j, a, ",", 0, name, len, st);
       if (st.error()) return !(stop = true);
       const std::string nm(name.text().sub(1, std::max(len, 1)).sv());
       if (rec.count == 0 || debg[197] != 0) {
@@ -298,7 +298,7 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
           FixedStr<512> name;
           int len = 0;
           const int a[7] = {};
-          QGCVAC(run, "vc", k, 1, j, a, ",", 1, name, len, st);
+          QGCVAC(run, "vc", k, 1, j, a, ",", 0, name, len, st);
           if (!st.error())
             KVTOG(run, 't', 0, " [%t. Overwriting ENDSOL value=%r",
                   "\\n            with Shock value=%r.]", "\\x",

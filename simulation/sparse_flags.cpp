@@ -73,7 +73,7 @@ void VOIFLG(Run& run, Text CALLER, Text WHICHR, int IFLAG, std::span<const int> 
   if ((ma28a && IFLAG == -2) || ((ma48b || ma48a) && info1 == 2)) {
     KVTO(run, "\\n  \\%\\% Left-hand-side matrix is NUMERICALLY singular.", st);
     if (st.error()) return;
-    if (ma48a || ma48b) {
+    if ((ma48a || ma48b) && info(5) >= 0) {
       KVTO1(run, "  (Numerical rank seems to be %i.)", " ", info(5), st);
       if (st.error()) return;
     }

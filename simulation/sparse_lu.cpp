@@ -20,6 +20,62 @@ constexpr double kRefineTol = 0x1p-24;
 
 int at(std::span<const int> v, int pos1) { return v[static_cast<size_t>(pos1 - 1)]; }
 
+// The largest order whose rank is worked out densely after a numerically
+// singular factorisation (8 MB of work space); above it the rank is not
+// known.
+constexpr int kDenseRankMax = 1000;
+
+// The rank of the n x n matrix in compressed columns (Ap, Ai, Ax): Gaussian
+// elimination with complete pivoting in double precision, a pivot counting
+// when it exceeds n ulps of the largest entry. The library's own count is
+// where it met the first zero pivot, which is no rank; a factorisation that
+// carries on past zero pivots spreads them as NaNs and counts too few.
+int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
+               const std::vector<double>& Ax) {
+  const size_t N = static_cast<size_t>(n);
+  std::vector<double> a(N * N, 0.0);  // by columns
+  double big = 0.0;
+  for (size_t c = 0; c < N; ++c) {
+    for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+      const double v = Ax[static_cast<size_t>(q)];
+      a[c * N + static_cast<size_t>(Ai[static_cast<size_t>(q)])] = v;
+      big = std::max(big, std::fabs(v));
+    }
+  }
+  if (big == 0.0) return 0;
+  const double tol = static_cast<double>(n) * 0x1p-52 * big;
+  std::vector<size_t> rows(N), cols(N);
+  for (size_t i = 0; i < N; ++i) rows[i] = cols[i] = i;
+  int rank = 0;
+  for (size_t k = 0; k < N; ++k) {
+    size_t pr = k, pc = k;
+    double pv = 0.0;
+    for (size_t j = k; j < N; ++j) {
+      for (size_t i = k; i < N; ++i) {
+        const double v = std::fabs(a[cols[j] * N + rows[i]]);
+        if (v > pv) {
+          pv = v;
+          pr = i;
+          pc = j;
+        }
+      }
+    }
+    if (pv <= tol) break;
+    std::swap(rows[k], rows[pr]);
+    std::swap(cols[k], cols[pc]);
+    ++rank;
+    const double* pcol = &a[cols[k] * N];
+    const double piv = pcol[rows[k]];
+    for (size_t j = k + 1; j < N; ++j) {
+      double* col = &a[cols[j] * N];
+      const double f = col[rows[k]] / piv;
+      if (f == 0.0) continue;
+      for (size_t i = k + 1; i < N; ++i) col[rows[i]] -= f * pcol[rows[i]];
+    }
+  }
+  return rank;
+}
+
 }  // namespace
 
 struct SparseLU::Impl {
@@ -125,8 +181,10 @@ struct SparseLU::Impl {
   }
 
   // Factorises the summed values into the factors; keeps the rounded
-  // single-precision values in kept (pattern order). 0, 2 or a code < 0.
-  int factorise(const float* val, std::vector<float>& kept) {
+  // single-precision values in kept (pattern order). 0, 2 or a code < 0;
+  // with 2, rank is the matrix's rank, or -1 when the order is too large
+  // to work it out.
+  int factorise(const float* val, std::vector<float>& kept, int* rank = nullptr) {
     drop_numeric();
     if (!symbolic || (ne > 0 && !val)) return -1;
     std::vector<double> Ax(Ai.size(), 0.0);
@@ -139,7 +197,11 @@ struct SparseLU::Impl {
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
     note_peak();
-    if (!numeric) return common.status == KLU_SINGULAR ? 2 : -10;
+    if (!numeric) {
+      if (common.status != KLU_SINGULAR) return -10;
+      if (rank) *rank = n <= kDenseRankMax ? dense_rank(n, Ap, Ai, Ax) : -1;
+      return 2;
+    }
     xb.assign(static_cast<size_t>(n), 0.0);
     rb.assign(static_cast<size_t>(n), 0.0);
     acc.assign(static_cast<size_t>(n), 0.0);
@@ -203,8 +265,9 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
   if (irn_start < 1) return result(-1);
   try {
     std::vector<float> kept;
-    const int code = m.factorise(VAL, kept);
-    if (code == 2 && INFO.size() >= 5) INFO[4] = m.common.numerical_rank;
+    int rank = -1;
+    const int code = m.factorise(VAL, kept, &rank);
+    if (code == 2 && INFO.size() >= 5) INFO[4] = rank;
     if (code != 0) return result(code);
     const int n = m.n;
     const int* pinv = m.numeric->Pinv;  // row position (0-based) of each row

@@ -5,7 +5,9 @@
 
 #include "frame/trace.hpp"
 #include "hafile/ha_payload.hpp"
+#include "modules/simulation_allocators.hpp"
 #include "sim_fixture.hpp"
+#include "simulation/convergence_report.hpp"
 #include "simulation/pointer_lists.hpp"
 #include "simulation/shock_checks.hpp"
 
@@ -140,7 +142,7 @@ TEST_F(Shocks, FirstBreachDescribedAndShocksTakenAtTheEnd) {
   const kv::QGSHCK& r = rec();
   EXPECT_EQ(r.count, 2);
   EXPECT_EQ(r.lines[0].trim(), " %%  There was a problem accumulating the results for");
-  EXPECT_EQ(r.lines[1].trim(), " p(\"c2\",\"r1\") (which is a shocked component).");
+  EXPECT_EQ(r.lines[1].trim(), " p(c2,r1) (which is a shocked component).");
   EXPECT_EQ(r.lines[2].trim(), " This happened in subinterval number 2.");
   EXPECT_EQ(r.lines[3].trim(), " [Error reported is a ratio.]");
   EXPECT_TRUE(r.lines[4].is_blank());
@@ -153,7 +155,7 @@ TEST_F(Shocks, FirstBreachDescribedAndShocksTakenAtTheEnd) {
   results(1.0f, 1.0E-4f, 5.0f, 3.0f);
   check_end();
   EXPECT_EQ(r.count, 3);
-  EXPECT_EQ(r.lines[1].trim(), " p(\"c2\",\"r1\") (which is a shocked component).");
+  EXPECT_EQ(r.lines[1].trim(), " p(c2,r1) (which is a shocked component).");
 }
 
 TEST_F(Shocks, ClosureFromTheWorkFile) {
@@ -188,7 +190,7 @@ TEST_F(Shocks, AfterAMultiStepSolution) {
   kv::QGCSHS(run, "endmstsl", kSwk, 2, 2, false, false, 0.5, 0.5, st);
   ASSERT_FALSE(st.error()) << out.str();
   EXPECT_EQ(rec().count, 1);
-  EXPECT_EQ(rec().lines[1].trim(), " p(\"c1\",\"r3\") (which is a shocked component).");
+  EXPECT_EQ(rec().lines[1].trim(), " p(c1,r3) (which is a shocked component).");
   EXPECT_EQ(rec().lines[2].trim(), " This happened in subinterval number 2");
   EXPECT_EQ(rec().lines[3].trim(), "    at the end of multi-step solution number 2.");
   EXPECT_EQ(rec().lines[4].trim(), " [Error reported is a difference.]");
@@ -200,9 +202,33 @@ TEST_F(Shocks, AfterAMultiStepSolution) {
   s.MSTSOL(9, 1, 2) = 4.0f;
   kv::QGCSHS(run, "endmstsl", kSwk, 2, 2, false, false, 0.5, 0.5, st);
   EXPECT_EQ(rec().count, 1);
-  EXPECT_NE(rec().lines[1].trim().find("x(\"c2\")"), std::string::npos);
+  EXPECT_NE(rec().lines[1].trim().find("x(c2)"), std::string::npos);
   kv::QGCSHS(run, "later", kSwk, 2, 2, false, false, 0.5, 0.5, st);
   EXPECT_EQ(st.trim(), "E-Unexpected WhenCalled:later");
+}
+
+// The convergence report names a component as the shock checks do, its
+// elements unquoted.
+TEST_F(Shocks, ConvergenceReportNamesComponentsUnquoted) {
+  kv::ALLMV(run, 9, st);
+  ASSERT_FALSE(st.error());
+  auto& v = run.mod<kv::RVINC1>();
+  v.BVCNIN(1) = 2;
+  v.BVCNIN(2) = 0;
+  v.BVCNIN(3) = 1;
+  v.BVCSTN(1) = 1;
+  v.BVCSTN(2) = 2;
+  v.BVCSTN(3) = 1;
+  auto& t = run.mod<kv::RVINC5>();
+  t.MVSINT(2) = 2;
+  t.MVSINT(9) = 3;
+  out.str("");
+  kv::QGWMVE(run, st);
+  EXPECT_EQ(st.trim(), "W-Convergence problems");
+  EXPECT_NE(out.str().find(" %% p(c2,r1) in subinterval number 2."), std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find(" %% x(c2) in subinterval number 3."), std::string::npos);
+  EXPECT_EQ(out.str().find('"'), std::string::npos);
 }
 
 }  // namespace

@@ -135,6 +135,42 @@ TEST(SparseLU, RefinementOfAnIllConditionedMatrixDoesNotConverge) {
   EXPECT_EQ(s.lu.solves() - k, 1);
 }
 
+// A numerically singular matrix is reported with its rank, whatever the
+// place of the first zero pivot the factorisation meets.
+TEST(SparseLU, SingularMatrixGivesItsRank) {
+  struct Case {
+    const char* name;
+    Matrix m;
+    int rank;
+  };
+  // A diagonal of order 1001 with one zero: too large for the rank.
+  Matrix big{1001, {}};
+  for (int i = 1; i <= 1001; ++i) big.e.push_back({i, i, i == 500 ? 0.0f : 1.0f});
+  const std::vector<Case> cases = {
+      {"3x3, rows 1 and 3 equal", solvetest::dense(3, {1, 1, 0, 1, 1, 1, 1, 1, 0}), 2},
+      {"5x5, columns 1 and 2 equal", solvetest::dense(5, {1, 1, 0, 0, 0, 2, 2, 1, 0, 0, 0, 0, 1,
+                                                          1, 0, 3, 3, 0, 1, 1, 0, 0, 0, 0, 1}),
+       4},
+      {"5x5, row 5 the sum of rows 1 and 4",
+       solvetest::dense(
+           5, {1, 2, 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 3, 1, 0, 0, 0, 1, 4, 0, 1, 2, 1, 4, 1}),
+       4},
+      {"4x4 of rank 1", solvetest::dense(4, {1, 2, 3, 4, 2, 4, 6, 8, 3, 6, 9, 12, 4, 8, 12, 16}),
+       1},
+      {"5x5 of rank 3", solvetest::dense(5, {1, 0, 0, 1, 1, 0, 1, 0, 1, 2, 0, 0, 1,
+                                             1, 3, 1, 1, 1, 3, 6, 2, 1, 0, 3, 4}),
+       3},
+      {"order 1001", big, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Step s;
+    s.ma48(k.m);
+    EXPECT_EQ(s.INFO[0], 2);
+    EXPECT_EQ(s.INFO[4], k.rank);
+  }
+}
+
 TEST(SparseLU, FactorisationFlags) {
   std::vector<int> icntl(kv::kMa48IcntlLen), info(kv::kMa48InfoLen);
   std::vector<float> cntl(kv::kMa48CntlLen);
@@ -165,7 +201,7 @@ TEST(SparseLU, FactorisationFlags) {
     std::vector<int> irn, keep;
     kv::MA48B(lu, v, A, irn, 1, keep, cntl, icntl, info);
     EXPECT_EQ(info[0], 2);
-    EXPECT_LT(info[4], 3);
+    EXPECT_EQ(info[4], 2);
     EXPECT_FALSE(lu.factorised());
     int iflag = 0;
     std::vector<int> icn, ikeep;
