@@ -1,0 +1,109 @@
+// The bytes of what the models' descriptions and code make: the auxiliary
+// files of both models as the build writes them, and every file of a
+// TESSAREX run (its four table files, the Display file and the
+// coefficient-values file) on the small and the medium database. A change
+// of the description language, of its derivations or of the way the code
+// takes its numbers from the description must leave all of them as they are.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/hafile/shell_command.hpp"
+#include "tests/programs/program_runs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file's bytes with what changes from run to run blanked (the times of
+// creation, "at hh:mm:ss on dd-MON-yyyy", and the run's folder), then their
+// 64-bit FNV-1a digest and their count.
+std::string digest(const fs::path& file, const std::string& folder) {
+  std::ifstream in(file, std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string shape = "at 00:00:00 on 00-AAA-0000";
+  auto at_time = [&](size_t i) {
+    for (size_t k = 0; k < shape.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(b[i + k]);
+      const char w = shape[k];
+      if (w == '0' ? !std::isdigit(c) : w == 'A' ? !std::isupper(c) : c != w) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i + shape.size() <= b.size(); ++i)
+    if (b[i] == 'a' && at_time(i)) b.replace(i, shape.size(), shape.size(), 'X');
+  if (!folder.empty())
+    for (size_t i = b.find(folder); i != std::string::npos; i = b.find(folder, i))
+      b.replace(i, folder.size(), folder.size(), 'X');
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx %zu", static_cast<unsigned long long>(h), b.size());
+  return text;
+}
+
+TEST(ModelFiles, AuxiliaryFilesKeepTheirBytes) {
+  struct Case {
+    const char* file;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"tessarex.axs", "1d7cd63f50874855 125419"},
+      {"tessarex.axt", "2c68b54cf81c2f81 127634"},
+      {"parvose8.axs", "1a785040116db115 21437"},
+      {"parvose8.axt", "a64671b143a08936 42084"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(digest(fs::path(MK_BIN_DIR) / c.file, ""), c.digest) << c.file;
+}
+
+TEST(ModelFiles, TessarexOutputsKeepTheirBytes) {
+  const std::string cmf =
+      "log file = run.log;\n"
+      "file BASEDATA = base.har;\n"
+      "file NATACCOUNTS = nat.har;\n"
+      "file TRADEFLOWS = trade.har;\n"
+      "file DISPOSITION = disp.har;\n"
+      "file STRUCTURE = struct.har;\n"
+      "display file = run.dsp;\n"
+      "CVL file = run;\n";
+  struct Case {
+    const char* size;
+    const char* files[6][2];
+  };
+  const Case cases[] = {
+      {"small",
+       {{"nat.har", "fe7561b227102f53 49439"},
+        {"trade.har", "e0f9d940b4fe111e 38150"},
+        {"disp.har", "bdf1fa997451c800 57512"},
+        {"struct.har", "dd7c6a7cff9f83a5 140678"},
+        {"run.dsp", "0060252372b70760 3401"},
+        {"run.cvl", "1c3efbfb98113c6f 428305"}}},
+      {"medium",
+       {{"nat.har", "b6ec50bb1039d482 104406"},
+        {"trade.har", "3d187a2f4da2aef1 311418"},
+        {"disp.har", "1c7c9605ffa42100 101668"},
+        {"struct.har", "fe40033a0a73094f 573872"},
+        {"run.dsp", "64bc5371a9024424 10206"},
+        {"run.cvl", "102ac5a3efe0f8fd 2130666"}}},
+  };
+  for (const Case& c : cases) {
+    char tmpl[] = "/tmp/mk_txdb_XXXXXX";
+    const fs::path tmp = mkdtemp(tmpl);
+    runtest::ProgramRun run("tessarex", runtest::database(c.size, tmp));
+    const hatest::Outcome r = run.go(cmf);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string folder = run.at("").parent_path().string();
+    for (const auto& f : c.files)
+      EXPECT_EQ(digest(run.at(f[0]), folder), f[1]) << c.size << " " << f[0];
+    fs::remove_all(tmp);
+  }
+}
+
+}  // namespace
