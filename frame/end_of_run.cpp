@@ -3,6 +3,8 @@
 // deletion by the outcome, the completion line, and the exit code (thrown as
 // RunEnd, caught by main).
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
@@ -22,6 +24,22 @@ namespace kv {
 namespace {
 
 void term(Run& run, Text line) { KVTOWE(run, 't', 0, 'x', line); }
+
+// Ends the file on unit at byte at again, also after a failed write: the
+// file is closed (what its buffer still holds goes), opened again and cut.
+void cut_back(Run& run, int unit, int64_t at) {
+  const FlUnit* u = fl_unit(run, unit);
+  if (!u) return;
+  if (fl_seek(run, unit, at) == 0 && fl_endfile(run, unit) == 0) return;
+  const std::string name = u->absname;
+  FlOpenSpec how = u->how;
+  fl_close(run, unit);
+  how.status = FlStatus::Old;
+  if (fl_open(run, unit, name, how) != 0) return;
+  // Never longer than what reached the disk.
+  if (at < fl_size(run, unit) && fl_seek(run, unit, at) == 0) fl_endfile(run, unit);
+  fl_seek_end(run, unit);
+}
 
 }  // namespace
 
@@ -129,69 +147,99 @@ void KVSTOP(Run& run, Text status) {
   // What the LOG and Report files still hold in their buffers is written
   // out before the completion line: a full disk is then known, and reported,
   // before the run is said to have completed without error.
-  {
-    bool rpt = false;
-    int rptunit = 0;
-    KVRPT(run, rpt, rptunit, st);
-    for (const int unit : {logmode == 'n' ? 0 : logunit, rpt ? rptunit : 0}) {
-      if (unit == 0) continue;
+  bool rpt = false;
+  int rptunit = 0;
+  KVRPT(run, rpt, rptunit, st);
+  if (!rpt) rptunit = 0;
+  const bool logging = logmode == 'l' || logmode == 'b';
+  if (!logging) logunit = 0;
+  for (const int unit : {logunit, rptunit}) {
+    if (unit == 0) continue;
+    const int ios = fl_flush(run, unit);
+    if (ios > 0 && !st.error()) {
+      KVWERR(run, unit, ios, st);
+      PERETM(run, "KVSTOP", st.text());
+    }
+  }
+
+  // The closing lines: the completion line, the warnings summary and a
+  // blank line, for the outcome in st.
+  auto closing = [&]() {
+    std::vector<std::string> v{" ", st.error() ? " (The program terminated with an error.)"
+                                               : " (The program has completed without error.)"};
+    int nwarn = 0;
+    KVWRN(run, "hm", nwarn);
+    if (nwarn > 0) {
+      v.push_back(" (There were " + right_int(nwarn, 9) + " warnings.)");
+      v.emplace_back(" (If you have a LOG file, search for '%%W' to see them.)");
+      char apn = ' ';
+      KVAPN(run, apn);
+      if (apn == 'T') v.emplace_back(" (Alternatively, search the Information file for '%%W'.)");
+      if (st.warning()) {
+        const int n = QBSLL(st.text());
+        v.emplace_back(" (The last was:");
+        v.push_back("  '" + st.text().sub(3, n < 3 ? 3 : n).str() + "')");
+      }
+    }
+    v.emplace_back(" ");
+    return v;
+  };
+
+  // The ends of the LOG and Report files are written and made sure of on
+  // the disk before anything more reaches the terminal, so that the
+  // completion line comes last and tells the truth. An end that does not
+  // fit is taken out again: a LOG cut short holds no completion line. The
+  // end of one file is written again when the other's failure turns the
+  // outcome into an error.
+  KVSLOG(run, false, logunit, 'n', st);
+  FixedStr<75> when;
+  if (logunit != 0) KVTDC(run, when, st);
+  const int64_t logat = logunit != 0 ? fl_tell(run, logunit) : 0;
+  const int64_t rptat = rptunit != 0 ? fl_tell(run, rptunit) : 0;
+  bool logok = logunit != 0, rptok = rptunit != 0;
+  for (int round = 0; round < 2 && (logok || rptok); ++round) {
+    const bool failed = st.error();
+    if (logok) {
+      for (const std::string& line : closing()) KVTOWE(run, 'f', logunit, 'x', Text(line));
+      KVTOWE(run, 'f', logunit, 'x', " ");
+      KVTOWE(run, 'f', logunit, 'x', " This run ended " + std::string(when.trim()));
+    }
+    if (rptok) {
+      if (!st.error()) {
+        KVTOWE(run, 'f', rptunit, 'a', "Status = ok");
+      } else {
+        KVTOWE(run, 'f', rptunit, 'a', "Status = error");
+        const std::string line = "Error = " + st.str();
+        KVTOWE(run, 'f', rptunit, 'a', Text(line).sub(1, 100));
+      }
+    }
+    for (const auto& [unit, at, ok] :
+         {std::tie(logunit, logat, logok), std::tie(rptunit, rptat, rptok)}) {
+      if (!ok) continue;
       const int ios = fl_flush(run, unit);
-      if (ios > 0 && !st.error()) {
+      if (ios == 0) continue;
+      ok = false;
+      if (!st.error()) {
         KVWERR(run, unit, ios, st);
         PERETM(run, "KVSTOP", st.text());
       }
+      cut_back(run, unit, at);
     }
+    if (st.error() == failed) break;
+    // The outcome changed: the ends written so far go.
+    for (const auto& [unit, at, ok] :
+         {std::tie(logunit, logat, logok), std::tie(rptunit, rptat, rptok)})
+      if (ok) cut_back(run, unit, at);
   }
+  const std::string logname = logunit != 0 ? fl_name(run, logunit) : std::string();
+  for (const int unit : {logunit, rptunit})
+    if (unit != 0) CLSEQ(run, unit, "keep", st);
 
-  // Completion line.
-  term(run, " ");
-  term(run, st.error() ? " (The program terminated with an error.)"
-                       : " (The program has completed without error.)");
-
-  // Warning summary.
-  int nwarn = 0;
-  KVWRN(run, "hm", nwarn);
-  if (nwarn > 0) {
-    term(run, " (There were " + right_int(nwarn, 9) + " warnings.)");
-    term(run, " (If you have a LOG file, search for '%%W' to see them.)");
-    char apn = ' ';
-    KVAPN(run, apn);
-    if (apn == 'T') term(run, " (Alternatively, search the Information file for '%%W'.)");
-    if (st.warning()) {
-      const int n = QBSLL(st.text());
-      term(run, " (The last was:");
-      term(run, "  '" + st.text().sub(3, n < 3 ? 3 : n).str() + "')");
-    }
-  }
-
-  // A blank line after the summary.
-  term(run, " ");
-
-  // LOG file.
-  if (logmode == 'l' || logmode == 'b') {
-    KVSLOG(run, false, logunit, 'n', st);
-    if (!silent) KVIEFN(run, 0, logunit, "Output has also been written to log file", st);
-    FixedStr<75> when;
-    KVTDC(run, when, st);
-    KVTOWE(run, 'f', logunit, 'x', " ");
-    KVTOWE(run, 'f', logunit, 'x', " This run ended " + std::string(when.trim()));
-    CLSEQ(run, logunit, "keep", st);
-  }
-
-  // Report file.
-  {
-    bool on = false;
-    int unit = 0;
-    KVRPT(run, on, unit, st);
-    if (on) {
-      if (!st.error()) {
-        KVTOWE(run, 'f', unit, 'a', "Status = ok");
-      } else {
-        KVTOWE(run, 'f', unit, 'a', "Status = error");
-        const std::string line = "Error = " + st.str();
-        KVTOWE(run, 'f', unit, 'a', Text(line).sub(1, 100));
-      }
-      CLSEQ(run, unit, "keep", st);
+  // Completion line, the warnings summary and the name of the LOG file.
+  if (!(logmode == 'l' && silent)) {
+    for (const std::string& line : closing()) term(run, Text(line));
+    if (logunit != 0 && !silent) {
+      KVIEFS(run, 0, logname, "Output has also been written to log file", st);
     }
   }
 

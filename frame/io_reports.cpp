@@ -95,8 +95,9 @@ void KVTUN(Run& run, int unit) {
   FixedStr<6> desc;
   int u = unit;
   KVUNI2(run, "desc", u, desc, own);
-  if (!own.blank() || desc.is_blank()) return;
-  KVTOWE(run, 't', 0, 'x', "  [Unit is " + desc.str() + "]");
+  if (own.blank() && !desc.is_blank()) KVTOWE(run, 't', 0, 'x', "  [Unit is " + desc.str() + "]");
+  const std::string name = fl_name(run, unit);
+  if (!name.empty()) KVTOWE(run, 't', 0, 'x', "  [File is '" + name + "']");
 }
 
 }  // namespace kv

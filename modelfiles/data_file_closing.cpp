@@ -77,11 +77,11 @@ void QGCDF(Run& run, char phase, const DataFileRun& r, Status& st) {
   auto closed_status = [](int v) { return v >= 3 && v <= 7 ? 'd' : 'k'; };
   if (s.LFNORD != 0) {
     CLSEQ(run, s.RDUN, "keep", st);
-    if (st.error()) return;
     t.AFS(s.LFNORD, open_version(s.LFVSRD, s.RDFSNO)) =
         closed_status(open_version(s.LFVSRD, s.RDFSNO));
     s.LFNORD = 0;
     s.LFVSRD = 0;
+    if (st.error()) return;
   }
   if (s.LFNOWR != 0) {
     if (s.LFFOWR == 'h') {
@@ -89,12 +89,15 @@ void QGCDF(Run& run, char phase, const DataFileRun& r, Status& st) {
     } else {
       CLSEQ(run, s.WRUN, "keep", st);
     }
-    if (st.error()) return;
-    t.AFS(s.LFNOWR, open_version(s.LFVSWR, s.WRFSNO)) =
-        closed_status(open_version(s.LFVSWR, s.WRFSNO));
+    // A file whose close failed is no longer on the unit but may be
+    // incomplete: the error exit reopens it by name, keeps it and says so.
+    const int v = open_version(s.LFVSWR, s.WRFSNO);
+    const bool failed = st.error() && st.trim() != "E-Duplicate headers";
+    t.AFS(s.LFNOWR, v) = failed ? 'd' : closed_status(v);
     s.LFNOWR = 0;
     s.LFVSWR = 0;
     s.LFFOWR = ' ';
+    if (st.error()) return;
   }
   if (phase == 'e' && r.AUTOACC == 0) return;
   if (phase != 'u' && phase != 'c' && phase != 'e') return tr.internal("E-Unexpected PHASE");
@@ -259,7 +262,10 @@ void QGCDFE(Run& run, bool ownunits, const int units[4], Status& st) {
     if (s.LFNOWR > 0) {
       const int v = open_version(s.LFVSWR, s.WRFSNO);
       Status cs;
-      if (t.AFS(s.LFNOWR, v) == 'w') {
+      if (t.AFS(s.LFNOWR, v) == 'w' && !fl_connected(run, s.WRUN)) {
+        // Its close failed (the unit is free again): reopened by name.
+        t.AFS(s.LFNOWR, v) = 'd';
+      } else if (t.AFS(s.LFNOWR, v) == 'w') {
         if (v == 1 || v == 2) {
           KVIEFN(run, 0, s.WRUN, kRetained, cs);
           CLSEQ(run, s.WRUN, "keep", cs);

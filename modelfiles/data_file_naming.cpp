@@ -531,14 +531,15 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
             if (st.error()) return;
           }
           WRCREF(run, s.WRUN, idline, form == 'h' ? "header" : "print", st);
-          if (st.error()) return;
-          if (form == 'h') {
+          if (!st.error() && form == 'h') {
             CLNWHF(run, s.WRUN, "keep", st);
           } else {
             CLSEQ(run, s.WRUN, "keep", st);
           }
-          if (st.error()) return;
+          // Also after a failed write or close: the error exit then keeps
+          // the file with a notice.
           t.AFS(i, 1) = 'd';
+          if (st.error()) return;
         }
       }
       if (s.LFNORD > 0) {

@@ -36,7 +36,11 @@ void QGCOFL(Run& run, Text name, int unit, int& lfno, int& lfvs, char curform, D
     } else {
       CLSEQ(run, unit, "keep", st);
     }
-    afs(lfno, lfvs >= 1 && lfvs <= 9 ? lfvs : j) = 'k';
+    // A failed close leaves the file incomplete: the error exit keeps it
+    // with a notice. (Duplicate headers are the closer's verdict on a
+    // complete file.)
+    const bool failed = write && st.error() && st.trim() != "E-Duplicate headers";
+    afs(lfno, lfvs >= 1 && lfvs <= 9 ? lfvs : j) = failed ? 'd' : 'k';
     lfno = 0;
     lfvs = 0;
     if (st.error()) return;

@@ -115,6 +115,11 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
       KVIEFN(run, 0, cv.SLCUN, "%%Information. Retained (possibly incomplete) file", cs);
       keep_failure(cs);
       close(cv.CVLOPEN, cv.SLCUN, "keep");
+    } else if (!f.CVLFILE.is_blank()) {
+      // Its close failed: the file is no longer on the unit.
+      Status cs;
+      KVIEFS(run, 0, fl_absolute(f.CVLFILE.trim()),
+             "%%Information. Retained (possibly incomplete) file", cs);
     }
     cv.CVLOPEN = false;
   }

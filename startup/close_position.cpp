@@ -61,12 +61,16 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
     if (answer == "y") action = 'd';
   }
   if (action != ' ') {
+    // The unit is free after the close, also a failed one: its file is
+    // named from here.
+    const std::string name = fl_name(run, unit);
     const int ios = fl_close(run, unit, action == 'd');
     if (ios > 0) {
       if (fatal) return;
       KVTOWE(run, 't', 0, 'x', " ");
       KVTOWE(run, 't', 0, 'x',
              "   ** ERROR closing file attached to unit number " + right_int(unit, 6) + ".");
+      if (!name.empty()) KVTOWE(run, 't', 0, 'x', "      (The file is '" + name + "'.)");
       KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
       KVTIOS(run, ios);
       tr.fail("E-Error closing unit");

@@ -83,13 +83,18 @@ void KVLFRP(Run& run, Status& st) {
 void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st) {
   Trace tr(run, "KVIEFN", st);
   const bool earlier = st.error();
-  std::string name = fl_name(run, unit);
-  if (name.size() > 522) name.resize(522);
+  const std::string name = fl_name(run, unit);
   if (name.empty()) {
     if (earlier) return;
     inquire_error(run, unit, fl_connected(run, unit) ? 0 : kIosNotConnected, true);
     return tr.fail("E-INQUIRE ERROR");
   }
+  KVIEFS(run, outunit, name, message, st);
+}
+
+void KVIEFS(Run& run, int outunit, std::string name, Text message, Status& st) {
+  const bool earlier = st.error();
+  if (name.size() > 522) name.resize(522);
   const int n = static_cast<int>(name.size());
   const char dest = 'u';
   KVTOWE(run, dest, outunit, 'x', " ");

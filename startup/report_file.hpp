@@ -2,6 +2,8 @@
 // an open file, and the two files to delete at the end of the run.
 #pragma once
 
+#include <string>
+
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
@@ -22,6 +24,8 @@ void KVLFRP(Run& run, Status& st);
 
 // Names the file on unit with message (outunit 0: terminal and LOG; else that file, as comments).
 void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st);
+// The same for a file known by its full name (one no longer on a unit).
+void KVIEFS(Run& run, int outunit, std::string name, Text message, Status& st);
 
 // Sets ("so", "se") or asks ("?o", "?e") the file to delete when the run ends ok / with an error.
 void KVDFRO(Run& run, Text action, bool& flag, int& unit, MutText name, Status& st);

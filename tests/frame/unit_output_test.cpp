@@ -132,9 +132,11 @@ TEST(UnitOutput, FailedWritesAreReported) {
             "   ** ERROR during write to unit number           51\n"
             "      (IOSTAT value is           22.)\n");
   EXPECT_EQ(f.take(),
-            "  \n  ?? Is the disk full?\n   [Unit is INUN  ]\n"
-            "  \n %% Nyrol error message is:\n File is open for reading only\n  \n"
-            "  \n   (ERROR RETURN FROM ROUTINE: KVTOW )\n   (E-WRITE ERROR in KVTOW)\n");
+            "  \n  ?? Is the disk full?\n   [Unit is INUN  ]\n   [File is '" +
+                (f.dir / "in.txt").string() +
+                "']\n"
+                "  \n %% Nyrol error message is:\n File is open for reading only\n  \n"
+                "  \n   (ERROR RETURN FROM ROUTINE: KVTOW )\n   (E-WRITE ERROR in KVTOW)\n");
   // A failed write to standard output.
   Status st2;
   f.out.setstate(std::ios::badbit);

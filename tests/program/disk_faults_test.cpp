@@ -91,6 +91,29 @@ TEST(DiskFaults, LogFileOnAFullDiskEndsTheRunWithAnError) {
   EXPECT_TRUE(none.log.empty());
 }
 
+TEST(DiskFaults, NoRoomForTheEndOfTheLogFileIsReportedBeforeTheCompletionLine) {
+  const LogRun good(-1);
+  ASSERT_EQ(good.code, 0);
+  const size_t closing = good.log.find(std::string("  \n ") + kDone);
+  ASSERT_NE(closing, std::string::npos);
+  for (const size_t limit : {closing + 1, closing + 10, good.log.size() - 1}) {
+    SCOPED_TRACE("room for " + std::to_string(limit) + " bytes");
+    const LogRun r(static_cast<int64_t>(limit));
+    EXPECT_EQ(r.code, 1);
+    const std::string out = r.c.out.str();
+    const size_t error = out.find(" No space left on device\n");
+    EXPECT_NE(error, std::string::npos) << out;
+    EXPECT_TRUE(has(out, "   [File is '" + (r.c.dir / "run.log").string() + "']\n")) << out;
+    EXPECT_LT(error, out.find(kFailed)) << out;
+    EXPECT_FALSE(has(out, kDone)) << out;
+    // The LOG is cut back to what it held before its end: no completion
+    // line, no end of a run.
+    EXPECT_EQ(r.steady(), good.steady().substr(0, r.steady().size()));
+    EXPECT_LE(r.log.size(), closing);
+    EXPECT_FALSE(has(r.log, "This run ended"));
+  }
+}
+
 TEST(DiskFaults, InterruptedCallsAndShortWritesDoNotChangeTheLogFile) {
   const LogRun good(-1);
   const LogRun r(-1, true, 5);

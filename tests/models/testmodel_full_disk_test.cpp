@@ -1,0 +1,113 @@
+// The tests' small model run in-process on a disk that fills up while one of
+// its output files is written: the run ends with an error naming the file,
+// the file is kept with a notice, and the completion line is never written.
+#include <unistd.h>
+
+#include <cfenv>
+
+#include "models/testmodel2/model.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/start_up.hpp"
+#include "tests/core/disk_faults.hpp"
+#include "tests/models/testmodel_fixture.hpp"
+
+namespace {
+
+using tm2test::BaseData;
+using tm2test::has;
+using tm2test::ModelRun;
+
+const char* const kCommandFile =
+    "log file = run.log ;\n"
+    "file BASE = base.har ;\n"
+    "file TXTIN = years.txt ;\n"
+    "file OUT = out.har ;\n"
+    "file TXTOUT = proj.txt ;\n"
+    "display file = run.dis ;\n"
+    "CVL file = run.cvl ;\n";
+
+class FullDisk : public ModelRun {
+ protected:
+  struct Outcome {
+    int code = -1;
+    std::string out;
+    int full = 0;  // writes refused
+  };
+  // Runs the model here, the files whose names end in target limited to
+  // limit bytes.
+  Outcome go(const std::string& target, int64_t limit, const std::string& extra = "") {
+    write("run.cmf", std::string(kCommandFile) + extra);
+    kv::Run run;
+    std::ostringstream out;
+    std::istringstream in("");
+    run.out = &out;
+    run.err = &out;
+    run.in = &in;
+    run.mod<kv::KVBAS1>().ARGV = {"testmodel2", "-cmf", "run.cmf"};
+    run.mod<kv::KVPATHSRC>().exe_path = path("bin/testmodel2");
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Outcome r;
+    {
+      faults::Disk disk(run, target);
+      disk.limit = limit;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      try {
+        kv::QGPROG(run, kv::testmodel2::model_program());
+      } catch (const kv::RunEnd& e) {
+        r.code = e.code;
+      }
+      r.full = disk.full;
+    }
+    std::filesystem::current_path(back);
+    r.out = out.str();
+    return r;
+  }
+};
+
+// Each case: the file on the full disk, the room it has (from the end of
+// the complete file when negative), extra statements of the Command file.
+struct Case {
+  const char* file;
+  int64_t room;
+  const char* extra;
+};
+
+TEST_F(FullDisk, TheFailureNamesTheFileWhichIsKeptWithANotice) {
+  data(BaseData{});
+  const Case cases[] = {
+      {"out.har", 100, ""},  // its creation information, at start-up
+      {"out.har", -1, ""},   // closed when the text file is opened after it
+      {"proj.txt", -1, ""},  // the last file written, closed after the passes
+      {"run.cvl", -1, ""},   // closed by its writer
+      {"xo.har", -1, "xfile (new) XO \"xo.har\";\nxtransfer unread from file BASE to file XO;\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.file) + " with room " + std::to_string(k.room));
+    int64_t room = k.room;
+    if (room < 0) {
+      const Outcome good = go("none", -1, k.extra);
+      ASSERT_EQ(good.code, 0) << good.out;
+      room += static_cast<int64_t>(std::filesystem::file_size(dir / k.file));
+    }
+    const Outcome r = go(k.file, room, k.extra);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_GT(r.full, 0);
+    const std::string name = path(k.file);
+    EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
+    EXPECT_TRUE(has(r.out, "      (The file is '" + name + "'.)\n")) << r.out;
+    EXPECT_TRUE(has(r.out, "Retained (possibly incomplete) file\n  '" + name + "'.)\n")) << r.out;
+    // The close-down says nothing of an empty unit, and the real error is
+    // the last one reported.
+    EXPECT_FALSE(has(r.out, "INQUIRE ERROR")) << r.out;
+    EXPECT_FALSE(has(r.out, "KVFLATUN")) << r.out;
+    EXPECT_EQ(r.out.rfind("   (E-"), r.out.find("   (E-Error closing unit)")) << r.out;
+    EXPECT_TRUE(has(r.out, " (The program terminated with an error.)")) << r.out;
+    EXPECT_FALSE(has(r.out, "completed without error")) << r.out;
+    // What fitted is kept.
+    ASSERT_TRUE(exists(k.file));
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(dir / k.file)), room);
+  }
+}
+
+}  // namespace
