@@ -51,6 +51,13 @@ using Progress = std::function<void(const std::string&)>;
 // always give the same values.
 void generate(const DbSize& size, uint64_t seed, BaseData& db, const Progress& progress);
 
+// Special values put into the flows, in a fixed pattern of their cells:
+// zeros of both signs; then the smallest subnormals and NaN of both signs;
+// then the largest values and the infinities. The programs' outputs on such
+// data pin how their arithmetic treats each value.
+enum class Specials { Zeros, NaNs, All };
+void add_special_values(BaseData& db, Specials kind);
+
 // Writes the file; false with a message after a failure (the file is then
 // removed).
 bool write_base_data(const BaseData& db, const std::string& path, const Progress& progress,

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "tools/makedb/base_data.hpp"
@@ -540,6 +542,27 @@ void generate(const DbSize& z, uint64_t seed, BaseData& db, const Progress& prog
     db.savr[r] = income - db.depr[r] + taxes - spend;
     for (int k = 0; k < K; ++k) db.savk[k + size_t(K) * r] = db.savr[r] * x[d.pr(G + k, r)] / inv;
     db.depk[r] = db.depr[r];
+  }
+}
+
+void add_special_values(BaseData& db, Specials kind) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double tiny = std::numeric_limits<float>::denorm_min();
+  const double big = std::numeric_limits<float>::max();
+  std::vector<double> values = {0.0, -0.0};
+  if (kind != Specials::Zeros) values.insert(values.end(), {tiny, -tiny, nan, -nan});
+  if (kind == Specials::All) values.insert(values.end(), {big, -big, inf, -inf});
+  std::vector<double>* flows[] = {
+      &db.fdmk, &db.fdag, &db.fmmk, &db.fmag, &db.hdmk, &db.hdag, &db.hmmk, &db.hmag, &db.gdmk,
+      &db.gdag, &db.gmmk, &db.gmag, &db.eumk, &db.euag, &db.einc, &db.xmkt, &db.xfob, &db.mcif,
+      &db.mmkt, &db.msrv, &db.mrte, &db.savr, &db.depr, &db.kstk, &db.savk, &db.depk};
+  // Every seventh cell (from a place that differs by array) takes the next
+  // value of the list.
+  size_t k = 0;
+  for (size_t a = 0; a < std::size(flows); ++a) {
+    std::vector<double>& v = *flows[a];
+    for (size_t i = a % 7; i < v.size(); i += 7) v[i] = values[k++ % values.size()];
   }
 }
 

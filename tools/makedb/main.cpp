@@ -1,11 +1,12 @@
 // makedb: writes the synthetic base data of both programs (README.md).
-//   makedb small|medium|full [--seed N] OUTPUT
+//   makedb small|medium|full [--seed N] [--zeros|--nans|--specials] OUTPUT
 //   makedb --list FILE
 // Exit code 0, or 1 with a message after a failure.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "tools/makedb/base_data.hpp"
@@ -13,7 +14,7 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: makedb small|medium|full [--seed N] OUTPUT\n"
+  std::cerr << "usage: makedb small|medium|full [--seed N] [--zeros|--nans|--specials] OUTPUT\n"
                "       makedb --list FILE\n";
   return 1;
 }
@@ -31,10 +32,17 @@ int main(int argc, char** argv) {
   std::string size, out;
   uint64_t seed = 1;
   bool list = false;
+  std::optional<makedb::Specials> specials;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--list") {
       list = true;
+    } else if (a == "--zeros") {
+      specials = makedb::Specials::Zeros;
+    } else if (a == "--nans") {
+      specials = makedb::Specials::NaNs;
+    } else if (a == "--specials") {
+      specials = makedb::Specials::All;
     } else if (a == "--seed") {
       if (++i >= argc || !parse_seed(argv[i], seed)) {
         std::cerr << "makedb: --seed takes a whole number\n";
@@ -76,6 +84,7 @@ int main(int argc, char** argv) {
              std::to_string(seed));
   makedb::BaseData db;
   makedb::generate(z, seed, db, progress);
+  if (specials) makedb::add_special_values(db, *specials);
   std::string msg;
   if (!makedb::write_base_data(db, out, progress, msg)) {
     std::cerr << "makedb: " << msg << "\n";

@@ -1,0 +1,168 @@
+// Both programs keep the bytes of every output and coefficient-values file
+// they write: on the small and the medium database, and on the small one
+// with zeros of both signs and subnormals, with NaN as well, and with the
+// largest values and the infinities too (makedb makes the same bytes every
+// time). A run that stops at a fault of its arithmetic stops at the same formula
+// and leaves the same files. Any change in the arithmetic, the order of the
+// sums or the layout of the files shows here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/hafile/shell_command.hpp"
+#include "tests/programs/program_runs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file's bytes with what changes from run to run blanked (the times of
+// creation, "at hh:mm:ss on dd-MON-yyyy", and the run's folder), then their
+// 64-bit FNV-1a digest and their count.
+std::string digest(const fs::path& file, const std::string& folder) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "missing";
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string shape = "at 00:00:00 on 00-AAA-0000";
+  auto at_time = [&](size_t i) {
+    for (size_t k = 0; k < shape.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(b[i + k]);
+      const char w = shape[k];
+      if (w == '0' ? !std::isdigit(c) : w == 'A' ? !std::isupper(c) : c != w) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i + shape.size() <= b.size(); ++i)
+    if (b[i] == 'a' && at_time(i)) b.replace(i, shape.size(), shape.size(), 'X');
+  for (size_t i = b.find(folder); i != std::string::npos; i = b.find(folder, i))
+    b.replace(i, folder.size(), folder.size(), 'X');
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx %zu", static_cast<unsigned long long>(h), b.size());
+  return text;
+}
+
+const char* kParvose8Commands =
+    "log file = run.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file SAMFILE = sam.har;\n"
+    "CVL file = run;\n";
+
+const char* kTessarexCommands =
+    "log file = run.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file NATACCOUNTS = nat.har;\n"
+    "file TRADEFLOWS = trade.har;\n"
+    "file DISPOSITION = disp.har;\n"
+    "file STRUCTURE = struct.har;\n"
+    "display file = run.dsp;\n"
+    "CVL file = run;\n";
+
+struct Case {
+  const char* program;
+  const char* data;     // small, medium, or the small size with makedb's --zeros ...
+  const char* stopped;  // the formula routine an arithmetic problem stops at ("": none)
+  std::vector<std::pair<const char*, const char*>> files;  // file, digest
+};
+
+// The database of a case, made in dir.
+fs::path make_database(const std::string& data, const fs::path& dir) {
+  if (data == "small" || data == "medium") return runtest::database(data, dir);
+  const fs::path db = dir / (data + ".har");
+  const hatest::Outcome made = hatest::shell("'" + std::string(MK_BIN_DIR) + "/makedb' small --" +
+                                             data + " '" + db.string() + "'");
+  EXPECT_EQ(made.code, 0) << made.out;
+  return db;
+}
+
+TEST(OutputDigests, EveryFileKeepsItsBytes) {
+  const Case cases[] = {
+      {"tessarex",
+       "small",
+       "",
+       {{"nat.har", "fe7561b227102f53 49439"},
+        {"trade.har", "e0f9d940b4fe111e 38150"},
+        {"disp.har", "bdf1fa997451c800 57512"},
+        {"struct.har", "dd7c6a7cff9f83a5 140678"},
+        {"run.dsp", "0060252372b70760 3401"},
+        {"run.cvl", "1c3efbfb98113c6f 428305"}}},
+      {"tessarex",
+       "medium",
+       "",
+       {{"nat.har", "b6ec50bb1039d482 104406"},
+        {"trade.har", "3d187a2f4da2aef1 311418"},
+        {"disp.har", "1c7c9605ffa42100 101668"},
+        {"struct.har", "fe40033a0a73094f 573872"},
+        {"run.dsp", "64bc5371a9024424 10206"},
+        {"run.cvl", "102ac5a3efe0f8fd 2130666"}}},
+      {"tessarex",
+       "zeros",
+       "S01118",
+       {{"nat.har", "fb18316b200c346b 49439"},
+        {"trade.har", "f8e5bf262f3a9bda 38150"},
+        {"disp.har", "8212156df054b6ca 57512"},
+        {"struct.har", "8d1245bec6bbc88b 134686"},
+        {"run.dsp", "250c52d05844c1c7 3401"},
+        {"run.cvl", "7126cad797ac3947 1781"}}},
+      {"tessarex",
+       "nans",
+       "S00454",
+       {{"nat.har", "b4c4f0141ca4e3d8 459"},
+        {"trade.har", "b4c4f0141ca4e3d8 459"},
+        {"disp.har", "b4c4f0141ca4e3d8 459"},
+        {"struct.har", "b4c4f0141ca4e3d8 459"},
+        {"run.dsp", "6b1591338ba339f2 301"},
+        {"run.cvl", "7126cad797ac3947 1781"}}},
+      {"tessarex",
+       "specials",
+       "S00023",
+       {{"nat.har", "b4c4f0141ca4e3d8 459"},
+        {"trade.har", "b4c4f0141ca4e3d8 459"},
+        {"disp.har", "b4c4f0141ca4e3d8 459"},
+        {"struct.har", "b4c4f0141ca4e3d8 459"},
+        {"run.dsp", "6b1591338ba339f2 301"},
+        {"run.cvl", "7126cad797ac3947 1781"}}},
+      {"parvose8",
+       "zeros",
+       "",
+       {{"sam.har", "1306e003f18b6eaa 160240"}, {"run.cvl", "21f24b3dfa1e0119 270702"}}},
+      {"parvose8",
+       "nans",
+       "",
+       {{"sam.har", "634f84fd28950426 160240"}, {"run.cvl", "2072102690fa6df1 270702"}}},
+      {"parvose8",
+       "specials",
+       "S00041",
+       {{"sam.har", "19f9b076821514a1 459"}, {"run.cvl", "b08b27411ae3f307 1657"}}},
+  };
+  for (const Case& c : cases) {
+    char tmpl[] = "/tmp/mk_digests_XXXXXX";
+    const fs::path tmp = mkdtemp(tmpl);
+    const std::string program = c.program;
+    runtest::ProgramRun run(program, make_database(c.data, tmp));
+    const hatest::Outcome r = run.go(program == "parvose8" ? kParvose8Commands : kTessarexCommands);
+    const std::string where = program + " on " + c.data;
+    if (*c.stopped == '\0') {
+      EXPECT_EQ(r.code, 0) << where << r.out;
+    } else {
+      EXPECT_EQ(r.code, 1) << where;
+      EXPECT_NE(r.out.find("(ERROR RETURN FROM ROUTINE: " + std::string(c.stopped) + ")"),
+                std::string::npos)
+          << where << r.out;
+    }
+    const std::string folder = run.at("").parent_path().string();
+    for (const auto& [file, want] : c.files)
+      EXPECT_EQ(digest(run.at(file), folder), want) << where << " " << file;
+    fs::remove_all(tmp);
+  }
+}
+
+}  // namespace
