@@ -1,4 +1,5 @@
-// Formulas held as data and run by one evaluator: loops over sets, the
+// Formulas held as data and run by the formula engine
+// (includes/formula_engine.hpp): loops over sets, the
 // position written, and an expression of terms. A term is an element, or a
 // SUM of one over a set (possibly with a SUM inside it), with the element
 // positions taken from loop and sum indexes carried through subset maps.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/trace.hpp"
+#include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
@@ -225,111 +226,66 @@ const std::vector<Def>& defs() {
   return all;
 }
 
-// ---- Their loops ----
+// ---- Their loops, run by the formula engine ----
 
-// The tables the loops read, every index checked against its array: the
-// loops, mappings and maps are trusted by the formulas, so a fault there is
-// an internal error, never an access outside an array.
-class Loops {
- public:
-  explicit Loops(Run& run) : run_(run), t_(run.mod<RVINC5>()), ssmp_(run.mod<RVINC6>().SSMP) {}
+formula::Ix engine_ix(const Ix& ix) { return {ix.var, ix.k, ix.map, ix.sub}; }
 
-  bool run(const Def& d) {
-    d_ = &d;
-    const size_t outer = d.loops.size() - (summed(d.op) ? 1 : 0);
-    walk(0, outer);
-    return ok_;
-  }
+formula::Elem engine_elem(const El& e) {
+  formula::Elem x{e.coef, e.n, {}};
+  for (int d = 0; d < e.n; ++d)
+    x.ix[static_cast<size_t>(d)] = engine_ix(e.ix[static_cast<size_t>(d)]);
+  return x;
+}
 
- private:
-  int bound(size_t l) {
-    const int s = d_->loops[l];
-    if (s < 1 || s > t_.SSZ.size()) return fail(), 0;
-    const int n = t_.SSZ(s);
-    return static_cast<int>(l) == d_->first_only ? std::min(n, 1) : n;
-  }
-  void walk(size_t l, size_t outer) {
-    if (l == outer) return element();
-    const int n = bound(l);
-    for (v_[l] = 1; v_[l] <= n && ok_; ++v_[l]) walk(l + 1, outer);
-  }
-  void element() {
-    float* out = place(d_->target);
-    if (!ok_) return;
-    float x = 0.0f;
-    switch (d_->op) {
-      case Op::Copy:
-        x = *place(d_->a);
-        break;
-      case Op::Zero:
-        break;
-      case Op::Diff: {
-        const float a = *place(d_->a), b = *place(d_->b);
-        x = static_cast<float>(static_cast<double>(a) - static_cast<double>(b));
-        break;
-      }
-      case Op::Sum:
-      case Op::SumDiff: {
-        const size_t l = d_->loops.size() - 1;
-        const int n = bound(l);
-        for (v_[l] = 1; v_[l] <= n && ok_; ++v_[l]) {
-          const float* a = place(d_->a);
-          if (!ok_) break;
-          if (d_->op == Op::Sum) {
-            x = *a + x;
-          } else {
-            const float* b = place(d_->b);
-            if (!ok_) break;
-            x = static_cast<float>(static_cast<long double>(*a) + x - static_cast<long double>(*b));
-          }
-        }
-        break;
-      }
+// A definition as the engine's formula: a sum's last loop becomes its SUM.
+formula::Formula engine_formula(const Def& d) {
+  formula::Formula f;
+  const int outer = static_cast<int>(d.loops.size()) - (summed(d.op) ? 1 : 0);
+  f.nloops = outer;
+  for (int l = 0; l < outer; ++l) f.loops[static_cast<size_t>(l)] = d.loops[static_cast<size_t>(l)];
+  f.first_only = d.first_only;
+  f.target = engine_elem(d.target);
+  formula::Term t;
+  t.e = engine_elem(d.a);
+  switch (d.op) {
+    case Op::Copy:
+      f.terms = {t};
+      break;
+    case Op::Zero:
+      break;
+    case Op::Diff: {
+      formula::Term b;
+      b.sign = '-';
+      b.e = engine_elem(d.b);
+      f.terms = {t, b};
+      f.rules.in_double = true;
+      break;
     }
-    if (ok_) *out = x;
+    case Op::Sum:
+    case Op::SumDiff:
+      t.set = d.loops.back();
+      t.var = outer;
+      if (d.op == Op::SumDiff) t.minus = engine_elem(d.b);
+      f.terms = {t};
+      break;
   }
-  int64_t index(const Ix& ix) {
-    int64_t x = ix.var < 0 ? ix.k : v_[static_cast<size_t>(ix.var)];
-    if (ix.map != 0) {
-      const IArray& m = integer_coefficient(run_, ix.map);
-      if (x < 1 || x > m.size()) return fail();
-      x = m.flat(x - 1);
-    }
-    for (int k : ix.sub) {
-      if (k == 0) break;
-      if (k > t_.SSMPST.size()) return fail();
-      const int64_t p = int64_t{t_.SSMPST(k)} + x - 1;
-      if (p < 1 || p > ssmp_.size()) return fail();
-      x = ssmp_(p);
-    }
-    return x;
-  }
-  // The element's place; a dummy place (and the fault noted) outside it.
-  float* place(const El& e) {
-    RArray& a = real_coefficient(run_, e.coef);
-    if (!a.allocated() || a.rank() != e.n) return fail(), &dummy_;
-    int64_t off = 0, mul = 1;
-    for (int d = 0; d < e.n; ++d) {
-      const int64_t i = index(e.ix[static_cast<size_t>(d)]);
-      if (i < 1 || i > a.extent(d + 1)) return fail(), &dummy_;
-      off += (i - 1) * mul;
-      mul *= a.extent(d + 1);
-    }
-    return a.data() + off;
-  }
-  int fail() {
-    ok_ = false;
-    return 0;
-  }
+  return f;
+}
 
-  Run& run_;
-  RVINC5& t_;
-  IArray& ssmp_;
-  const Def* d_ = nullptr;
-  std::array<int, 4> v_{};
-  bool ok_ = true;
-  float dummy_ = 0.0f;
-};
+const std::vector<formula::Formula>& engine_formulas() {
+  static const std::vector<formula::Formula> all = [] {
+    std::vector<formula::Formula> v;
+    for (const Def& d : defs()) v.push_back(engine_formula(d));
+    return v;
+  }();
+  return all;
+}
+
+bool structure_loops(Run& run, int param) {
+  TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
+  const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
+  return formula::run_loops(run, store, engine_formulas().at(static_cast<size_t>(param)));
+}
 
 // The frame around loops that report an index outside its array.
 template <class F>
@@ -446,8 +402,7 @@ std::vector<FormulaRow> group_rows_m16_m23() {
 
 void structure_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   framed(
-      run, row, doig, [&] { return Loops(run).run(defs().at(static_cast<size_t>(row.param))); },
-      st);
+      run, row, doig, [&] { return structure_loops(run, row.param); }, st);
 }
 
 void base_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {

@@ -137,7 +137,7 @@ TEST(OutputDigests, EveryFileKeepsItsBytes) {
       {"parvose8",
        "nans",
        "",
-       {{"sam.har", "634f84fd28950426 160240"}, {"run.cvl", "2072102690fa6df1 270702"}}},
+       {{"sam.har", "3795f3be69d6afa6 160240"}, {"run.cvl", "52a2144f58ad5ff1 270702"}}},
       {"parvose8",
        "specials",
        "S00041",

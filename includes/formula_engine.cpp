@@ -1,0 +1,504 @@
+#include "includes/formula_engine.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <deque>
+
+#if defined(__x86_64__) && defined(__SSE__)
+#include <immintrin.h>
+#endif
+
+#include "modules/set_tables.hpp"
+
+static_assert(LDBL_MANT_DIG == 64, "terms are combined with a 64-bit significand");
+
+namespace kv::formula {
+
+namespace {
+
+constexpr size_t kMaxTerms = 16;
+constexpr size_t kMaxRefs = 64;
+
+// The set sizes and subset maps of the run.
+class Sets {
+ public:
+  explicit Sets(Run& run) : t_(run.mod<RVINC5>()), ssmp_(run.mod<RVINC6>().SSMP) {}
+
+  // The size of a set; false when there is no such set.
+  bool size(int set, int& n) const {
+    if (set < 1 || set > t_.SSZ.size()) return false;
+    n = t_.SSZ(set);
+    return true;
+  }
+  // x becomes the position in its big set of element x of subset k.
+  bool subset_position(int k, int64_t& x) const {
+    if (k < 1 || k > t_.SSMPST.size()) return false;
+    const int64_t p = int64_t{t_.SSMPST(k)} + x - 1;
+    if (p < 1 || p > ssmp_.size()) return false;
+    x = ssmp_(p);
+    return true;
+  }
+
+ private:
+  RVINC5& t_;
+  IArray& ssmp_;
+};
+
+// x (a variable's value) through the index's mapping and subset maps.
+bool through(const Sets& sets, const Store& s, const Ix& ix, int64_t& x) {
+  if (ix.map != 0) {
+    if (ix.map < 1 || ix.map > s.n) return false;
+    const IArray& m = s.integer[ix.map];
+    if (x < 1 || x > m.size()) return false;
+    x = m.flat(x - 1);
+  }
+  for (int k : ix.sub) {
+    if (k == 0) break;
+    if (!sets.subset_position(k, x)) return false;
+  }
+  return true;
+}
+
+RArray* real_array(const Store& s, const Elem& e) {
+  if (e.coef < 1 || e.coef > s.n || e.n < 0 || e.n > kMaxRank) return nullptr;
+  RArray& a = s.real[e.coef];
+  if (!a.allocated() || a.rank() != e.n) return nullptr;
+  return &a;
+}
+
+// acc[x] = add(term[x], acc[x]) for x from 0 to n - 1.
+inline void add_rows(const float* term, float* acc, int n) {
+  int x = 0;
+#if defined(__x86_64__) && defined(__SSE__)
+  for (; x + 4 <= n; x += 4) {
+    __m128 t = _mm_loadu_ps(term + x);
+    const __m128 a = _mm_loadu_ps(acc + x);
+    asm("addps %1, %0" : "+x"(t) : "x"(a));
+    _mm_storeu_ps(acc + x, t);
+  }
+#endif
+  for (; x < n; ++x) acc[x] = add(term[x], acc[x]);
+}
+
+// A SUM step: the term added to the running value, less `minus` where the
+// term has one.
+inline float step(float a, float acc) { return add(a, acc); }
+inline float step_less(float a, float acc, float minus) {
+  return static_cast<float>((static_cast<long double>(a) + acc) - minus);
+}
+inline float outer_plus(float acc, float inner, float plus) {
+  return static_cast<float>((static_cast<long double>(acc) + inner) + plus);
+}
+
+template <class X>
+X combined(const std::vector<Term>& t, const float* y, size_t from, size_t to) {
+  X x = 0;
+  for (size_t i = from; i < to; ++i) {
+    const X z = y[i];
+    if (i == from)
+      x = t[i].sign == '-' ? -z : z;
+    else
+      x = t[i].sign == '-' ? x - z : x + z;
+  }
+  return x;
+}
+
+// The right side from the values of its terms.
+float right_side(const Formula& f, const float* y) {
+  const std::vector<Term>& t = f.terms;
+  if (t.empty()) return 0.0f;
+  if (t.size() == 1 && f.group.from == 0) {
+    if (t[0].sign != '-') return y[0];
+    if (f.rules.flip_lone_negated) return -y[0];
+  }
+  if (f.rules.in_double) return static_cast<float>(combined<double>(t, y, 0, t.size()));
+  if (f.group.from == 0) return static_cast<float>(combined<long double>(t, y, 0, t.size()));
+  const size_t g = static_cast<size_t>(f.group.from);
+  const long double head = combined<long double>(t, y, 0, g);
+  long double tail = combined<long double>(t, y, g, t.size());
+  if (f.group.to_double) tail = static_cast<double>(tail);
+  return static_cast<float>(f.group.op == '-' ? head - tail : head + tail);
+}
+
+// ---- Element by element, every index checked as reached ----
+
+class Checked {
+ public:
+  Checked(Run& run, const Store& s, const Formula& f) : sets_(run), s_(s), f_(f) {}
+
+  bool run() {
+    if (f_.terms.size() > kMaxTerms) return false;
+    loops(0);
+    return ok_;
+  }
+
+ private:
+  int fail() {
+    ok_ = false;
+    return 0;
+  }
+  int size(int set) {
+    int n = 0;
+    return sets_.size(set, n) ? n : fail();
+  }
+  int64_t resolve(const Ix& ix) {
+    if (ix.var < 0) return ix.fixed;
+    int64_t x = v_[static_cast<size_t>(ix.var)];
+    return through(sets_, s_, ix, x) ? x : fail();
+  }
+  float* place(const Elem& e) {
+    RArray* a = real_array(s_, e);
+    if (a == nullptr) return fail(), nullptr;
+    int64_t off = 0, mul = 1;
+    for (int d = 0; d < e.n; ++d) {
+      const int64_t i = resolve(e.ix[static_cast<size_t>(d)]);
+      if (!ok_ || i < 1 || i > a->extent(d + 1)) return fail(), nullptr;
+      off += (i - 1) * mul;
+      mul *= a->extent(d + 1);
+    }
+    return a->data() + off;
+  }
+  float value(const Elem& e) {
+    const float* p = place(e);
+    return p != nullptr ? *p : 0.0f;
+  }
+  bool equal(const Cond& c) { return resolve(c.a) == resolve(c.b); }
+
+  float sum_step(const Term& t, float acc) {
+    const float a = value(t.e);
+    if (t.minus.coef == 0) return step(a, acc);
+    return step_less(a, acc, value(t.minus));
+  }
+  float term(const Term& t) {
+    if (t.set == 0) return value(t.e);
+    float acc = 0.0f;
+    const int n = size(t.set);
+    int& x = v_[static_cast<size_t>(t.var)];
+    for (x = 1; x <= n && ok_; ++x) {
+      if (t.cond.on && !equal(t.cond)) continue;
+      if (t.set2 == 0) {
+        acc = sum_step(t, acc);
+        continue;
+      }
+      float inner = 0.0f;
+      const int n2 = size(t.set2);
+      int& y = v_[static_cast<size_t>(t.var2)];
+      for (y = 1; y <= n2 && ok_; ++y) inner = sum_step(t, inner);
+      if (t.plus.coef != 0)
+        acc = outer_plus(acc, inner, value(t.plus));
+      else
+        acc = f_.rules.inner_first ? add(inner, acc) : add(acc, inner);
+    }
+    return acc;
+  }
+  void element() {
+    if (f_.cond.on && !equal(f_.cond)) return;
+    float* p = place(f_.target);
+    if (p == nullptr) return;
+    float y[kMaxTerms];
+    for (size_t i = 0; i < f_.terms.size(); ++i) y[i] = term(f_.terms[i]);
+    const float x = right_side(f_, y);
+    if (ok_) *p = x;
+  }
+  void loops(int l) {
+    if (l == f_.nloops) return element();
+    int n = size(f_.loops[static_cast<size_t>(l)]);
+    if (l == f_.first_only) n = std::min(n, 1);
+    int& x = v_[static_cast<size_t>(l)];
+    for (x = 1; x <= n && ok_; ++x) loops(l + 1);
+  }
+
+  Sets sets_;
+  const Store& s_;
+  const Formula& f_;
+  std::array<int, kMaxVars> v_{};
+  bool ok_ = true;
+};
+
+// ---- Every index checked before the loops ----
+
+// An element's place as base + off[v][x] over the variables v it depends
+// on (x from 0).
+struct Ref {
+  float* p = nullptr;
+  const RArray* array = nullptr;
+  int64_t base = 0;
+  std::array<const int64_t*, kMaxVars> off{};
+  // Whether off[v] is x times 1 (the variable runs along the first index).
+  std::array<bool, kMaxVars> unit{};
+};
+
+// An index of a condition: a fixed value or a value per x of its variable.
+struct CIx {
+  int var = -1;
+  int64_t fixed = 0;
+  const int64_t* val = nullptr;
+  int64_t at(const int* v) const { return var < 0 ? fixed : val[v[var]]; }
+};
+
+struct CTerm {
+  const Term* t = nullptr;
+  int e = -1, minus = -1, plus = -1;  // refs
+  int n = 0, n2 = 0;
+  CIx ca, cb;
+};
+
+class Direct {
+ public:
+  Direct(Run& run, const Store& s, const Formula& f) : sets_(run), s_(s), f_(f) {}
+
+  // Every check; false where one fails.
+  bool prepare() {
+    if (f_.nloops < 0 || f_.nloops > kMaxVars || f_.terms.size() > kMaxTerms) return false;
+    std::array<int, kMaxVars> nv;
+    nv.fill(-1);  // a variable without a loop or SUM here
+    for (int l = 0; l < f_.nloops; ++l) {
+      int n = 0;
+      if (!sets_.size(f_.loops[static_cast<size_t>(l)], n)) return false;
+      if (l == f_.first_only) n = std::min(n, 1);
+      nv[static_cast<size_t>(l)] = n_[static_cast<size_t>(l)] = std::max(n, 0);
+    }
+    if (!ref(f_.target, nv, target_)) return false;
+    if (f_.cond.on && (!cix(f_.cond.a, nv, ca_) || !cix(f_.cond.b, nv, cb_))) return false;
+    for (const Term& t : f_.terms) {
+      CTerm c;
+      c.t = &t;
+      std::array<int, kMaxVars> w = nv;
+      if (t.set != 0) {
+        if (!var_ok(t.var) || t.var < f_.nloops || !sets_.size(t.set, c.n)) return false;
+        c.n = std::max(c.n, 0);
+        w[static_cast<size_t>(t.var)] = c.n;
+      }
+      if (t.set2 != 0) {
+        if (t.set == 0 || !var_ok(t.var2) || t.var2 < f_.nloops || t.var2 == t.var ||
+            !sets_.size(t.set2, c.n2))
+          return false;
+        c.n2 = std::max(c.n2, 0);
+        w[static_cast<size_t>(t.var2)] = c.n2;
+      }
+      if (!ref(t.e, w, c.e)) return false;
+      if (t.minus.coef != 0 && !ref(t.minus, w, c.minus)) return false;
+      if (t.plus.coef != 0 && !ref(t.plus, w, c.plus)) return false;
+      if (t.cond.on && (t.set == 0 || !cix(t.cond.a, w, c.ca) || !cix(t.cond.b, w, c.cb)))
+        return false;
+      terms_.push_back(c);
+    }
+    return refs_.size() <= kMaxRefs;
+  }
+
+  void run() {
+    std::array<int64_t, kMaxRefs> cur{};
+    for (size_t r = 0; r < refs_.size(); ++r) cur[r] = refs_[r].base;
+    loops(0, cur.data());
+  }
+
+ private:
+  static bool var_ok(int v) { return v >= 0 && v < kMaxVars; }
+
+  int64_t* vec(size_t n) {
+    store_.emplace_back(n, 0);
+    return store_.back().data();
+  }
+  bool resolve(const Ix& ix, int64_t x, int64_t& out) const {
+    out = x;
+    return through(sets_, s_, ix, out);
+  }
+  bool cix(const Ix& ix, const std::array<int, kMaxVars>& nv, CIx& c) {
+    c.var = ix.var;
+    if (ix.var < 0) {
+      c.fixed = ix.fixed;
+      return true;
+    }
+    if (!var_ok(ix.var) || nv[static_cast<size_t>(ix.var)] < 0) return false;
+    const int n = nv[static_cast<size_t>(ix.var)];
+    int64_t* v = vec(static_cast<size_t>(n));
+    for (int x = 1; x <= n; ++x)
+      if (!resolve(ix, x, v[x - 1])) return false;
+    c.val = v;
+    return true;
+  }
+  bool ref(const Elem& e, const std::array<int, kMaxVars>& nv, int& out) {
+    RArray* a = real_array(s_, e);
+    if (a == nullptr) return false;
+    Ref r;
+    r.p = a->data();
+    r.array = a;
+    std::array<int64_t*, kMaxVars> off{};
+    std::array<bool, kMaxVars> unit{};
+    unit.fill(true);
+    int64_t mul = 1;
+    for (int d = 0; d < e.n; ++d) {
+      const Ix& ix = e.ix[static_cast<size_t>(d)];
+      const int64_t ext = a->extent(d + 1);
+      if (ix.var < 0) {
+        if (ix.fixed < 1 || ix.fixed > ext) return false;
+        r.base += (ix.fixed - 1) * mul;
+      } else {
+        if (!var_ok(ix.var) || nv[static_cast<size_t>(ix.var)] < 0) return false;
+        const size_t v = static_cast<size_t>(ix.var);
+        const int n = nv[v];
+        if (off[v] == nullptr)
+          off[v] = vec(static_cast<size_t>(n));
+        else
+          unit[v] = false;
+        for (int x = 1; x <= n; ++x) {
+          int64_t i = 0;
+          if (!resolve(ix, x, i) || i < 1 || i > ext) return false;
+          off[v][x - 1] += (i - 1) * mul;
+          if (mul != 1 || i != x) unit[v] = false;
+        }
+      }
+      mul *= ext;
+    }
+    for (size_t v = 0; v < off.size(); ++v) {
+      r.off[v] = off[v];
+      r.unit[v] = off[v] != nullptr && unit[v];
+    }
+    out = static_cast<int>(refs_.size());
+    refs_.push_back(r);
+    return true;
+  }
+
+  // The element of ref r at the current places cur and variable v at x.
+  float at(int r, const int64_t* cur, int v, int x) const {
+    const Ref& f = refs_[static_cast<size_t>(r)];
+    const int64_t* o = f.off[static_cast<size_t>(v)];
+    return f.p[cur[r] + (o != nullptr ? o[x] : 0)];
+  }
+  float at2(int r, const int64_t* cur, int v, int x, int w, int y) const {
+    const Ref& f = refs_[static_cast<size_t>(r)];
+    const int64_t* o = f.off[static_cast<size_t>(v)];
+    const int64_t* q = f.off[static_cast<size_t>(w)];
+    return f.p[cur[r] + (o != nullptr ? o[x] : 0) + (q != nullptr ? q[y] : 0)];
+  }
+
+  float term(const CTerm& c, const int64_t* cur) {
+    const Term& t = *c.t;
+    if (t.set == 0) return refs_[static_cast<size_t>(c.e)].p[cur[c.e]];
+    float acc = 0.0f;
+    for (int x = 0; x < c.n; ++x) {
+      v_[static_cast<size_t>(t.var)] = x;
+      if (t.cond.on && c.ca.at(v_.data()) != c.cb.at(v_.data())) continue;
+      if (t.set2 == 0) {
+        const float a = at(c.e, cur, t.var, x);
+        acc = c.minus < 0 ? step(a, acc) : step_less(a, acc, at(c.minus, cur, t.var, x));
+        continue;
+      }
+      float inner = 0.0f;
+      for (int y = 0; y < c.n2; ++y) {
+        const float a = at2(c.e, cur, t.var, x, t.var2, y);
+        inner = c.minus < 0 ? step(a, inner)
+                            : step_less(a, inner, at2(c.minus, cur, t.var, x, t.var2, y));
+      }
+      if (c.plus >= 0)
+        acc = outer_plus(acc, inner, at(c.plus, cur, t.var, x));
+      else
+        acc = f_.rules.inner_first ? add(inner, acc) : add(acc, inner);
+    }
+    return acc;
+  }
+
+  void element(const int64_t* cur) {
+    if (f_.cond.on && ca_.at(v_.data()) != cb_.at(v_.data())) return;
+    float y[kMaxTerms];
+    for (size_t i = 0; i < terms_.size(); ++i) y[i] = term(terms_[i], cur);
+    refs_[static_cast<size_t>(target_)].p[cur[target_]] = right_side(f_, y);
+  }
+
+  // Whether the innermost loop can run as whole rows: a lone SUM of one
+  // element, or a lone element, or none, in arrays other than the target's.
+  bool row_kernel(int l, const int64_t* cur) {
+    if (f_.cond.on || f_.group.from != 0 || terms_.size() > 1) return false;
+    const Ref& tg = refs_[static_cast<size_t>(target_)];
+    const int64_t* ot = tg.off[static_cast<size_t>(l)];
+    const int n = n_[static_cast<size_t>(l)];
+    if (ot == nullptr) return false;
+    float* out = tg.p + cur[target_];
+    if (terms_.empty()) {
+      for (int x = 0; x < n; ++x) out[ot[x]] = 0.0f;
+      return true;
+    }
+    const CTerm& c = terms_[0];
+    const Term& t = *c.t;
+    if (t.sign != '+' || t.set2 != 0 || t.minus.coef != 0 || t.cond.on) return false;
+    const Ref& e = refs_[static_cast<size_t>(c.e)];
+    if (e.array == tg.array) return false;
+    const int64_t* oe = e.off[static_cast<size_t>(l)];
+    const float* in = e.p + cur[c.e];
+    if (t.set == 0) {
+      if (oe == nullptr) {
+        for (int x = 0; x < n; ++x) out[ot[x]] = in[0];
+      } else if (tg.unit[static_cast<size_t>(l)] && e.unit[static_cast<size_t>(l)]) {
+        std::copy(in, in + n, out);
+      } else {
+        for (int x = 0; x < n; ++x) out[ot[x]] = in[oe[x]];
+      }
+      return true;
+    }
+    // The sums of the row carried together, each in its own accumulator,
+    // each taking its terms in increasing position.
+    const int64_t* os = e.off[static_cast<size_t>(t.var)];
+    row_.assign(static_cast<size_t>(n), 0.0f);
+    float* __restrict acc = row_.data();
+    for (int s = 0; s < c.n; ++s) {
+      const float* __restrict term = in + (os != nullptr ? os[s] : 0);
+      if (oe == nullptr) {
+        for (int x = 0; x < n; ++x) acc[x] = add(term[0], acc[x]);
+      } else if (e.unit[static_cast<size_t>(l)]) {
+        add_rows(term, acc, n);
+      } else {
+        for (int x = 0; x < n; ++x) acc[x] = add(term[oe[x]], acc[x]);
+      }
+    }
+    if (tg.unit[static_cast<size_t>(l)])
+      std::copy(acc, acc + n, out);
+    else
+      for (int x = 0; x < n; ++x) out[ot[x]] = acc[x];
+    return true;
+  }
+
+  void loops(int l, int64_t* cur) {
+    if (l == f_.nloops) return element(cur);
+    const size_t nr = refs_.size();
+    if (l == f_.nloops - 1 && row_kernel(l, cur)) return;
+    int64_t next[kMaxRefs];
+    const int n = n_[static_cast<size_t>(l)];
+    for (int x = 0; x < n; ++x) {
+      v_[static_cast<size_t>(l)] = x;
+      for (size_t r = 0; r < nr; ++r) {
+        const int64_t* o = refs_[r].off[static_cast<size_t>(l)];
+        next[r] = cur[r] + (o != nullptr ? o[x] : 0);
+      }
+      loops(l + 1, next);
+    }
+  }
+
+  Sets sets_;
+  const Store& s_;
+  const Formula& f_;
+  std::deque<std::vector<int64_t>> store_;
+  std::vector<Ref> refs_;
+  int target_ = -1;
+  CIx ca_, cb_;
+  std::vector<CTerm> terms_;
+  std::array<int, kMaxVars> n_{};
+  std::array<int, kMaxVars> v_{};
+  std::vector<float> row_;
+};
+
+}  // namespace
+
+bool run_checked(Run& run, const Store& s, const Formula& f) { return Checked(run, s, f).run(); }
+
+bool run_loops(Run& run, const Store& s, const Formula& f, Path* path) {
+  Direct d(run, s, f);
+  if (d.prepare()) {
+    if (path != nullptr) *path = Path::Direct;
+    d.run();
+    return true;
+  }
+  if (path != nullptr) *path = Path::Checked;
+  return run_checked(run, s, f);
+}
+
+}  // namespace kv::formula

@@ -1,0 +1,372 @@
+// The formula engine: the arithmetic rules shown bit for bit on every
+// special value (zeros of both signs, NaN of both kinds and signs,
+// infinities, subnormals, the largest values), the loops run directly over
+// their arrays giving the same bits and raising the same flags as the loops
+// checked element by element, and a fault of an index ending the loops at
+// the same element with the same elements written before it.
+#include "includes/formula_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "modules/allocators.hpp"
+#include "modules/set_tables.hpp"
+#include "tests/frame/frame_fixture.hpp"
+
+namespace {
+
+namespace fm = kv::formula;
+
+uint32_t bits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, 4);
+  return b;
+}
+float of_bits(uint32_t b) {
+  float v;
+  std::memcpy(&v, &b, 4);
+  return v;
+}
+
+// The values every rule is shown on.
+const std::vector<float>& specials() {
+  static const std::vector<float> v = {
+      0.0f,
+      -0.0f,
+      1.0f,
+      -2.5f,
+      std::numeric_limits<float>::denorm_min(),
+      -std::numeric_limits<float>::denorm_min(),
+      std::numeric_limits<float>::min(),
+      FLT_MAX,
+      -FLT_MAX,
+      std::numeric_limits<float>::infinity(),
+      -std::numeric_limits<float>::infinity(),
+      of_bits(0x7fc00001u),  // quiet NaN with a payload
+      of_bits(0xffc00002u),  // negative quiet NaN
+      of_bits(0x7f800003u),  // signalling NaN
+      3.0e38f,
+      1.0e-38f,
+  };
+  return v;
+}
+
+// Sets 1 (size 4), 2 (size 3), 3 (empty); subset 1 = {2, 4} of set 1,
+// subset 2 = {1, 5} (5 lies outside an array over set 1).
+enum : int { I = 1, J = 2, EMPTY = 3 };
+// Arrays: A, B, C over (I, J); T, U over (I, J); S over (I); M the mapping
+// of set 2 onto set 1.
+enum : int { A = 1, B, C, T, U, S, M, kN = M };
+
+class Engine : public ::testing::Test {
+ public:
+  void SetUp() override {
+    kv::Status st;
+    kv::ALLST(f.run, 'p', 8, st);
+    kv::ALLSS(f.run, 'p', 8, st);
+    kv::ALLSSM(f.run, 'p', 16, st);
+    ASSERT_FALSE(st.error());
+    auto& t = f.run.mod<kv::RVINC5>();
+    t.SSZ(I) = 4;
+    t.SSZ(J) = 3;
+    t.SSZ(EMPTY) = 0;
+    auto& m = f.run.mod<kv::RVINC6>().SSMP;
+    t.SSMPST(1) = 1;
+    m(1) = 2;
+    m(2) = 4;
+    t.SSMPST(2) = 3;
+    m(3) = 1;
+    m(4) = 5;
+    for (int c : {A, B, C, T, U}) real[c].allocate({4, 3});
+    real[S].allocate({4});
+    integer[M].allocate({3});
+    integer[M](1) = 3;
+    integer[M](2) = 1;
+    integer[M](3) = 4;
+    store = {real.data(), integer.data(), kN};
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+  // A, B and C filled from the special values, each from its own place.
+  void fill(size_t shift) {
+    const std::vector<float>& v = specials();
+    for (int c : {A, B, C})
+      for (int64_t k = 0; k < real[c].size(); ++k)
+        real[c].flat(k) =
+            v[(static_cast<size_t>(k) * 5 + shift + static_cast<size_t>(c) * 3) % v.size()];
+  }
+  // Runs f both ways from the same values; the written arrays and the
+  // flags raised must agree bit for bit. Returns the direct path's arrays.
+  // Where x87 arithmetic meets two NaN the one it keeps is the
+  // compiler's choice of operand order: `nan_as_one` takes every NaN as one.
+  std::vector<uint32_t> both(const fm::Formula& fo, fm::Path want = fm::Path::Direct,
+                             bool nan_as_one = false) {
+    const std::vector<kv::RArray> start = {real[T], real[U], real[S]};
+    std::feclearexcept(FE_ALL_EXCEPT);
+    fm::Path path{};
+    const bool ok = fm::run_loops(f.run, store, fo, &path);
+    const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+    EXPECT_EQ(path, want);
+    const std::vector<uint32_t> direct = written(nan_as_one);
+    real[T] = start[0];
+    real[U] = start[1];
+    real[S] = start[2];
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const bool ok2 = fm::run_checked(f.run, store, fo);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags);
+    EXPECT_EQ(ok, ok2);
+    EXPECT_EQ(written(nan_as_one), direct);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    return direct;
+  }
+  std::vector<uint32_t> written(bool nan_as_one = false) {
+    std::vector<uint32_t> w;
+    for (int c : {T, U, S})
+      for (int64_t k = 0; k < real[c].size(); ++k) {
+        const float x = real[c].flat(k);
+        w.push_back(nan_as_one && std::isnan(x) ? 0x7fc00000u : bits(x));
+      }
+    return w;
+  }
+  float a(int c, int i, int j) { return real[c](i, j); }
+  uint32_t t(int i, int j) { return bits(real[T](i, j)); }
+
+  kvtest::FrameRun f;
+  std::array<kv::RArray, kN + 1> real;
+  std::array<kv::IArray, kN + 1> integer;
+  fm::Store store;
+};
+
+fm::Ix v(int var, int s1 = 0, int s2 = 0) { return {var, 0, 0, {s1, s2, 0}}; }
+fm::Ix at(int k) { return {-1, k, 0, {}}; }
+fm::Elem E(int c, fm::Ix a) { return {c, 1, {a}}; }
+fm::Elem E(int c, fm::Ix a, fm::Ix b) { return {c, 2, {a, b}}; }
+fm::Term T1(fm::Elem e, char sign = '+') {
+  fm::Term t;
+  t.sign = sign;
+  t.e = e;
+  return t;
+}
+fm::Term Sum(int set, int var, fm::Elem e, char sign = '+') {
+  fm::Term t = T1(e, sign);
+  t.set = set;
+  t.var = var;
+  return t;
+}
+// T(i, j) = terms over j (outer), i (inner).
+fm::Formula over_ij(std::vector<fm::Term> terms) {
+  fm::Formula fo;
+  fo.nloops = 2;
+  fo.loops = {J, I};
+  fo.target = E(T, v(1), v(0));
+  fo.terms = std::move(terms);
+  return fo;
+}
+
+// Each rule against its plain statement, on every special value in every
+// place of its operands.
+TEST_F(Engine, TheArithmeticRulesHoldBitForBitOnEverySpecialValue) {
+  using Ref = std::function<uint32_t(Engine&, int, int)>;
+  struct Case {
+    const char* name;
+    fm::Formula fo;
+    Ref want;
+  };
+  // Kept from the optimiser, which may fold a conversion and its reverse.
+  const auto ld = [](float x) {
+    volatile long double y = x;
+    return static_cast<long double>(y);
+  };
+  fm::Formula lone_ext = over_ij({T1(E(A, v(1), v(0)), '-')});
+  lone_ext.rules.flip_lone_negated = false;
+  fm::Formula pair_double = over_ij({T1(E(A, v(1), v(0))), T1(E(B, v(1), v(0)), '-')});
+  pair_double.rules.in_double = true;
+  fm::Formula grouped = over_ij(
+      {T1(E(A, v(1), v(0))), T1(E(B, v(1), v(0))), T1(E(C, v(1), v(0))), T1(E(A, v(1), v(0)))});
+  grouped.group = {2, '-', true};
+  fm::Term less = Sum(I, 1, E(A, v(1), v(0)));
+  less.minus = E(B, v(1), v(0));
+  fm::Formula sum_less;
+  sum_less.nloops = 1;
+  sum_less.loops = {J};
+  sum_less.target = E(T, at(1), v(0));
+  sum_less.terms = {less};
+  fm::Formula sum_i = sum_less;
+  sum_i.terms = {Sum(I, 1, E(A, v(1), v(0)))};
+  fm::Formula sum_neg = sum_i;
+  sum_neg.terms[0].sign = '-';
+  const Case cases[] = {
+      {"lone copy", over_ij({T1(E(A, v(1), v(0)))}),
+       [](Engine& e, int i, int j) { return bits(e.a(A, i, j)); }},
+      {"lone negated, sign flipped", over_ij({T1(E(A, v(1), v(0)), '-')}),
+       [](Engine& e, int i, int j) { return bits(e.a(A, i, j)) ^ 0x80000000u; }},
+      {"lone negated in extended precision", lone_ext,
+       [&](Engine& e, int i, int j) { return bits(static_cast<float>(-ld(e.a(A, i, j)))); }},
+      {"no term", over_ij({}), [](Engine&, int, int) { return 0u; }},
+      {"pair in extended precision, narrowed once",
+       over_ij({T1(E(A, v(1), v(0))), T1(E(B, v(1), v(0)), '-'), T1(E(C, v(1), v(0)))}),
+       [&](Engine& e, int i, int j) {
+         return bits(static_cast<float>((ld(e.a(A, i, j)) - ld(e.a(B, i, j))) + ld(e.a(C, i, j))));
+       }},
+      {"pair in double", pair_double,
+       [](Engine& e, int i, int j) {
+         return bits(static_cast<float>(static_cast<double>(e.a(A, i, j)) -
+                                        static_cast<double>(e.a(B, i, j))));
+       }},
+      {"group rounded to double", grouped,
+       [&](Engine& e, int i, int j) {
+         const long double head = ld(e.a(A, i, j)) + ld(e.a(B, i, j));
+         const long double tail = static_cast<double>(ld(e.a(C, i, j)) + ld(e.a(A, i, j)));
+         return bits(static_cast<float>(head - tail));
+       }},
+      {"4-byte sum from +0.0 in increasing position", sum_i,
+       [](Engine& e, int i, int j) {
+         if (i != 1) return bits(e.real[T](i, j));
+         float acc = 0.0f;
+         for (int x = 1; x <= 4; ++x) acc = fm::add(e.a(A, x, j), acc);
+         return bits(acc);
+       }},
+      {"negated sum", sum_neg,
+       [](Engine& e, int i, int j) {
+         if (i != 1) return bits(e.real[T](i, j));
+         float acc = 0.0f;
+         for (int x = 1; x <= 4; ++x) acc = fm::add(e.a(A, x, j), acc);
+         return bits(-acc);
+       }},
+      {"sum step less a term in extended precision", sum_less,
+       [&](Engine& e, int i, int j) {
+         if (i != 1) return bits(e.real[T](i, j));
+         float acc = 0.0f;
+         for (int x = 1; x <= 4; ++x)
+           acc = static_cast<float>((ld(e.a(A, x, j)) + acc) - ld(e.a(B, x, j)));
+         return bits(acc);
+       }},
+  };
+  for (size_t shift = 0; shift < specials().size(); ++shift) {
+    for (const Case& c : cases) {
+      fill(shift);
+      real[T].fill(of_bits(0x12345678u));
+      // Two NaN in x87 arithmetic: the one kept is the compiler's choice.
+      const bool x87 = std::string(c.name).find("extended") != std::string::npos ||
+                       std::string(c.name).find("group") != std::string::npos;
+      both(c.fo, fm::Path::Direct, x87);
+      for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 4; ++i) {
+          const uint32_t want = c.want(*this, i, j);
+          if (x87 && std::isnan(of_bits(want)) && std::isnan(real[T](i, j))) continue;
+          ASSERT_EQ(t(i, j), want) << c.name << " at " << i << "," << j << " shift " << shift;
+        }
+    }
+  }
+}
+
+// A 4-byte addition keeps its first operand's NaN where both are NaN.
+TEST(EngineAdd, TheFirstOperandsNaNIsKept) {
+  const float p = of_bits(0x7fc00001u), n = of_bits(0xffc00002u), s = of_bits(0x7f800003u);
+  EXPECT_EQ(bits(fm::add(p, n)), 0x7fc00001u);
+  EXPECT_EQ(bits(fm::add(n, p)), 0xffc00002u);
+  EXPECT_EQ(bits(fm::add(s, n)), 0x7fc00003u);
+  EXPECT_EQ(bits(fm::add(1.0f, n)), 0xffc00002u);
+  EXPECT_EQ(bits(fm::add(-0.0f, -0.0f)), 0x80000000u);
+  EXPECT_EQ(bits(fm::add(-0.0f, 0.0f)), 0u);
+}
+
+// The nested sums, the conditions, the mappings and subset maps, the fixed
+// positions and a loop over only the first element: the direct loops give
+// the bits and flags of the checked ones on every special value.
+TEST_F(Engine, DirectLoopsAgreeWithCheckedLoops) {
+  std::vector<fm::Formula> all;
+  std::vector<bool> extended;  // whether x87 arithmetic meets the terms
+  // S(i) = sum over j of (sum over i2 of A(i2, j)) with C(i, j) added each step.
+  {
+    fm::Formula fo;
+    fo.nloops = 1;
+    fo.loops = {I};
+    fo.target = E(S, v(0));
+    fm::Term t = Sum(J, 1, E(A, v(2), v(1)));
+    t.set2 = I;
+    t.var2 = 2;
+    t.plus = E(C, v(0), v(1));
+    fo.terms = {t, T1(E(B, v(0), at(2)), '-')};
+    all.push_back(fo);
+    extended.push_back(true);
+    t.plus = {};
+    fo.terms = {t};
+    all.push_back(fo);
+    extended.push_back(false);
+    fo.rules.inner_first = true;
+    all.push_back(fo);
+    extended.push_back(false);
+  }
+  // T(i, j) over the subset and the mapping, where a condition holds.
+  {
+    fm::Formula fo = over_ij({});
+    fo.target = E(U, v(1), v(0));
+    fo.terms = {T1(E(A, {0, 0, M, {}}, v(0))), Sum(I, 2, E(B, v(2), v(0)))};
+    fo.cond = {true, {0, 0, M, {}}, v(1)};
+    all.push_back(fo);
+    extended.push_back(true);
+    fo.cond = {};
+    fo.terms[1].cond = {true, v(2), {0, 0, M, {}}};
+    all.push_back(fo);
+    extended.push_back(true);
+  }
+  // The first element only; a loop over an empty set; a sum over it.
+  {
+    fm::Formula fo = over_ij({Sum(EMPTY, 2, E(A, v(1), v(0)))});
+    fo.first_only = 0;
+    all.push_back(fo);
+    extended.push_back(false);
+    fo.first_only = -1;
+    fo.loops = {EMPTY, I};
+    all.push_back(fo);
+    extended.push_back(false);
+  }
+  for (size_t shift = 0; shift < specials().size(); ++shift)
+    for (size_t k = 0; k < all.size(); ++k) {
+      fill(shift);
+      real[S].fill(-0.0f);
+      real[U].fill(-0.0f);
+      real[T].fill(-0.0f);
+      both(all[k], fm::Path::Direct, extended[k]);
+    }
+}
+
+// An index outside its array: the loops take the checked path, stop at the
+// element of the fault and keep what they wrote before it; so does a set
+// that does not exist and an array that is not allocated.
+TEST_F(Engine, AFaultEndsTheLoopsWhereTheCheckedLoopsEnd) {
+  fill(0);
+  real[T].fill(7.0f);
+  // T(p2(i), j) for i in set 2's first three places: p2 = {1, 5} and i = 3
+  // lies outside the subset's map too.
+  fm::Formula fo = over_ij({T1(E(A, v(0), v(1)))});
+  fo.loops = {J, J};
+  fo.target = E(T, v(1, 2), v(0));
+  fo.terms = {T1(E(A, v(1), v(0)))};
+  both(fo, fm::Path::Checked);
+  fm::Path path{};
+  real[T].fill(7.0f);
+  EXPECT_FALSE(fm::run_loops(f.run, store, fo, &path));
+  EXPECT_EQ(bits(real[T](1, 1)), bits(real[A](1, 1)));
+  EXPECT_EQ(real[T](2, 1), 7.0f);  // the second element was never reached
+  fo.target = E(T, v(1), v(0));
+  fo.loops = {9, I};
+  both(fo, fm::Path::Checked);
+  EXPECT_FALSE(fm::run_loops(f.run, store, fo));
+  fo.loops = {J, I};
+  real[C].deallocate();
+  fo.terms = {T1(E(C, v(1), v(0)))};
+  EXPECT_FALSE(fm::run_loops(f.run, store, fo, &path));
+  EXPECT_EQ(path, fm::Path::Checked);
+}
+
+}  // namespace
