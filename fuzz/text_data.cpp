@@ -41,16 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::HmdFound found;
     kv::TXHMDF(run, kUnit, 0, type, order, found, st);
     if (st.error() || found.HMDFND == 0 || found.NOHMD == 1) break;
-    // The product of the sizes, stopped once past the room (it could overflow).
-    int64_t total = 1;
-    for (int d = 0; d < 7 && total > 0 && total <= kCap; ++d)
-      total *= found.OUTSZ[d] > 0 ? found.OUTSZ[d] : 0;
-    if (total <= 0 || total > kCap) break;
     int ok = 0;
     if (type == 'r') {
       kv::R7RVTX(run, kUnit, order.text(), found.OUTSZ, found.NDIM, r.data(), kCap, 1, ok, st);
     } else if (type == 'i' && found.NDIM <= 2) {
+      // The integer reader is given the array's extents: they must hold.
       const int n1 = found.OUTSZ[0], n2 = found.NDIM == 2 ? found.OUTSZ[1] : 1;
+      if (n1 < 1 || n2 < 1 || static_cast<int64_t>(n1) * n2 > kCap) break;
       kv::R2IATX(run, kUnit, n1, n2, iv.data(), 1, 1, n1, n2, found.NDIM, n1, n2, order.text(), ok,
                  st);
     } else {

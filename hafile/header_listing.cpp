@@ -148,11 +148,13 @@ void KVCHMD(Run& run, const int expected[7], int fdim, const int found[7], bool&
   if (same) return;
   int es[7] = {1, 1, 1, 1, 1, 1, 1};
   for (size_t i = 0; i < e.size(); ++i) es[i] = e[i];
-  char t1[20], t2[20];
+  // Seven sizes of up to ten digits and their six "x"s.
+  constexpr int kLen = 7 * 10 + 6;
+  char t1[kLen], t2[kLen];
   int u1 = 0, u2 = 0;
   Status ms;
-  KVCXSZ(run, static_cast<int>(e.size()), es, t1, 20, u1, ms);
-  KVCXSZ(run, fd, found, t2, 20, u2, ms);
+  KVCXSZ(run, static_cast<int>(e.size()), es, t1, kLen, u1, ms);
+  KVCXSZ(run, fd, found, t2, kLen, u2, ms);
   if (ms.error()) {
     st = ms;
     return;

@@ -28,7 +28,8 @@ constexpr int kNameLen = 12;  // record length: one element name
 
 // Creates the scratch file on unit, exclusively and never through a link:
 // first under the Command file's name with ".el2" for ".cmf", then, when
-// that name is taken, under a temporary name no file has yet.
+// that name is taken, under a temporary name no file has yet; when a name
+// cannot be made for another reason, in the temporary folder.
 bool create_work_file(Run& run, int unit, Status& st) {
   const std::string_view cmf = run.mod<KVBAS1>().CMDFIL.trim();
   std::string name;
@@ -40,20 +41,23 @@ bool create_work_file(Run& run, int unit, Status& st) {
   how.form = FlForm::Unformatted;
   how.access = FlAccess::Direct;
   how.recl = kNameLen;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (name.empty() || fl_exists(name)) {
-      FixedStr<512> tmp;
-      KVTMPN(run, ".el2", tmp, st);
-      if (st.error()) return false;
-      name = std::string(tmp.trim());
-    }
-    const int ios = fl_open(run, unit, name, how);
-    if (ios == 0) {
-      fl_set_temporary(run, unit);
-      return true;
-    }
+  auto made = [&](const std::string& n, int& ios) {
+    name = n;
+    ios = fl_open(run, unit, n, how);
+    if (ios == 0) fl_set_temporary(run, unit);
+    return ios == 0;
+  };
+  int ios = kIosExists;
+  if (!name.empty() && made(name, ios)) return true;
+  for (int attempt = 0; attempt < 5 && ios == kIosExists; ++attempt) {
+    FixedStr<512> tmp;
+    KVTMPN(run, ".el2", tmp, st);
+    if (st.error()) return false;
+    if (made(std::string(tmp.trim()), ios)) return true;
+  }
+  for (int n = 1; n <= 100; ++n) {
+    if (made(temp_folder_name(".el2", n), ios)) return true;
     if (ios != kIosExists) break;
-    name.clear();
   }
   KVTO1(run, "\\n **UNABLE TO OPEN FILE \\b'%t'.", name, 0, st);
   return false;

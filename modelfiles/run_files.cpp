@@ -40,32 +40,36 @@ void create_scratch_file(Run& run, int unit, std::string_view preferred, Text su
   FlOpenSpec create = how;
   create.status = FlStatus::New;
   // Another run, or a file of the user's, may hold a name: then the next.
-  auto made = [&](std::string_view n, bool& taken) {
-    taken = false;
-    const int ios = fl_open(run, unit, n, create);
-    if (ios == 0) {
-      fl_set_scratch(run, unit);
-      name.assign(Text(n));
-      opened = 1;
-      return true;
-    }
-    if (ios == kIosExists) {
-      taken = true;
-      return false;
-    }
-    KVTO1(run, "\\n **UNABLE TO OPEN NEW FILE \\b'%t'.", Text(n), 0, st);
-    if (!st.error()) KVTIOS(run, ios);
-    return false;
+  // A name that cannot be made for another reason (a folder the run may
+  // not write, say) sends the file to the temporary folder.
+  int ios = 0;
+  std::string last;
+  auto made = [&](std::string_view n) {
+    last = n;
+    ios = fl_open(run, unit, n, create);
+    if (ios != 0) return false;
+    fl_set_scratch(run, unit);
+    name.assign(Text(n));
+    opened = 1;
+    return true;
   };
-  bool taken = true;
   const std::string_view first = trimmed(Text(preferred));
-  if (!first.empty() && (made(first, taken) || !taken)) return;
-  FixedStr<512> temp;
-  for (int tries = 0; tries < 100; ++tries) {
-    KVTMPN(run, suffix, temp, st);
-    if (st.error()) return;
-    if (made(trimmed(temp.text()), taken) || !taken) return;
+  if (!first.empty() && made(first)) return;
+  if (first.empty() || ios == kIosExists) {
+    FixedStr<512> temp;
+    for (int tries = 0; tries < 100; ++tries) {
+      KVTMPN(run, suffix, temp, st);
+      if (st.error()) return;
+      if (made(trimmed(temp.text()))) return;
+      if (ios != kIosExists) break;
+    }
   }
+  for (int n = 1; n <= 100; ++n) {
+    if (made(temp_folder_name(suffix, n))) return;
+    if (ios != kIosExists) break;
+  }
+  KVTO1(run, "\\n **UNABLE TO OPEN NEW FILE \\b'%t'.", Text(last), 0, st);
+  if (!st.error()) KVTIOS(run, ios);
 }
 
 void create_scratch_file(Run& run, int unit, std::string_view preferred, Text suffix, FlForm form,

@@ -155,6 +155,22 @@ bool text_to_real(std::string_view s, float& value) {
   return true;
 }
 
+long long sizes_product(const int* sizes, int n, long long room) {
+  long long t = 1;
+  for (int i = 0; i < n; ++i) {
+    const long long s = sizes[i] < 0 ? 0 : sizes[i];
+    if (s == 0) return 0;
+    if (t > room / s) {
+      // Past the room; a later zero still makes the product empty.
+      for (int k = i + 1; k < n; ++k)
+        if (sizes[k] <= 0) return 0;
+      return room + 1;
+    }
+    t *= s;
+  }
+  return t;
+}
+
 int read_free_reals(Run& run, int unit, float* base, int first, int n, int step) {
   return read_free(run, unit, base, first, n, step);
 }

@@ -46,4 +46,9 @@ bool text_to_real(std::string_view s, float& value);
 int read_free_reals(Run& run, int unit, float* base, int first, int n, int step);
 int read_free_ints(Run& run, int unit, int* base, int first, int n, int step);
 
+// The product of the first n sizes (a negative size counts as 0), stopped
+// once it passes room: any larger product is given as room + 1, so that
+// sizes read from a file never make a product that wraps.
+long long sizes_product(const int* sizes, int n, long long room);
+
 }  // namespace kv

@@ -14,6 +14,7 @@
 #include "hafile/hafile.hpp"
 #include "output/array_comments.hpp"
 #include "output/array_listings.hpp"
+#include "output/number_lists.hpp"
 #include "output/text_array_reads.hpp"
 #include "startup/typed_answers.hpp"
 #include "startup/unit_table.hpp"
@@ -114,8 +115,8 @@ void RWR7TX(Run& run, RealTextArray& a, int& rwok, Status& st) {
   // The vector and the array must hold the part (checked before anything
   // of a write reaches the file).
   auto capacity_ok = [&]() -> bool {
-    long long t = 1;
-    for (int i = 0; i < 7; ++i) t *= a.ORSZ[i] < 0 ? 0 : a.ORSZ[i];
+    // Stopped once past the room: the sizes may come from the file.
+    const long long t = sizes_product(a.ORSZ, 7, a.VECSZ < 0 ? 0 : a.VECSZ);
     const long long need = static_cast<long long>(a.VECPOS) - 1 + t;
     if (need > a.VECSZ) {
       KVTO2(run, "\\n The vector array in subroutine '%s' is not large ",

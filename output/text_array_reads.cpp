@@ -2,6 +2,7 @@
 // terminal.
 #include "output/text_array_reads.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -42,13 +43,18 @@ void R7RVTX(Run& run, int unit, Text dftopt, const int rdsz[7], int ndim, float*
   hmdok = 0;
   const bool term = unit == 0;
   const int nd = ndim < 1 ? 1 : (ndim > 7 ? 7 : ndim);
-  long long total = 1;
-  for (int i = 0; i < nd; ++i) total *= rdsz[i] < 0 ? 0 : rdsz[i];
+  // The sizes come from the file: their product stops once past the room.
+  const long long room = ntot < 0 ? 0 : ntot;
+  long long total = sizes_product(rdsz, nd, room);
   if (total == 0) {
     hmdok = 1;
     return;
   }
-  for (int i = nd; i < 7; ++i) total *= rdsz[i] < 0 ? 0 : rdsz[i];
+  total = sizes_product(rdsz, 7, room);
+  if (total == 0) {
+    hmdok = 1;
+    return;
+  }
   // Every value read must have its place in the array.
   const long long last = static_cast<long long>(istart) - 1 + total;
   if (istart < 1 || last > ntot) {
@@ -133,7 +139,8 @@ void R2IATX(Run& run, int unit, int ld1, int ld2, int* iarray, int ist1, int ist
   const bool term = unit == 0;
   const bool matrix =
       term ? (nrow >= 2 && ncol >= 2) : (ndim == 2 && flsz1 == nrow && flsz2 == ncol);
-  const int size = ld1 * ld2;
+  const int size =
+      static_cast<int>(std::min<long long>(static_cast<long long>(ld1) * ld2, INT_MAX));
   auto at = [&](int i, int j) { return (j - 1) * ld1 + i; };  // place of (i, j)
   // One line list; false when nothing more is to be read.
   auto list = [&](int first, int n, int step) -> bool {

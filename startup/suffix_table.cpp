@@ -2,6 +2,9 @@
 // temporary file names "kvxx1" ... "kvx99" followed by a suffix.
 #include "startup/suffix_table.hpp"
 
+#include <cstdlib>
+#include <string>
+
 #include <string>
 
 #include "core/file_layer.hpp"
@@ -70,6 +73,13 @@ void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
     if (!exists) return;
   }
   for (int pos = 3; pos <= 5 && pos <= name.len; ++pos) name.p[pos - 1] = 'x';
+}
+
+std::string temp_folder_name(Text suffix, int n) {
+  const char* e = std::getenv("TMPDIR");
+  std::string dir = e != nullptr && *e != '\0' ? e : "/tmp";
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir + "/kvxx" + std::to_string(n) + std::string(trimmed(suffix));
 }
 
 void KVTMPN(Run& run, Text suffix, MutText name, Status& st) {

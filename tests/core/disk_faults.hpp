@@ -1,6 +1,7 @@
 // A disk that misbehaves for the files of one run whose names end in a given
 // text: it fills up at a given file size, moves at most a few bytes per
-// write, or has every call interrupted once by a signal. It takes the place
+// write, has every call interrupted once by a signal, or refuses to create
+// files in a folder. It takes the place
 // of the run's operating-system calls while it lives; other files go to the
 // real calls untouched.
 #pragma once
@@ -31,6 +32,10 @@ class Disk {
   bool interrupt = false;
   int interrupted = 0;  // calls interrupted so far
   int full = 0;         // writes refused for want of room
+  // A file whose name holds this text cannot be created (EACCES), as in a
+  // folder the run may not write.
+  std::string unwritable;
+  int refused = 0;  // creations refused
 
   Disk(kv::Run& run, std::string target)
       : sys_(run.mod<kv::KVFLAY>().sys), saved_(sys_), target_(std::move(target)) {
@@ -38,6 +43,12 @@ class Disk {
     s.ctx = this;
     s.open = [](void* c, const char* name, int flags, int mode) {
       Disk& d = *static_cast<Disk*>(c);
+      if ((flags & O_CREAT) != 0 && !d.unwritable.empty() &&
+          std::string(name).find(d.unwritable) != std::string::npos) {
+        ++d.refused;
+        errno = EACCES;
+        return -1;
+      }
       if (!d.named(name)) return d.saved_.open(d.saved_.ctx, name, flags, mode);
       if (d.interrupted_now()) return -1;
       const int fd = d.saved_.open(d.saved_.ctx, name, flags, mode);

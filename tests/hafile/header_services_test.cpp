@@ -50,6 +50,15 @@ TEST_F(Services, SizesTextsAndShapes) {
   EXPECT_FALSE(same);
   EXPECT_NE(out.str().find("Expecting data of size 3x4 but found data of size 4x3"),
             std::string::npos);
+  // Sizes texts longer than twenty characters.
+  const int e3[7] = {1000, 500, 1000, 1, 1, 1, 1}, f3[7] = {1000, 500, 1000, 1, 1, 1, 2147483647};
+  kv::KVCHMD(run, e3, 7, f3, same, exact, st);
+  EXPECT_FALSE(same);
+  EXPECT_FALSE(st.error()) << st.trim();
+  EXPECT_NE(out.str().find("Expecting data of size 1000x500x1000 but found data of size\n "
+                           "1000x500x1000x1x1x1x2147483647 on the file."),
+            std::string::npos)
+      << out.str();
 }
 
 TEST_F(Services, EchoLines) {

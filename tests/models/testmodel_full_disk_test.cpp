@@ -31,19 +31,21 @@ class FullDisk : public ModelRun {
   struct Outcome {
     int code = -1;
     std::string out;
-    int full = 0;  // writes refused
+    int full = 0;     // writes refused
+    int refused = 0;  // files not created
   };
   // Runs the model here, the files whose names end in target limited to
   // limit bytes.
-  Outcome go(const std::string& target, int64_t limit, const std::string& extra = "") {
-    write("run.cmf", std::string(kCommandFile) + extra);
+  Outcome go(const std::string& target, int64_t limit, const std::string& extra = "",
+             const std::string& cmf = "run.cmf", const std::string& unwritable = "") {
+    write(cmf, std::string(kCommandFile) + extra);
     kv::Run run;
     std::ostringstream out;
     std::istringstream in("");
     run.out = &out;
     run.err = &out;
     run.in = &in;
-    run.mod<kv::KVBAS1>().ARGV = {"testmodel2", "-cmf", "run.cmf"};
+    run.mod<kv::KVBAS1>().ARGV = {"testmodel2", "-cmf", cmf};
     run.mod<kv::KVPATHSRC>().exe_path = path("bin/testmodel2");
     const std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -51,6 +53,7 @@ class FullDisk : public ModelRun {
     {
       faults::Disk disk(run, target);
       disk.limit = limit;
+      disk.unwritable = unwritable;
       std::feclearexcept(FE_ALL_EXCEPT);
       try {
         kv::QGPROG(run, kv::testmodel2::model_program());
@@ -58,6 +61,7 @@ class FullDisk : public ModelRun {
         r.code = e.code;
       }
       r.full = disk.full;
+      r.refused = disk.refused;
     }
     std::filesystem::current_path(back);
     r.out = out.str();
@@ -108,6 +112,32 @@ TEST_F(FullDisk, TheFailureNamesTheFileWhichIsKeptWithANotice) {
     ASSERT_TRUE(exists(k.file));
     EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(dir / k.file)), room);
   }
+}
+
+// The scratch files go beside the Command file; where they cannot be made
+// there, to the temporary folder, and the run goes on.
+TEST_F(FullDisk, ScratchFilesTheCommandFilesFolderRefusesGoToTheTemporaryFolder) {
+  data(BaseData{});
+  std::filesystem::create_directory(dir / "ro");
+  std::filesystem::create_directory(dir / "tmp");
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string saved = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", path("tmp").c_str(), 1);
+  const Outcome r = go("none", -1, "xdisplay TOT ;\n", "ro/run.cmf", "ro/");
+  if (tmpdir) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_GE(r.refused, 3);  // the EL2, EXS and INF files
+  EXPECT_FALSE(has(r.out, "UNABLE TO OPEN")) << r.out;
+  // Nothing is left behind in either folder.
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+  std::vector<std::string> in_ro;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "ro"))
+    in_ro.push_back(e.path().filename().string());
+  EXPECT_EQ(in_ro, std::vector<std::string>{"run.cmf"});
 }
 
 }  // namespace

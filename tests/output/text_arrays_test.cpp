@@ -8,6 +8,7 @@
 
 #include "output/array_comments.hpp"
 #include "output/integer_text_arrays.hpp"
+#include "output/number_lists.hpp"
 #include "output/real_text_arrays.hpp"
 #include "output/text_array_reads.hpp"
 #include "startup/run_control.hpp"
@@ -336,6 +337,30 @@ TEST_F(Arrays, CapacityOfVectorAndArray) {
   kv::RWR7TX(run, a, ok, st);
   EXPECT_EQ(ok, 0);
   EXPECT_TRUE(has(take(), "dimesnions would need to be increased."));
+}
+
+TEST_F(Arrays, SizesWhoseProductWouldWrapAreRefused) {
+  // 20 x 5581 x 8681 x 49477 x 384773 is 2^64 + 4: in 64 bits it wraps to 4.
+  const int u = open_text("wrap.txt", "1 2 3 4\n5 6 7 8\n");
+  const int wrap[7] = {20, 5581, 8681, 49477, 384773, 1, 1};
+  const int big[7] = {2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 2147483647, 0};
+  std::vector<float> vec(16, -7.0f);
+  Status st;
+  int ok = 1;
+  kv::R7RVTX(run, u, "row", wrap, 5, vec.data(), 16, 1, ok, st);
+  EXPECT_TRUE(st.error());
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(vec, std::vector<float>(16, -7.0f));
+  // A zero size makes the product empty, however large the others.
+  Status s2;
+  kv::R7RVTX(run, u, "row", big, 7, vec.data(), 16, 1, ok, s2);
+  EXPECT_TRUE(s2.blank()) << s2.trim();
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(kv::sizes_product(wrap, 5, 16), 17);
+  EXPECT_EQ(kv::sizes_product(wrap, 1, 16), 17);
+  EXPECT_EQ(kv::sizes_product(wrap, 1, 20), 20);
+  EXPECT_EQ(kv::sizes_product(big, 7, 16), 0);
+  take();
 }
 
 TEST_F(Arrays, BadCalls) {

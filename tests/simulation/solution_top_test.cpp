@@ -18,6 +18,8 @@
 #include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
 
+#include <cstdlib>
+
 namespace {
 
 using V = std::vector<std::string>;
@@ -335,12 +337,21 @@ TEST_F(SolutionTop, NothingOrRefused) {
   r.approxrun = r.cprdos = true;
   simulate("all", "bad.sl4", "ha");
   EXPECT_EQ(st.trim(), "E-Expect CPRDOS false here");
-  // The condensation work file cannot be made.
+  // The condensation work file cannot be made, neither where it was
+  // planned nor in the temporary folder.
   st.clear();
   r.approxrun = r.cprdos = false;
   command_file({"verbal description = x ;"});
   run.mod<kv::QGMEMWF>().CNDWKFIL = path("no/such/folder/run.cnd");
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string saved = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", path("no/such/folder").c_str(), 1);
   simulate("notstss", "cnd.sl4", "ha");
+  if (tmpdir) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
   EXPECT_EQ(st.trim(), "E-Unable to open CND Work file");
   EXPECT_FALSE(run.mod<kv::QGMEMWF>().ISCNDWKFIL);
   EXPECT_NE(out.str().find("A fatal error has occurred"), std::string::npos);
