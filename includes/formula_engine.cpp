@@ -83,7 +83,8 @@ inline void add_rows(const float* term, float* acc, int n) {
 // A SUM step: the term added to the running value, less `minus` where the
 // term has one.
 inline float step(float a, float acc) { return add(a, acc); }
-inline float step_less(float a, float acc, float minus) {
+inline float step_less(float a, float acc, float minus, bool in_double) {
+  if (in_double) return static_cast<float>((static_cast<double>(a) + acc) - minus);
   return static_cast<float>((static_cast<long double>(a) + acc) - minus);
 }
 inline float outer_plus(float acc, float inner, float plus) {
@@ -167,7 +168,7 @@ class Checked {
   float sum_step(const Term& t, float acc) {
     const float a = value(t.e);
     if (t.minus.coef == 0) return step(a, acc);
-    return step_less(a, acc, value(t.minus));
+    return step_less(a, acc, value(t.minus), f_.rules.in_double);
   }
   float term(const Term& t) {
     if (t.set == 0) return value(t.e);
@@ -381,14 +382,16 @@ class Direct {
       if (t.cond.on && c.ca.at(v_.data()) != c.cb.at(v_.data())) continue;
       if (t.set2 == 0) {
         const float a = at(c.e, cur, t.var, x);
-        acc = c.minus < 0 ? step(a, acc) : step_less(a, acc, at(c.minus, cur, t.var, x));
+        acc = c.minus < 0 ? step(a, acc)
+                          : step_less(a, acc, at(c.minus, cur, t.var, x), f_.rules.in_double);
         continue;
       }
       float inner = 0.0f;
       for (int y = 0; y < c.n2; ++y) {
         const float a = at2(c.e, cur, t.var, x, t.var2, y);
         inner = c.minus < 0 ? step(a, inner)
-                            : step_less(a, inner, at2(c.minus, cur, t.var, x, t.var2, y));
+                            : step_less(a, inner, at2(c.minus, cur, t.var, x, t.var2, y),
+                                        f_.rules.in_double);
       }
       if (c.plus >= 0)
         acc = outer_plus(acc, inner, at(c.plus, cur, t.var, x));
@@ -405,10 +408,71 @@ class Direct {
     refs_[static_cast<size_t>(target_)].p[cur[target_]] = right_side(f_, y);
   }
 
+  // The row's offsets of ref r along loop l: the place of element x is
+  // p + o[x], or p + x where the ref runs along its first index (o null), or
+  // p where it does not depend on l (c true).
+  struct Row {
+    const float* p;
+    const int64_t* o;
+    bool c;
+    float operator[](int x) const { return c ? p[0] : o != nullptr ? p[o[x]] : p[x]; }
+  };
+  Row row_of(int r, int l, const int64_t* cur) const {
+    const Ref& f = refs_[static_cast<size_t>(r)];
+    const int64_t* o = f.off[static_cast<size_t>(l)];
+    return {f.p + cur[r], f.unit[static_cast<size_t>(l)] ? nullptr : o, o == nullptr};
+  }
+
+  // Two plain terms combined and narrowed once, element by element.
+  template <class X>
+  static void pair_loop(const Row& a, const Row& b, bool neg_a, bool neg_b, float* out,
+                        const int64_t* ot, bool unit_out, int n) {
+    for (int x = 0; x < n; ++x) {
+      const X u = a[x], w = b[x];
+      const X y = neg_b ? (neg_a ? -u : u) - w : (neg_a ? -u : u) + w;
+      out[unit_out ? x : ot[x]] = static_cast<float>(y);
+    }
+  }
+  bool pair_rows(int l, const int64_t* cur, float* out, const int64_t* ot, int n) {
+    const CTerm& c0 = terms_[0];
+    const CTerm& c1 = terms_[1];
+    if (c0.t->set != 0 || c1.t->set != 0) return false;
+    const Row a = row_of(c0.e, l, cur), b = row_of(c1.e, l, cur);
+    const bool unit_out = refs_[static_cast<size_t>(target_)].unit[static_cast<size_t>(l)];
+    const bool na = c0.t->sign == '-', nb = c1.t->sign == '-';
+    if (f_.rules.in_double)
+      pair_loop<double>(a, b, na, nb, out, ot, unit_out, n);
+    else
+      pair_loop<long double>(a, b, na, nb, out, ot, unit_out, n);
+    return true;
+  }
+
+  // A lone SUM whose steps take away `minus`: the sums of the row carried
+  // together, each step formed and narrowed as one.
+  bool less_rows(int l, const int64_t* cur, const CTerm& c, float* out, const int64_t* ot, int n) {
+    const Term& t = *c.t;
+    if (t.sign != '+' || t.set == 0) return false;
+    const Row a0 = row_of(c.e, l, cur), m0 = row_of(c.minus, l, cur);
+    const int64_t* oa = refs_[static_cast<size_t>(c.e)].off[static_cast<size_t>(t.var)];
+    const int64_t* om = refs_[static_cast<size_t>(c.minus)].off[static_cast<size_t>(t.var)];
+    row_.assign(static_cast<size_t>(n), 0.0f);
+    float* acc = row_.data();
+    const bool dbl = f_.rules.in_double;
+    for (int s = 0; s < c.n; ++s) {
+      Row a = a0, m = m0;
+      a.p += oa != nullptr ? oa[s] : 0;
+      m.p += om != nullptr ? om[s] : 0;
+      for (int x = 0; x < n; ++x) acc[x] = step_less(a[x], acc[x], m[x], dbl);
+    }
+    const bool unit_out = refs_[static_cast<size_t>(target_)].unit[static_cast<size_t>(l)];
+    for (int x = 0; x < n; ++x) out[unit_out ? x : ot[x]] = acc[x];
+    return true;
+  }
+
   // Whether the innermost loop can run as whole rows: a lone SUM of one
   // element, or a lone element, or none, in arrays other than the target's.
   bool row_kernel(int l, const int64_t* cur) {
-    if (f_.cond.on || f_.group.from != 0 || terms_.size() > 1) return false;
+    if (f_.cond.on || f_.group.from != 0 || terms_.size() > 2) return false;
     const Ref& tg = refs_[static_cast<size_t>(target_)];
     const int64_t* ot = tg.off[static_cast<size_t>(l)];
     const int n = n_[static_cast<size_t>(l)];
@@ -418,11 +482,18 @@ class Direct {
       for (int x = 0; x < n; ++x) out[ot[x]] = 0.0f;
       return true;
     }
+    for (const CTerm& c : terms_)
+      if (refs_[static_cast<size_t>(c.e)].array == tg.array ||
+          (c.minus >= 0 && refs_[static_cast<size_t>(c.minus)].array == tg.array) ||
+          (c.plus >= 0 && refs_[static_cast<size_t>(c.plus)].array == tg.array))
+        return false;
+    if (terms_.size() == 2) return pair_rows(l, cur, out, ot, n);
     const CTerm& c = terms_[0];
     const Term& t = *c.t;
-    if (t.sign != '+' || t.set2 != 0 || t.minus.coef != 0 || t.cond.on) return false;
+    if (t.set2 != 0 || t.cond.on) return false;
+    if (t.minus.coef != 0) return less_rows(l, cur, c, out, ot, n);
+    if (t.sign != '+') return false;
     const Ref& e = refs_[static_cast<size_t>(c.e)];
-    if (e.array == tg.array) return false;
     const int64_t* oe = e.off[static_cast<size_t>(l)];
     const float* in = e.p + cur[c.e];
     if (t.set == 0) {

@@ -82,8 +82,8 @@ struct Group {
 // The variations of the rules a model's formulas follow.
 struct Rules {
   bool flip_lone_negated = true;  // else a lone negated term is combined in extended precision
-  bool in_double = false;         // terms combined in double rather than extended precision
-  bool inner_first = false;       // a nested SUM's step: inner + outer (else outer + inner)
+  bool in_double = false;    // terms and SUM steps formed in double rather than extended precision
+  bool inner_first = false;  // a nested SUM's step: inner + outer (else outer + inner)
 };
 
 struct Formula {

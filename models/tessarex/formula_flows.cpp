@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
 #include "frame/trace.hpp"
 #include "includes/formula_engine.hpp"
@@ -93,7 +94,12 @@ void flow_chains(const Flow& f, std::vector<ExportedChain>& out) {
 bool flow_loops(Run& run, const Flow& f) {
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
-  return formula::run_loops(run, store, engine_formula(f));
+  // The flows are the model's own tables, each made once: its engine
+  // formula is made on its first call.
+  static std::map<const Flow*, formula::Formula> made;
+  auto it = made.find(&f);
+  if (it == made.end()) it = made.emplace(&f, engine_formula(f)).first;
+  return formula::run_loops(run, store, it->second);
 }
 
 void flow_formula(Run& run, const FormulaRow& row, const Flow& f, char doig, Status& st) {

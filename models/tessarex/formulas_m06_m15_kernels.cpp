@@ -1,15 +1,20 @@
 // The single formulas of statement routines M00006 to M00015: copies of a
-// table's part, differences, zero fills and sums over subsets, each a
-// small body of loops inside the formula frame. Values are 4-byte reals:
+// table's part, differences, zero fills and sums over subsets, each
+// described for the formula engine and run inside the formula frame; the
+// self-sufficiency ratio, with its zero-divide defaults, is a loop of its
+// own. Values are 4-byte reals:
 // a copy keeps the bit pattern, each addition or subtraction is rounded to
 // 4 bytes, a sum starts at +0.0 and adds its terms in increasing position
 // (term + sum). Loops run the written array's last index outermost.
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
 #include "includes/formula_positions.hpp"
 #include "models/tessarex/coefficient_store.hpp"
@@ -108,257 +113,137 @@ enum : int {
 // Sets and subsets by number.
 enum : int { REG = 1, SLICE = 2, COMM = 3 };
 
-using Body = void (*)(Cells&);
+// ---- The formulas as the engine's descriptions ----
 
-// ---- Shapes shared by several formulas ----
+namespace fm = formula;
+
+fm::Ix V(int var, int s1 = 0, int s2 = 0) { return {var, 0, 0, {s1, s2, 0}}; }
+fm::Ix K(int k) { return {-1, k, 0, {}}; }
+fm::Elem E(int c, std::initializer_list<fm::Ix> ix) {
+  fm::Elem e{c, static_cast<int>(ix.size()), {}};
+  std::copy(ix.begin(), ix.end(), e.ix.begin());
+  return e;
+}
+fm::Term T(fm::Elem e) {
+  fm::Term t;
+  t.e = e;
+  return t;
+}
+fm::Term Sum(int set, int var, fm::Elem e) {
+  fm::Term t = T(e);
+  t.set = set;
+  t.var = var;
+  return t;
+}
+// Loops over the sets, outermost first (loop l has index l), writing
+// `target` with the terms.
+fm::Formula F(std::initializer_list<int> loops, fm::Elem target, std::vector<fm::Term> terms) {
+  fm::Formula f;
+  f.nloops = static_cast<int>(loops.size());
+  std::copy(loops.begin(), loops.end(), f.loops.begin());
+  f.target = target;
+  f.terms = std::move(terms);
+  return f;
+}
+// A single addition or subtraction of two 4-byte reals: formed in double
+// and narrowed once, which rounds as the 4-byte operation does.
+fm::Formula in_double(fm::Formula f) {
+  f.rules.in_double = true;
+  return f;
+}
+// The last loop takes only the first element of its set: a set without
+// elements writes nothing.
+fm::Formula first_of_last(fm::Formula f) {
+  f.first_only = f.nloops - 1;
+  return f;
+}
 
 // T(c, r, s[, k]) = A(c, r, s[, ka]) over the trade flows, a copy.
-template <int T, int KT, int A, int KA>
-void flow_copy(Cells& a) {
-  for (int s = 1, ns = a.n(REG); s <= ns; ++s)
-    for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-      for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
-        const float v = KA == 0 ? a.at(A, c, r, s) : a.at(A, c, r, s, KA);
-        (KT == 0 ? a.at(T, c, r, s) : a.at(T, c, r, s, KT)) = v;
-      }
+fm::Formula flow_copy(int t, int kt, int a, int ka) {
+  const auto el = [](int c, int k) {
+    return k == 0 ? E(c, {V(2), V(1), V(0)}) : E(c, {V(2), V(1), V(0), K(k)});
+  };
+  return F({REG, REG, COMM}, el(t, kt), {T(el(a, ka))});
 }
 
 // T(c, r, s, k) = A(c, r, s) - B(c, r, s).
-template <int T, int K, int A, int B>
-void flow_difference(Cells& a) {
-  for (int s = 1, ns = a.n(REG); s <= ns; ++s)
-    for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-      for (int c = 1, nc = a.n(COMM); c <= nc; ++c)
-        a.at(T, c, r, s, K) = a.at(A, c, r, s) - a.at(B, c, r, s);
+fm::Formula flow_difference(int t, int k, int a, int b) {
+  fm::Term minus = T(E(b, {V(2), V(1), V(0)}));
+  minus.sign = '-';
+  return in_double(
+      F({REG, REG, COMM}, E(t, {V(2), V(1), V(0), K(k)}), {T(E(a, {V(2), V(1), V(0)})), minus}));
 }
 
-// The sum over the importers s of C14(c, r, s).
-float exports_of(Cells& a, int c, int r) {
-  float sum = 0.0f;
-  for (int s = 1, ns = a.n(REG); s <= ns; ++s) sum = a.at(C14, c, r, s) + sum;
-  return sum;
-}
+// The sum over the importers s (variable var) of C14(c, r, s).
+fm::Term exports_of(fm::Ix c, fm::Ix r, int var) { return Sum(REG, var, E(C14, {c, r, V(var)})); }
 
 // Sales tables T over (row of set 14, column of set 24, region): column k
 // of the commodity rows is the sum of A(j, u, r) over the users u of
 // subset `sub` (set `over` within set 9).
-template <int T, int K, int A, int Over, int Sub>
-void sales_by_users(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int j = 1, nj = a.n(COMM); j <= nj; ++j) {
-      float sum = 0.0f;
-      for (int i = 1, ni = a.n(Over); i <= ni; ++i) sum = a.at(A, j, a.pos(Sub, i), r) + sum;
-      a.at(T, a.pos(14, j), K, r) = sum;
-    }
+fm::Formula sales_by_users(int t, int k, int a, int over, int sub) {
+  return F({REG, COMM}, E(t, {V(1, 14), K(k), V(0)}),
+           {Sum(over, 2, E(a, {V(1), V(2, sub), V(0)}))});
 }
 
 // Column k of the commodity rows = A(j, r), or 0 when A is 0.
-template <int T, int K, int A>
-void sales_column(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int j = 1, nj = a.n(COMM); j <= nj; ++j)
-      a.at(T, a.pos(14, j), K, r) = A == 0 ? 0.0f : a.at(A, j, r);
+fm::Formula sales_column(int t, int k, int a) {
+  return F({REG, COMM}, E(t, {V(1, 14), K(k), V(0)}),
+           a == 0 ? std::vector<fm::Term>{} : std::vector<fm::Term>{T(E(a, {V(1), V(0)}))});
 }
 
 // Every column of the total rows cleared.
-template <int T>
-void sales_totals_cleared(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int k = 1, nk = a.n(24); k <= nk; ++k)
-      for (int t = 1, nt = a.n(12); t <= nt; ++t) a.at(T, a.pos(15, t), k, r) = 0.0f;
+fm::Formula sales_totals_cleared(int t) {
+  return F({REG, 24, 12}, E(t, {V(2, 15), V(1), V(0)}), {});
 }
 
 // RT(j, r): the sum of the row's columns that subset 18 selects.
-template <int T, int RT>
-void sales_row_totals(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int j = 1, nj = a.n(COMM); j <= nj; ++j) {
-      float sum = 0.0f;
-      for (int q = 1, nq = a.n(22); q <= nq; ++q)
-        sum = a.at(T, a.pos(14, j), a.pos(18, q), r) + sum;
-      a.at(RT, j, r) = sum;
-    }
+fm::Formula sales_row_totals(int t, int rt) {
+  return F({REG, COMM}, E(rt, {V(1), V(0)}), {Sum(22, 2, E(t, {V(1, 14), V(2, 18), V(0)}))});
 }
 
 // Column 6 of the commodity rows: the row totals.
-template <int T, int RT>
-void sales_total_column(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int j = 1, nj = a.n(COMM); j <= nj; ++j) a.at(T, a.pos(14, j), 6, r) = a.at(RT, j, r);
+fm::Formula sales_total_column(int t, int rt) {
+  return F({REG, COMM}, E(t, {V(1, 14), K(6), V(0)}), {T(E(rt, {V(1), V(0)}))});
 }
 
 // CT(k, r): the sum of column k over the commodity rows.
-template <int T, int CT>
-void sales_column_totals(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int k = 1, nk = a.n(24); k <= nk; ++k) {
-      float sum = 0.0f;
-      for (int j = 1, nj = a.n(COMM); j <= nj; ++j) sum = a.at(T, a.pos(14, j), k, r) + sum;
-      a.at(CT, k, r) = sum;
-    }
+fm::Formula sales_column_totals(int t, int ct) {
+  return F({REG, 24}, E(ct, {V(1), V(0)}), {Sum(COMM, 2, E(t, {V(2, 14), V(1), V(0)}))});
 }
 
 // The first total row: the column totals. Without a total row there is
 // no first one, and nothing is written.
-template <int T, int CT>
-void sales_first_total(Cells& a) {
-  if (a.n(12) < 1) return;
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int k = 1, nk = a.n(24); k <= nk; ++k) a.at(T, a.pos(15, 1), k, r) = a.at(CT, k, r);
+fm::Formula sales_first_total(int t, int ct) {
+  return first_of_last(F({REG, 24, 12}, E(t, {V(2, 15), V(1), V(0)}), {T(E(ct, {V(1), V(0)}))}));
 }
 
-// The place of commodity c in the tables of output VOA and VOM.
-int output_row(Cells& a, int c) { return a.pos(10, a.pos(4, c)); }
+// The place of commodity c (variable var) in the tables of output VOA and VOM.
+fm::Ix output_row(int var) { return {var, 0, 0, {4, 10, 0}}; }
 
-// ---- The endowment table ----
-
-// EVFA_(p(i), j, t) = C4(i, j, r(t)) over the endowments i of set 7.
-void evfa_rows(Cells& a) {
-  for (int t = 1, nt = a.n(SLICE); t <= nt; ++t)
-    for (int j = 1, nj = a.n(9); j <= nj; ++j)
-      for (int i = 1, ni = a.n(7); i <= ni; ++i)
-        a.at(EVFA_, a.pos(12, i), j, t) = a.at(C4, i, j, a.pos(1, t));
+// VALOUTPUT(p(c), r, k): 1 VOA, 2 VOM - VOA, 3 VOM.
+fm::Formula valoutput_column(int k) {
+  const fm::Elem target = E(VALOUTPUT, {V(1, 14), V(0), K(k)});
+  const fm::Term voa = T(E(VOA, {output_row(1), V(0)}));
+  const fm::Term vom = T(E(VOM, {output_row(1), V(0)}));
+  if (k == 1) return F({REG, COMM}, target, {voa});
+  if (k == 3) return F({REG, COMM}, target, {vom});
+  fm::Term minus = voa;
+  minus.sign = '-';
+  return in_double(F({REG, COMM}, target, {vom, minus}));
 }
 
-// EVFA_(q, j, t), q the first total row: the sum over set 7. Without a
-// total row nothing is written.
-void evfa_total(Cells& a) {
-  if (a.n(12) < 1) return;
-  for (int t = 1, nt = a.n(SLICE); t <= nt; ++t)
-    for (int j = 1, nj = a.n(9); j <= nj; ++j) {
-      float sum = 0.0f;
-      for (int i = 1, ni = a.n(7); i <= ni; ++i) sum = a.at(C4, i, j, a.pos(1, t)) + sum;
-      a.at(EVFA_, a.pos(13, 1), j, t) = sum;
-    }
+// VALOUTPUT_(r, 1 or 3): the sum of VOA or VOM over the commodities.
+fm::Formula valoutput_sum(int a) {
+  return F({REG}, E(VALOUTPUT_, {V(0), K(a == VOA ? 1 : 3)}),
+           {Sum(COMM, 1, E(a, {output_row(1), V(0)}))});
 }
 
-// ---- The cif composition ----
-
-// CIFDECOMP_(p(c), r, k): the sum over the importers.
-void cif_commodity_rows(Cells& a) {
-  for (int k = 1, nk = a.n(20); k <= nk; ++k)
-    for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-      for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
-        float sum = 0.0f;
-        for (int s = 1, ns = a.n(REG); s <= ns; ++s) sum = a.at(CIFDECOMP, c, r, s, k) + sum;
-        a.at(CIFDECOMP_, a.pos(14, c), r, k) = sum;
-      }
-}
-
-// CIFCOMP_tt(r, k): for each importer the sum over the commodities, then
-// their sum.
-void cif_total(Cells& a) {
-  for (int k = 1, nk = a.n(20); k <= nk; ++k)
-    for (int r = 1, nr = a.n(REG); r <= nr; ++r) {
-      float sum = 0.0f;
-      for (int s = 1, ns = a.n(REG); s <= ns; ++s) {
-        float inner = 0.0f;
-        for (int c = 1, nc = a.n(COMM); c <= nc; ++c) inner = a.at(CIFDECOMP, c, r, s, k) + inner;
-        sum = inner + sum;
-      }
-      a.at(CIFCOMP_tt, r, k) = sum;
-    }
-}
-
-// Every total row of CIFDECOMP_ gets the total.
-void cif_total_rows(Cells& a) {
-  for (int k = 1, nk = a.n(20); k <= nk; ++k)
-    for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-      for (int i = 1, ni = a.n(12); i <= ni; ++i)
-        a.at(CIFDECOMP_, a.pos(15, i), r, k) = a.at(CIFCOMP_tt, r, k);
-}
-
-// ---- The output disposition table OUTDISP(c, column, r) ----
-
-void outdisp_cleared(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int j = 1, nj = a.n(21); j <= nj; ++j)
-      for (int c = 1, nc = a.n(COMM); c <= nc; ++c) a.at(OUTDISP, c, j, r) = 0.0f;
-}
-
-void outdisp_domestic(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int c = 1, nc = a.n(COMM); c <= nc; ++c) a.at(OUTDISP, c, 1, r) = a.at(VDM, c, r);
-}
-
-void outdisp_margins(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int i = 1, ni = a.n(4); i <= ni; ++i) a.at(OUTDISP, a.pos(2, i), 2, r) = a.at(C15, i, r);
-}
-
-void outdisp_exports(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int c = 1, nc = a.n(COMM); c <= nc; ++c) a.at(OUTDISP, c, 3, r) = exports_of(a, c, r);
-}
-
-void outdisp_exports_and_margins(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int i = 1, ni = a.n(4); i <= ni; ++i) {
-      const int c = a.pos(2, i);
-      const float sum = exports_of(a, c, r);
-      a.at(OUTDISP, c, 3, r) = a.at(C15, i, r) + sum;
-    }
-}
-
-// ---- Column 5 of the domestic sales table: the exports ----
-
-void domsales_exports(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int j = 1, nj = a.n(COMM); j <= nj; ++j)
-      a.at(DOMSALESDISP, a.pos(14, j), 5, r) = exports_of(a, j, r);
-}
-
-void domsales_exports_and_margins(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int m = 1, nm = a.n(4); m <= nm; ++m) {
-      const int c = a.pos(2, m);
-      const float sum = exports_of(a, c, r);
-      a.at(DOMSALESDISP, a.pos(14, c), 5, r) = a.at(C15, m, r) + sum;
-    }
-}
-
-// ---- The value of output VALOUTPUT(row, r, column) ----
-
-template <int K>
-void valoutput_column(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
-      const int q = output_row(a, c);
-      float& e = a.at(VALOUTPUT, a.pos(14, c), r, K);
-      if (K == 1) e = a.at(VOA, q, r);
-      if (K == 2) e = a.at(VOM, q, r) - a.at(VOA, q, r);
-      if (K == 3) e = a.at(VOM, q, r);
-    }
-}
-
-template <int A>
-void valoutput_sum(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r) {
-    float sum = 0.0f;
-    for (int c = 1, nc = a.n(COMM); c <= nc; ++c) sum = a.at(A, output_row(a, c), r) + sum;
-    a.at(VALOUTPUT_, r, A == VOA ? 1 : 3) = sum;
-  }
-}
-
-// S00451, the sum of VOM - VOA: each step adds VOM to the sum and subtracts VOA
-// with the intermediate held as an 8-byte real, the result stored in 4.
-void valoutput_margin_sum(Cells& a) {
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r) {
-    float sum = 0.0f;
-    for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
-      const int q = output_row(a, c);
-      const double held = static_cast<double>(a.at(VOM, q, r)) + static_cast<double>(sum);
-      sum = static_cast<float>(held - static_cast<double>(a.at(VOA, q, r)));
-    }
-    a.at(VALOUTPUT_, r, 2) = sum;
-  }
-}
-
-void valoutput_total_rows(Cells& a) {
-  for (int k = 1, nk = a.n(30); k <= nk; ++k)
-    for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-      for (int i = 1, ni = a.n(12); i <= ni; ++i)
-        a.at(VALOUTPUT, a.pos(15, i), r, k) = a.at(VALOUTPUT_, r, k);
+// S00451, the sum of VOM - VOA: each step adds VOM to the sum and subtracts
+// VOA with the intermediate held as an 8-byte real, the result stored in 4.
+fm::Formula valoutput_margin_sum() {
+  fm::Term t = Sum(COMM, 1, E(VOM, {output_row(1), V(0)}));
+  t.minus = E(VOA, {output_row(1), V(0)});
+  return in_double(F({REG}, E(VALOUTPUT_, {V(0), K(2)}), {t}));
 }
 
 // ---- The kernels ----
@@ -366,77 +251,118 @@ void valoutput_total_rows(Cells& a) {
 struct Single {
   int routine, statement, writes;
   std::vector<int> reads;
-  Body body;
+  fm::Formula f;  // none (no loops) for the self-sufficiency ratio
 };
 
 void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
 const std::vector<Single>& singles() {
+  // EVFA_(p(i), j, t) = C4(i, j, r(t)) over the endowments i of set 7; the
+  // first total row the sum over set 7 (none without a total row).
+  static const fm::Formula evfa_rows =
+      F({SLICE, 9, 7}, E(EVFA_, {V(2, 12), V(1), V(0)}), {T(E(C4, {V(2), V(1), V(0, 1)}))});
+  static const fm::Formula evfa_total = first_of_last(F(
+      {SLICE, 9, 12}, E(EVFA_, {V(2, 13), V(1), V(0)}), {Sum(7, 3, E(C4, {V(3), V(1), V(0, 1)}))}));
+  // CIFDECOMP_(p(c), r, k): the sum over the importers; CIFCOMP_tt(r, k):
+  // for each importer the sum over the commodities, then their sum (the
+  // inner total first); every total row gets the total.
+  static const fm::Formula cif_rows = F({20, REG, COMM}, E(CIFDECOMP_, {V(2, 14), V(1), V(0)}),
+                                        {Sum(REG, 3, E(CIFDECOMP, {V(2), V(1), V(3), V(0)}))});
+  static const fm::Formula cif_total = [] {
+    fm::Term t = Sum(REG, 2, E(CIFDECOMP, {V(3), V(1), V(2), V(0)}));
+    t.set2 = COMM;
+    t.var2 = 3;
+    fm::Formula f = F({20, REG}, E(CIFCOMP_tt, {V(1), V(0)}), {t});
+    f.rules.inner_first = true;
+    return f;
+  }();
+  static const fm::Formula cif_total_rows =
+      F({20, REG, 12}, E(CIFDECOMP_, {V(2, 15), V(1), V(0)}), {T(E(CIFCOMP_tt, {V(1), V(0)}))});
+  // The output disposition table OUTDISP(c, column, r).
+  static const fm::Formula outdisp_cleared = F({REG, 21, COMM}, E(OUTDISP, {V(2), V(1), V(0)}), {});
+  static const fm::Formula outdisp_domestic =
+      F({REG, COMM}, E(OUTDISP, {V(1), K(1), V(0)}), {T(E(VDM, {V(1), V(0)}))});
+  static const fm::Formula outdisp_margins =
+      F({REG, 4}, E(OUTDISP, {V(1, 2), K(2), V(0)}), {T(E(C15, {V(1), V(0)}))});
+  static const fm::Formula outdisp_exports =
+      F({REG, COMM}, E(OUTDISP, {V(1), K(3), V(0)}), {exports_of(V(1), V(0), 2)});
+  static const fm::Formula outdisp_exports_and_margins =
+      in_double(F({REG, 4}, E(OUTDISP, {V(1, 2), K(3), V(0)}),
+                  {T(E(C15, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
+  // Column 5 of the domestic sales table: the exports.
+  static const fm::Formula domsales_exports =
+      F({REG, COMM}, E(DOMSALESDISP, {V(1, 14), K(5), V(0)}), {exports_of(V(1), V(0), 2)});
+  static const fm::Formula domsales_exports_and_margins =
+      in_double(F({REG, 4}, E(DOMSALESDISP, {V(1, 2, 14), K(5), V(0)}),
+                  {T(E(C15, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
+  static const fm::Formula valoutput_total_rows =
+      F({30, REG, 12}, E(VALOUTPUT, {V(2, 15), V(1), V(0)}), {T(E(VALOUTPUT_, {V(1), V(0)}))});
   static const std::vector<Single> t = {
-      {164, 378, EVFA_, {C4}, &evfa_rows},
-      {165, 379, EVFA_, {C4}, &evfa_total},
-      {246, 503, VALEXPORTS, {C14}, &flow_copy<VALEXPORTS, 1, C14, 0>},
-      {247, 504, VALEXPORTS, {C24, C14}, &flow_difference<VALEXPORTS, 2, C24, C14>},
-      {248, 506, VALIMPORTS, {C25}, &flow_copy<VALIMPORTS, 1, C25, 0>},
-      {249, 507, VALIMPORTS, {C23, C25}, &flow_difference<VALIMPORTS, 2, C23, C25>},
-      {250, 509, CIFDECOMP, {C24}, &flow_copy<CIFDECOMP, 1, C24, 0>},
-      {251, 510, CIFDECOMP, {C25, C24}, &flow_difference<CIFDECOMP, 2, C25, C24>},
-      {252, 512, VALEXPREV_, {VALEXPORTS}, &flow_copy<VALEXPREV_, 0, VALEXPORTS, 1>},
-      {273, 545, VALEXPTAX_, {VALEXPORTS}, &flow_copy<VALEXPTAX_, 0, VALEXPORTS, 2>},
-      {294, 578, VALIMPCOS_, {VALIMPORTS}, &flow_copy<VALIMPCOS_, 0, VALIMPORTS, 1>},
-      {315, 611, VALIMPTAX_, {VALIMPORTS}, &flow_copy<VALIMPTAX_, 0, VALIMPORTS, 2>},
-      {336, 645, CIFDECOMP_, {CIFDECOMP}, &cif_commodity_rows},
-      {337, 646, CIFCOMP_tt, {CIFDECOMP}, &cif_total},
-      {338, 647, CIFDECOMP_, {CIFCOMP_tt}, &cif_total_rows},
-      {379, 710, CIFDECFOB_, {CIFDECOMP}, &flow_copy<CIFDECFOB_, 0, CIFDECOMP, 1>},
-      {400, 743, CIFDECTRN_, {CIFDECOMP}, &flow_copy<CIFDECTRN_, 0, CIFDECOMP, 2>},
-      {421, 776, OUTDISP, {}, &outdisp_cleared},
-      {422, 777, OUTDISP, {VDM}, &outdisp_domestic},
-      {423, 778, OUTDISP, {C15}, &outdisp_margins},
-      {424, 779, OUTDISP, {C14}, &outdisp_exports},
-      {425, 780, OUTDISP, {C14, C15}, &outdisp_exports_and_margins},
-      {426, 784, DOMSALESDISP, {C18}, &sales_by_users<DOMSALESDISP, 1, C18, COMM, 4>},
-      {427, 785, DOMSALESDISP, {C18}, &sales_by_users<DOMSALESDISP, 4, C18, 6, 5>},
-      {428, 786, DOMSALESDISP, {C20}, &sales_column<DOMSALESDISP, 2, C20>},
-      {429, 787, DOMSALESDISP, {C22}, &sales_column<DOMSALESDISP, 3, C22>},
-      {430, 788, DOMSALESDISP, {C14}, &domsales_exports},
-      {431, 789, DOMSALESDISP, {C14, C15}, &domsales_exports_and_margins},
-      {432, 790, DOMSALESDISP, {}, &sales_totals_cleared<DOMSALESDISP>},
-      {433, 791, DOMSALESD_RT, {DOMSALESDISP}, &sales_row_totals<DOMSALESDISP, DOMSALESD_RT>},
-      {434, 792, DOMSALESDISP, {DOMSALESD_RT}, &sales_total_column<DOMSALESDISP, DOMSALESD_RT>},
-      {435, 793, DOMSALESD_CT, {DOMSALESDISP}, &sales_column_totals<DOMSALESDISP, DOMSALESD_CT>},
-      {436, 794, DOMSALESDISP, {DOMSALESD_CT}, &sales_first_total<DOMSALESDISP, DOMSALESD_CT>},
-      {437, 798, IMPSALESDISP, {C17}, &sales_by_users<IMPSALESDISP, 1, C17, COMM, 4>},
-      {438, 799, IMPSALESDISP, {C17}, &sales_by_users<IMPSALESDISP, 4, C17, 6, 5>},
-      {439, 800, IMPSALESDISP, {C19}, &sales_column<IMPSALESDISP, 2, C19>},
-      {440, 801, IMPSALESDISP, {C21}, &sales_column<IMPSALESDISP, 3, C21>},
-      {441, 802, IMPSALESDISP, {}, &sales_column<IMPSALESDISP, 5, 0>},
-      {442, 803, IMPSALESDISP, {}, &sales_totals_cleared<IMPSALESDISP>},
-      {443, 804, IMPSALESD_RT, {IMPSALESDISP}, &sales_row_totals<IMPSALESDISP, IMPSALESD_RT>},
-      {444, 805, IMPSALESDISP, {IMPSALESD_RT}, &sales_total_column<IMPSALESDISP, IMPSALESD_RT>},
-      {445, 806, IMPSALESD_CT, {IMPSALESDISP}, &sales_column_totals<IMPSALESDISP, IMPSALESD_CT>},
-      {446, 807, IMPSALESDISP, {IMPSALESD_CT}, &sales_first_total<IMPSALESDISP, IMPSALESD_CT>},
-      {447, 810, VALOUTPUT, {VOA}, &valoutput_column<1>},
-      {448, 811, VALOUTPUT, {VOM, VOA}, &valoutput_column<2>},
-      {449, 812, VALOUTPUT, {VOM}, &valoutput_column<3>},
-      {450, 813, VALOUTPUT_, {VOA}, &valoutput_sum<VOA>},
-      {451, 814, VALOUTPUT_, {VOM, VOA}, &valoutput_margin_sum},
-      {452, 815, VALOUTPUT_, {VOM}, &valoutput_sum<VOM>},
-      {453, 816, VALOUTPUT, {VALOUTPUT_}, &valoutput_total_rows},
-      {454, 820, SUFFICIENCY, {C23, VOM, VDM}, nullptr},
+      {164, 378, EVFA_, {C4}, evfa_rows},
+      {165, 379, EVFA_, {C4}, evfa_total},
+      {246, 503, VALEXPORTS, {C14}, flow_copy(VALEXPORTS, 1, C14, 0)},
+      {247, 504, VALEXPORTS, {C24, C14}, flow_difference(VALEXPORTS, 2, C24, C14)},
+      {248, 506, VALIMPORTS, {C25}, flow_copy(VALIMPORTS, 1, C25, 0)},
+      {249, 507, VALIMPORTS, {C23, C25}, flow_difference(VALIMPORTS, 2, C23, C25)},
+      {250, 509, CIFDECOMP, {C24}, flow_copy(CIFDECOMP, 1, C24, 0)},
+      {251, 510, CIFDECOMP, {C25, C24}, flow_difference(CIFDECOMP, 2, C25, C24)},
+      {252, 512, VALEXPREV_, {VALEXPORTS}, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)},
+      {273, 545, VALEXPTAX_, {VALEXPORTS}, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)},
+      {294, 578, VALIMPCOS_, {VALIMPORTS}, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)},
+      {315, 611, VALIMPTAX_, {VALIMPORTS}, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)},
+      {336, 645, CIFDECOMP_, {CIFDECOMP}, cif_rows},
+      {337, 646, CIFCOMP_tt, {CIFDECOMP}, cif_total},
+      {338, 647, CIFDECOMP_, {CIFCOMP_tt}, cif_total_rows},
+      {379, 710, CIFDECFOB_, {CIFDECOMP}, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)},
+      {400, 743, CIFDECTRN_, {CIFDECOMP}, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)},
+      {421, 776, OUTDISP, {}, outdisp_cleared},
+      {422, 777, OUTDISP, {VDM}, outdisp_domestic},
+      {423, 778, OUTDISP, {C15}, outdisp_margins},
+      {424, 779, OUTDISP, {C14}, outdisp_exports},
+      {425, 780, OUTDISP, {C14, C15}, outdisp_exports_and_margins},
+      {426, 784, DOMSALESDISP, {C18}, sales_by_users(DOMSALESDISP, 1, C18, COMM, 4)},
+      {427, 785, DOMSALESDISP, {C18}, sales_by_users(DOMSALESDISP, 4, C18, 6, 5)},
+      {428, 786, DOMSALESDISP, {C20}, sales_column(DOMSALESDISP, 2, C20)},
+      {429, 787, DOMSALESDISP, {C22}, sales_column(DOMSALESDISP, 3, C22)},
+      {430, 788, DOMSALESDISP, {C14}, domsales_exports},
+      {431, 789, DOMSALESDISP, {C14, C15}, domsales_exports_and_margins},
+      {432, 790, DOMSALESDISP, {}, sales_totals_cleared(DOMSALESDISP)},
+      {433, 791, DOMSALESD_RT, {DOMSALESDISP}, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)},
+      {434, 792, DOMSALESDISP, {DOMSALESD_RT}, sales_total_column(DOMSALESDISP, DOMSALESD_RT)},
+      {435, 793, DOMSALESD_CT, {DOMSALESDISP}, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)},
+      {436, 794, DOMSALESDISP, {DOMSALESD_CT}, sales_first_total(DOMSALESDISP, DOMSALESD_CT)},
+      {437, 798, IMPSALESDISP, {C17}, sales_by_users(IMPSALESDISP, 1, C17, COMM, 4)},
+      {438, 799, IMPSALESDISP, {C17}, sales_by_users(IMPSALESDISP, 4, C17, 6, 5)},
+      {439, 800, IMPSALESDISP, {C19}, sales_column(IMPSALESDISP, 2, C19)},
+      {440, 801, IMPSALESDISP, {C21}, sales_column(IMPSALESDISP, 3, C21)},
+      {441, 802, IMPSALESDISP, {}, sales_column(IMPSALESDISP, 5, 0)},
+      {442, 803, IMPSALESDISP, {}, sales_totals_cleared(IMPSALESDISP)},
+      {443, 804, IMPSALESD_RT, {IMPSALESDISP}, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)},
+      {444, 805, IMPSALESDISP, {IMPSALESD_RT}, sales_total_column(IMPSALESDISP, IMPSALESD_RT)},
+      {445, 806, IMPSALESD_CT, {IMPSALESDISP}, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)},
+      {446, 807, IMPSALESDISP, {IMPSALESD_CT}, sales_first_total(IMPSALESDISP, IMPSALESD_CT)},
+      {447, 810, VALOUTPUT, {VOA}, valoutput_column(1)},
+      {448, 811, VALOUTPUT, {VOM, VOA}, valoutput_column(2)},
+      {449, 812, VALOUTPUT, {VOM}, valoutput_column(3)},
+      {450, 813, VALOUTPUT_, {VOA}, valoutput_sum(VOA)},
+      {451, 814, VALOUTPUT_, {VOM, VOA}, valoutput_margin_sum()},
+      {452, 815, VALOUTPUT_, {VOM}, valoutput_sum(VOM)},
+      {453, 816, VALOUTPUT, {VALOUTPUT_}, valoutput_total_rows},
+      {454, 820, SUFFICIENCY, {C23, VOM, VDM}, {}},
   };
   return t;
 }
 
-// The frame around a body; an index outside its array is an internal error.
+// The frame around the formula's loops; an index outside its array is an
+// internal error.
 void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   const std::string name = routine_name(row.routine);
   const FormulaCall call{name, coefficient(row.writes).name, doig};
   if (!formula_starts(run, call, st)) return;
-  Cells a(run);
-  singles()[static_cast<size_t>(row.param)].body(a);
-  if (!a.ok()) {
+  TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
+  const fm::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
+  if (!fm::run_loops(run, store, singles()[static_cast<size_t>(row.param)].f)) {
     Trace tr(run, name, st);
     return tr.internal("E-Formula index outside its array");
   }
@@ -473,7 +399,7 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
     for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
       float sum = 0.0f;
       for (int s = 1, ns = a.n(REG); s <= ns; ++s) sum = a.at(C23, c, s, r) + sum;
-      const float num = a.at(VOM, output_row(a, c), r);
+      const float num = a.at(VOM, a.pos(10, a.pos(4, c)), r);
       const float den = a.at(VDM, c, r) + sum;
       float v;
       if (!counts_as_zero(den)) {
@@ -502,7 +428,8 @@ const std::vector<FormulaRow>& m06_m15_formulas() {
     const std::vector<Single>& t = singles();
     for (size_t i = 0; i < t.size(); ++i)
       v.push_back({t[i].routine, t[i].statement, t[i].writes, t[i].reads,
-                   t[i].body ? &single_kernel : &sufficiency_kernel, static_cast<int>(i)});
+                   t[i].routine != 454 ? &single_kernel : &sufficiency_kernel,
+                   static_cast<int>(i)});
     return v;
   }();
   return rows;
