@@ -116,6 +116,17 @@ void QBSGA(Run& run, WdAction action, char namekind, int number, TokenStore& ts,
             if (tk.kind == 'q') {
               a.kind[i - 1] = 'e';
               cover = false;
+              // An element name is at most 12 characters and never empty:
+              // refused here rather than cut, or looked for, at run time.
+              if (tk.len > 12 || trimmed(tk.t()).empty()) {
+                if (tk.len > 12)
+                  semantic_error(run, tk.pos, st, " Element names are restricted to %i characters.",
+                                 "\\x", "\\x", " ", " ", " ", 12);
+                else
+                  semantic_error(run, tk.pos, st, " Expected an element name between the quotes.");
+                if (st.error()) return;
+                break;
+              }
               if (number > 0 && argset > 0) {
                 QBSCEN(run, tk.t().sub(1, 12), argset, tk.pos, a.value[i - 1], elset, unit, nelem,
                        st);

@@ -112,14 +112,26 @@ void QGPEST(Run& run, ExtraCells& cells, int unit, Status& st) {
     if (cn <= 0) continue;
     if (cn > c.NUMCS) return tr.internal("E-Unexpected coefficient number");
     const char as = c.CSAS(cn);
-    if (as == 'a') continue;
-    if (as != 'n' && as != 's') return tr.internal("E-Unexpected CSAS");
+    if (as != 'a' && as != 'n' && as != 's') return tr.internal("E-Unexpected CSAS");
+    // The values a READ gives on the preliminary pass are there when the
+    // extra sets are formed; those of a coefficient that only formulas
+    // fill are not.
+    bool read = false;
+    for (int r = 1; r <= c.NUMRD && r <= c.RDCSN.size() && !read; ++r) read = c.RDCSN(r) == cn;
+    if (as == 'a' && read) continue;
     xmsg(run, st, "\\n Coefficient '%t' used in \"extra\" statement", " to define set '%t'.", "\\x",
          c.CSNAM(cn), t.STNM(k));
     if (st.error()) return;
     if (as == 'n') {
       xmsg(run, st, "\\%\\% Semantic problem. No values have been %s", "\\x", "\\x",
            "assigned to this coefficient.");
+      if (st.error()) return;
+      driver_fault(run);
+    } else if (!read) {
+      xmsg(run, st, "\\%\\% Semantic problem. A set in an \"extra\" statement can take %t",
+           "\\n   only from a coefficient that is read. %t",
+           "\\n   formulas give coefficients their values.", "its size or ends",
+           "Extra sets are formed before");
       if (st.error()) return;
       driver_fault(run);
     } else {

@@ -20,8 +20,8 @@ namespace kv {
 namespace {
 
 // Operation codes of the start and end fields.
-constexpr int kComplement = -100, kUnion = -112, kIntersection = -120, kEquality = -130,
-              kProduct = -140, kRanked = -210;
+constexpr int kComplement = -100, kUnion = -110, kDisjointUnion = -112, kIntersection = -120,
+              kEquality = -130, kProduct = -140, kRanked = -210;
 
 }  // namespace
 
@@ -206,7 +206,7 @@ void SetCheck::second_operand() {
   }
   const int code = form == 'p'   ? kProduct
                    : form == 'i' ? kIntersection
-                   : form == 'u' ? kUnion
+                   : form == 'u' ? (disjoint ? kDisjointUnion : kUnion)
                                  : kComplement;
   res.startfield = res.endfield = code;
   res.startoff = first;

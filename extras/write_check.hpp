@@ -43,6 +43,7 @@ struct WriteCheck {
   char pmark = 'n';   // 'y' a post-simulation statement
   bool qualdone = false, typegiven = false, psgiven = false;
   int nquant = 0;
+  int nconst = 0;  // element constants among the arguments
   bool varw = false, vard = false;
   bool infogiven = false;
   bool readnext = true;

@@ -195,6 +195,8 @@ bool WriteCheck::after_name() {
   if (a.end) res.eof = 1;
   if (a.error || a.end) return true;
   const char cov = nquant == 0 && a.count == 0 ? 'a' : a.cover;
+  for (int i = 0; i < a.count && i < kMaxArgs; ++i)
+    if (a.kind[i] == 'e') ++nconst;
   (write ? res.coverage : res.dscoverage) = cov;
   QBSFLG& f = run.mod<QBSFLG>();
   if (nquant == 0 && a.count > 0 && f.TKWRIT != 0 && ar_nrec > 0) {

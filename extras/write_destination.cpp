@@ -44,6 +44,10 @@ bool WriteCheck::destination() {
   if (known && form == 'g') {
     if (nquant > 0) sem(" No ALL quantifiers are allowed in WRITEs to a GAMS file.");
     if (st.error()) return true;
+    // A GAMS file takes whole coefficients, each as one parameter over
+    // its sets: a part fixed at an element has no such form.
+    if (nconst > 0) sem(" No element constants are allowed in WRITEs to a GAMS file.");
+    if (st.error()) return true;
     if (f.PostsimPart == 'y')
       sem(" Writes to a GAMS file are not allowed in the Postsim %t.", "\\x", "\\x",
           "of a QOR file");

@@ -236,19 +236,32 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   // Values of the coefficients giving the size and the intertemporal range.
   int value[3] = {0, 0, 0};
   const int coef[3] = {r.szcn, r.iscn, r.iecn};
-  if (qg) {
-    const bool on = r.post == 'y' ? ps.postsim2 : ps.prelim;
+  // The model's own statements copy the values through the model's copy
+  // procedure into the first places of the memory. An extra statement
+  // takes a value where the memory holds it, or else in the same way as the
+  // model's own statements (the checker has made sure that a READ of the
+  // preliminary pass gives it).
+  const bool on = r.post == 'y' ? ps.postsim2 : ps.prelim;
+  auto copied = [&](int k) {
     if (on) {
       ALLICM(run, '?', 3, st);
       if (st.error()) return;
-      for (int k = 0; k < 3; ++k) {
-        if (coef[k] <= 0) continue;
-        float dummy = 0.0f;
-        SSCTRI(run, coef[k], 1, &dummy, 1, g.ICMEM.data() + k, st);
-        if (st.error()) return;
-      }
+      float dummy = 0.0f;
+      SSCTRI(run, coef[k], 1, &dummy, 1, g.ICMEM.data() + k, st);
+      if (st.error()) return;
     }
-    for (int k = 0; k < 3; ++k) value[k] = k < g.ICMEM.size() ? g.ICMEM(k + 1) : 0;
+    value[k] = k < g.ICMEM.size() ? g.ICMEM(k + 1) : 0;
+  };
+  if (qg) {
+    if (on) {
+      ALLICM(run, '?', 3, st);
+      if (st.error()) return;
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (coef[k] > 0) copied(k);
+      if (st.error()) return;
+      value[k] = k < g.ICMEM.size() ? g.ICMEM(k + 1) : 0;
+    }
   } else {
     auto& c = run.mod<RVINC1>();
     auto& psm = run.mod<PSIMMOD2>();
@@ -258,10 +271,16 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
       if (coef[k] <= 0) continue;
       if (coef[k] > c.NUMCS) return tr.internal(bad[k]);
       const bool own = c.CSPOSTSIM(coef[k]) == 'n';
-      const int pos = c.CSPOS(coef[k]);
+      const int pos = coef[k] <= c.CSPOS.size() ? c.CSPOS(coef[k]) : 0;
       const int cap = own ? g.DICMEM : psm.DICMEMPS;
-      if (pos < 1 || pos > cap) return tr.internal(bad[k]);
-      value[k] = own ? g.ICMEM(pos) : psm.ICMEMPS(pos);
+      if (pos >= 1 && pos <= cap) {
+        value[k] = own ? g.ICMEM(pos) : psm.ICMEMPS(pos);
+      } else if (run.mod<SSCOPY>().to_memory != nullptr) {
+        copied(k);
+        if (st.error()) return;
+      } else {
+        return tr.internal(bad[k]);
+      }
     }
   }
   const int oldsize = t.SSZ(setno);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "frame/program_state.hpp"
 #include "frame/warning_counter.hpp"
@@ -268,17 +269,25 @@ TEST_F(ExtraPass, AnExtraFileIsNeverUpdated) {
 }
 
 TEST_F(ExtraPass, SetsFromCoefficientsNeedTheirValues) {
-  // NINT gives the last element of an intertemporal set.
+  // NINT gives the last element of an intertemporal set. Extra sets are
+  // formed on the preliminary pass, where only READs have given values.
   struct Case {
     char cas;
+    bool read;
     bool error;
     const char* msg;
   } cases[] = {
-      {'n', true, "%% Semantic problem. No values have been assigned to this coefficient."},
-      {'s', false, "%%WARNING Only some values have been assigned to this coefficient."},
-      {'a', false, nullptr}};
+      {'n', true, true, "%% Semantic problem. No values have been assigned to this coefficient."},
+      {'s', true, false, "%%WARNING Only some values have been assigned to this coefficient."},
+      {'a', true, false, nullptr},
+      {'a', false, true,
+       "%% Semantic problem. A set in an \"extra\" statement can take its size or ends\n"
+       "    only from a coefficient that is read. Extra sets are formed before\n"
+       "    formulas give coefficients their values."}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cas);
+    SCOPED_TRACE(std::string(1, c.cas) + (c.read ? " read" : " not read"));
+    r1().NUMRD = c.read ? 2 : 1;
+    r1().RDCSN(2) = 3;
     r1().CSAS(3) = c.cas;
     r5().NUMST = 7;
     r5().NUMSS = 1;

@@ -1,0 +1,109 @@
+// Extra statements that a run of the tests' small model must carry out to
+// the end, or refuse in the checker with the statement and a marker, never
+// stopping later with an internal error; and where their output goes.
+#include <string>
+#include <vector>
+
+#include "tests/models/testmodel_fixture.hpp"
+
+namespace {
+
+using tm2test::BaseData;
+using tm2test::HaRead;
+using tm2test::has;
+using tm2test::Result;
+
+const char* const kFiles =
+    "log file = run.log ;\n"
+    "file BASE = base.har ;\n"
+    "file TXTIN = years.txt ;\n"
+    "file OUT = out.har ;\n"
+    "file TXTOUT = proj.txt ;\n"
+    "display file = run.dis ;\n"
+    "xfile (new) XOUT;\n"
+    "file XOUT = xout.har;\n";
+
+class ExtraStatements : public tm2test::ModelRun {
+ protected:
+  Result go(const std::string& extra, const BaseData& b = BaseData{}) {
+    data(b);
+    write("run.cmf", std::string(kFiles) + extra);
+    return run_program("-cmf run.cmf");
+  }
+};
+
+// COM's elements are read from the base data, so the checker cannot see
+// that TRD's are among them: the run forms the union, each element once.
+// Only "+" asks for the sets to share no element.
+TEST_F(ExtraStatements, AUnionOfSetsThatShareElementsHoldsEachOnce) {
+  const Result r =
+      go("xset XU = TRD union COM;\n"
+         "xset XV = COM union DEM;\n"
+         "xwrite (SET) XU to file XOUT header \"XU\";\n"
+         "xwrite (SET) XV to file XOUT header \"XV\";\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  HaRead x(path("xout.har"));
+  ASSERT_TRUE(x.ok);
+  EXPECT_EQ(x.texts("XU  "), (std::vector<std::string>{"agr", "mfg", "svc"}));
+  EXPECT_EQ(x.texts("XV  "), (std::vector<std::string>{"agr", "mfg", "svc", "lab", "cap"}));
+
+  const Result d = go("xset XD = TRD + COM;\n");
+  EXPECT_EQ(d.code, 1) << d.out;
+  EXPECT_TRUE(has(d.out, "Union is not disjoint since element \"agr\"")) << d.out;
+  EXPECT_TRUE(has(d.out, "E-Sets not disjoint")) << d.out;
+  EXPECT_FALSE(has(d.out, "A fatal error has occurred")) << d.out;
+}
+
+// The size and the intertemporal end come from NYEAR, which the model
+// reads on the preliminary pass: the extra sets take its value as the
+// model's own sets take theirs.
+TEST_F(ExtraStatements, ASetSizedByACoefficientReadTakesItsValue) {
+  BaseData b;
+  b.nyear = 6;
+  const Result r =
+      go("xset XN size NYEAR;\n"
+         "xset (intertemporal) XT (y[1] - y[NYEAR]);\n"
+         "xwrite (SET) XT to file XOUT header \"XT\";\n",
+         b);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, " Set 'XN'\n   [Set has size 6.]\n")) << r.out;
+  HaRead x(path("xout.har"));
+  ASSERT_TRUE(x.ok);
+  EXPECT_EQ(x.texts("XT  "),
+            (std::vector<std::string>{"y[1]", "y[2]", "y[3]", "y[4]", "y[5]", "y[6]"}));
+}
+
+// A GAMS file takes whole coefficients; a part fixed at an element is
+// refused with the statement and a marker before anything is written, as
+// are element names that could never match (too long, or empty).
+TEST_F(ExtraStatements, ElementConstantsTheRunCouldNotUseAreRefusedInTheChecker) {
+  struct Case {
+    std::string statement;
+    int marker;  // the character the marker stands under
+    std::string message;
+  } cases[] = {
+      {"xwrite VAL(\"agr\",\"nth\") to file G ;", 35,
+       "No element constants are allowed in WRITEs to a GAMS file."},
+      {"xwrite VAL(\"agricultures1\",\"nth\") to file XOUT header \"XV\" ;", 12,
+       "Element names are restricted to 12 characters."},
+      {"xdisplay VAL(\"\",\"nth\") ;", 14, "Expected an element name between the quotes."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const Result r = go("xfile (new, GAMS) G;\nfile G = g.gms;\n" + c.statement + "\n");
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string marker = std::string(static_cast<size_t>(c.marker - 1), ' ') + "?";
+    EXPECT_TRUE(has(r.out, "  " + c.statement + "\n  " + marker + "\n")) << r.out;
+    EXPECT_TRUE(has(r.out, c.message)) << r.out;
+    EXPECT_TRUE(has(r.out, "(E-Errors found in \"extra\" statements on Command file)")) << r.out;
+    EXPECT_FALSE(has(r.out, "A fatal error has occurred")) << r.out;
+    EXPECT_FALSE(exists("g.gms"));
+    EXPECT_FALSE(exists("xout.har"));
+  }
+  // The whole coefficient is written.
+  const Result w = go("xfile (new, GAMS) G;\nfile G = g.gms;\nxwrite VAL to file G ;\n");
+  ASSERT_EQ(w.code, 0) << w.out;
+  EXPECT_TRUE(has(read("g.gms"), "VAL")) << read("g.gms");
+}
+
+}  // namespace
