@@ -149,7 +149,7 @@ void QBCDSS(Run& run, int unit, int ssno, char post, char kind, int elfile, Text
   exs_write(run, unit, p, tr, st);
 }
 
-void QBCDTR(Run& run, int unit, int trno, Status& st) {
+void QBCDTR(Run& run, int unit, int trno, char post, Status& st) {
   Trace tr(run, "QBCDTR", st);
   const RVINC5& t = run.mod<RVINC5>();
   if (trno < 1 || trno > t.NUMTR) return tr.internal("E-Unexpected transfer number");
@@ -158,6 +158,7 @@ void QBCDTR(Run& run, int unit, int trno, Status& st) {
   p.text(t.TRHD(trno), 4);
   p.int4(t.TRFLN1(trno));
   p.int4(t.TRFLN2(trno));
+  p.text(Text(&post, 1), 1);
   exs_write(run, unit, p, tr, st);
 }
 

@@ -64,6 +64,6 @@ void QBCDSS(Run& run, int unit, int ssno, char post, char kind, int elfile, Text
             int sslimit, Status& st);
 
 // The "tr" group of transfer trno.
-void QBCDTR(Run& run, int unit, int trno, Status& st);
+void QBCDTR(Run& run, int unit, int trno, char post, Status& st);
 
 }  // namespace kv

@@ -322,7 +322,7 @@ void QGPETR(Run& run, ExtraCells& cells, int unit, Status& st) {
     return;
   }
   if (!recording(run)) return;
-  QBCDTR(run, unit, k, st);
+  QBCDTR(run, unit, k, postsim_part(run), st);
   if (st.error()) return;
   run.mod<QGEXSM>().RECORDS = true;
 }

@@ -167,6 +167,7 @@ void one_statement(Run& run, const KindRow& k, ExtraCells& cells, Status& st) {
              post, st);
       break;
     case Kind::Transfer:
+      t.IGPOSTSIM(a) = post;
       QGPETR(run, cells, unit, st);
       break;
     case Kind::Postsim: {

@@ -74,12 +74,22 @@ void QGTRHD(Run& run, Text caller, int unit, const TransferPass& p, Status& st) 
   const int fln1 = in.int4();
   const int fln2 = in.int4();
   if (!in.ok()) return record_too_short(run, unit, ReadReport::Standard, tr, st);
+  // An extra TRANSFER records whether it stands in the post-simulation part.
+  char post = 'n';
+  if (!eq_fixed(caller, "qg") && in.left() >= 1) {
+    FixedStr<1> f;
+    in.text(f, 1);
+    post = f[1];
+  }
 
   auto& t = run.mod<RVINC5>();
   if (fln1 < 1 || fln1 > t.MMNFL) return tr.internal("E-FLN1 problem");
   const bool updated = fln2 == -fln1;
   if ((fln2 < 1 && !updated) || fln2 > t.MMNFL) return tr.internal("E-FLN2 problem");
-  if (!p.fstpas || !(updated ? p.doud : p.dowr) || p.approx_before_accurate) return;
+  // Post-simulation transfers are carried out on the third post-simulation
+  // pass only, the others on the first pass.
+  const bool pass = post == 'y' ? p.postsim3 : p.fstpas;
+  if (!pass || !(updated ? p.doud : p.dowr) || p.approx_before_accurate) return;
   if (t.FLFM(fln1) != 'h') return tr.internal("E-FLFM(FLN1) problem");
   if (!updated) {
     if (t.FLFM(fln2) != 'h') return tr.internal("E-FLFM(FLN2) problem");

@@ -13,6 +13,7 @@ namespace kv {
 // What the pass allows.
 struct TransferPass {
   bool fstpas = false;                  // the first pass: the only one that copies
+  bool postsim3 = false;                // the third post-simulation pass (post-simulation part)
   bool dowr = false;                    // WRITE statements are carried out
   bool doud = false;                    // updated data are written
   bool echo1 = false;                   // echo of statement activity

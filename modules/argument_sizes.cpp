@@ -95,6 +95,23 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
   if (t.SSMPST.allocated() && t.NUMSS + 1 <= t.SSMPST.size()) t.SSMPST(t.NUMSS + 1) = p.TPSSMP + 1;
 }
 
+void own_array_places(Run& run, int64_t& reals, int64_t& integers) {
+  const auto& c = run.mod<RVINC1>();
+  reals = integers = 0;
+  for (int k = 1; k <= c.NUMCS; ++k) {
+    // Not in the generic memory (QGBPRE marks those kept by the model), nor
+    // on the copy work file.
+    if (c.CSPOSTSIM(k) != 'n' || c.CSSMCH(k) == 'y' || c.CSOW(k) != 0) continue;
+    int64_t size = 1;
+    for (int j = 1; j <= 7; ++j) size = times_set_size(size, std::max(c.CSDIM(k, j), 0));
+    if (c.CSTP(k) == 'r') {
+      reals += size;
+    } else if (c.CSTP(k) == 'i') {
+      integers += size;
+    }
+  }
+}
+
 void QGCVSIZ(Run& run, Text kind, int number, int64_t& size, Status& st) {
   Trace tr(run, "QGCVSIZ", st);
   auto& c = run.mod<RVINC1>();

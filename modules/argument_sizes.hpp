@@ -25,6 +25,10 @@ struct QGPASS {
 void QGBPRE(Run& run, bool prelim, bool bcv, Status& st);
 // Sizes of the coefficients and their places in the generic memories.
 void QGAPR1(Run& run, Text caller, bool prelim, Status& st);
+// Values of the main part's coefficients that the model keeps in arrays of
+// its own, outside the generic memories (after QGAPR1 of the preliminary
+// pass): real and integer places.
+void own_array_places(Run& run, int64_t& reals, int64_t& integers);
 // Sizes of the variables and totals of the condensed system.
 void QGAPR2(Run& run, Text caller, int doit, int64_t& eqsize, int64_t& vcsize, int64_t& bigvc,
             Status& st);

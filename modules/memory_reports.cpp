@@ -133,11 +133,14 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
         mb, " ", " ", 0, 0, 0.0f, 0.0f, st);
   if (st.error()) return;
   const int64_t coeff = in.NR * R + in.NI * I;
-  if (!line2(run,
-             "  [This includes %i bytes for the Coefficients and\\n   %i bytes for the Updated "
-             "Coefficients.]",
-             coeff, in.SIM ? in.UPD * R : 0, st))
-    return;
+  // The byte counts as texts: the coefficients of a large database pass
+  // what an integer item holds.
+  KVTOG(run, 't', 0,
+        "  [This includes %t bytes for the Coefficients and\\n   %t bytes for the Updated "
+        "Coefficients.]",
+        "\\x", "\\x", edit_i(coeff, 0), edit_i(in.SIM ? in.UPD * R : 0, 0), " ", 0, 0, 0.0f, 0.0f,
+        st);
+  if (st.error()) return;
   if (in.SIM) {
     const int64_t v = in.caller == "qg" ? 2 * in.RES * R : in.RES * R;
     if (!line2(run, "  [It also includes %i bytes for the Variables.]", v, 0, st)) return;

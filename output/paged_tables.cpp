@@ -329,12 +329,20 @@ void WR2DMT(Run& run, char dtype, const float* rmat, const int* imat, int mr1, i
         cur = real ? row_total_r(r) : 0;
         icur = real ? 0 : row_total_i(r);
       }
-      // Rows held back are reported before a page break, so that the break
-      // does not drop them.
-      if (nsame > 0 && r > irow1 && r - lastwr - 1 > 0 && p.NEWPAG == 0 && page_full(fr, p, r)) {
-        deal_held(r - 1, r);
-        if (st.error()) return;
-        if (stopped) break;
+      // Rows held back when the page is full are not dropped by the break:
+      // a run long enough is named before the break, a shorter one is
+      // written at the top of the new page. The decision is taken once,
+      // here, since the line naming a run changes what the page control
+      // would find.
+      const int held = r > irow1 && nsame > 0 ? r - lastwr - 1 : 0;
+      const bool brk = held > 0 && p.NEWPAG == 0 && page_full(fr, p, r);
+      if (brk) {
+        if (held >= nsame) {
+          next_line(held);
+          if (st.error()) return;
+          lastwr = r - 1;
+        }
+        p.NEWPAG = 1;
       }
       CHKNPG(run, fr, r, p, st);
       if (st.error()) return;
@@ -345,8 +353,13 @@ void WR2DMT(Run& run, char dtype, const float* rmat, const int* imat, int mr1, i
       bool written;
       if (p.NEWPAG == 1 || r == irow1) {
         written = true;
-        lastwr = r - 1;
         p.NEWPAG = 0;
+        if (brk && lastwr < r - 1) {
+          deal_held(r - 1, r);
+          if (st.error()) return;
+          if (stopped) break;
+        }
+        lastwr = r - 1;
       } else if (nsame == 0) {
         written = true;
         lastwr = r - 1;

@@ -63,11 +63,17 @@ void TXWCAR(Run& run, int unit, const char* carray, int elen, int mxc, int istar
   KVTOG(run, 'u', unit, " %i strings length %i ;", "\\x", "\\x", " ", " ", " ", nstr, strlen, 0.0f,
         0.0f, st);
   if (st.error()) return;
-  // Each string in full, its trailing blanks included: written directly, as
-  // the message engine drops trailing blanks.
+  // Each string in full, its trailing blanks included: on a file written
+  // directly, as the message engine drops trailing blanks. On the terminal
+  // each is a message line like any other, so that the LOG has it too.
   for (int i = 1; i <= nstr; ++i) {
     const std::string s(carray + static_cast<long long>(istart + i - 2) * elen,
                         static_cast<size_t>(strlen));
+    if (unit == 0) {
+      KVTOG(run, 'u', 0, "%s", "\\x", "\\x", s, " ", " ", 0, 0, 0.0f, 0.0f, st);
+      if (st.error()) return;
+      continue;
+    }
     const int ios = fl_write_line(run, unit, s);
     if (ios != 0) {
       KVWERR(run, unit, ios, st);

@@ -27,6 +27,7 @@ void carry_out(Run& run, Status& st) {
   ExtraPass p;
   p.call = &run.mod<QGSTCL>().call;
   p.transfer.fstpas = m.FIRSTPASS != 0;
+  p.transfer.postsim3 = m.POSTSIMPASS == 3;
   p.transfer.dowr = x.DATA.DOWR != 0;
   p.transfer.doud = x.DATA.DOUD != 0;
   p.transfer.echo1 = run.mod<RVINC1>().ECHO1;

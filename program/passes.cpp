@@ -264,8 +264,11 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   m1.caller = li.caller;
   m1.SIM = r1.PGDSIM;
   m1.METHOD = std::string(r1.METHOD.trim());
-  m1.NR = p.TPRCM;
-  m1.NI = p.TPICM;
+  // The coefficients in the generic memory and those in the model's arrays.
+  int64_t own_reals = 0, own_integers = 0;
+  own_array_places(run, own_reals, own_integers);
+  m1.NR = p.TPRCM + own_reals;
+  m1.NI = p.TPICM + own_integers;
   m1.TLVAL = r5.TLVAL;
   m1.NCOL = vcsize;
   m1.NROW = eqsize;

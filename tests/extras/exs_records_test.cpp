@@ -179,9 +179,9 @@ INSTANTIATE_TEST_SUITE_P(
     Extras, Groups,
     ::testing::Values(
         Group{"xtransfer \"ab\" from file BASE to file OUT2;",
-              {tag("tr"), rec().t("ab", 4).i(1).i(6).s}},
+              {tag("tr"), rec().t("ab", 4).i(1).i(6).c('n').s}},
         Group{"xtransfer unread from file BASE to file OUT;",
-              {tag("tr"), rec().t(" % r", 4).i(1).i(2).s}},
+              {tag("tr"), rec().t(" % r", 4).i(1).i(2).c('n').s}},
         // To a text file: its form, a long name of one blank.
         Group{"xwrite V to file TXT;",
               {tag("3t"), rec().t("wr", 2).i(1).s,

@@ -258,7 +258,8 @@ TEST_F(ExtraPass, TransferToTheUpdatedVersionOfAnUpdatedFile) {
   r5().FLUDST(1) = 'y';
   pass({"xtransfer \"xt01\" from file BASE to updated file;"});
   ASSERT_FALSE(st.error()) << take();
-  const std::vector<std::string> want = {tag("tr"), rec().t("xt01", 4).i(1).i(-1).s, tag("dn")};
+  const std::vector<std::string> want = {tag("tr"), rec().t("xt01", 4).i(1).i(-1).c('n').s,
+                                         tag("dn")};
   EXPECT_EQ(exs(), want);
 }
 

@@ -106,4 +106,60 @@ TEST_F(ExtraStatements, ElementConstantsTheRunCouldNotUseAreRefusedInTheChecker)
   EXPECT_TRUE(has(read("g.gms"), "VAL")) << read("g.gms");
 }
 
+// A set written to the terminal: each line a message line, with its
+// leading blank, on the terminal and in the LOG alike.
+TEST_F(ExtraStatements, ASetWrittenToTheTerminalReachesTheLog) {
+  const Result r = go("xwrite (SET) REG to terminal ;\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string lines =
+      " ! Elements of the set 'REG'\n"
+      " ! -------------------------\n"
+      "  \n"
+      "  3 strings length 12 ;\n"
+      " nth\n"
+      " sth\n"
+      " wst\n";
+  EXPECT_TRUE(has(r.out, lines)) << r.out;
+  EXPECT_TRUE(has(read("run.log"), lines)) << read("run.log");
+}
+
+// Post-simulation statements run on the post-simulation passes only: in
+// a run without a simulation neither the display nor the transfer of the
+// block is carried out; the same transfer outside the block is.
+TEST_F(ExtraStatements, APostSimulationTransferWaitsForThePostSimulationPasses) {
+  const Result r =
+      go("xpostsim (begin);\n"
+         "xtransfer \"FLOW\" from file BASE to file XOUT;\n"
+         "xdisplay TOT;\n"
+         "xpostsim (end);\n"
+         "xwrite TOT to file XOUT header \"XTOT\";\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(has(r.out, "statements will be ignored.")) << r.out;
+  EXPECT_FALSE(has(r.out, "Transferring")) << r.out;
+  HaRead x(path("xout.har"));
+  ASSERT_TRUE(x.ok);
+  std::vector<std::string> hs;
+  for (const std::string& h : x.headers()) hs.emplace_back(kv::trimmed(kv::Text(h)));
+  EXPECT_EQ(hs, (std::vector<std::string>{"XXCR", "XXCD", "XTOT"}));  // the creation records first
+
+  const Result o = go("xtransfer \"FLOW\" from file BASE to file XOUT;\n");
+  ASSERT_EQ(o.code, 0) << o.out;
+  HaRead y(path("xout.har"));
+  ASSERT_TRUE(y.ok);
+  hs.clear();
+  for (const std::string& h : y.headers()) hs.emplace_back(kv::trimmed(kv::Text(h)));
+  EXPECT_EQ(hs, (std::vector<std::string>{"XXCR", "XXCD", "FLOW"}));
+}
+
+// The memory report counts the coefficients the model keeps in its own
+// arrays: VAL, SHR, PROJ (3x3 each), FLOW (3x2x3), TOT (3) and VCR (9)
+// reals, NYEAR (1) and the mapping COMOF (9) integers, 4 bytes each.
+TEST_F(ExtraStatements, TheMemoryReportCountsTheCoefficients) {
+  const Result r = go("");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const int bytes = 4 * (3 * 9 + 18 + 3 + 9) + 4 * (1 + 9);
+  EXPECT_TRUE(has(r.out, "[This includes " + std::to_string(bytes) + " bytes for the Coefficients"))
+      << r.out;
+}
+
 }  // namespace
