@@ -154,8 +154,37 @@ TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
     int n = 0, len = 0;
     kv::FixedStr<70> ln;
     kv::GETCVN(q.run, 60, "CSNM", kv::Strs(names), 200, 1, n, len, ln, st);
+    // Each mapping of the description carries its domain and codomain set
+    // numbers; every other coefficient 0.
+    std::vector<kv::FixedStr<12>> sets(200);
+    int nst = 0, rows = 0, cols = 0;
+    kv::GETCVN(q.run, 60, "STNM", kv::Strs(sets), 200, 1, nst, len, ln, st);
+    std::vector<int32_t> csmd(200, -1), csmc(200, -1);
+    kv::GETIVN(q.run, 60, "CSMD", csmd.data(), 200, 1, rows, cols, ln, st);
+    kv::GETIVN(q.run, 60, "CSMC", csmc.data(), 200, 1, rows, cols, ln, st);
     kv::fl_close(q.run, 60);
     ASSERT_TRUE(st.blank()) << st.str() << q.text.str();
+    std::map<std::string, std::pair<std::string, std::string>> maps;
+    std::ifstream desc(fs::path(MK_SOURCE_DIR) / "tools" / "models" / "parvose8.txt");
+    for (std::string l; std::getline(desc, l);) {
+      std::istringstream w(l);
+      std::string kw, m, from, dom, to, cod;
+      if (w >> kw >> m >> from >> dom >> to >> cod && kw == "mapping") maps[m] = {dom, cod};
+    }
+    EXPECT_EQ(maps.size(), 14u);
+    auto set_name = [&](int k) {
+      return k >= 1 && k <= nst ? std::string(sets[static_cast<size_t>(k - 1)].trim()) : "";
+    };
+    for (int k = 0; k < n; ++k) {
+      const auto m = maps.find(std::string(names[static_cast<size_t>(k)].trim()));
+      if (m == maps.end()) {
+        EXPECT_EQ(csmd[static_cast<size_t>(k)], 0) << k;
+        EXPECT_EQ(csmc[static_cast<size_t>(k)], 0) << k;
+      } else {
+        EXPECT_EQ(set_name(csmd[static_cast<size_t>(k)]), m->second.first) << m->first;
+        EXPECT_EQ(set_name(csmc[static_cast<size_t>(k)]), m->second.second) << m->first;
+      }
+    }
     EXPECT_EQ(n, 117);
     EXPECT_EQ(names[0].trim(), "REGTMM");
     EXPECT_EQ(names[116].trim(), "SAM20");
@@ -230,8 +259,8 @@ TEST(Parvose8Files, OutputsKeepTheirBytes) {
     const char* cvl;
   };
   const Case cases[] = {
-      {"small", "7ccbc7bc74cbb22c 160240", "bcb7215dca51687a 270702"},
-      {"medium", "9a1c15ce0aea03e6 5243087", "3079ffa6284b70b5 6620366"},
+      {"small", "7ccbc7bc74cbb22c 160240", "906e4b12f593be8a 270702"},
+      {"medium", "9a1c15ce0aea03e6 5243087", "e2aaf97cafc73ed5 6620366"},
   };
   for (const Case& c : cases) {
     char tmpl[] = "/tmp/mk_pv8db_XXXXXX";

@@ -183,20 +183,23 @@ TEST_P(TessarexRun, PreliminaryPassBuildsTheSetsAndReadsTheBaseData) {
     for (size_t i = 0; i < got.v.size(); ++i) ASSERT_EQ(bits(got.v[i]), bits(want.v[i])) << h;
   }
   // Each imported and domestic commodity maps onto its own commodity: the
-  // n-th element of MCOM and DCOM onto the n-th of TRAD_COMM. The listing
-  // puts the values under comment lines of element names.
+  // n-th element of MCOM and DCOM onto the n-th of TRAD_COMM. A mapping is
+  // written under the long name that names its sets, its values under
+  // a comment naming the element and its image.
   std::vector<int> identity;
   for (int i = 1; i <= trd; ++i) identity.push_back(i);
-  for (const char* m : {"COMMCOM", "COMDCOM"}) {
+  for (const auto& [m, dom] : {std::pair{"COMMCOM", "MCOM"}, std::pair{"COMDCOM", "DCOM"}}) {
     const size_t w = r.out.find(" Writing '" + std::string(m) + "'");
     ASSERT_NE(w, std::string::npos) << r.out;
-    const size_t from = r.out.find("integer ;\n", w);
+    const std::string head = "integer longname\n  \"Mapping " + std::string(m) + " from " + dom +
+                             "(" + std::to_string(trd) + ") to TRAD_COMM(" + std::to_string(trd) +
+                             ")\" ;\n";
+    const size_t from = r.out.find(head, w);
     ASSERT_NE(from, std::string::npos) << r.out.substr(w);
-    std::istringstream lines(r.out.substr(from + 10));
+    std::istringstream lines(r.out.substr(from + head.size()));
     std::vector<int> got;
     for (std::string l; std::getline(lines, l);) {
-      if (l.find('!') != std::string::npos || l.find('(') != std::string::npos) continue;
-      std::istringstream v(l);
+      std::istringstream v(l.substr(0, l.find('!')));
       for (int x; v >> x;) got.push_back(x);
       if (static_cast<int>(got.size()) >= trd) break;
     }
@@ -206,6 +209,98 @@ TEST_P(TessarexRun, PreliminaryPassBuildsTheSetsAndReadsTheBaseData) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TessarexRun, ::testing::Values("small", "medium"));
+
+// A set mapping written every way a Command file can ask: as the positions
+// of the images or (BY_ELEMENTS) as their names, to a header-array file, a
+// text file and the terminal, and shown on the Display file. Each names the
+// mapping's sets in its long name.
+TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
+  const fs::path small = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
+  hatest::Db base;
+  hatest::read_db(small, base);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const std::vector<std::string>& trad = base.sets.at("STRD");
+  const int n = static_cast<int>(trad.size());
+  runtest::ProgramRun run("tessarex", small);
+  const Outcome r = run.go(
+      "log file = run.log;\nfile BASEDATA = base.har;\nfile NATACCOUNTS = nat.har;\n"
+      "file TRADEFLOWS = trade.har;\nfile DISPOSITION = disp.har;\n"
+      "file STRUCTURE = struct.har;\ndisplay file = run.dis;\n"
+      "xfile (new) MAPH \"map.har\";\nxfile (new,text) MAPT \"map.txt\";\n"
+      "xwrite COMMCOM to file MAPH header \"MAPI\";\n"
+      "xwrite (BY_ELEMENTS) COMMCOM to file MAPH header \"MAPE\";\n"
+      "xwrite COMMCOM to file MAPT;\nxwrite (BY_ELEMENTS) COMMCOM to file MAPT;\n"
+      "xwrite (BY_ELEMENTS) COMDCOM to terminal;\nxdisplay COMMCOM;\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string sz = "(" + std::to_string(n) + ")";
+  const std::string ln = "Mapping COMMCOM from MCOM" + sz + " to TRAD_COMM" + sz;
+
+  {
+    kv::QuietRun q;
+    kv::FlOpenSpec how;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(q.run, 60, run.at("map.har").string(), how), 0);
+    kv::Status st;
+    kv::FixedStr<2> type;
+    kv::FixedStr<70> got;
+    int s1 = 0, s2 = 0;
+    bool found = false;
+    kv::FNDARR(q.run, 60, "MAPI", type, s1, s2, got, found, st);
+    ASSERT_TRUE(found && st.blank()) << st.str();
+    EXPECT_EQ(std::string(type.c, 2), "2I");
+    EXPECT_EQ(std::string(got.trim()), ln);
+    std::vector<int32_t> v(static_cast<size_t>(n), 0);
+    int rows = 0, cols = 0;
+    kv::GETIVN(q.run, 60, "MAPI", v.data(), n, 1, rows, cols, got, st);
+    ASSERT_TRUE(st.blank()) << st.str();
+    for (int i = 0; i < n; ++i) EXPECT_EQ(v[static_cast<size_t>(i)], i + 1);
+    kv::FNDARR(q.run, 60, "MAPE", type, s1, s2, got, found, st);
+    ASSERT_TRUE(found && st.blank()) << st.str();
+    EXPECT_EQ(std::string(type.c, 2), "1C");
+    EXPECT_EQ(std::string(got.trim()), ln);
+    std::vector<kv::FixedStr<12>> names(static_cast<size_t>(n));
+    int len = 0;
+    kv::GETCVN(q.run, 60, "MAPE", kv::Strs(names), n, 1, s1, len, got, st);
+    ASSERT_TRUE(st.blank()) << st.str();
+    ASSERT_EQ(s1, n);
+    for (int i = 0; i < n; ++i)
+      EXPECT_EQ(std::string(names[static_cast<size_t>(i)].trim()), trad[static_cast<size_t>(i)]);
+    kv::fl_close(q.run, 60);
+  }
+
+  // The text file: the positions, then the names, each line with its
+  // comment; the terminal the same for the other mapping.
+  std::ifstream in(run.at("map.txt"));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string want_i = " " + std::to_string(n) + " integer longname\n \"" + ln + "\" ;\n";
+  std::string want_c = " " + std::to_string(n) + " strings length 12 longname\n \"" + ln + "\" ;\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string& e = trad[static_cast<size_t>(i)];
+    const std::string tail = " maps to " + e + "\n";
+    std::string num = std::to_string(i + 1), name = e;
+    num.resize(10, ' ');
+    name.resize(15, ' ');
+    want_i += num + "! imp_" + e + tail;
+    want_c += name + "! imp_" + e + tail;
+  }
+  EXPECT_NE(text.find(want_i), std::string::npos) << text;
+  EXPECT_NE(text.find(want_c), std::string::npos) << text;
+  const size_t w = r.out.find(" Writing 'COMDCOM'");
+  ASSERT_NE(w, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  \"Mapping COMDCOM from DCOM" + sz + " to TRAD_COMM" + sz + "\" ;\n", w),
+            std::string::npos)
+      << r.out.substr(w);
+  EXPECT_NE(r.out.find(" " + trad[0] + std::string(15 - trad[0].size(), ' ') + "! dom_" + trad[0] +
+                           " maps to " + trad[0] + "\n",
+                       w),
+            std::string::npos)
+      << r.out.substr(w);
+
+  // The Display file shows the positions.
+  std::ifstream dis(run.at("run.dis"));
+  const std::string shown((std::istreambuf_iterator<char>(dis)), std::istreambuf_iterator<char>());
+  EXPECT_NE(shown.find("Display of (all of) 'COMMCOM(MCOM)'."), std::string::npos) << shown;
+}
 
 // The description with one line replaced, its auxiliary files written
 // beside a copy of the program.

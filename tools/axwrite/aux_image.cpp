@@ -593,15 +593,24 @@ void coefficient_table(Builder& b, const ModelDesc& d, const std::vector<int32_t
   std::vector<std::string> csnm, cslb;
   std::vector<int32_t> cnin, csmd, csmc, csdi, csrp;
   std::string cstp, csow, csnu;
+  // A mapping carries its domain and codomain set numbers; a coefficient
+  // the description marks fixed carries 1 in both (handled as fixed).
+  std::vector<int32_t> dom(d.coefs.size(), 0), cod(d.coefs.size(), 0);
+  for (const Statement& s : d.stmts)
+    if (s.kind == StmtKind::Mapping && s.obj >= 1 && s.obj <= static_cast<int>(d.coefs.size())) {
+      dom[static_cast<size_t>(s.obj - 1)] = s.from;
+      cod[static_cast<size_t>(s.obj - 1)] = s.to;
+    }
   for (const CoefDef& c : d.coefs) {
+    const size_t k = csnm.size();
     csnm.push_back(c.name);
     cslb.push_back(c.label);
     cnin.push_back(static_cast<int32_t>(c.sets.size()));
     cstp += c.type;
     csow += c.memory ? 'y' : 'n';
     csnu += c.equations ? 'y' : 'n';
-    csmd.push_back(c.fixed ? 1 : 0);
-    csmc.push_back(c.fixed ? 1 : 0);
+    csmd.push_back(dom[k] > 0 ? dom[k] : c.fixed ? 1 : 0);
+    csmc.push_back(cod[k] > 0 ? cod[k] : c.fixed ? 1 : 0);
     csdi.push_back(0);
     csrp.push_back(0);
   }
