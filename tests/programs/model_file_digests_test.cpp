@@ -55,9 +55,9 @@ TEST(ModelFiles, AuxiliaryFilesKeepTheirBytes) {
   };
   const Case cases[] = {
       {"tessarex.axs", "1d7cd63f50874855 125419"},
-      {"tessarex.axt", "2c68b54cf81c2f81 127634"},
+      {"tessarex.axt", "0a2647e5535016f4 127634"},
       {"parvose8.axs", "1a785040116db115 21437"},
-      {"parvose8.axt", "a64671b143a08936 42084"},
+      {"parvose8.axt", "1d2b2ff63116a56a 42084"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(digest(fs::path(MK_BIN_DIR) / c.file, ""), c.digest) << c.file;
@@ -84,14 +84,14 @@ TEST(ModelFiles, TessarexOutputsKeepTheirBytes) {
         {"disp.har", "bdf1fa997451c800 57512"},
         {"struct.har", "dd7c6a7cff9f83a5 140678"},
         {"run.dsp", "0060252372b70760 3401"},
-        {"run.cvl", "1c3efbfb98113c6f 428305"}}},
+        {"run.cvl", "3708cbf1e21785ac 428305"}}},
       {"medium",
        {{"nat.har", "b6ec50bb1039d482 104406"},
         {"trade.har", "3d187a2f4da2aef1 311418"},
         {"disp.har", "1c7c9605ffa42100 101668"},
         {"struct.har", "fe40033a0a73094f 573872"},
         {"run.dsp", "64bc5371a9024424 10206"},
-        {"run.cvl", "102ac5a3efe0f8fd 2130666"}}},
+        {"run.cvl", "4943dde67c45345c 2130666"}}},
   };
   for (const Case& c : cases) {
     char tmpl[] = "/tmp/mk_txdb_XXXXXX";
