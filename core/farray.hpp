@@ -5,11 +5,17 @@
 // table keeps its contents); new places get the fill value (0 unless given).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/large_memory.hpp"
@@ -17,6 +23,53 @@
 namespace kv {
 
 inline constexpr int kMaxDims = 7;
+
+// The storage of the arrays: a large array takes fresh pages from the
+// system (large_alloc), which read as zero, so that an array created with
+// the fill 0 is not zeroed a second time; smaller ones come from the heap.
+template <class T>
+struct ArrayAlloc {
+  using value_type = T;
+  ArrayAlloc() = default;
+  template <class U>
+  ArrayAlloc(const ArrayAlloc<U>&) {}
+  T* allocate(size_t n) {
+    if (n * sizeof(T) < kLargeArrayBytes) return std::allocator<T>().allocate(n);
+    void* p = large_alloc(n * sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) < kLargeArrayBytes)
+      std::allocator<T>().deallocate(p, n);
+    else
+      large_free(p, n * sizeof(T));
+  }
+  // A value-initialised element is zero: written, but for the elements of
+  // a fresh large area while FArray lays an array over it.
+  template <class U>
+  void construct(U* p) {
+    if (!fresh_zero) ::new (static_cast<void*>(p)) U();
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+  static inline thread_local bool fresh_zero = false;
+  template <class U>
+  bool operator==(const ArrayAlloc<U>&) const {
+    return true;
+  }
+};
+
+template <class T>
+using ArrayVec = std::vector<T, ArrayAlloc<T>>;
+
+// An array's values compared with a plain vector's.
+template <class T>
+bool operator==(const ArrayVec<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
 
 template <class T>
 class FArray {
@@ -38,10 +91,20 @@ class FArray {
     const size_t n = static_cast<size_t>(count_of(ext_));
     if (n * sizeof(T) >= kLargeArrayBytes && data_.capacity() < n) {
       // A fresh area for a large array, with the hint given before it is
-      // first touched.
-      std::vector<T>().swap(data_);
+      // first touched; its pages are zero already.
+      ArrayVec<T>().swap(data_);
       data_.reserve(n);
       advise_large(data_.data(), n * sizeof(T));
+      if constexpr (std::is_arithmetic_v<T>) {
+        const T zero{};
+        if (std::memcmp(&fill, &zero, sizeof(T)) == 0) {
+          ArrayAlloc<T>::fresh_zero = true;
+          data_.resize(n);
+          ArrayAlloc<T>::fresh_zero = false;
+          allocated_ = true;
+          return;
+        }
+      }
     }
     data_.assign(n, fill);
     allocated_ = true;
@@ -101,8 +164,8 @@ class FArray {
   const T& flat(int64_t k) const { return data_[static_cast<size_t>(k)]; }
   T* data() { return data_.data(); }
   const T* data() const { return data_.data(); }
-  std::vector<T>& vec() { return data_; }
-  const std::vector<T>& vec() const { return data_; }
+  ArrayVec<T>& vec() { return data_; }
+  const ArrayVec<T>& vec() const { return data_; }
   void fill(T v) { std::fill(data_.begin(), data_.end(), v); }
 
  private:
@@ -133,7 +196,7 @@ class FArray {
     return off;
   }
 
-  std::vector<T> data_;
+  ArrayVec<T> data_;
   std::array<int64_t, kMaxDims> ext_{1, 1, 1, 1, 1, 1, 1};
   std::array<int64_t, kMaxDims> lb_{1, 1, 1, 1, 1, 1, 1};
   int rank_ = 0;

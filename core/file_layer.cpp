@@ -184,20 +184,20 @@ int FlFile::pwrite_all(const unsigned char* p, size_t n, int64_t off) {
 
 int FlFile::flush() {
   if (!dirty_) return 0;
-  if (int e = pwrite_all(buf_.data(), wlen_, wstart_)) return e;
+  if (int e = pwrite_all(buf_.get(), wlen_, wstart_)) return e;
   dirty_ = false;
   return 0;
 }
 
 int FlFile::load(int64_t at, size_t want) {
   if (int e = flush()) return e;
-  if (buf_.size() < kBuf) buf_.resize(kBuf);
+  if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBuf);
   want = std::min(want, kBuf);
   wstart_ = at;
   wlen_ = 0;
   while (wlen_ < want) {
     const long r = retried([&] {
-      return sys_->pread(sys_->ctx, fd_, buf_.data() + wlen_, want - wlen_,
+      return sys_->pread(sys_->ctx, fd_, buf_.get() + wlen_, want - wlen_,
                          at + static_cast<int64_t>(wlen_));
     });
     if (r < 0) {
@@ -217,7 +217,7 @@ int FlFile::read(void* p, size_t n, size_t& got) {
     if (pos_ >= wstart_ && pos_ < wstart_ + static_cast<int64_t>(wlen_)) {
       const size_t off = static_cast<size_t>(pos_ - wstart_);
       const size_t k = std::min(n - got, wlen_ - off);
-      std::memcpy(out + got, buf_.data() + off, k);
+      std::memcpy(out + got, buf_.get() + off, k);
       got += k;
       pos_ += static_cast<int64_t>(k);
       continue;
@@ -237,6 +237,21 @@ int FlFile::read(void* p, size_t n, size_t& got) {
     const bool on = wlen_ > 0 && pos_ == wstart_ + static_cast<int64_t>(wlen_);
     if (int e = load(pos_, on || n - got > kHop ? kBuf : kHop)) return e;
     if (wlen_ == 0) break;
+  }
+  return 0;
+}
+
+int FlFile::read_at(void* p, size_t n, int64_t off, size_t& got) {
+  got = 0;
+  if (int e = flush()) return e;
+  unsigned char* out = static_cast<unsigned char*>(p);
+  while (got < n) {
+    const long r = retried([&] {
+      return sys_->pread(sys_->ctx, fd_, out + got, n - got, off + static_cast<int64_t>(got));
+    });
+    if (r < 0) return fl_errno_iostat(errno);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
   }
   return 0;
 }
@@ -263,7 +278,7 @@ int FlFile::read_line(std::string& out, size_t cap) {
     }
     any = true;
     const size_t off = static_cast<size_t>(pos_ - wstart_);
-    const unsigned char* s = buf_.data() + off;
+    const unsigned char* s = buf_.get() + off;
     const size_t avail = wlen_ - off;
     const void* nl = std::memchr(s, '\n', avail);
     const size_t k = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - s) : avail;
@@ -299,15 +314,15 @@ int FlFile::write(const void* p, size_t n) {
   }
   const bool fits = pos_ >= wstart_ && pos_ <= wstart_ + static_cast<int64_t>(wlen_) &&
                     pos_ + static_cast<int64_t>(n) <= wstart_ + static_cast<int64_t>(kBuf) &&
-                    !buf_.empty();
+                    buf_ != nullptr;
   if (!fits) {
     if (int e = flush()) return e;
-    if (buf_.size() < kBuf) buf_.resize(kBuf);
+    if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBuf);
     wstart_ = pos_;
     wlen_ = 0;
   }
   const size_t off = static_cast<size_t>(pos_ - wstart_);
-  std::memcpy(buf_.data() + off, in, n);
+  std::memcpy(buf_.get() + off, in, n);
   wlen_ = std::max(wlen_, off + n);
   dirty_ = true;
   pos_ += static_cast<int64_t>(n);
@@ -641,6 +656,7 @@ int fl_endfile(Run& run, int unit) {
   if (u->how.access != FlAccess::Sequential) return kIosWrongAccess;
   u->rec.reading = false;
   u->rec.writing = false;
+  u->rec.index = FlRecIndex{};  // made again when next needed
   return u->f->truncate_here();
 }
 
@@ -711,6 +727,7 @@ int fl_read_bytes(Run& run, int unit, void* buf, size_t n, size_t& got) {
 int fl_write_bytes(Run& run, int unit, const void* buf, size_t n) {
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
+  u->rec.index = FlRecIndex{};  // bytes written past the records' framing
   return u->f->write(buf, n);
 }
 

@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,7 +92,33 @@ struct FlOpenSpec {
   int recl = 0;           // record length (direct access: required; bytes)
 };
 
-// Per-unit state of the record layer (hafile/record_layer.hpp).
+// One record of a counted-record file as the record layer's index holds
+// it: where it starts, its leading marker's size, its payload length and
+// the payload's first bytes.
+struct FlRecord {
+  static constexpr int kPrefix = 16;
+  int64_t start = 0;
+  int32_t len = 0;
+  uint8_t lead = 0;
+  unsigned char prefix[kPrefix] = {};
+};
+
+// The index of a counted-record file's records (core/record_layer.cpp):
+// the records from the file's first byte on, without gaps, up to `end`,
+// which is the file's size unless what lies there cannot be read as a
+// record. Records are numbered from 0 in file order.
+struct FlRecIndex {
+  bool built = false;
+  bool refused = false;  // a read failed while building: not tried again
+  std::vector<FlRecord> recs;
+  int64_t end = 1;
+  // Record numbers by their first four payload bytes in lower case.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> by_key;
+  // Record numbers of the records of fewer than four payload bytes.
+  std::vector<uint32_t> short4;
+};
+
+// Per-unit state of the record layer (core/record_layer.hpp).
 struct FlRecState {
   bool escape = false;  // file in the escape form (first byte 0xFC)
   // reading
@@ -109,7 +136,10 @@ struct FlRecState {
   int64_t wlen = 0;    // payload bytes written
   int64_t wgiven = 0;  // length given at begin
   int wlead = 0;
-  int werr = 0;  // first error met while putting items
+  int werr = 0;   // first error met while putting items
+  int wplen = 0;  // payload bytes of the record's first kPrefix kept in wprefix
+  unsigned char wprefix[FlRecord::kPrefix] = {};
+  FlRecIndex index;
 };
 
 // The operating-system calls of the layer, with their POSIX contracts (-1
@@ -262,6 +292,10 @@ class FlFile {
   // Reads up to the next LF (not kept; a CR before it is dropped); -1 when
   // at the end of the file. cap: longest line accepted.
   int read_line(std::string& out, size_t cap);
+  // Reads up to n bytes at off straight from the file, past the window and
+  // without moving the position (what the window holds unwritten is written
+  // out first); got = count. 0 or an iostat.
+  int read_at(void* p, size_t n, int64_t off, size_t& got);
   int flush();
   int truncate_here();
   int close_fd();
@@ -282,7 +316,8 @@ class FlFile {
   bool writable_;
   int64_t size_;
   int64_t pos_ = 0;
-  std::vector<unsigned char> buf_;
+  // The window, made at its first use and never cleared.
+  std::unique_ptr<unsigned char[]> buf_;
   int64_t wstart_ = 0;  // file offset of buf_[0]
   size_t wlen_ = 0;     // valid bytes in buf_
   bool dirty_ = false;

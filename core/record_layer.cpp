@@ -2,9 +2,11 @@
 // length markers, the placeholder marker, and the read-only escape form.
 #include "core/record_layer.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/file_layer.hpp"
+#include "core/fixed_text.hpp"
 
 namespace kv {
 
@@ -46,6 +48,13 @@ int escaped_byte(FlFile& f, unsigned char& b) {
   return b == kEsc || b == kEnd ? 0 : kIosBadMarker;
 }
 
+// The index (when made) as the file is cut at `at` for a record written
+// there: the records before it kept, the index given up when `at` is not
+// where a record ends.
+void index_cut(FlRecIndex& ix, int64_t at);
+// Adds the record that follows the index's last.
+void add_record(FlRecIndex& ix, const FlRecord& r);
+
 int begin_write(Run& run, int unit, int64_t len, bool known) {
   int e = 0;
   FlUnit* u = rec_unit(run, unit, e);
@@ -57,15 +66,20 @@ int begin_write(Run& run, int unit, int64_t len, bool known) {
   u->rec.reading = false;
   u->rec.writing = false;
   if (f.pos() < 1) f.seek(1);
-  if (f.pos() < f.size()) {
-    if ((e = f.truncate_here())) return e;
-  }
   FlRecState& r = u->rec;
+  if (r.index.built) index_cut(r.index, f.pos());
+  if (f.pos() < f.size()) {
+    if ((e = f.truncate_here())) {
+      r.index = FlRecIndex{};
+      return e;
+    }
+  }
   r.wstart = f.pos();
   r.known = known;
   r.wgiven = len;
   r.wlen = 0;
   r.werr = 0;
+  r.wplen = 0;
   unsigned char m[4];
   r.wlead = known ? rl_marker_size(len) : 4;
   if (known)
@@ -118,16 +132,20 @@ int rl_put(Run& run, int unit, const void* p, size_t n) {
     r.werr = e;
     return e;
   }
+  if (r.wplen < FlRecord::kPrefix && n > 0) {
+    const size_t k = std::min(n, static_cast<size_t>(FlRecord::kPrefix - r.wplen));
+    std::memcpy(r.wprefix + r.wplen, p, k);
+    r.wplen += static_cast<int>(k);
+  }
   r.wlen += static_cast<int64_t>(n);
   return 0;
 }
 
-int rl_end_write(Run& run, int unit) {
-  FlUnit* u = fl_unit(run, unit);
-  if (!u) return kIosNotConnected;
+namespace {
+// The end of the record being written: the placeholder marker made good,
+// the trailing marker.
+int end_write(FlUnit* u) {
   FlRecState& r = u->rec;
-  if (!r.writing) return kIosWrongAccess;
-  r.writing = false;
   if (r.werr) return r.werr;
   FlFile& f = *u->f;
   if (r.known && r.wlen != r.wgiven) return kIosBadMarker;
@@ -142,6 +160,28 @@ int rl_end_write(Run& run, int unit) {
   unsigned char t[4];
   const int mt = rl_trail_bytes(r.wlen + r.wlead, t);
   return f.write(t, static_cast<size_t>(mt));
+}
+}  // namespace
+
+int rl_end_write(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  FlRecState& r = u->rec;
+  if (!r.writing) return kIosWrongAccess;
+  r.writing = false;
+  const int e = end_write(u);
+  FlRecIndex& ix = u->rec.index;
+  if (e != 0 || !ix.built || ix.end != r.wstart) {
+    if (ix.built) ix = FlRecIndex{};
+    return e;
+  }
+  FlRecord rec;
+  rec.start = r.wstart;
+  rec.len = static_cast<int32_t>(r.wlen);
+  rec.lead = static_cast<uint8_t>(r.wlead);
+  std::memcpy(rec.prefix, r.wprefix, static_cast<size_t>(r.wplen));
+  add_record(ix, rec);
+  return 0;
 }
 
 int rl_write(Run& run, int unit, const void* p, size_t n, bool known_length) {
@@ -278,10 +318,12 @@ int rl_read(Run& run, int unit, std::vector<unsigned char>& payload) {
   return 0;
 }
 
-int rl_skip(Run& run, int unit) {
-  if (int e = rl_begin_read(run, unit)) return e;
-  return rl_end_read(run, unit);
-}
+int rl_skip(Run& run, int unit) { return rl_read_prefix(run, unit, nullptr, 0); }
+
+namespace {
+// The start of the record of the index that ends at p (false when there is none).
+bool index_back(FlUnit* u, int64_t p, int64_t& start);
+}  // namespace
 
 int rl_backspace(Run& run, int unit) {
   int e = 0;
@@ -297,6 +339,10 @@ int rl_backspace(Run& run, int unit) {
   }
   const int64_t p = f.pos();
   if (p <= 1) return 0;
+  if (int64_t start = 0; index_back(u, p, start)) {
+    f.seek(start);
+    return 0;
+  }
   unsigned char b = 0;
   if (r.escape) {
     // The record before ends with the terminator at p-1; its start follows
@@ -352,6 +398,259 @@ int rl_rewind(Run& run, int unit) {
   u->rec.writing = false;
   u->f->seek(u->f->size() > 0 ? 1 : 0);
   return 0;
+}
+
+}  // namespace kv
+
+// ---- the index of the records ----
+
+namespace kv {
+
+namespace {
+
+uint32_t key_of(const unsigned char* b) {
+  uint32_t k = 0;
+  for (int i = 0; i < 4; ++i)
+    k |= static_cast<uint32_t>(static_cast<unsigned char>(lower_ascii(static_cast<char>(b[i]))))
+         << (8 * i);
+  return k;
+}
+
+// The first byte after record r.
+int64_t record_end(const FlRecord& r) {
+  const int64_t t = int64_t{r.len} + r.lead;
+  return r.start + t + rl_marker_size(t);
+}
+
+void add_record(FlRecIndex& ix, const FlRecord& r) {
+  const auto k = static_cast<uint32_t>(ix.recs.size());
+  ix.recs.push_back(r);
+  if (r.len < 4)
+    ix.short4.push_back(k);
+  else
+    ix.by_key[key_of(r.prefix)].push_back(k);
+  ix.end = record_end(r);
+}
+
+// Forgets the records from number k on.
+void drop_from(FlRecIndex& ix, size_t k) {
+  while (ix.recs.size() > k) {
+    const FlRecord& r = ix.recs.back();
+    if (r.len < 4) {
+      ix.short4.pop_back();
+    } else {
+      auto it = ix.by_key.find(key_of(r.prefix));
+      it->second.pop_back();
+      if (it->second.empty()) ix.by_key.erase(it);
+    }
+    ix.recs.pop_back();
+  }
+  ix.end = ix.recs.empty() ? 1 : record_end(ix.recs.back());
+}
+
+// The bytes of the file for the scan that makes the index: a window read
+// straight from the file, small where the scan jumps over a large
+// payload, growing while the records follow each other.
+class ScanWindow {
+ public:
+  explicit ScanWindow(FlFile& f) : f_(f) {}
+  // The n bytes at off (off + n within the file); nullptr after a failed read.
+  const unsigned char* at(int64_t off, size_t n, int& e) {
+    if (off < ws_ || off + static_cast<int64_t>(n) > ws_ + static_cast<int64_t>(wl_)) {
+      const bool on = wl_ > 0 && off <= ws_ + static_cast<int64_t>(wl_) + kJump;
+      chunk_ = on ? std::min(chunk_ * 2, kMost) : kJump;
+      const size_t want = std::max(chunk_, n);
+      if (buf_.size() < want) buf_.resize(want);
+      size_t got = 0;
+      if ((e = f_.read_at(buf_.data(), want, off, got))) return nullptr;
+      ws_ = off;
+      wl_ = got;
+      if (got < n) {
+        e = kIosTruncated;
+        return nullptr;
+      }
+    }
+    return buf_.data() + (off - ws_);
+  }
+
+ private:
+  static constexpr size_t kJump = 512;
+  static constexpr size_t kMost = size_t{1} << 16;
+  FlFile& f_;
+  std::vector<unsigned char> buf_;
+  int64_t ws_ = 0;
+  size_t wl_ = 0;
+  size_t chunk_ = kJump;
+};
+
+// Reads the markers and first bytes of the records from the first on,
+// stopping at the end of the file or at what cannot be read as a record
+// (as rl_begin_read and rl_end_read would find it). false when a read
+// failed: the index is then not used.
+bool build_index(FlUnit& u) {
+  FlRecIndex& ix = u.rec.index;
+  FlFile& f = *u.f;
+  ix = FlRecIndex{};
+  const int64_t size = f.size();
+  ScanWindow w(f);
+  int64_t p = 1;
+  int e = 0;
+  while (p < size) {
+    const unsigned char* m = w.at(p, 1, e);
+    if (m == nullptr) break;
+    const int n = (m[0] & 3) + 1;
+    if (p + n > size) break;
+    if ((m = w.at(p, static_cast<size_t>(n), e)) == nullptr) break;
+    uint64_t V = 0;
+    for (int i = 0; i < n; ++i) V |= static_cast<uint64_t>(m[i]) << (8 * i);
+    const int64_t L = static_cast<int64_t>(V >> 2);
+    const int mt = rl_marker_size(L + n);
+    if (p + n + L + mt > size) break;
+    FlRecord r;
+    r.start = p;
+    r.len = static_cast<int32_t>(L);
+    r.lead = static_cast<uint8_t>(n);
+    const size_t k = static_cast<size_t>(std::min<int64_t>(L, FlRecord::kPrefix));
+    if (k > 0) {
+      const unsigned char* q = w.at(p + n, k, e);
+      if (q == nullptr) break;
+      std::memcpy(r.prefix, q, k);
+    }
+    unsigned char want[4];
+    rl_trail_bytes(L + n, want);
+    const unsigned char* t = w.at(p + n + L, static_cast<size_t>(mt), e);
+    if (t == nullptr) break;
+    if (std::memcmp(want, t, static_cast<size_t>(mt)) != 0) break;
+    add_record(ix, r);
+    p = ix.end;
+  }
+  if (e != 0 && e != kIosTruncated) {
+    ix = FlRecIndex{};
+    ix.refused = true;
+    return false;
+  }
+  ix.built = true;
+  return true;
+}
+
+// The unit's index, made when first needed; nullptr when it cannot serve
+// (not a marker-form file, a record being read or written, a read failed).
+FlRecIndex* usable_index(FlUnit* u) {
+  if (u == nullptr || u->how.form != FlForm::Unformatted || u->how.access != FlAccess::Sequential)
+    return nullptr;
+  FlRecState& r = u->rec;
+  if (r.escape || r.reading || r.writing || r.index.refused) return nullptr;
+  if (!r.index.built && !build_index(*u)) return nullptr;
+  return &r.index;
+}
+
+// The number of the record starting at pos (the count of records when pos
+// is where they end); -1 when pos is not such a place.
+int64_t record_at(const FlRecIndex& ix, int64_t pos) {
+  if (pos < 1) pos = 1;
+  if (pos == ix.end) return static_cast<int64_t>(ix.recs.size());
+  const auto it = std::lower_bound(ix.recs.begin(), ix.recs.end(), pos,
+                                   [](const FlRecord& r, int64_t p) { return r.start < p; });
+  if (it == ix.recs.end() || it->start != pos) return -1;
+  return it - ix.recs.begin();
+}
+
+}  // namespace
+
+namespace {
+
+void index_cut(FlRecIndex& ix, int64_t at) {
+  if (at >= ix.end) {
+    if (at > ix.end) ix = FlRecIndex{};
+    return;
+  }
+  const int64_t k = record_at(ix, at);
+  if (k < 0) {
+    ix = FlRecIndex{};
+    return;
+  }
+  drop_from(ix, static_cast<size_t>(k));
+}
+
+bool index_back(FlUnit* u, int64_t p, int64_t& start) {
+  const FlRecIndex* ix = usable_index(u);
+  if (ix == nullptr || ix->recs.empty() || p > ix->end) return false;
+  // The last record starting before p.
+  auto it = std::lower_bound(ix->recs.begin(), ix->recs.end(), p,
+                             [](const FlRecord& r, int64_t q) { return r.start < q; });
+  if (it == ix->recs.begin()) return false;
+  --it;
+  if (record_end(*it) != p) return false;
+  start = it->start;
+  return true;
+}
+
+}  // namespace
+
+int rl_read_prefix(Run& run, int unit, unsigned char* out, int n) {
+  FlUnit* u = fl_unit(run, unit);
+  FlRecIndex* ix = n <= FlRecord::kPrefix ? usable_index(u) : nullptr;
+  const int64_t k = ix ? record_at(*ix, u->f->pos()) : -1;
+  if (k >= 0 && (k < static_cast<int64_t>(ix->recs.size()) || ix->end == u->f->size())) {
+    if (k == static_cast<int64_t>(ix->recs.size())) {
+      u->f->seek(ix->end);
+      return kIosEof;
+    }
+    const FlRecord& r = ix->recs[static_cast<size_t>(k)];
+    u->f->seek(record_end(r));
+    if (n > r.len) {
+      std::memset(out, 0, static_cast<size_t>(n));
+      return kIosRecordShort;
+    }
+    if (n > 0) std::memcpy(out, r.prefix, static_cast<size_t>(n));
+    return 0;
+  }
+  int ios = rl_begin_read(run, unit);
+  if (ios != 0) return ios;
+  ios = n > 0 ? rl_get(run, unit, out, static_cast<size_t>(n)) : 0;
+  const int e = rl_end_read(run, unit);
+  return ios != 0 ? ios : e;
+}
+
+RlFind rl_find4(Run& run, int unit, const char key[4], unsigned char buf[4], bool (*match)(void*),
+                void* ctx) {
+  FlUnit* u = fl_unit(run, unit);
+  FlRecIndex* ix = usable_index(u);
+  if (ix == nullptr) return RlFind::Unknown;
+  const int64_t k0 = record_at(*ix, u->f->pos());
+  if (k0 < 0) return RlFind::Unknown;
+  const auto first = static_cast<uint32_t>(k0);
+  const auto count = static_cast<uint32_t>(ix->recs.size());
+  // The first record from `first` on that a 4-byte read fails on.
+  uint32_t stop = count;
+  if (auto s = std::lower_bound(ix->short4.begin(), ix->short4.end(), first); s != ix->short4.end())
+    stop = *s;
+  // Records first .. last-1 passed over: buf and match as after reading them.
+  auto passed = [&](uint32_t last) {
+    if (last <= first) return;
+    std::memcpy(buf, ix->recs[last - 1].prefix, 4);
+    match(ctx);
+  };
+  const auto it = ix->by_key.find(key_of(reinterpret_cast<const unsigned char*>(key)));
+  if (it != ix->by_key.end()) {
+    const std::vector<uint32_t>& c = it->second;
+    for (auto j = std::lower_bound(c.begin(), c.end(), first); j != c.end() && *j < stop; ++j) {
+      const FlRecord& r = ix->recs[*j];
+      std::memcpy(buf, r.prefix, 4);
+      if (match(ctx)) {
+        u->f->seek(record_end(r));
+        return RlFind::Found;
+      }
+    }
+  }
+  if (stop < count) {
+    passed(stop);
+    u->f->seek(ix->recs[stop].start);
+    return RlFind::Stop;
+  }
+  passed(count);
+  u->f->seek(ix->end);
+  return ix->end == u->f->size() ? RlFind::End : RlFind::Stop;
 }
 
 }  // namespace kv

@@ -95,4 +95,35 @@ int rl_backspace(Run& run, int unit);
 // Goes back to just after the first byte of the file.
 int rl_rewind(Run& run, int unit);
 
+// ---- the index of the records ----
+// From its first search on (rl_read_prefix, rl_find4, rl_backspace), the
+// layer knows a marker-form file's records: read in one pass over their
+// markers and first bytes, kept current as the run writes the file, so
+// that passing over records, searching and stepping back read nothing.
+// The answers are those of reading the records one by one; where a record
+// cannot be read (a short or damaged one), the reading is left to the
+// routines above, which meet the fault as before.
+
+// The first n bytes of the next record into out, passing over the rest
+// (rl_begin_read, rl_get, rl_end_read): 0, -1 at the end of the file,
+// kIosRecordShort for a record of fewer than n bytes (out zeroed), or
+// another error.
+int rl_read_prefix(Run& run, int unit, unsigned char* out, int n);
+
+enum class RlFind {
+  Found,    // positioned after the record; its first 4 bytes in buf
+  End,      // none up to the end of the file; positioned at the end
+  Stop,     // positioned at a record that a 4-byte read would fail on
+  Unknown,  // the index cannot tell: read the records one by one
+};
+// From the current position to the end of the file, the first record
+// whose first 4 bytes equal key apart from letter case and for which
+// match(ctx) holds, with the record's first 4 bytes in buf: what reading
+// the records' first 4 bytes one by one into buf and calling match on
+// each finds. match is called for the records of that key only; when none
+// is found, buf ends holding the last record passed over and match has
+// been called on it, as after the reading one by one.
+RlFind rl_find4(Run& run, int unit, const char key[4], unsigned char buf[4], bool (*match)(void*),
+                void* ctx);
+
 }  // namespace kv

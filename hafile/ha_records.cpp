@@ -33,11 +33,7 @@ int read_direct(Run& run, int unit, int recno, std::vector<unsigned char>& buf) 
 }
 
 int read_prefix(Run& run, int unit, unsigned char* out, int n) {
-  int ios = rl_begin_read(run, unit);
-  if (ios != 0) return ios;
-  ios = n > 0 ? rl_get(run, unit, out, static_cast<size_t>(n)) : 0;
-  const int e = rl_end_read(run, unit);
-  return ios != 0 ? ios : e;
+  return rl_read_prefix(run, unit, out, n);
 }
 
 void rewind(Run& run, int unit, Status& st) { KVREW(run, unit, st); }

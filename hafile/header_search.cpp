@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
@@ -21,12 +22,22 @@ enum class Search { Found, Absent, Failed };
 
 // Compares the first n bytes of each record with match(); pass 1 from the
 // current position, pass 2 from the start. rewind_at_end: rewind after
-// pass 2. before_report: called before a read error is reported.
+// pass 2. before_report: called before a read error is reported. key: for
+// n 4, the header, which every match equals apart from letter case; the
+// record layer's index then finds the records of that header without
+// reading, and the records are read one by one only where the index
+// cannot tell or a read fails.
 template <class Match, class Before>
 Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, bool rewind_at_end,
-                   Trace& tr, Before before, Status& st) {
+                   Trace& tr, Before before, Status& st, const char* key) {
   for (int pass = 1; pass <= 2; ++pass) {
-    for (;;) {
+    RlFind f = RlFind::Unknown;
+    if (n == 4 && key != nullptr) {
+      f = rl_find4(
+          run, unit, key, buf, [](void* m) { return (*static_cast<Match*>(m))(); }, &match);
+    }
+    if (f == RlFind::Found) return Search::Found;
+    for (; f != RlFind::End;) {
       const int ios = ha::read_prefix(run, unit, buf, n);
       if (ios == -1) break;
       if (ios != 0) {
@@ -55,7 +66,7 @@ void PS4BFS(Run& run, int unit, Text header, bool& found, Status& st) {
   unsigned char b[4];
   const Search r = wrap_search(
       run, unit, 4, b, [&] { return ha::eq_nocase(Text(reinterpret_cast<char*>(b), 4), header); },
-      true, tr, [] {}, st);
+      true, tr, [] {}, st, header.p);
   found = r == Search::Found;
 }
 
@@ -88,7 +99,7 @@ void search_exact(Run& run, int unit, Text header, char* buf, int buflen, bool& 
         if (buflen > 0) std::memcpy(buf, b.data(), static_cast<size_t>(buflen));
         return std::memcmp(buf, header.p, static_cast<size_t>(buflen)) == 0;
       },
-      rewind_at_end, tr, before, st);
+      rewind_at_end, tr, before, st, header.p);
   found = r == Search::Found;
 }
 }  // namespace
@@ -130,7 +141,7 @@ void PSFIL2(Run& run, int unit, Text header, char* buf, int buflen, bool ignorec
           if (upper_ascii(buf[i]) != up[i]) return false;
         return true;
       },
-      true, tr, [] {}, st);
+      true, tr, [] {}, st, header.p);
   if (r == Search::Failed) return;
   if (r == Search::Found) {
     found = true;

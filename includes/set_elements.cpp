@@ -2,6 +2,7 @@
 #include "includes/set_elements.hpp"
 
 #include <cstdint>
+#include <string>
 
 #include "modules/set_tables.hpp"
 
@@ -22,6 +23,27 @@ int element_position(Run& run, int s, Text nm) {
     if (eq_fixed_nocase(el.STEL(t.ELAD(s) + i - 1), nm)) return i;
   }
   return 0;
+}
+
+std::string SetNameIndex::key(Text nm) {
+  int n = nm.len;
+  while (n > 0 && nm.p[n - 1] == ' ') --n;
+  std::string k(static_cast<size_t>(n), ' ');
+  for (int i = 0; i < n; ++i) k[static_cast<size_t>(i)] = lower_ascii(nm.p[i]);
+  return k;
+}
+
+SetNameIndex::SetNameIndex(Run& run, int s) {
+  const auto& t = run.mod<RVINC5>();
+  const auto& el = run.mod<RVINC3>();
+  const int n = t.SSZ(s);
+  first_.reserve(static_cast<size_t>(n > 0 ? n : 0));
+  for (int i = 1; i <= n; ++i) first_.emplace(key(el.STEL(t.ELAD(s) + i - 1)), i);
+}
+
+int SetNameIndex::position(Text nm) const {
+  const auto it = first_.find(key(nm));
+  return it == first_.end() ? 0 : it->second;
 }
 
 }  // namespace kv

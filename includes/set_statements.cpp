@@ -366,9 +366,10 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   // Size, second part.
   if (r.setcnd == 'u') {
     size = t.SSZ(r.op1);
+    const SetNameIndex in_op1(run, r.op1);
     for (int i = 1; i <= t.SSZ(r.op2); ++i) {
       const FixedStr<12>& nm = el.STEL(t.ELAD(r.op2) + i - 1);
-      if (element_position(run, r.op1, nm) > 0) {
+      if (in_op1.position(nm) > 0) {
         if (r.iscn == -112) {
           KVTOG(run, 't', 0, "\\n \\%\\% Union is not disjoint since element \"%t\"",
                 "\\n   is in both of the sets whose union is %t.", "\\x", nm, "being formed", " ",
@@ -382,8 +383,9 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
     }
   } else if (r.setcnd == 'i') {
     size = 0;
+    const SetNameIndex in_op2(run, r.op2);
     for (int i = 1; i <= t.SSZ(r.op1); ++i) {
-      if (element_position(run, r.op2, el.STEL(t.ELAD(r.op1) + i - 1)) > 0) ++size;
+      if (in_op2.position(el.STEL(t.ELAD(r.op1) + i - 1)) > 0) ++size;
     }
   } else if (r.setcnd == '=') {
     size = t.SSZ(r.op1);

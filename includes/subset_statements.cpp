@@ -133,9 +133,10 @@ void QGSSEL(Run& run, int small, int big, int dimmap, int32_t* map, Status& st) 
   if (!names_in_store(run, small) || !names_in_store(run, big)) {
     return tr.internal("E-Set without element names");
   }
+  const SetNameIndex in_big(run, big);
   for (int i = 1; i <= ns; ++i) {
     const FixedStr<12>& nm = el.STEL(t.ELAD(small) + i - 1);
-    const int p = element_position(run, big, nm);
+    const int p = in_big.position(nm);
     if (p > 0) {
       map[i - 1] = p;
       continue;

@@ -55,9 +55,9 @@ class Side : public exectest::Executor {
       std::ifstream in(path(f), std::ios::binary);
       o.written.append(std::istreambuf_iterator<char>(in), {});
     }
-    o.v = real(1).vec();
-    o.n = integer(3).vec();
-    o.m = integer(4).vec();
+    o.v.assign(real(1).vec().begin(), real(1).vec().end());
+    o.n.assign(integer(3).vec().begin(), integer(3).vec().end());
+    o.m.assign(integer(4).vec().begin(), integer(4).vec().end());
     o.drcmem = run.mod<kv::RVINC4>().DRCMEM;
     return o;
   }

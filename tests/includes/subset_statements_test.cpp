@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "hafile/hafile.hpp"
+#include "includes/set_elements.hpp"
 #include "model_fixture.hpp"
 #include "modules/store_placement.hpp"
 
@@ -95,6 +96,17 @@ TEST_F(Subsets, MapByNamesIgnoresCase) {
   EXPECT_EQ(map(ss), (Ints{3, 2}));
   EXPECT_EQ(take(), " 'TRAD' as a subset of 'COM'\n");
   EXPECT_TRUE(at_end());
+}
+
+TEST_F(Subsets, NameIndexAnswersAsTheLinearSearch) {
+  const int big = set("COM", {"food", "MFG", "Food", "a b", "svces"});
+  const kv::SetNameIndex index(run(), big);
+  for (const char* nm :
+       {"food", "FOOD", "mfg", "Mfg  ", "a b", "A B", "ab", "svc", "svces", "", "oil"}) {
+    EXPECT_EQ(index.position(nm), kv::element_position(run(), big, nm)) << nm;
+  }
+  EXPECT_EQ(index.position("FOOD"), 1);  // the first of equal names
+  EXPECT_EQ(kv::SetNameIndex(run(), set("NONE", {})).position("food"), 0);
 }
 
 TEST_F(Subsets, NotDueOnLaterPassesAndEmptySmallSet) {

@@ -300,7 +300,7 @@ TEST_F(TxAccounts, GdpBySourceAndNetTaxes) {
 TEST_F(TxAccounts, CapitalAndCurrentAccountsAgreeWithTheirParts) {
   R(43).fill(-99.0f);
   formulas(1, 38);
-  const std::vector<float> first = R(43).vec();
+  const std::vector<float> first(R(43).vec().begin(), R(43).vec().end());
   for (int r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(R(41)(r), R(30)(r) - R(13)(r));

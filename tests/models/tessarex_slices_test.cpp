@@ -284,7 +284,8 @@ class TxSliceLoops : public TxSlices {
     }
     return out;
   }
-  static std::vector<uint32_t> all_bits(const std::vector<float>& v) {
+  template <class V>
+  static std::vector<uint32_t> all_bits(const V& v) {
     std::vector<uint32_t> b(v.size());
     for (size_t k = 0; k < v.size(); ++k) b[k] = bits(v[k]);
     return b;

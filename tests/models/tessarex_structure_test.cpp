@@ -302,7 +302,7 @@ TEST_F(TxStructure, M00016StopsAtABadMapping) {
   f.run.mod<kv::QGPROGM>().FIRSTPASS = 1;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.status);
-    I(2).vec() = k.comdcom;
+    I(2).vec().assign(k.comdcom.begin(), k.comdcom.end());
     R(372).fill(7.0f);
     kv::Status s2;
     tx::run_routine(f.run, 16, s2);

@@ -30,7 +30,7 @@ TEST(ClosureStatements, FlagsFromTheStatements) {
     r.read(c.lines);
     ASSERT_FALSE(r.st.error()) << r.take();
     const auto before = r.stored();
-    const std::vector<int32_t> marks(r.cm().CMST.vec());
+    const std::vector<int32_t> marks(r.cm().CMST.vec().begin(), r.cm().CMST.vec().end());
     Flags f{-1, -1, -1};
     kv::Status st;
     kv::QGCLOS(r.run, r.cm(), f.closure, f.shock, f.levels, st);
