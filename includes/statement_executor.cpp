@@ -432,9 +432,10 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   auto updated_copy = [&] {
     ALLUCM(run, '?', static_cast<int>(std::max<int64_t>(s.CSSIZE, 1)), st);
     if (st.error()) return false;
-    // The models keep no updated values of their own (SSCTU is empty in
-    // both): the updated memory stays as the simulation left it.
-    return true;
+    // The model's own copy into the updated memory (none in these
+    // programs: the memory stays as the simulation left it).
+    SSCTU(run, s.CSNO, st);
+    return !st.error();
   };
   if (s.READ && s.CSNO >= 1 && s.UPDFLG == 'y' && s.UPDMOD == 0 && m1.CSPOSTSIM(s.CSNO) == 'n' &&
       !prelim && !call.FIRSTP && !post(run, 2) && !post(run, 3)) {
@@ -747,6 +748,11 @@ void one_statement(Run& run, StatementCall& call, Trace& tr, Status& st) {
 
 }  // namespace
 }  // namespace scrs
+
+void SSCTU(Run& run, int csno, Status& st) {
+  const SSCTUM& h = run.mod<SSCTUM>();
+  if (h.copy != nullptr) h.copy(run, csno, st);
+}
 
 void QGSCRS(Run& run, StatementCall& call, Status& st) {
   Trace tr(run, "QGSCRS", st);

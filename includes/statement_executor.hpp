@@ -64,6 +64,15 @@ struct StatementCall {
 
 void QGSCRS(Run& run, StatementCall& call, Status& st);
 
+// The model's hook that copies coefficient csno into the updated-values
+// memory (UCMEM of RVINC7) when a READ or WRITE keeps its updated values.
+// The models of this project keep none of their own: the hook is unset and
+// SSCTU changes nothing and never fails.
+struct SSCTUM {
+  void (*copy)(Run& run, int csno, Status& st) = nullptr;
+};
+void SSCTU(Run& run, int csno, Status& st);
+
 // The Display file's page number and the lines used on its page, carried
 // from one DISPLAY to the next.
 struct QGDSPM {

@@ -1,16 +1,21 @@
 // The close-down of the main program and its error exits.
+#include <algorithm>
+
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "includes/run_flags.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
+#include "modules/memory_reports.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/work_file_swaps.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
+#include "program/simulation_steps.hpp"
 #include "simulation/accuracy_report.hpp"
 #include "simulation/convergence_report.hpp"
+#include "simulation/solve_context.hpp"
 #include "startup/date_time.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/memory_probe.hpp"
@@ -61,6 +66,16 @@ void close_down(Run& run) {
           b.TOTALCPUFORCOMPRESSIONSMA48A, 0.0f, st);
     check(run, st);
   }
+  // A simulation reports the total memory again.
+  if (run.mod<RVINC1>().PGDSIM) {
+    TMemInput tm;
+    tm.AUTOACC = sm.AUTOACC;
+    tm.NSUB = std::max(1, o.subintervals);
+    tm.SIM = true;
+    tm.MA48 = o.useMA48;
+    QGTMEM(run, tm, st);
+    check(run, st);
+  }
   // Convergence problems of a run with several subintervals.
   if (m.NSUBINTERVALS > 1 || sm.AUTOACC) {
     const bool onfile = run.mod<QGMEMWF>().USEMVWK;
@@ -75,12 +90,18 @@ void close_down(Run& run) {
   // The run files; a failure here still ends the run with exit code 1.
   QGCMF(run, x.FILES, st);
   // A simulation then sums up the equations not solved accurately.
-  if (run.mod<RVINC1>().PGDSIM && o.warnHowWell != 0 && !st.error()) VORENS(run, 0, st);
+  if (run.mod<RVINC1>().PGDSIM && o.warnHowWell != 0 && !st.error())
+    VORENS(run, run.mod<QGSOLVE>().ACCWARN, st);
   // Debug option 95: the memory in use at the end.
   if (run.mod<QGDEBG>().DEBG[95] != 0) {
     Status own;
     float mb = 0.0f;
     KVHMEM(run, "at the end", mb, own);
+  }
+  // A breach of the closure or the shocks found in a solution.
+  if (!st.error()) {
+    shock_check_report(run, st);
+    if (st.error()) main_error_exit(run, MainExit::Internal, st);
   }
   // The end of the run: exit code 0, or 1 after an error.
   KVSTOP(run, st.text());

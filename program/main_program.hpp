@@ -39,6 +39,10 @@ struct ModelProgram {
   ModelInstall install = nullptr;
   AllCoefficients free_all = nullptr;      // the model's SSDAAC
   AllCoefficients allocate_all = nullptr;  // the model's SSALAC
+  // Hooks of a model that simulates, called by the main program; a model
+  // without them leaves them empty.
+  AllCoefficients SSDAUC = nullptr;  // start of a subinterval, updated values in shared memory
+  AllCoefficients SSVFTS = nullptr;  // post-simulation pass 2
 };
 
 // Runs the program; ends through KVSTOP (which throws RunEnd).

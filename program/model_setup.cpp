@@ -26,6 +26,7 @@
 #include "modules/table_creation.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
+#include "program/simulation_steps.hpp"
 #include "program/statement_cells.hpp"
 #include "simulation/accuracy_summaries.hpp"
 #include "simulation/closure_statements.hpp"
@@ -159,6 +160,8 @@ void simulation_settings(Run& run, Status& st) {
     check(run, st);
     own_error(run, st, "E-BCV and extra statements not compatible");
   }
+  check_automatic_accuracy(run, st);
+  check(run, st);
   bool levels = r1.PGDSIM && !f.USOEBC;
   if (levels) {
     levels = false;
@@ -400,6 +403,8 @@ void set_up_model(Run& run, const ModelProgram&) {
     rf.HASDISP = x.ACTIONS.displays != 0;
     rf.HASASSRT = x.ACTIONS.assertions != 0;
     rf.PGDSIM = r1.PGDSIM;
+    // A model that simulates can use an existing Equations file.
+    rf.CANEQ = x.PGDSIM0;
     rf.PAGEWIDTH = o.pageWidth;
     QGONDF(run, m.CALLER, rf, m.IDLINE, st);
     check(run, st);

@@ -24,6 +24,7 @@
 #include "modules/storage_layout.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
+#include "program/simulation_steps.hpp"
 #include "program/statement_cells.hpp"
 #include "startup/date_time.hpp"
 #include "startup/run_control.hpp"
@@ -130,8 +131,13 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   const QGRUNF& f = run.mod<QGRUNF>();
   const auto& debg = run.mod<QGDEBG>().DEBG;
 
-  // The next pass.
+  QGSIMM& s = run.mod<QGSIMM>();
+  // The next pass; in post-simulation mode its number is the
+  // post-simulation pass.
   ++m.PASS;
+  if (s.POSTSIMMODE) m.POSTSIMPASS = m.PASS;
+  post_simulation_pass_start(run, model, st);
+  check(run, st);
   // Debug option 141: the sets listed once, after the preliminary pass.
   if (debg[141] != 0 && m.PASS == 1 && !x.LISTED) {
     list_sets(run, st);
@@ -159,14 +165,22 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   if (prelim) {
     KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0,
           st);
-  } else {
+  } else if (!r1.PGDSIM) {
     KVTO(run, "\\n --->  Beginning the reads, formulas (etc).", st);
+  } else if (!s.EXTRAP && m.SOLUTION <= run.mod<QGSOLM>().NMSTSL) {
+    simulation_pass_line(run, st);
   }
+  check(run, st);
+  // The Newton and pass counts of a model with equations.
+  newton_pass(run, st);
+  check(run, st);
+  post_simulation_announcement(run, st);
   check(run, st);
   // Pass flags and the echo.
   m.LATERPASS = (m.SUBINTERVAL > 1 || m.PASS > 1) ? 1 : 0;
   m.FIRSTPASS = (m.PASS == 1 && m.SOLUTION == 1 && m.SUBINTERVAL == 1) ? 1 : 0;
-  r1.ECHO1 = prelim || x.ACTIONS.echo != 0;
+  r1.ECHO1 = prelim || s.POSTSIMMODE || x.ACTIONS.echo != 0;
+  subtotal_checks(run, st);
   KVSEFO(run, r1.ECHO1, st);
   check(run, st);
   // The first step, the version of the data files read, the given data.
@@ -175,6 +189,7 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   lf.RDFSNO = version;
   lf.WRFSNO = version;
   m.GIVENDATA = (m.PASS == 1 && m.SOLUTION == 1 && !f.USOEBC) ? 1 : 0;
+  if (s.POSTSIMMODE) post_simulation_pass_flags(run);
   // The echo of header-array reads follows the echo.
   KVSEHA(run, r1.ECHO1 ? "on" : "off", st);
   check(run, st);
@@ -205,6 +220,17 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
     check(run, st);
   }
   pass_cells(run);
+  // The subtotal results carried between the work files; the
+  // extrapolation and the first pass of a later solution call no
+  // statement routine.
+  subtotal_transfer(run, st);
+  check(run, st);
+  if (s.EXTRAP) {
+    KVTO(run, "\\n ---> Beginning the extrapolation.", st);
+    check(run, st);
+    return;
+  }
+  if (m.PASS == 1 && m.SOLUTION > 1) return;
   // The statement routines, in number order.
   for (StatementRoutine r : model.statements) {
     r(run, st);
@@ -256,6 +282,8 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
       r1.NCP(v) = static_cast<int32_t>(ncp[static_cast<size_t>(v - 1)]);
   }
   r5.TLVAL = 0;
+  condensed_variables(run, st);
+  check(run, st);
   r5.NEWTERR_DIM = 1;
 
   // The memory the run needs.
@@ -337,6 +365,9 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
     model.allocate_all(run, st);
     check(run, st);
   }
+  // With the BCV file reused: the coefficient arrays, the Equations
+  // file's counts, the sparse arrays.
+  reused_equations_file(run, model, st);
 }
 
 // The end of a pass: the extra statements, the data files of the pass
@@ -385,6 +416,9 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
     QGWACV(run, CvlGroups::All, CvlFile::Slc, cv, st);
     check(run, st);
   }
+  // The AVC file of the post-simulation passes.
+  average_values_file(run, st);
+  check(run, st);
   // A coefficient out of its required range.
   if (m.INRANGE == 0) {
     KVTO2(run, "\\n Values of at least one coefficient are not in the %s.",
@@ -392,8 +426,35 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
     check(run, st);
     own_error(run, st, "E-Coeff out of range");
   }
-  // After the preliminary pass, the sizes now known.
-  if (prelim) after_preliminary_pass(run, model, st);
+  // After the preliminary pass, and after post-simulation pass 2, the
+  // sizes now known.
+  if (prelim || (run.mod<QGSIMM>().POSTSIMMODE && m.POSTSIMPASS == 2))
+    after_preliminary_pass(run, model, st);
+}
+
+// The post-simulation passes, after the last solution of a model with
+// post-simulation actions: pass 1, then pass 2 when it is wanted, pass 3.
+void post_simulation_passes(Run& run, const ModelProgram& model) {
+  const PSIMMOD1& p = run.mod<PSIMMOD1>();
+  if (p.DOPOSTSIM == 0) return;
+  Status& st = run.mod<KVMAIN1>().ERRMES;
+  QGPROGM& m = run.mod<QGPROGM>();
+  run.mod<QGSIMM>().POSTSIMMODE = true;
+  run.mod<QGSOLM>().MSTSL[0] = 1;
+  m.SOLUTION = 1;
+  m.PASS = 0;
+  if (p.DOPOSTSIMPASS3 != 0) {
+    m.LASTPASS = 3;
+  } else if (p.DOPOSTSIMPASS1 != 0) {
+    m.LASTPASS = 1;
+  } else {
+    internal_error(run, st, "E-Unexpected DoPostsim values");
+  }
+  do {
+    one_pass(run, model, st);
+    end_of_pass(run, model, st);
+    if (m.PASS == 1 && p.DOPOSTSIMPASS2 == 0) break;
+  } while (m.PASS < m.LASTPASS);
 }
 
 }  // namespace
@@ -425,13 +486,17 @@ void run_passes(Run& run, const ModelProgram& model) {
   float now = 0.0f;
   KVCPU(run, now, st);
   check(run, st);
+  // The approximate run of a model with complementarities; the model's
+  // hook for updated values in shared memory.
+  start_subinterval(run, model, st);
+  check(run, st);
   if (m.NSOLUTIONS <= 0) return;
 
   // The solutions and their passes.
   for (m.SOLUTION = 1; m.SOLUTION <= m.NSOLUTIONS; ++m.SOLUTION) {
     KVCPU(run, x.CPUSOL, st);
     check(run, st);
-    m.LASTPASS = 1;
+    solution_passes(run);
     m.PASS = m.SOLUTION == 1 ? -1 : 0;
     do {
       one_pass(run, model, st);
@@ -446,6 +511,9 @@ void run_passes(Run& run, const ModelProgram& model) {
       one_pass(run, model, st);
       end_of_pass(run, model, st);
     }
+    // The shocks checked against the solution.
+    check_solution_shocks(run, st);
+    check(run, st);
     // The CPU time of the solution.
     KVCPU(run, now, st);
     check(run, st);
@@ -455,6 +523,7 @@ void run_passes(Run& run, const ModelProgram& model) {
       check(run, st);
     }
   }
+  post_simulation_passes(run, model);
 }
 
 }  // namespace kv

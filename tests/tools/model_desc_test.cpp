@@ -58,6 +58,10 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
       {"formula V reads V\n", 8, "used before any READ or FORMULA"},
       {"check V >= zero\n", 8, "used before"},
       {"frobnicate V\n", 8, "unknown statement"},
+      {"variable p(IND)\n", 8, "unknown set \"IND\""},
+      {"variable p\nvariable P\n", 9, "duplicate name \"P\" (line 8)"},
+      {"variable abcdefghijklmnop\n", 8, "longer than 15 characters"},
+      {"equation E backsolved\n", 8, "backsolved"},
       {"read V from IN header \"V\" extra\n", 8, "unexpected \"extra\""},
       {"set S label \"unclosed\n", 8, "not closed"},
       {"mapping M from REG to REG\n", 8, "\"REG\" is not a product set"},
@@ -79,6 +83,49 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
     EXPECT_EQ(e.line, c.line) << c.body << " -> " << e.text();
     EXPECT_NE(e.message.find(c.words), std::string::npos) << c.body << " -> " << e.text();
   }
+}
+
+// Variables and equations make a model that has equations and simulates:
+// the counts, the program flags that go with them and the tables the
+// readers of a simulating model's files take.
+TEST(ModelDescription, VariablesAndEquationsMakeASimulatingModel) {
+  ModelDesc d;
+  DescError e;
+  AuxImage img;
+  ASSERT_TRUE(kv::axw::parse(std::string(kHead) +
+                                 "variable p(COM,REG) label \"Prices\"\n"
+                                 "variable w(REG) backsolved change\n"
+                                 "variable t omitted\n"
+                                 "equation E_p(COM,REG) label \"Price equations\"\n",
+                             d, e))
+      << e.text();
+  ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  EXPECT_EQ(img.NUMVC, 3);
+  EXPECT_EQ(img.NUMEQ, 1);
+  EXPECT_EQ(img.NVCSTN, 3);
+  EXPECT_EQ(img.NEQSTN, 2);
+  EXPECT_EQ(img.NUMCVC, 1);  // p
+  EXPECT_EQ(img.NCVCSN, 2);
+  EXPECT_EQ(img.NUMBVC, 2);  // p and w
+  EXPECT_EQ(img.NBVCSN, 3);
+  // Flags 2 (equations), 4, 5 (simulates) and 14.
+  for (int f : {2, 4, 5, 14}) EXPECT_EQ(img.flags[f - 1], 1) << f;
+  EXPECT_EQ(img.flags[5], 0);
+  EXPECT_EQ(img.find("VCST")->strs, (std::vector<std::string>{"c", "b", "o"}));
+  EXPECT_EQ(img.find("VCTP")->strs, (std::vector<std::string>{"p", "c", "p"}));
+  EXPECT_EQ(img.find("VSTN")->ints, (std::vector<int32_t>{2, 1, 1}));
+  EXPECT_EQ(img.find("CVTP")->strs, (std::vector<std::string>{"p"}));
+  EXPECT_EQ(img.find("BVTP")->strs, (std::vector<std::string>{"p", "c"}));
+  EXPECT_EQ(img.find("EQNM")->strs[0].substr(0, 3), "E_p");
+  EXPECT_EQ(img.find("ESTN")->ints, (std::vector<int32_t>{2, 1}));
+  // A model without them has none of the tables.
+  ModelDesc plain;
+  AuxImage pimg;
+  ASSERT_TRUE(kv::axw::parse(kHead, plain, e));
+  ASSERT_TRUE(kv::axw::derive(plain, pimg, e));
+  EXPECT_EQ(pimg.find("VCNM"), nullptr);
+  EXPECT_EQ(pimg.flags[1], 0);
+  EXPECT_EQ(pimg.flags[4], 0);
 }
 
 TEST(ModelDescription, ProductSetAndProjectionMapping) {
@@ -295,7 +342,7 @@ TEST_F(TestModel, FixedElementNamesAndAddresses) {
   const kv::axw::AxtArray* el = img.find("STEL");
   ASSERT_EQ(el->strs.size(), 4u);
   EXPECT_EQ(el->strs[3], "north       ");
-  EXPECT_EQ(img.find("ELST")->strs[1], "r");  // names read at run time
+  EXPECT_EQ(img.find("ELST")->strs[1], "r");     // names read at run time
   EXPECT_EQ(img.find("FLUS")->strs.size(), 4u);  // one more than the files
   EXPECT_EQ(img.find("CSMD")->ints, (std::vector<int32_t>{0, 0, 0, 0, 1}));
 }

@@ -257,6 +257,25 @@ void counts(const ModelDesc& d, const ActionList& al, const ReadTable& rt, const
   img.NUMIG = static_cast<int>(al.igtp.size());
   img.NCSSTN = static_cast<int>(ncsstn);
   img.NCSRIG = static_cast<int>(al.csri.size());
+  img.NUMVC = static_cast<int>(d.vars.size());
+  img.NUMEQ = static_cast<int>(d.eqs.size());
+  for (const VarDef& v : d.vars) {
+    const int n = static_cast<int>(v.sets.size());
+    img.NVCSTN += n;
+    if (v.status == 'c') {
+      ++img.NUMCVC;
+      img.NCVCSN += n;
+    }
+    if (v.status == 'c' || v.status == 'b') {
+      ++img.NUMBVC;
+      img.NBVCSN += n;
+    }
+  }
+  for (const VarDef& e : d.eqs) img.NEQSTN += static_cast<int>(e.sets.size());
+  // Variables or equations: the model has equations (flag 2) and
+  // simulates (flag 5), with the flags 4 and 14 that go with them.
+  if (img.NUMVC > 0 || img.NUMEQ > 0)
+    img.flags[1] = img.flags[3] = img.flags[4] = img.flags[13] = 1;
   img.flags[0] = al.numds > 0 ? 1 : 0;
   img.flags[7] = (img.NUMWR > 0 || img.NUMTR > 0) ? 1 : 0;
   img.flags[15] = al.numas > 0 ? 1 : 0;
@@ -270,7 +289,7 @@ void statement_file_head(Builder& b, const ModelDesc& d, const AuxImage& img) {
   b.header("XSVN");
   b.ints({kAuxVersion});
   b.header("BENF");
-  b.ints({0, 0, 0, 0});
+  b.ints({img.NUMCVC, img.NCVCSN, img.NUMBVC, img.NBVCSN});
   b.ints({img.NUMIG, img.NCSRIG, 0});
   b.header("RVEN");
   b.ints({0, 0, 0, 0, 0, 0, 0, 0});
@@ -280,9 +299,9 @@ void statement_file_head(Builder& b, const ModelDesc& d, const AuxImage& img) {
     for (int f : img.flags) o.int4(f);
     b.end();
   }
-  b.ints({img.NUMCS, 0, 0, img.NUMFL, img.NUMST, img.NUMSS, img.NUMRD, img.NUMWR, img.NUMDS, 0, 0,
-          img.NCSSTN, img.NUMAS, img.NUMTR, 0});
-  b.ints({0, img.NUMDS, img.NUMWR, 0, 0});
+  b.ints({img.NUMCS, img.NUMVC, img.NUMEQ, img.NUMFL, img.NUMST, img.NUMSS, img.NUMRD, img.NUMWR,
+          img.NUMDS, img.NVCSTN, img.NEQSTN, img.NCSSTN, img.NUMAS, img.NUMTR, 0});
+  b.ints({img.NUMEQ, img.NUMDS, img.NUMWR, img.NUMEQ, 0});
   {
     PayloadOut& o = b.begin();
     o.text(d.information, 512);
@@ -721,6 +740,58 @@ void file_table(Builder& b, const ModelDesc& d) {
   b.flags("FLUS", std::string(nfl + 1, 'n'));  // one entry more than the files
 }
 
+// The variable and equation tables of a model that simulates, and the
+// types of the condensed and condensed-and-backsolved lists.
+void variable_tables(Builder& b, const ModelDesc& d) {
+  if (!d.vars.empty()) {
+    std::vector<std::string> nm, lb, lc, cvtp, bvtp;
+    std::vector<int32_t> nin, stn, zeros;
+    std::string stat, pg, tp;
+    for (const VarDef& v : d.vars) {
+      nm.push_back(v.name);
+      lb.push_back(v.label);
+      lc.push_back("");
+      nin.push_back(static_cast<int32_t>(v.sets.size()));
+      stn.insert(stn.end(), v.sets.begin(), v.sets.end());
+      zeros.push_back(0);
+      stat += v.status;
+      pg += 'y';
+      tp += v.type;
+      if (v.status == 'c') cvtp.push_back(std::string(1, v.type));
+      if (v.status == 'c' || v.status == 'b') bvtp.push_back(std::string(1, v.type));
+    }
+    b.chars("VCNM", 15, nm);
+    b.flags("VCST", stat);
+    b.ints("VNIN", nin);
+    b.ints("VSTN", stn);
+    b.flags("VCPG", pg);
+    b.chars("VCLB", 80, lb);
+    b.ints("NCSV", zeros);
+    b.ints("CSMV", {});
+    b.ints("VCLV", zeros);
+    b.chars("VCLC", 16, lc);
+    b.flags("VCTP", tp);
+    b.chars("CVTP", 1, cvtp);
+    b.chars("BVTP", 1, bvtp);
+  }
+  if (!d.eqs.empty()) {
+    std::vector<std::string> nm, lb;
+    std::vector<int32_t> nin, stn;
+    for (const VarDef& e : d.eqs) {
+      nm.push_back(e.name);
+      lb.push_back(e.label);
+      nin.push_back(static_cast<int32_t>(e.sets.size()));
+      stn.insert(stn.end(), e.sets.begin(), e.sets.end());
+    }
+    b.chars("EQNM", 20, nm);
+    b.chars("EQLB", 80, lb);
+    b.flags("EQST", std::string(d.eqs.size(), 'c'));
+    b.ints("ENIN", nin);
+    b.ints("ESTN", stn);
+    b.flags("EQPG", std::string(d.eqs.size(), 'y'));
+  }
+}
+
 }  // namespace
 
 bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
@@ -758,6 +829,7 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
   b.ints("WRFN", wt.wrfn);
   b.chars("WRHD", 4, wt.wrhd);
   b.flags("WRVL", wt.wrvl);
+  variable_tables(b, d);
   b.ints("CPIN", {}, 0);
   img.axt.back().n1 = 11;  // 11 x NUMCP, no complementarities
   b.chars("CPCH", 63, {});

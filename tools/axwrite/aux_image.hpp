@@ -39,6 +39,9 @@ struct AuxImage {
   int NUMCS = 0, NUMFL = 0, NUMST = 0, NUMSS = 0, NUMRD = 0, NUMWR = 0, NUMDS = 0, NUMAS = 0,
       NUMTR = 0;
   int NUMIG = 0, NCSSTN = 0, NCSRIG = 0;
+  // A model that simulates: variables, equations and the condensed and
+  // condensed-and-backsolved lists, with their argument counts.
+  int NUMVC = 0, NUMEQ = 0, NVCSTN = 0, NEQSTN = 0, NUMCVC = 0, NCVCSN = 0, NUMBVC = 0, NBVCSN = 0;
   int flags[17] = {};
   const AxtArray* find(std::string_view header) const;
 };

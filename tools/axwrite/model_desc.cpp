@@ -56,6 +56,8 @@ class Parser {
     if (kw == "check") return check();
     if (kw == "transfer") return transfer();
     if (kw == "zerodivide") return zerodivide();
+    if (kw == "variable") return variable(false);
+    if (kw == "equation") return variable(true);
     return fail("unknown statement \"" + t_[0].s + "\"");
   }
 
@@ -469,6 +471,59 @@ class Parser {
     Statement st = started(StmtKind::Declaration);
     st.obj = static_cast<int>(d_.coefs.size());
     d_.stmts.push_back(st);
+    return true;
+  }
+
+  // A variable or an equation: NAME[(SET, ...)] [label "..."], then for a
+  // variable its status and type words.
+  bool variable(bool equation) {
+    VarDef v;
+    v.line = no_;
+    const char* what = equation ? "equation name" : "variable name";
+    if (!word(v.name, equation ? "an equation name" : "a variable name") ||
+        !check_name(v.name, equation ? 20 : 15, what))
+      return false;
+    for (const VarDef& o : equation ? d_.eqs : d_.vars)
+      if (same_name(o.name, v.name))
+        return fail("duplicate name \"" + v.name + "\" (line " + std::to_string(o.line) + ")");
+    if (more() && !t_[at_].quoted && t_[at_].s == "(") {
+      ++at_;
+      for (;;) {
+        int s = 0;
+        if (!set_ref(s)) return false;
+        v.sets.push_back(s);
+        if (more() && t_[at_].s == "," && !t_[at_].quoted) {
+          ++at_;
+          continue;
+        }
+        if (more() && t_[at_].s == ")" && !t_[at_].quoted) {
+          ++at_;
+          break;
+        }
+        return fail("expected \",\" or \")\" in the arguments");
+      }
+      if (v.sets.size() > 7) return fail("\"" + v.name + "\" has more than 7 arguments");
+    }
+    for (;;) {
+      if (peek_kw("label")) {
+        if (!v.label.empty()) return fail("a second label");
+        if (!label(v.label)) return false;
+      } else if (!equation && take_kw("condensed")) {
+        v.status = 'c';
+      } else if (!equation && take_kw("backsolved")) {
+        v.status = 'b';
+      } else if (!equation && take_kw("omitted")) {
+        v.status = 'o';
+      } else if (!equation && take_kw("substituted")) {
+        v.status = 's';
+      } else if (!equation && take_kw("change")) {
+        v.type = 'c';
+      } else {
+        break;
+      }
+    }
+    if (!end()) return false;
+    (equation ? d_.eqs : d_.vars).push_back(v);
     return true;
   }
 

@@ -60,6 +60,17 @@ struct CoefDef {
   int line = 0;
 };
 
+// A variable or an equation of a model that simulates (no statement of
+// the action list: they go to the tables only).
+struct VarDef {
+  std::string name;
+  std::string label;
+  std::vector<int> sets;  // argument set numbers
+  char status = 'c';      // variable: 'c' condensed, 'b' backsolved, 'o' omitted, 's' substituted
+  char type = 'p';        // variable: 'p' percentage change, 'c' change
+  int line = 0;
+};
+
 // One argument of a statement's part of a coefficient.
 struct PartArg {
   int set = 0;            // set the argument ranges over (the coefficient's set or a subset of it)
@@ -114,6 +125,8 @@ struct ModelDesc {
   std::vector<SubsetDef> subsets;
   std::vector<CoefDef> coefs;
   std::vector<Statement> stmts;  // model order: SET, SUBSET and the rest
+  std::vector<VarDef> vars;      // variables: with them or equations the model simulates
+  std::vector<VarDef> eqs;       // equations
 };
 
 // Parses and checks a description. Returns false with err set on the first

@@ -1,0 +1,322 @@
+// The main program's steps on the branch of a model that simulates.
+#include "program/simulation_steps.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "hafile/hafile.hpp"
+#include "modelfiles/data_files.hpp"
+#include "modelfiles/run_files.hpp"
+#include "modules/memory_reports.hpp"
+#include "modules/memory_sharing.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/run_file_flags.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_allocators.hpp"
+#include "modules/simulation_tables.hpp"
+#include "program/main_state.hpp"
+#include "program/main_steps.hpp"
+#include "simulation/average_values.hpp"
+#include "simulation/complementarities.hpp"
+#include "simulation/method_checks.hpp"
+#include "simulation/model_description.hpp"
+#include "simulation/shock_checks.hpp"
+#include "simulation/solution_top.hpp"
+#include "simulation/subtotal_results.hpp"
+#include "simulation/variable_lists.hpp"
+#include "startup/memory_probe.hpp"
+
+namespace kv {
+
+void solution_passes(Run& run) {
+  QGPROGM& m = run.mod<QGPROGM>();
+  QGSIMM& s = run.mod<QGSIMM>();
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  const RVINC1& r1 = run.mod<RVINC1>();
+  s.EXTRAP = false;
+  m.LASTPASS = 1;
+  if (run.mod<QGMAIN>().AXS.PGFLAG[1] == 0 || !r1.PGDSIM) return;
+  if (m.SOLUTION <= sm.NMSTSL) {
+    m.LASTPASS = sm.MSTSL[static_cast<size_t>(std::min(m.SOLUTION, 3) - 1)] +
+                 (trimmed(r1.METHOD) == "gragg" ? 1 : 0);
+  } else {
+    // The solution after the multi-step ones: the extrapolation when
+    // there are several, else the second solution of a one-step method.
+    s.EXTRAP = sm.NMSTSL > 1;
+  }
+}
+
+void simulation_pass_line(Run& run, Status& st) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  if (m.NSUBINTERVALS <= 1) {
+    KVTO2(run, "\\n --->  Beginning pass number %i", " of %i-pass calculation.", " ", " ", m.PASS,
+          m.LASTPASS, st);
+    if (st.error()) return;
+    if (m.OPTS.useNewton != 0 || run.mod<QGRUNF>().NEWTON)
+      KVTO1(run, " [This is actual Euler step number %i.]", " ", m.PASS, st);
+  } else {
+    const std::string sub = std::to_string(m.SUBINTERVAL);
+    KVTOG(run, 't', 0, "\\n --->  Beginning pass number %i", " of %i-pass calculation, %s %t.",
+          "\\x", "subinterval", sub, " ", m.PASS, m.LASTPASS, 0.0f, 0.0f, st);
+  }
+}
+
+void post_simulation_announcement(Run& run, Status& st) {
+  if (!run.mod<QGSIMM>().POSTSIMMODE) return;
+  switch (run.mod<QGPROGM>().POSTSIMPASS) {
+    case 1:
+      KVTO1(run, "\\n [On this pass, do all reads and formulas, starting %t.",
+            "from the updated data", 0, st);
+      if (!st.error())
+        KVTO1(run, "\\n  This finds the post-simulation values of all %t.]\\n", "Coefficients", 0,
+              st);
+      break;
+    case 2:
+      KVTO(run, "\\n [On this pass, do all sets, subsets and mappings", st);
+      if (!st.error()) KVTO(run, "\\n  defined in the PostSim part of the QOR file.]\\n", st);
+      break;
+    case 3:
+      KVTO1(run, "\\n [On this pass, carry out all actions %t", "(reads, formulas, writes etc)", 0,
+            st);
+      if (!st.error()) KVTO(run, "\\n  in the PostSim part of the QOR file.]\\n", st);
+      break;
+    default:
+      break;
+  }
+}
+
+void post_simulation_pass_flags(Run& run) {
+  QGPROGM& m = run.mod<QGPROGM>();
+  QGMAIN& x = run.mod<QGMAIN>();
+  QGLFST& lf = run.mod<QGLFST>();
+  const int pass = m.POSTSIMPASS;
+  lf.RDFSNO = lf.WRFSNO = pass == 1 ? 3 : 1;
+  m.GIVENDATA = pass == 1 ? 0 : 1;
+  x.ACTIONS.writes = pass == 3 ? x.DOWR0 : 0;
+  x.ACTIONS.displays = pass == 1 ? 0 : x.DODS0;
+}
+
+void subtotal_checks(Run& run, Status& st) {
+  if (run.mod<QGSOLM>().NSUBTO <= 0) return;
+  const QGRUNF& f = run.mod<QGRUNF>();
+  if (f.USOEBC) own_error(run, st, "E-Subtotals and reusing old Eq file not compatible");
+  if (f.NEWTON || run.mod<QGPROGM>().OPTS.useNewton != 0)
+    own_error(run, st, "E-Subtotals and Newton's method not compatible");
+}
+
+void check_automatic_accuracy(Run& run, Status& st) {
+  if (!run.mod<QGSOLM>().AUTOACC) return;
+  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  // The program has none of the low-memory options.
+  const bool lowmem[4] = {false, false, false, false};
+  const bool newton = o.useNewton != 0 || run.mod<QGRUNF>().NEWTON;
+  QGCAA(run, newton, lowmem, run.mod<QGMAIN>().ACTIONS.updates != 0, o.sslLetter, o.supLetter, st);
+}
+
+void condensed_variables(Run& run, Status& st) {
+  RVINC1& r1 = run.mod<RVINC1>();
+  if (!r1.PGDSIM) return;
+  QGCVC(run, 'b', r1.NUMVC, CStrs(r1.VCNAM.data()), r1.NCP.data(), r1.VCSTAT.data(), r1.NUMBVC,
+        r1.MMNBVC, Strs(r1.BVCNAM.data()), r1.BVCNCP.data(), st);
+  if (st.error()) return;
+  if (run.mod<QGPROGM>().OPTS.levelsResults != 0) {
+    QGLEVC(run, r1.NUMVC, r1.VCSTAT.data(), r1.NCP.data(), r1.VCLEV.data(), r1.NUMBVC,
+           r1.VCLVC1.data(), run.mod<RVINC5>().TLVAL, st);
+  }
+}
+
+void reused_equations_file(Run& run, const ModelProgram& model, Status& st) {
+  const QGRUNF& f = run.mod<QGRUNF>();
+  if (!f.USOEBC) return;
+  const RVINC1& r1 = run.mod<RVINC1>();
+  const RVINC5& r5 = run.mod<RVINC5>();
+  // Every coefficient array.
+  if (model.allocate_all != nullptr) {
+    model.allocate_all(run, st);
+    if (st.error()) return;
+  }
+  // The Equations file's counts against the model's.
+  EquationsFileCounts c;
+  RDNEQ(run, f.EQSUN, false, " ", c, st);
+  if (st.error()) return;
+  const bool differ = c.nvar != r1.NUMVC || (c.neqnm >= 0 && c.neqnm != r1.NUMEQ) ||
+                      c.nset != r5.NUMST || (c.nsub >= 0 && c.nsub != r5.NUMSS);
+  if (differ) {
+    KVTO2(run, "\\n Is count mismatch between some features of the",
+          "\\n  Equations file being used and the Auxiliary files.", " ", " ", 0, 0, st);
+    if (st.error()) return;
+    st.set("E-Eq file not compatible with Auxiliary files");
+    return;
+  }
+  // The sparse arrays, from the number of nonzeros the file holds.
+  const int nz = std::max(1, c.nnonz);
+  ALLMNZ(run, 'p', nz, nz, st);
+  if (st.error()) return;
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  TMemInput tm;
+  tm.AUTOACC = sm.AUTOACC;
+  tm.NSUB = std::max(1, o.subintervals);
+  tm.SIM = r1.PGDSIM;
+  tm.MA48 = o.useMA48;
+  QGTMEM(run, tm, st);
+  if (st.error()) return;
+  if (run.mod<QGDEBG>().DEBG[95] != 0) {
+    float mb = 0.0f;
+    KVHMEM(run, "after preliminary allocation of MMNZ,MMNZ1 (USOEBC case)", mb, st);
+  }
+}
+
+void start_subinterval(Run& run, const ModelProgram& model, Status& st) {
+  QGMAIN& x = run.mod<QGMAIN>();
+  QGSIMM& s = run.mod<QGSIMM>();
+  if (x.APPROX && !s.POSTSIMMODE) {
+    QGPROGM& m = run.mod<QGPROGM>();
+    const RunOptions& o = m.OPTS;
+    RVINC1& r1 = run.mod<RVINC1>();
+    QGSOLM& sm = run.mod<QGSOLM>();
+    KeptMethod kept;
+    kept.METHOD = r1.METHOD;
+    kept.nmstsl = sm.NMSTSL;
+    kept.MSTSL = sm.MSTSL;
+    kept.autoacc = sm.AUTOACC;
+    ApproxRunOptions ao;
+    ao.approxsteps = o.approxRunSteps;
+    ao.approxonly = o.skipAccurateRun != 0;
+    ao.levels = o.levelsResults != 0;
+    ao.oldeqbcv = run.mod<QGRUNF>().USOEBC;
+    ComplementarityRun r;
+    r.METHOD = r1.METHOD;
+    r.nmstsl = sm.NMSTSL;
+    r.MSTSL = sm.MSTSL;
+    r.loops = m.NSOLUTIONS;
+    r.autoacc = sm.AUTOACC;
+    QGCPPR(run, "approx", ao, kept, r, st);
+    if (st.error()) return;
+    r1.METHOD = r.METHOD;
+    sm.NMSTSL = r.nmstsl;
+    sm.MSTSL = r.MSTSL;
+    sm.AUTOACC = r.autoacc;
+    m.NSOLUTIONS = r.loops;
+    s.APPROXRUNNING = true;
+  }
+  if (run.mod<QGMEMWF>().UDCSHM && model.SSDAUC != nullptr) model.SSDAUC(run, st);
+}
+
+void post_simulation_pass_start(Run& run, const ModelProgram& model, Status& st) {
+  if (!run.mod<QGSIMM>().POSTSIMMODE) return;
+  const QGPROGM& m = run.mod<QGPROGM>();
+  if (m.POSTSIMPASS == 2 && run.mod<RVINC1>().PGDSIM) {
+    RVINC5& r5 = run.mod<RVINC5>();
+    SIMRES0& sr = run.mod<SIMRES0>();
+    QGETSP(run, r5.ENDSOL.data(), r5.MBNCOL, sr.SIMRES.data(), sr.DSMRES, st);
+    if (st.error()) return;
+    if (model.SSVFTS != nullptr) model.SSVFTS(run, st);
+  } else if (m.POSTSIMPASS == 3) {
+    const QGRUNF& f = run.mod<QGRUNF>();
+    const QGSOLM& sm = run.mod<QGSOLM>();
+    SolutionTopRun r;
+    r.slnunit = f.SLNUN;
+    r.swkunit = f.SWKUN;
+    r.method = run.mod<RVINC1>().METHOD;
+    r.nmstsl = sm.NMSTSL;
+    r.mstsl = sm.MSTSL;
+    r.keptmethod = r.method;
+    r.keptnmstsl = sm.NMSTSL;
+    r.keptmstsl = sm.MSTSL;
+    r.keptautoacc = sm.AUTOACC;
+    r.nsubint = m.NSUBINTERVALS;
+    r.nsubto = sm.NSUBTO;
+    r.mmrlr = f.MMRLR;
+    r.mmrlch = f.MMRLCH;
+    QGSSIM(run, "juststss", false, m.OPTS.sslLetter, sm.AUTOACC, r, st);
+  }
+}
+
+void newton_pass(Run& run, Status& st) {
+  QGMAIN& x = run.mod<QGMAIN>();
+  if (x.AXS.PGFLAG[1] == 0) return;
+  QGPROGM& m = run.mod<QGPROGM>();
+  QGSIMM& s = run.mod<QGSIMM>();
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  const RVINC1& r1 = run.mod<RVINC1>();
+  NewtonPass p;
+  p.extrap = s.EXTRAP;
+  p.equations = true;
+  p.prelim = m.ALLOCATION != 0;
+  p.simulates = r1.PGDSIM;
+  p.pass = m.PASS;
+  p.solution = m.SOLUTION;
+  p.nsolutions = m.NSOLUTIONS;
+  NewtonSettings ns;
+  ns.answer = sm.NWSHK;
+  ns.perstep = sm.NWSTEPS;
+  ns.extra = sm.NWEXTRA;
+  s.NPASSES = m.LASTPASS;
+  const bool newton = m.OPTS.useNewton != 0 || run.mod<QGRUNF>().NEWTON;
+  QGNEWT(run, p, newton, r1.METHOD, ns, s.NEWTPOSSIBLE, s.NEWTANSWER, s.NEWTCORR, s.NPASSES, st);
+  if (st.error()) return;
+  // The corrections lengthen the solution by their passes.
+  if (!p.prelim) m.LASTPASS = std::max(m.LASTPASS, s.NPASSES);
+}
+
+void subtotal_transfer(Run& run, Status& st) {
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGSIMM& s = run.mod<QGSIMM>();
+  const bool second_of_one_step = m.SOLUTION == 2 && sm.NMSTSL == 1;
+  if (!(second_of_one_step || s.EXTRAP) || sm.NSUBTO <= 0) return;
+  const QGRUNF& f = run.mod<QGRUNF>();
+  QGRFLG& fl = run.mod<QGRFLG>();
+  RVINC5& r5 = run.mod<RVINC5>();
+  SubtotalFiles files;
+  files.enunit = f.ENSUN;
+  files.pnunit = f.PNSUN;
+  files.enopen = fl[RunFile::EnOpen];
+  files.pnopen = fl[RunFile::PnOpen];
+  QGCEPS(run, r5.MBNCOL, r5.PNDSOL.data(), files, r5.QBCOL, sm.NSUBTO, sm.AUTOACC, false,
+         m.SUBINTERVAL, st);
+}
+
+void average_values_file(Run& run, Status& st) {
+  const QGRUNF& f = run.mod<QGRUNF>();
+  if (!f.AVCWANTED || !run.mod<QGSIMM>().POSTSIMMODE) return;
+  const int pass = run.mod<QGPROGM>().POSTSIMPASS;
+  if (pass == 3 || (pass == 1 && run.mod<PSIMMOD1>().DOPOSTSIMPASS3 == 0))
+    QGWAVC(run, f.UDCFILE, f.AVCUN, f.SLCFILE, run.mod<RVINC1>().NUMCS, st);
+}
+
+void check_solution_shocks(Run& run, Status& st) {
+  const QGSIMM& s = run.mod<QGSIMM>();
+  if (!run.mod<RVINC1>().PGDSIM || s.EXTRAP || s.POSTSIMMODE) return;
+  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGMAIN& x = run.mod<QGMAIN>();
+  QGCSHS(run, "endmstsl", run.mod<QGRUNF>().SWKUN, m.SOLUTION, m.SUBINTERVAL, false,
+         x.APPROX && !s.APPROXRUNNING, x.SUBSTART, x.SUBLEN, st);
+}
+
+void shock_check_report(Run& run, Status& st) {
+  const QGSHCK& rec = run.mod<QGSHCK>();
+  if (!rec.problem) return;
+  KVTO(run, " ", st);
+  for (const FixedStr<80>& l : rec.lines) {
+    if (st.error()) return;
+    if (!l.trim().empty()) KVTO1(run, "%t", l.trim(), 0, st);
+  }
+  if (st.error()) return;
+  KVTOG(run, 't', 0, " [Size of error is %r.]", "\\x", "\\x", " ", " ", " ", 0, 0, rec.errsize,
+        0.0f, st);
+  if (st.error()) return;
+  if (rec.count > 1) {
+    KVTO1(run, "There were a total of %i such errors during the run.", " ", rec.count, st);
+    if (!st.error()) KVTO(run, "The information above relates to the first of these.", st);
+    if (st.error()) return;
+  }
+  KVTO1(run, "%t above probably indicates a bug in this program.", "Sorry, the", 0, st);
+  if (st.error()) return;
+  st.set("E-Shock/Solution check problem");
+}
+
+}  // namespace kv

@@ -1,0 +1,84 @@
+// The main program's steps on the branch of a model that simulates: each
+// calls the simulation-support routines its step names, under the step's
+// condition. A model without equations or a simulation meets none of them
+// but the checks of their conditions.
+#pragma once
+
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "program/main_program.hpp"
+
+namespace kv {
+
+// The main program's cells of a simulation beside those of its passes.
+struct QGSIMM {
+  bool POSTSIMMODE = false;    // the post-simulation passes are being made
+  bool APPROXRUNNING = false;  // the approximate run of a model with complementarities
+  bool EXTRAP = false;         // ISEXTP: the solution is the extrapolation
+  // What the Newton set-up decided for the pass.
+  bool NEWTPOSSIBLE = true;
+  char NEWTANSWER = ' ';
+  int NEWTCORR = 0;
+  int NPASSES = 0;  // number of passes
+};
+
+// The last pass of the solution about to start (1 without a simulation, by
+// the method's steps in a simulation, 1 for the extrapolation) and whether
+// it is the extrapolation.
+void solution_passes(Run& run);
+
+// A simulation's opening line of a pass after the preliminary one.
+void simulation_pass_line(Run& run, Status& st);
+
+// The announcement of a post-simulation pass, and what the pass reads and
+// writes: pass 1 reads the updated data (version 3) without writes or
+// displays, pass 2 has no writes, pass 3 has both again.
+void post_simulation_announcement(Run& run, Status& st);
+void post_simulation_pass_flags(Run& run);
+
+// A pass with subtotals refuses a reused BCV file and Newton's method
+// (the main program's own errors).
+void subtotal_checks(Run& run, Status& st);
+
+// Set-up: the automatic-accuracy check (QGCAA), with automatic accuracy.
+void check_automatic_accuracy(Run& run, Status& st);
+
+// After the preliminary pass: the condensed and backsolved variables
+// checked (QGCVC) and those with levels values flagged (QGLEVC).
+void condensed_variables(Run& run, Status& st);
+
+// After the preliminary pass with the BCV file reused: every coefficient
+// array allocated (the model's SSAL1C), the Equations file's counts
+// compared with the model's (RDNEQ), the sparse arrays allocated and the
+// total memory reported again.
+void reused_equations_file(Run& run, const ModelProgram& model, Status& st);
+
+// The start of the subinterval: the approximate run of a model with
+// complementarities prepared (QGCPPR), the model's SSDAUC hook.
+void start_subinterval(Run& run, const ModelProgram& model, Status& st);
+
+// The pass's start in post-simulation mode: on pass 2 the solved values
+// laid out (QGETSP) and the model's SSVFTS hook; on pass 3 the set headers
+// of the Solution file (QGSSIM "juststss").
+void post_simulation_pass_start(Run& run, const ModelProgram& model, Status& st);
+
+// With equations: the Newton and pass counts of the pass (QGNEWT).
+void newton_pass(Run& run, Status& st);
+
+// On the second solution of a one-step method, or in extrapolation, with
+// subtotals: their results carried between the work files (QGCEPS).
+void subtotal_transfer(Run& run, Status& st);
+
+// With the AVC wish, on post-simulation pass 3 or on pass 1 without pass
+// 3: the AVC file (QGWAVC).
+void average_values_file(Run& run, Status& st);
+
+// After the last pass of a solution, with a simulation: the shocks checked
+// against it (QGCSHS "endmstsl").
+void check_solution_shocks(Run& run, Status& st);
+
+// The close-down's report of a shock/solution-check problem: the record's
+// lines and the internal error; nothing when the record has no problem.
+void shock_check_report(Run& run, Status& st);
+
+}  // namespace kv
