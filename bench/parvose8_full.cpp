@@ -1,17 +1,28 @@
 // Benchmark: PARVOSE8 (or TESSAREX) on the full-size database. In one run it
-// reports the wall time against the I/O floor (the database read with one
-// read, the bytes of the output files written with one write to a fresh
-// file) and the peak resident memory against the total size of the
-// coefficient arrays (the sum over the coefficient-values file's arrays of
-// a second run).
-// Targets: at most 2 times the floor; at most 1.3 times the coefficients
-// plus 20 MB. The times are the best of three runs and of their floors, the
-// memory the largest peak.
+// reports
+// - the wall time against the fair floor: a process that reads the database
+//   with one read, creates and touches the bytes of the model's coefficient
+//   arrays with the same large-page hint, and writes the bytes of the output
+//   files with one write to a fresh file (so it pays the process start and
+//   the first touch of fresh memory as the program does);
+// - the formulas' time against their traffic limit: the bytes each formula
+//   must read and write (the arrays it writes and reads, from their shapes in
+//   the run) at the copy bandwidth measured in the same run;
+// - the peak resident memory against the total size of the coefficient
+//   arrays (the sum over the coefficient-values file's arrays of a second
+//   run);
+// - whether every output file and the coefficient-values file keep their
+//   pinned bytes (their digests).
+// Targets: wall time at most 2 times the floor; memory at most 1.3 times the
+// coefficients plus 20 MB; the formulas at most 4 (TESSAREX) or 2
+// (PARVOSE8) times their traffic limit. Times are the best of three runs and
+// of their floors, the memory the largest peak.
 //
 //   build/bin/parvose8_full [folder] [database|-] [parvose8|tessarex]
+//   build/bin/parvose8_full --floor DATABASE OUTPUT-BYTES ARRAY-BYTES SCRATCH
 //
 // Without a database (or with "-") the full size is made with makedb in the
-// folder.
+// folder. With --floor it is the floor's process.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,19 +32,31 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/file_layer.hpp"
+#include "core/large_memory.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "hafile/hafile.hpp"
+#include "includes/formula_frame.hpp"
+#include "models/parvose8/coefficient_store.hpp"
+#include "models/parvose8/model_program.hpp"
+#include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/model_program.hpp"
+#include "program/main_program.hpp"
+#include "program/model_exports.hpp"
 #include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
+#include "startup/start_up.hpp"
 
 namespace {
 
@@ -69,12 +92,12 @@ bool run(const std::string& dir, const std::vector<std::string>& args, double& s
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// One read of the whole input, one write of `bytes` bytes to a fresh file.
-double io_floor(const fs::path& input, int64_t bytes, const fs::path& scratch) {
+// The floor's process: one read of the whole input, the array bytes created
+// and touched with the large-page hint, one write of `bytes` bytes to a
+// fresh file.
+int floor_process(const fs::path& input, int64_t bytes, int64_t arrays, const fs::path& scratch) {
   const int64_t in = static_cast<int64_t>(fs::file_size(input));
   std::vector<char> buf(static_cast<size_t>(std::max(in, bytes)));
-  fs::remove(scratch);
-  const double t0 = now();
   int fd = open(input.c_str(), O_RDONLY);
   for (int64_t got = 0; fd >= 0 && got < in;) {
     const ssize_t r = read(fd, buf.data() + got, static_cast<size_t>(in - got));
@@ -82,6 +105,12 @@ double io_floor(const fs::path& input, int64_t bytes, const fs::path& scratch) {
     got += r;
   }
   if (fd >= 0) close(fd);
+  std::vector<float> a;
+  a.reserve(static_cast<size_t>(arrays / 4));
+  kv::advise_large(a.data(), static_cast<size_t>(arrays));
+  a.resize(static_cast<size_t>(arrays / 4));
+  volatile float keep = a.empty() ? 0.0f : a[a.size() / 2];
+  (void)keep;
   fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   for (int64_t put = 0; fd >= 0 && put < bytes;) {
     const ssize_t w = write(fd, buf.data() + put, static_cast<size_t>(bytes - put));
@@ -89,9 +118,152 @@ double io_floor(const fs::path& input, int64_t bytes, const fs::path& scratch) {
     put += w;
   }
   if (fd >= 0) close(fd);
-  const double secs = now() - t0;
-  fs::remove(scratch);
-  return secs;
+  return 0;
+}
+
+// The copy bandwidth of the machine now: bytes read and written per second
+// by one large copy between touched buffers, the best of five.
+double copy_bandwidth() {
+  const size_t n = size_t{256} << 20;
+  std::vector<char> a(n, 1), b(n, 2);
+  double best = 1e30;
+  for (int k = 0; k < 5; ++k) {
+    const double t0 = now();
+    std::memcpy(b.data(), a.data(), n);
+    best = std::min(best, now() - t0);
+    a[static_cast<size_t>(k)] = b[n - 1 - static_cast<size_t>(k)];
+  }
+  return 2.0 * static_cast<double>(n) / best;
+}
+
+// The formulas' time and traffic in a run: each formula's loops timed, and
+// the bytes of the arrays it writes and reads (from the model's exports)
+// counted as they are when its loops end.
+class Watch : public kv::FormulaWatch {
+ public:
+  Watch(const kv::ModelExports& x, bool tessarex) : tessarex_(tessarex) {
+    for (const kv::ExportedFormula& f : x.formulas) rows_[f.routine] = &f;
+    for (const kv::ExportedCoefficient& c : x.coefficients) types_.push_back(c.type);
+  }
+  void begin(kv::Run&, const kv::FormulaCall&) override { t0_ = now(); }
+  void end(kv::Run& run, const kv::FormulaCall& f) override {
+    const double t = now() - t0_;
+    secs += t;
+    const std::string name(kv::trimmed(f.routine));
+    const auto it = rows_.find(name);
+    double b = 0;
+    if (it != rows_.end()) {
+      b += size(run, it->second->writes);
+      for (int c : it->second->reads) b += size(run, c);
+    }
+    bytes += b;
+    std::pair<double, double>& e = each[name + " " + std::string(kv::trimmed(f.coefficient))];
+    e.first += t;
+    e.second += b;
+  }
+  double secs = 0;
+  double bytes = 0;
+  std::map<std::string, std::pair<double, double>> each;  // routine and coefficient: time, bytes
+
+ private:
+  double size(kv::Run& run, int c) const {
+    const bool integer = c >= 1 && static_cast<size_t>(c) <= types_.size() &&
+                         types_[static_cast<size_t>(c - 1)] == 'i';
+    int64_t n = 0;
+    if (tessarex_)
+      n = integer ? kv::tessarex::integer_coefficient(run, c).size()
+                  : kv::tessarex::real_coefficient(run, c).size();
+    else
+      n = integer ? kv::parvose8::integer_coefficient(run, c).size()
+                  : kv::parvose8::real_coefficient(run, c).size();
+    return 4.0 * static_cast<double>(n);
+  }
+  bool tessarex_;
+  std::map<std::string, const kv::ExportedFormula*> rows_;
+  std::vector<char> types_;
+  double t0_ = 0;
+};
+
+// Runs the program inside a child process with the watch on its formulas:
+// their time and traffic, and the lines of the slowest.
+bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
+                 const std::string& cmf, double& secs, double& bytes, std::string& slowest) {
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  const pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    close(fds[0]);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    const kv::ModelProgram& m =
+        tessarex ? kv::tessarex::model_program() : kv::parvose8::model_program();
+    Watch w(tessarex ? kv::tessarex::model_exports() : kv::parvose8::model_exports(), tessarex);
+    kv::watch_formulas(&w);
+    std::string a0 = tessarex ? "tessarex" : "parvose8", a1 = "-cmf", a2 = cmf;
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    // The program's own files are found beside it, not beside this one.
+    kv::Run run;
+    run.mod<kv::KVPATHSRC>().exe_path = (exe_dir / a0).string();
+    const int code = kv::program_main(run, m, 3, argv);
+    const double v[2] = {w.secs, w.bytes};
+    if (write(fds[1], v, sizeof v) != static_cast<ssize_t>(sizeof v)) _exit(126);
+    std::vector<std::pair<double, std::string>> top;
+    for (const auto& [name, e] : w.each) {
+      char line[160];
+      std::snprintf(line, sizeof line, "  %-24s %.4f s, %.1f MB\n", name.c_str(), e.first,
+                    e.second / 1e6);
+      top.emplace_back(e.first, line);
+    }
+    std::sort(top.rbegin(), top.rend());
+    std::string text;
+    for (size_t k = 0; k < top.size() && k < 8; ++k) text += top[k].second;
+    if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(126);
+    _exit(code);
+  }
+  close(fds[1]);
+  double v[2] = {0, 0};
+  const ssize_t got = read(fds[0], v, sizeof v);
+  char buf[4096];
+  slowest.clear();
+  for (ssize_t r; (r = read(fds[0], buf, sizeof buf)) > 0;)
+    slowest.append(buf, static_cast<size_t>(r));
+  close(fds[0]);
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  secs = v[0];
+  bytes = v[1];
+  return got == static_cast<ssize_t>(sizeof v) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A file's bytes with what changes from run to run blanked (the times of
+// creation, "at hh:mm:ss on dd-MON-yyyy", and the run's folder), then their
+// 64-bit FNV-1a digest and their count: the programs' digest tests take
+// the same.
+std::string digest(const fs::path& file, const std::string& folder) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "missing";
+  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string shape = "at 00:00:00 on 00-AAA-0000";
+  auto at_time = [&](size_t i) {
+    for (size_t k = 0; k < shape.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(b[i + k]);
+      const char w = shape[k];
+      if (w == '0' ? !std::isdigit(c) : w == 'A' ? !std::isupper(c) : c != w) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i + shape.size() <= b.size(); ++i)
+    if (b[i] == 'a' && at_time(i)) b.replace(i, shape.size(), shape.size(), 'X');
+  for (size_t i = b.find(folder); i != std::string::npos; i = b.find(folder, i))
+    b.replace(i, folder.size(), folder.size(), 'X');
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx %zu", static_cast<unsigned long long>(h), b.size());
+  return text;
 }
 
 // The bytes of the coefficient arrays: the arrays "0001" to the model's
@@ -133,22 +305,41 @@ struct Program {
   std::vector<std::pair<std::string, std::string>> outputs;
   int ncoef;
   bool display;
+  double formula_target;  // the formulas' time at most this many times their traffic limit
+  // The pinned digests of the full-size run's files (the output files, the
+  // Display file, the coefficient-values file), from the database makedb
+  // makes with seed 1.
+  std::vector<std::pair<std::string, std::string>> digests;
 };
 
 const Program kPrograms[] = {
-    {"parvose8", {{"SAMFILE", "sam.har"}}, 117, false},
+    {"parvose8",
+     {{"SAMFILE", "sam.har"}},
+     117,
+     false,
+     2.0,
+     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "ea2e1ed0af2caf4c 1003922748"}}},
     {"tessarex",
      {{"NATACCOUNTS", "nat.har"},
       {"TRADEFLOWS", "trade.har"},
       {"DISPOSITION", "disp.har"},
       {"STRUCTURE", "struct.har"}},
      608,
-     true},
+     true,
+     4.0,
+     {{"nat.har", "6cb4dbaaeea49f1c 3287286"},
+      {"trade.har", "506040659b40213a 35670176"},
+      {"disp.har", "5db7ff69f5ffaeaf 939299"},
+      {"struct.har", "5e840c2b7b774dcc 41188762"},
+      {"run.dsp", "9df31eb759353db7 54867"},
+      {"run.cvl", "6ef0a9e525c98e53 190874226"}}},
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 6 && std::string(argv[1]) == "--floor")
+    return floor_process(argv[2], std::stoll(argv[3]), std::stoll(argv[4]), argv[5]);
   const std::string which = argc > 3 ? argv[3] : "parvose8";
   const Program* p = nullptr;
   for (const Program& x : kPrograms)
@@ -157,6 +348,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no program %s\n", which.c_str());
     return 1;
   }
+  const bool tessarex = which == "tessarex";
   const fs::path dir = fs::path(argc > 1 ? argv[1] : "/tmp") / (which + "_full_bench");
   const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
   fs::remove_all(dir);
@@ -184,7 +376,23 @@ int main(int argc, char** argv) {
   }
   std::ofstream(dir / "run.cmf") << "log file = run.log;\n" << files;
   std::ofstream(dir / "cvl.cmf") << "log file = cvl.log;\n" << cvl_files << "CVL file = run;\n";
+  std::ofstream(dir / "watch.cmf") << "log file = watch.log;\n"
+                                   << "file BASEDATA = " << db.string() << ";\n";
+  {
+    std::string w;
+    for (const auto& [logical, name] : p->outputs) w += "file " + logical + " = w" + name + ";\n";
+    if (p->display) w += "display file = w.dsp;\n";
+    std::ofstream(dir / "watch.cmf", std::ios::app) << w;
+  }
   const std::string prog = (bin / p->name).string();
+  // The coefficient arrays' bytes first: the floor creates as many.
+  double s2 = 0;
+  long kb2 = 0;
+  if (!run(dir.string(), {prog, "-cmf", "cvl.cmf"}, s2, kb2)) {
+    std::fprintf(stderr, "%s with the CVL file failed\n", p->name);
+    return 1;
+  }
+  const int64_t coef = coefficient_bytes(dir / "run.cvl", p->ncoef);
   // The machine's disk and memory are shared: the best of a few runs, each
   // followed by its floor, in the same conditions.
   constexpr int kRounds = 3;
@@ -203,27 +411,77 @@ int main(int argc, char** argv) {
     out = 0;
     for (const auto& o : p->outputs) out += static_cast<int64_t>(fs::file_size(dir / o.second));
     if (fs::exists(dir / "run.dsp")) out += static_cast<int64_t>(fs::file_size(dir / "run.dsp"));
-    const double f = io_floor(db, out, dir / "floor.bin");
+    fs::remove(dir / "floor.bin");
+    double f = 0;
+    long fkb = 0;
+    if (!run(dir.string(),
+             {(bin / "parvose8_full").string(), "--floor", db.string(), std::to_string(out),
+              std::to_string(coef), (dir / "floor.bin").string()},
+             f, fkb)) {
+      std::fprintf(stderr, "the floor's process failed\n");
+      return 1;
+    }
+    fs::remove(dir / "floor.bin");
     secs = k == 0 ? s : std::min(secs, s);
     floor = k == 0 ? f : std::min(floor, f);
     kb = std::max(kb, peak);
   }
-  double s2 = 0;
-  long kb2 = 0;
-  if (!run(dir.string(), {prog, "-cmf", "cvl.cmf"}, s2, kb2)) {
-    std::fprintf(stderr, "%s with the CVL file failed\n", p->name);
-    return 1;
+  // The formulas: their time in a watched run (the best of two) against
+  // their traffic at the copy bandwidth.
+  double fsecs = 0, fbytes = 0;
+  std::string slowest;
+  for (int k = 0; k < 2; ++k) {
+    double fs_ = 0, fb = 0;
+    std::string top;
+    if (!watched_run(dir.string(), bin, tessarex, "watch.cmf", fs_, fb, top)) {
+      std::fprintf(stderr, "%s with the watch on its formulas failed: see %s\n", p->name,
+                   (dir / "watch.log").c_str());
+      return 1;
+    }
+    if (k == 0 || fs_ < fsecs) slowest = top;
+    fsecs = k == 0 ? fs_ : std::min(fsecs, fs_);
+    fbytes = fb;
   }
-  const int64_t coef = coefficient_bytes(dir / "run.cvl", p->ncoef);
+  const double bw = copy_bandwidth();
+  const double limit = fbytes / bw;
+  // Every file keeps its bytes.
+  bool same = true;
+  std::string changed;
+  const std::string folder = dir.string();
+  if (p->digests.empty()) {
+    std::vector<std::string> all;
+    for (const auto& o : p->outputs) all.push_back(o.second);
+    if (p->display) all.push_back("run.dsp");
+    all.push_back("run.cvl");
+    for (const std::string& f : all)
+      std::printf("digest %s: %s\n", f.c_str(), digest(dir / f, folder).c_str());
+  }
+  for (const auto& [file, want] : p->digests) {
+    const std::string got = digest(dir / file, folder);
+    if (got != want) {
+      same = false;
+      changed += "  " + file + ": " + got + " (pinned " + want + ")\n";
+    }
+  }
   const double mb = 1024.0 * 1024.0;
-  std::printf("%s: database %.1f MB, output %.1f MB\n", p->name, fs::file_size(db) / mb, out / mb);
-  std::printf("wall time %.2f s, I/O floor %.2f s (best of %d): ratio %.2f (target at most 2)\n",
+  std::printf("%s: database %.1f MB, output %.1f MB, coefficient arrays %.1f MB\n", p->name,
+              fs::file_size(db) / mb, out / mb, coef / mb);
+  std::printf("wall time %.2f s, fair floor %.2f s (best of %d): ratio %.2f (target at most 2)\n",
               secs, floor, kRounds, secs / floor);
   std::printf(
-      "peak memory %.1f MB, coefficient arrays %.1f MB: ratio %.2f of (coefficients + "
-      "20 MB) / 1.3 target, %.2f of the coefficients\n",
-      kb / 1024.0, coef / mb, (kb / 1024.0) / (1.3 * coef / mb + 20.0),
+      "formulas %.3f s over %.2f GB of target and operand traffic; copy bandwidth %.1f GB/s, "
+      "traffic limit %.3f s: ratio %.2f (target at most %.0f)\n",
+      fsecs, fbytes / 1e9, bw / 1e9, limit, fsecs / limit, p->formula_target);
+  std::printf("the slowest formulas:\n%s", slowest.c_str());
+  std::printf(
+      "peak memory %.1f MB: ratio %.2f of (coefficients + 20 MB) / 1.3 target, %.2f of the "
+      "coefficients\n",
+      kb / 1024.0, (kb / 1024.0) / (1.3 * coef / mb + 20.0),
       (kb * 1024.0) / static_cast<double>(coef));
-  fs::remove_all(dir);
-  return 0;
+  if (same)
+    std::printf("files: all %zu keep their pinned bytes\n", p->digests.size());
+  else
+    std::printf("files: CHANGED\n%s", changed.c_str());
+  if (std::getenv("MK_BENCH_KEEP") == nullptr) fs::remove_all(dir);
+  return same ? 0 : 1;
 }

@@ -13,17 +13,24 @@ std::string context(const char* where, Text coefficient) {
   return std::string(where) + "\"" + std::string(trimmed(coefficient)) + "\"";
 }
 
+FormulaWatch* watch = nullptr;
+
 }  // namespace
+
+void watch_formulas(FormulaWatch* w) { watch = w; }
 
 bool formula_starts(Run& run, const FormulaCall& f, Status& st) {
   Trace tr(run, f.routine, st);
   KVAPRW(run, context(" before calculating formula for coefficient ", f.coefficient), " ", st);
   if (st.error()) return false;
-  return f.doig != 'n';
+  if (f.doig == 'n') return false;
+  if (watch != nullptr) watch->begin(run, f);
+  return true;
 }
 
 void formula_ends(Run& run, const FormulaCall& f, const ZeroDivide* zd, const FormulaOutcome& out,
                   Status& st) {
+  if (watch != nullptr) watch->end(run, f);
   Trace tr(run, f.routine, st);
   if (zd != nullptr && out.ier == 0 && run.mod<RVINC1>().ECHO1) {
     QBEDZ(run, out.nzz, zd->zz, out.nnz, zd->nz, "fm", st);

@@ -60,6 +60,17 @@ void formula_frame(Run& run, const FormulaCall& f, const ZeroDivide* zd, Formula
   formula_ends(run, f, zd, out, st);
 }
 
+// A watch on the formulas' loops, for benchmarks: begin is called as a
+// formula's loops are about to run, end as the frame takes over after them
+// (a normal run has none).
+struct FormulaWatch {
+  virtual ~FormulaWatch() = default;
+  virtual void begin(Run& run, const FormulaCall& f) = 0;
+  virtual void end(Run& run, const FormulaCall& f) = 0;
+};
+// The watch of the process (nullptr: none).
+void watch_formulas(FormulaWatch* w);
+
 // A division in a formula with zero-divide defaults: num / den, or the
 // default when den is zero (counted), or 0 with a fault code when the kind
 // has no default (3 zero by zero, 4 nonzero by zero; the first fault

@@ -159,6 +159,10 @@ void QGPROG(Run& run, const ModelProgram& model) {
 
 int program_main(const ModelProgram& model, int argc, char** argv) {
   Run run;
+  return program_main(run, model, argc, argv);
+}
+
+int program_main(Run& run, const ModelProgram& model, int argc, char** argv) {
   KVBAS1& b = run.mod<KVBAS1>();
   b.ARGV.assign(argv, argv + argc);
   try {

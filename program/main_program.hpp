@@ -51,5 +51,8 @@ struct ModelProgram {
 // The whole process: keeps the command line, runs QGPROG and returns the
 // exit code.
 int program_main(const ModelProgram& model, int argc, char** argv);
+// The same in a run made by the caller (a benchmark that runs a program
+// inside its own process sets where the program's files are found).
+int program_main(Run& run, const ModelProgram& model, int argc, char** argv);
 
 }  // namespace kv
