@@ -183,6 +183,14 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   subtotal_checks(run, st);
   KVSEFO(run, r1.ECHO1, st);
   check(run, st);
+  // The subtotal results carried between the work files; the
+  // extrapolation announced.
+  subtotal_transfer(run, st);
+  check(run, st);
+  if (s.EXTRAP) {
+    KVTO(run, "\\n ---> Beginning the extrapolation.", st);
+    check(run, st);
+  }
   // The first step, the version of the data files read, the given data.
   m.FIRSTSTEP = (m.PASS == 1 && m.SOLUTION == 1) ? 1 : 0;
   const int version = m.PASS <= 1 ? 1 : (m.PASS % 2 != 0 ? 3 : 4);
@@ -193,8 +201,10 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   // The echo of header-array reads follows the echo.
   KVSEHA(run, r1.ECHO1 ? "on" : "off", st);
   check(run, st);
-  // The action list read again.
-  plan_pass(run, st);
+  // The first pass of a later solution does nothing more.
+  if (m.PASS == 1 && m.SOLUTION > 1) return;
+  // The action list read again, but for the extrapolation.
+  if (!s.EXTRAP) plan_pass(run, st);
   // The statement records begin at "BCBC".
   {
     char buf[4];
@@ -220,17 +230,8 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
     check(run, st);
   }
   pass_cells(run);
-  // The subtotal results carried between the work files; the
-  // extrapolation and the first pass of a later solution call no
-  // statement routine.
-  subtotal_transfer(run, st);
-  check(run, st);
-  if (s.EXTRAP) {
-    KVTO(run, "\\n ---> Beginning the extrapolation.", st);
-    check(run, st);
-    return;
-  }
-  if (m.PASS == 1 && m.SOLUTION > 1) return;
+  // The extrapolation calls no statement routine.
+  if (s.EXTRAP) return;
   // The statement routines, in number order.
   for (StatementRoutine r : model.statements) {
     r(run, st);

@@ -5,7 +5,11 @@
 #include <fstream>
 
 #include "frame/messages.hpp"
+#include "modules/model_tables.hpp"
 #include "program/main_program.hpp"
+#include "program/simulation_steps.hpp"
+#include "simulation/shock_checks.hpp"
+#include "simulation/solve_context.hpp"
 #include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/program/program_fixture.hpp"
@@ -73,6 +77,61 @@ TEST(MainProgram, CoefficientOutOfRangeIsAnOwnError) {
                        "   (E-Coeff out of range)\n"),
       std::string::npos)
       << c.out.str();
+}
+
+// The close-down of a run that simulated: the count of equations found not
+// satisfied accurately goes to VORENS, whose "more than 100" stop then
+// fires; a breach recorded by the shock checks ends the run with its report.
+// (The frame's model does not simulate: its statement routine says it did,
+// on the solution that is the extrapolation, whose shocks are not checked.)
+TEST(MainProgram, CloseDownOfASimulation) {
+  struct Case {
+    const char* name;
+    void (*after)(kv::Run&);
+    int code;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"100 warnings",
+       [](kv::Run& run) { run.mod<kv::QGSOLVE>().ACCWARN = 100; },
+       0,
+       {"  %%Warning. There have been 100 warnings about\n"}},
+      {"101 warnings",
+       [](kv::Run& run) { run.mod<kv::QGSOLVE>().ACCWARN = 101; },
+       1,
+       {"  %%Warning. There have been 101 warnings about\n",
+        "   (E-Too many equations not well satisfied)\n"}},
+      {"a shock breach",
+       [](kv::Run& run) {
+         auto& r = run.mod<kv::QGSHCK>();
+         r.problem = true;
+         r.lines[0] = "Shocked component p(c2,r1) has result 2 not 1.";
+         r.errsize = 1.0f;
+         r.count = 2;
+       },
+       1,
+       {"Shocked component p(c2,r1) has result 2 not 1.\n", " [Size of error is ",
+        "There were a total of 2 such errors during the run.\n",
+        "The information above relates to the first of these.\n",
+        "Sorry, the above probably indicates a bug in this program.\n",
+        "   (E-Shock/Solution check problem)\n"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Captured c;
+    static void (*after)(kv::Run&) = nullptr;
+    after = k.after;
+    auto simulated = [](kv::Run& run, Status&) {
+      if (run.mod<kv::QGPROGM>().PASS != 1) return;
+      run.mod<kv::RVINC1>().PGDSIM = true;
+      run.mod<kv::QGSIMM>().EXTRAP = true;
+      after(run);
+    };
+    const kv::ModelProgram m{"TEST", "<TEST>", {simulated}};
+    EXPECT_EQ(c.go(m), k.code);
+    const std::string out = c.out.str();
+    for (const std::string& l : k.lines) EXPECT_NE(out.find(l), std::string::npos) << l << out;
+  }
 }
 
 // Runs the word reader on the given words, with or without -cmf.
