@@ -318,7 +318,7 @@ const Program kPrograms[] = {
      117,
      false,
      2.0,
-     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "ea2e1ed0af2caf4c 1003922748"}}},
+     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "081ef30a5a403594 1003922748"}}},
     {"tessarex",
      {{"NATACCOUNTS", "nat.har"},
       {"TRADEFLOWS", "trade.har"},
@@ -332,7 +332,7 @@ const Program kPrograms[] = {
       {"disp.har", "5db7ff69f5ffaeaf 939299"},
       {"struct.har", "5e840c2b7b774dcc 41188762"},
       {"run.dsp", "9df31eb759353db7 54867"},
-      {"run.cvl", "6ef0a9e525c98e53 190874226"}}},
+      {"run.cvl", "9c208a2eb17c4668 190874226"}}},
 };
 
 }  // namespace

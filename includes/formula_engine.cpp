@@ -528,10 +528,109 @@ class Direct {
     return true;
   }
 
+  // The element of ref r along loop l, shifted to step s of variable v
+  // (and step s2 of variable w).
+  Row shifted(int r, int l, const int64_t* cur, int v, int s, int w = -1, int s2 = 0) const {
+    Row x = row_of(r, l, cur);
+    const Ref& f = refs_[static_cast<size_t>(r)];
+    const int64_t* o = f.off[static_cast<size_t>(v)];
+    if (o != nullptr) x.p += o[s];
+    if (w >= 0 && f.off[static_cast<size_t>(w)] != nullptr)
+      x.p += f.off[static_cast<size_t>(w)][s2];
+    return x;
+  }
+
+  // Every term over the whole innermost loop at once, the loop's index
+  // innermost under each SUM step, where no term reads the target's array:
+  // each element's operations in the same order, the sums of many elements
+  // side by side.
+  bool general_rows(int l, const int64_t* cur) {
+    const Ref& tg = refs_[static_cast<size_t>(target_)];
+    const int64_t* ot = tg.off[static_cast<size_t>(l)];
+    const int n = n_[static_cast<size_t>(l)];
+    // An element whose condition fails takes no arithmetic at all.
+    if (ot == nullptr || n < 2 || f_.cond.on) return false;
+    for (const Ref& r : refs_)
+      if (&r != &tg && r.array == tg.array) return false;
+    const size_t nt = terms_.size();
+    yb_.assign(nt * static_cast<size_t>(n), 0.0f);
+    inner_.resize(static_cast<size_t>(n));
+    mask_.resize(static_cast<size_t>(n));
+    const bool dbl = f_.rules.in_double;
+    for (size_t i = 0; i < nt; ++i) {
+      const CTerm& c = terms_[i];
+      const Term& t = *c.t;
+      float* y = yb_.data() + i * static_cast<size_t>(n);
+      if (t.set == 0) {
+        const Row e = row_of(c.e, l, cur);
+        for (int x = 0; x < n; ++x) y[x] = e[x];
+        continue;
+      }
+      for (int s = 0; s < c.n; ++s) {
+        // Where the SUM's condition does not hold the step is not taken.
+        bool all = true;
+        if (t.cond.on) {
+          v_[static_cast<size_t>(t.var)] = s;
+          for (int x = 0; x < n; ++x) {
+            v_[static_cast<size_t>(l)] = x;
+            mask_[static_cast<size_t>(x)] = c.ca.at(v_.data()) == c.cb.at(v_.data());
+            all = all && mask_[static_cast<size_t>(x)];
+          }
+        }
+        const auto take = [&](int x) { return all || mask_[static_cast<size_t>(x)]; };
+        if (t.set2 == 0) {
+          const Row e = shifted(c.e, l, cur, t.var, s);
+          if (c.minus < 0) {
+            for (int x = 0; x < n; ++x)
+              if (take(x)) y[x] = step(e[x], y[x]);
+          } else {
+            const Row m = shifted(c.minus, l, cur, t.var, s);
+            for (int x = 0; x < n; ++x)
+              if (take(x)) y[x] = step_less(e[x], y[x], m[x], dbl);
+          }
+          continue;
+        }
+        float* in = inner_.data();
+        std::fill(in, in + n, 0.0f);
+        for (int s2 = 0; s2 < c.n2; ++s2) {
+          const Row e = shifted(c.e, l, cur, t.var, s, t.var2, s2);
+          if (c.minus < 0) {
+            for (int x = 0; x < n; ++x)
+              if (take(x)) in[x] = step(e[x], in[x]);
+          } else {
+            const Row m = shifted(c.minus, l, cur, t.var, s, t.var2, s2);
+            for (int x = 0; x < n; ++x)
+              if (take(x)) in[x] = step_less(e[x], in[x], m[x], dbl);
+          }
+        }
+        if (c.plus >= 0) {
+          const Row p = shifted(c.plus, l, cur, t.var, s);
+          for (int x = 0; x < n; ++x)
+            if (take(x)) y[x] = outer_plus(y[x], in[x], p[x]);
+        } else {
+          for (int x = 0; x < n; ++x)
+            if (take(x)) y[x] = f_.rules.inner_first ? add(in[x], y[x]) : add(y[x], in[x]);
+        }
+      }
+    }
+    float* out = tg.p + cur[target_];
+    float yy[kMaxTerms];
+    for (int x = 0; x < n; ++x) {
+      if (f_.cond.on) {
+        v_[static_cast<size_t>(l)] = x;
+        if (ca_.at(v_.data()) != cb_.at(v_.data())) continue;
+      }
+      for (size_t i = 0; i < nt; ++i)
+        yy[i] = yb_[i * static_cast<size_t>(n) + static_cast<size_t>(x)];
+      out[ot[x]] = right_side(f_, yy);
+    }
+    return true;
+  }
+
   void loops(int l, int64_t* cur) {
     if (l == f_.nloops) return element(cur);
     const size_t nr = refs_.size();
-    if (l == f_.nloops - 1 && row_kernel(l, cur)) return;
+    if (l == f_.nloops - 1 && (row_kernel(l, cur) || general_rows(l, cur))) return;
     int64_t next[kMaxRefs];
     const int n = n_[static_cast<size_t>(l)];
     for (int x = 0; x < n; ++x) {
@@ -554,7 +653,8 @@ class Direct {
   std::vector<CTerm> terms_;
   std::array<int, kMaxVars> n_{};
   std::array<int, kMaxVars> v_{};
-  std::vector<float> row_;
+  std::vector<float> row_, yb_, inner_;
+  std::vector<char> mask_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cfenv>
 #include <cmath>
+#include <vector>
 
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
@@ -14,6 +15,7 @@
 #include "models/tessarex/coefficient_table.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/slice_engine.hpp"
+#include "modules/set_tables.hpp"
 
 namespace kv::tessarex {
 
@@ -77,6 +79,70 @@ bool counts_as_zero(float x) {
 
 }  // namespace
 
+// The rates' loops over their arrays once every index has been shown to
+// lie inside its array (the sets' sizes, the subset's positions): the same
+// elements in the same order as the checked loops, which serve every other
+// case. False where a check fails, before anything is written.
+template <class F>
+bool direct_rates(Run& run, const Rate& rt, const CoefShape& shape, F&& rate_of) {
+  constexpr int kRank = RealView::kMaxRank;
+  const int nd = shape.nargs;
+  if (nd < 1 || nd > kRank) return false;
+  RArray& q = real_coefficient(run, rt.writes);
+  const RArray& a = real_coefficient(run, rt.num);
+  const RArray& b = real_coefficient(run, rt.den);
+  for (const RArray* x : {static_cast<const RArray*>(&q), &a, &b})
+    if (!x->allocated() || x->rank() != nd) return false;
+  const RVINC5& t = run.mod<RVINC5>();
+  int64_t n[kRank] = {};
+  for (int d = 0; d < nd; ++d) {
+    const int set = shape.sets[static_cast<size_t>(d)];
+    if (set < 1 || set > t.SSZ.size()) return false;
+    n[d] = t.SSZ(set);
+  }
+  for (int d = 0; d < nd; ++d)
+    if (n[d] <= 0) return true;  // no element
+  for (int d = 0; d < nd; ++d) {
+    if (n[d] > q.extent(d + 1) || n[d] > b.extent(d + 1)) return false;
+    if ((d > 0 || !rt.num_via_subset) && n[d] > a.extent(d + 1)) return false;
+  }
+  // The numerator's first index through the subset, checked once.
+  std::vector<int64_t> first(static_cast<size_t>(n[0]));
+  for (int64_t x = 1; x <= n[0]; ++x) {
+    int64_t y = x;
+    if (rt.num_via_subset) {
+      if (kRateSubset > t.SSMPST.size()) return false;
+      const IArray& ssmp = run.mod<RVINC6>().SSMP;
+      const int64_t p = int64_t{t.SSMPST(kRateSubset)} + x - 1;
+      if (p < 1 || p > ssmp.size()) return false;
+      y = ssmp(p);
+      if (y < 1 || y > a.extent(1)) return false;
+    }
+    first[static_cast<size_t>(x - 1)] = y - 1;
+  }
+  // The places of each index but the first, the first fastest.
+  int64_t i[kRank] = {};
+  float* pq = q.data();
+  const float* pa = a.data();
+  const float* pb = b.data();
+  for (;;) {
+    int64_t oq = 0, oa = 0, ob = 0, mq = q.extent(1), ma = a.extent(1), mb = b.extent(1);
+    for (int d = 1; d < nd; ++d) {
+      oq += i[d] * mq;
+      oa += i[d] * ma;
+      ob += i[d] * mb;
+      mq *= q.extent(d + 1);
+      ma *= a.extent(d + 1);
+      mb *= b.extent(d + 1);
+    }
+    for (int64_t x = 0; x < n[0]; ++x)
+      pq[oq + x] = rate_of(pa[oa + first[static_cast<size_t>(x)]], pb[ob + x]);
+    int d = 1;
+    while (d < nd && ++i[d] >= n[d]) i[d++] = 0;
+    if (d >= nd) return true;
+  }
+}
+
 void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   const std::string name = routine_name(row.routine);
   const FormulaCall call{name, coefficient(kBaseCopy.base).name, doig};
@@ -101,21 +167,10 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   if (!formula_starts(run, call, st)) return;
   const float* defaults = m.ZERODIVDEF;
   FormulaOutcome out;
-  FormulaPositions pos(run);
-  const RealView rate(real_coefficient(run, rt.writes));
-  const RealView num(real_coefficient(run, rt.num));
-  const RealView den(real_coefficient(run, rt.den));
-  const bool inside = each(pos, shape, [&](const int64_t* i) {
-    int64_t ia[RealView::kMaxRank];
-    std::copy(i, i + shape.nargs, ia);
-    if (rt.num_via_subset) ia[0] = pos.subset_position(kRateSubset, static_cast<int>(i[0]));
-    const float* pa = num.element(ia, shape.nargs);
-    const float* pb = den.element(i, shape.nargs);
-    float* q = rate.element(i, shape.nargs);
-    if (!pos.ok() || pa == nullptr || pb == nullptr || q == nullptr) return false;
-    const float a = *pa;
-    const float b = *pb;
-    float r;  // the quotient, held in single precision
+  // The rate of one element: the quotient held in single precision, less
+  // one, times 100, formed in extended precision.
+  const auto rate_of = [&](float a, float b) {
+    float r;
     if (!counts_as_zero(b)) {
       r = a / b;
     } else if (!counts_as_zero(a)) {
@@ -125,12 +180,29 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
       r = defaults[0];
       ++out.nzz;
     }
-    *q = static_cast<float>((static_cast<long double>(r) - 1.0L) * 100.0L);
-    return true;
-  });
-  if (!inside) {
-    Trace tr(run, name, st);
-    return tr.internal("E-Formula index outside its array");
+    return static_cast<float>((static_cast<long double>(r) - 1.0L) * 100.0L);
+  };
+  if (!direct_rates(run, rt, shape, rate_of)) {
+    out = FormulaOutcome{};
+    FormulaPositions pos(run);
+    const RealView rate(real_coefficient(run, rt.writes));
+    const RealView num(real_coefficient(run, rt.num));
+    const RealView den(real_coefficient(run, rt.den));
+    const bool inside = each(pos, shape, [&](const int64_t* i) {
+      int64_t ia[RealView::kMaxRank];
+      std::copy(i, i + shape.nargs, ia);
+      if (rt.num_via_subset) ia[0] = pos.subset_position(kRateSubset, static_cast<int>(i[0]));
+      const float* pa = num.element(ia, shape.nargs);
+      const float* pb = den.element(i, shape.nargs);
+      float* q = rate.element(i, shape.nargs);
+      if (!pos.ok() || pa == nullptr || pb == nullptr || q == nullptr) return false;
+      *q = rate_of(*pa, *pb);
+      return true;
+    });
+    if (!inside) {
+      Trace tr(run, name, st);
+      return tr.internal("E-Formula index outside its array");
+    }
   }
   const ZeroDivide zd{true, defaults[0], false, defaults[1]};
   formula_ends(run, call, &zd, out, st);

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "includes/formula_engine.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "modules/set_tables.hpp"
 
@@ -156,6 +157,16 @@ class Slicer : Walker {
     const std::vector<int64_t> in = offsets(sizes, stride, 0, rd);
     const std::vector<int64_t> out = offsets(sizes, stride, rd + 1, ts.nargs);
     const float* s = src.data() + base;
+    if (A < 64) {
+      // Short rows: the whole array cleared at once, then the slice's rows.
+      std::fill(t, t + A * R * B, 0.0f);
+      for (int64_t b = 0; b < B; ++b) {
+        float* row = t + A * R * b + A * (n - 1);
+        const float* sb = s + out[static_cast<size_t>(b)];
+        for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
+      }
+      return true;
+    }
     for (int64_t b = 0; b < B; ++b) {
       float* block = t + A * R * b;
       std::fill(block, block + A * (n - 1), 0.0f);
@@ -193,6 +204,23 @@ class Slicer : Walker {
                   B = product(sizes, rd, os.nargs);
     const float* __restrict t = temp.data();
     float* __restrict o = out.data();
+    if (A == 1) {
+      // One element per block: eight blocks' sums side by side, each along
+      // its own contiguous run of the slice set.
+      int64_t b = 0;
+      for (; b + 8 <= B; b += 8) {
+        float acc[8] = {};
+        for (int64_t r = 0; r < n; ++r)
+          for (int k = 0; k < 8; ++k) acc[k] = t[r + R * (b + k)] + acc[k];
+        std::copy(acc, acc + 8, o + b);
+      }
+      for (; b < B; ++b) {
+        float acc = 0.0f;
+        for (int64_t r = 0; r < n; ++r) acc = t[r + R * b] + acc;
+        o[b] = acc;
+      }
+      return true;
+    }
     // Outer indices by groups, so that short inner blocks still give many
     // independent sums at each r.
     const int64_t group = std::max<int64_t>(1, 256 / A);
@@ -301,7 +329,34 @@ class BaseCopy : Walker {
 
 }  // namespace
 
-bool base_loops(Run& run, const SliceBase& b) { return BaseCopy(run, b).copy(); }
+bool base_loops(Run& run, const SliceBase& b) {
+  // The copy as a formula of the engine: the base's last index outermost,
+  // the source's indices the base's or fixed, the slot's through the subset.
+  const CoefShape& bs = coefficient(b.base);
+  const CoefShape& ss = coefficient(b.source);
+  formula::Formula f;
+  f.nloops = bs.nargs;
+  for (int l = 0; l < bs.nargs; ++l) {
+    const int set = bs.sets[static_cast<size_t>(bs.nargs - 1 - l)];
+    if (set == 0) return BaseCopy(run, b).copy();  // a dimension without a set
+    f.loops[static_cast<size_t>(l)] = set;
+  }
+  f.target = {b.base, bs.nargs, {}};
+  for (int d = 0; d < bs.nargs; ++d) f.target.ix[static_cast<size_t>(d)] = {bs.nargs - 1 - d};
+  formula::Term t;
+  t.e = {b.source, ss.nargs, {}};
+  for (int k = 0; k < ss.nargs; ++k) {
+    const int from = b.from[static_cast<size_t>(k)];
+    formula::Ix& ix = t.e.ix[static_cast<size_t>(k)];
+    if (from < 0)
+      ix = {-1, -from, 0, {}};
+    else
+      ix = {bs.nargs - 1 - from, 0, 0, {from == b.rdim ? b.subset : 0, 0, 0}};
+  }
+  f.terms = {t};
+  TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
+  return formula::run_loops(run, {c1.R.data(), c1.I.data(), kNumCoefficients}, f);
+}
 
 bool slice_loops(Run& run, const SliceMember& m) {
   Slicer s(run, m);
