@@ -53,6 +53,20 @@ class Simulating : public ModelRun {
           std::filesystem::copy_options::overwrite_existing);
     data(BaseData{});
   }
+  // An existing Equations file that names the model, and a BCV file
+  // beside it that is only opened.
+  void old_equations_and_bcv_files() {
+    kv::QuietRun q;
+    kv::Status st;
+    kv::FlOpenSpec how;
+    how.status = kv::FlStatus::Replace;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(q.run, 60, path("old.eq4"), how), 0);
+    kv::WMODEL(q.run, 60, "ha", "testmdl2", 1, "the model", st);
+    ASSERT_FALSE(st.error()) << st.trim() << q.text.str();
+    ASSERT_EQ(kv::fl_close(q.run, 60), 0);
+    write("old.bcv", "");
+  }
   Result run_cmf(const std::string& extra) {
     write("run.cmf", std::string(kFiles) + kClosure + extra);
     return run_program("-cmf run.cmf");
@@ -117,20 +131,7 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
         "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (E-BCV and extra statements not "
         "compatible)\n"}},
   };
-  // The existing Equations file names the model; the BCV file beside it
-  // is only opened.
-  {
-    kv::QuietRun q;
-    kv::Status st;
-    kv::FlOpenSpec how;
-    how.status = kv::FlStatus::Replace;
-    how.form = kv::FlForm::Unformatted;
-    ASSERT_EQ(kv::fl_open(q.run, 60, path("old.eq4"), how), 0);
-    kv::WMODEL(q.run, 60, "ha", "testmdl2", 1, "the model", st);
-    ASSERT_FALSE(st.error()) << st.trim() << q.text.str();
-    ASSERT_EQ(kv::fl_close(q.run, 60), 0);
-  }
-  write("old.bcv", "");
+  old_equations_and_bcv_files();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result r = run_cmf(c.extra);
@@ -144,6 +145,21 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
     EXPECT_EQ(read("old.bcv"), "");
     std::filesystem::remove(dir / "run.log");
   }
+}
+
+// Subtotals with a reused BCV file: refused as the preliminary pass starts.
+TEST_F(Simulating, SubtotalsWithAReusedBcvFile) {
+  old_equations_and_bcv_files();
+  const Result r = run_cmf("method = euler ;\nsteps = 2 ;\nuse equations file old ;\n");
+  EXPECT_EQ(r.code, 1);
+  const std::string log = without_blank_lines(read("run.log"));
+  EXPECT_TRUE(has(log,
+                  "  --->  Beginning the preliminary pass (aimed at sets and subsets).\n"
+                  "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                  "   (E-Subtotals and reusing old Eq file not compatible)\n"))
+      << log;
+  EXPECT_FALSE(has(log, "Set 'REG'"));
+  EXPECT_EQ(read("old.bcv"), "");
 }
 
 }  // namespace
