@@ -14,36 +14,15 @@ namespace {
 
 using namespace set;
 
-// The set whose elements a subset's map lists (its own, smaller set): the
-// first six subsets, then the nests of accounts, where set n holds the set
-// before it through subset 2n - 77 and its member set through 2n - 76.
-int subset_small(int j) {
-  static constexpr int first[] = {0, SLICE, MARG_COMM, TRAD_COMM, S6, S8, MARG_DCOM};
-  if (j >= 1 && j <= 6) return first[j];
-  if (j % 2 == 0) return nest_member((j + 76) / 2);
-  const int n = (j + 77) / 2;
-  if (n == 42) return MCOM;
-  if (n == 60) return 44;
-  return n - 1;
-}
+// The set whose elements a subset's map lists (its own, smaller set).
+int subset_small(int j) { return desc::kSubsets[static_cast<size_t>(j - 1)].small; }
 
 // The SUBSET statements that follow the SET statement of set n.
 std::vector<int> subsets_after(int n) {
-  switch (n) {
-    case 2:
-      return {1};
-    case 4:
-      return {2};
-    case 7:
-      return {3, 4};
-    case 8:
-      return {5};
-    case 28:
-      return {6};
-    default:
-      if (n >= 42 && n <= 74) return {2 * n - 77, 2 * n - 76};
-      return {};
-  }
+  const desc::Set& s = desc::kSets[static_cast<size_t>(n - 1)];
+  std::vector<int> v;
+  for (int k = 0; k < s.subsets; ++k) v.push_back(s.first_subset + k);
+  return v;
 }
 
 int highest_set(int c) {
@@ -64,7 +43,7 @@ void append(std::vector<Step>& v, const std::vector<Step>& w) {
 Step check(int coef) { return {StepKind::Check, coef}; }
 
 std::array<std::vector<Step>, kNumRoutines> build() {
-  // The declarations: SET statements 1 to 74 in order, each followed by the
+  // The declarations: the SET statements in order, each followed by the
   // allocations of the arrays whose highest set it is (in coefficient
   // order), then by the SUBSET statements that follow it.
   std::vector<Step> decl;
@@ -74,8 +53,8 @@ std::array<std::vector<Step>, kNumRoutines> build() {
       if (highest_set(c) == n) decl.push_back({StepKind::Alloc, c});
     for (int j : subsets_after(n)) decl.push_back({StepKind::Subset, j, subset_small(j)});
   }
-  // M00001 ends with the subsets of set 42, M00002 with subset 41; M00003
-  // begins with subset 42.
+  // M00001 ends with the subsets of ACCOUNTS42; M00002 ends with the
+  // subset of SAMACC58 in SAM_ACC, M00003 begins with the next.
   const auto at_set = [&](int n) {
     int seen = 0;
     for (size_t i = 0; i < decl.size(); ++i)
@@ -87,9 +66,9 @@ std::array<std::vector<Step>, kNumRoutines> build() {
                         [&](const Step& s) { return s.kind == StepKind::Subset && s.a == j; });
   };
   std::array<std::vector<Step>, kNumRoutines> m;
-  m[0].assign(decl.begin(), at_set(43));
-  m[1].assign(at_set(43), at_subset(42));
-  m[2].assign(at_subset(42), decl.end());
+  m[0].assign(decl.begin(), at_set(ACCOUNTS43));
+  m[1].assign(at_set(ACCOUNTS43), at_subset(subset::INVG_COMM_in_SAM_ACC));
+  m[2].assign(at_subset(subset::INVG_COMM_in_SAM_ACC), decl.end());
   for (int i = 0; i < 14; ++i) m[2].push_back({StepKind::Mapping});
   for (int i = 0; i < 4; ++i) m[2].push_back({StepKind::Io});
 
@@ -141,10 +120,9 @@ const std::vector<Step>& routine_steps(int m) {
 }
 
 int mapping_codomain(int c) {
-  static constexpr int codomain[] = {0,         REG,       REG,       REG,       TRAD_COMM,
-                                     TRAD_COMM, TRAD_COMM, MARG_COMM, MARG_COMM, TRAD_COMM,
-                                     TRAD_COMM, ENDW_COMM, MARG_COMM, REG,       MARG_COMM};
-  return c >= 1 && c <= coef::MARGAMARG ? codomain[c] : 0;
+  for (const desc::Mapping& m : desc::kMappings)
+    if (m.coefficient == c) return m.to;
+  return 0;
 }
 
 std::string_view held_set_name(int s) {

@@ -23,7 +23,9 @@ namespace {
 
 // The set each projection mapping maps onto.
 int mapping_codomain(int c) {
-  return c == coef::COMMCOM || c == coef::COMDCOM ? set::TRAD_COMM : 0;
+  for (const desc::Mapping& m : desc::kMappings)
+    if (m.coefficient == c) return m.to;
+  return 0;
 }
 
 // The sets whose names the program holds itself.
@@ -106,21 +108,10 @@ ModelExports build() {
       e.formulas.push_back({f.statement, routine_name(f.routine), f.writes, f.reads});
   for (int s = 1; s <= kNumSets; ++s)
     if (!held_set_name(s).empty()) e.held_set_names.push_back({s, std::string(held_set_name(s))});
-  // The region slices take the region of a slot of set 2 through subset 1.
-  e.chains.push_back({set::SLICE, set::REG, {1}});
+  // The region slices take the region of a slot of the slice set through
+  // its subset of the regions.
+  e.chains.push_back({set::SLICE_REG, set::REG, {subset::SLICE_REG_in_REG}});
   for (ExportedChain& c : national_accounts_chains()) e.chains.push_back(std::move(c));
-  // Each subset the formulas take positions through leads from its own set
-  // into the set the formulas index.
-  struct Within {
-    int subset, small, big;
-  };
-  static constexpr Within kWithin[] = {
-      {1, 2, 1},    {2, 4, 3},    {3, 5, 3},    {4, 3, 9},    {5, 6, 9},    {6, 7, 10},
-      {7, 3, 10},   {8, 10, 11},  {10, 9, 11},  {12, 7, 13},  {13, 12, 13}, {14, 3, 14},
-      {15, 12, 14}, {16, 15, 17}, {17, 16, 17}, {18, 22, 24}, {25, 7, 38},  {26, 37, 38},
-      {27, 38, 39}, {28, 36, 39}, {29, 39, 40}, {30, 35, 40}, {31, 3, 41},  {32, 25, 41},
-      {33, 41, 42}, {34, 23, 42}};
-  for (const Within& w : kWithin) e.chains.push_back({w.small, w.big, {w.subset}});
   for (ExportedChain& c : subset_chains_m06_m15()) e.chains.push_back(std::move(c));
   for (ExportedChain& c : subset_chains_m16_m23()) e.chains.push_back(std::move(c));
   return e;

@@ -118,7 +118,7 @@ TEST(TxRoutines, ExportsForTheAuxiliaryFileWriter) {
   EXPECT_TRUE(e.coefficients[132].sets.empty());
   EXPECT_EQ(e.coefficients[0].type, 'i');
   EXPECT_EQ(e.coefficients[365].sets, (std::vector<int>{10, 9, 1, 29, 29}));
-  EXPECT_EQ(e.coefficients[2].name, "");
+  EXPECT_EQ(e.coefficients[2].name, "ENDINCOME");  // the base data carry their names too
   ASSERT_EQ(e.routines.size(), 35u);
   EXPECT_EQ(e.routines[0].name, "M00001");
   EXPECT_EQ(e.routines[34].name, "M00035");

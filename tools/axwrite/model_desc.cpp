@@ -58,6 +58,7 @@ class Parser {
     if (kw == "zerodivide") return zerodivide();
     if (kw == "variable") return variable(false);
     if (kw == "equation") return variable(true);
+    if (kw == "routine") return routine();
     return fail("unknown statement \"" + t_[0].s + "\"");
   }
 
@@ -65,6 +66,10 @@ class Parser {
     no_ = 0;
     if (d_.model.empty()) return fail("the description has no \"model\" line");
     if (d_.stamp.empty()) return fail("the description has no \"stamp\" line");
+    if (!d_.routines.empty() && d_.routines.back().first > static_cast<int>(d_.stmts.size())) {
+      no_ = d_.routines.back().line;
+      return fail("routine \"" + d_.routines.back().name + "\" has no statements");
+    }
     return true;
   }
 
@@ -748,6 +753,23 @@ class Parser {
     std::strtod(st.bound.c_str(), &e);
     if (*e != '\0') return fail("the default \"" + st.bound + "\" is not a number");
     return kept(st);
+  }
+
+  // routine NAME: the statements from the next one on belong to the
+  // statement routine NAME (up to the next routine line).
+  bool routine() {
+    RoutineMark r;
+    r.line = no_;
+    if (!word(r.name, "a routine name") || !check_name(r.name, 8, "routine name")) return false;
+    for (const RoutineMark& o : d_.routines)
+      if (same_name(o.name, r.name))
+        return fail("duplicate routine \"" + r.name + "\" (line " + std::to_string(o.line) + ")");
+    if (!d_.routines.empty() && d_.routines.back().first == static_cast<int>(d_.stmts.size()) + 1)
+      return fail("routine \"" + d_.routines.back().name + "\" has no statements");
+    r.first = static_cast<int>(d_.stmts.size()) + 1;
+    if (!end()) return false;
+    d_.routines.push_back(r);
+    return true;
   }
 
   bool transfer() {

@@ -116,6 +116,14 @@ struct Statement {
   char wmkind = ' ';       // mapping WRITE: 'c' element names of the images, 'i' integers
 };
 
+// A statement routine: the statements from `first` (1-based) up to the next
+// routine's first carry out in order. Not a statement itself.
+struct RoutineMark {
+  std::string name;
+  int first = 0;
+  int line = 0;
+};
+
 struct ModelDesc {
   std::string model;
   std::string stamp;        // creation text of the auxiliary files (40)
@@ -124,9 +132,10 @@ struct ModelDesc {
   std::vector<SetDef> sets;
   std::vector<SubsetDef> subsets;
   std::vector<CoefDef> coefs;
-  std::vector<Statement> stmts;  // model order: SET, SUBSET and the rest
-  std::vector<VarDef> vars;      // variables: with them or equations the model simulates
-  std::vector<VarDef> eqs;       // equations
+  std::vector<Statement> stmts;       // model order: SET, SUBSET and the rest
+  std::vector<VarDef> vars;           // variables: with them or equations the model simulates
+  std::vector<VarDef> eqs;            // equations
+  std::vector<RoutineMark> routines;  // in order; none when the description marks none
 };
 
 // Parses and checks a description. Returns false with err set on the first
