@@ -266,17 +266,11 @@ int sam_twin(int asam_source) {
 
 std::vector<FormulaDef> build() {
   std::vector<FormulaDef> t;
-  // Statement numbers: each coefficient's declaration stands just before
-  // its first formula, except those of the single-region matrices, which
-  // stand together before the first slice pair; the first declaration of a
-  // formula coefficient is statement 213.
-  int k = 212;
-  int last = 0;
+  // Each routine's statement is that of its FORMULA line in the description.
   const auto add = [&](FormulaDef f) {
-    if (f.target != last) ++k;
-    last = f.target;
     f.routine = static_cast<int>(t.size()) + 1;
-    f.statement = ++k;
+    if (f.routine <= desc::kNumFormulas)
+      f.statement = desc::kFormulas[static_cast<size_t>(f.routine - 1)].statement;
     t.push_back(std::move(f));
   };
   for (FlowRow& r : flow_rows()) {
@@ -295,22 +289,17 @@ std::vector<FormulaDef> build() {
       add(std::move(f));
     }
   }
-  k += 21;  // the declarations of SAM_t and SAM01 to SAM20
   for (int n = 1; n <= 20; ++n) {
     FormulaDef a;
     a.target = SAM_T;
     a.kernel = Kernel::SliceT;
     a.slice = n;
-    a.routine = static_cast<int>(t.size()) + 1;
-    a.statement = ++k;
-    t.push_back(a);
+    add(a);
     FormulaDef b;
     b.target = SAM01 + n - 1;
     b.kernel = Kernel::SliceSum;
     b.slice = n;
-    b.routine = static_cast<int>(t.size()) + 1;
-    b.statement = ++k;
-    t.push_back(b);
+    add(b);
   }
   return t;
 }

@@ -20,9 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "generated/parvose8_description.hpp"
+
 namespace kv::parvose8 {
 
-inline constexpr int kNumFormulas = 190;
+inline constexpr int kNumFormulas = desc::kNumFormulas;
 
 // An index: variable var (loops 0..3 outermost first, sums 4 and 5), then
 // through projection mapping coefficient map (0 none), then through the
@@ -79,7 +81,7 @@ enum class Kernel { Flow, Zero, Block, SliceT, SliceSum };
 
 struct FormulaDef {
   int routine = 0;    // n of the routine S0000n
-  int statement = 0;  // its statement number (its entry of the action list)
+  int statement = 0;  // its statement number: its FORMULA line's in the description
   int target = 0;     // the coefficient written
   Kernel kernel = Kernel::Flow;
   int source = 0;  // Block: the array copied

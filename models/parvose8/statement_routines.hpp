@@ -1,5 +1,6 @@
 // The model's eight statement routines M00001 to M00008 as tables of steps,
-// walked by the runner of program/statement_steps.hpp. The executors take
+// walked by the runner of program/statement_steps.hpp; the statements each
+// carries out are those its routine line in the description opens. The executors take
 // each statement's details from its records on the Auxiliary Statement
 // file, so the steps that read records must come in the order of the
 // records; the auxiliary-file writer checks that order against these
@@ -11,6 +12,7 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "generated/parvose8_description.hpp"
 #include "program/statement_steps.hpp"
 
 namespace kv::parvose8 {
@@ -19,8 +21,11 @@ using kv::Step;
 using kv::StepKind;
 
 inline constexpr int kNumRoutines = 8;
+static_assert(desc::kRoutines.size() == kNumRoutines,
+              "the description's routines are the program's M00001 to M00008");
 
-// The steps of routine m (1..8).
+// The steps of routine m (1..8), from the statements the description gives
+// it (models/description_steps.hpp).
 const std::vector<Step>& routine_steps(int m);
 
 // The set a projection mapping maps into, and the names the program holds

@@ -1,5 +1,7 @@
 #include "models/tessarex/formula_table.hpp"
 
+#include "generated/tessarex_description.hpp"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -19,10 +21,13 @@ std::vector<FormulaRow> gather() {
             [](const FormulaRow& a, const FormulaRow& b) { return a.routine < b.routine; });
   // Two groups claiming one routine, or a routine outside the model, is a
   // fault of the tables themselves: found by the first test that runs.
+  // Each routine's statement is that of its FORMULA line in the
+  // description.
   for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i].routine < 1 || all[i].routine > kNumFormulas || all[i].kernel == nullptr ||
+    if (all[i].routine < 1 || all[i].routine > desc::kNumFormulas || all[i].kernel == nullptr ||
         (i > 0 && all[i].routine == all[i - 1].routine))
       throw std::logic_error("formula table: routine " + std::to_string(all[i].routine));
+    all[i].statement = desc::kFormulas[static_cast<size_t>(all[i].routine - 1)].statement;
   }
   return all;
 }

@@ -13,10 +13,11 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "generated/tessarex_description.hpp"
 
 namespace kv::tessarex {
 
-inline constexpr int kNumFormulas = 1126;
+inline constexpr int kNumFormulas = desc::kNumFormulas;
 
 struct FormulaRow;
 
@@ -27,7 +28,7 @@ using FormulaKernel = void (*)(Run& run, const FormulaRow& row, char doig, Statu
 
 struct FormulaRow {
   int routine = 0;         // n of the routine S0000n
-  int statement = 0;       // its statement number
+  int statement = 0;       // its statement number: its FORMULA line's in the description
   int writes = 0;          // the coefficient it writes
   std::vector<int> reads;  // the coefficients it reads, in order of first use, each once
   FormulaKernel kernel = nullptr;

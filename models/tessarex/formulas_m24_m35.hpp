@@ -18,15 +18,14 @@
 
 namespace kv::tessarex {
 
-// Whether the model's tables hold the group (its rows, families and steps):
-// only once the model description holds its statements.
+// Whether the model's tables hold the group (its rows and families): only
+// once the model description holds its statements.
 inline constexpr bool kRegistered_m24_m35 = true;
 
-// The rows, families and steps of the group, whether or not the model's
-// tables hold them yet.
+// The rows and families of the group, whether or not the model's tables
+// hold them yet.
 std::vector<FormulaRow> rows_m24_m35();
 std::vector<SliceFamily> families_m24_m35();
-void group_steps_m24_m35(RoutineSteps& m);
 
 // NVGACOMTAX_(c, i, t) = NVGA(c, region of slot t, i, 2): the base array of
 // the government purchase slices with taxes, copied bit for bit; the region

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "generated/tessarex_description.hpp"
+
 namespace kv::tessarex {
 
 struct SliceFamily {
@@ -64,8 +66,11 @@ struct SliceMember {
   int routine() const {
     return family->routine1 + 2 * (slice - family->first) + (temporary ? 0 : 1);
   }
+  // Its statement: that of its FORMULA line in the description.
   int statement() const {
-    return family->statement1 + 2 * (slice - family->first) + (temporary ? 0 : 1);
+    const int r = routine();
+    return r >= 1 && r <= desc::kNumFormulas ? desc::kFormulas[static_cast<size_t>(r - 1)].statement
+                                             : 0;
   }
   int target() const { return temporary ? family->temp : family->slice1 + slice - 1; }
   int reads() const { return temporary ? family->source : family->temp; }

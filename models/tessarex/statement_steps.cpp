@@ -1,16 +1,23 @@
 #include "models/tessarex/statement_steps.hpp"
 
+#include "models/description_steps.hpp"
+#include "models/tessarex/coefficient_table.hpp"
+#include "models/tessarex/formula_table.hpp"
+
 namespace kv::tessarex {
 
 const std::vector<Step>& routine_steps(int m) {
-  static const RoutineSteps steps = [] {
-    RoutineSteps s;
-    steps_m01_m05(s);
-    steps_m06_m15(s);
-    steps_m16_m23(s);
-    steps_m24_m35(s);
-    return s;
-  }();
+  static const std::vector<std::vector<Step>> steps = description_steps(
+      desc::kStatements, desc::kRoutines, desc::kSubsets, kNumCoefficients, &allocating_set,
+      [](int r) {
+        const FormulaRow* row = formula_row(r);
+        return row != nullptr ? row->reads : std::vector<int>{};
+      },
+      [](int c) {
+        for (const desc::Mapping& m : desc::kMappings)
+          if (m.coefficient == c) return true;
+        return false;
+      });
   static const std::vector<Step> none;
   return m >= 1 && m <= kNumRoutines ? steps[static_cast<size_t>(m - 1)] : none;
 }

@@ -54,9 +54,9 @@ std::vector<std::pair<int, int>> numbered(int routine,
 }
 
 TEST(TxOutputSteps, TheLastRoutinesCarryOutTheirFormulasThenThe509Statements) {
-  tx::RoutineSteps m;
-  tx::group_steps_m24_m35(m);
-  for (size_t k = 0; k < 23; ++k) EXPECT_TRUE(m[k].empty()) << k + 1;
+  std::vector<std::vector<kv::Step>> m;
+  for (int k = 1; k <= tx::kNumRoutines; ++k) m.push_back(tx::routine_steps(k));
+  ASSERT_EQ(m.size(), 35u);
 
   const Shape m24 = shape(m[23]);
   EXPECT_EQ(m24.formulas, numbered(1044, {{1736, 1767}, {1769, 1769}, {1791, 1807}}));

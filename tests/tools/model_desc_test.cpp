@@ -172,6 +172,66 @@ TEST(ModelDescription, ProductSetAndProjectionMapping) {
   EXPECT_EQ(pm.left(), 0u);
 }
 
+// A family's lines stand for the lines they expand to: the same
+// statements, numbers, records and tables as those lines written out.
+TEST(ModelDescription, FamilyLinesAreTheLinesTheyStandFor) {
+  const std::string head = std::string(kHead) +
+                           "file OUT2 new\n"
+                           "set ONE elements one\n"
+                           "read V from IN header \"V\"\n"
+                           "coefficient real V_t(COM,REG)\n";
+  const std::string family =
+      "family VS(COM) table V work V_t over REG slices 2 label \"V of region %n\"\n"
+      "formula family VS 1\n"
+      "formula family VS 2-2\n"
+      "write family VS to OUT header \"VS%nn\" longname \"V: slice %n\"\n";
+  const std::string written =
+      "coefficient real VS01(COM) label \"V of region 1\"\n"
+      "coefficient real VS02(COM) label \"V of region 2\"\n"
+      "formula V_t\nformula VS01\nformula V_t\nformula VS02\n"
+      "write VS01 to OUT header \"VS01\" longname \"V: slice 1\"\n"
+      "write VS02 to OUT header \"VS02\" longname \"V: slice 2\"\n";
+  ModelDesc a, b;
+  DescError e;
+  AuxImage ia, ib;
+  ASSERT_TRUE(kv::axw::parse(head + family, a, e)) << e.text();
+  ASSERT_TRUE(kv::axw::parse(head + written, b, e)) << e.text();
+  ASSERT_TRUE(kv::axw::derive(a, ia, e)) << e.text();
+  ASSERT_TRUE(kv::axw::derive(b, ib, e)) << e.text();
+  ASSERT_EQ(a.stmts.size(), b.stmts.size());
+  ASSERT_EQ(ia.axs.size(), ib.axs.size());
+  for (size_t i = 0; i < ia.axs.size(); ++i) EXPECT_EQ(ia.axs[i].payload, ib.axs[i].payload) << i;
+  ASSERT_EQ(ia.axt.size(), ib.axt.size());
+  for (size_t i = 0; i < ia.axt.size(); ++i) {
+    EXPECT_EQ(ia.axt[i].header, ib.axt[i].header);
+    EXPECT_EQ(ia.axt[i].strs, ib.axt[i].strs) << ia.axt[i].header;
+    EXPECT_EQ(ia.axt[i].ints, ib.axt[i].ints) << ia.axt[i].header;
+  }
+  ASSERT_EQ(a.families.size(), 1u);
+  EXPECT_EQ(a.families[0].first, 3);
+  EXPECT_EQ(a.families[0].line, 12);
+  // Faults of a family line, and of a line it stands for, at its line.
+  const BadCase bad[] = {
+      {"family VS(COM) table V work V_t over ONE slices 2\n", 12, "is not held over"},
+      {"family VS(COM) table V work V_t over REG slices 100\n", 12, "1 to 99 slices"},
+      {"formula family VS\n", 12, "unknown family \"VS\""},
+      {"family VS(COM) table V work V_t over REG slices 2\nformula family VS 2-3\n", 13,
+       "slices \"2-3\" of family \"VS\", which has 2"},
+      {"family VS(IND) table V work V_t over REG slices 2\n", 12,
+       "in \"coefficient real VS01(IND)\": unknown set \"IND\""},
+      {"family VS(COM) table V work V_t over REG slices 2\n"
+       "formula family VS\n"
+       "write family VS to OUT header \"VSX\"\n",
+       14, "written twice to file \"OUT\""},
+  };
+  for (const BadCase& c : bad) {
+    ModelDesc d;
+    EXPECT_FALSE(kv::axw::parse(head + c.body, d, e)) << c.body;
+    EXPECT_EQ(e.line, c.line) << c.body << " -> " << e.text();
+    EXPECT_NE(e.message.find(c.words), std::string::npos) << e.message;
+  }
+}
+
 TEST(ModelDescription, WritesOfSetsAndMappings) {
   ModelDesc d;
   DescError e;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -49,8 +50,11 @@ class Parser {
     if (kw == "coefficient") return coefficient();
     if (kw == "mapping") return mapping();
     if (kw == "read") return read();
+    if (kw == "family") return family();
+    if (kw == "formula" && peek_second("family")) return formula_family();
     if (kw == "formula") return formula(false);
     if (kw == "assertion") return formula(true);
+    if (kw == "write" && peek_second("family")) return write_family();
     if (kw == "write") return write();
     if (kw == "display") return display();
     if (kw == "check") return check();
@@ -113,6 +117,9 @@ class Parser {
   }
 
   bool more() const { return at_ < t_.size(); }
+  bool peek_second(const char* k) const {
+    return t_.size() > 1 && !t_[1].quoted && lower(t_[1].s) == k;
+  }
   bool peek_kw(const char* k) const { return more() && !t_[at_].quoted && lower(t_[at_].s) == k; }
   bool take_kw(const char* k) {
     if (!peek_kw(k)) return false;
@@ -753,6 +760,144 @@ class Parser {
     std::strtod(st.bound.c_str(), &e);
     if (*e != '\0') return fail("the default \"" + st.bound + "\" is not a number");
     return kept(st);
+  }
+
+  // The lines of the language a family line stands for, each read in turn
+  // at the family line's number.
+  bool expand(const std::vector<std::string>& lines) {
+    const int no = no_;
+    for (const std::string& l : lines)
+      if (!line(no, l)) {
+        e_.message = "in \"" + l + "\": " + e_.message;
+        return false;
+      }
+    return true;
+  }
+  // A text of a family line with the slice's number put in: %nn as two
+  // digits, %n as it is.
+  static std::string numbered(const std::string& text, int k) {
+    std::string out;
+    char two[8];
+    std::snprintf(two, sizeof two, "%02d", k);
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text.compare(i, 3, "%nn") == 0) {
+        out += two;
+        i += 2;
+      } else if (text.compare(i, 2, "%n") == 0) {
+        out += std::to_string(k);
+        i += 1;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
+  const FamilyDef* find_family(const std::string& n) const {
+    for (const FamilyDef& f : d_.families)
+      if (same_name(f.name, n)) return &f;
+    return nullptr;
+  }
+  // [A-B] after a family's name: the slices a line takes (all without).
+  bool slice_range(const FamilyDef& f, int& a, int& b) {
+    a = 1;
+    b = f.count;
+    if (!more() || t_[at_].quoted || !std::isdigit(static_cast<unsigned char>(t_[at_].s[0])))
+      return true;
+    const std::string w = t_[at_++].s;
+    const size_t dash = w.find('-');
+    char* e = nullptr;
+    a = static_cast<int>(std::strtol(w.c_str(), &e, 10));
+    b = a;
+    if (dash != std::string::npos) {
+      if (e != w.c_str() + dash) return fail("expected slices A-B, not \"" + w + "\"");
+      b = static_cast<int>(std::strtol(w.c_str() + dash + 1, &e, 10));
+    }
+    if (*e != '\0' || a < 1 || b < a || b > f.count)
+      return fail("slices \"" + w + "\" of family \"" + f.name + "\", which has " +
+                  std::to_string(f.count));
+    return true;
+  }
+  std::string slice_name(const FamilyDef& f, int k) const { return numbered(f.name + "%nn", k); }
+
+  // family NAME(SET, ...) table TABLE work WORK over SET slices N [label "..."]:
+  // declares the slices NAME01 to NAMEnn over the sets given.
+  bool family() {
+    FamilyDef f;
+    f.line = no_;
+    if (!word(f.name, "a family name") || !check_name(f.name, 10, "family name")) return false;
+    if (find_family(f.name)) return fail("duplicate family \"" + f.name + "\"");
+    std::string sets;
+    if (more() && !t_[at_].quoted && t_[at_].s == "(") {
+      ++at_;
+      while (more() && !(t_[at_].s == ")" && !t_[at_].quoted)) {
+        sets += t_[at_].quoted ? "\"" + t_[at_].s + "\"" : t_[at_].s;
+        ++at_;
+      }
+      if (!more()) return fail("the family's sets are not closed");
+      ++at_;
+      sets = "(" + sets + ")";
+    }
+    if (!expect_kw("table") || !coef_ref(f.table) || !expect_kw("work") || !coef_ref(f.work) ||
+        !expect_kw("over") || !set_ref(f.over) || !expect_kw("slices") ||
+        !number(f.count, "the number of slices"))
+      return false;
+    if (f.count < 1 || f.count > 99) return fail("a family has 1 to 99 slices");
+    const CoefDef& w = d_.coefs[static_cast<size_t>(f.work - 1)];
+    if (std::find(w.sets.begin(), w.sets.end(), f.over) == w.sets.end())
+      return fail("the work array \"" + w.name + "\" is not held over \"" +
+                  d_.sets[static_cast<size_t>(f.over - 1)].name + "\"");
+    std::string lab;
+    if (take_kw("label") && !quoted(lab, "a label")) return false;
+    if (!end()) return false;
+    std::vector<std::string> lines;
+    for (int k = 1; k <= f.count; ++k)
+      lines.push_back("coefficient real " + slice_name(f, k) + sets +
+                      (lab.empty() ? "" : " label \"" + numbered(lab, k) + "\""));
+    f.first = static_cast<int>(d_.coefs.size()) + 1;
+    d_.families.push_back(f);
+    return expand(lines);
+  }
+
+  // formula family NAME [A-B]: for each slice the FORMULA of the work array,
+  // then that of the slice.
+  bool formula_family() {
+    at_ = 2;
+    std::string n;
+    if (!word(n, "a family name")) return false;
+    const FamilyDef* f = find_family(n);
+    if (!f) return fail("unknown family \"" + n + "\"");
+    int a = 0, b = 0;
+    if (!slice_range(*f, a, b) || !end()) return false;
+    const std::string work = d_.coefs[static_cast<size_t>(f->work - 1)].name;
+    std::vector<std::string> lines;
+    for (int k = a; k <= b; ++k) {
+      lines.push_back("formula " + work);
+      lines.push_back("formula " + slice_name(*f, k));
+    }
+    return expand(lines);
+  }
+
+  // write family NAME [A-B] to FILE header "H%nn" [longname "..."]: the
+  // WRITE of each slice.
+  bool write_family() {
+    at_ = 2;
+    std::string n;
+    if (!word(n, "a family name")) return false;
+    const FamilyDef* f = find_family(n);
+    if (!f) return fail("unknown family \"" + n + "\"");
+    int a = 0, b = 0;
+    std::string file, hdr, lname;
+    if (!slice_range(*f, a, b) || !expect_kw("to") || !word(file, "a logical file name") ||
+        !expect_kw("header") || !quoted(hdr, "a header"))
+      return false;
+    if (take_kw("longname") && !quoted(lname, "a long name")) return false;
+    if (!end()) return false;
+    std::vector<std::string> lines;
+    for (int k = a; k <= b; ++k)
+      lines.push_back("write " + slice_name(*f, k) + " to " + file + " header \"" +
+                      numbered(hdr, k) + "\"" +
+                      (lname.empty() ? "" : " longname \"" + numbered(lname, k) + "\""));
+    return expand(lines);
   }
 
   // routine NAME: the statements from the next one on belong to the

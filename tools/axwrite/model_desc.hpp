@@ -116,6 +116,18 @@ struct Statement {
   char wmkind = ' ';       // mapping WRITE: 'c' element names of the images, 'i' integers
 };
 
+// A family of slices: coefficients NAME01 to NAMEnn, slice k holding the
+// part of `table` at element k of set `over`, made through the work array
+// `work` (a FORMULA of the work array, then one of the slice, for each).
+struct FamilyDef {
+  std::string name;
+  int table = 0, work = 0;  // coefficient numbers
+  int over = 0;             // the set whose first `count` elements are sliced
+  int count = 0;
+  int first = 0;  // the coefficient number of slice 1 (the others follow)
+  int line = 0;
+};
+
 // A statement routine: the statements from `first` (1-based) up to the next
 // routine's first carry out in order. Not a statement itself.
 struct RoutineMark {
@@ -136,6 +148,7 @@ struct ModelDesc {
   std::vector<VarDef> vars;           // variables: with them or equations the model simulates
   std::vector<VarDef> eqs;            // equations
   std::vector<RoutineMark> routines;  // in order; none when the description marks none
+  std::vector<FamilyDef> families;
 };
 
 // Parses and checks a description. Returns false with err set on the first
