@@ -60,43 +60,56 @@ std::vector<FlowRow> flow_rows() {
   std::vector<FlowRow> v;
   // Copies from the arrays over set 7: an activity reads the position in
   // set 7 of its commodity, an element of set 6 its own position.
-  v.push_back({VIAM, F({REG, ACT, MCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(15, {M(COMMCOM, L2), MP(ACTCOM, 3, L1), X(L0)}))})});
   v.push_back(
-      {VIPM, F({REG, S10, MCOM}, {X(L2), X(L1), X(L0)}, {plus(E(16, {M(COMMCOM, L2), X(L0)}))})});
+      {VIAM, F({REG, ACT, MCOM}, {X(L2), X(L1), X(L0)},
+               {plus(E(FIRMIMP_MKT, {M(COMMCOM, L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1),
+                                     X(L0)}))})});
+  v.push_back({VIPM, F({REG, S10, MCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(HOUIMP_MKT, {M(COMMCOM, L2), X(L0)}))})});
+  v.push_back({VIGM, F({REG, S14, MCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(GOVIMP_MKT, {M(COMMCOM, L2), X(L0)}))})});
   v.push_back(
-      {VIGM, F({REG, S14, MCOM}, {X(L2), X(L1), X(L0)}, {plus(E(17, {M(COMMCOM, L2), X(L0)}))})});
-  v.push_back({VIIM, F({REG, S6, MCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(15, {M(COMMCOM, L2), P(4, L1), X(L0)}))})});
-  v.push_back({VDAM, F({REG, ACT, DCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(21, {M(COMDCOM, L2), MP(ACTCOM, 3, L1), X(L0)}))})});
+      {VIIM,
+       F({REG, S6, MCOM}, {X(L2), X(L1), X(L0)},
+         {plus(E(FIRMIMP_MKT, {M(COMMCOM, L2), P(subset::INVG_COMM_in_OUTP_COMM, L1), X(L0)}))})});
   v.push_back(
-      {VDPM, F({REG, S10, DCOM}, {X(L2), X(L1), X(L0)}, {plus(E(22, {M(COMDCOM, L2), X(L0)}))})});
+      {VDAM, F({REG, ACT, DCOM}, {X(L2), X(L1), X(L0)},
+               {plus(E(FIRMDOM_MKT, {M(COMDCOM, L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1),
+                                     X(L0)}))})});
+  v.push_back({VDPM, F({REG, S10, DCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(HOUDOM_MKT, {M(COMDCOM, L2), X(L0)}))})});
+  v.push_back({VDGM, F({REG, S14, DCOM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(GOVDOM_MKT, {M(COMDCOM, L2), X(L0)}))})});
   v.push_back(
-      {VDGM, F({REG, S14, DCOM}, {X(L2), X(L1), X(L0)}, {plus(E(23, {M(COMDCOM, L2), X(L0)}))})});
-  v.push_back({VDIM, F({REG, S6, DCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(21, {M(COMDCOM, L2), P(4, L1), X(L0)}))})});
+      {VDIM,
+       F({REG, S6, DCOM}, {X(L2), X(L1), X(L0)},
+         {plus(E(FIRMDOM_MKT, {M(COMDCOM, L2), P(subset::INVG_COMM_in_OUTP_COMM, L1), X(L0)}))})});
   // The diagonal of the margins' own use, then VST: zero, and the rows of
   // the margin commodities among the domestic ones.
-  v.push_back({VST_QL1, F({REG, MARG_COMM}, {X(L1), X(L1), X(L0)}, {plus(E(24, {X(L1), X(L0)}))})});
+  v.push_back({VST_QL1,
+               F({REG, MARG_COMM}, {X(L1), X(L1), X(L0)}, {plus(E(MARGSERVICE, {X(L1), X(L0)}))})});
   v.push_back({VST, F({REG, TRXM, DCOM}, {X(L2), X(L1), X(L0)}, {})});
-  v.push_back({VST, F({REG, TRXM, MARG_DCOM}, {P(6, L2), X(L1), X(L0)},
+  v.push_back({VST, F({REG, TRXM, MARG_DCOM}, {P(subset::MARG_DCOM_in_DCOM, L2), X(L1), X(L0)},
                       {plus(E(VST_QL1, {M(MARGCOM, L2), M(MARGTRXM, L1), X(L0)}))})});
   // Exports to the world's transport, with its sum over the regions.
   v.push_back({VXWD, F({WW, REG, DCOM}, {X(L2), X(L0), X(L1)},
-                       {plus(E(25, {M(COMDCOM, L2), X(L1), M(REGWW, L0)}))})});
+                       {plus(E(EXPORT_FOB, {M(COMDCOM, L2), X(L1), M(REGWW, L0)}))})});
   v.push_back({AVXWD, F({REG, S40, DCOM}, {X(L2), X(L1), X(L0)},
                         {sum(WW, S, E(VXWD, {X(L2), X(S), X(L0)}))})});
   // The value of output, then again for the margin commodities with their
   // margin services, its diagonal and its spread over the activities.
-  v.push_back({VOM_QL, F({REG, TRAD_COMM}, {X(L1), X(L0)},
-                         {plus(E(22, {X(L1), X(L0)})), sum(S7, S, E(21, {X(L1), X(S), X(L0)})),
-                          plus(E(23, {X(L1), X(L0)})), sum(REG, S, E(26, {X(L1), X(L0), X(S)}))})});
+  v.push_back(
+      {VOM_QL,
+       F({REG, TRAD_COMM}, {X(L1), X(L0)},
+         {plus(E(HOUDOM_MKT, {X(L1), X(L0)})), sum(S7, S, E(FIRMDOM_MKT, {X(L1), X(S), X(L0)})),
+          plus(E(GOVDOM_MKT, {X(L1), X(L0)})), sum(REG, S, E(EXPORT_MKT, {X(L1), X(L0), X(S)}))})});
   {
-    Flow f = F({REG, MARG_COMM}, {P(2, L1), X(L0)},
-               {plus(E(24, {X(L1), X(L0)})), plus(E(22, {P(2, L1), X(L0)})),
-                sum(S7, S, E(21, {P(2, L1), X(S), X(L0)})), plus(E(23, {P(2, L1), X(L0)})),
-                sum(REG, S, E(26, {P(2, L1), X(L0), X(S)}))});
+    Flow f = F({REG, MARG_COMM}, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)},
+               {plus(E(MARGSERVICE, {X(L1), X(L0)})),
+                plus(E(HOUDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
+                sum(S7, S, E(FIRMDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(S), X(L0)})),
+                plus(E(GOVDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
+                sum(REG, S, E(EXPORT_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0), X(S)}))});
     f.group = Group{1, '+', true};
     v.push_back({VOM_QL, f});
   }
@@ -104,47 +117,52 @@ std::vector<FlowRow> flow_rows() {
       {VOM_QL1, F({REG, TRAD_COMM}, {X(L1), X(L1), X(L0)}, {plus(E(VOM_QL, {X(L1), X(L0)}))})});
   v.push_back({VOM, F({REG, DCOM, ACT}, {X(L2), X(L1), X(L0)},
                       {plus(E(VOM_QL1, {M(ACTCOM, L2), M(COMDCOM, L1), X(L0)}))})});
-  v.push_back({VFM, F({REG, ACT, ENDW_COMM}, {X(L2), X(L1), X(L0)},
-                      {plus(E(30, {X(L2), MP(ACTCOM, 3, L1), X(L0)}))})});
+  v.push_back(
+      {VFM,
+       F({REG, ACT, ENDW_COMM}, {X(L2), X(L1), X(L0)},
+         {plus(E(ENDUSE_MKT, {X(L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1), X(L0)}))})});
   // Tariffs by source region and export taxes by destination, with their
   // sums over all regions.
   v.push_back({IMD, F({REG, TMM, MCOM}, {X(L1), X(L2), X(L0)},
-                      {plus(E(34, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)})),
-                       minus(E(35, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)}))})});
+                      {plus(E(IMPORT_MKT, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)})),
+                       minus(E(IMPORT_CIF, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)}))})});
   v.push_back({AIMD, F({REG, MCOM, S38}, {X(L2), X(L1), X(L0)},
                        {sum(TMM, S, E(IMD, {X(S), X(L1), X(L0)}))})});
   v.push_back({EXTAX, F({TEE, DCOM, REG}, {X(L0), X(L1), X(L2)},
-                        {plus(E(25, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)})),
-                         minus(E(26, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)}))})});
+                        {plus(E(EXPORT_FOB, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)})),
+                         minus(E(EXPORT_MKT, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)}))})});
   v.push_back({AEXTAX, F({REG, DCOM, S39}, {X(L2), X(L1), X(L0)},
                          {sum(TEE, S, E(EXTAX, {X(S), X(L1), X(L0)}))})});
   // Purchase taxes: agents' less market prices, by commodity of the tax.
   const auto tax = [&](int target, int second, int agents, int market, int map, Ix mid) {
-    const bool by7 = agents == 18 || agents == 27 || agents == 31;
+    const bool by7 = agents == FIRMIMP_AGT || agents == FIRMDOM_AGT || agents == ENDUSE_AGT;
     Elem b = by7 ? E(agents, {M(map, L2), mid, X(L0)}) : E(agents, {M(map, L2), X(L0)});
     Elem a = by7 ? E(market, {M(map, L2), mid, X(L0)}) : E(market, {M(map, L2), X(L0)});
     v.push_back({target, F({REG, second, coefficient(target).sets[0]}, {X(L2), X(L1), X(L0)},
                            {plus(b), minus(a)})});
   };
-  tax(TSSMA, ACT, 18, 15, COMTSSM, MP(ACTCOM, 3, L1));
-  tax(TSSMK, S6, 18, 15, COMTSSM, P(4, L1));
-  tax(TSSMH, S10, 19, 16, COMTSSM, X(L1));
-  tax(TSSMG, S14, 20, 17, COMTSSM, X(L1));
-  tax(TSSDA, ACT, 27, 21, COMTSSD, MP(ACTCOM, 3, L1));
-  tax(TSSDK, S6, 27, 21, COMTSSD, P(4, L1));
-  tax(TSSDH, S10, 28, 22, COMTSSD, X(L1));
-  tax(TSSDG, S14, 29, 23, COMTSSD, X(L1));
-  tax(TFFA, ACT, 31, 30, FACTTFF, MP(ACTCOM, 3, L1));
+  tax(TSSMA, ACT, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM,
+      MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
+  tax(TSSMK, S6, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM, P(subset::INVG_COMM_in_OUTP_COMM, L1));
+  tax(TSSMH, S10, HOUIMP_AGT, HOUIMP_MKT, COMTSSM, X(L1));
+  tax(TSSMG, S14, GOVIMP_AGT, GOVIMP_MKT, COMTSSM, X(L1));
+  tax(TSSDA, ACT, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD,
+      MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
+  tax(TSSDK, S6, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD, P(subset::INVG_COMM_in_OUTP_COMM, L1));
+  tax(TSSDH, S10, HOUDOM_AGT, HOUDOM_MKT, COMTSSD, X(L1));
+  tax(TSSDG, S14, GOVDOM_AGT, GOVDOM_MKT, COMTSSD, X(L1));
+  tax(TFFA, ACT, ENDUSE_AGT, ENDUSE_MKT, FACTTFF, MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
 
   // Margins: by route, onto the supplying region, aggregated, and by route.
   v.push_back({VTWR_QL1, F({REG, REG, MCOM, MARG_COMM}, {X(L3), X(L2), X(L1), X(L0)},
-                           {plus(E(36, {X(L3), M(COMMCOM, L2), X(L1), X(L0)}))})});
+                           {plus(E(MARGROUTE, {X(L3), M(COMMCOM, L2), X(L1), X(L0)}))})});
   v.push_back({VTWR, F({REG, TRMM, MCOM}, {X(L1), X(L2), X(L0)},
                        {plus(E(VTWR_QL1, {M(MARGTRMM, L1), X(L2), M(REGTRMM, L1), X(L0)}))})});
   v.push_back({AVTWR, F({REG, MCOM, AMARG}, {X(L2), X(L1), X(L0)},
                         {sum(REG, S, E(VTWR_QL1, {M(MARGAMARG, L2), X(L1), X(S), X(L0)}))})});
-  v.push_back({VTWR_X, F({REG, REG, TRXM}, {X(L2), X(L1), X(L0)},
-                         {sum(TRAD_COMM, S, E(36, {M(MARGTRXM, L2), X(S), X(L1), X(L0)}))})});
+  v.push_back(
+      {VTWR_X, F({REG, REG, TRXM}, {X(L2), X(L1), X(L0)},
+                 {sum(TRAD_COMM, S, E(MARGROUTE, {M(MARGTRXM, L2), X(S), X(L1), X(L0)}))})});
   v.push_back({VTWR_EX, F({REG, TRMM, TRXM}, {X(L2), X(L1), X(L0)}, {})});
   {
     Flow f = F({TRXM, TRMM, REG}, {X(L0), X(L1), X(L2)},
@@ -158,10 +176,10 @@ std::vector<FlowRow> flow_rows() {
     v.push_back({AVTWR_EX, F({REG, AMARG, TRXM}, {X(L2), X(L1), X(L0)}, {t})});
   }
   // The world's transport: imports less their margins, and its sum.
-  v.push_back(
-      {WWM, F({REG, WW, MCOM}, {X(L1), X(L2), X(L0)},
-              {plus(E(35, {M(COMMCOM, L2), M(REGWW, L1), X(L0)})),
-               sum(MARG_COMM, S, E(36, {X(S), M(COMMCOM, L2), M(REGWW, L1), X(L0)}), '-')})});
+  v.push_back({WWM, F({REG, WW, MCOM}, {X(L1), X(L2), X(L0)},
+                      {plus(E(IMPORT_CIF, {M(COMMCOM, L2), M(REGWW, L1), X(L0)})),
+                       sum(MARG_COMM, S, E(MARGROUTE, {X(S), M(COMMCOM, L2), M(REGWW, L1), X(L0)}),
+                           '-')})});
   v.push_back({AWWM, F({REG, MCOM, S40}, {X(L2), X(L1), X(L0)},
                        {sum(WW, S, E(WWM, {X(S), X(L1), X(L0)}))})});
   // The incomes of private households and of government.
@@ -176,16 +194,18 @@ std::vector<FlowRow> flow_rows() {
   income(YG, S14, {VIGM, VDGM, TSSMG, TSSDG});
   // Depreciation, saving and the capital account.
   v.push_back({VDEP, F({REG, ENDW_COMM, S6}, {X(L2), X(L1), X(L0)}, {})});
-  v.push_back({VDEP, F({REG, S8, S6}, {X(L2), P(5, L1), X(L0)}, {plus(E(33, {X(L1), X(L0)}))})});
-  v.push_back({SAVE, F({REG, S9, S6}, {X(L2), X(L1), X(L0)}, {plus(E(37, {X(L2), X(L0)}))})});
-  v.push_back({CAPTR, F({REG, TRXM, S6}, {X(L2), X(L1), X(L0)},
-                        {sum2(REG, S, TRAD_COMM, SS, E(36, {M(MARGTRXM, L1), X(SS), X(S), X(L0)})),
-                         sum(DCOM, S, E(VST, {X(S), X(L1), X(L0)}), '-')})});
+  v.push_back({VDEP, F({REG, S8, S6}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
+                       {plus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
+  v.push_back({SAVE, F({REG, S9, S6}, {X(L2), X(L1), X(L0)}, {plus(E(SAVE_INV, {X(L2), X(L0)}))})});
   v.push_back(
-      {CAPWW, F({REG, WW, S6}, {X(L2), X(L1), X(L0)},
-                {sum(TRAD_COMM, S, E(35, {X(S), M(REGWW, L1), X(L0)})),
-                 sum2(TRAD_COMM, S, MARG_COMM, SS, E(36, {X(SS), X(S), M(REGWW, L1), X(L0)}), '-'),
-                 sum(DCOM, S, E(VXWD, {X(S), X(L1), X(L0)}), '-')})});
+      {CAPTR, F({REG, TRXM, S6}, {X(L2), X(L1), X(L0)},
+                {sum2(REG, S, TRAD_COMM, SS, E(MARGROUTE, {M(MARGTRXM, L1), X(SS), X(S), X(L0)})),
+                 sum(DCOM, S, E(VST, {X(S), X(L1), X(L0)}), '-')})});
+  v.push_back({CAPWW, F({REG, WW, S6}, {X(L2), X(L1), X(L0)},
+                        {sum(TRAD_COMM, S, E(IMPORT_CIF, {X(S), M(REGWW, L1), X(L0)})),
+                         sum2(TRAD_COMM, S, MARG_COMM, SS,
+                              E(MARGROUTE, {X(SS), X(S), M(REGWW, L1), X(L0)}), '-'),
+                         sum(DCOM, S, E(VXWD, {X(S), X(L1), X(L0)}), '-')})});
   v.push_back({ACAPWW, F({REG, S40, S6}, {X(L2), X(L1), X(L0)},
                          {sum(WW, S, E(CAPWW, {X(L2), X(S), X(L0)}))})});
   // Production taxes: the value of output less all costs, the six costs
@@ -211,9 +231,11 @@ std::vector<FlowRow> flow_rows() {
                            sum(TSSM, S, E(TSSMK, {X(S), X(L1), X(L0)}), '-'),
                            sum(TSSD, S, E(TSSDK, {X(S), X(L1), X(L0)}), '-')})});
   // Endowment income of the regional household, and the direct taxes.
-  v.push_back({RHF, F({REG, ENDW_COMM, S9}, {X(L2), X(L1), X(L0)}, {plus(E(32, {X(L1), X(L0)}))})});
-  v.push_back({RHF, F({REG, S8, S9}, {X(L2), P(5, L1), X(L0)},
-                      {plus(E(32, {P(5, L1), X(L0)})), minus(E(33, {X(L1), X(L0)}))})});
+  v.push_back(
+      {RHF, F({REG, ENDW_COMM, S9}, {X(L2), X(L1), X(L0)}, {plus(E(ENDINCOME, {X(L1), X(L0)}))})});
+  v.push_back({RHF, F({REG, S8, S9}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
+                      {plus(E(ENDINCOME, {P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)})),
+                       minus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
   v.push_back({DTAX, F({REG, ENDW_COMM, S13}, {X(L2), X(L1), X(L0)},
                        {sum(ACT, S, E(VFM, {X(L1), X(S), X(L0)})),
                         sum(S9, S, E(RHF, {X(S), X(L1), X(L0)}), '-'),
@@ -360,38 +382,46 @@ std::vector<int> formula_reads(const FormulaDef& f) {
 
 namespace {
 
-// The nests of accounts: set 42 holds MCOM (subset 7) and DCOM (subset 8);
-// every later set n of a nest holds the set before it (subset 2n - 77) and
-// one member set (subset 2n - 76). SAM's accounts are sets 42 to 59, ASAM's
-// sets 42 to 44 and 60 to 74.
+// The nests of accounts: ACCOUNTS42 holds MCOM and DCOM; every later set
+// of a nest holds the set before it (the first SUBSET statement after its
+// SET statement) and one member set (the second). SAM's accounts are
+// ACCOUNTS42 to SAM_ACC, ASAM's ACCOUNTS42 to ACCOUNTS44 and ASAMACC60 to
+// ASAM_ACC.
 struct Level {
   int set, member;
 };
-constexpr Level kSamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {45, TMM},  {46, TEE},
-                              {47, TSSM}, {48, TSSD}, {49, TFF},       {50, TRMM}, {51, TRXM},
-                              {52, WW},   {53, S9},   {54, S10},       {55, S11},  {56, S12},
-                              {57, S13},  {58, S14},  {59, S6}};
-constexpr Level kAsamNest[] = {{42, DCOM}, {43, ACT},  {44, ENDW_COMM}, {60, S38},   {61, S39},
-                               {62, TSSM}, {63, TSSD}, {64, TFF},       {65, AMARG}, {66, TRXM},
-                               {67, S40},  {68, S9},   {69, S10},       {70, S11},   {71, S12},
-                               {72, S13},  {73, S14},  {74, S6}};
+constexpr Level kSamNest[] = {{ACCOUNTS42, DCOM}, {ACCOUNTS43, ACT}, {ACCOUNTS44, ENDW_COMM},
+                              {SAMACC45, TMM},    {SAMACC46, TEE},   {SAMACC47, TSSM},
+                              {SAMACC48, TSSD},   {SAMACC49, TFF},   {SAMACC50, TRMM},
+                              {SAMACC51, TRXM},   {SAMACC52, WW},    {SAMACC53, S9},
+                              {SAMACC54, S10},    {SAMACC55, S11},   {SAMACC56, S12},
+                              {SAMACC57, S13},    {SAMACC58, S14},   {SAM_ACC, S6}};
+constexpr Level kAsamNest[] = {{ACCOUNTS42, DCOM}, {ACCOUNTS43, ACT}, {ACCOUNTS44, ENDW_COMM},
+                               {ASAMACC60, S38},   {ASAMACC61, S39},  {ASAMACC62, TSSM},
+                               {ASAMACC63, TSSD},  {ASAMACC64, TFF},  {ASAMACC65, AMARG},
+                               {ASAMACC66, TRXM},  {ASAMACC67, S40},  {ASAMACC68, S9},
+                               {ASAMACC69, S10},   {ASAMACC70, S11},  {ASAMACC71, S12},
+                               {ASAMACC72, S13},   {ASAMACC73, S14},  {ASAM_ACC, S6}};
+
+// The subset of the set before level n in it (for ACCOUNTS42: MCOM's).
+int before(int level) { return desc::kSets[static_cast<size_t>(level - 1)].first_subset; }
 
 template <size_t N>
 std::vector<int> chain(const Level (&nest)[N], int member) {
   std::vector<int> c;
   size_t from = N;
   if (member == MCOM) {
-    c.push_back(2 * nest[0].set - 77);
+    c.push_back(before(nest[0].set));
     from = 1;
   } else {
     for (size_t l = 0; l < N; ++l)
       if (nest[l].member == member) {
-        c.push_back(2 * nest[l].set - 76);
+        c.push_back(before(nest[l].set) + 1);
         from = l + 1;
       }
     if (c.empty()) return c;
   }
-  for (size_t l = from; l < N; ++l) c.push_back(2 * nest[l].set - 77);
+  for (size_t l = from; l < N; ++l) c.push_back(before(nest[l].set));
   return c;
 }
 

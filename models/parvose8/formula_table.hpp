@@ -108,7 +108,7 @@ std::vector<int> formula_reads(const FormulaDef& f);
 std::vector<int> account_chain(int matrix, int member);
 
 // The member set that a set of the nests (42 to 74) holds beside the set
-// before it (for set 42: DCOM beside MCOM); 0 for any other set.
+// before it (for ACCOUNTS42: DCOM beside MCOM); 0 for any other set.
 int nest_member(int level);
 
 }  // namespace kv::parvose8

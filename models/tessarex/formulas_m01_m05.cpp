@@ -47,174 +47,174 @@ Term with_plus(Term t, Elem p) {
   return t;
 }
 
-// Base data by number.
-constexpr int C3 = 3, C4 = 4, C5 = 5, C6 = 6, C7 = 7, C8 = 8, C9 = 9, C10 = 10, C11 = 11, C13 = 13,
-              C14 = 14, C15 = 15, C16 = 16, C17 = 17, C18 = 18, C19 = 19, C20 = 20, C21 = 21,
-              C22 = 22, C23 = 23, C24 = 24, C25 = 25;
-
 struct Def {
-  int routine;
-  int statement;
+  int routine;  // its statement is its FORMULA line's in the description
   Flow f;
 };
 
 // r: the region (set 1), the outermost loop but where said.
 const std::vector<Def>& defs() {
   static const std::vector<Def> d = {
-      // VPA(c, r) = C8(c, r) + C9(c, r)
-      {1, 131, {VPA, 2, {1, 3}, {v(1), v(0)}, {T(E(C8, v(1), v(0))), T(E(C9, v(1), v(0)))}}},
+      // VPA(c, r) = HOUIMP_AGT(c, r) + HOUDOM_AGT(c, r)
+      {1,
+       {VPA,
+        2,
+        {1, 3},
+        {v(1), v(0)},
+        {T(E(HOUIMP_AGT, v(1), v(0))), T(E(HOUDOM_AGT, v(1), v(0)))}}},
       // PRIVEXP(r) = sum over c of VPA(c, r)
-      {2, 133, {PRIVEXP, 1, {1}, {v(0)}, {sum(3, 1, E(VPA, v(1), v(0)))}}},
-      // VFA(m6(i), j, r) = C4(i, j, r); VFA(m7(c), j, r) = C6 + C7
-      {3, 135, {VFA, 3, {1, 9, 7}, {v(2, 6), v(1), v(0)}, {T(E(C4, v(2), v(1), v(0)))}}},
+      {2, {PRIVEXP, 1, {1}, {v(0)}, {sum(3, 1, E(VPA, v(1), v(0)))}}},
+      // VFA(m6(i), j, r) = ENDUSE_AGT(i, j, r); VFA(m7(c), j, r) = FIRMIMP_AGT + FIRMDOM_AGT
+      {3, {VFA, 3, {1, 9, 7}, {v(2, 6), v(1), v(0)}, {T(E(ENDUSE_AGT, v(2), v(1), v(0)))}}},
       {4,
-       136,
        {VFA,
         3,
         {1, 9, 3},
         {v(2, 7), v(1), v(0)},
-        {T(E(C6, v(2), v(1), v(0))), T(E(C7, v(2), v(1), v(0)))}}},
-      // VOA(m8(m6(i)), r) = C3(i, r); VOA(m10(j), r) = sum over i in set 10 of VFA(i, j, r)
-      {5, 138, {VOA, 2, {1, 7}, {v(1, 6, 8), v(0)}, {T(E(C3, v(1), v(0)))}}},
-      {6, 139, {VOA, 2, {1, 9}, {v(1, 10), v(0)}, {sum(10, 2, E(VFA, v(2), v(1), v(0)))}}},
+        {T(E(FIRMIMP_AGT, v(2), v(1), v(0))), T(E(FIRMDOM_AGT, v(2), v(1), v(0)))}}},
+      // VOA(m8(m6(i)), r) = ENDINCOME(i, r); VOA(m10(j), r) = sum over i in set 10 of VFA(i, j, r)
+      {5, {VOA, 2, {1, 7}, {v(1, 6, 8), v(0)}, {T(E(ENDINCOME, v(1), v(0)))}}},
+      {6, {VOA, 2, {1, 9}, {v(1, 10), v(0)}, {sum(10, 2, E(VFA, v(2), v(1), v(0)))}}},
       // REGINV(r) = sum over capital goods k of VOA(m10(m5(k)), r)
-      {7, 141, {REGINV, 1, {1}, {v(0)}, {sum(6, 1, E(VOA, v(1, 5, 10), v(0)))}}},
-      {8, 143, {VGA, 2, {1, 3}, {v(1), v(0)}, {T(E(C10, v(1), v(0))), T(E(C11, v(1), v(0)))}}},
-      {9, 145, {GOVEXP, 1, {1}, {v(0)}, {sum(3, 1, E(VGA, v(1), v(0)))}}},
+      {7, {REGINV, 1, {1}, {v(0)}, {sum(6, 1, E(VOA, v(1, 5, 10), v(0)))}}},
+      {8,
+       {VGA,
+        2,
+        {1, 3},
+        {v(1), v(0)},
+        {T(E(GOVIMP_AGT, v(1), v(0))), T(E(GOVDOM_AGT, v(1), v(0)))}}},
+      {9, {GOVEXP, 1, {1}, {v(0)}, {sum(3, 1, E(VGA, v(1), v(0)))}}},
       // VEXPORTS(r) = A + B: A over s (outer) and the set-5 commodities k
-      // (inner) of C24(m3(k), r, s); B over the margin commodities m
-      // (outer) and s (inner) of C24(m2(m), r, s), with C15(m, r) added
+      // (inner) of EXPORT_FOB(m3(k), r, s); B over the margin commodities m
+      // (outer) and s (inner) of EXPORT_FOB(m2(m), r, s), with MARGSERVICE(m, r) added
       // to each outer step.
       {10,
-       147,
        {VEXPORTS,
         1,
         {1},
         {v(0)},
-        {sum2(1, 1, 5, 2, E(C24, v(2, 3), v(0), v(1))),
-         with_plus(sum2(4, 1, 1, 2, E(C24, v(1, 2), v(0), v(2))), E(C15, v(1), v(0)))}}},
-      // VIMPORTS(r) = sum over s of (sum over c of C25(c, s, r))
-      {11, 149, {VIMPORTS, 1, {1}, {v(0)}, {sum2(1, 1, 3, 2, E(C25, v(2), v(1), v(0)))}}},
+        {sum2(1, 1, 5, 2, E(EXPORT_FOB, v(2, 3), v(0), v(1))),
+         with_plus(sum2(4, 1, 1, 2, E(EXPORT_FOB, v(1, 2), v(0), v(2))),
+                   E(MARGSERVICE, v(1), v(0)))}}},
+      // VIMPORTS(r) = sum over s of (sum over c of IMPORT_CIF(c, s, r))
+      {11, {VIMPORTS, 1, {1}, {v(0)}, {sum2(1, 1, 3, 2, E(IMPORT_CIF, v(2), v(1), v(0)))}}},
       // The five columns of GDPEXP; the imports with their sign reversed.
-      {12, 151, {GDPEXP, 1, {1}, {v(0), at(1)}, {T(E(PRIVEXP, v(0)))}}},
-      {13, 152, {GDPEXP, 1, {1}, {v(0), at(2)}, {T(E(REGINV, v(0)))}}},
-      {14, 153, {GDPEXP, 1, {1}, {v(0), at(3)}, {T(E(GOVEXP, v(0)))}}},
-      {15, 154, {GDPEXP, 1, {1}, {v(0), at(4)}, {T(E(VEXPORTS, v(0)))}}},
-      {16, 155, {GDPEXP, 1, {1}, {v(0), at(5)}, {neg(T(E(VIMPORTS, v(0))))}}},
-      // NETFACTINC(r) = sum over endowments i of VOA(m8(m6(i)), r) - C13(r)
+      {12, {GDPEXP, 1, {1}, {v(0), at(1)}, {T(E(PRIVEXP, v(0)))}}},
+      {13, {GDPEXP, 1, {1}, {v(0), at(2)}, {T(E(REGINV, v(0)))}}},
+      {14, {GDPEXP, 1, {1}, {v(0), at(3)}, {T(E(GOVEXP, v(0)))}}},
+      {15, {GDPEXP, 1, {1}, {v(0), at(4)}, {T(E(VEXPORTS, v(0)))}}},
+      {16, {GDPEXP, 1, {1}, {v(0), at(5)}, {neg(T(E(VIMPORTS, v(0))))}}},
+      // NETFACTINC(r) = sum over endowments i of VOA(m8(m6(i)), r) - DEPREC(r)
       {17,
-       157,
-       {NETFACTINC, 1, {1}, {v(0)}, {sum(7, 1, E(VOA, v(1, 6, 8), v(0))), neg(T(E(C13, v(0))))}}},
-      // VDM(c, r) = C22(c, r) + C20(c, r) + sum over j of C18(c, j, r)
+       {NETFACTINC,
+        1,
+        {1},
+        {v(0)},
+        {sum(7, 1, E(VOA, v(1, 6, 8), v(0))), neg(T(E(DEPREC, v(0))))}}},
+      // VDM(c, r) = GOVDOM_MKT(c, r) + HOUDOM_MKT(c, r) + sum over j of FIRMDOM_MKT(c, j, r)
       {18,
-       159,
        {VDM,
         2,
         {1, 3},
         {v(1), v(0)},
-        {T(E(C22, v(1), v(0))), T(E(C20, v(1), v(0))), sum(9, 2, E(C18, v(1), v(2), v(0)))}}},
+        {T(E(GOVDOM_MKT, v(1), v(0))), T(E(HOUDOM_MKT, v(1), v(0))),
+         sum(9, 2, E(FIRMDOM_MKT, v(1), v(2), v(0)))}}},
       // The rows of VOM: endowments, margin and other traded commodities,
       // capital goods.
-      {19, 161, {VOM, 2, {1, 7}, {v(1, 6, 8), v(0)}, {sum(9, 2, E(C16, v(1), v(2), v(0)))}}},
+      {19, {VOM, 2, {1, 7}, {v(1, 6, 8), v(0)}, {sum(9, 2, E(ENDUSE_MKT, v(1), v(2), v(0)))}}},
       {20,
-       162,
        {VOM,
         2,
         {1, 4},
         {v(1, 2, 4, 10), v(0)},
-        {T(E(VDM, v(1, 2), v(0))), sum(1, 2, E(C14, v(1, 2), v(0), v(2))), T(E(C15, v(1), v(0)))}}},
+        {T(E(VDM, v(1, 2), v(0))), sum(1, 2, E(EXPORT_MKT, v(1, 2), v(0), v(2))),
+         T(E(MARGSERVICE, v(1), v(0)))}}},
       {21,
-       163,
        {VOM,
         2,
         {1, 5},
         {v(1, 3, 4, 10), v(0)},
-        {T(E(VDM, v(1, 3), v(0))), sum(1, 2, E(C14, v(1, 3), v(0), v(2)))}}},
-      {22, 164, {VOM, 2, {1, 6}, {v(1, 5, 10), v(0)}, {T(E(VOA, v(1, 5, 10), v(0)))}}},
+        {T(E(VDM, v(1, 3), v(0))), sum(1, 2, E(EXPORT_MKT, v(1, 3), v(0), v(2)))}}},
+      {22, {VOM, 2, {1, 6}, {v(1, 5, 10), v(0)}, {T(E(VOA, v(1, 5, 10), v(0)))}}},
       // NETAXES(r) = A1 + ... + A10, each a SUM of what is paid at market
       // prices less the same at agents' prices.
       {23,
-       166,
        {NETAXES,
         1,
         {1},
         {v(0)},
         {
             sum_less(sum(11, 1, E(VOM, v(1), v(0))), E(VOA, v(1), v(0))),
-            sum_less(sum2(9, 1, 7, 2, E(VFA, v(2, 6), v(1), v(0))), E(C16, v(2), v(1), v(0))),
-            sum_less(sum(3, 1, E(C8, v(1), v(0))), E(C19, v(1), v(0))),
-            sum_less(sum(3, 1, E(C9, v(1), v(0))), E(C20, v(1), v(0))),
-            sum_less(sum(3, 1, E(C10, v(1), v(0))), E(C21, v(1), v(0))),
-            sum_less(sum(3, 1, E(C11, v(1), v(0))), E(C22, v(1), v(0))),
-            sum_less(sum2(9, 1, 3, 2, E(C6, v(2), v(1), v(0))), E(C17, v(2), v(1), v(0))),
-            sum_less(sum2(9, 1, 3, 2, E(C7, v(2), v(1), v(0))), E(C18, v(2), v(1), v(0))),
-            sum_less(sum2(3, 1, 1, 2, E(C24, v(1), v(0), v(2))), E(C14, v(1), v(0), v(2))),
-            sum_less(sum2(3, 1, 1, 2, E(C23, v(1), v(2), v(0))), E(C25, v(1), v(2), v(0))),
+            sum_less(sum2(9, 1, 7, 2, E(VFA, v(2, 6), v(1), v(0))),
+                     E(ENDUSE_MKT, v(2), v(1), v(0))),
+            sum_less(sum(3, 1, E(HOUIMP_AGT, v(1), v(0))), E(HOUIMP_MKT, v(1), v(0))),
+            sum_less(sum(3, 1, E(HOUDOM_AGT, v(1), v(0))), E(HOUDOM_MKT, v(1), v(0))),
+            sum_less(sum(3, 1, E(GOVIMP_AGT, v(1), v(0))), E(GOVIMP_MKT, v(1), v(0))),
+            sum_less(sum(3, 1, E(GOVDOM_AGT, v(1), v(0))), E(GOVDOM_MKT, v(1), v(0))),
+            sum_less(sum2(9, 1, 3, 2, E(FIRMIMP_AGT, v(2), v(1), v(0))),
+                     E(FIRMIMP_MKT, v(2), v(1), v(0))),
+            sum_less(sum2(9, 1, 3, 2, E(FIRMDOM_AGT, v(2), v(1), v(0))),
+                     E(FIRMDOM_MKT, v(2), v(1), v(0))),
+            sum_less(sum2(3, 1, 1, 2, E(EXPORT_FOB, v(1), v(0), v(2))),
+                     E(EXPORT_MKT, v(1), v(0), v(2))),
+            sum_less(sum2(3, 1, 1, 2, E(IMPORT_MKT, v(1), v(2), v(0))),
+                     E(IMPORT_CIF, v(1), v(2), v(0))),
         }}},
-      {24, 168, {GDPSRC, 1, {1}, {v(0), at(1)}, {T(E(NETFACTINC, v(0)))}}},
-      {25, 169, {GDPSRC, 1, {1}, {v(0), at(2)}, {T(E(NETAXES, v(0)))}}},
-      {26, 170, {GDPSRC, 1, {1}, {v(0), at(3)}, {T(E(C13, v(0)))}}},
-      // NETINV(r) = REGINV(r) - C13(r); the capital account.
-      {27, 172, {NETINV, 1, {1}, {v(0)}, {T(E(REGINV, v(0))), neg(T(E(C13, v(0))))}}},
-      {28, 174, {CAPITALACCT, 1, {1}, {v(0), at(1)}, {T(E(C5, v(0)))}}},
-      {29, 175, {CAPITALACCT, 1, {1}, {v(0), at(2)}, {neg(T(E(NETINV, v(0))))}}},
-      {30, 176, {CAPITALACCT, 1, {1}, {v(0), at(3)}, {T(E(C5, v(0))), neg(T(E(NETINV, v(0))))}}},
+      {24, {GDPSRC, 1, {1}, {v(0), at(1)}, {T(E(NETFACTINC, v(0)))}}},
+      {25, {GDPSRC, 1, {1}, {v(0), at(2)}, {T(E(NETAXES, v(0)))}}},
+      {26, {GDPSRC, 1, {1}, {v(0), at(3)}, {T(E(DEPREC, v(0)))}}},
+      // NETINV(r) = REGINV(r) - DEPREC(r); the capital account.
+      {27, {NETINV, 1, {1}, {v(0)}, {T(E(REGINV, v(0))), neg(T(E(DEPREC, v(0))))}}},
+      {28, {CAPITALACCT, 1, {1}, {v(0), at(1)}, {T(E(REGSAVING, v(0)))}}},
+      {29, {CAPITALACCT, 1, {1}, {v(0), at(2)}, {neg(T(E(NETINV, v(0))))}}},
+      {30, {CAPITALACCT, 1, {1}, {v(0), at(3)}, {T(E(REGSAVING, v(0))), neg(T(E(NETINV, v(0))))}}},
       // The rows of set 3 of CURRENTACCT(r, k, p): exports (with the
-      // margins' C15 on the rows of set 4), imports negated, the balance.
+      // margins' MARGSERVICE on the rows of set 4), imports negated, the balance.
       {31,
-       180,
        {CURRENTACCT,
         2,
         {1, 4},
         {v(0), at(1), v(1, 2, 14)},
-        {T(E(C15, v(1), v(0))), sum(1, 2, E(C24, v(1, 2), v(0), v(2)))}}},
+        {T(E(MARGSERVICE, v(1), v(0))), sum(1, 2, E(EXPORT_FOB, v(1, 2), v(0), v(2)))}}},
       {32,
-       181,
        {CURRENTACCT,
         2,
         {1, 5},
         {v(0), at(1), v(1, 3, 14)},
-        {sum(1, 2, E(C24, v(1, 3), v(0), v(2)))}}},
+        {sum(1, 2, E(EXPORT_FOB, v(1, 3), v(0), v(2)))}}},
       {33,
-       182,
        {CURRENTACCT,
         2,
         {1, 3},
         {v(0), at(2), v(1, 14)},
-        {neg(sum(1, 2, E(C25, v(1), v(2), v(0))))}}},
+        {neg(sum(1, 2, E(IMPORT_CIF, v(1), v(2), v(0))))}}},
       // CURRENTACCX(r, c) = CURRENTACCT(r, 1, m14(c)): c outermost.
-      {34, 183, {CURRENTACCX, 2, {3, 1}, {v(1), v(0)}, {T(E(CURRENTACCT, v(1), at(1), v(0, 14)))}}},
+      {34, {CURRENTACCX, 2, {3, 1}, {v(1), v(0)}, {T(E(CURRENTACCT, v(1), at(1), v(0, 14)))}}},
       {35,
-       184,
        {CURRENTACCT,
         2,
         {1, 3},
         {v(0), at(3), v(1, 14)},
-        {T(E(CURRENTACCX, v(0), v(1))), neg(sum(1, 2, E(C25, v(1), v(2), v(0))))}}},
+        {T(E(CURRENTACCX, v(0), v(1))), neg(sum(1, 2, E(IMPORT_CIF, v(1), v(2), v(0))))}}},
       // CURRENTACC_(r, k) = sum over c of CURRENTACCT(r, k, m14(c)): k outermost.
       {36,
-       185,
        {CURRENTACC_, 2, {19, 1}, {v(1), v(0)}, {sum(3, 2, E(CURRENTACCT, v(1), v(0), v(2, 14)))}}},
       // Every total row t of set 12 gets the totals: t, then k, then r.
-      {37,
-       186,
-       {CURRENTACCT, 3, {12, 19, 1}, {v(2), v(1), v(0, 15)}, {T(E(CURRENTACC_, v(2), v(1)))}}},
+      {37, {CURRENTACCT, 3, {12, 19, 1}, {v(2), v(1), v(0, 15)}, {T(E(CURRENTACC_, v(2), v(1)))}}},
       {38,
-       187,
        {CAPITALACCT,
         1,
         {1},
         {v(0), at(4)},
-        {T(E(C5, v(0))), neg(T(E(NETINV, v(0)))), neg(T(E(CURRENTACC_, v(0), at(3))))}}},
+        {T(E(REGSAVING, v(0))), neg(T(E(NETINV, v(0)))), neg(T(E(CURRENTACC_, v(0), at(3))))}}},
       // GDPCOMP(r, .) over the sliced regions r (set 2), read at m1(r):
       // the components, c outermost, then the two totals and their
       // difference.
-      {39, 190, {GDPCOMP, 2, {15, 2}, {v(1), v(0, 16)}, {T(E(GDPEXP, v(1, 1), v(0)))}}},
-      {40, 191, {GDPCOMP, 2, {16, 2}, {v(1), v(0, 17)}, {T(E(GDPSRC, v(1, 1), v(0)))}}},
-      {41, 192, {GDPCOMP, 1, {2}, {v(0), at(6)}, {sum(15, 1, E(GDPEXP, v(0, 1), v(1)))}}},
-      {42, 193, {GDPCOMP, 1, {2}, {v(0), at(10)}, {sum(16, 1, E(GDPSRC, v(0, 1), v(1)))}}},
+      {39, {GDPCOMP, 2, {15, 2}, {v(1), v(0, 16)}, {T(E(GDPEXP, v(1, 1), v(0)))}}},
+      {40, {GDPCOMP, 2, {16, 2}, {v(1), v(0, 17)}, {T(E(GDPSRC, v(1, 1), v(0)))}}},
+      {41, {GDPCOMP, 1, {2}, {v(0), at(6)}, {sum(15, 1, E(GDPEXP, v(0, 1), v(1)))}}},
+      {42, {GDPCOMP, 1, {2}, {v(0), at(10)}, {sum(16, 1, E(GDPSRC, v(0, 1), v(1)))}}},
       {43,
-       194,
        {GDPCOMP,
         1,
         {2},
@@ -234,8 +234,11 @@ std::vector<FormulaRow> national_accounts_formulas() {
   std::vector<FormulaRow> rows;
   const std::vector<Def>& d = defs();
   for (size_t i = 0; i < d.size(); ++i)
-    rows.push_back({d[i].routine, d[i].statement, d[i].f.target, flows::flow_reads(d[i].f), &kernel,
-                    static_cast<int>(i)});
+    rows.push_back({.routine = d[i].routine,
+                    .writes = d[i].f.target,
+                    .reads = flows::flow_reads(d[i].f),
+                    .kernel = &kernel,
+                    .param = static_cast<int>(i)});
   return rows;
 }
 

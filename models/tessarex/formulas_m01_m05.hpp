@@ -1,4 +1,4 @@
-// The national-accounts formulas S00001 to S00043 (statements 131 to 194):
+// The national-accounts formulas S00001 to S00043:
 // their rows of the formula table, and the flow each row runs.
 #pragma once
 

@@ -70,48 +70,10 @@ class Cells {
   bool ok_ = true;
 };
 
-// Coefficient numbers of the arrays these formulas read and write.
-enum : int {
-  C4 = 4,  // endowments used, by region
-  C14 = 14,
-  C15,
-  C17 = 17,
-  C18,
-  C19,
-  C20,
-  C21,
-  C22,
-  C23,
-  C24,
-  C25,
-  VOA = 29,
-  VDM = 37,
-  VOM = 38,
-  EVFA_ = 110,
-  VALEXPORTS = 153,
-  VALIMPORTS,
-  CIFDECOMP,
-  VALEXPREV_,
-  VALEXPTAX_ = 168,
-  VALIMPCOS_ = 180,
-  VALIMPTAX_ = 192,
-  CIFDECOMP_ = 204,
-  CIFCOMP_tt,
-  CIFDECFOB_ = 227,
-  CIFDECTRN_ = 239,
-  OUTDISP = 251,
-  DOMSALESDISP,
-  DOMSALESD_RT,
-  DOMSALESD_CT,
-  IMPSALESDISP,
-  IMPSALESD_RT,
-  IMPSALESD_CT,
-  VALOUTPUT,
-  VALOUTPUT_,
-  SUFFICIENCY,
-};
-// Sets and subsets by number.
-enum : int { REG = 1, SLICE = 2, COMM = 3 };
+// The arrays these formulas read and write, by the description's names.
+using namespace coef;
+// The sets most of these formulas loop over.
+constexpr int REG = set::REG, SLICE = set::SLICE_REG, COMM = set::TRAD_COMM;
 
 // ---- The formulas as the engine's descriptions ----
 
@@ -174,8 +136,10 @@ fm::Formula flow_difference(int t, int k, int a, int b) {
       F({REG, REG, COMM}, E(t, {V(2), V(1), V(0), K(k)}), {T(E(a, {V(2), V(1), V(0)})), minus}));
 }
 
-// The sum over the importers s (variable var) of C14(c, r, s).
-fm::Term exports_of(fm::Ix c, fm::Ix r, int var) { return Sum(REG, var, E(C14, {c, r, V(var)})); }
+// The sum over the importers s (variable var) of EXPORT_MKT(c, r, s).
+fm::Term exports_of(fm::Ix c, fm::Ix r, int var) {
+  return Sum(REG, var, E(EXPORT_MKT, {c, r, V(var)}));
+}
 
 // Sales tables T over (row of set 14, column of set 24, region): column k
 // of the commodity rows is the sum of A(j, u, r) over the users u of
@@ -249,7 +213,8 @@ fm::Formula valoutput_margin_sum() {
 // ---- The kernels ----
 
 struct Single {
-  int routine, statement, writes;
+  int routine;  // its statement is its FORMULA line's in the description
+  int writes;
   std::vector<int> reads;
   fm::Formula f;  // none (no loops) for the self-sufficiency ratio
 };
@@ -258,12 +223,13 @@ void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
 const std::vector<Single>& singles() {
-  // EVFA_(p(i), j, t) = C4(i, j, r(t)) over the endowments i of set 7; the
+  // EVFA_(p(i), j, t) = ENDUSE_AGT(i, j, r(t)) over the endowments i of set 7; the
   // first total row the sum over set 7 (none without a total row).
   static const fm::Formula evfa_rows =
-      F({SLICE, 9, 7}, E(EVFA_, {V(2, 12), V(1), V(0)}), {T(E(C4, {V(2), V(1), V(0, 1)}))});
-  static const fm::Formula evfa_total = first_of_last(F(
-      {SLICE, 9, 12}, E(EVFA_, {V(2, 13), V(1), V(0)}), {Sum(7, 3, E(C4, {V(3), V(1), V(0, 1)}))}));
+      F({SLICE, 9, 7}, E(EVFA_, {V(2, 12), V(1), V(0)}), {T(E(ENDUSE_AGT, {V(2), V(1), V(0, 1)}))});
+  static const fm::Formula evfa_total =
+      first_of_last(F({SLICE, 9, 12}, E(EVFA_, {V(2, 13), V(1), V(0)}),
+                      {Sum(7, 3, E(ENDUSE_AGT, {V(3), V(1), V(0, 1)}))}));
   // CIFDECOMP_(p(c), r, k): the sum over the importers; CIFCOMP_tt(r, k):
   // for each importer the sum over the commodities, then their sum (the
   // inner total first); every total row gets the total.
@@ -284,72 +250,81 @@ const std::vector<Single>& singles() {
   static const fm::Formula outdisp_domestic =
       F({REG, COMM}, E(OUTDISP, {V(1), K(1), V(0)}), {T(E(VDM, {V(1), V(0)}))});
   static const fm::Formula outdisp_margins =
-      F({REG, 4}, E(OUTDISP, {V(1, 2), K(2), V(0)}), {T(E(C15, {V(1), V(0)}))});
+      F({REG, 4}, E(OUTDISP, {V(1, 2), K(2), V(0)}), {T(E(MARGSERVICE, {V(1), V(0)}))});
   static const fm::Formula outdisp_exports =
       F({REG, COMM}, E(OUTDISP, {V(1), K(3), V(0)}), {exports_of(V(1), V(0), 2)});
   static const fm::Formula outdisp_exports_and_margins =
       in_double(F({REG, 4}, E(OUTDISP, {V(1, 2), K(3), V(0)}),
-                  {T(E(C15, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
+                  {T(E(MARGSERVICE, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
   // Column 5 of the domestic sales table: the exports.
   static const fm::Formula domsales_exports =
       F({REG, COMM}, E(DOMSALESDISP, {V(1, 14), K(5), V(0)}), {exports_of(V(1), V(0), 2)});
   static const fm::Formula domsales_exports_and_margins =
       in_double(F({REG, 4}, E(DOMSALESDISP, {V(1, 2, 14), K(5), V(0)}),
-                  {T(E(C15, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
+                  {T(E(MARGSERVICE, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
   static const fm::Formula valoutput_total_rows =
       F({30, REG, 12}, E(VALOUTPUT, {V(2, 15), V(1), V(0)}), {T(E(VALOUTPUT_, {V(1), V(0)}))});
   static const std::vector<Single> t = {
-      {164, 378, EVFA_, {C4}, evfa_rows},
-      {165, 379, EVFA_, {C4}, evfa_total},
-      {246, 503, VALEXPORTS, {C14}, flow_copy(VALEXPORTS, 1, C14, 0)},
-      {247, 504, VALEXPORTS, {C24, C14}, flow_difference(VALEXPORTS, 2, C24, C14)},
-      {248, 506, VALIMPORTS, {C25}, flow_copy(VALIMPORTS, 1, C25, 0)},
-      {249, 507, VALIMPORTS, {C23, C25}, flow_difference(VALIMPORTS, 2, C23, C25)},
-      {250, 509, CIFDECOMP, {C24}, flow_copy(CIFDECOMP, 1, C24, 0)},
-      {251, 510, CIFDECOMP, {C25, C24}, flow_difference(CIFDECOMP, 2, C25, C24)},
-      {252, 512, VALEXPREV_, {VALEXPORTS}, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)},
-      {273, 545, VALEXPTAX_, {VALEXPORTS}, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)},
-      {294, 578, VALIMPCOS_, {VALIMPORTS}, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)},
-      {315, 611, VALIMPTAX_, {VALIMPORTS}, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)},
-      {336, 645, CIFDECOMP_, {CIFDECOMP}, cif_rows},
-      {337, 646, CIFCOMP_tt, {CIFDECOMP}, cif_total},
-      {338, 647, CIFDECOMP_, {CIFCOMP_tt}, cif_total_rows},
-      {379, 710, CIFDECFOB_, {CIFDECOMP}, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)},
-      {400, 743, CIFDECTRN_, {CIFDECOMP}, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)},
-      {421, 776, OUTDISP, {}, outdisp_cleared},
-      {422, 777, OUTDISP, {VDM}, outdisp_domestic},
-      {423, 778, OUTDISP, {C15}, outdisp_margins},
-      {424, 779, OUTDISP, {C14}, outdisp_exports},
-      {425, 780, OUTDISP, {C14, C15}, outdisp_exports_and_margins},
-      {426, 784, DOMSALESDISP, {C18}, sales_by_users(DOMSALESDISP, 1, C18, COMM, 4)},
-      {427, 785, DOMSALESDISP, {C18}, sales_by_users(DOMSALESDISP, 4, C18, 6, 5)},
-      {428, 786, DOMSALESDISP, {C20}, sales_column(DOMSALESDISP, 2, C20)},
-      {429, 787, DOMSALESDISP, {C22}, sales_column(DOMSALESDISP, 3, C22)},
-      {430, 788, DOMSALESDISP, {C14}, domsales_exports},
-      {431, 789, DOMSALESDISP, {C14, C15}, domsales_exports_and_margins},
-      {432, 790, DOMSALESDISP, {}, sales_totals_cleared(DOMSALESDISP)},
-      {433, 791, DOMSALESD_RT, {DOMSALESDISP}, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)},
-      {434, 792, DOMSALESDISP, {DOMSALESD_RT}, sales_total_column(DOMSALESDISP, DOMSALESD_RT)},
-      {435, 793, DOMSALESD_CT, {DOMSALESDISP}, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)},
-      {436, 794, DOMSALESDISP, {DOMSALESD_CT}, sales_first_total(DOMSALESDISP, DOMSALESD_CT)},
-      {437, 798, IMPSALESDISP, {C17}, sales_by_users(IMPSALESDISP, 1, C17, COMM, 4)},
-      {438, 799, IMPSALESDISP, {C17}, sales_by_users(IMPSALESDISP, 4, C17, 6, 5)},
-      {439, 800, IMPSALESDISP, {C19}, sales_column(IMPSALESDISP, 2, C19)},
-      {440, 801, IMPSALESDISP, {C21}, sales_column(IMPSALESDISP, 3, C21)},
-      {441, 802, IMPSALESDISP, {}, sales_column(IMPSALESDISP, 5, 0)},
-      {442, 803, IMPSALESDISP, {}, sales_totals_cleared(IMPSALESDISP)},
-      {443, 804, IMPSALESD_RT, {IMPSALESDISP}, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)},
-      {444, 805, IMPSALESDISP, {IMPSALESD_RT}, sales_total_column(IMPSALESDISP, IMPSALESD_RT)},
-      {445, 806, IMPSALESD_CT, {IMPSALESDISP}, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)},
-      {446, 807, IMPSALESDISP, {IMPSALESD_CT}, sales_first_total(IMPSALESDISP, IMPSALESD_CT)},
-      {447, 810, VALOUTPUT, {VOA}, valoutput_column(1)},
-      {448, 811, VALOUTPUT, {VOM, VOA}, valoutput_column(2)},
-      {449, 812, VALOUTPUT, {VOM}, valoutput_column(3)},
-      {450, 813, VALOUTPUT_, {VOA}, valoutput_sum(VOA)},
-      {451, 814, VALOUTPUT_, {VOM, VOA}, valoutput_margin_sum()},
-      {452, 815, VALOUTPUT_, {VOM}, valoutput_sum(VOM)},
-      {453, 816, VALOUTPUT, {VALOUTPUT_}, valoutput_total_rows},
-      {454, 820, SUFFICIENCY, {C23, VOM, VDM}, {}},
+      {164, EVFA_, {ENDUSE_AGT}, evfa_rows},
+      {165, EVFA_, {ENDUSE_AGT}, evfa_total},
+      {246, VALEXPORTS, {EXPORT_MKT}, flow_copy(VALEXPORTS, 1, EXPORT_MKT, 0)},
+      {247,
+       VALEXPORTS,
+       {EXPORT_FOB, EXPORT_MKT},
+       flow_difference(VALEXPORTS, 2, EXPORT_FOB, EXPORT_MKT)},
+      {248, VALIMPORTS, {IMPORT_CIF}, flow_copy(VALIMPORTS, 1, IMPORT_CIF, 0)},
+      {249,
+       VALIMPORTS,
+       {IMPORT_MKT, IMPORT_CIF},
+       flow_difference(VALIMPORTS, 2, IMPORT_MKT, IMPORT_CIF)},
+      {250, CIFDECOMP, {EXPORT_FOB}, flow_copy(CIFDECOMP, 1, EXPORT_FOB, 0)},
+      {251,
+       CIFDECOMP,
+       {IMPORT_CIF, EXPORT_FOB},
+       flow_difference(CIFDECOMP, 2, IMPORT_CIF, EXPORT_FOB)},
+      {252, VALEXPREV_, {VALEXPORTS}, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)},
+      {273, VALEXPTAX_, {VALEXPORTS}, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)},
+      {294, VALIMPCOS_, {VALIMPORTS}, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)},
+      {315, VALIMPTAX_, {VALIMPORTS}, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)},
+      {336, CIFDECOMP_, {CIFDECOMP}, cif_rows},
+      {337, CIFCOMP_tt, {CIFDECOMP}, cif_total},
+      {338, CIFDECOMP_, {CIFCOMP_tt}, cif_total_rows},
+      {379, CIFDECFOB_, {CIFDECOMP}, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)},
+      {400, CIFDECTRN_, {CIFDECOMP}, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)},
+      {421, OUTDISP, {}, outdisp_cleared},
+      {422, OUTDISP, {VDM}, outdisp_domestic},
+      {423, OUTDISP, {MARGSERVICE}, outdisp_margins},
+      {424, OUTDISP, {EXPORT_MKT}, outdisp_exports},
+      {425, OUTDISP, {EXPORT_MKT, MARGSERVICE}, outdisp_exports_and_margins},
+      {426, DOMSALESDISP, {FIRMDOM_MKT}, sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM, 4)},
+      {427, DOMSALESDISP, {FIRMDOM_MKT}, sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, 6, 5)},
+      {428, DOMSALESDISP, {HOUDOM_MKT}, sales_column(DOMSALESDISP, 2, HOUDOM_MKT)},
+      {429, DOMSALESDISP, {GOVDOM_MKT}, sales_column(DOMSALESDISP, 3, GOVDOM_MKT)},
+      {430, DOMSALESDISP, {EXPORT_MKT}, domsales_exports},
+      {431, DOMSALESDISP, {EXPORT_MKT, MARGSERVICE}, domsales_exports_and_margins},
+      {432, DOMSALESDISP, {}, sales_totals_cleared(DOMSALESDISP)},
+      {433, DOMSALESD_RT, {DOMSALESDISP}, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)},
+      {434, DOMSALESDISP, {DOMSALESD_RT}, sales_total_column(DOMSALESDISP, DOMSALESD_RT)},
+      {435, DOMSALESD_CT, {DOMSALESDISP}, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)},
+      {436, DOMSALESDISP, {DOMSALESD_CT}, sales_first_total(DOMSALESDISP, DOMSALESD_CT)},
+      {437, IMPSALESDISP, {FIRMIMP_MKT}, sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM, 4)},
+      {438, IMPSALESDISP, {FIRMIMP_MKT}, sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, 6, 5)},
+      {439, IMPSALESDISP, {HOUIMP_MKT}, sales_column(IMPSALESDISP, 2, HOUIMP_MKT)},
+      {440, IMPSALESDISP, {GOVIMP_MKT}, sales_column(IMPSALESDISP, 3, GOVIMP_MKT)},
+      {441, IMPSALESDISP, {}, sales_column(IMPSALESDISP, 5, 0)},
+      {442, IMPSALESDISP, {}, sales_totals_cleared(IMPSALESDISP)},
+      {443, IMPSALESD_RT, {IMPSALESDISP}, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)},
+      {444, IMPSALESDISP, {IMPSALESD_RT}, sales_total_column(IMPSALESDISP, IMPSALESD_RT)},
+      {445, IMPSALESD_CT, {IMPSALESDISP}, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)},
+      {446, IMPSALESDISP, {IMPSALESD_CT}, sales_first_total(IMPSALESDISP, IMPSALESD_CT)},
+      {447, VALOUTPUT, {VOA}, valoutput_column(1)},
+      {448, VALOUTPUT, {VOM, VOA}, valoutput_column(2)},
+      {449, VALOUTPUT, {VOM}, valoutput_column(3)},
+      {450, VALOUTPUT_, {VOA}, valoutput_sum(VOA)},
+      {451, VALOUTPUT_, {VOM, VOA}, valoutput_margin_sum()},
+      {452, VALOUTPUT_, {VOM}, valoutput_sum(VOM)},
+      {453, VALOUTPUT, {VALOUTPUT_}, valoutput_total_rows},
+      {454, SUFFICIENCY, {IMPORT_MKT, VOM, VDM}, {}},
   };
   return t;
 }
@@ -380,7 +355,7 @@ bool counts_as_zero(float x) {
   return x == 0.0f;
 }
 
-// SUFFICIENCY(c, r) = VOM(c', r) / (VDM(c, r) + sum over s of C23(c, s, r)),
+// SUFFICIENCY(c, r) = VOM(c', r) / (VDM(c, r) + sum over s of IMPORT_MKT(c, s, r)),
 // c' the place of c in VOM. A zero divisor takes a default, counted.
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   // The zero-divide defaults of this formula are 0, set just before it
@@ -398,7 +373,7 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
   for (int r = 1, nr = a.n(REG); r <= nr; ++r)
     for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
       float sum = 0.0f;
-      for (int s = 1, ns = a.n(REG); s <= ns; ++s) sum = a.at(C23, c, s, r) + sum;
+      for (int s = 1, ns = a.n(REG); s <= ns; ++s) sum = a.at(IMPORT_MKT, c, s, r) + sum;
       const float num = a.at(VOM, a.pos(10, a.pos(4, c)), r);
       const float den = a.at(VDM, c, r) + sum;
       float v;
@@ -427,9 +402,11 @@ const std::vector<FormulaRow>& m06_m15_formulas() {
     std::vector<FormulaRow> v;
     const std::vector<Single>& t = singles();
     for (size_t i = 0; i < t.size(); ++i)
-      v.push_back({t[i].routine, t[i].statement, t[i].writes, t[i].reads,
-                   t[i].routine != 454 ? &single_kernel : &sufficiency_kernel,
-                   static_cast<int>(i)});
+      v.push_back({.routine = t[i].routine,
+                   .writes = t[i].writes,
+                   .reads = t[i].reads,
+                   .kernel = t[i].routine != 454 ? &single_kernel : &sufficiency_kernel,
+                   .param = static_cast<int>(i)});
     return v;
   }();
   return rows;

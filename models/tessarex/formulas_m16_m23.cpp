@@ -20,36 +20,8 @@ namespace kv::tessarex {
 
 namespace {
 
-// Coefficients these formulas name.
-enum : int {
-  COMMCOM = 1,
-  COMDCOM = 2,
-  C4 = 4,  // the base data by their array numbers
-  C6 = 6,
-  C7 = 7,
-  C8 = 8,
-  C9 = 9,
-  C10 = 10,
-  C11 = 11,
-  C14 = 14,
-  C16 = 16,
-  C17 = 17,
-  C18 = 18,
-  C19 = 19,
-  C20 = 20,
-  C21 = 21,
-  C22 = 22,
-  C24 = 24,
-  DOMSALESDISP = 252,
-  SUFFICIENCY = 260,
-  SUFFICIENCY_ = 345,
-  SUFFIC01 = 346,
-  NVFA = 366,
-  NVPA = 367,
-  NVGA = 368,
-  BVSTRUCT = 369,  // then _RT, _CT, _D, _M
-  TXSTRUCT = 374,  // the same five
-};
+// Coefficients by the description's names.
+using namespace coef;
 
 // ---- The single formulas as data ----
 
@@ -87,7 +59,7 @@ enum class Op {
 };
 
 struct Def {
-  int routine = 0, statement = 0;
+  int routine = 0;
   std::vector<int> loops;  // the sets of the loops, outermost first; a sum's last
   int first_only = -1;     // a loop that takes only the first element of its set
   Op op = Op::Copy;
@@ -112,14 +84,18 @@ void purchase_defs(std::vector<Def>& v) {
     int a, b;
   };
   // Firms: the set 7 inputs (subset 6) have no imported part.
-  static constexpr Piece firms[] = {{6, 1, 1, Op::Copy, C16, 0},  {6, 2, 1, Op::Zero, 0, 0},
-                                    {7, 1, 1, Op::Copy, C18, 0},  {7, 2, 1, Op::Copy, C17, 0},
-                                    {6, 1, 2, Op::Diff, C4, C16}, {6, 2, 2, Op::Zero, 0, 0},
-                                    {7, 1, 2, Op::Diff, C7, C18}, {7, 2, 2, Op::Diff, C6, C17}};
-  int routine = 655, statement = 1129;
+  static constexpr Piece firms[] = {{6, 1, 1, Op::Copy, ENDUSE_MKT, 0},
+                                    {6, 2, 1, Op::Zero, 0, 0},
+                                    {7, 1, 1, Op::Copy, FIRMDOM_MKT, 0},
+                                    {7, 2, 1, Op::Copy, FIRMIMP_MKT, 0},
+                                    {6, 1, 2, Op::Diff, ENDUSE_AGT, ENDUSE_MKT},
+                                    {6, 2, 2, Op::Zero, 0, 0},
+                                    {7, 1, 2, Op::Diff, FIRMDOM_AGT, FIRMDOM_MKT},
+                                    {7, 2, 2, Op::Diff, FIRMIMP_AGT, FIRMIMP_MKT}};
+  int routine = 655;
   for (const Piece& p : firms) {
     const int small = p.subset == 6 ? 7 : 3;
-    Def d{routine++, statement++, {1, 9, small}, -1, p.op, {}, {}, {}};
+    Def d{routine++, {1, 9, small}, -1, p.op, {}, {}, {}};
     d.target = E(NVFA, {V(2, {p.subset}), V(1), V(0), K(p.src), K(p.comp)});
     if (p.a != 0) d.a = E(p.a, {V(2), V(1), V(0)});
     if (p.b != 0) d.b = E(p.b, {V(2), V(1), V(0)});
@@ -128,16 +104,15 @@ void purchase_defs(std::vector<Def>& v) {
   // Households and government: market values, then values with tax less
   // the market values.
   struct Agent {
-    int target, dom, imp, dom_tax, imp_tax, statement;
+    int target, dom, imp, dom_tax, imp_tax;
   };
-  static constexpr Agent agents[] = {{NVPA, C20, C19, C9, C8, 1138},
-                                     {NVGA, C22, C21, C11, C10, 1143}};
+  static constexpr Agent agents[] = {{NVPA, HOUDOM_MKT, HOUIMP_MKT, HOUDOM_AGT, HOUIMP_AGT},
+                                     {NVGA, GOVDOM_MKT, GOVIMP_MKT, GOVDOM_AGT, GOVIMP_AGT}};
   for (const Agent& g : agents) {
-    statement = g.statement;
     const int a[4] = {g.dom, g.imp, g.dom_tax, g.imp_tax};
     for (int k = 0; k < 4; ++k) {
       const int src = k % 2 + 1, comp = k / 2 + 1;
-      Def d{routine++, statement++, {1, 3}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
+      Def d{routine++, {1, 3}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
       d.target = E(g.target, {V(1), V(0), K(src), K(comp)});
       d.a = E(a[k], {V(1), V(0)});
       if (comp == 2) d.b = E(a[k - 2], {V(1), V(0)});
@@ -153,13 +128,13 @@ void purchase_defs(std::vector<Def>& v) {
 // through 29; the totals (set 35) through 30. Columns of set 42: set 3
 // through 31, 33; set 25 through 32, 33; set 41 through 33; the totals
 // (set 23) through 34; the single columns of sets 43 to 46 through 35 to 38.
-void structure_defs(std::vector<Def>& v, int comp, int routine, const int* statements) {
+void structure_defs(std::vector<Def>& v, int comp, int routine) {
   const int base = comp == 1 ? BVSTRUCT : TXSTRUCT;
   const int T = base, RT = base + 1, CT = base + 2, D = base + 3, M = base + 4;
   std::vector<Def> t;
   const auto add = [&](std::vector<int> loops, int first_only, Op op, El target, El a = {},
                        El b = {}) {
-    t.push_back({0, 0, std::move(loops), first_only, op, target, a, b});
+    t.push_back({0, std::move(loops), first_only, op, target, a, b});
   };
   // Each commodity row of a table by origin takes the commodity of set 3
   // that its mapping gives.
@@ -189,7 +164,7 @@ void structure_defs(std::vector<Def>& v, int comp, int routine, const int* state
         E(DOMSALESDISP, {MV(2, COMDCOM, {14}), K(5), V(0)}));
   else
     add({1, 46, 37, 1}, 1, Op::SumDiff, E(D, {V(2), V(1, {38}), V(0)}),
-        E(C24, {MV(2, COMDCOM), V(0), V(3)}), E(C14, {MV(2, COMDCOM), V(0), V(3)}));
+        E(EXPORT_FOB, {MV(2, COMDCOM), V(0), V(3)}), E(EXPORT_MKT, {MV(2, COMDCOM), V(0), V(3)}));
   add({1, 46, 36}, 1, Op::Zero, E(M, {V(2), V(1, {38}), V(0)}));
   // The table: set 7 rows, the rows by origin, then the totals.
   add({1, 3, 7}, -1, Op::Copy, E(T, {V(2, {25, 27, 29}), V(1, {31, 33}), V(0)}),
@@ -205,7 +180,6 @@ void structure_defs(std::vector<Def>& v, int comp, int routine, const int* state
   add({1, 42, 35}, -1, Op::Copy, E(T, {V(2, {30}), V(1), V(0)}), E(CT, {V(1), V(0)}));
   for (size_t i = 0; i < t.size(); ++i) {
     t[i].routine = routine + static_cast<int>(i);
-    t[i].statement = statements[i];
     v.push_back(t[i]);
   }
 }
@@ -214,13 +188,8 @@ const std::vector<Def>& defs() {
   static const std::vector<Def> all = [] {
     std::vector<Def> v;
     purchase_defs(v);
-    static constexpr int value_statements[] = {1157, 1158, 1161, 1162, 1165, 1166,
-                                               1169, 1170, 1173, 1174, 1175, 1176,
-                                               1177, 1178, 1179, 1180, 1181, 1182};
-    int tax_statements[18];
-    for (int i = 0; i < 18; ++i) tax_statements[i] = 1183 + i;
-    structure_defs(v, 1, 671, value_statements);
-    structure_defs(v, 2, 689, tax_statements);
+    structure_defs(v, 1, 671);
+    structure_defs(v, 2, 689);
     return v;
   }();
   return all;
@@ -307,15 +276,60 @@ const std::vector<SliceBase>& slice_bases_m16_m23() {
   // DOMCTX, (2, 2) IMPCTX; NVPA and NVGA hold the region second and the
   // source third, the component fixed.
   static const std::vector<SliceBase> b = {
-      {707, 1202, BVSTRUCT, 379, 2, {0, 1, 2}, 1},
-      {748, 1265, TXSTRUCT, 401, 2, {0, 1, 2}, 1},
-      {789, 1328, NVFA, 423, 2, {0, 1, 2, -1, -1}, 1},
-      {830, 1391, NVFA, 445, 2, {0, 1, 2, -2, -1}, 1},
-      {871, 1454, NVFA, 467, 2, {0, 1, 2, -1, -2}, 1},
-      {912, 1517, NVFA, 489, 2, {0, 1, 2, -2, -2}, 1},
-      {953, 1580, NVPA, 511, 2, {0, 2, 1, -1}, 1},
-      {994, 1643, NVPA, 533, 2, {0, 2, 1, -2}, 1},
-      {1035, 1706, NVGA, 555, 2, {0, 2, 1, -1}, 1},
+      {.routine = 707,
+       .source = BVSTRUCT,
+       .base = BVSTRUCT_,
+       .rdim = 2,
+       .from = {0, 1, 2},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 748,
+       .source = TXSTRUCT,
+       .base = TXSTRUCT_,
+       .rdim = 2,
+       .from = {0, 1, 2},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 789,
+       .source = NVFA,
+       .base = NVFADOMMKT_,
+       .rdim = 2,
+       .from = {0, 1, 2, -1, -1},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 830,
+       .source = NVFA,
+       .base = NVFAIMPMKT_,
+       .rdim = 2,
+       .from = {0, 1, 2, -2, -1},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 871,
+       .source = NVFA,
+       .base = NVFADOMCTX_,
+       .rdim = 2,
+       .from = {0, 1, 2, -1, -2},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 912,
+       .source = NVFA,
+       .base = NVFAIMPCTX_,
+       .rdim = 2,
+       .from = {0, 1, 2, -2, -2},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 953,
+       .source = NVPA,
+       .base = NVPAMKT_,
+       .rdim = 2,
+       .from = {0, 2, 1, -1},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 994,
+       .source = NVPA,
+       .base = NVPACOMTAX_,
+       .rdim = 2,
+       .from = {0, 2, 1, -2},
+       .subset = subset::SLICE_REG_in_REG},
+      {.routine = 1035,
+       .source = NVGA,
+       .base = NVGAMKT_,
+       .rdim = 2,
+       .from = {0, 2, 1, -1},
+       .subset = subset::SLICE_REG_in_REG},
   };
   return b;
 }
@@ -336,14 +350,30 @@ std::vector<SliceFamily> group_families_m16_m23() {
     const int nd = coefficient(b.base).nargs;
     std::array<int, 5> from{};
     for (int d = 0; d < nd; ++d) from[static_cast<size_t>(d)] = d;
-    v.push_back({names[i].name, b.base, b.base + 1, b.base + 2, 1, names[i].last, nd - 1, from, 0,
-                 b.routine + 1, b.statement + 22});
+    v.push_back({.name = names[i].name,
+                 .source = b.base,
+                 .temp = b.base + 1,
+                 .slice1 = b.base + 2,
+                 .first = 1,
+                 .last = names[i].last,
+                 .rdim = nd - 1,
+                 .from = from,
+                 .subset = 0,
+                 .routine1 = b.routine + 1});
   }
   // The end of the self-sufficiency family, which has no base: the sum of
   // slice 19, whose temporary ends the routines before, and the pair of
   // slice 20.
-  SliceFamily suffic{"SUFFIC", SUFFICIENCY, SUFFICIENCY_, SUFFIC01, 19, 20, 1,
-                     {0, 1},   1,           651,          1122};
+  SliceFamily suffic{.name = "SUFFIC",
+                     .source = SUFFICIENCY,
+                     .temp = SUFFICIENCY_,
+                     .slice1 = SUFFIC01,
+                     .first = 19,
+                     .last = 20,
+                     .rdim = 1,
+                     .from = {0, 1},
+                     .subset = subset::SLICE_REG_in_REG,
+                     .routine1 = 651};
   suffic.begins_with_sum = true;
   v.push_back(suffic);
   return v;
@@ -372,7 +402,7 @@ std::vector<ExportedChain> subset_chains_m16_m23() {
           if (j != 0) subs.push_back(j);
         add(member, coefficient(e->coef).sets[static_cast<size_t>(k)], subs);
       }
-  add(set::SLICE, set::REG, {1});  // the bases take the region of each slot
+  add(set::SLICE, set::REG, {subset::SLICE_REG_in_REG});  // the bases take the region of each slot
   return v;
 }
 
@@ -386,17 +416,19 @@ std::vector<FormulaRow> group_rows_m16_m23() {
       note(reads, e->coef);
       note_maps(reads, *e);
     }
-    rows.push_back({d[i].routine, d[i].statement, d[i].target.coef, reads, &structure_kernel,
-                    static_cast<int>(i)});
+    rows.push_back({.routine = d[i].routine,
+                    .writes = d[i].target.coef,
+                    .reads = reads,
+                    .kernel = &structure_kernel,
+                    .param = static_cast<int>(i)});
   }
   const std::vector<SliceBase>& b = slice_bases_m16_m23();
   for (size_t i = 0; i < b.size(); ++i)
-    rows.push_back({b[i].routine,
-                    b[i].statement,
-                    b[i].base,
-                    {b[i].source},
-                    &base_kernel,
-                    static_cast<int>(i)});
+    rows.push_back({.routine = b[i].routine,
+                    .writes = b[i].base,
+                    .reads = {b[i].source},
+                    .kernel = &base_kernel,
+                    .param = static_cast<int>(i)});
   return rows;
 }
 

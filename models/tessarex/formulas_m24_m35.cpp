@@ -23,7 +23,12 @@ namespace {
 
 // The base copy of the group: NVGACOMTAX_(c, i, t) = NVGA(c, region of
 // slot t, i, 2).
-const SliceBase kBaseCopy{1076, 1769, 368, 577, 2, {0, 2, 1, -2}, 1};
+const SliceBase kBaseCopy{.routine = 1076,
+                          .source = coef::NVGA,
+                          .base = coef::NVGACOMTAX_,
+                          .rdim = 2,
+                          .from = {0, 2, 1, -2},
+                          .subset = subset::SLICE_REG_in_REG};
 
 // The rates: the array written, numerator A and divisor B. rTF's numerator
 // is held over the set that contains its first set, and is indexed through
@@ -32,20 +37,20 @@ struct Rate {
   int writes, num, den;
   bool num_via_subset = false;
 };
-constexpr int kRateSubset = 6;
+constexpr int kRateSubset = subset::ENDW_COMM_in_DEMD_COMM;
 constexpr std::array<Rate, 10> kRates = {{
-    {599, 29, 38},        // rTO  = VOA / VOM
-    {600, 28, 16, true},  // rTF  = VFA / C00016
-    {601, 9, 20},         // rTPD
-    {602, 8, 19},         // rTPI
-    {603, 11, 22},        // rTGD
-    {604, 10, 21},        // rTGI
-    {605, 7, 18},         // rTFD
-    {606, 6, 17},         // rTFI
-    {607, 14, 24},        // rTXS
-    {608, 23, 25},        // rTMS
+    {coef::rTO, coef::VOA, coef::VOM},                   // rTO  = VOA / VOM
+    {coef::rTF, coef::VFA, coef::ENDUSE_MKT, true},      // rTF  = VFA / ENDUSE_MKT
+    {coef::rTPD, coef::HOUDOM_AGT, coef::HOUDOM_MKT},    // rTPD
+    {coef::rTPI, coef::HOUIMP_AGT, coef::HOUIMP_MKT},    // rTPI
+    {coef::rTGD, coef::GOVDOM_AGT, coef::GOVDOM_MKT},    // rTGD
+    {coef::rTGI, coef::GOVIMP_AGT, coef::GOVIMP_MKT},    // rTGI
+    {coef::rTFD, coef::FIRMDOM_AGT, coef::FIRMDOM_MKT},  // rTFD
+    {coef::rTFI, coef::FIRMIMP_AGT, coef::FIRMIMP_MKT},  // rTFI
+    {coef::rTXS, coef::EXPORT_MKT, coef::EXPORT_FOB},    // rTXS
+    {coef::rTMS, coef::IMPORT_MKT, coef::IMPORT_CIF},    // rTMS
 }};
-constexpr int kFirstRateRoutine = 1117, kFirstRateStatement = 2341;
+constexpr int kFirstRateRoutine = 1117;
 
 // Every index of a shape's dimensions, the last outermost, each loop bound
 // read from the set table; false as soon as a position is refused.
@@ -210,20 +215,18 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
 
 std::vector<FormulaRow> rows_m24_m35() {
   std::vector<FormulaRow> rows;
-  rows.push_back({kBaseCopy.routine,
-                  kBaseCopy.statement,
-                  kBaseCopy.base,
-                  {kBaseCopy.source},
-                  &base_copy_kernel,
-                  0});
+  rows.push_back({.routine = kBaseCopy.routine,
+                  .writes = kBaseCopy.base,
+                  .reads = {kBaseCopy.source},
+                  .kernel = &base_copy_kernel,
+                  .param = 0});
   for (int k = 0; k < static_cast<int>(kRates.size()); ++k) {
     const Rate& r = kRates[static_cast<size_t>(k)];
-    rows.push_back({kFirstRateRoutine + k,
-                    kFirstRateStatement + k,
-                    r.writes,
-                    {r.num, r.den},
-                    &rate_kernel,
-                    k});
+    rows.push_back({.routine = kFirstRateRoutine + k,
+                    .writes = r.writes,
+                    .reads = {r.num, r.den},
+                    .kernel = &rate_kernel,
+                    .param = k});
   }
   return rows;
 }
@@ -231,8 +234,26 @@ std::vector<FormulaRow> rows_m24_m35() {
 std::vector<SliceFamily> families_m24_m35() {
   // Both are held over the slice set itself: X_(c, i, t).
   return {
-      {"NVGAMKT", 555, 556, 557, 5, 20, 2, {0, 1, 2}, 0, 1044, 1736},
-      {"NVGACOMTAX", 577, 578, 579, 1, 20, 2, {0, 1, 2}, 0, 1077, 1791},
+      {.name = "NVGAMKT",
+       .source = coef::NVGAMKT_,
+       .temp = coef::NVGAMKT_t,
+       .slice1 = coef::NVGAMKT01,
+       .first = 5,
+       .last = 20,
+       .rdim = 2,
+       .from = {0, 1, 2},
+       .subset = 0,
+       .routine1 = 1044},
+      {.name = "NVGACOMTAX",
+       .source = coef::NVGACOMTAX_,
+       .temp = coef::NVGACOMTAX_t,
+       .slice1 = coef::NVGACOMTAX01,
+       .first = 1,
+       .last = 20,
+       .rdim = 2,
+       .from = {0, 1, 2},
+       .subset = 0,
+       .routine1 = 1077},
   };
 }
 

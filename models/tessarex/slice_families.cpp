@@ -10,11 +10,38 @@ std::vector<SliceFamily> slice_families_m01_m05() {
   using namespace coef;
   return {
       // GDPCOMP is held over the slice set itself.
-      {"GDPCOMP", GDPCOMP, GDPCOMP_t, GDPCOMP01, 1, 20, 0, {0, 1}, 0, 44, 215},
+      {.name = "GDPCOMP",
+       .source = GDPCOMP,
+       .temp = GDPCOMP_t,
+       .slice1 = GDPCOMP01,
+       .first = 1,
+       .last = 20,
+       .rdim = 0,
+       .from = {0, 1},
+       .subset = 0,
+       .routine1 = 44},
       // CAPITALACCT(region, entry) and CURRENTACCT(region, part, kind) are
       // held over all regions; CURACCT_t is (kind, region, part).
-      {"CAPACCT", CAPITALACCT, CAPACCT_t, CAPACCT01, 1, 20, 0, {0, 1}, 1, 84, 276},
-      {"CURACCT", CURRENTACCT, CURACCT_t, CURACCT01, 1, 14, 1, {1, 2, 0}, 1, 124, 337},
+      {.name = "CAPACCT",
+       .source = CAPITALACCT,
+       .temp = CAPACCT_t,
+       .slice1 = CAPACCT01,
+       .first = 1,
+       .last = 20,
+       .rdim = 0,
+       .from = {0, 1},
+       .subset = subset::SLICE_REG_in_REG,
+       .routine1 = 84},
+      {.name = "CURACCT",
+       .source = CURRENTACCT,
+       .temp = CURACCT_t,
+       .slice1 = CURACCT01,
+       .first = 1,
+       .last = 14,
+       .rdim = 1,
+       .from = {1, 2, 0},
+       .subset = subset::SLICE_REG_in_REG,
+       .routine1 = 124},
   };
 }
 

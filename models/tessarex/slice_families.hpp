@@ -32,8 +32,7 @@ struct SliceFamily {
   // contains the slice set (0: the source is held over the slice set).
   std::array<int, 5> from{};
   int subset = 0;
-  int routine1 = 0;    // the temporary routine of slice `first` (S000nn)
-  int statement1 = 0;  // its statement
+  int routine1 = 0;  // the temporary routine of slice `first` (S000nn)
   // A family whose slice pair is split between two groups of statement
   // routines: this row ends with the temporary of slice `last` (its sum is
   // the next row's), or begins with the sum of slice `first` (its

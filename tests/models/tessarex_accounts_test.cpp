@@ -122,7 +122,7 @@ TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCa
     ASSERT_LT(k, rows.size());
     const tx::FormulaRow& r = rows[k++];
     EXPECT_EQ(tx::routine_name(r.routine), routine);
-    EXPECT_EQ(r.statement, stmt);
+    EXPECT_EQ(tx::formula_row(r.routine)->statement, stmt);
     EXPECT_EQ(r.writes, std::stoi(array.substr(1)));
     EXPECT_EQ(tx::coefficient(r.writes).name, name);
     // The block reads the base data and what its earlier formulas wrote,

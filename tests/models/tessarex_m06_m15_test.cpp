@@ -122,7 +122,7 @@ TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
   for (const tx::FormulaRow& r : tx::m06_m15_formulas()) {
     ASSERT_TRUE(want.count(r.routine)) << r.routine;
     EXPECT_TRUE(seen.insert(r.routine).second) << r.routine;
-    EXPECT_EQ(r.statement, want.at(r.routine).statement) << r.routine;
+    EXPECT_EQ(tx::formula_row(r.routine)->statement, want.at(r.routine).statement) << r.routine;
     EXPECT_EQ(tx::coefficient(r.writes).name, want.at(r.routine).coefficient) << r.routine;
   }
   for (const auto& [routine, e] : want) {

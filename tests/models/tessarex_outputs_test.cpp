@@ -19,7 +19,7 @@ using kv::StepKind;
 // The statement of formula routine r of the group.
 int statement_of(int r) {
   for (const tx::FormulaRow& row : tx::rows_m24_m35())
-    if (row.routine == r) return row.statement;
+    if (row.routine == r) return tx::formula_row(r)->statement;
   const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
   for (const tx::SliceFamily& f : fam) {
     const int k = r - f.routine1;

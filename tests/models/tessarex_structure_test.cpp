@@ -348,7 +348,7 @@ TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays
     const auto base = std::find_if(rows.begin(), rows.end(),
                                    [&](const tx::FormulaRow& r) { return r.routine == e.base; });
     ASSERT_NE(base, rows.end());
-    EXPECT_EQ(base->statement, e.base_statement);
+    EXPECT_EQ(tx::formula_row(base->routine)->statement, e.base_statement);
     EXPECT_EQ(tx::coefficient(base->writes).name, std::string(e.name) + "_");
     const tx::SliceMember sel{&fam, 1, true}, s1{&fam, 1, false}, last{&fam, e.last, false};
     EXPECT_EQ(sel.routine(), e.sel1);
