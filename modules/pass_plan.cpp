@@ -186,14 +186,17 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
   }
 
   // Paired READs: a READ carried out brings along every READ with the same
-  // second entry.
+  // second entry, and its coefficient is then calculated like any other
+  // READ's.
   if (F1 || in.PRELIM) {
     for (int i = t.NUMIG; i >= 1; --i) {
       if (trimmed(t.IGTP(i)) != "rd" || t.NCSRIG(i) != 2 || t.DOIG(i) != 'y') continue;
       const int last = in.PRELIM ? t.NUMIG : i - 1;
       for (int j = 1; j <= last; ++j) {
-        if (trimmed(t.IGTP(j)) == "rd" && t.NCSRIG(j) == 2 && entry(j, 2) == entry(i, 2))
+        if (trimmed(t.IGTP(j)) == "rd" && t.NCSRIG(j) == 2 && entry(j, 2) == entry(i, 2)) {
           t.DOIG(j) = 'y';
+          if (entry(j, 1) > 0) mark(entry(j, 1));
+        }
       }
     }
   }

@@ -104,6 +104,13 @@ void plan_pass(Run& run, Status& st) {
   in.PW0 = c.PGF8;
   in.P160 = c.PGF16;
   in.NUCS = x.NUCS;
+  // A file of the coefficients' values (the CVL file, or the SLC file of a
+  // simulation) written after the first pass: every coefficient is read or
+  // calculated on it, the system's own too when they are to be written.
+  const QGRUNF& f = run.mod<QGRUNF>();
+  const bool F1 = in.pass == 1 && in.step == 1 && in.subint == 1;
+  in.ALLREQ1 = !in.PRELIM && m.POSTSIMPASS == 0 && F1 && (f.CVLWANTED || f.SLCWANTED) ? 1 : 0;
+  in.ALLCSSW = f.SYSCOEF ? 1 : 0;
   in.LEVRES = o.levelsResults;
   QGRFTD(run, in, st);
   check(run, st);

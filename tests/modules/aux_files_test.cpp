@@ -553,8 +553,9 @@ TEST_F(AuxFiles, PassPlanOfTheTestModel) {
   // wr TOT, wr SHR(COM,NORTH) | ds SHR | tr
   const Case cases[] = {
       {"preliminary pass", true, 0, "nnnnnnnnnnnnnnyyyynnnnnnnn", "yynny"},
-      // NCOM is read only as the partner of the later READs.
-      {"first pass", false, 1, "nnnnnnnnnnnnnnyyyyyyynyyyn", "nyyyy"},
+      // NCOM is read only as the partner of the later READs, and is then
+      // calculated like any coefficient read.
+      {"first pass", false, 1, "nnnnnnnnnnnnnnyyyyyyynyyyn", "yyyyy"},
       // Only the assertion is due, and it needs SHR and so TOT and VAL;
       // the fixed TAX is not read again.
       {"a later pass", false, 2, "nnnnnnnnnnnnnnnyynyyynnnnn", "nyyyn"},

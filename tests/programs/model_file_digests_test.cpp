@@ -84,14 +84,14 @@ TEST(ModelFiles, TessarexOutputsKeepTheirBytes) {
         {"disp.har", "bdf1fa997451c800 57512"},
         {"struct.har", "dd7c6a7cff9f83a5 140678"},
         {"run.dsp", "0060252372b70760 3401"},
-        {"run.cvl", "3708cbf1e21785ac 428305"}}},
+        {"run.cvl", "d1989fd2dc68fed8 434849"}}},
       {"medium",
        {{"nat.har", "b6ec50bb1039d482 104406"},
         {"trade.har", "3d187a2f4da2aef1 311418"},
         {"disp.har", "1c7c9605ffa42100 101668"},
         {"struct.har", "fe40033a0a73094f 573872"},
         {"run.dsp", "64bc5371a9024424 10206"},
-        {"run.cvl", "4943dde67c45345c 2130666"}}},
+        {"run.cvl", "064ffd0cecbbeddd 2137790"}}},
   };
   for (const Case& c : cases) {
     char tmpl[] = "/tmp/mk_txdb_XXXXXX";

@@ -8,6 +8,7 @@
 // saving in its matrices.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -175,6 +176,67 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
   const std::vector<std::string>& regions = base.sets.at("SREG");
   const std::vector<std::string>& slices = base.sets.at("SSLC");
   const int nreg = static_cast<int>(regions.size());
+
+  // The coefficient-values file holds all 608 coefficients, each at its
+  // number: among them the capital stock read on the first pass, as the
+  // database has it, and its single values VKB01 to VKB20, each the stock
+  // at its slice region (+0.0 beyond the slice regions there are).
+  {
+    kv::QuietRun q;
+    kv::Status st;
+    kv::FlOpenSpec how;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(q.run, 60, runs.at("run.cvl").string(), how), 0);
+    int count = 0;
+    kv::LSTHD2(q.run, 60, true, 1, "MMHEAD", nullptr, count, st);
+    std::vector<kv::FixedStr<4>> heads(static_cast<size_t>(count));
+    kv::LSTHD2(q.run, 60, false, count, "MMHEAD", heads.data(), count, st);
+    std::vector<kv::FixedStr<12>> names(700);
+    int n = 0, len = 0;
+    kv::FixedStr<70> ln;
+    kv::GETCVN(q.run, 60, "CSNM", kv::Strs(names), 700, 1, n, len, ln, st);
+    kv::fl_close(q.run, 60);
+    ASSERT_TRUE(st.blank()) << st.str() << q.text.str();
+    ASSERT_EQ(n, 608);
+    std::vector<std::string> numbered;
+    for (const auto& h : heads)
+      if (std::isdigit(static_cast<unsigned char>(h.c[0]))) numbered.emplace_back(h.c, 4);
+    ASSERT_EQ(numbered.size(), 608u);
+    auto header_of = [&](int c) {
+      char h[5];
+      std::snprintf(h, sizeof h, "%04d", c);
+      return std::string(h);
+    };
+    for (int c = 1; c <= 608; ++c) EXPECT_EQ(numbered[static_cast<size_t>(c - 1)], header_of(c));
+    auto number_of = [&](const std::string& name) {
+      for (int k = 0; k < n; ++k)
+        if (names[static_cast<size_t>(k)].trim() == name) return k + 1;
+      return 0;
+    };
+    std::vector<std::string> hs = {header_of(number_of("CAPSTOCK"))};
+    for (int s = 1; s <= 20; ++s) {
+      char nm[8];
+      std::snprintf(nm, sizeof nm, "VKB%02d", s);
+      ASSERT_GT(number_of(nm), 0) << nm;
+      hs.push_back(header_of(number_of(nm)));
+    }
+    hatest::Db got;
+    hatest::read_arrays(runs.at("run.cvl"), hs, got);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const hatest::Array& stock = base.arr.at("KSTK");
+    const hatest::Array& cap = got.arr.at(hs[0]);
+    ASSERT_EQ(cap.v.size(), stock.v.size());
+    for (size_t i = 0; i < cap.v.size(); ++i) EXPECT_EQ(bits(cap.v[i]), bits(stock.v[i])) << i;
+    for (int s = 1; s <= 20; ++s) {
+      const hatest::Array& one = got.arr.at(hs[static_cast<size_t>(s)]);
+      ASSERT_EQ(one.v.size(), 1u) << s;
+      const int g = s <= static_cast<int>(slices.size())
+                        ? index_of(regions, slices[static_cast<size_t>(s - 1)])
+                        : -1;
+      const float want = g < 0 ? 0.0f : stock.v[static_cast<size_t>(g)] + 0.0f;
+      EXPECT_EQ(bits(one.v[0]), bits(want)) << "VKB" << s;
+    }
+  }
 
   // GDP by expenditure (its five parts, imports negative) and by source.
   const hatest::Array& gdpe = nat.arr.at("GDPE");
