@@ -1,6 +1,7 @@
 // The option statements of a Command file.
 #include "cmdfile/option_statements.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -392,7 +393,7 @@ bool complementarity(Apply& a, RunOptions& o) {
   if (!a.yes_no(o, kRedoSteps)) return false;
   if (!a.value("complementarity redo_step_min_fraction =", 'r', 4, f, w, iv, rv)) return false;
   if (f) {
-    if (rv < 0.0f || rv > 0.9f) {
+    if (std::isless(rv, 0.0f) || std::isgreater(rv, 0.9f)) {
       KVTO1(run, "\\n \\%\\% redo_step_min_fraction value must be %t", "between zero and 0.9.", 0,
             a.st);
       if (!a.ok()) return false;

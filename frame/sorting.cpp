@@ -2,6 +2,7 @@
 // array along with the values.
 #include "frame/sorting.hpp"
 
+#include <cmath>
 #include <utility>
 
 namespace kv {
@@ -21,7 +22,7 @@ struct Sorter {
   void INTERCHANGE_SORT(int left, int right) {
     for (int i = left; i <= right - 1; ++i)
       for (int j = i + 1; j <= right; ++j)
-        if (val(j) < val(i)) exchange(i, j);
+        if (std::isless(val(j), val(i))) exchange(i, j);
   }
 
   void QUICK_SORT_1(int left, int right) {
@@ -37,11 +38,12 @@ struct Sorter {
       int i = left - 1, j = right + 1;
       for (;;) {
         // A reference that is not a number compares false with everything:
-        // the scans stop at the ends of the range.
+        // the scans stop at the ends of the range. The comparisons are the
+        // quiet ones, raising no flag for such a value.
         do ++i;
-        while (i < right && !(val(i) >= ref));
+        while (i < right && !std::isgreaterequal(val(i), ref));
         do --j;
-        while (j > left && !(val(j) <= ref));
+        while (j > left && !std::islessequal(val(j), ref));
         if (i < j) {
           exchange(i, j);
         } else {

@@ -1,6 +1,7 @@
 // Range checks of coefficient values.
 #include "includes/range_checks.hpp"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,11 @@ struct CheckRecord {
 };
 
 bool fails(const FixedStr<2>& op, float v, float b) {
-  if (op == "GE") return v < b;
-  if (op == "GT") return !(v > b);
-  if (op == "LE") return v > b;
-  return !(v < b);  // "LT"
+  // Quiet comparisons: a value that is not a number raises no flag.
+  if (op == "GE") return std::isless(v, b);
+  if (op == "GT") return !std::isgreater(v, b);
+  if (op == "LE") return std::isgreater(v, b);
+  return !std::isless(v, b);  // "LT"
 }
 
 }  // namespace
@@ -210,7 +212,7 @@ void QGCUV(Run& run, Text op, Text bound, Text name, int csno, char when, const 
       warn = 0;
       if (rs.autacc) acceptable = 0;
     }
-    if (rs.autacc && when != 's' && rs.sublen <= rs.minsub && rs.minsfl == 'c') {
+    if (rs.autacc && when != 's' && std::islessequal(rs.sublen, rs.minsub) && rs.minsfl == 'c') {
       acceptable = 1;
       KVTO(run, "(But continuing since subinterval length is minimum.)", st);
       if (st.error()) return;

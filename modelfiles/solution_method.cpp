@@ -2,6 +2,7 @@
 // subintervals, automatic accuracy, Newton's method and the range tests.
 // Every setting but the range test of initial values is read only for a
 // model that can simulate.
+#include <cmath>
 #include <string>
 
 #include "cmdfile/command_reader.hpp"
@@ -163,7 +164,7 @@ void solution_method_statements(Run& run, bool cmf, Trace& tr, Status& st) {
         if (st.error()) return;
       }
       if (found) {
-        if (rv < 0.0f || rv > 100.0f) {
+        if (std::isless(rv, 0.0f) || std::isgreater(rv, 100.0f)) {
           KVTO1(run, "\\n \\%\\% Accuracy percent must be positive and %s", "not more than 100.", 0,
                 st);
           if (st.error()) return;
@@ -172,7 +173,7 @@ void solution_method_statements(Run& run, bool cmf, Trace& tr, Status& st) {
         s.ACCPCT = rv;
         say_real(run, "(Accuracy percent set at %r.)", s.ACCPCT, st);
       } else {
-        if (s.ACCPCT < 0.0f || s.ACCPCT > 100.0f)
+        if (std::isless(s.ACCPCT, 0.0f) || std::isgreater(s.ACCPCT, 100.0f))
           return tr.internal("E-Unexpected accuracy percent");
         say_real(run, "(Using default accuracy percent value of %r.)", s.ACCPCT, st);
       }
@@ -211,7 +212,7 @@ void solution_method_statements(Run& run, bool cmf, Trace& tr, Status& st) {
       CMPSC(run, "minimum subinterval length =", 'r', 5, found, word, iv, rv, cm, st);
       if (st.error()) return;
       if (found) {
-        if (rv < 0.0f) {
+        if (std::isless(rv, 0.0f)) {
           KVTO(run, "\\n \\%\\% Minimum subinterval length must be positive.", st);
           if (st.error()) return;
           return tr.fail("E-Unexpected Min subinterval length");
@@ -219,7 +220,7 @@ void solution_method_statements(Run& run, bool cmf, Trace& tr, Status& st) {
         s.MINSUB = rv;
         say_real(run, "(Minimum subinterval length set at %r.)", s.MINSUB, st);
       } else {
-        if (s.MINSUB < 0.0f) {
+        if (std::isless(s.MINSUB, 0.0f)) {
           KVTO(run, "\\n \\%\\% Min subinterval length must be positive.", st);
           if (st.error()) return;
           return tr.internal("E-Unexpected Min subinterval length");

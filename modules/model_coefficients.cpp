@@ -34,7 +34,7 @@ int64_t element_count(const Dims7& d) {
 // 4-byte range (or not a number) the processor's conversion gives the
 // smallest integer, which is made here without raising a flag.
 int32_t integer_fill(float v) {
-  if (!(v > -2147483649.0f && v < 2147483648.0f)) return INT32_MIN;
+  if (!(std::isgreater(v, -2147483649.0f) && std::isless(v, 2147483648.0f))) return INT32_MIN;
   return static_cast<int32_t>(std::trunc(v));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/edit_format.hpp"
+#include "frame/fp_flags.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "output/array_listings.hpp"
@@ -20,7 +21,7 @@ std::string table_value(float x, int w, int d) {
   const long double upper = p;
   const long double lower = -static_cast<long double>(0.1f) * p;
   const long double v = static_cast<double>(x);
-  if (lower < v && v < upper) return edit_f(x, w, d);
+  if (std::isless(lower, v) && std::isless(v, upper)) return edit_f(x, w, d);
   return edit_g(x, w, d);
 }
 
@@ -98,6 +99,9 @@ void WR2DMT(Run& run, char dtype, const float* rmat, const int* imat, int mr1, i
             int mi2, int nrows, int ncols, int irow1, int jcol1, DisplayPage& pg, int fulhed,
             int rowset, int colset, int rownol, int colnol, const SetTables& sets, Status& st) {
   Trace tr(run, "WR2DMT", st);
+  // The totals of infinities or of the largest values raise flags that are
+  // the table's, not the run's.
+  KeepFpFlags keep;
   if (dtype != 'r' && dtype != 'i') return tr.internal("E-Unexpected DTYPE");
   const bool real = dtype == 'r';
   if (mr1 < 1 || mr2 < 1 || mi1 < 1 || mi2 < 1) return tr.fail("E - Array dimensions non positive");

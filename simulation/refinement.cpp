@@ -13,8 +13,11 @@
 namespace kv {
 
 int refinement_badness(double SUMRES, double SUMRS0, double MAXRES, double MAXRS0) {
-  if ((SUMRES < SUMRS0 && MAXRES == MAXRS0) || (SUMRES == SUMRS0 && MAXRES < MAXRS0)) return 0;
-  return (SUMRES >= SUMRS0 ? 1 : 0) + (MAXRES >= MAXRS0 ? 1 : 0);
+  if ((std::isless(SUMRES, SUMRS0) && MAXRES == MAXRS0) ||
+      (SUMRES == SUMRS0 && std::isless(MAXRES, MAXRS0)))
+    return 0;
+  return (std::isgreaterequal(SUMRES, SUMRS0) ? 1 : 0) +
+         (std::isgreaterequal(MAXRES, MAXRS0) ? 1 : 0);
 }
 
 namespace {
@@ -23,12 +26,13 @@ namespace {
 // size by more than 20 per cent (small values: more than twice the value).
 bool suspect(float y, float d) {
   const float ay = std::fabs(y);
-  if (ay > 0.01f) {
+  if (std::isgreater(ay, 0.01f)) {
     const float s = y + d;
-    return s == 0.0f || (s > 0.0f && y < 0.0f) || (s < 0.0f && y > 0.0f) ||
-           std::fabs(s) < 0.8f * ay || std::fabs(s) > 1.2f * ay;
+    return s == 0.0f || (std::isgreater(s, 0.0f) && std::isless(y, 0.0f)) ||
+           (std::isless(s, 0.0f) && std::isgreater(y, 0.0f)) ||
+           std::isless(std::fabs(s), 0.8f * ay) || std::isgreater(std::fabs(s), 1.2f * ay);
   }
-  return ay > 0.00001f && std::fabs(d) > 2.0f * ay;
+  return std::isgreater(ay, 0.00001f) && std::isgreater(std::fabs(d), 2.0f * ay);
 }
 
 }  // namespace
@@ -106,7 +110,7 @@ void M4828I(Run& run, SparseSolveContext& c, std::span<const float> b, std::span
       for (size_t i = 0; i < n; ++i) {
         const double a = std::fabs(r[i]);
         sumres += a;
-        maxres = std::max(maxres, a);
+        if (std::isless(maxres, a)) maxres = a;
       }
       if (k >= 2) {
         nbad += refinement_badness(sumres, sumrs0, maxres, maxrs0);

@@ -60,7 +60,7 @@ struct Sums {
     const double t = static_cast<double>(v) * static_cast<double>(xv);
     as[k] = static_cast<float>(static_cast<double>(as[k]) + std::fabs(t));
     ds[k] += t;
-    if (v != 0.0f && xv > rm[k]) rm[k] = xv;
+    if (v != 0.0f && std::isgreater(xv, rm[k])) rm[k] = xv;
   }
   // Puts the sums in output order: output i takes those of position pos(i);
   // tmp (n) carries them, so the double sums pass through single precision.
@@ -275,16 +275,16 @@ void residuals(Run& run, SparseSolveContext& c, bool report, Text solname, std::
   if (!report) return;
 
   // Equations not satisfied accurately.
-  auto skipped = [&](size_t i) { return b[i] == 0.0f && c.W[i] <= 0.00001f; };
+  auto skipped = [&](size_t i) { return b[i] == 0.0f && std::islessequal(c.W[i], 0.00001f); };
   auto total = [&](size_t i) { return std::fabs(b[i]) + c.asums[i]; };
   int count = 0;
   for (size_t i = 0; i < un; ++i) {
     if (skipped(i)) continue;
     const float T = total(i), ar = std::fabs(r[i]);
-    const bool bad = T >= 1.0f       ? ar >= 0.02f * T
-                     : T >= 0.01f    ? ar >= 0.1f * T
-                     : T >= 0.00001f ? ar >= 0.2f * T
-                                     : false;
+    const bool bad = std::isgreaterequal(T, 1.0f)       ? std::isgreaterequal(ar, 0.02f * T)
+                     : std::isgreaterequal(T, 0.01f)    ? std::isgreaterequal(ar, 0.1f * T)
+                     : std::isgreaterequal(T, 0.00001f) ? std::isgreaterequal(ar, 0.2f * T)
+                                                        : false;
     if (!bad) continue;
     ++count;
     if (count == 1) {
@@ -325,14 +325,14 @@ void residuals(Run& run, SparseSolveContext& c, bool report, Text solname, std::
   for (size_t i = 0; i < un; ++i) {
     const float ar = std::fabs(r[i]);
     rsum += ar;
-    if (ar > rmax) rmax = ar;
+    if (std::isgreater(ar, rmax)) rmax = ar;
     if (skipped(i)) continue;
     const float T = total(i);
     if (T == 0.0f) continue;
     const float q = (1.0f / T) * ar;
     ++nq;
     qsum += q;
-    if (q > qmax) qmax = q;
+    if (std::isgreater(q, qmax)) qmax = q;
   }
   KVTOG(run, 't', 0, "\\n Max (absolute) residual is %r.", "\\n Sum of (absolute) residuals is %r.",
         "\\x", " ", " ", " ", 0, 0, rmax, rsum, st);

@@ -173,7 +173,7 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
   int nshock = 0;
   if (atmstsl && accurate) {
     read_shocks(run, swkunit, "SHCI", s.MMSHK, shocks.data(), nshock, st);
-  } else if (atend || (atint && before + frac >= 0.999995)) {
+  } else if (atend || (atint && std::isgreaterequal(before + frac, 0.999995))) {
     read_shocks(run, swkunit, "SHOC", s.MMSHK, shocks.data(), nshock, st);
   } else if (atmstsl) {
     QGCPSI(run, swkunit, ncv, shk.counts.data(), v.CVCTP.data(), s.MMSHK, nshock, shocks.data(),
@@ -227,14 +227,16 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
         }
         sv = shocks[next++];
         if (newton) continue;
-        if (std::fabs(sv) >= kSwitch) {
+        if (std::isgreaterequal(std::fabs(sv), kSwitch)) {
           ratio = true;
           err = std::fabs(1.0f - r / sv);
-          breach = sv > 0.0f ? (r < lo * sv || r > hi * sv) : (r < hi * sv || r > lo * sv);
-          maxerr = std::max(maxerr, err);
+          breach = std::isgreater(sv, 0.0f)
+                       ? (std::isless(r, lo * sv) || std::isgreater(r, hi * sv))
+                       : (std::isless(r, hi * sv) || std::isgreater(r, lo * sv));
+          if (std::isless(maxerr, err)) maxerr = err;
         } else {
           err = std::fabs(r - sv);
-          breach = err > abstol;
+          breach = std::isgreater(err, abstol);
         }
       }
       if (!breach) continue;

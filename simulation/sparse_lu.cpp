@@ -366,7 +366,10 @@ void kept_residual(SparseLU::Impl& m, bool trans, std::span<const float> A,
 
 double max_abs(const double* v, int n) {
   double s = 0.0;
-  for (int i = 0; i < n; ++i) s = std::max(s, std::fabs(v[i]));
+  for (int i = 0; i < n; ++i) {
+    const double a = std::fabs(v[i]);
+    if (std::isless(s, a)) s = a;
+  }
   return s;
 }
 
@@ -409,12 +412,12 @@ void MA48C(SparseLU& lu, int M, int N, bool TRANS, int JOB, int LA, std::span<co
       if (!m.solve(r, TRANS)) return result(-10);
       for (int i = 0; i < N; ++i) x[i] += r[i];
       const double d = max_abs(r, N), xs = max_abs(x, N);
-      last_rel = xs > 0.0 ? d / xs : d;
-      if (d <= kRefineTol * xs) {
+      last_rel = std::isgreater(xs, 0.0) ? d / xs : d;
+      if (std::islessequal(d, kRefineTol * xs)) {
         converged = true;
         break;
       }
-      if (it > 1 && d > 0.5 * prev) break;  // the corrections no longer shrink
+      if (it > 1 && std::isgreater(d, 0.5 * prev)) break;  // the corrections no longer shrink
       prev = d;
     }
   }

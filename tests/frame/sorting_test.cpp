@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -78,7 +79,9 @@ TEST(Sorting, NaNValuesStayWithinTheList) {
     std::vector<float> v = {5, 3, 8, 1, 9, 2, 7, 4, 6};
     v[static_cast<size_t>(at)] = nan;
     for (int desc : {0, 1}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
       Sorted s = sort(v, desc);
+      EXPECT_EQ(std::fetestexcept(FE_INVALID), 0) << at;  // the comparisons are quiet
       std::vector<int> perm = s.ord;
       std::sort(perm.begin(), perm.end());
       std::vector<int> want(9);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
+#include <limits>
 
 #include "frame/program_state.hpp"
 #include "includes/component_text.hpp"
@@ -138,6 +140,34 @@ TEST_F(RangeChecks, ComparisonsAtTheBound) {
                 std::string::npos)
           << out;
     }
+  }
+}
+
+// A value that is not a number fails the strict tests only (it is neither
+// greater nor less than the bound), an infinity as any value beyond the
+// bound; no test raises a flag, also when it shows the failing value.
+TEST_F(RangeChecks, SpecialValuesRaiseNoFlag) {
+  const int s = coef("S", 'r', {});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct {
+    const char* op;
+    float value;
+    bool fails;
+  } cases[] = {{"GE", nan, false},  {"GT", nan, true},   {"LE", nan, false}, {"LT", nan, true},
+               {"GE", -inf, true},  {"LE", inf, true},   {"GT", inf, false}, {"LT", -inf, false},
+               {"GE", -0.0f, true}, {"LT", -0.0f, false}};
+  for (const auto& c : cases) {
+    rvalues(s) = {c.value};
+    check("s", c.op, "0.15E+01", s, "S");
+    open_statements();
+    kv::Status st;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    run_check(s, st);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW), 0)
+        << c.op << c.value;
+    EXPECT_EQ(st.warning(), c.fails) << c.op << c.value;
+    take();
   }
 }
 

@@ -3,6 +3,9 @@
 // pages in both page modes.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cfloat>
+#include <limits>
 #include <vector>
 
 #include "output/display_pages.hpp"
@@ -154,6 +157,30 @@ TEST_F(Display, TableWithTotalsAndLabels) {
             "   COLUMN\n"
             "   TOTALS            4.50    16.25    20.75\n");
   EXPECT_EQ(pg.PAGSET[4], 9);  // the lines written
+}
+
+// Values that are not numbers, infinities, a negative zero and the largest
+// values, with their totals (an infinity less an infinity, a sum beyond the
+// largest): the table raises no flag that the run's arithmetic check would
+// find.
+TEST_F(Display, SpecialValuesAndTheirTotalsRaiseNoFlag) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> m = {inf, -inf, nan, -0.0f, FLT_MAX, FLT_MAX};
+  kv::DisplayPage pg;
+  pg.IUNIT = unit;
+  pg.PAGSET[0] = 58;
+  pg.PAGSET[1] = 50;
+  pg.NUMSET[0] = 8;
+  pg.NUMSET[1] = 2;
+  pg.NUMSET[3] = 0;
+  pg.FOOTLN.resize(4);
+  Status st;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  kv::WR2DMT(run, 'r', m.data(), nullptr, 3, 2, 1, 1, 3, 2, 1, 1, pg, 1, 2, 1, 0, 0, sets.view, st);
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW), 0);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  EXPECT_EQ(pg.PAGSET[4], 9) << file();
 }
 
 TEST_F(Display, BlocksOfColumnsAndTheMatrixTotal) {

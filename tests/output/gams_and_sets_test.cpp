@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
+#include <cfloat>
+#include <limits>
 #include <vector>
 
 #include "hafile/hafile.hpp"
@@ -83,6 +86,21 @@ TEST_F(Gams, FileWithItsSetsParametersAndScalars) {
                                       "\"eu\"    0.700000000000E+01\n"
                                       " \n/;\n"
                                       " \nSET X /\n \n \n/;\n");
+}
+
+// Values that are not numbers, infinities and a negative zero are written
+// without raising a flag.
+TEST_F(Gams, SpecialValuesRaiseNoFlag) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const int u = create("s.gms");
+  Status st;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  write(u, "ODD", {nan, inf, -inf, -0.0f}, {1, 1}, st);
+  write(u, "BIG", {-FLT_MAX, FLT_TRUE_MIN}, {1}, st);
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW), 0);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  EXPECT_TRUE(has(contents(u, "s.gms"), "PARAMETER ODD("));
 }
 
 TEST_F(Gams, ValuesInTwelveDigitsAndLongLinesKeptWhole) {

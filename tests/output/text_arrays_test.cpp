@@ -3,7 +3,10 @@
 // from a Stored-input file, and the reads' own faults.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "output/array_comments.hpp"
@@ -215,6 +218,23 @@ TEST_F(Arrays, ThreeDimensionsWithoutNamesAndAsALabelledSpreadsheet) {
             " r1          ,  5.0000000    ,  7.0000000    ,\n"
             " r2          ,  6.0000000    ,  8.0000000    ,\n"
             " \n");
+}
+
+// Values that are not numbers, infinities, a negative zero and the extremes
+// are written in every layout without raising a flag.
+TEST_F(Arrays, SpecialValuesRaiseNoFlag) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> v = {nan, inf, -inf, -0.0f, FLT_MAX, FLT_TRUE_MIN};
+  int n = 0;
+  for (const char* order : {"row", "col", "sso", "sse"}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const std::string f =
+        write_real("special" + std::to_string(++n) + ".txt", order, v, {2, 3}, {1, 2}, 0);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW), 0)
+        << order;
+    EXPECT_FALSE(f.empty());
+  }
 }
 
 TEST_F(Arrays, RealValuesReadBackUnchanged) {

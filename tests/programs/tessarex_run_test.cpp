@@ -6,9 +6,11 @@
 // another size, a header missing from the database.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -300,6 +302,63 @@ TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
   std::ifstream dis(run.at("run.dis"));
   const std::string shown((std::istreambuf_iterator<char>(dis)), std::istreambuf_iterator<char>());
   EXPECT_NE(shown.find("Display of (all of) 'COMMCOM(MCOM)'."), std::string::npos) << shown;
+}
+
+// A value that is not a number in the database (one cell of the household
+// purchases HDAG, base data of most tables) goes through every output: the
+// tables, the Display file, the coefficient-values file, and extra writes of
+// it to the terminal, a text file, a GAMS file and a Display. None of them
+// raises a flag that a later formula's arithmetic check would find, so the
+// run completes.
+TEST(TessarexSpecialValues, ANotANumberInTheDatabaseReachesEveryOutput) {
+  char tmpl[] = "/tmp/mk_txnan_XXXXXX";
+  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path small = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
+  hatest::Db base;
+  hatest::read_db(small, base);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // The bytes of the first nonzero value of HDAG, after the header's name,
+  // made a NaN.
+  const std::vector<float>& hdag = base.arr.at("HDAG").v;
+  size_t at = 0;
+  while (at < hdag.size() && hdag[at] == 0.0f) ++at;
+  ASSERT_LT(at, hdag.size());
+  std::ifstream in(small, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  char was[4], nan[4];
+  const float q = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(was, &hdag[at], 4);
+  std::memcpy(nan, &q, 4);
+  const size_t h = d.find("HDAG");
+  ASSERT_NE(h, std::string::npos);
+  const size_t p = d.find(std::string(was, 4), h);
+  ASSERT_NE(p, std::string::npos);
+  d.replace(p, 4, std::string(nan, 4));
+  const fs::path db = tmp / "nan.har";
+  std::ofstream(db, std::ios::binary) << d;
+  {
+    hatest::Db changed;
+    hatest::read_arrays(db, {"HDAG"}, changed);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::vector<float>& v = changed.arr.at("HDAG").v;
+    ASSERT_EQ(v.size(), hdag.size());
+    for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(std::isnan(v[i]), i == at) << i;
+  }
+  runtest::ProgramRun run("tessarex", db);
+  const Outcome r = run.go(
+      "log file = run.log;\nfile BASEDATA = base.har;\nfile NATACCOUNTS = nat.har;\n"
+      "file TRADEFLOWS = trade.har;\nfile DISPOSITION = disp.har;\n"
+      "file STRUCTURE = struct.har;\ndisplay file = run.dis;\nCVL file = run;\n"
+      "xfile (new,text) T \"t.txt\";\nxfile (new,gams) G \"g.gms\";\n"
+      "xwrite HOUDOM_AGT to terminal;\nxwrite HOUDOM_AGT to file T;\n"
+      "xwrite HOUDOM_AGT to file G;\nxdisplay HOUDOM_AGT;\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(" (The program has completed without error.)"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("arithmetic problem"), std::string::npos) << r.out;
+  for (const char* f :
+       {"nat.har", "trade.har", "disp.har", "struct.har", "run.dis", "run.cvl", "t.txt", "g.gms"})
+    EXPECT_TRUE(fs::exists(run.at(f))) << f;
+  fs::remove_all(tmp);
 }
 
 // The description with one line replaced, its auxiliary files written
