@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TessarexRun, ::testing::Values("small", "medium"
 
 // A set mapping written every way a Command file can ask: as the positions
 // of the images or (BY_ELEMENTS) as their names, to a header-array file, a
-// text file and the terminal, and shown on the Display file. Each names the
+// text file, a GAMS file and the terminal, and shown on the Display file. Each names the
 // mapping's sets in its long name.
 TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
   const fs::path small = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
@@ -229,6 +229,8 @@ TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
       "file TRADEFLOWS = trade.har;\nfile DISPOSITION = disp.har;\n"
       "file STRUCTURE = struct.har;\ndisplay file = run.dis;\n"
       "xfile (new) MAPH \"map.har\";\nxfile (new,text) MAPT \"map.txt\";\n"
+      "xfile (new,gams) MAPG \"map.gms\";\n"
+      "xwrite COMMCOM to file MAPG;\nxwrite (BY_ELEMENTS) COMMCOM to file MAPG;\n"
       "xwrite COMMCOM to file MAPH header \"MAPI\";\n"
       "xwrite (BY_ELEMENTS) COMMCOM to file MAPH header \"MAPE\";\n"
       "xwrite COMMCOM to file MAPT;\nxwrite (BY_ELEMENTS) COMMCOM to file MAPT;\n"
@@ -287,6 +289,11 @@ TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
   }
   EXPECT_NE(text.find(want_i), std::string::npos) << text;
   EXPECT_NE(text.find(want_c), std::string::npos) << text;
+  // A GAMS file takes a mapping as a text file does.
+  std::ifstream gin(run.at("map.gms"));
+  const std::string gams((std::istreambuf_iterator<char>(gin)), std::istreambuf_iterator<char>());
+  EXPECT_NE(gams.find(want_i), std::string::npos) << gams;
+  EXPECT_NE(gams.find(want_c), std::string::npos) << gams;
   const size_t w = r.out.find(" Writing 'COMDCOM'");
   ASSERT_NE(w, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  \"Mapping COMDCOM from DCOM" + sz + " to TRAD_COMM" + sz + "\" ;\n", w),

@@ -7,6 +7,8 @@
 // factor known in advance, as a poor factorisation would.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,12 @@ TEST(RefinementBadness, CountsTheMeasuresThatDoNotFall) {
   for (const Case& c : cases)
     EXPECT_EQ(kv::refinement_badness(c.sum, c.sum0, c.max, c.max0), c.bad)
         << c.sum << " " << c.sum0 << " " << c.max << " " << c.max0;
+  // Residuals that are not numbers fall and rise by no measure, quietly.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::feclearexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(kv::refinement_badness(nan, 2, nan, 2), 0);
+  EXPECT_EQ(kv::refinement_badness(1, nan, 3, 2), 1);
+  EXPECT_EQ(std::fetestexcept(FE_INVALID), 0);
 }
 
 TEST_F(Refinement, AnExactFirstSolutionIsNotCorrected) {

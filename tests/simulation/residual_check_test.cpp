@@ -5,6 +5,9 @@
 // files.
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -310,6 +313,22 @@ TEST_F(Residuals, Statistics) {
   residual(s, {0, 0, 0}, {-1, -1, -1}, true, true, true);
   EXPECT_NE(out.str().find(" Number of residual ratios is 0.\n"), std::string::npos);
   EXPECT_EQ(out.str().find("Average residual ratio"), std::string::npos);
+}
+
+// A value that is not a number and a negative zero go through the accuracy
+// report and its statistics without raising a flag.
+TEST_F(Residuals, ValuesThatAreNotNumbersRaiseNoFlag) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Matrix m{3, {{1, 1, 1}, {2, 2, 1}, {3, 3, 1}}};
+  Step s;
+  coordinate(s, m);
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const std::vector<float> r =
+      residual(s, {nan, -0.0f, 2.0f}, {1.0f, nan, -0.0f}, true, true, true);
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW), 0)
+      << out.str();
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_TRUE(std::isnan(r[0]) && std::isnan(r[1]));
 }
 
 TEST_F(Residuals, ResidualsOnlyWithTheReportOff) {

@@ -1,7 +1,9 @@
 // The part of each shock for a stretch of the simulation, and the checks
 // that a solution honours the closure and the shocks, at the tolerances'
 // boundaries.
+#include <cfenv>
 #include <cmath>
+#include <limits>
 
 #include "frame/trace.hpp"
 #include "hafile/ha_payload.hpp"
@@ -132,6 +134,34 @@ TEST_F(Shocks, TolerancesAtTheirBoundaries) {
   results(1.0f, 1.0E-4f, 0.0f, 1.5f * std::nextafter(sw, 0.0f));
   check_end();
   EXPECT_EQ(rec().count, 0);
+}
+
+// Results that are not numbers, infinite or a negative zero are compared with
+// their shocks without raising a flag; a NaN compares false, so it is no
+// breach, and an infinite result is one.
+TEST_F(Shocks, SpecialResultsRaiseNoFlag) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  swk({1.0f, 1.0E-4f, 2.0E-4f});
+  struct Case {
+    float p2, p5, p3, x2;
+    int breaches;
+  };
+  const std::vector<Case> cases = {
+      {nan, 1.0E-4f, 0.0f, 2.0E-4f, 0},
+      {1.0f, nan, -0.0f, nan, 0},
+      {inf, 1.0E-4f, 0.0f, -inf, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p2 << " " << c.p5 << " " << c.p3 << " " << c.x2);
+    rec() = kv::QGSHCK{};
+    results(c.p2, c.p5, c.p3, c.x2);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    check_end();
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW), 0);
+    ASSERT_FALSE(st.error()) << out.str();
+    EXPECT_EQ(rec().count, c.breaches);
+  }
 }
 
 TEST_F(Shocks, FirstBreachDescribedAndShocksTakenAtTheEnd) {
