@@ -56,6 +56,14 @@ struct ExportedChain {
   std::vector<int> subsets;
 };
 
+// A family of slices as the code holds it: the table sliced, the work
+// array, the first slice's coefficient and the slices the code makes.
+struct ExportedFamily {
+  std::string name;
+  int table = 0, work = 0, slice1 = 0;
+  int first = 0, last = 0;
+};
+
 struct ModelExports {
   std::string model;  // the model's name in its description
   std::vector<ExportedCoefficient> coefficients;
@@ -63,6 +71,7 @@ struct ModelExports {
   std::vector<ExportedRoutine> routines;
   std::vector<std::pair<int, std::string>> held_set_names;
   std::vector<ExportedChain> chains;
+  std::vector<ExportedFamily> families;
 };
 
 }  // namespace kv

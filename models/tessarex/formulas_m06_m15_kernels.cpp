@@ -145,48 +145,58 @@ fm::Term exports_of(fm::Ix c, fm::Ix r, int var) {
 // of the commodity rows is the sum of A(j, u, r) over the users u of
 // subset `sub` (set `over` within set 9).
 fm::Formula sales_by_users(int t, int k, int a, int over, int sub) {
-  return F({REG, COMM}, E(t, {V(1, 14), K(k), V(0)}),
+  return F({REG, COMM}, E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(k), V(0)}),
            {Sum(over, 2, E(a, {V(1), V(2, sub), V(0)}))});
 }
 
 // Column k of the commodity rows = A(j, r), or 0 when A is 0.
 fm::Formula sales_column(int t, int k, int a) {
-  return F({REG, COMM}, E(t, {V(1, 14), K(k), V(0)}),
+  return F({REG, COMM}, E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(k), V(0)}),
            a == 0 ? std::vector<fm::Term>{} : std::vector<fm::Term>{T(E(a, {V(1), V(0)}))});
 }
 
 // Every column of the total rows cleared.
 fm::Formula sales_totals_cleared(int t) {
-  return F({REG, 24, 12}, E(t, {V(2, 15), V(1), V(0)}), {});
+  return F({REG, set::SALES_COL, set::TOTAL_ROW},
+           E(t, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}), {});
 }
 
 // RT(j, r): the sum of the row's columns that subset 18 selects.
 fm::Formula sales_row_totals(int t, int rt) {
-  return F({REG, COMM}, E(rt, {V(1), V(0)}), {Sum(22, 2, E(t, {V(1, 14), V(2, 18), V(0)}))});
+  return F({REG, COMM}, E(rt, {V(1), V(0)}),
+           {Sum(set::SALES_USERS, 2,
+                E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), V(2, subset::SALES_USERS_in_SALES_COL),
+                      V(0)}))});
 }
 
 // Column 6 of the commodity rows: the row totals.
 fm::Formula sales_total_column(int t, int rt) {
-  return F({REG, COMM}, E(t, {V(1, 14), K(6), V(0)}), {T(E(rt, {V(1), V(0)}))});
+  return F({REG, COMM}, E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(6), V(0)}),
+           {T(E(rt, {V(1), V(0)}))});
 }
 
 // CT(k, r): the sum of column k over the commodity rows.
 fm::Formula sales_column_totals(int t, int ct) {
-  return F({REG, 24}, E(ct, {V(1), V(0)}), {Sum(COMM, 2, E(t, {V(2, 14), V(1), V(0)}))});
+  return F({REG, set::SALES_COL}, E(ct, {V(1), V(0)}),
+           {Sum(COMM, 2, E(t, {V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)}))});
 }
 
 // The first total row: the column totals. Without a total row there is
 // no first one, and nothing is written.
 fm::Formula sales_first_total(int t, int ct) {
-  return first_of_last(F({REG, 24, 12}, E(t, {V(2, 15), V(1), V(0)}), {T(E(ct, {V(1), V(0)}))}));
+  return first_of_last(F({REG, set::SALES_COL, set::TOTAL_ROW},
+                         E(t, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}),
+                         {T(E(ct, {V(1), V(0)}))}));
 }
 
 // The place of commodity c (variable var) in the tables of output VOA and VOM.
-fm::Ix output_row(int var) { return {var, 0, 0, {4, 10, 0}}; }
+fm::Ix output_row(int var) {
+  return {var, 0, 0, {subset::TRAD_COMM_in_OUTP_COMM, subset::OUTP_COMM_in_NSAV_COMM, 0}};
+}
 
 // VALOUTPUT(p(c), r, k): 1 VOA, 2 VOM - VOA, 3 VOM.
 fm::Formula valoutput_column(int k) {
-  const fm::Elem target = E(VALOUTPUT, {V(1, 14), V(0), K(k)});
+  const fm::Elem target = E(VALOUTPUT, {V(1, subset::TRAD_COMM_in_COMM_ROWS), V(0), K(k)});
   const fm::Term voa = T(E(VOA, {output_row(1), V(0)}));
   const fm::Term vom = T(E(VOM, {output_row(1), V(0)}));
   if (k == 1) return F({REG, COMM}, target, {voa});
@@ -226,44 +236,60 @@ const std::vector<Single>& singles() {
   // EVFA_(p(i), j, t) = ENDUSE_AGT(i, j, r(t)) over the endowments i of set 7; the
   // first total row the sum over set 7 (none without a total row).
   static const fm::Formula evfa_rows =
-      F({SLICE, 9, 7}, E(EVFA_, {V(2, 12), V(1), V(0)}), {T(E(ENDUSE_AGT, {V(2), V(1), V(0, 1)}))});
-  static const fm::Formula evfa_total =
-      first_of_last(F({SLICE, 9, 12}, E(EVFA_, {V(2, 13), V(1), V(0)}),
-                      {Sum(7, 3, E(ENDUSE_AGT, {V(3), V(1), V(0, 1)}))}));
+      F({SLICE, set::OUTP_COMM, set::ENDW_COMM},
+        E(EVFA_, {V(2, subset::ENDW_COMM_in_ENDW_ROWS), V(1), V(0)}),
+        {T(E(ENDUSE_AGT, {V(2), V(1), V(0, subset::SLICE_REG_in_REG)}))});
+  static const fm::Formula evfa_total = first_of_last(
+      F({SLICE, set::OUTP_COMM, set::TOTAL_ROW},
+        E(EVFA_, {V(2, subset::TOTAL_ROW_in_ENDW_ROWS), V(1), V(0)}),
+        {Sum(set::ENDW_COMM, 3, E(ENDUSE_AGT, {V(3), V(1), V(0, subset::SLICE_REG_in_REG)}))}));
   // CIFDECOMP_(p(c), r, k): the sum over the importers; CIFCOMP_tt(r, k):
   // for each importer the sum over the commodities, then their sum (the
   // inner total first); every total row gets the total.
-  static const fm::Formula cif_rows = F({20, REG, COMM}, E(CIFDECOMP_, {V(2, 14), V(1), V(0)}),
-                                        {Sum(REG, 3, E(CIFDECOMP, {V(2), V(1), V(3), V(0)}))});
+  static const fm::Formula cif_rows =
+      F({set::CIF_PARTS, REG, COMM},
+        E(CIFDECOMP_, {V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)}),
+        {Sum(REG, 3, E(CIFDECOMP, {V(2), V(1), V(3), V(0)}))});
   static const fm::Formula cif_total = [] {
     fm::Term t = Sum(REG, 2, E(CIFDECOMP, {V(3), V(1), V(2), V(0)}));
     t.set2 = COMM;
     t.var2 = 3;
-    fm::Formula f = F({20, REG}, E(CIFCOMP_tt, {V(1), V(0)}), {t});
+    fm::Formula f = F({set::CIF_PARTS, REG}, E(CIFCOMP_tt, {V(1), V(0)}), {t});
     f.rules.inner_first = true;
     return f;
   }();
   static const fm::Formula cif_total_rows =
-      F({20, REG, 12}, E(CIFDECOMP_, {V(2, 15), V(1), V(0)}), {T(E(CIFCOMP_tt, {V(1), V(0)}))});
+      F({set::CIF_PARTS, REG, set::TOTAL_ROW},
+        E(CIFDECOMP_, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}),
+        {T(E(CIFCOMP_tt, {V(1), V(0)}))});
   // The output disposition table OUTDISP(c, column, r).
-  static const fm::Formula outdisp_cleared = F({REG, 21, COMM}, E(OUTDISP, {V(2), V(1), V(0)}), {});
+  static const fm::Formula outdisp_cleared =
+      F({REG, set::OUTDISP_COL, COMM}, E(OUTDISP, {V(2), V(1), V(0)}), {});
   static const fm::Formula outdisp_domestic =
       F({REG, COMM}, E(OUTDISP, {V(1), K(1), V(0)}), {T(E(VDM, {V(1), V(0)}))});
   static const fm::Formula outdisp_margins =
-      F({REG, 4}, E(OUTDISP, {V(1, 2), K(2), V(0)}), {T(E(MARGSERVICE, {V(1), V(0)}))});
+      F({REG, set::MARG_COMM}, E(OUTDISP, {V(1, subset::MARG_COMM_in_TRAD_COMM), K(2), V(0)}),
+        {T(E(MARGSERVICE, {V(1), V(0)}))});
   static const fm::Formula outdisp_exports =
       F({REG, COMM}, E(OUTDISP, {V(1), K(3), V(0)}), {exports_of(V(1), V(0), 2)});
-  static const fm::Formula outdisp_exports_and_margins =
-      in_double(F({REG, 4}, E(OUTDISP, {V(1, 2), K(3), V(0)}),
-                  {T(E(MARGSERVICE, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
+  static const fm::Formula outdisp_exports_and_margins = in_double(
+      F({REG, set::MARG_COMM}, E(OUTDISP, {V(1, subset::MARG_COMM_in_TRAD_COMM), K(3), V(0)}),
+        {T(E(MARGSERVICE, {V(1), V(0)})),
+         exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
   // Column 5 of the domestic sales table: the exports.
   static const fm::Formula domsales_exports =
-      F({REG, COMM}, E(DOMSALESDISP, {V(1, 14), K(5), V(0)}), {exports_of(V(1), V(0), 2)});
-  static const fm::Formula domsales_exports_and_margins =
-      in_double(F({REG, 4}, E(DOMSALESDISP, {V(1, 2, 14), K(5), V(0)}),
-                  {T(E(MARGSERVICE, {V(1), V(0)})), exports_of(V(1, 2), V(0), 2)}));
+      F({REG, COMM}, E(DOMSALESDISP, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)}),
+        {exports_of(V(1), V(0), 2)});
+  static const fm::Formula domsales_exports_and_margins = in_double(
+      F({REG, set::MARG_COMM},
+        E(DOMSALESDISP,
+          {V(1, subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)}),
+        {T(E(MARGSERVICE, {V(1), V(0)})),
+         exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
   static const fm::Formula valoutput_total_rows =
-      F({30, REG, 12}, E(VALOUTPUT, {V(2, 15), V(1), V(0)}), {T(E(VALOUTPUT_, {V(1), V(0)}))});
+      F({set::VALOUT_COL, REG, set::TOTAL_ROW},
+        E(VALOUTPUT, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}),
+        {T(E(VALOUTPUT_, {V(1), V(0)}))});
   static const std::vector<Single> t = {
       {164, EVFA_, {ENDUSE_AGT}, evfa_rows},
       {165, EVFA_, {ENDUSE_AGT}, evfa_total},
@@ -296,8 +322,15 @@ const std::vector<Single>& singles() {
       {423, OUTDISP, {MARGSERVICE}, outdisp_margins},
       {424, OUTDISP, {EXPORT_MKT}, outdisp_exports},
       {425, OUTDISP, {EXPORT_MKT, MARGSERVICE}, outdisp_exports_and_margins},
-      {426, DOMSALESDISP, {FIRMDOM_MKT}, sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM, 4)},
-      {427, DOMSALESDISP, {FIRMDOM_MKT}, sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, 6, 5)},
+      {426,
+       DOMSALESDISP,
+       {FIRMDOM_MKT},
+       sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)},
+      {427,
+       DOMSALESDISP,
+       {FIRMDOM_MKT},
+       sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, set::INVG_COMM,
+                      subset::INVG_COMM_in_OUTP_COMM)},
       {428, DOMSALESDISP, {HOUDOM_MKT}, sales_column(DOMSALESDISP, 2, HOUDOM_MKT)},
       {429, DOMSALESDISP, {GOVDOM_MKT}, sales_column(DOMSALESDISP, 3, GOVDOM_MKT)},
       {430, DOMSALESDISP, {EXPORT_MKT}, domsales_exports},
@@ -307,8 +340,15 @@ const std::vector<Single>& singles() {
       {434, DOMSALESDISP, {DOMSALESD_RT}, sales_total_column(DOMSALESDISP, DOMSALESD_RT)},
       {435, DOMSALESD_CT, {DOMSALESDISP}, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)},
       {436, DOMSALESDISP, {DOMSALESD_CT}, sales_first_total(DOMSALESDISP, DOMSALESD_CT)},
-      {437, IMPSALESDISP, {FIRMIMP_MKT}, sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM, 4)},
-      {438, IMPSALESDISP, {FIRMIMP_MKT}, sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, 6, 5)},
+      {437,
+       IMPSALESDISP,
+       {FIRMIMP_MKT},
+       sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)},
+      {438,
+       IMPSALESDISP,
+       {FIRMIMP_MKT},
+       sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, set::INVG_COMM,
+                      subset::INVG_COMM_in_OUTP_COMM)},
       {439, IMPSALESDISP, {HOUIMP_MKT}, sales_column(IMPSALESDISP, 2, HOUIMP_MKT)},
       {440, IMPSALESDISP, {GOVIMP_MKT}, sales_column(IMPSALESDISP, 3, GOVIMP_MKT)},
       {441, IMPSALESDISP, {}, sales_column(IMPSALESDISP, 5, 0)},
@@ -374,7 +414,8 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
     for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
       float sum = 0.0f;
       for (int s = 1, ns = a.n(REG); s <= ns; ++s) sum = a.at(IMPORT_MKT, c, s, r) + sum;
-      const float num = a.at(VOM, a.pos(10, a.pos(4, c)), r);
+      const float num = a.at(
+          VOM, a.pos(subset::OUTP_COMM_in_NSAV_COMM, a.pos(subset::TRAD_COMM_in_OUTP_COMM, c)), r);
       const float den = a.at(VDM, c, r) + sum;
       float v;
       if (!counts_as_zero(den)) {

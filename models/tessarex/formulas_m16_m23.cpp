@@ -84,18 +84,19 @@ void purchase_defs(std::vector<Def>& v) {
     int a, b;
   };
   // Firms: the set 7 inputs (subset 6) have no imported part.
-  static constexpr Piece firms[] = {{6, 1, 1, Op::Copy, ENDUSE_MKT, 0},
-                                    {6, 2, 1, Op::Zero, 0, 0},
-                                    {7, 1, 1, Op::Copy, FIRMDOM_MKT, 0},
-                                    {7, 2, 1, Op::Copy, FIRMIMP_MKT, 0},
-                                    {6, 1, 2, Op::Diff, ENDUSE_AGT, ENDUSE_MKT},
-                                    {6, 2, 2, Op::Zero, 0, 0},
-                                    {7, 1, 2, Op::Diff, FIRMDOM_AGT, FIRMDOM_MKT},
-                                    {7, 2, 2, Op::Diff, FIRMIMP_AGT, FIRMIMP_MKT}};
+  static constexpr Piece firms[] = {
+      {subset::ENDW_COMM_in_DEMD_COMM, 1, 1, Op::Copy, ENDUSE_MKT, 0},
+      {subset::ENDW_COMM_in_DEMD_COMM, 2, 1, Op::Zero, 0, 0},
+      {subset::TRAD_COMM_in_DEMD_COMM, 1, 1, Op::Copy, FIRMDOM_MKT, 0},
+      {subset::TRAD_COMM_in_DEMD_COMM, 2, 1, Op::Copy, FIRMIMP_MKT, 0},
+      {subset::ENDW_COMM_in_DEMD_COMM, 1, 2, Op::Diff, ENDUSE_AGT, ENDUSE_MKT},
+      {subset::ENDW_COMM_in_DEMD_COMM, 2, 2, Op::Zero, 0, 0},
+      {subset::TRAD_COMM_in_DEMD_COMM, 1, 2, Op::Diff, FIRMDOM_AGT, FIRMDOM_MKT},
+      {subset::TRAD_COMM_in_DEMD_COMM, 2, 2, Op::Diff, FIRMIMP_AGT, FIRMIMP_MKT}};
   int routine = 655;
   for (const Piece& p : firms) {
-    const int small = p.subset == 6 ? 7 : 3;
-    Def d{routine++, {1, 9, small}, -1, p.op, {}, {}, {}};
+    const int small = p.subset == subset::ENDW_COMM_in_DEMD_COMM ? set::ENDW_COMM : set::TRAD_COMM;
+    Def d{routine++, {set::REG, set::OUTP_COMM, small}, -1, p.op, {}, {}, {}};
     d.target = E(NVFA, {V(2, {p.subset}), V(1), V(0), K(p.src), K(p.comp)});
     if (p.a != 0) d.a = E(p.a, {V(2), V(1), V(0)});
     if (p.b != 0) d.b = E(p.b, {V(2), V(1), V(0)});
@@ -112,7 +113,7 @@ void purchase_defs(std::vector<Def>& v) {
     const int a[4] = {g.dom, g.imp, g.dom_tax, g.imp_tax};
     for (int k = 0; k < 4; ++k) {
       const int src = k % 2 + 1, comp = k / 2 + 1;
-      Def d{routine++, {1, 3}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
+      Def d{routine++, {set::REG, set::TRAD_COMM}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
       d.target = E(g.target, {V(1), V(0), K(src), K(comp)});
       d.a = E(a[k], {V(1), V(0)});
       if (comp == 2) d.b = E(a[k - 2], {V(1), V(0)});
@@ -139,45 +140,82 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
   // Each commodity row of a table by origin takes the commodity of set 3
   // that its mapping gives.
   const auto nvfa = [&](int map, int src, Ix col) {
-    return E(NVFA, {MV(2, map, {7}), col, V(0), K(src), K(comp)});
+    return E(NVFA, {MV(2, map, {subset::TRAD_COMM_in_DEMD_COMM}), col, V(0), K(src), K(comp)});
   };
-  add({1, 3, 37}, -1, Op::Copy, E(D, {V(2), V(1, {31, 33}), V(0)}), nvfa(COMDCOM, 1, V(1, {4})));
-  add({1, 3, 36}, -1, Op::Copy, E(M, {V(2), V(1, {31, 33}), V(0)}), nvfa(COMMCOM, 2, V(1, {4})));
+  add({set::REG, set::TRAD_COMM, set::DCOM}, -1, Op::Copy,
+      E(D, {V(2), V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}),
+            V(0)}),
+      nvfa(COMDCOM, 1, V(1, {subset::TRAD_COMM_in_OUTP_COMM})));
+  add({set::REG, set::TRAD_COMM, set::MCOM}, -1, Op::Copy,
+      E(M, {V(2), V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}),
+            V(0)}),
+      nvfa(COMMCOM, 2, V(1, {subset::TRAD_COMM_in_OUTP_COMM})));
   // The single columns of sets 43 to 46 (S00673 to S00680 for the values,
   // S00691 to S00698 for the taxes): the set-6 activities, households,
   // government, the last column; an empty set writes nothing.
-  add({1, 43, 37, 6}, 1, Op::Sum, E(D, {V(2), V(1, {35}), V(0)}), nvfa(COMDCOM, 1, V(3, {5})));
-  add({1, 43, 36, 6}, 1, Op::Sum, E(M, {V(2), V(1, {35}), V(0)}), nvfa(COMMCOM, 2, V(3, {5})));
-  add({1, 44, 37}, 1, Op::Copy, E(D, {V(2), V(1, {36}), V(0)}),
+  add({set::REG, set::INV_COL, set::DCOM, set::INVG_COMM}, 1, Op::Sum,
+      E(D, {V(2), V(1, {subset::INV_COL_in_STRUCT_COLS}), V(0)}),
+      nvfa(COMDCOM, 1, V(3, {subset::INVG_COMM_in_OUTP_COMM})));
+  add({set::REG, set::INV_COL, set::MCOM, set::INVG_COMM}, 1, Op::Sum,
+      E(M, {V(2), V(1, {subset::INV_COL_in_STRUCT_COLS}), V(0)}),
+      nvfa(COMMCOM, 2, V(3, {subset::INVG_COMM_in_OUTP_COMM})));
+  add({set::REG, set::PRIV_COL, set::DCOM}, 1, Op::Copy,
+      E(D, {V(2), V(1, {subset::PRIV_COL_in_STRUCT_COLS}), V(0)}),
       E(NVPA, {MV(2, COMDCOM), V(0), K(1), K(comp)}));
-  add({1, 44, 36}, 1, Op::Copy, E(M, {V(2), V(1, {36}), V(0)}),
+  add({set::REG, set::PRIV_COL, set::MCOM}, 1, Op::Copy,
+      E(M, {V(2), V(1, {subset::PRIV_COL_in_STRUCT_COLS}), V(0)}),
       E(NVPA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
-  add({1, 45, 37}, 1, Op::Copy, E(D, {V(2), V(1, {37}), V(0)}),
+  add({set::REG, set::GOV_COL, set::DCOM}, 1, Op::Copy,
+      E(D, {V(2), V(1, {subset::GOV_COL_in_STRUCT_COLS}), V(0)}),
       E(NVGA, {MV(2, COMDCOM), V(0), K(1), K(comp)}));
-  add({1, 45, 36}, 1, Op::Copy, E(M, {V(2), V(1, {37}), V(0)}),
+  add({set::REG, set::GOV_COL, set::MCOM}, 1, Op::Copy,
+      E(M, {V(2), V(1, {subset::GOV_COL_in_STRUCT_COLS}), V(0)}),
       E(NVGA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
   // The column of set 46: for values the domestic sales' column 5, for
   // taxes (S00697) the sum over the regions s of C00024 - C00014, each step
   // rounded once from extended precision; imports none.
   if (comp == 1)
-    add({1, 46, 37}, 1, Op::Copy, E(D, {V(2), V(1, {38}), V(0)}),
-        E(DOMSALESDISP, {MV(2, COMDCOM, {14}), K(5), V(0)}));
+    add({set::REG, set::EXP_COL, set::DCOM}, 1, Op::Copy,
+        E(D, {V(2), V(1, {subset::EXP_COL_in_STRUCT_COLS}), V(0)}),
+        E(DOMSALESDISP, {MV(2, COMDCOM, {subset::TRAD_COMM_in_COMM_ROWS}), K(5), V(0)}));
   else
-    add({1, 46, 37, 1}, 1, Op::SumDiff, E(D, {V(2), V(1, {38}), V(0)}),
+    add({set::REG, set::EXP_COL, set::DCOM, set::REG}, 1, Op::SumDiff,
+        E(D, {V(2), V(1, {subset::EXP_COL_in_STRUCT_COLS}), V(0)}),
         E(EXPORT_FOB, {MV(2, COMDCOM), V(0), V(3)}), E(EXPORT_MKT, {MV(2, COMDCOM), V(0), V(3)}));
-  add({1, 46, 36}, 1, Op::Zero, E(M, {V(2), V(1, {38}), V(0)}));
+  add({set::REG, set::EXP_COL, set::MCOM}, 1, Op::Zero,
+      E(M, {V(2), V(1, {subset::EXP_COL_in_STRUCT_COLS}), V(0)}));
   // The table: set 7 rows, the rows by origin, then the totals.
-  add({1, 3, 7}, -1, Op::Copy, E(T, {V(2, {25, 27, 29}), V(1, {31, 33}), V(0)}),
-      E(NVFA, {V(2, {6}), V(1, {4}), V(0), K(1), K(comp)}));
-  add({1, 25, 7}, -1, Op::Zero, E(T, {V(2, {25, 27, 29}), V(1, {32, 33}), V(0)}));
-  add({1, 41, 37}, -1, Op::Copy, E(T, {V(2, {26, 27, 29}), V(1, {33}), V(0)}),
-      E(D, {V(2), V(1, {33}), V(0)}));
-  add({1, 41, 36}, -1, Op::Copy, E(T, {V(2, {28, 29}), V(1, {33}), V(0)}),
-      E(M, {V(2), V(1, {33}), V(0)}));
-  add({1, 39, 41}, -1, Op::Sum, E(RT, {V(1), V(0)}), E(T, {V(1, {29}), V(2, {33}), V(0)}));
-  add({1, 23, 39}, -1, Op::Copy, E(T, {V(2, {29}), V(1, {34}), V(0)}), E(RT, {V(2), V(0)}));
-  add({1, 42, 39}, -1, Op::Sum, E(CT, {V(1), V(0)}), E(T, {V(2, {29}), V(1), V(0)}));
-  add({1, 42, 35}, -1, Op::Copy, E(T, {V(2, {30}), V(1), V(0)}), E(CT, {V(1), V(0)}));
+  add({set::REG, set::TRAD_COMM, set::ENDW_COMM}, -1, Op::Copy,
+      E(T, {V(2, {subset::ENDW_COMM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
+                  subset::INPUT_ROWS_in_STRUCT_ROWS}),
+            V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}),
+      E(NVFA, {V(2, {subset::ENDW_COMM_in_DEMD_COMM}), V(1, {subset::TRAD_COMM_in_OUTP_COMM}), V(0),
+               K(1), K(comp)}));
+  add({set::REG, set::FINAL_USERS, set::ENDW_COMM}, -1, Op::Zero,
+      E(T,
+        {V(2, {subset::ENDW_COMM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
+               subset::INPUT_ROWS_in_STRUCT_ROWS}),
+         V(1, {subset::FINAL_USERS_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}));
+  add({set::REG, set::STRUCT_USERS, set::DCOM}, -1, Op::Copy,
+      E(T, {V(2, {subset::DCOM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
+                  subset::INPUT_ROWS_in_STRUCT_ROWS}),
+            V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}),
+      E(D, {V(2), V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}));
+  add({set::REG, set::STRUCT_USERS, set::MCOM}, -1, Op::Copy,
+      E(T, {V(2, {subset::MCOM_in_INPUT_ROWS, subset::INPUT_ROWS_in_STRUCT_ROWS}),
+            V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}),
+      E(M, {V(2), V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}));
+  add({set::REG, set::INPUT_ROWS, set::STRUCT_USERS}, -1, Op::Sum, E(RT, {V(1), V(0)}),
+      E(T, {V(1, {subset::INPUT_ROWS_in_STRUCT_ROWS}), V(2, {subset::STRUCT_USERS_in_STRUCT_COLS}),
+            V(0)}));
+  add({set::REG, set::TOTAL_COL, set::INPUT_ROWS}, -1, Op::Copy,
+      E(T, {V(2, {subset::INPUT_ROWS_in_STRUCT_ROWS}), V(1, {subset::TOTAL_COL_in_STRUCT_COLS}),
+            V(0)}),
+      E(RT, {V(2), V(0)}));
+  add({set::REG, set::STRUCT_COLS, set::INPUT_ROWS}, -1, Op::Sum, E(CT, {V(1), V(0)}),
+      E(T, {V(2, {subset::INPUT_ROWS_in_STRUCT_ROWS}), V(1), V(0)}));
+  add({set::REG, set::STRUCT_COLS, set::TOTAL_ROWS}, -1, Op::Copy,
+      E(T, {V(2, {subset::TOTAL_ROWS_in_STRUCT_ROWS}), V(1), V(0)}), E(CT, {V(1), V(0)}));
   for (size_t i = 0; i < t.size(); ++i) {
     t[i].routine = routine + static_cast<int>(i);
     v.push_back(t[i]);

@@ -224,4 +224,33 @@ TEST(ModelCode, TessarexDescriptionAndItsRangeCheck) {
       << e.text();
 }
 
+// The code's slice families against the description's family lines: the
+// same table, work array and slices, or a refusal at the family line.
+TEST(ModelCode, TessarexFamiliesAreTheDescriptionsFamilyLines) {
+  const std::string t = tessarex_description();
+  const std::string line = "family GDPCOMP(GDPCOMP_COL) table GDPCOMP work GDPCOMP_t";
+  const size_t p = t.find(line);
+  ASSERT_NE(p, std::string::npos);
+  const int at = 1 + static_cast<int>(std::count(t.begin(), t.begin() + p, '\n'));
+  struct Case {
+    const char* to;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"family GDPCOMP(GDPCOMP_COL) table GDPCOMP_t work GDPCOMP_t",
+       "family GDPCOMP: the model code's table is \"GDPCOMP\", not \"GDPCOMP_t\""},
+      {"family GDPCOMP(GDPCOMP_COL) table GDPCOMP work GDPCOMP",
+       "family GDPCOMP: the model code's work array is \"GDPCOMP_t\", not \"GDPCOMP\""},
+  };
+  for (const Case& c : cases) {
+    std::string changed = t;
+    changed.replace(p, line.size(), c.to);
+    kv::axw::ModelDesc d;
+    kv::axw::DescError e;
+    EXPECT_FALSE(bind_code(changed, d, e)) << c.to;
+    EXPECT_EQ(e.line, at) << e.text();
+    EXPECT_NE(e.message.find(c.words), std::string::npos) << e.text();
+  }
+}
+
 }  // namespace

@@ -159,6 +159,34 @@ class Binder {
     return true;
   }
 
+  // Each family the code slices is a family line of the description, with
+  // the same table, work array and slices.
+  bool families() {
+    for (const ExportedFamily& x : e_.families) {
+      const FamilyDef* f = nullptr;
+      for (const FamilyDef& g : d_.families)
+        if (lower(g.name) == lower(x.name)) f = &g;
+      if (f == nullptr)
+        return fail(0, "the model code's slice family " + x.name +
+                           " has no family line in the description");
+      const std::string which = "family " + f->name + ": the model code's ";
+      if (x.table != f->table)
+        return fail(f->line, which + "table is \"" + coef_name(x.table) + "\", not \"" +
+                                 coef_name(f->table) + "\"");
+      if (x.work != f->work)
+        return fail(f->line, which + "work array is \"" + coef_name(x.work) + "\", not \"" +
+                                 coef_name(f->work) + "\"");
+      if (x.slice1 != f->first)
+        return fail(f->line, which + "first slice is \"" + coef_name(x.slice1) + "\", not \"" +
+                                 coef_name(f->first) + "\"");
+      if (x.first < 1 || x.last > f->count || x.first > x.last)
+        return fail(f->line, which + "slices " + std::to_string(x.first) + " to " +
+                                 std::to_string(x.last) + " are not among its " +
+                                 std::to_string(f->count));
+    }
+    return true;
+  }
+
   // Each chain: a subset of the member set, then subsets each of whose small
   // sets is the big set of the one before, ending in the top set.
   bool chains() {
@@ -320,7 +348,8 @@ class Binder {
 bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err) {
   err = DescError{};
   Binder b(d, code, err);
-  return b.coefficients() && b.held_names() && b.formulas() && b.routines() && b.chains();
+  return b.coefficients() && b.held_names() && b.families() && b.formulas() && b.routines() &&
+         b.chains();
 }
 
 }  // namespace kv::axw
