@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <istream>
 #include <ostream>
 
+#include "core/large_memory.hpp"
 #include "core/record_layer.hpp"
 
 namespace kv {
@@ -128,6 +130,9 @@ long sys_pread(void*, int fd, void* p, size_t n, int64_t off) { return ::pread(f
 long sys_pwrite(void*, int fd, const void* p, size_t n, int64_t off) {
   return ::pwrite(fd, p, n, off);
 }
+long sys_pwritev(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) {
+  return ::pwritev(fd, iov, cnt, off);
+}
 int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
 int sys_unlink(void*, const char* name) { return ::unlink(name); }
 
@@ -151,12 +156,60 @@ FlSys fl_system_calls() {
   s.lstat = sys_lstat;
   s.pread = sys_pread;
   s.pwrite = sys_pwrite;
+  s.pwritev = sys_pwritev;
   s.ftruncate = sys_ftruncate;
   s.unlink = sys_unlink;
   return s;
 }
 
 // ---- FlFile ----
+
+FlInputCache::~FlInputCache() {
+  if (bytes != nullptr) large_free(bytes, static_cast<size_t>(size));
+}
+
+int FlFile::fetch(unsigned char* out, size_t n, int64_t off, size_t& got) {
+  got = 0;
+  if (!cache_) {
+    while (got < n) {
+      const long r = retried([&] {
+        return sys_->pread(sys_->ctx, fd_, out + got, n - got, off + static_cast<int64_t>(got));
+      });
+      if (r < 0) return fl_errno_iostat(errno);
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
+    }
+    return 0;
+  }
+  FlInputCache& c = *cache_;
+  if (off >= c.size || n == 0) return 0;
+  const int64_t k = std::min<int64_t>(static_cast<int64_t>(n), c.size - off);
+  const int64_t last = (off + k - 1) / FlInputCache::kPage;
+  for (int64_t pg = off / FlInputCache::kPage; pg <= last;) {
+    if (c.have[static_cast<size_t>(pg)]) {
+      ++pg;
+      continue;
+    }
+    int64_t end = pg;
+    while (end <= last && !c.have[static_cast<size_t>(end)]) ++end;
+    const int64_t from = pg * FlInputCache::kPage;
+    const int64_t to = std::min(end * FlInputCache::kPage, c.size);
+    int64_t at = from;
+    while (at < to) {
+      const long r = retried([&] {
+        return sys_->pread(sys_->ctx, fd_, c.bytes + at, static_cast<size_t>(to - at), at);
+      });
+      if (r < 0) return fl_errno_iostat(errno);
+      if (r == 0) return kIosTruncated;  // shorter than when it was opened
+      at += r;
+    }
+    for (int64_t q = pg; q < end; ++q) c.have[static_cast<size_t>(q)] = true;
+    pg = end;
+  }
+  std::memcpy(out, c.bytes + off, static_cast<size_t>(k));
+  got = static_cast<size_t>(k);
+  return 0;
+}
 
 FlFile::FlFile(const FlSys& sys, int fd, bool writable, int64_t size)
     : sys_(&sys), fd_(fd), writable_(writable), size_(size) {}
@@ -182,6 +235,28 @@ int FlFile::pwrite_all(const unsigned char* p, size_t n, int64_t off) {
   return 0;
 }
 
+int FlFile::pwrite2_all(const unsigned char* a, size_t na, const unsigned char* b, size_t nb,
+                        int64_t off) {
+  size_t done = 0;
+  while (done < na + nb) {
+    struct ::iovec iov[2];
+    int cnt = 0;
+    if (done < na) {
+      iov[cnt].iov_base = const_cast<unsigned char*>(a + done);
+      iov[cnt++].iov_len = na - done;
+    }
+    const size_t inb = done > na ? done - na : 0;
+    iov[cnt].iov_base = const_cast<unsigned char*>(b + inb);
+    iov[cnt++].iov_len = nb - inb;
+    const long w = retried(
+        [&] { return sys_->pwritev(sys_->ctx, fd_, iov, cnt, off + static_cast<int64_t>(done)); });
+    if (w < 0) return fl_errno_iostat(errno);
+    if (w == 0) return kIosNoSpace;
+    done += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
 int FlFile::flush() {
   if (!dirty_) return 0;
   if (int e = pwrite_all(buf_.get(), wlen_, wstart_)) return e;
@@ -195,18 +270,9 @@ int FlFile::load(int64_t at, size_t want) {
   want = std::min(want, kBuf);
   wstart_ = at;
   wlen_ = 0;
-  while (wlen_ < want) {
-    const long r = retried([&] {
-      return sys_->pread(sys_->ctx, fd_, buf_.get() + wlen_, want - wlen_,
-                         at + static_cast<int64_t>(wlen_));
-    });
-    if (r < 0) {
-      wlen_ = 0;
-      return fl_errno_iostat(errno);
-    }
-    if (r == 0) break;
-    wlen_ += static_cast<size_t>(r);
-  }
+  size_t got = 0;
+  if (int e = fetch(buf_.get(), want, at, got)) return e;
+  wlen_ = got;
   return 0;
 }
 
@@ -223,13 +289,13 @@ int FlFile::read(void* p, size_t n, size_t& got) {
       continue;
     }
     if (pos_ >= size_) break;
-    if (n - got >= kBuf) {
+    if (n - got >= kDirect) {
       if (int e = flush()) return e;
-      const long r = retried([&] { return sys_->pread(sys_->ctx, fd_, out + got, n - got, pos_); });
-      if (r < 0) return fl_errno_iostat(errno);
+      size_t r = 0;
+      if (int e = fetch(out + got, n - got, pos_, r)) return e;
       if (r == 0) break;
-      got += static_cast<size_t>(r);
-      pos_ += r;
+      got += r;
+      pos_ += static_cast<int64_t>(r);
       continue;
     }
     // Reading on from the window's end takes a full window; a small read
@@ -244,16 +310,7 @@ int FlFile::read(void* p, size_t n, size_t& got) {
 int FlFile::read_at(void* p, size_t n, int64_t off, size_t& got) {
   got = 0;
   if (int e = flush()) return e;
-  unsigned char* out = static_cast<unsigned char*>(p);
-  while (got < n) {
-    const long r = retried([&] {
-      return sys_->pread(sys_->ctx, fd_, out + got, n - got, off + static_cast<int64_t>(got));
-    });
-    if (r < 0) return fl_errno_iostat(errno);
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return 0;
+  return fetch(static_cast<unsigned char*>(p), n, off, got);
 }
 
 int FlFile::byte_at(int64_t off, unsigned char& b) {
@@ -303,11 +360,21 @@ int FlFile::write(const void* p, size_t n) {
   if (!writable_) return kIosReadOnly;
   if (n == 0) return 0;
   const unsigned char* in = static_cast<const unsigned char*>(p);
-  if (n >= kBuf) {
-    if (int e = flush()) return e;
-    // The window may overlap what is written: drop it.
+  if (n >= kDirect) {
+    // What the window holds unwritten just before these bytes goes out with
+    // them in one gathered write; the window may overlap what is written:
+    // it is dropped.
+    const bool joined = dirty_ && wstart_ + static_cast<int64_t>(wlen_) == pos_;
+    if (joined) {
+      if (int e = pwrite2_all(buf_.get(), wlen_, in, n, wstart_)) return e;
+      dirty_ = false;
+    } else if (int e = flush()) {
+      return e;
+    }
     wlen_ = 0;
-    if (int e = pwrite_all(in, n, pos_)) return e;
+    if (!joined) {
+      if (int e = pwrite_all(in, n, pos_)) return e;
+    }
     pos_ += static_cast<int64_t>(n);
     size_ = std::max(size_, pos_);
     return 0;
@@ -406,6 +473,40 @@ std::string fl_absolute(std::string_view name) {
   return p.lexically_normal().string();
 }
 
+namespace {
+
+// An unformatted input reads through the run's copy of it, made at its
+// first opening; its index comes with it.
+void keep_input(KVFLAY& m, FlFile& file, FlUnit& u, std::pair<uint64_t, uint64_t> id,
+                const struct stat& sb) {
+  if (u.how.form != FlForm::Unformatted) return;
+  const int64_t size = static_cast<int64_t>(sb.st_size);
+  if (size <= 1 || size > FlInputCache::kLargest) return;
+  const int64_t changed = static_cast<int64_t>(sb.st_mtim.tv_sec) * 1000000000 + sb.st_mtim.tv_nsec;
+  std::erase_if(m.kept, [&](const auto& c) {
+    return c->id == id && (c->size != size || c->changed != changed);
+  });
+  std::shared_ptr<FlInputCache> c;
+  for (const auto& k : m.kept)
+    if (k->id == id) c = k;
+  if (!c) {
+    auto n = std::make_shared<FlInputCache>();
+    n->bytes = static_cast<unsigned char*>(large_alloc(static_cast<size_t>(size)));
+    if (n->bytes == nullptr) return;
+    n->id = id;
+    n->size = size;
+    n->changed = changed;
+    n->have.assign(static_cast<size_t>((size + FlInputCache::kPage - 1) / FlInputCache::kPage),
+                   false);
+    m.kept.push_back(n);
+    c = n;
+  }
+  file.keep_in(c);
+  if (c->index.built) u.rec.index = c->index;
+}
+
+}  // namespace
+
 int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how) {
   if (unit <= 0 || is_console(unit)) return kIosBadUnit;
   KVFLAY& m = run.mod<KVFLAY>();
@@ -467,6 +568,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   u.name = name;
   u.absname = fl_absolute(name);
   u.how = how;
+  if (how.status == FlStatus::Old && how.readonly) keep_input(m, *file, u, id, sb);
   if (how.form == FlForm::Unformatted && how.access == FlAccess::Sequential) {
     if (file->size() > 0) {
       unsigned char b = 0;

@@ -44,6 +44,7 @@
 #include "core/run.hpp"
 
 struct stat;
+struct iovec;
 
 namespace kv {
 
@@ -118,6 +119,27 @@ struct FlRecIndex {
   std::vector<uint32_t> short4;
 };
 
+// What the run has read of one of its input files: the file's bytes, page
+// by page as they are first read, and the index of its records. An input
+// is never written by the run, so a file that is opened again (the passes
+// of a run read the same arrays) is not read from the disk again; kept
+// while the run lasts, given up when the file's size or time of change
+// differ at the next opening.
+struct FlInputCache {
+  static constexpr int64_t kPage = 4096;
+  static constexpr int64_t kLargest = int64_t{256} << 20;  // larger files are not kept
+  std::pair<uint64_t, uint64_t> id;
+  int64_t size = 0;
+  int64_t changed = 0;  // time of the last change, nanoseconds
+  unsigned char* bytes = nullptr;
+  std::vector<bool> have;  // pages read
+  FlRecIndex index;        // made by the first reader that searched the file
+  FlInputCache() = default;
+  FlInputCache(const FlInputCache&) = delete;
+  FlInputCache& operator=(const FlInputCache&) = delete;
+  ~FlInputCache();
+};
+
 // Per-unit state of the record layer (core/record_layer.hpp).
 struct FlRecState {
   bool escape = false;  // file in the escape form (first byte 0xFC)
@@ -155,6 +177,8 @@ struct FlSys {
   int (*lstat)(void* ctx, const char* name, struct ::stat* sb);
   long (*pread)(void* ctx, int fd, void* p, size_t n, int64_t off);
   long (*pwrite)(void* ctx, int fd, const void* p, size_t n, int64_t off);
+  // A gathered write of cnt pieces one after another from off.
+  long (*pwritev)(void* ctx, int fd, const struct ::iovec* iov, int cnt, int64_t off);
   int (*ftruncate)(void* ctx, int fd, int64_t len);
   int (*unlink)(void* ctx, const char* name);
 };
@@ -187,6 +211,8 @@ struct KVFLAY {
   // Identity and absolute name of every scratch file the run has made and
   // not yet deleted (fl_set_scratch), open or closed.
   std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> scratch;
+  // What the run has read of its inputs.
+  std::vector<std::shared_ptr<FlInputCache>> kept;
   KVFLAY();
   ~KVFLAY();
   KVFLAY(const KVFLAY&) = delete;
@@ -296,6 +322,9 @@ class FlFile {
   // without moving the position (what the window holds unwritten is written
   // out first); got = count. 0 or an iostat.
   int read_at(void* p, size_t n, int64_t off, size_t& got);
+  // An input file's reads are served from, and kept in, the run's copy.
+  void keep_in(std::shared_ptr<FlInputCache> c) { cache_ = std::move(c); }
+  FlInputCache* kept() const { return cache_.get(); }
   int flush();
   int truncate_here();
   int close_fd();
@@ -307,10 +336,21 @@ class FlFile {
   // The window taken for a small read away from the current one: readers
   // that hop from record to record read a few bytes at each.
   static constexpr size_t kHop = 1 << 12;
+  // Transfers of at least this many bytes go straight between the caller's
+  // bytes and the file (a write together with what the window holds
+  // unwritten before it), not through the window.
+  static constexpr size_t kDirect = 1 << 16;
   // One positioned transfer of all n bytes (retrying interrupted calls,
   // continuing short writes); 0 or an iostat. A write that moves nothing
   // is a full device.
   int pwrite_all(const unsigned char* p, size_t n, int64_t off);
+  // The same for the bytes a (na) and then b (nb) from off, gathered.
+  int pwrite2_all(const unsigned char* a, size_t na, const unsigned char* b, size_t nb,
+                  int64_t off);
+  // Up to n bytes at off into out, through the input's copy when it has
+  // one; got = count (less at the end of the file). 0 or an iostat.
+  int fetch(unsigned char* out, size_t n, int64_t off, size_t& got);
+  std::shared_ptr<FlInputCache> cache_;
   const FlSys* sys_;
   int fd_;
   bool writable_;

@@ -55,7 +55,7 @@ void index_cut(FlRecIndex& ix, int64_t at);
 // Adds the record that follows the index's last.
 void add_record(FlRecIndex& ix, const FlRecord& r);
 
-int begin_write(Run& run, int unit, int64_t len, bool known) {
+int begin_write(Run& run, int unit, int64_t len, bool known, bool lead4 = false) {
   int e = 0;
   FlUnit* u = rec_unit(run, unit, e);
   if (!u) return e;
@@ -81,9 +81,9 @@ int begin_write(Run& run, int unit, int64_t len, bool known) {
   r.werr = 0;
   r.wplen = 0;
   unsigned char m[4];
-  r.wlead = known ? rl_marker_size(len) : 4;
+  r.wlead = known && !lead4 ? rl_marker_size(len) : 4;
   if (known)
-    rl_lead_bytes(len, r.wlead, m);
+    rl_lead_bytes(len, r.wlead, m);  // the shortest form, or the 4-byte one
   else {
     m[0] = 3;
     m[1] = m[2] = m[3] = 0;
@@ -116,6 +116,10 @@ int rl_trail_bytes(int64_t T, unsigned char* out) {
 
 int rl_begin_write(Run& run, int unit, int64_t known_length) {
   return begin_write(run, unit, known_length, known_length > 0);
+}
+
+int rl_begin_write_lead4(Run& run, int unit, int64_t length) {
+  return begin_write(run, unit, length, true, true);
 }
 
 int rl_put(Run& run, int unit, const void* p, size_t n) {
@@ -530,6 +534,7 @@ bool build_index(FlUnit& u) {
     return false;
   }
   ix.built = true;
+  if (FlInputCache* c = f.kept()) c->index = ix;
   return true;
 }
 

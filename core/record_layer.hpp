@@ -62,6 +62,11 @@ int rl_trail_bytes(int64_t T, unsigned char* out);
 // Starts a record of known_length payload bytes (0: not known, placeholder marker).
 int rl_begin_write(Run& run, int unit, int64_t known_length);
 
+// Starts a record of the given payload length with the 4-byte leading
+// marker: the bytes of a record begun with the placeholder, made good at
+// its end, without going back to it.
+int rl_begin_write_lead4(Run& run, int unit, int64_t length);
+
 // Appends n payload bytes to the record being written.
 int rl_put(Run& run, int unit, const void* p, size_t n);
 

@@ -4,6 +4,7 @@
 // whole leading dimensions as far as the record capacity allows.
 #include <algorithm>
 
+#include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
@@ -127,17 +128,24 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
     bool empty = false;
     for (int i = 0; i < 7; ++i)
       if (hi[i] < lo[i]) empty = true;
-    if (!empty) {
+    // The runs of values along dimension 1 as they lie in the store, runs
+    // that follow each other there taken together.
+    auto for_each_run = [&](auto put) {
+      if (empty) return;
       const int64_t len1 = b.k == 0 ? int64_t(hi[0]) - lo[0] + 1 : run1;
-      int64_t nvals = 1;
-      for (int i = 0; i < 7; ++i) nvals *= int64_t(hi[i]) - lo[i] + 1;
-      o.reserve(o.size() + static_cast<size_t>(nvals) * 4);
       int idx[7];
       for (int i = 0; i < 7; ++i) idx[i] = lo[i];
+      int64_t from = -1, len = 0;
       for (;;) {
         int64_t off = int64_t(s[0] - 1 + idx[0] - 1);
         for (int i = 1; i < 7; ++i) off += int64_t(s[i] - 1 + idx[i] - 1) * stride[i];
-        o.real4s(store + off, static_cast<size_t>(len1));
+        if (from >= 0 && off == from + len) {
+          len += len1;
+        } else {
+          if (from >= 0) put(store + from, static_cast<size_t>(len));
+          from = off;
+          len = len1;
+        }
         int dd = 1;
         while (dd < 7 && ++idx[dd] > hi[dd]) {
           idx[dd] = lo[dd];
@@ -145,8 +153,29 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
         }
         if (dd == 7) break;
       }
+      put(store + from, static_cast<size_t>(len));
+    };
+    int64_t nvals = empty ? 0 : 1;
+    for (int i = 0; i < 7 && !empty; ++i) nvals *= int64_t(hi[i]) - lo[i] + 1;
+    if (seq) {
+      // The values go to the file from the store, after the record's first
+      // items; its leading marker has the placeholder's 4-byte form.
+      int ios = rl_begin_write_lead4(run, unit, static_cast<int64_t>(o.size()) + nvals * 4);
+      if (ios == 0) ios = rl_put(run, unit, o.data(), o.size());
+      for_each_run([&](const float* v, size_t k) {
+        if (ios == 0) ios = rl_put(run, unit, v, k * 4);
+      });
+      const int e = rl_end_write(run, unit);
+      if (ios == 0) ios = e;
+      if (ios != 0) {
+        KVWERR(run, unit, ios, st);
+        return tr.fail();
+      }
+    } else {
+      o.reserve(o.size() + static_cast<size_t>(nvals) * 4);
+      for_each_run([&](const float* v, size_t k) { o.real4s(v, k); });
+      if (!emit(false)) return;
     }
-    if (!emit(false)) return;
     if (b.k == 7) break;
     // Next block: piece of dim k + 1 innermost, then dims k + 2 .. 7.
     int dd = b.k;

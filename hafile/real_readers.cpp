@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/le_bytes.hpp"
+#include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "hafile/ha_io.hpp"
@@ -79,17 +81,76 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
     if (!seq) ++recno;
     return true;
   };
+  int lo[7], hi[7];
+  int64_t nvals = 1;
+  // The places of the values of block lo..hi, run by run along dimension
+  // 1, runs that follow each other in the store taken together.
+  auto place = [&](auto take_run) {
+    const int64_t len1 = int64_t(hi[0]) - lo[0] + 1;
+    int idx[7];
+    for (int d = 0; d < 7; ++d) idx[d] = lo[d];
+    int64_t from = -1, len = 0;
+    for (;;) {
+      int64_t off = pl.base;
+      for (int d = 0; d < 7; ++d) off += (pl.origin[d] + idx[d] - 1) * pl.stride[d];
+      if (from >= 0 && off == from + len) {
+        len += len1;
+      } else {
+        if (from >= 0 && !take_run(pl.store + from, static_cast<size_t>(len) * 4)) return false;
+        from = off;
+        len = len1;
+      }
+      int d = 1;
+      while (d < 7 && ++idx[d] > hi[d]) {
+        idx[d] = lo[d];
+        ++d;
+      }
+      if (d == 7) return take_run(pl.store + from, static_cast<size_t>(len) * 4);
+    }
+  };
+  // The values record begun by the caller: its first items checked as
+  // fetch checks them, its values read into their places, its end checked.
+  auto values_in_place = [&](int& tocome) -> bool {
+    const int64_t left = rl_left(run, unit);
+    const int64_t head = blanks.len + 4;
+    unsigned char h[8] = {};
+    int ios =
+        left < head ? ha::short_record_ios() : rl_get(run, unit, h, static_cast<size_t>(head));
+    if (ios == 0 && std::memcmp(h, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
+      rl_end_read(run, unit);
+      tr.fail("E-Expected blanks not found");
+      return false;
+    }
+    if (ios == 0) {
+      tocome = get_int4(h + blanks.len);
+      if (tocome != prev - 1) {
+        rl_end_read(run, unit);
+        tr.internal("E-NREC not as expected");
+        return false;
+      }
+      prev = tocome;
+      if (left - head < nvals * 4) ios = ha::short_record_ios();
+    }
+    if (ios == 0 && nvals > 0)
+      place([&](float* to, size_t n) { return (ios = rl_get(run, unit, to, n)) == 0; });
+    const int e = rl_end_read(run, unit);
+    if (ios == 0) ios = e;
+    if (ios != 0) {
+      ha::read_report(run, unit, ios, 's', tr, st);
+      return false;
+    }
+    return true;
+  };
   for (;;) {
     int tocome = 0;
     PayloadIn in;
     if (!fetch(tocome, in)) return;
-    int lo[7], hi[7];
     for (int d = 0; d < 7; ++d) {
       lo[d] = in.int4();
       hi[d] = in.int4();
     }
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
-    int64_t nvals = 1;
+    nvals = 1;
     for (int d = 0; d < 7; ++d) {
       if (lo[d] < 1 || hi[d] > sizes[d] || int64_t(lo[d]) > int64_t(hi[d]) + 1)
         return tr.fail("E-Block outside the array's sizes");
@@ -97,26 +158,25 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
     }
     if (seq) {
       if (tocome < 2) return;  // no values record follows
+      // The values record read straight into the store where the record
+      // layer can tell its length (not in the escape form).
+      const int b0 = rl_begin_read(run, unit);
+      if (b0 == 0 && rl_left(run, unit) >= 0) {
+        if (!values_in_place(tocome)) return;
+        if (tocome < 2) return;
+        continue;
+      }
+      if (b0 == 0) rl_backspace(run, unit);
       if (!fetch(tocome, in)) return;
     }
     const unsigned char* v = nvals > 0 ? in.take(static_cast<size_t>(nvals) * 4) : nullptr;
     if (nvals > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     if (nvals > 0) {
-      const int64_t len1 = int64_t(hi[0]) - lo[0] + 1;
-      int idx[7];
-      for (int d = 0; d < 7; ++d) idx[d] = lo[d];
-      for (;;) {
-        int64_t off = pl.base;
-        for (int d = 0; d < 7; ++d) off += (pl.origin[d] + idx[d] - 1) * pl.stride[d];
-        std::memcpy(pl.store + off, v, static_cast<size_t>(len1) * 4);
-        v += len1 * 4;
-        int d = 1;
-        while (d < 7 && ++idx[d] > hi[d]) {
-          idx[d] = lo[d];
-          ++d;
-        }
-        if (d == 7) break;
-      }
+      place([&](float* to, size_t n) {
+        std::memcpy(to, v, n);
+        v += n;
+        return true;
+      });
     }
     if (tocome < 2) return;
   }

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -81,6 +82,15 @@ class Disk {
         }
       }
       return d.saved_.pwrite(d.saved_.ctx, fd, p, n, off);
+    };
+    // A gathered write moves its first piece through the write above, a
+    // short write that the layer continues.
+    s.pwritev = [](void* c, int fd, const struct ::iovec* iov, int cnt, int64_t off) -> long {
+      Disk& d = *static_cast<Disk*>(c);
+      int i = 0;
+      while (i < cnt && iov[i].iov_len == 0) ++i;
+      if (i == cnt) return 0;
+      return d.sys_.pwrite(c, fd, iov[i].iov_base, iov[i].iov_len, off);
     };
     s.ftruncate = [](void* c, int fd, int64_t len) {
       Disk& d = *static_cast<Disk*>(c);

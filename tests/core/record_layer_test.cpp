@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <numeric>
+#include <string>
 
 #include "tests/startup/files_fixture.hpp"
 
@@ -288,6 +291,137 @@ TEST_F(RecordLayer, EmptyFileHasNoRecords) {
   Bytes got;
   EXPECT_EQ(kv::rl_read(run, 51, got), kv::kIosEof);
   EXPECT_EQ(kv::rl_backspace(run, 51), 0);
+}
+
+// The outcome of a search from the current position: reading the records'
+// first 4 bytes one by one (the reference), or the index first and the
+// reading from where it stops, as the header searches do.
+struct Found {
+  int how = 0;  // 1 found, 0 end of file, else the failing read's status
+  int64_t pos = 0;
+  std::string last;  // the 4 bytes the search left in its buffer
+  bool operator==(const Found&) const = default;
+};
+
+std::string text4(const unsigned char* b) {
+  return std::string(reinterpret_cast<const char*>(b), 4);
+}
+
+bool same_nocase(const std::string& a, const char* key) {
+  for (int i = 0; i < 4; ++i)
+    if (kv::lower_ascii(a[i]) != kv::lower_ascii(key[i])) return false;
+  return true;
+}
+
+Found read_one_by_one(kv::Run& run, int unit, const char* key, std::string& seen) {
+  for (;;) {
+    unsigned char b[4] = {0, 0, 0, 0};
+    int ios = kv::rl_begin_read(run, unit);
+    if (ios == 0) {
+      ios = kv::rl_get(run, unit, b, 4);
+      const int e = kv::rl_end_read(run, unit);
+      if (ios == 0) ios = e;
+    }
+    if (ios == kv::kIosEof) return {0, kv::fl_tell(run, unit), seen};
+    if (ios != 0) return {ios, kv::fl_tell(run, unit), seen};
+    seen = text4(b);
+    if (same_nocase(seen, key)) return {1, kv::fl_tell(run, unit), seen};
+  }
+}
+
+Found through_index(kv::Run& run, int unit, const char* key) {
+  struct Ctx {
+    unsigned char b[4];
+    std::string seen;
+    const char* key;
+  } c{{0, 0, 0, 0}, "", key};
+  const kv::RlFind f = kv::rl_find4(
+      run, unit, key, c.b,
+      [](void* p) {
+        auto& x = *static_cast<Ctx*>(p);
+        x.seen = text4(x.b);
+        return same_nocase(x.seen, x.key);
+      },
+      &c);
+  if (f == kv::RlFind::Found) return {1, kv::fl_tell(run, unit), c.seen};
+  if (f == kv::RlFind::End) return {0, kv::fl_tell(run, unit), c.seen};
+  return read_one_by_one(run, unit, key, c.seen);
+}
+
+// From every record of the file, for each key: the same record found, the
+// same place and buffer left, the same failing read.
+void expect_searches_agree(kv::Run& run, int unit, const std::vector<const char*>& keys) {
+  std::vector<int64_t> starts = {1};
+  kv::fl_seek(run, unit, 1);
+  while (kv::rl_skip(run, unit) == 0) starts.push_back(kv::fl_tell(run, unit));
+  for (int64_t at : starts) {
+    for (const char* key : keys) {
+      SCOPED_TRACE(std::string(key) + " from " + std::to_string(at));
+      ASSERT_EQ(kv::fl_seek(run, unit, at), 0);
+      std::string seen;
+      const Found want = read_one_by_one(run, unit, key, seen);
+      ASSERT_EQ(kv::fl_seek(run, unit, at), 0);
+      EXPECT_EQ(through_index(run, unit, key), want);
+    }
+  }
+}
+
+TEST_F(RecordLayer, IndexSearchesAnswerAsReadingRecordsOneByOne) {
+  open_new("ix");
+  for (const char* p : {"ABCD", "xxxxlong payload", "abcd", "Q", "EFGH", "", "ABCDE"})
+    ASSERT_EQ(kv::rl_write(run, 51, p, std::strlen(p), true), 0);
+  const Bytes big = payload(300000);
+  ASSERT_EQ(kv::rl_write(run, 51, big.data(), big.size(), false), 0);
+  ASSERT_EQ(kv::rl_write(run, 51, "efgh", 4, true), 0);
+  const std::vector<const char*> keys = {"ABCD", "efgh", "XXXX", "none"};
+  expect_searches_agree(run, 51, keys);
+  // Written over from the fourth record on: the index follows the file.
+  ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(kv::rl_skip(run, 51), 0);
+  ASSERT_EQ(kv::rl_write(run, 51, "NONE", 4, true), 0);
+  ASSERT_EQ(kv::rl_begin_write(run, 51, 0), 0);
+  ASSERT_EQ(kv::rl_put(run, 51, "ef", 2), 0);
+  ASSERT_EQ(kv::rl_put(run, 51, "GH and more", 11), 0);
+  ASSERT_EQ(kv::rl_end_write(run, 51), 0);
+  expect_searches_agree(run, 51, keys);
+  // Stepping back goes where reading the markers goes.
+  const int64_t end = kv::fl_tell(run, 51);
+  ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  ASSERT_EQ(kv::rl_backspace(run, 51), 0);
+  unsigned char b[4];
+  ASSERT_EQ(kv::rl_read_prefix(run, 51, b, 4), 0);
+  EXPECT_EQ(text4(b), "NONE");
+  ASSERT_EQ(kv::rl_read_prefix(run, 51, b, 4), 0);
+  EXPECT_EQ(kv::fl_tell(run, 51), end);
+  kv::fl_close(run, 51);
+  // The same file opened afresh: the index made from what is on the disk.
+  open_old("ix");
+  expect_searches_agree(run, 51, keys);
+  kv::fl_close(run, 51);
+}
+
+TEST_F(RecordLayer, IndexLeavesADamagedTailToTheReading) {
+  open_new("dt");
+  for (const char* p : {"ABCD", "EFGH", "IJKL"}) ASSERT_EQ(kv::rl_write(run, 51, p, 4, true), 0);
+  kv::fl_close(run, 51);
+  Bytes raw = bytes("dt");
+  const Bytes cases[] = {
+      Bytes(raw.begin(), raw.end() - 2),  // the last record cut short
+      [&] {
+        Bytes d = raw;
+        d.back() ^= 0x40;
+        return d;
+      }(),  // its trailing marker damaged
+  };
+  for (const Bytes& c : cases) {
+    std::ofstream(path("dt"), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.data()), static_cast<std::streamsize>(c.size()));
+    open_old("dt");
+    expect_searches_agree(run, 51, {"ABCD", "IJKL", "none"});
+    ASSERT_EQ(kv::fl_seek(run, 51, 1), 0);
+    EXPECT_GT(through_index(run, 51, "none").how, 0);
+    kv::fl_close(run, 51);
+  }
 }
 
 }  // namespace
