@@ -267,8 +267,8 @@ std::string digest(const fs::path& file, const std::string& folder) {
 }
 
 // The bytes of the coefficient arrays: the arrays "0001" to the model's
-// last of the coefficient-values file, 4 bytes per element. A coefficient
-// that no statement of the run needs is not computed and not on the file.
+// last of the coefficient-values file, 4 bytes per element (a run that
+// writes the file computes every coefficient).
 int64_t coefficient_bytes(const fs::path& cvl, int ncoef) {
   kv::QuietRun q;
   kv::Run& r = q.run;
@@ -308,7 +308,8 @@ struct Program {
   double formula_target;  // the formulas' time at most this many times their traffic limit
   // The pinned digests of the full-size run's files (the output files, the
   // Display file, the coefficient-values file), from the database makedb
-  // makes with seed 1.
+  // makes with seed 1, run by bench/parvose8_full.sh in its default folder
+  // (/tmp: the files name the run's folder and the database's path).
   std::vector<std::pair<std::string, std::string>> digests;
 };
 
@@ -331,8 +332,8 @@ const Program kPrograms[] = {
       {"trade.har", "506040659b40213a 35670176"},
       {"disp.har", "5db7ff69f5ffaeaf 939299"},
       {"struct.har", "5e840c2b7b774dcc 41188762"},
-      {"run.dsp", "9df31eb759353db7 54867"},
-      {"run.cvl", "9c208a2eb17c4668 190874226"}}},
+      {"run.dsp", "20b3816b846cb985 54858"},
+      {"run.cvl", "f06e05ad2e8a1f5c 190883270"}}},
 };
 
 }  // namespace
