@@ -58,8 +58,8 @@ struct FlowRow {
 
 std::vector<FlowRow> flow_rows() {
   std::vector<FlowRow> v;
-  // Copies from the arrays over set 7: an activity reads the position in
-  // set 7 of its commodity, an element of set 6 its own position.
+  // Copies from the arrays over OUTP_COMM: an activity reads the position in
+  // OUTP_COMM of its commodity, an element of INVG_COMM its own position.
   v.push_back(
       {VIAM, F({REG, ACT, MCOM}, {X(L2), X(L1), X(L0)},
                {plus(E(FIRMIMP_MKT, {M(COMMCOM, L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1),

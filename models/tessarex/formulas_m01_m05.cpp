@@ -45,7 +45,7 @@ struct Def {
   Flow f;
 };
 
-// r: the region (set 1), the outermost loop but where said.
+// r: the region (REG), the outermost loop but where said.
 const std::vector<Def>& defs() {
   static const std::vector<Def> d = {
       // VPA(c, r) = HOUIMP_AGT(c, r) + HOUDOM_AGT(c, r)
@@ -70,7 +70,8 @@ const std::vector<Def>& defs() {
         {set::REG, set::OUTP_COMM, set::TRAD_COMM},
         {v(2, subset::TRAD_COMM_in_DEMD_COMM), v(1), v(0)},
         {T(E(FIRMIMP_AGT, v(2), v(1), v(0))), T(E(FIRMDOM_AGT, v(2), v(1), v(0)))}}},
-      // VOA(m8(m6(i)), r) = ENDINCOME(i, r); VOA(m10(j), r) = sum over i in set 10 of VFA(i, j, r)
+      // VOA(m8(m6(i)), r) = ENDINCOME(i, r); VOA(m10(j), r) = sum over i in DEMD_COMM of VFA(i, j,
+      // r)
       {5,
        {VOA,
         2,
@@ -213,8 +214,8 @@ const std::vector<Def>& defs() {
         {set::REG},
         {v(0), at(3)},
         {T(E(REGSAVING, v(0))), neg(T(E(NETINV, v(0))))}}},
-      // The rows of set 3 of CURRENTACCT(r, k, p): exports (with the
-      // margins' MARGSERVICE on the rows of set 4), imports negated, the balance.
+      // The rows of TRAD_COMM of CURRENTACCT(r, k, p): exports (with the
+      // margins' MARGSERVICE on the rows of MARG_COMM), imports negated, the balance.
       {31,
        {CURRENTACCT,
         2,
@@ -255,7 +256,7 @@ const std::vector<Def>& defs() {
         {v(1), v(0)},
         {sum(set::TRAD_COMM, 2,
              E(CURRENTACCT, v(1), v(0), v(2, subset::TRAD_COMM_in_COMM_ROWS)))}}},
-      // Every total row t of set 12 gets the totals: t, then k, then r.
+      // Every total row t of TOTAL_ROW gets the totals: t, then k, then r.
       {37,
        {CURRENTACCT,
         3,
@@ -268,7 +269,7 @@ const std::vector<Def>& defs() {
         {set::REG},
         {v(0), at(4)},
         {T(E(REGSAVING, v(0))), neg(T(E(NETINV, v(0)))), neg(T(E(CURRENTACC_, v(0), at(3))))}}},
-      // GDPCOMP(r, .) over the sliced regions r (set 2), read at m1(r):
+      // GDPCOMP(r, .) over the sliced regions r (SLICE_REG), read at m1(r):
       // the components, c outermost, then the two totals and their
       // difference.
       {39,

@@ -141,9 +141,9 @@ fm::Term exports_of(fm::Ix c, fm::Ix r, int var) {
   return Sum(REG, var, E(EXPORT_MKT, {c, r, V(var)}));
 }
 
-// Sales tables T over (row of set 14, column of set 24, region): column k
+// Sales tables T over (row of COMM_ROWS, column of SALES_COL, region): column k
 // of the commodity rows is the sum of A(j, u, r) over the users u of
-// subset `sub` (set `over` within set 9).
+// subset `sub` (set `over` within OUTP_COMM).
 fm::Formula sales_by_users(int t, int k, int a, int over, int sub) {
   return F({REG, COMM}, E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(k), V(0)}),
            {Sum(over, 2, E(a, {V(1), V(2, sub), V(0)}))});
@@ -161,7 +161,7 @@ fm::Formula sales_totals_cleared(int t) {
            E(t, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}), {});
 }
 
-// RT(j, r): the sum of the row's columns that subset 18 selects.
+// RT(j, r): the sum of the row's columns that SALES_USERS_in_SALES_COL selects.
 fm::Formula sales_row_totals(int t, int rt) {
   return F({REG, COMM}, E(rt, {V(1), V(0)}),
            {Sum(set::SALES_USERS, 2,
@@ -233,8 +233,8 @@ void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
 const std::vector<Single>& singles() {
-  // EVFA_(p(i), j, t) = ENDUSE_AGT(i, j, r(t)) over the endowments i of set 7; the
-  // first total row the sum over set 7 (none without a total row).
+  // EVFA_(p(i), j, t) = ENDUSE_AGT(i, j, r(t)) over the endowments i of ENDW_COMM; the
+  // first total row the sum over ENDW_COMM (none without a total row).
   static const fm::Formula evfa_rows =
       F({SLICE, set::OUTP_COMM, set::ENDW_COMM},
         E(EVFA_, {V(2, subset::ENDW_COMM_in_ENDW_ROWS), V(1), V(0)}),

@@ -14,7 +14,7 @@
 #include "models/tessarex/model_sets.hpp"
 #include "modules/set_tables.hpp"
 
-static_assert(LDBL_MANT_DIG == 64, "the tax column of set 46 is summed in extended precision");
+static_assert(LDBL_MANT_DIG == 64, "the tax column EXP_COL is summed in extended precision");
 
 namespace kv::tessarex {
 
@@ -83,7 +83,7 @@ void purchase_defs(std::vector<Def>& v) {
     Op op;
     int a, b;
   };
-  // Firms: the set 7 inputs (subset 6) have no imported part.
+  // Firms: the ENDW_COMM inputs (ENDW_COMM_in_DEMD_COMM) have no imported part.
   static constexpr Piece firms[] = {
       {subset::ENDW_COMM_in_DEMD_COMM, 1, 1, Op::Copy, ENDUSE_MKT, 0},
       {subset::ENDW_COMM_in_DEMD_COMM, 2, 1, Op::Zero, 0, 0},
@@ -124,11 +124,11 @@ void purchase_defs(std::vector<Def>& v) {
 
 // One structure table (comp 1: the values BVSTRUCT, 2: the taxes
 // TXSTRUCT) in its eighteen formulas, the tables by origin first. Rows of
-// set 40: set 7 through subsets 25, 27, 29; the domestic commodities (set
-// 37) through 26, 27, 29; the imported (set 36) through 28, 29; set 39
-// through 29; the totals (set 35) through 30. Columns of set 42: set 3
-// through 31, 33; set 25 through 32, 33; set 41 through 33; the totals
-// (set 23) through 34; the single columns of sets 43 to 46 through 35 to 38.
+// STRUCT_ROWS: ENDW_COMM through ENDW_DCOM and INPUT_ROWS; the domestic
+// commodities (DCOM) likewise; the imported (MCOM) through INPUT_ROWS; the
+// totals (TOTAL_ROWS) directly. Columns of STRUCT_COLS: TRAD_COMM and
+// FINAL_USERS through STRUCT_USERS; the totals (TOTAL_COL) and the single
+// columns INV_COL, PRIV_COL, GOV_COL and EXP_COL directly.
 void structure_defs(std::vector<Def>& v, int comp, int routine) {
   const int base = comp == 1 ? BVSTRUCT : TXSTRUCT;
   const int T = base, RT = base + 1, CT = base + 2, D = base + 3, M = base + 4;
@@ -137,7 +137,7 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
                        El b = {}) {
     t.push_back({0, std::move(loops), first_only, op, target, a, b});
   };
-  // Each commodity row of a table by origin takes the commodity of set 3
+  // Each commodity row of a table by origin takes the commodity of TRAD_COMM
   // that its mapping gives.
   const auto nvfa = [&](int map, int src, Ix col) {
     return E(NVFA, {MV(2, map, {subset::TRAD_COMM_in_DEMD_COMM}), col, V(0), K(src), K(comp)});
@@ -150,7 +150,7 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
       E(M, {V(2), V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}),
             V(0)}),
       nvfa(COMMCOM, 2, V(1, {subset::TRAD_COMM_in_OUTP_COMM})));
-  // The single columns of sets 43 to 46 (S00673 to S00680 for the values,
+  // The single columns INV_COL to EXP_COL (S00673 to S00680 for the values,
   // S00691 to S00698 for the taxes): the set-6 activities, households,
   // government, the last column; an empty set writes nothing.
   add({set::REG, set::INV_COL, set::DCOM, set::INVG_COMM}, 1, Op::Sum,
@@ -171,8 +171,8 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
   add({set::REG, set::GOV_COL, set::MCOM}, 1, Op::Copy,
       E(M, {V(2), V(1, {subset::GOV_COL_in_STRUCT_COLS}), V(0)}),
       E(NVGA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
-  // The column of set 46: for values the domestic sales' column 5, for
-  // taxes (S00697) the sum over the regions s of C00024 - C00014, each step
+  // The column of EXP_COL: for values the domestic sales' column 5, for
+  // taxes (S00697) the sum over the regions s of EXPORT_FOB - EXPORT_MKT, each step
   // rounded once from extended precision; imports none.
   if (comp == 1)
     add({set::REG, set::EXP_COL, set::DCOM}, 1, Op::Copy,
@@ -184,7 +184,7 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
         E(EXPORT_FOB, {MV(2, COMDCOM), V(0), V(3)}), E(EXPORT_MKT, {MV(2, COMDCOM), V(0), V(3)}));
   add({set::REG, set::EXP_COL, set::MCOM}, 1, Op::Zero,
       E(M, {V(2), V(1, {subset::EXP_COL_in_STRUCT_COLS}), V(0)}));
-  // The table: set 7 rows, the rows by origin, then the totals.
+  // The table: ENDW_COMM rows, the rows by origin, then the totals.
   add({set::REG, set::TRAD_COMM, set::ENDW_COMM}, -1, Op::Copy,
       E(T, {V(2, {subset::ENDW_COMM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
                   subset::INPUT_ROWS_in_STRUCT_ROWS}),

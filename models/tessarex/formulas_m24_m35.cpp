@@ -32,7 +32,7 @@ const SliceBase kBaseCopy{.routine = 1076,
 
 // The rates: the array written, numerator A and divisor B. rTF's numerator
 // is held over the set that contains its first set, and is indexed through
-// subset 6.
+// ENDW_COMM_in_DEMD_COMM.
 struct Rate {
   int writes, num, den;
   bool num_via_subset = false;

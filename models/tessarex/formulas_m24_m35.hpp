@@ -29,7 +29,7 @@ std::vector<SliceFamily> families_m24_m35();
 
 // NVGACOMTAX_(c, i, t) = NVGA(c, region of slot t, i, 2): the base array of
 // the government purchase slices with taxes, copied bit for bit; the region
-// of slot t is element t of the slice set taken through subset 1.
+// of slot t is element t of the slice set taken through SLICE_REG_in_REG.
 void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
 // One of the ten rates; row.param is the row of the rate table (0 rTO ...
