@@ -48,7 +48,7 @@ void real_from_ha(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   int64_t nlist = 0;
   for (int i = 0; i < 7; ++i) nlist += std::max(s.PRTEXT[i], 0);
   std::vector<FixedStr<12>> elnames(static_cast<size_t>(std::max<int64_t>(nlist, 1)));
-  const int mmrdel = static_cast<int>(elnames.size());
+  const NameStore el{Strs(elnames), static_cast<int>(elnames.size()), "MMRDEL declared in QGSCRS"};
   if (s.OPTRD == 'y') {
     bool found = false;
     PS4BFSBS(run, s.READUN, s.HEADER, found, st);
@@ -64,19 +64,20 @@ void real_from_ha(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   const ReadCheckTarget t = check_target(s);
   if (s.ACTP == 'S') {
     int found[7] = {1, 1, 1, 1, 1, 1, 1};
-    QGGTRV(run, s.READUN, s.HEADER, rw.RWORK.data(), rw.DRWORK, "DWA", 1, found, 7, s.LONGNM,
-           call.ECHO1 ? 1 : 0, s.CRSET, t, mmrdel, Strs(elnames), st);
+    QGGTRV(run, s.READUN, s.HEADER, RealStore{rw.RWORK.data(), rw.DRWORK, "DWA", 1}, found, 7,
+           s.LONGNM, call.ECHO1 ? 1 : 0, s.CRSET, t, el, st);
     if (st.error()) return;
     bool same = false, exact = false;
     KVCHMD(run, s.PRTEXT, s.NARGS, found, same, exact, st);
     if (st.error()) return;
     if (!same) return tr.fail("E-Size mismatch");
-    QGTRSS(run, SubsetMove::Into, rw.DRWORK, "DWA", rw.RWORK.data(), s.PRTEXT, s.DIMEXT, s.rvals,
-           s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+    QGTRSS(run, SubsetMove::Into, RealStore{rw.RWORK.data(), rw.DRWORK, "DWA"}, s.rvals, s.part(),
+           run_subset_maps(run), s.map_steps(), st);
     if (st.error()) return;
   } else {
-    QGGR7C(run, s.READUN, s.HEADER, s.rvals, s.DIMEXT, s.PRTFST, s.PRTEXT, call.ECHO1 ? 1 : 0,
-           s.LONGNM, rw.DRWORK, rw.RWORK.data(), 1, s.CRSET, t, mmrdel, Strs(elnames), st);
+    QGGR7C(run, s.READUN, s.HEADER, s.rvals, Section7{s.DIMEXT, s.PRTFST, s.PRTEXT},
+           call.ECHO1 ? 1 : 0, s.LONGNM, RealStore{rw.RWORK.data(), rw.DRWORK, " ", 1}, s.CRSET, t,
+           el, st);
     if (st.error()) return;
   }
   s.filled = true;
@@ -96,8 +97,8 @@ void int_from_ha(Run& run, Stmt& s, Trace& tr, Status& st) {
     KVCHMD(run, s.PRTEXT, 2, found, same, exact, st);
     if (st.error()) return;
     if (!same) return tr.fail("E-Size mismatch");
-    QGTISS(run, SubsetMove::Into, iw.DIWORK, "DIWA", iw.IWORK.data(), s.PRTEXT, s.DIMEXT, s.ivals,
-           s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+    QGTISS(run, SubsetMove::Into, IntStore{iw.IWORK.data(), iw.DIWORK, "DIWA"}, s.ivals, s.part(),
+           run_subset_maps(run), s.map_steps(), st);
   } else {
     GETISC(run, s.READUN, s.HEADER, s.ivals, s.DIMEXT[0], s.DIMEXT[1], s.PRTFST[0], s.PRTFST[1],
            s.PRTEXT[0], s.PRTEXT[1], s.LONGNM, st);
@@ -124,8 +125,8 @@ void from_text(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
     text_real(run, call, s, rw.RWORK.data(), false, done, st);
     if (st.error()) return;
     if (done)
-      QGTRSS(run, SubsetMove::Into, rw.DRWORK, "DWA", rw.RWORK.data(), s.PRTEXT, s.DIMEXT, s.rvals,
-             s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+      QGTRSS(run, SubsetMove::Into, RealStore{rw.RWORK.data(), rw.DRWORK, "DWA"}, s.rvals, s.part(),
+             run_subset_maps(run), s.map_steps(), st);
   } else {
     KVIWK& iw = run.mod<KVIWK>();
     INCPAR(run, s.PRTEXT[0] * s.PRTEXT[1], iw.DIWORK, "DIWA", st);
@@ -133,8 +134,8 @@ void from_text(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
     text_int(run, call, s, iw.IWORK.data(), false, done, st);
     if (st.error()) return;
     if (done)
-      QGTISS(run, SubsetMove::Into, iw.DIWORK, "DIWA", iw.IWORK.data(), s.PRTEXT, s.DIMEXT, s.ivals,
-             s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+      QGTISS(run, SubsetMove::Into, IntStore{iw.IWORK.data(), iw.DIWORK, "DIWA"}, s.ivals, s.part(),
+             run_subset_maps(run), s.map_steps(), st);
   }
   if (st.error()) return;
   if (!done)
@@ -153,8 +154,8 @@ void keep_typed(Run& run, StatementCall& call, Stmt& s, Status& st) {
   if (s.CSTP == 'r') {
     if (s.ACTP == 'S') {
       KVRWK& rw = run.mod<KVRWK>();
-      QGTRSS(run, SubsetMove::OutOf, rw.DRWORK, "DWA", rw.RWORK.data(), s.PRTEXT, s.DIMEXT, s.rvals,
-             s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+      QGTRSS(run, SubsetMove::OutOf, RealStore{rw.RWORK.data(), rw.DRWORK, "DWA"}, s.rvals,
+             s.part(), run_subset_maps(run), s.map_steps(), st);
       if (st.error()) return;
       int d[7];
       for (int i = 0; i < 7; ++i) d[i] = std::max(s.PRTEXT[i], 1);
@@ -167,8 +168,8 @@ void keep_typed(Run& run, StatementCall& call, Stmt& s, Status& st) {
   } else {
     if (s.ACTP == 'S') {
       KVIWK& iw = run.mod<KVIWK>();
-      QGTISS(run, SubsetMove::OutOf, iw.DIWORK, "DIWA", iw.IWORK.data(), s.PRTEXT, s.DIMEXT,
-             s.ivals, s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+      QGTISS(run, SubsetMove::OutOf, IntStore{iw.IWORK.data(), iw.DIWORK, "DIWA"}, s.ivals,
+             s.part(), run_subset_maps(run), s.map_steps(), st);
       if (st.error()) return;
       PUTIM(run, call.RDTUN, h, iw.IWORK.data(), std::max(s.PRTEXT[0], 1), std::max(s.PRTEXT[1], 1),
             s.PRTEXT[0], s.PRTEXT[1], ln, st);
@@ -269,11 +270,11 @@ void later_step_read(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& 
   KVRWK& rw = run.mod<KVRWK>();
   auto into = [&](float* target) {
     if (s.ACTP != 'S') return KVEQAR(run, d, upd, target, f, n, st);
-    QGTRSS(run, SubsetMove::OutOf, rw.DRWORK, "DWA", rw.RWORK.data(), s.PRTEXT, s.DIMEXT, upd,
-           s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+    QGTRSS(run, SubsetMove::OutOf, RealStore{rw.RWORK.data(), rw.DRWORK, "DWA"}, upd, s.part(),
+           run_subset_maps(run), s.map_steps(), st);
     if (st.error()) return;
-    QGTRSS(run, SubsetMove::Into, rw.DRWORK, "DWA", rw.RWORK.data(), s.PRTEXT, s.DIMEXT, target,
-           s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+    QGTRSS(run, SubsetMove::Into, RealStore{rw.RWORK.data(), rw.DRWORK, "DWA"}, target, s.part(),
+           run_subset_maps(run), s.map_steps(), st);
   };
   if (s.CSOW == 0) {
     const int64_t vpos = call.CALLER == "qg" ? 1 : m1.CSPOS(s.CSNO);

@@ -12,6 +12,7 @@
 #include "frame/trace.hpp"
 #include "includes/statement_executor.hpp"
 #include "modelfiles/data_files.hpp"
+#include "output/subset_transfers.hpp"
 
 namespace kv::scrs {
 
@@ -91,6 +92,11 @@ struct Stmt {
   bool logswitched = false;
   char logmode = 'n';
   int logunit = 0;
+
+  // The part of the coefficient the statement reads or writes.
+  Section7 part() const { return Section7{DIMEXT, PRTFST, PRTEXT}; }
+  // The subset map steps of its arguments.
+  SubsetSteps map_steps() const { return SubsetSteps{NSSMAP, kMaxMapSteps, MPSK}; }
 };
 
 // The open-file state of the logical data files: the read and write units,

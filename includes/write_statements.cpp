@@ -70,8 +70,8 @@ const float* real_part(Run& run, Stmt& s, float* array, int d[7], int f[7], Stat
     return array;
   }
   KVRWK& rw = run.mod<KVRWK>();
-  QGTRSS(run, SubsetMove::OutOf, rw.DRWORK, "DWA", rw.RWORK.data(), s.PRTEXT, s.DIMEXT, array,
-         s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+  QGTRSS(run, SubsetMove::OutOf, RealStore{rw.RWORK.data(), rw.DRWORK, "DWA"}, array, s.part(),
+         run_subset_maps(run), s.map_steps(), st);
   for (int i = 0; i < 7; ++i) {
     d[i] = std::max(s.PRTEXT[i], 1);
     f[i] = 1;
@@ -205,8 +205,8 @@ void int_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   if (s.MAPWR && s.ACTP == 's' && s.FLFORM == 't') return mapping_text(run, call, s, tr, st);
   KVIWK& iw = run.mod<KVIWK>();
   auto part_to_work = [&] {
-    QGTISS(run, SubsetMove::OutOf, iw.DIWORK, "DIWA", iw.IWORK.data(), s.PRTEXT, s.DIMEXT, s.ivals,
-           s.PRTFST, run_subset_maps(run), s.NSSMAP, kMaxMapSteps, s.MPSK, st);
+    QGTISS(run, SubsetMove::OutOf, IntStore{iw.IWORK.data(), iw.DIWORK, "DIWA"}, s.ivals, s.part(),
+           run_subset_maps(run), s.map_steps(), st);
     return !st.error();
   };
   const int32_t* at =

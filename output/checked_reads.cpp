@@ -237,32 +237,28 @@ void QGCSE(Run& run, Text ckopt, Text header, const ReadCheckTarget& target, con
   KVWRN(run, "in", 1);
 }
 
-void QGGR7C(Run& run, int unit, Text header, float* array, const int bd[7], const int bs[7],
-            const int n[7], int echo, FixedStr<70>& lname, int64_t dwork, float* work,
-            int64_t wstart, Text ckopt, const ReadCheckTarget& target, int mmrdel, Strs elnames,
-            Status& st) {
+void QGGR7C(Run& run, int unit, Text header, float* array, Section7 sec, int echo,
+            FixedStr<70>& lname, RealStore work, Text ckopt, const ReadCheckTarget& target,
+            NameStore el, Status& st) {
   Trace tr(run, "QGGR7C", st);
   const int request = eq_fixed(ckopt, "nnnn") ? 0 : 1;
   HaSetInfo fi;
-  FGR7CE(run, unit, header, array, Section7{bd, bs, n}, echo, lname, request, fi, 7,
-         NameStore{elnames, mmrdel, "MMRDEL declared in QGSCRS"},
-         RealStore{work, dwork, " ", wstart}, st);
+  FGR7CE(run, unit, header, array, sec, echo, lname, request, fi, 7, el, work, st);
   if (st.error() || request == 0) return;
   int ckok = 1;
-  QGCSE(run, ckopt, header, target, fi, mmrdel, elnames, ckok, st);
+  QGCSE(run, ckopt, header, target, fi, el.cap, el.names, ckok, st);
 }
 
-void QGGTRV(Run& run, int unit, Text header, float* vect, int64_t dsvect, Text capnam,
-            int64_t wstart, int foundsz[7], int maxarg, FixedStr<70>& lname, int echo, Text ckopt,
-            const ReadCheckTarget& target, int mmrdel, Strs elnames, Status& st) {
+void QGGTRV(Run& run, int unit, Text header, RealStore to, int foundsz[7], int maxarg,
+            FixedStr<70>& lname, int echo, Text ckopt, const ReadCheckTarget& target, NameStore el,
+            Status& st) {
   Trace tr(run, "QGGTRV", st);
   const int request = eq_fixed(ckopt, "nnnn") ? 0 : 1;
   HaSetInfo fi;
-  GRVADE(run, unit, header, RealStore{vect, dsvect, capnam, wstart}, foundsz, maxarg, lname,
-         request, fi, 7, NameStore{elnames, mmrdel, "MMRDEL declared in QGSCRS"}, echo, st);
+  GRVADE(run, unit, header, to, foundsz, maxarg, lname, request, fi, 7, el, echo, st);
   if (st.error() || request == 0) return;
   int ckok = 1;
-  QGCSE(run, ckopt, header, target, fi, mmrdel, elnames, ckok, st);
+  QGCSE(run, ckopt, header, target, fi, el.cap, el.names, ckok, st);
 }
 
 void R7RDC(Run& run, int unit, int irec, const int bd[7], float* array, const int start[7],

@@ -35,18 +35,18 @@ struct ReadCheckTarget {
 void QGCSE(Run& run, Text ckopt, Text header, const ReadCheckTarget& target, const HaSetInfo& fi,
            int mmrdel, CStrs elnames, int& ckok, Status& st);
 
-// The real array at header into the part (first indices bs, sizes n) of
-// array (extents bd), then the check-on-read.
-void QGGR7C(Run& run, int unit, Text header, float* array, const int bd[7], const int bs[7],
-            const int n[7], int echo, FixedStr<70>& lname, int64_t dwork, float* work,
-            int64_t wstart, Text ckopt, const ReadCheckTarget& target, int mmrdel, Strs elnames,
-            Status& st);
+// The real array at header into the part sec of array, then the
+// check-on-read; work: the vector the reader passes the values through when
+// the part's layout differs from the file's; element names into el.
+void QGGR7C(Run& run, int unit, Text header, float* array, Section7 sec, int echo,
+            FixedStr<70>& lname, RealStore work, Text ckopt, const ReadCheckTarget& target,
+            NameStore el, Status& st);
 
-// Every value at header into vect from wstart (dsvect places, named capnam
-// in a report), its sizes into foundsz, then the check-on-read.
-void QGGTRV(Run& run, int unit, Text header, float* vect, int64_t dsvect, Text capnam,
-            int64_t wstart, int foundsz[7], int maxarg, FixedStr<70>& lname, int echo, Text ckopt,
-            const ReadCheckTarget& target, int mmrdel, Strs elnames, Status& st);
+// Every value at header into the store to, its sizes into foundsz, then the
+// check-on-read; element names into el.
+void QGGTRV(Run& run, int unit, Text header, RealStore to, int foundsz[7], int maxarg,
+            FixedStr<70>& lname, int echo, Text ckopt, const ReadCheckTarget& target, NameStore el,
+            Status& st);
 
 // A real array from record irec of the direct-access file on unit into
 // array (extents bd) from start; its sizes must be expsz

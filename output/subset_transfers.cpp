@@ -91,18 +91,18 @@ void move_part(Run& run, Text name, SubsetMove act, int64_t dsvect, Text capnam,
 
 }  // namespace
 
-void QGTRSS(Run& run, SubsetMove act, int64_t dsvect, Text capnam, float* vect, const int n[7],
-            const int bd[7], float* array, const int bs[7], const SubsetMaps& maps,
-            const int nstep[7], int dstep, const int32_t* step, Status& st) {
-  move_part(run, "QGTRSS", act, dsvect, capnam, vect, n, bd, array, bs, maps, nstep, dstep, step,
-            st);
+void QGTRSS(Run& run, SubsetMove act, RealStore vect, float* array, Section7 sec,
+            const SubsetMaps& maps, SubsetSteps steps, Status& st) {
+  move_part(run, "QGTRSS", act, vect.cap - vect.first + 1, vect.capname,
+            vect.vec + (vect.first - 1), sec.n, sec.d, array, sec.s, maps, steps.nstep, steps.dstep,
+            steps.step, st);
 }
 
-void QGTISS(Run& run, SubsetMove act, int64_t dsvect, Text capnam, int32_t* vect, const int n[7],
-            const int bd[7], int32_t* array, const int bs[7], const SubsetMaps& maps,
-            const int nstep[7], int dstep, const int32_t* step, Status& st) {
-  move_part(run, "QGTISS", act, dsvect, capnam, vect, n, bd, array, bs, maps, nstep, dstep, step,
-            st);
+void QGTISS(Run& run, SubsetMove act, IntStore vect, int32_t* array, Section7 sec,
+            const SubsetMaps& maps, SubsetSteps steps, Status& st) {
+  move_part(run, "QGTISS", act, vect.cap - vect.first + 1, vect.capname,
+            vect.vec + (vect.first - 1), sec.n, sec.d, array, sec.s, maps, steps.nstep, steps.dstep,
+            steps.step, st);
 }
 
 }  // namespace kv

@@ -16,6 +16,7 @@
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "hafile/hafile.hpp"
 
 namespace kv {
 
@@ -33,15 +34,30 @@ struct SubsetMaps {
 // The subset tables of the run (RVINC6, RVINC5).
 SubsetMaps run_subset_maps(Run& run);
 
-// vect: dsvect places; capnam names that capacity in a report ("?" for
-// none): a moved-out part larger than it fails through INCPAR, a part
-// moved in from a too small vector is an internal error. array: the
-// coefficient, extents bd. step: dstep places.
-void QGTRSS(Run& run, SubsetMove act, int64_t dsvect, Text capnam, float* vect, const int n[7],
-            const int bd[7], float* array, const int bs[7], const SubsetMaps& maps,
-            const int nstep[7], int dstep, const int32_t* step, Status& st);
-void QGTISS(Run& run, SubsetMove act, int64_t dsvect, Text capnam, int32_t* vect, const int n[7],
-            const int bd[7], int32_t* array, const int bs[7], const SubsetMaps& maps,
-            const int nstep[7], int dstep, const int32_t* step, Status& st);
+// A caller's integer store for a moved part, as RealStore is for reals.
+struct IntStore {
+  int32_t* vec = nullptr;
+  int64_t cap = 0;
+  Text capname = " ";
+  int64_t first = 1;
+};
+
+// The map steps of a move: nstep per dimension, read one after another from
+// step (dstep places).
+struct SubsetSteps {
+  const int* nstep = nullptr;
+  int dstep = 0;
+  const int32_t* step = nullptr;
+};
+
+// The part sec of array (the coefficient) moved into or out of the store
+// vect, first index fastest from vect.first. vect.capname names the
+// store's capacity in a report ("?" for none): a moved-out part larger than
+// it fails through INCPAR, a part moved in from a too small store is an
+// internal error.
+void QGTRSS(Run& run, SubsetMove act, RealStore vect, float* array, Section7 sec,
+            const SubsetMaps& maps, SubsetSteps steps, Status& st);
+void QGTISS(Run& run, SubsetMove act, IntStore vect, int32_t* array, Section7 sec,
+            const SubsetMaps& maps, SubsetSteps steps, Status& st);
 
 }  // namespace kv

@@ -79,8 +79,9 @@ class CheckedReads : public ModelRun {
     std::vector<float> work(64);
     kv::FixedStr<70> ln;
     take();
-    kv::QGGR7C(run, 70, "ABCD", values.data(), bd, bs, n, 0, ln, 64, work.data(), 1, ckopt, t, 16,
-               kv::Strs(names), st);
+    kv::QGGR7C(run, 70, "ABCD", values.data(), kv::Section7{bd, bs, n}, 0, ln,
+               kv::RealStore{work.data(), 64, " ", 1}, ckopt, t,
+               kv::NameStore{kv::Strs(names), 16, "MMRDEL declared in QGSCRS"}, st);
     return take();
   }
   std::vector<float> values;

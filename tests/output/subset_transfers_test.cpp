@@ -29,8 +29,10 @@ class SubsetTransfers : public ::testing::Test {
   }
   void move(SubsetMove act, const Move& m, std::vector<float>& vect, std::vector<float>& array,
             int64_t dsvect = -1) {
-    kv::QGTRSS(run, act, dsvect < 0 ? static_cast<int64_t>(vect.size()) : dsvect, "DWA",
-               vect.data(), m.n, m.bd, array.data(), m.bs, maps, m.nstep, 60, m.step.data(), st);
+    const int64_t cap = dsvect < 0 ? static_cast<int64_t>(vect.size()) : dsvect;
+    kv::QGTRSS(run, act, kv::RealStore{vect.data(), cap, "DWA"}, array.data(),
+               kv::Section7{m.bd, m.bs, m.n}, maps, kv::SubsetSteps{m.nstep, 60, m.step.data()},
+               st);
   }
   kv::Run run;
   std::ostringstream out;
@@ -129,8 +131,8 @@ TEST_F(SubsetTransfers, IntegersMoveAsTheyAre) {
   m.step[0] = 0;
   m.step[1] = 2;
   std::vector<int32_t> v{11, 12}, a(7, 0);
-  kv::QGTISS(run, SubsetMove::Into, 2, "DIWA", v.data(), m.n, m.bd, a.data(), m.bs, maps, m.nstep,
-             60, m.step.data(), st);
+  kv::QGTISS(run, SubsetMove::Into, kv::IntStore{v.data(), 2, "DIWA"}, a.data(),
+             kv::Section7{m.bd, m.bs, m.n}, maps, kv::SubsetSteps{m.nstep, 60, m.step.data()}, st);
   ASSERT_FALSE(st.error());
   EXPECT_EQ(a, (std::vector<int32_t>{0, 0, 0, 11, 0, 0, 12}));
 }
