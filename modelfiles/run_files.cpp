@@ -119,29 +119,23 @@ bool open_work(Run& run, int unit, const std::string& root, const std::string& s
 
 }  // namespace
 
-void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
-  Trace tr(run, "QGONDF", st);
-  QGRUNF& f = run.mod<QGRUNF>();
-  QGRFLG& fl = run.mod<QGRFLG>();
-  QGSOLM& s = run.mod<QGSOLM>();
-  RVINC1& r1 = run.mod<RVINC1>();
-  QGBAS1& qb = run.mod<QGBAS1>();
-  QGMEMWF& mw = run.mod<QGMEMWF>();
-  RunFileWork w;
+namespace {
 
-  // 1-2.
+// The installation parameters, the run units (all of them, whether their
+// files are opened or not) and the suffixes.
+bool units_and_suffixes(Run& run, RunFileWork& w, Status& st) {
+  QGRUNF& f = run.mod<QGRUNF>();
   run.mod<QGLFST>().NIOU = 0;
   KVREC(run, w.recovery, st);
-  if (st.error()) return;
+  if (st.error()) return false;
   KVCMDF(run, w.cmf, st);
-  if (st.error()) return;
+  if (st.error()) return false;
   KVBNF1(run, "mmrli", f.MMRLI, st);
   if (!st.error()) KVBNF1(run, "mmrlr", f.MMRLR, st);
   if (!st.error()) KVBNF1(run, "mmrlch", f.MMRLCH, st);
   if (!st.error()) KVBNF1(run, "mmrdr", f.MMRDR, st);
-  if (st.error()) return;
+  if (st.error()) return false;
 
-  // 3. The run units, all of them, whether their files are opened or not.
   struct UnitRow {
     const char* desc;
     int* unit;
@@ -156,10 +150,9 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   };
   for (const UnitRow& u : units) {
     KVUNI2(run, "new", *u.unit, u.desc, st);
-    if (st.error()) return;
+    if (st.error()) return false;
   }
 
-  // 4. Suffixes.
   struct SufRow {
     const char* code;
     FixedStr<20>* suf;
@@ -176,11 +169,15 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   };
   for (const SufRow& r : sufs) {
     KVSUF(run, r.code, *r.suf, *r.len, st);
-    if (st.error()) return;
+    if (st.error()) return false;
   }
+  return true;
+}
 
-  // 5-6.
-  if (w.cmf) command_file_root(run, w.CMROOT, w.rootknown);
+// The file names and the solution settings before the Command file is read.
+void clear_settings(Run& run) {
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGSOLM& s = run.mod<QGSOLM>();
   f.EQFILE.blank();
   f.DSPFILE.blank();
   f.SLNFILE.blank();
@@ -188,7 +185,7 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   f.USOEBC = false;
   s.NMSTSL = 1;
   s.EXTRAP = false;
-  r1.METHOD.blank();
+  run.mod<RVINC1>().METHOD.blank();
   s.AUTOACC = false;
   s.ACCFIG = 4;
   s.ACCPCT = 80.0f;
@@ -198,85 +195,99 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   s.RTESTU = 'b';
   s.RTESTI = 'y';
   s.SCALEEQ = false;
-  // The names under which the original data files will be read: no file
-  // created below may take one of them.
-  planned_input_names(run, w.inputs, st);
-  if (st.error()) return;
+}
 
-  // 7-13.
+// The settings and files the Command file names: the solution method, the
+// range tests, the Equations, BCV, Solution, coefficient-value,
+// extrapolation and work files, and the Display file.
+bool named_files(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace& tr, Status& st) {
   if (m.PGDSIM) {
     solution_method_statements(run, w.cmf, tr, st);
-    if (st.error()) return;
+    if (st.error()) return false;
   }
   range_test_initial_statement(run, tr, st);
-  if (st.error()) return;
+  if (st.error()) return false;
   if (m.HASEQ) {
     equations_and_bcv_files(run, m, w, idline, tr, st);
-    if (st.error()) return;
+    if (st.error()) return false;
   }
   if (m.PGDSIM) {
     solution_file(run, w, idline, tr, st);
-    if (st.error()) return;
+    if (st.error()) return false;
   }
   coefficient_value_files(run, m, w, idline, tr, st);
-  if (st.error()) return;
+  if (st.error()) return false;
   if (m.PGDSIM) {
     extrapolation_and_work_files(run, w, idline, tr, st);
-    if (st.error()) return;
+    if (st.error()) return false;
   }
-  if (!f.USOEBC && m.HASDISP) {
+  if (!run.mod<QGRUNF>().USOEBC && m.HASDISP) {
     display_file(run, m, w, idline, tr, st);
-    if (st.error()) return;
+    if (st.error()) return false;
     ++run.mod<QGLFST>().NIOU;
   }
+  return true;
+}
 
-  // 14-20, with the echo of opened files off.
+// The assert-fail file: named as the RDT file would be (the Solution root,
+// whatever name the scratch file took).
+bool assert_fail_file(Run& run, const RunFileModel& m, const std::string& root, Trace& tr,
+                      Status& st) {
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGBAS1& qb = run.mod<QGBAS1>();
+  KVUNI2(run, "new", qb.ASSERTFAILUNIT, "ASFLUN", st);
+  if (st.error()) return false;
+  FixedStr<512> name = m.PGDSIM ? FixedStr<512>(Text(root + ".rdt")) : f.RDTFILE;
+  KVOMSF(run, name, ".rdt", st);
+  if (st.error()) return false;
+  int L = QBSLL(name);
+  if (L + 16 > 512) L = 496;
+  qb.ASSERTFAILFILENAME = Text(std::string(name.text().sub(1, L).sv()) + "-assert-fail.har");
+  if (!open_new(run, qb.ASSERTFAILUNIT, std::string(qb.ASSERTFAILFILENAME.trim()), "header", st)) {
+    if (st.error()) return false;
+    tr.fail("E-Unable to open Assert Fail file");
+    return false;
+  }
+  qb.ASSERTFAILOPEN = true;
+  return true;
+}
+
+// The RDT file, the assert-fail file and the DWK, IWK, EWK and E2K work
+// files, with the echo of opened files off.
+bool scratch_files(Run& run, const RunFileModel& m, const RunFileWork& w, Trace& tr, Status& st) {
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGRFLG& fl = run.mod<QGRFLG>();
+  QGSOLM& s = run.mod<QGSOLM>();
+  auto failed = [&](Text status) {
+    if (!st.error()) tr.fail(status);
+    return false;
+  };
   KVSEFO(run, false, st);
-  if (st.error()) return;
+  if (st.error()) return false;
   const std::string root = w.solution_root(f);
   int opened = 0;
   // The RDT file: a scratch file, under the Solution root when there is one.
   create_scratch_file(run, f.RDTUN, m.PGDSIM ? root + ".rdt" : std::string(), ".rdt",
                       FlForm::Unformatted, f.RDTFILE, opened, st);
-  if (st.error()) return;
-  if (!opened) return tr.fail("E-Unable to open RDT file");
+  if (st.error()) return false;
+  if (!opened) return failed("E-Unable to open RDT file");
   f.RDTOPEN = true;
-
-  if (m.HASASSRT) {
-    KVUNI2(run, "new", qb.ASSERTFAILUNIT, "ASFLUN", st);
-    if (st.error()) return;
-    // Named as the RDT file would be: the Solution root, whatever name the
-    // scratch file took.
-    FixedStr<512> name = m.PGDSIM ? FixedStr<512>(Text(root + ".rdt")) : f.RDTFILE;
-    KVOMSF(run, name, ".rdt", st);
-    if (st.error()) return;
-    int L = QBSLL(name);
-    if (L + 16 > 512) L = 496;
-    qb.ASSERTFAILFILENAME = Text(std::string(name.text().sub(1, L).sv()) + "-assert-fail.har");
-    if (!open_new(run, qb.ASSERTFAILUNIT, std::string(qb.ASSERTFAILFILENAME.trim()), "header",
-                  st)) {
-      if (st.error()) return;
-      return tr.fail("E-Unable to open Assert Fail file");
-    }
-    qb.ASSERTFAILOPEN = true;
-  }
-  const std::string method(trimmed(r1.METHOD));
+  if (m.HASASSRT && !assert_fail_file(run, m, root, tr, st)) return false;
+  const std::string method(trimmed(run.mod<RVINC1>().METHOD));
   if (method == "gragg" || method == "midpt") {
     FlOpenSpec how{FlStatus::New, FlForm::Unformatted, FlAccess::Direct};
     how.recl = 4 * f.MMRDR;
     const bool made =
         open_work(run, f.DWKUN, root, w.DWKSUF.text().sub(1, w.LDWKSUF).str(), f.DWKFILE, st, how);
-    if (st.error()) return;
-    if (!made) return tr.fail("E-Unable to open DWK file");
+    if (st.error()) return false;
+    if (!made) return failed("E-Unable to open DWK file");
     fl[RunFile::DwkOpen] = true;
   }
   // The IWK file serves the simulation routines only: without a Solution
   // file it has no name and is not made.
   if (m.PGDSIM && (s.NSUBINT >= 2 || s.AUTOACC || m.REPNEWTON)) {
-    if (!open_work(run, f.IWKUN, root, w.IWKSUF.text().sub(1, w.LIWKSUF).str(), f.IWKFILE, st)) {
-      if (st.error()) return;
-      return tr.fail("E-Unable to open IWK file");
-    }
+    if (!open_work(run, f.IWKUN, root, w.IWKSUF.text().sub(1, w.LIWKSUF).str(), f.IWKFILE, st))
+      return failed("E-Unable to open IWK file");
     fl[RunFile::IwkOpen] = true;
   }
   if (m.HASEQ && ((run.mod<QGDEBG>().DEBG[74] == 0 && s.AUTOACC) || m.EWKREQ)) {
@@ -284,58 +295,65 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
     const std::string ewkroot =
         planned.substr(0, planned.size() - std::min<size_t>(planned.size(), w.LEWKSUF));
     if (!open_work(run, f.EWKUN, ewkroot, w.EWKSUF.text().sub(1, w.LEWKSUF).str(), f.EWKFILE, st)) {
-      if (st.error()) return;
-      return tr.internal("E-EWK file not opened");
+      if (st.error()) return false;
+      tr.internal("E-EWK file not opened");
+      return false;
     }
     fl[RunFile::EwkOpen] = true;
   }
   if (m.HASEQ && m.E2KREQ) {
     const std::string cmroot = w.cmf && w.rootknown ? std::string(w.CMROOT.trim()) + ".e2k" : "";
     create_scratch_file(run, f.E2KUN, cmroot, ".e2k", FlForm::Unformatted, f.E2KFILE, opened, st);
-    if (st.error()) return;
-    if (!opened) return tr.internal("E-E2K file not opened");
+    if (st.error()) return false;
+    if (!opened) {
+      tr.internal("E-E2K file not opened");
+      return false;
+    }
     fl[RunFile::E2kOpen] = true;
   }
   KVSEFO(run, true, st);
-  if (st.error()) return;
+  return !st.error();
+}
 
-  // 22-26.
+// What the settings must agree with, and the PN, EN and AAL files.
+bool run_checks(Run& run, const RunFileModel& m, const std::string& root, Trace& tr, Status& st) {
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGRFLG& fl = run.mod<QGRFLG>();
+  QGSOLM& s = run.mod<QGSOLM>();
+  auto failed = [&](Text status) {
+    if (!st.error()) tr.fail(status);
+    return false;
+  };
+  const std::string method(trimmed(run.mod<RVINC1>().METHOD));
   if (s.NMSTSL == 1 && method == "path") s.NSUBINT = 1;
   if (f.USOEBC && m.WRSVI) {
     KVTO1(run, "\\n \\%\\% Writing SVI file is not allowed when %s.",
           "using existing Equations/BCV files", 0, st);
-    if (st.error()) return;
-    return tr.fail("E-WRSVI,USOEBC incompatible");
+    return failed("E-WRSVI,USOEBC incompatible");
   }
   if (s.NSUBTO > 0) {
     if (s.NSUBINT > 1 || s.AUTOACC) {
       FixedStr<512> used;
-      if (!open_work(run, f.PNSUN, root, ".pn0", used, st)) {
-        if (st.error()) return;
-        return tr.fail("E-Unable to open PN work file");
-      }
+      if (!open_work(run, f.PNSUN, root, ".pn0", used, st))
+        return failed("E-Unable to open PN work file");
       fl[RunFile::PnOpen] = true;
     }
     FixedStr<512> used;
-    if (!open_work(run, f.ENSUN, root, ".en0", used, st)) {
-      if (st.error()) return;
-      return tr.fail("E-Unable to open EN work file");
-    }
+    if (!open_work(run, f.ENSUN, root, ".en0", used, st))
+      return failed("E-Unable to open EN work file");
     fl[RunFile::EnOpen] = true;
   }
   if (s.AUTOACC && m.PGDSIM) {
     int u = 0;
     KVUNI2(run, "new", u, "AA1UN", st);
-    if (st.error()) return;
+    if (st.error()) return false;
     f.AALFILE = Text(root + ".aal");
-    if (!open_new(run, u, std::string(f.AALFILE.trim()), "formatted", st)) {
-      if (st.error()) return;
-      return tr.fail("E-Could not open AAL file");
-    }
+    if (!open_new(run, u, std::string(f.AALFILE.trim()), "formatted", st))
+      return failed("E-Could not open AAL file");
     CLSEQ(run, u, "keep", st);
-    if (st.error()) return;
+    if (st.error()) return false;
     KVUNIT(run, "end", u, st);
-    if (st.error()) return;
+    if (st.error()) return false;
     f.AALMADE = true;
   }
   if (m.NOACCRUN && !(method == "euler" && s.NMSTSL == 1 && s.NSUBINT <= 1 && !s.AUTOACC)) {
@@ -344,33 +362,46 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
           "\\n [See section 16.5.6 of KVD-3.]\\n",
           "  if are doing single multi-step Euler solve over one",
           "  not the case here, will not continue.", " ", 0, 0, 0.0f, 0.0f, st);
-    if (st.error()) return;
-    return tr.fail("E-Problem setting up not to do accurate run");
+    return failed("E-Problem setting up not to do accurate run");
   }
+  return true;
+}
 
-  // 27. Memory sharing.
+// Memory sharing.
+bool memory_sharing(Run& run, Text caller, const RunFileModel& m, Trace& tr, Status& st) {
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGMEMWF& mw = run.mod<QGMEMWF>();
+  auto failed = [&](Text status) {
+    if (!st.error()) tr.fail(status);
+    return false;
+  };
   if (!f.SAVEEQ && !m.PGDSIM && (mw.CSSHM || mw.NZSHM)) {
     KVTO1(run, "\\n [Memory sharing not relevant since not doing %t.]",
           "simulation or saving Equations file", 0, st);
-    if (st.error()) return;
+    if (st.error()) return false;
     mw.CSSHM = mw.NZSHM = false;
   }
   if (mw.NZSHM && m.PGDSIM && f.SAVEEQ) {
     KVTO2(run, "\\n \\%\\% When sharing memory, cannot save an %t",
           "\\n  and do a simulation on the same run. \\n %t.", "Equations file",
           "Please choose one or the other", 0, 0, st);
-    if (st.error()) return;
-    return tr.fail("E-Sharing memory. Do sim or save Eq file (not both)");
+    return failed("E-Sharing memory. Do sim or save Eq file (not both)");
   }
   if ((mw.CSSHM || mw.NZSHM) && f.USOEBC) {
     KVTO1(run, "\\n \\%\\% Cannot share memory when use %t.", "existing Eq and BCV files", 0, st);
-    if (st.error()) return;
-    return tr.fail("E-Sharing memory not compatible with old EQ,BCV files");
+    return failed("E-Sharing memory not compatible with old EQ,BCV files");
   }
   mw.UDCSHM = mw.USEFGAWK = mw.USEMVWK = mw.USESOL1WK = mw.USEMSTSOLWK = mw.USESIMWK = mw.NZSHM;
   mw.VCSHM = eq_fixed(caller, "qg") && mw.NZSHM;
+  return true;
+}
 
-  // 28. Work files of a simulation.
+// The work files of a simulation and the current-step subtotals file.
+void simulation_work_files(Run& run, const RunFileModel& m, const std::string& root, Trace& tr,
+                           Status& st) {
+  QGRUNF& f = run.mod<QGRUNF>();
+  QGSOLM& s = run.mod<QGSOLM>();
+  QGMEMWF& mw = run.mod<QGMEMWF>();
   struct WorkRow {
     bool* use;
     bool* open;
@@ -408,7 +439,6 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
     *k.open = true;
   }
 
-  // 29. Current-step subtotals.
   f.CSTSOPEN = false;
   f.CSTSUN = 0;
   if (m.CSTSREQ && m.PGDSIM) {
@@ -421,6 +451,25 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
     }
     f.CSTSOPEN = true;
   }
+}
+
+}  // namespace
+
+void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
+  Trace tr(run, "QGONDF", st);
+  RunFileWork w;
+  if (!units_and_suffixes(run, w, st)) return;
+  if (w.cmf) command_file_root(run, w.CMROOT, w.rootknown);
+  clear_settings(run);
+  // The names under which the original data files will be read: no file
+  // created below may take one of them.
+  planned_input_names(run, w.inputs, st);
+  if (st.error()) return;
+  if (!named_files(run, m, w, idline, tr, st)) return;
+  if (!scratch_files(run, m, w, tr, st)) return;
+  const std::string root = w.solution_root(run.mod<QGRUNF>());
+  if (!run_checks(run, m, root, tr, st) || !memory_sharing(run, caller, m, tr, st)) return;
+  simulation_work_files(run, m, root, tr, st);
 }
 
 }  // namespace kv
