@@ -200,48 +200,70 @@ bool condition_size(Run& run, const SetRecord& r, int& size, Trace& tr) {
   return true;
 }
 
-}  // namespace
-
-void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, int rdfsno,
-          bool fstpas, bool strict, Status& st) {
-  Trace tr(run, "QGST  ", st);
-  auto& t = run.mod<RVINC5>();
-  auto& el = run.mod<RVINC3>();
-  auto& g = run.mod<RVINC4>();
-  auto& m = run.mod<QGPROGM>();
-  const PassState ps = pass_state(run);
-  const bool qg = eq_fixed(caller, "qg");
-
-  // Reading the statement.
+// One SET statement in the making: the run, its tables and the record.
+struct SetStmt {
+  Run& run;
+  Trace& tr;
+  Status& st;
+  RVINC5& t;
+  RVINC3& el;
+  RVINC4& g;
+  QGPROGM& m;
+  PassState ps;
+  bool qg;
   SetRecord r;
-  if (qg) {
-    int szcn = 0, iscn = 0, iecn = 0;
-    QGRSTI(run, "qg", unit, setno, szcn, iscn, iecn, st);
-    if (st.error()) return;
-    FixedStr<2> kind;
-    if (!tag_record(run, unit, kind, ReadReport::Standard, tr, st)) return;
-    if (!(kind == "st")) return tr.internal("E-Expected ST");
-  }
-  if (!read_record(run, unit, r, tr, st)) return;
-  if ((r.setcnd != ' ' || r.iscomp != 0) && r.type != 'n' && r.setcnd != '=') {
-    return tr.internal("E-Unexpected ISCOMP/SETCND,TYPE");
-  }
-  if (qg) {
-    if (r.setno != setno) return tr.internal("E-Unexpected N1");
-  } else {
-    setno = r.setno;
-  }
-  if (setno < 1 || setno > t.NUMST) return tr.internal("E-Unexpected N1");
+  int setno = 0;
 
-  // Values of the coefficients giving the size and the intertemporal range.
-  int value[3] = {0, 0, 0};
+  bool ok() const { return !st.error(); }
+  bool internal(Text status) {
+    tr.internal(status);
+    return false;
+  }
+  bool fail(Text status) {
+    tr.fail(status);
+    return false;
+  }
+};
+
+// The statement's records; for the model's own statements the set number
+// must be the one the caller reads.
+bool read_statement(SetStmt& x, int unit) {
+  Run& run = x.run;
+  SetRecord& r = x.r;
+  if (x.qg) {
+    int szcn = 0, iscn = 0, iecn = 0;
+    QGRSTI(run, "qg", unit, x.setno, szcn, iscn, iecn, x.st);
+    if (!x.ok()) return false;
+    FixedStr<2> kind;
+    if (!tag_record(run, unit, kind, ReadReport::Standard, x.tr, x.st)) return false;
+    if (!(kind == "st")) return x.internal("E-Expected ST");
+  }
+  if (!read_record(run, unit, r, x.tr, x.st)) return false;
+  if ((r.setcnd != ' ' || r.iscomp != 0) && r.type != 'n' && r.setcnd != '=') {
+    return x.internal("E-Unexpected ISCOMP/SETCND,TYPE");
+  }
+  if (x.qg) {
+    if (r.setno != x.setno) return x.internal("E-Unexpected N1");
+  } else {
+    x.setno = r.setno;
+  }
+  if (x.setno < 1 || x.setno > x.t.NUMST) return x.internal("E-Unexpected N1");
+  return true;
+}
+
+// Values of the coefficients giving the size and the intertemporal range.
+// The model's own statements copy the values through the model's copy
+// procedure into the first places of the memory. An extra statement takes
+// a value where the memory holds it, or else in the same way as the
+// model's own statements (the checker has made sure that a READ of the
+// preliminary pass gives it).
+bool size_values(SetStmt& x, int value[3]) {
+  Run& run = x.run;
+  Status& st = x.st;
+  const SetRecord& r = x.r;
+  RVINC4& g = x.g;
   const int coef[3] = {r.szcn, r.iscn, r.iecn};
-  // The model's own statements copy the values through the model's copy
-  // procedure into the first places of the memory. An extra statement
-  // takes a value where the memory holds it, or else in the same way as the
-  // model's own statements (the checker has made sure that a READ of the
-  // preliminary pass gives it).
-  const bool on = r.post == 'y' ? ps.postsim2 : ps.prelim;
+  const bool on = r.post == 'y' ? x.ps.postsim2 : x.ps.prelim;
   auto copied = [&](int k) {
     if (on) {
       ALLICM(run, '?', 3, st);
@@ -252,80 +274,75 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
     }
     value[k] = k < g.ICMEM.size() ? g.ICMEM(k + 1) : 0;
   };
-  if (qg) {
+  if (x.qg) {
     if (on) {
       ALLICM(run, '?', 3, st);
-      if (st.error()) return;
+      if (st.error()) return false;
     }
     for (int k = 0; k < 3; ++k) {
       if (coef[k] > 0) copied(k);
-      if (st.error()) return;
+      if (st.error()) return false;
       value[k] = k < g.ICMEM.size() ? g.ICMEM(k + 1) : 0;
     }
-  } else {
-    auto& c = run.mod<RVINC1>();
-    auto& psm = run.mod<PSIMMOD2>();
-    static const char* const bad[3] = {"E-Unexpected CSWKST(SZCN)", "E-Unexpected CSWKST(ISCN)",
-                                       "E-Unexpected CSWKST(IECN)"};
-    for (int k = 0; k < 3; ++k) {
-      if (coef[k] <= 0) continue;
-      if (coef[k] > c.NUMCS) return tr.internal(bad[k]);
-      const bool own = c.CSPOSTSIM(coef[k]) == 'n';
-      const int pos = coef[k] <= c.CSPOS.size() ? c.CSPOS(coef[k]) : 0;
-      const int cap = own ? g.DICMEM : psm.DICMEMPS;
-      if (pos >= 1 && pos <= cap) {
-        value[k] = own ? g.ICMEM(pos) : psm.ICMEMPS(pos);
-      } else if (run.mod<SSCOPY>().to_memory != nullptr) {
-        copied(k);
-        if (st.error()) return;
-      } else {
-        return tr.internal(bad[k]);
-      }
+    return true;
+  }
+  auto& c = run.mod<RVINC1>();
+  auto& psm = run.mod<PSIMMOD2>();
+  static const char* const bad[3] = {"E-Unexpected CSWKST(SZCN)", "E-Unexpected CSWKST(ISCN)",
+                                     "E-Unexpected CSWKST(IECN)"};
+  for (int k = 0; k < 3; ++k) {
+    if (coef[k] <= 0) continue;
+    if (coef[k] > c.NUMCS) return x.internal(bad[k]);
+    const bool own = c.CSPOSTSIM(coef[k]) == 'n';
+    const int pos = coef[k] <= c.CSPOS.size() ? c.CSPOS(coef[k]) : 0;
+    const int cap = own ? g.DICMEM : psm.DICMEMPS;
+    if (pos >= 1 && pos <= cap) {
+      value[k] = own ? g.ICMEM(pos) : psm.ICMEMPS(pos);
+    } else if (run.mod<SSCOPY>().to_memory != nullptr) {
+      copied(k);
+      if (st.error()) return false;
+    } else {
+      return x.internal(bad[k]);
     }
   }
-  const int oldsize = t.SSZ(setno);
+  return true;
+}
 
-  // Pass selection.
-  if (r.post == 'n') {
-    if (!fstpas && !ps.prelim) return;
-  } else if (r.post == 'y') {
-    if (!ps.postsim2) return;
-  }
-  if (fstpas && ps.argsizes) return;
-  if (r.szub0 != t.SZUB(setno)) {
-    Status ms;
-    KVTO2(run, "SZUB0=%i, SZUB(SETNO)=%i", "\\x", " ", " ", r.szub0, t.SZUB(setno), ms);
-    return tr.internal("E-SZUB0 problem");
-  }
-  KVTO1(run, "Set '%t'", r.name, 0, st);
-  if (st.error()) return;
-
-  // Operands: sets of the tables; those whose names are compared must have
-  // names in the store.
+// Operands: sets of the tables; those whose names are compared must have
+// names in the store.
+bool check_operands(SetStmt& x) {
+  const SetRecord& r = x.r;
+  const RVINC5& t = x.t;
   const bool op_set = r.setcnd == 'c' || r.setcnd == 'u' || r.setcnd == 'i' || r.setcnd == '=' ||
                       r.setcnd == 'p' || r.iscomp != 0;
   if (op_set && (r.op1 < 1 || r.op1 > t.NUMST || t.SSZ(r.op1) < 0)) {
-    return tr.internal("E-Unexpected operand set");
+    return x.internal("E-Unexpected operand set");
   }
   const bool two = r.setcnd == 'c' || r.setcnd == 'u' || r.setcnd == 'i' || r.setcnd == 'p';
   if (two && (r.op2 < 1 || r.op2 > t.NUMST || t.SSZ(r.op2) < 0)) {
-    return tr.internal("E-Unexpected operand set");
+    return x.internal("E-Unexpected operand set");
   }
   const bool named = r.elst == 'C' || r.elst == 'U' || r.elst == 'I' || r.elst == 'p' ||
                      r.elst == 'F' || r.elst == '=' || r.setcnd == 'u' || r.setcnd == 'i';
-  if (named && (!names_in_store(run, r.op1) || (two && !names_in_store(run, r.op2)))) {
-    return tr.internal("E-Operand set without element names");
+  if (named && (!names_in_store(x.run, r.op1) || (two && !names_in_store(x.run, r.op2)))) {
+    return x.internal("E-Operand set without element names");
   }
+  return true;
+}
 
-  // Size, first part.
-  int64_t size = t.SSZ(setno);
-  int first = 0, last = 0;
-  int count = 0;  // names at the header of a set read from a file
+// Size, first part: from the operation, the condition, the record or the
+// coefficients; first and last: the intertemporal range; count: the names
+// at the header of a set read from a file.
+bool first_size(SetStmt& x, const int value[3], int rdun, int& lfnord, int rdfsno, int64_t& size,
+                int& first, int& last, int& count) {
+  const SetRecord& r = x.r;
+  const RVINC5& t = x.t;
+  size = t.SSZ(x.setno);
   if (r.setcnd == 'c') {
     size = int64_t{t.SSZ(r.op1)} - t.SSZ(r.op2);
   } else if (r.setcnd == 'r') {
-    if (r.isin < 1 || r.isin > t.NUMST || t.SSZ(r.isin) < 0 || !names_in_store(run, r.isin)) {
-      return tr.internal("E-Unexpected set ranked");
+    if (r.isin < 1 || r.isin > t.NUMST || t.SSZ(r.isin) < 0 || !names_in_store(x.run, r.isin)) {
+      return x.internal("E-Unexpected set ranked");
     }
     size = t.SSZ(r.isin);
   } else if (r.setcnd == 'p') {
@@ -333,14 +350,14 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   } else if (r.setcnd == ' ') {
     if (r.iscomp != 0) {
       int n = 0;
-      if (!condition_size(run, r, n, tr)) return;
+      if (!condition_size(x.run, r, n, x.tr)) return false;
       size = n;
-      auto& pp = run.mod<QGPASS>();
-      pp.TPSSMP += (m.RTMPSZ && (ps.prelim || ps.postsim2)) ? n : r.szub0;
+      auto& pp = x.run.mod<QGPASS>();
+      pp.TPSSMP += (x.m.RTMPSZ && (x.ps.prelim || x.ps.postsim2)) ? n : r.szub0;
     } else if (r.type == 'n' && r.szst == 'f') {
       size = r.szub0;
     } else if (r.type == 'n' && r.szst == 'c') {
-      if (r.szcn < 1) return tr.internal("E-Unexpected SZCN");
+      if (r.szcn < 1) return x.internal("E-Unexpected SZCN");
       size = value[0];
     } else if (r.type == 'i' && r.elst == 'f') {
       size = r.szub0;
@@ -349,21 +366,29 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
       last = r.iein + (r.iecn > 0 ? value[2] : 0);
       size = std::max<int64_t>(0, int64_t{last} - first + 1);
       if (r.szst == 'f' && size != r.szub0) {
-        return tr.internal("E-Size and Max size expected equal");
+        return x.internal("E-Size and Max size expected equal");
       }
     } else if (r.type == 'n' && r.szst == 'e') {
       // From the names at the header, below.
     } else {
-      return tr.internal("E-Unexpected TYPE, SZST and/or ELST");
+      return x.internal("E-Unexpected TYPE, SZST and/or ELST");
     }
   }
   if (r.type == 'n' && r.elst == 'r') {
-    set_names_count(run, r, rdun, lfnord, rdfsno, count, tr, st);
-    if (st.error()) return;
-    if (r.szst == 'e') size = t.SSZ(setno);
+    set_names_count(x.run, r, rdun, lfnord, rdfsno, count, x.tr, x.st);
+    if (!x.ok()) return false;
+    if (r.szst == 'e') size = t.SSZ(x.setno);
   }
+  return true;
+}
 
-  // Size, second part.
+// Size, second part: unions, intersections and equalities.
+bool second_size(SetStmt& x, int64_t& size) {
+  Run& run = x.run;
+  Status& st = x.st;
+  const SetRecord& r = x.r;
+  const RVINC5& t = x.t;
+  const RVINC3& el = x.el;
   if (r.setcnd == 'u') {
     size = t.SSZ(r.op1);
     const SetNameIndex in_op1(run, r.op1);
@@ -374,8 +399,8 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
           KVTOG(run, 't', 0, "\\n \\%\\% Union is not disjoint since element \"%t\"",
                 "\\n   is in both of the sets whose union is %t.", "\\x", nm, "being formed", " ",
                 0, 0, 0.0f, 0.0f, st);
-          if (st.error()) return;
-          return tr.fail("E-Sets not disjoint");
+          if (st.error()) return false;
+          return x.fail("E-Sets not disjoint");
         }
         continue;
       }
@@ -389,7 +414,7 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
     }
   } else if (r.setcnd == '=') {
     size = t.SSZ(r.op1);
-    const char to = t.STTP(setno), from = t.STTP(r.op1);
+    const char to = t.STTP(x.setno), from = t.STTP(r.op1);
     if (to != from) {
       Status ms;
       if (to == 'i' && from == 'n') {
@@ -397,48 +422,145 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
       } else if (to == 'n' && from == 'i') {
         KVTO(run, "  [Converting intertemporal set to non-intertemporal]", ms);
       } else {
-        return tr.internal("E-Unexpected STTP combination in Set Equality case");
+        return x.internal("E-Unexpected STTP combination in Set Equality case");
       }
-      if (ms.error()) return tr.internal("E-Unexpected STTP combination in Set Equality case");
+      if (ms.error()) return x.internal("E-Unexpected STTP combination in Set Equality case");
     }
   }
-  // A size from a coefficient below zero, and one that no element
-  // position can hold.
-  const bool formed = std::string_view("riCUIpF=R").find(r.elst) != std::string_view::npos;
+  return true;
+}
+
+// A size from a coefficient below zero, and one that no element position
+// can hold.
+bool check_size(SetStmt& x, int64_t size, bool formed) {
+  Run& run = x.run;
+  Status& st = x.st;
   if (size < 0 && !formed) {
-    KVTO1(run, "\\n Error in specifying size of set '%t'.", r.name, 0, st);
-    if (st.error()) return;
+    KVTO1(run, "\\n Error in specifying size of set '%t'.", x.r.name, 0, st);
+    if (st.error()) return false;
     KVTO1(run, " Specified size %i is negative.", " ",
           static_cast<int>(std::max<int64_t>(size, INT32_MIN)), st);
-    if (st.error()) return;
-    return tr.fail("E-Unexpected set size");
+    if (st.error()) return false;
+    return x.fail("E-Unexpected set size");
   }
-  if (size > INT32_MAX - int64_t{m.TPSTEL} || size < INT32_MIN) {
-    KVTO1(run, "\\n Error in specifying size of set '%t'.", r.name, 0, st);
-    if (st.error()) return;
+  if (size > INT32_MAX - int64_t{x.m.TPSTEL} || size < INT32_MIN) {
+    KVTO1(run, "\\n Error in specifying size of set '%t'.", x.r.name, 0, st);
+    if (st.error()) return false;
     KVTO2(run, " Specified size %i exceeds maximum size %i.", "\\x", " ", " ",
-          static_cast<int>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)), INT32_MAX - m.TPSTEL,
+          static_cast<int>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)), INT32_MAX - x.m.TPSTEL,
           st);
-    if (st.error()) return;
-    return tr.fail("E-Unexpected set size");
+    if (st.error()) return false;
+    return x.fail("E-Unexpected set size");
   }
-  t.SSZ(setno) = static_cast<int>(size);
-  const int n = t.SSZ(setno);
+  return true;
+}
 
-  // Place of the names in the element store.
-  if ((ps.prelim || ps.postsim2) && m.RTELPL && (ps.prelim || (oldsize == -1 && ps.postsim2)) &&
-      formed) {
-    if (!place_set(run, setno, n, tr, st)) return;
+// The names of a set product, made from the names of its two operands.
+bool product_names(SetStmt& x, int at) {
+  const SetRecord& r = x.r;
+  const RVINC5& t = x.t;
+  bool ok = false;
+  FixedStr<12> n1, n2;
+  int i1 = 0, i2 = 0;
+  QGELPR(x.run, 0, t.STNM(r.op1), t.STNM(r.op2), t.ELAD(r.op1), t.ELAD(r.op2), at, t.SSZ(r.op1),
+         t.SSZ(r.op2), ok, n1, n2, i1, i2, x.st);
+  if (!x.ok()) return false;
+  if (!ok) {
+    KVTOG(x.run, 't', 0, " Unable to allocate names for elements of Set product.",
+          "\\n [Problem occurs with element \"%t\" (number %i) of first",
+          "\\n   set, and element \"%t\" (number %i) of second set.]", n1, n2, " ", i1, i2, 0.0f,
+          0.0f, x.st);
+    if (!x.ok()) return false;
+    return x.fail("E-Product not set up");
   }
+  return true;
+}
 
-  // Intertemporal names.
-  if (r.type == 'i' && r.elst == 'i') {
-    if (!intertemporal_names(run, r, setno, first, n, tr, st)) return;
+// The names of a condition set: those of op1 that the marks in the map
+// slot of op2 select.
+bool condition_names(SetStmt& x, int at, int n) {
+  const SetRecord& r = x.r;
+  const RVINC5& t = x.t;
+  if (r.iscomp == 0) return x.internal("E-Expect SETCND");
+  const int s0 = t.SSMPST(r.op2) - 1;
+  auto& mp = x.run.mod<RVINC6>();
+  int next = 0;
+  for (int i = 1; i <= t.SSZ(r.op1); ++i) {
+    const int p = mp.SSMP(s0 + i);
+    if (p <= 0) continue;
+    if (p > t.SSZ(r.op1) || next >= n) return x.internal("E-ELPOS problem");
+    QGINCP(x.run, at + next, x.el.MMEL, "MMEL", x.st);
+    if (!x.ok()) return false;
+    if (!store_name(x.run, at + next, x.el.STEL(t.ELAD(r.op1) + p - 1), "E 1 105", x.tr, x.st))
+      return false;
+    ++next;
   }
-  t.STIST(setno) = (r.type == 'i' && r.elst == 'i') ? first : 0;
+  return true;
+}
 
-  // Names by the kind of the set.
-  const int at = t.ELAD(setno);
+// The names of a ranked set: those of the set ranked, in the order of the
+// values of a coefficient or a variable ("u" up, "d" down).
+bool ranked_names(SetStmt& x, int at, int n) {
+  Run& run = x.run;
+  Status& st = x.st;
+  const SetRecord& r = x.r;
+  const RVINC5& t = x.t;
+  RVINC4& g = x.g;
+  QGINCP(run, at + n, x.el.MMEL, "MMEL", st);
+  if (st.error()) return false;
+  if (r.iein == 0) return x.internal("E-Unexpected IEIN value for ranked set");
+  const float* values = nullptr;
+  auto& c = run.mod<RVINC1>();
+  if (r.iein > 0) {
+    if (r.iein > c.NUMCS) return x.internal("E - csno out of range");
+    if (x.qg) {
+      ALLRCM(run, '?', std::max(n, 1), st);
+      if (st.error()) return false;
+      SSCTRI(run, r.iein, g.DRCMEM, g.RCMEM.data(), g.DICMEM, g.ICMEM.data(), st);
+      if (st.error()) return false;
+      values = g.RCMEM.data();
+    } else {
+      const int pos = c.CSPOS(r.iein);
+      const RArray* mem = x.ps.prelim     ? &g.RCMEM
+                          : x.ps.postsim2 ? &run.mod<PSIMMOD2>().RCMEMPS
+                                          : nullptr;
+      if (mem != nullptr) {
+        if (pos < 1 || int64_t{pos} - 1 + n > mem->size()) {
+          return x.internal("E-Unexpected CSPOS of ranked values");
+        }
+        values = mem->data() + (pos - 1);
+      }
+    }
+  } else {
+    const int v = -r.iein;
+    auto& res = run.mod<SIMRES0>().SIMRES;
+    if (v > c.NUMVC || c.VCWKST(v) < 1 || int64_t{c.VCWKST(v)} - 1 + n > res.size()) {
+      return x.internal("E-Unexpected VCWKST of ranked values");
+    }
+    values = res.data() + (c.VCWKST(v) - 1);
+  }
+  int decreasing = 0;
+  if (r.istem == "d") {
+    decreasing = 1;
+  } else if (!(r.istem == "u")) {
+    return x.internal("E-Unexpected ISTEM value for Set Ranked:" + r.istem.str());
+  }
+  if (values != nullptr) {
+    QGSTRNK(run, n, decreasing, t.ELAD(r.isin), at, values, st);
+    if (st.error()) return false;
+  }
+  return true;
+}
+
+// Names by the kind of the set, into its block from at; n the set's size.
+bool names_by_kind(SetStmt& x, int rdun, int count, bool strict, int n, int at) {
+  Run& run = x.run;
+  Status& st = x.st;
+  Trace& tr = x.tr;
+  const SetRecord& r = x.r;
+  const RVINC5& t = x.t;
+  RVINC3& el = x.el;
+  const int setno = x.setno;
   auto room = [&]() {
     QGINCP(run, at + n - 1, el.MMEL, "MMEL", st);
     return !st.error();
@@ -472,138 +594,132 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
   switch (r.elst) {
     case 'r':
       set_names_read(run, r, rdun, count, strict, tr, st);
-      if (st.error()) return;
-      break;
+      return !st.error();
     case 'C':
-      if (r.setcnd != 'c') return tr.internal("E-Expect ISCOMP true");
-      if (!room() || !select(r.op1, not_in(r.op2), 0, "E 1 101", stored)) return;
-      if (!count_check(stored, "E 1 240")) return;
-      break;
+      if (r.setcnd != 'c') return x.internal("E-Expect ISCOMP true");
+      if (!room() || !select(r.op1, not_in(r.op2), 0, "E 1 101", stored)) return false;
+      return count_check(stored, "E 1 240");
     case 'U':
-      if (!room() || !select(r.op1, all, 0, "E 1 102", stored)) return;
-      if (!select(r.op2, not_in(r.op1), stored, "E 1 103", stored)) return;
-      if (!count_check(stored, "E 1 340")) return;
-      break;
+      if (!room() || !select(r.op1, all, 0, "E 1 102", stored)) return false;
+      if (!select(r.op2, not_in(r.op1), stored, "E 1 103", stored)) return false;
+      return count_check(stored, "E 1 340");
     case 'I':
-      if (!room() || !select(r.op1, in_op2, 0, "E 1 104", stored)) return;
-      if (!count_check(stored, "E 1 440")) return;
-      break;
+      if (!room() || !select(r.op1, in_op2, 0, "E 1 104", stored)) return false;
+      return count_check(stored, "E 1 440");
     case '=': {
       const bool strip = t.STTP(setno) == 'n' && t.STTP(r.op1) == 'i' && t.SSZ(r.op1) > 0 &&
                          el.STEL(t.ELAD(r.op1)).str().find('[') != std::string::npos;
-      if (strip) {
-        if (int64_t{at} - 1 + n > el.MMEL || at < 1) return tr.internal("E-SSZ(SETNO) problem");
-        for (int i = 1; i <= n; ++i) {
-          el.STEL(at + i - 1) = without_brackets(el.STEL(t.ELAD(r.op1) + i - 1));
-        }
-      } else if (!room() || !select(r.op1, all, 0, "E 1 106", stored)) {
-        return;
+      if (!strip) return room() && select(r.op1, all, 0, "E 1 106", stored);
+      if (int64_t{at} - 1 + n > el.MMEL || at < 1) return x.internal("E-SSZ(SETNO) problem");
+      for (int i = 1; i <= n; ++i) {
+        el.STEL(at + i - 1) = without_brackets(el.STEL(t.ELAD(r.op1) + i - 1));
       }
-      break;
+      return true;
     }
-    case 'p': {
-      if (!room()) return;
-      bool ok = false;
-      FixedStr<12> n1, n2;
-      int i1 = 0, i2 = 0;
-      QGELPR(run, 0, t.STNM(r.op1), t.STNM(r.op2), t.ELAD(r.op1), t.ELAD(r.op2), at, t.SSZ(r.op1),
-             t.SSZ(r.op2), ok, n1, n2, i1, i2, st);
-      if (st.error()) return;
-      if (!ok) {
-        KVTOG(run, 't', 0, " Unable to allocate names for elements of Set product.",
-              "\\n [Problem occurs with element \"%t\" (number %i) of first",
-              "\\n   set, and element \"%t\" (number %i) of second set.]", n1, n2, " ", i1, i2,
-              0.0f, 0.0f, st);
-        if (st.error()) return;
-        return tr.fail("E-Product not set up");
-      }
-      break;
-    }
-    case 'F': {
-      if (r.iscomp == 0) return tr.internal("E-Expect SETCND");
-      const int s0 = t.SSMPST(r.op2) - 1;
-      auto& mp = run.mod<RVINC6>();
-      int next = 0;
-      for (int i = 1; i <= t.SSZ(r.op1); ++i) {
-        const int p = mp.SSMP(s0 + i);
-        if (p <= 0) continue;
-        if (p > t.SSZ(r.op1) || next >= n) return tr.internal("E-ELPOS problem");
-        QGINCP(run, at + next, el.MMEL, "MMEL", st);
-        if (st.error()) return;
-        if (!store_name(run, at + next, el.STEL(t.ELAD(r.op1) + p - 1), "E 1 105", tr, st)) return;
-        ++next;
-      }
-      break;
-    }
-    case 'R': {
-      QGINCP(run, at + n, el.MMEL, "MMEL", st);
-      if (st.error()) return;
-      if (r.iein == 0) return tr.internal("E-Unexpected IEIN value for ranked set");
-      const float* values = nullptr;
-      std::vector<float> copy;
-      auto& c = run.mod<RVINC1>();
-      if (r.iein > 0) {
-        if (r.iein > c.NUMCS) return tr.internal("E - csno out of range");
-        if (qg) {
-          ALLRCM(run, '?', std::max(n, 1), st);
-          if (st.error()) return;
-          SSCTRI(run, r.iein, g.DRCMEM, g.RCMEM.data(), g.DICMEM, g.ICMEM.data(), st);
-          if (st.error()) return;
-          values = g.RCMEM.data();
-        } else {
-          const int pos = c.CSPOS(r.iein);
-          const RArray* mem = ps.prelim     ? &g.RCMEM
-                              : ps.postsim2 ? &run.mod<PSIMMOD2>().RCMEMPS
-                                            : nullptr;
-          if (mem != nullptr) {
-            if (pos < 1 || int64_t{pos} - 1 + n > mem->size()) {
-              return tr.internal("E-Unexpected CSPOS of ranked values");
-            }
-            values = mem->data() + (pos - 1);
-          }
-        }
-      } else {
-        const int v = -r.iein;
-        auto& res = run.mod<SIMRES0>().SIMRES;
-        if (v > c.NUMVC || c.VCWKST(v) < 1 || int64_t{c.VCWKST(v)} - 1 + n > res.size()) {
-          return tr.internal("E-Unexpected VCWKST of ranked values");
-        }
-        values = res.data() + (c.VCWKST(v) - 1);
-      }
-      int decreasing = 0;
-      if (r.istem == "d") {
-        decreasing = 1;
-      } else if (!(r.istem == "u")) {
-        return tr.internal("E-Unexpected ISTEM value for Set Ranked:" + r.istem.str());
-      }
-      if (values != nullptr) {
-        QGSTRNK(run, n, decreasing, t.ELAD(r.isin), at, values, st);
-        if (st.error()) return;
-      }
-      break;
-    }
+    case 'p':
+      return room() && product_names(x, at);
+    case 'F':
+      return condition_names(x, at, n);
+    case 'R':
+      return ranked_names(x, at, n);
     default:
-      break;
+      return true;
   }
+}
 
-  // Final checks.
-  if (m.SZWAIV || n <= r.szub0) {
+// Final checks: the size within the statement's maximum, the names packed.
+void final_checks(SetStmt& x, int n, int at) {
+  Run& run = x.run;
+  Status& st = x.st;
+  RVINC5& t = x.t;
+  if (x.m.SZWAIV || n <= x.r.szub0) {
     if (at > 0) {
-      QGINCP(run, at, el.MMEL, "MMEL", st);
+      QGINCP(run, at, x.el.MMEL, "MMEL", st);
       if (st.error()) return;
     }
     KVTO1(run, "  [Set has size %i.]", " ", n, st);
     if (st.error()) return;
-    check_packing(run, tr);
+    check_packing(run, x.tr);
     if (st.error()) return;
-    t.SZUB(setno) = n;
+    t.SZUB(x.setno) = n;
     return;
   }
-  KVTO1(run, "\\n Error in specifying size of set '%t'.", r.name, 0, st);
+  KVTO1(run, "\\n Error in specifying size of set '%t'.", x.r.name, 0, st);
   if (st.error()) return;
-  KVTO2(run, " Specified size %i exceeds maximum size %i.", "\\x", " ", " ", n, r.szub0, st);
+  KVTO2(run, " Specified size %i exceeds maximum size %i.", "\\x", " ", " ", n, x.r.szub0, st);
   if (st.error()) return;
-  tr.fail("E-Unexpected set size");
+  x.tr.fail("E-Unexpected set size");
+}
+
+}  // namespace
+
+void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, int rdfsno,
+          bool fstpas, bool strict, Status& st) {
+  Trace tr(run, "QGST  ", st);
+  SetStmt x{run,
+            tr,
+            st,
+            run.mod<RVINC5>(),
+            run.mod<RVINC3>(),
+            run.mod<RVINC4>(),
+            run.mod<QGPROGM>(),
+            pass_state(run),
+            eq_fixed(caller, "qg"),
+            {},
+            setno};
+  const bool read = read_statement(x, unit);
+  setno = x.setno;
+  if (!read) return;
+  int value[3] = {0, 0, 0};
+  if (!size_values(x, value)) return;
+  RVINC5& t = x.t;
+  const SetRecord& r = x.r;
+  const PassState& ps = x.ps;
+  const int oldsize = t.SSZ(setno);
+
+  // Pass selection.
+  if (r.post == 'n') {
+    if (!fstpas && !ps.prelim) return;
+  } else if (r.post == 'y') {
+    if (!ps.postsim2) return;
+  }
+  if (fstpas && ps.argsizes) return;
+  if (r.szub0 != t.SZUB(setno)) {
+    Status ms;
+    KVTO2(run, "SZUB0=%i, SZUB(SETNO)=%i", "\\x", " ", " ", r.szub0, t.SZUB(setno), ms);
+    return tr.internal("E-SZUB0 problem");
+  }
+  KVTO1(run, "Set '%t'", r.name, 0, st);
+  if (st.error()) return;
+  if (!check_operands(x)) return;
+
+  int64_t size = 0;
+  int first = 0, last = 0;
+  int count = 0;
+  if (!first_size(x, value, rdun, lfnord, rdfsno, size, first, last, count)) return;
+  if (!second_size(x, size)) return;
+  const bool formed = std::string_view("riCUIpF=R").find(r.elst) != std::string_view::npos;
+  if (!check_size(x, size, formed)) return;
+  t.SSZ(setno) = static_cast<int>(size);
+  const int n = t.SSZ(setno);
+
+  // Place of the names in the element store.
+  const QGPROGM& m = x.m;
+  if ((ps.prelim || ps.postsim2) && m.RTELPL && (ps.prelim || (oldsize == -1 && ps.postsim2)) &&
+      formed) {
+    if (!place_set(run, setno, n, tr, st)) return;
+  }
+
+  // Intertemporal names.
+  if (r.type == 'i' && r.elst == 'i') {
+    if (!intertemporal_names(run, r, setno, first, n, tr, st)) return;
+  }
+  t.STIST(setno) = (r.type == 'i' && r.elst == 'i') ? first : 0;
+
+  // Names by the kind of the set, then the final checks.
+  const int at = t.ELAD(setno);
+  if (!names_by_kind(x, rdun, count, strict, n, at)) return;
+  final_checks(x, n, at);
 }
 
 void check_fixed_set_size(Run& run, int set, int fixed, Text routine, Status& st) {
