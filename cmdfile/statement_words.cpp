@@ -120,7 +120,7 @@ void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, cons
 void CMPSC(Run& run, Text keyword, char kind, int valword, int& found, std::string& word, int& ival,
            float& rval, KVCM& cm, Status& st) {
   Trace tr(run, "CMPSC ", st);
-  word = " ";
+  word.assign(1, ' ');
   ival = -1;
   rval = -1.0f;
   found = 0;

@@ -18,7 +18,7 @@ void KVAPRB(Run&, int clear, int& found, std::string& desc, Status&) {
   if (flags == 0) return;
   const bool ov = flags & FE_OVERFLOW, dz = flags & FE_DIVBYZERO, inv = flags & FE_INVALID;
   found = (ov || dz || inv) ? 1 : 0;
-  desc = " ";
+  desc.assign(1, ' ');
   const char* sep = "";
   if (ov) {
     desc += sep;

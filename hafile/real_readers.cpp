@@ -364,8 +364,8 @@ void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int ech
   if (r2) {
     int rows = 0, cols = 0;
     if (direct) {
-      float* sec = store;
-      XR2R2B(run, unit, d[0], d[1], sec, s[0], s[1], rows, cols, ha::kBlanks4, st);
+      float* area = store;
+      XR2R2B(run, unit, d[0], d[1], area, s[0], s[1], rows, cols, ha::kBlanks4, st);
     } else {
       XR2R1B(run, unit, clampi(work.cap), work.vec, clampi(work.first), rows, cols, ha::kBlanks4,
              st);

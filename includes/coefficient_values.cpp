@@ -258,8 +258,8 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
   float* own_r = nullptr;
   int32_t* own_i = nullptr;
   int64_t own_n = 0;
-  const bool own = cs && qg && SSAREA(run, number, own_r, own_i, own_n) &&
-                   own_n >= sh.count && intcoeff == (own_i != nullptr);
+  const bool own = cs && qg && SSAREA(run, number, own_r, own_i, own_n) && own_n >= sh.count &&
+                   intcoeff == (own_i != nullptr);
   if (cs && qg && !own) {
     ALLRCM(run, '?', intcoeff ? 1 : std::max(n, 1), st);
     if (!st.error()) ALLICM(run, '?', intcoeff ? std::max(n, 1) : 1, st);

@@ -11,10 +11,10 @@
 namespace kv {
 
 struct RVINC4 {
-  int32_t DRCMEM = 0;  // capacity of RCMEM (grows)
-  RArray RCMEM;        // generic memory of the real coefficients
-  int32_t DICMEM = 0;  // capacity of ICMEM (grows)
-  IArray ICMEM;        // generic memory of the integer coefficients
+  int32_t DRCMEM = 0;   // capacity of RCMEM (grows)
+  RArray RCMEM;         // generic memory of the real coefficients
+  int32_t DICMEM = 0;   // capacity of ICMEM (grows)
+  IArray ICMEM;         // generic memory of the integer coefficients
   bool CSINIT = true;   // newly created coefficient stores are filled with CSINVL
   float CSINVL = 0.0f;  // the fill value (integers truncated)
 };

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what the build lacks, builds everything and runs the tests.
+# Installs what the build lacks, builds everything and runs the tests
+# (JOBS=N sets the number of jobs; the machine's cores by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
-cd build && ctest --output-on-failure -j "$(nproc)" --timeout 300
+jobs=${JOBS:-$(nproc)}
+cmake --build build -j "$jobs"
+cd build && ctest --output-on-failure -j "$jobs" --timeout 300

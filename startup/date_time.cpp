@@ -62,7 +62,7 @@ void KVDATE(Run& run, FixedStr<11>& date, Status& st) {
   bool stopping = false;
   KVISTP(run, stopping);
   bool earlier = st.error();
-  date = "??-???-????";
+  date = "\?\?-\?\?\?-\?\?\?\?";
   KVCLOCK now;
   kv_clock_now(run, now);
   const std::string mm = two(now.month);

@@ -56,7 +56,9 @@ TEST(CommandReader, StoresStatementsInNormalForm) {
     for (const auto& s : c.stored) total += static_cast<int>(s.size());
     EXPECT_EQ(r.cm().MMCMCH, total);
     EXPECT_EQ(r.cm().MMCM, static_cast<int>(c.stored.size()));
-    if (!c.stored.empty()) EXPECT_EQ(r.cm().CMST(1), 1);
+    if (!c.stored.empty()) {
+      EXPECT_EQ(r.cm().CMST(1), 1);
+    }
   }
 }
 

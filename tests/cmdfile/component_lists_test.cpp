@@ -149,7 +149,9 @@ TEST(ComponentLists, SubtotalDescription) {
     kv::CMCHSS(r.run, "all", "subtotal", 'x', vc, r.cm(), desc, 20, r.st);
     EXPECT_EQ(r.st.trim(), c.status) << c.line << r.out.str();
     EXPECT_EQ(desc, c.desc);
-    if (c.status.empty()) EXPECT_NE(r.out.str().find("be summed over is"), std::string::npos);
+    if (c.status.empty()) {
+      EXPECT_NE(r.out.str().find("be summed over is"), std::string::npos);
+    }
   }
 }
 

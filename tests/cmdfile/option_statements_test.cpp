@@ -45,9 +45,12 @@ void run_cases(const std::vector<Case>& cases) {
     a.apply(c.lines);
     const std::string what = c.lines.empty() ? "(none)" : c.lines[0];
     EXPECT_EQ(a.st.trim(), c.status) << what << "\n" << a.out.str();
-    if (!c.message.empty())
+    if (!c.message.empty()) {
       EXPECT_NE(a.out.str().find(c.message), std::string::npos) << what << "\n" << a.out.str();
-    if (c.check) EXPECT_TRUE(c.check(a)) << what;
+    }
+    if (c.check) {
+      EXPECT_TRUE(c.check(a)) << what;
+    }
   }
 }
 
@@ -392,7 +395,9 @@ TEST(DebugOptions, SetsListedFlags) {
     kv::DebugFlags flags{};
     kv::CMDBOP(r.run, r.cm(), 200, flags, r.st);
     EXPECT_EQ(r.st.trim(), c.status) << c.line;
-    if (c.flag) EXPECT_EQ(flags[static_cast<size_t>(c.flag)], 1) << c.line;
+    if (c.flag) {
+      EXPECT_EQ(flags[static_cast<size_t>(c.flag)], 1) << c.line;
+    }
     EXPECT_NE(r.out.str().find(c.message), std::string::npos) << c.line << r.out.str();
   }
   CmRun r;

@@ -120,9 +120,12 @@ TEST(StartupOptions, AnswersChangeTheSettings) {
     Dialogue d;
     d.answer(c.answers);
     EXPECT_TRUE(d.st.ok()) << c.answers << d.st.trim() << d.out.str();
-    if (!c.shown.empty())
+    if (!c.shown.empty()) {
       EXPECT_NE(d.out.str().find(c.shown), std::string::npos) << c.answers << d.out.str();
-    if (c.check) EXPECT_TRUE(c.check(d.o)) << c.answers;
+    }
+    if (c.check) {
+      EXPECT_TRUE(c.check(d.o)) << c.answers;
+    }
   }
   Dialogue d;
   d.answer("deb\n2\n7\n130\n\n");
@@ -193,7 +196,9 @@ TEST(StartupOptions, HelpTexts) {
     d.answer(c.answers, c.caller);
     EXPECT_TRUE(d.st.ok()) << c.answers << d.st.trim();
     EXPECT_NE(d.out.str().find(c.shown), std::string::npos) << c.answers << d.out.str();
-    if (!c.absent.empty()) EXPECT_EQ(d.out.str().find(c.absent), std::string::npos) << c.answers;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(d.out.str().find(c.absent), std::string::npos) << c.answers;
+    }
   }
   Dialogue d;
   d.answer("?nse\n");
@@ -204,7 +209,7 @@ TEST(StartupOptions, HelpTexts) {
 // terminal's blank) fit the 79-character page, and a paragraph's line is
 // broken only where its next word would not have fitted.
 TEST(StartupOptions, HelpTextLinesAreBrokenOnlyWhereNeeded) {
-  for (const std::string answers :
+  for (const std::string& answers :
        {"??" + std::string(60, '\n'), "dto\n??" + std::string(60, '\n')}) {
     Dialogue d;
     d.answer(answers);

@@ -303,7 +303,9 @@ TEST_F(ExtraPass, SetsFromCoefficientsNeedTheirValues) {
           << out;
       EXPECT_NE(out.find(c.msg), std::string::npos) << out;
     }
-    if (c.cas == 's') EXPECT_TRUE(st.warning()) << st.trim();
+    if (c.cas == 's') {
+      EXPECT_TRUE(st.warning()) << st.trim();
+    }
     if (!c.error) {
       EXPECT_EQ(r5().NCSRIG(1), 1);
       EXPECT_EQ(r5().CSRIG(1), 3);

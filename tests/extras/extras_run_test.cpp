@@ -252,7 +252,9 @@ TEST_F(ExtrasRun, AUsersScratchNamedFilesAreLeftAlone) {
   // Nor is another left behind.
   for (const std::string& f : files()) {
     const std::string ext = std::filesystem::path(f).extension().string();
-    if (f != "run.exs" && f != "run.inx") EXPECT_TRUE(ext != ".exs" && ext != ".inx") << f;
+    if (f != "run.exs" && f != "run.inx") {
+      EXPECT_TRUE(ext != ".exs" && ext != ".inx") << f;
+    }
   }
   EXPECT_TRUE(has(read("run.dis"), "TOT"));
 }

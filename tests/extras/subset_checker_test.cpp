@@ -135,8 +135,9 @@ TEST_F(SubsetChecker, Faults) {
     EXPECT_FALSE(noerr());
     EXPECT_EQ(res.newss, 0);
     EXPECT_EQ(r5().NUMSS, nss);
-    if (c.text.find("T4") != std::string::npos)
+    if (c.text.find("T4") != std::string::npos) {
       EXPECT_NE(o.term.find(" The first element of 'TIME' is not in 'T4'."), std::string::npos);
+    }
   }
   const kv::SubsetResult r = check("xsubset COM2 is subset");
   EXPECT_EQ(r.eof, 1);

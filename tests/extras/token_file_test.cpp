@@ -158,7 +158,9 @@ TEST_F(TokenFile, ReadingSingleTokens) {
       EXPECT_TRUE(op.is_blank());
     } else {
       EXPECT_EQ(std::string(ch.c, static_cast<size_t>(lch)), c.text);
-      if (!c.opnam.empty()) EXPECT_EQ(op.trim(), c.opnam);
+      if (!c.opnam.empty()) {
+        EXPECT_EQ(op.trim(), c.opnam);
+      }
     }
   }
 }
@@ -297,7 +299,9 @@ TEST_F(TokenFile, ItemRefusals) {
     kv::QBNXT2(run, ts, 1, ts.used, next, it, st);
     EXPECT_EQ(st.trim(), c.status);
     const std::string o = take();
-    if (!c.message.empty()) EXPECT_NE(o.find(c.message), std::string::npos) << o;
+    if (!c.message.empty()) {
+      EXPECT_NE(o.find(c.message), std::string::npos) << o;
+    }
     EXPECT_NE(o.find("(ERROR RETURN FROM ROUTINE: QBNXT2)"), std::string::npos) << o;
   }
 }

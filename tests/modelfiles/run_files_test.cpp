@@ -182,7 +182,9 @@ TEST_F(RunFiles, DisplayFileNames) {
       ASSERT_TRUE(st.blank()) << st.trim() << o;
       EXPECT_EQ(rf().DSPFILE.trim(), c.want);
       EXPECT_EQ(flag(RunFile::DisplayOpen), !c.want.empty());
-      if (!c.want.empty()) EXPECT_TRUE(exists(c.want));
+      if (!c.want.empty()) {
+        EXPECT_TRUE(exists(c.want));
+      }
       EXPECT_EQ(state().NIOU, c.want.empty() ? 0 : 1);
     }
   }

@@ -453,8 +453,12 @@ TEST_F(TxAccounts, EachRoutineAnnouncesItsFiftyFormulasWhenTheEchoIsOn) {
       EXPECT_EQ(names.front(), "PRIVEXP");
       EXPECT_EQ(names.back(), "GDPCOMP04");
     }
-    if (m == 4) EXPECT_EQ(names.front() + " " + names.back(), "GDPCOMP_t CAPACCT09");
-    if (m == 5) EXPECT_EQ(names.front() + " " + names.back(), "CAPACCT_t CURACCT14");
+    if (m == 4) {
+      EXPECT_EQ(names.front() + " " + names.back(), "GDPCOMP_t CAPACCT09");
+    }
+    if (m == 5) {
+      EXPECT_EQ(names.front() + " " + names.back(), "CAPACCT_t CURACCT14");
+    }
   }
   EXPECT_EQ(R(49)(1), R(46)(2, 1));  // GDPCOMP02: the second sliced region
 }

@@ -267,7 +267,9 @@ TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
   for (int i = 1; i <= 2; ++i)
     for (int k = 1; k <= 3; ++k) {
       EXPECT_EQ(R(104)(i, k), R(43)(2, k, i));  // rows are the base's last index
-      if (!(i == 1 && k == 3)) EXPECT_EQ(R(105)(i, k), R(43)(5, k, i));
+      if (!(i == 1 && k == 3)) {
+        EXPECT_EQ(R(105)(i, k), R(43)(5, k, i));
+      }
       for (int c = 106; c <= 109; ++c) EXPECT_EQ(bits(R(c)(i, k)), bits(0.0f));
     }
   EXPECT_EQ(R(105)(1, 2), -3.5f);
@@ -598,7 +600,9 @@ TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFiftyFormulasInStatementOrder) {
       EXPECT_EQ(std::count(names.begin(), names.end(), "IMPSALDISP_t"), 11);
       EXPECT_EQ(std::count(names.begin(), names.end(), "VALOUT_t"), 14);
     }
-    if (m == 15) EXPECT_EQ(std::count(names.begin(), names.end(), "SUFFICIENCY_"), 19);
+    if (m == 15) {
+      EXPECT_EQ(std::count(names.begin(), names.end(), "SUFFICIENCY_"), 19);
+    }
   }
 }
 

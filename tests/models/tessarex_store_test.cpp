@@ -218,13 +218,17 @@ TEST_F(TxStore, EveryArrayHasTheModelsTypeExtentsNameAndAllocatingSet) {
   for (const ArrayRun& r : runs) {
     ASSERT_EQ(r.first, next);
     next = r.last + 1;
-    if (!r.names.empty()) ASSERT_EQ(r.names.size(), static_cast<size_t>(r.last - r.first + 1));
+    if (!r.names.empty()) {
+      ASSERT_EQ(r.names.size(), static_cast<size_t>(r.last - r.first + 1));
+    }
     for (int n = r.first; n <= r.last; ++n) {
       SCOPED_TRACE("C" + std::to_string(n));
       const kv::CoefficientShape s = tx::coefficient_shape(n);
       EXPECT_EQ(s.type, r.type);
       EXPECT_EQ(tx::allocating_set(n), r.set);
-      if (!r.names.empty()) EXPECT_EQ(s.name, r.names[static_cast<size_t>(n - r.first)]);
+      if (!r.names.empty()) {
+        EXPECT_EQ(s.name, r.names[static_cast<size_t>(n - r.first)]);
+      }
       ASSERT_EQ(s.nargs, static_cast<int>(r.dims.size()));
       tx::SSAL1C(f.run, n, st);
       ASSERT_FALSE(st.error()) << st.trim();
@@ -237,7 +241,9 @@ TEST_F(TxStore, EveryArrayHasTheModelsTypeExtentsNameAndAllocatingSet) {
         const int64_t got = r.type == 'i' ? tx::integer_coefficient(f.run, n).extent(d)
                                           : tx::real_coefficient(f.run, n).extent(d);
         EXPECT_EQ(got, want) << "dimension " << d;
-        if (set > 0) EXPECT_EQ(s.sets[static_cast<size_t>(d - 1)], set);
+        if (set > 0) {
+          EXPECT_EQ(s.sets[static_cast<size_t>(d - 1)], set);
+        }
       }
     }
   }

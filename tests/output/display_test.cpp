@@ -345,8 +345,8 @@ TEST_F(Display, ErrorsOfTheTable) {
     pg.THEDLN.assign(8, Line200());
     pg.NTHEAD = 5;
     Status st;
-    kv::WR2DMT(run, c.type, &v, &v == nullptr ? nullptr : reinterpret_cast<const int*>(&v), c.mr1,
-               1, 1, 1, c.nrows, 1, c.irow1, 1, pg, 1, 0, 0, 0, 0, sets.view, st);
+    kv::WR2DMT(run, c.type, &v, reinterpret_cast<const int*>(&v), c.mr1, 1, 1, 1, c.nrows, 1,
+               c.irow1, 1, pg, 1, 0, 0, 0, 0, sets.view, st);
     EXPECT_EQ(st.trim(), c.status);
   }
   kv::DisplayPage pg;
@@ -661,7 +661,9 @@ TEST_F(Pages, SettingsAreChecked) {
     Status st;
     kv::QGDSP(run, d, sets.view, st);
     EXPECT_EQ(st.error(), !c.ok) << c.wid << " " << c.len;
-    if (!c.ok) EXPECT_EQ(st.trim(), "E-DSPWID or DSPLPG not as expected");
+    if (!c.ok) {
+      EXPECT_EQ(st.trim(), "E-DSPWID or DSPLPG not as expected");
+    }
   }
   kv::DisplayRequest d = request(0);
   d.CALLER = "zz";

@@ -25,8 +25,8 @@ struct SetDef {
   std::string name;
   std::vector<std::string> elements;  // empty with size >= 0: names unknown
   int size = -1;                      // used when elements is empty
-  std::string label;
-  std::string elhead;  // header the names came from
+  std::string label{};
+  std::string elhead{};  // header the names came from
 };
 struct SubsetDef {
   int small, big;        // set numbers
@@ -36,7 +36,7 @@ struct CoeffDef {
   std::string name;
   char type;  // 'r' or 'i'
   std::vector<int> sets;
-  std::string label;
+  std::string label{};
 };
 
 // The coefficient arrays of the test model, one per coefficient number.

@@ -90,8 +90,7 @@ void check_slices(const hatest::Db& file, const std::string& code, int count,
   }
   ASSERT_GE(rd, 0);
   for (int s = 1; s <= count; ++s) {
-    char h[5];
-    std::snprintf(h, sizeof h, "%-2s%02d", code.c_str(), s);
+    const std::string h = code + (s < 10 ? "0" : "") + std::to_string(s);
     ASSERT_TRUE(file.arr.count(h)) << h;
     const hatest::Array& sl = file.arr.at(h);
     // The table's dimension of each of the slice's, by set name.
@@ -373,7 +372,7 @@ TEST(TessarexStatements, AStreamEndingInABlockStopsItAndEveryLaterRoutine) {
     EXPECT_NE(at, std::string::npos) << r.out;
     EXPECT_NE(r.out.find("(ERROR RETURN FROM ROUTINE: QGPROG)", at), std::string::npos);
     for (int m = std::stoi(c.last + 1) + 1; m <= 35; ++m) {
-      char later[8];
+      char later[16];
       std::snprintf(later, sizeof later, "M%05d", m);
       EXPECT_EQ(r.out.find(later), std::string::npos) << later;
     }

@@ -158,7 +158,9 @@ TEST_F(Residuals, SameOnAllThreeStorageForms) {
     if (form == 3) ma48_by_hand(s, m, {2, 4, 1, 3}, {3, 1, 4, 2});
     EXPECT_EQ(residual(s, kB4, kX4, true, form != 2), want);
     EXPECT_EQ(st.trim(), "W-One equation is not satisfied very accurately");
-    if (form == 1) EXPECT_EQ(s.c.nz, 10);  // the file's count
+    if (form == 1) {
+      EXPECT_EQ(s.c.nz, 10);
+    }  // the file's count
     if (form == 0) report = out.str();
     EXPECT_EQ(out.str(), report);
     if (s.c.on_file) close(kUnit);

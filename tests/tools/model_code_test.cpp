@@ -109,7 +109,9 @@ TEST(ModelCode, DisagreementsWithTheCodeAreRefusedAtTheirLine) {
     kv::axw::ModelDesc d;
     kv::axw::DescError e;
     EXPECT_FALSE(bind_code(k.text, d, e)) << k.words;
-    if (k.line > 0) EXPECT_EQ(e.line, k.line) << k.words << " -> " << e.text();
+    if (k.line > 0) {
+      EXPECT_EQ(e.line, k.line) << k.words << " -> " << e.text();
+    }
     EXPECT_NE(e.message.find(k.words), std::string::npos) << k.words << " -> " << e.text();
   }
 }
