@@ -461,7 +461,7 @@ class ScanWindow {
   // The n bytes at off (off + n within the file); nullptr after a failed read.
   const unsigned char* at(int64_t off, size_t n, int& e) {
     if (off < ws_ || off + static_cast<int64_t>(n) > ws_ + static_cast<int64_t>(wl_)) {
-      const bool on = wl_ > 0 && off <= ws_ + static_cast<int64_t>(wl_) + kJump;
+      const bool on = wl_ > 0 && off <= ws_ + static_cast<int64_t>(wl_ + kJump);
       chunk_ = on ? std::min(chunk_ * 2, kMost) : kJump;
       const size_t want = std::max(chunk_, n);
       if (buf_.size() < want) buf_.resize(want);
