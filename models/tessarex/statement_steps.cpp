@@ -14,8 +14,8 @@ const std::vector<Step>& routine_steps(int m) {
         return row != nullptr ? row->reads : std::vector<int>{};
       },
       [](int c) {
-        for (const desc::Mapping& m : desc::kMappings)
-          if (m.coefficient == c) return true;
+        for (const desc::Mapping& map : desc::kMappings)
+          if (map.coefficient == c) return true;
         return false;
       });
   static const std::vector<Step> none;

@@ -202,9 +202,8 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
       if (std::isdigit(static_cast<unsigned char>(h.c[0]))) numbered.emplace_back(h.c, 4);
     ASSERT_EQ(numbered.size(), 608u);
     auto header_of = [&](int c) {
-      char h[5];
-      std::snprintf(h, sizeof h, "%04d", c);
-      return std::string(h);
+      const std::string d = std::to_string(c);
+      return std::string(4 - d.size(), '0') + d;
     };
     for (int c = 1; c <= 608; ++c) EXPECT_EQ(numbered[static_cast<size_t>(c - 1)], header_of(c));
     auto number_of = [&](const std::string& name) {
