@@ -1,16 +1,25 @@
 #include "modules/model_coefficients.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "core/edit_format.hpp"
+#include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
+#include "frame/messages.hpp"
 #include "frame/trace.hpp"
+#include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
+#include "startup/unit_table.hpp"
 
 namespace kv {
 
@@ -56,6 +65,127 @@ int allocate(FArray<T>& a, const Dims7& d, int nargs, T fill) {
   return 0;
 }
 
+// The machine's physical memory in bytes; 0 when it cannot be told.
+int64_t physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size : 0;
+}
+
+// The bytes of every coefficient array outside the post-simulation part
+// with the set sizes known now, stopped once past limit.
+int64_t coefficient_bytes(Run& run, const CoefficientArrays& m, int64_t limit) {
+  const RVINC1& c = run.mod<RVINC1>();
+  int64_t total = 0;
+  for (int k = 1; k <= m.count; ++k) {
+    if (k <= c.CSPOSTSIM.size() && c.CSPOSTSIM(k) == 'y') continue;
+    Dims7 d{};
+    if (!coefficient_extents(run, m.shape(k), d)) continue;
+    int64_t n = 4;  // a real or an integer
+    for (int e : d) {
+      if (e <= 0) {
+        n = 0;
+        break;
+      }
+      if (n > limit / e) {
+        n = limit + 1;
+        break;
+      }
+      n *= e;
+    }
+    if (n > limit - total) return limit + 1;
+    total += n;
+  }
+  return total;
+}
+
+// A megabyte figure for the messages, with two decimals.
+std::string megabytes_text(int64_t bytes) {
+  const int64_t hundredths =
+      bytes / (1024 * 1024) * 100 + bytes % (1024 * 1024) * 100 / (1024 * 1024);
+  const int64_t part = hundredths % 100;
+  return edit_i(hundredths / 100, 0) + (part < 10 ? ".0" : ".") + edit_i(part, 0);
+}
+
+// The line that closes a refusal.
+void nothing_made(Run& run) {
+  KVTOWE(run, 't', 0, 'x',
+         run.mod<SSALCK>().made == 0 ? " (No coefficient array has been made.)"
+                                     : " (No further coefficient array has been made.)");
+}
+
+// Refuses a run whose coefficient arrays cannot fit the machine's memory.
+bool memory_suffices(Run& run, const CoefficientArrays& m, Status& st) {
+  const int64_t limit = run.mod<SSALCK>().limit;
+  const int64_t phys = limit > 0 ? limit : physical_memory();
+  if (phys <= 0) return true;
+  const int64_t need = coefficient_bytes(run, m, phys);
+  if (need <= phys) return true;
+  KVTOWE(run, 't', 0, 'x', " ");
+  KVTOWE(run, 't', 0, 'x',
+         " %% With these set sizes the coefficients of this model need more than " +
+             megabytes_text(phys) + " MB,");
+  KVTOWE(
+      run, 't', 0, 'x',
+      limit > 0 ? "    the memory this run may use." : "    the physical memory of this machine.");
+  nothing_made(run);
+  st.set("E-Insufficient memory");
+  return false;
+}
+
+// Every READ of a header-array data file the run reads needs its header
+// there: a database that lacks one is refused before the first coefficient
+// array is made, rather than after gigabytes have been filled.
+bool read_headers_present(Run& run, Status& st) {
+  const RVINC1& c = run.mod<RVINC1>();
+  const RVINC5& t = run.mod<RVINC5>();
+  std::map<int, std::vector<FixedStr<4>>> onfile;
+  for (int k = 1; k <= c.NUMRD && k <= c.RDFLN.size() && k <= c.RDHD.size(); ++k) {
+    const int f = c.RDFLN(k);
+    if (f < 1 || f > t.MMNFL || f > t.FLTYP.size() || f > t.FLFM.size()) continue;
+    if (!(t.FLTYP(f) == "old") || t.FLFM(f) != 'h' || c.RDHD(k).is_blank()) continue;
+    const std::string name(t.AFN(f, 1).trim());
+    if (name.empty()) continue;
+    auto it = onfile.find(f);
+    if (it == onfile.end()) {
+      // A file that cannot be read here is left to the READ to report.
+      std::vector<FixedStr<4>> list;
+      Status own;
+      int u = 0;
+      KVUNIT(run, "new", u, own);
+      if (own.error()) return true;
+      FlOpenSpec how;
+      how.form = FlForm::Unformatted;
+      how.readonly = true;
+      if (fl_open(run, u, name, how) == 0) {
+        LSTHD2(run, u, list, own);
+        fl_close(run, u);
+      } else {
+        own.set("E-not read");
+      }
+      Status back;
+      KVUNIT(run, "end", u, back);
+      it = onfile.emplace(f, own.error() ? std::vector<FixedStr<4>>{} : list).first;
+      if (own.error()) it->second.emplace_back(c.RDHD(k));  // not checked
+    }
+    bool found = false;
+    for (const FixedStr<4>& h : it->second) found = found || eq_fixed_nocase(h, c.RDHD(k));
+    if (found) continue;
+    const int cs = k <= c.RDCSN.size() ? c.RDCSN(k) : 0;
+    const std::string coef = cs >= 1 && cs <= c.CSNAM.size() ? std::string(c.CSNAM(cs).trim()) : "";
+    KVTOWE(run, 't', 0, 'x', " ");
+    KVTOWE(
+        run, 't', 0, 'x',
+        " %% There is no header '" + c.RDHD(k).str() + "' on the file '" + fl_absolute(name) + "'");
+    KVTOWE(run, 't', 0, 'x',
+           "    (logical file '" + std::string(t.FLLNAM(f).trim()) + "')" +
+               (coef.empty() ? std::string(".") : ", which the READ of '" + coef + "' needs."));
+    nothing_made(run);
+    st.set("E-HEADER NOT FOUND");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool coefficient_extents(Run& run, const CoefficientShape& c, Dims7& d) {
@@ -83,12 +213,22 @@ void allocate_coefficient(Run& run, const CoefficientArrays& m, int csno, Status
   // otherwise it is still defined: 0.
   const RVINC4& g = run.mod<RVINC4>();
   const float fill = g.CSINIT ? g.CSINVL : 0.0f;
+  // Before the first array, and before each further one the memory.
+  SSALCK& once = run.mod<SSALCK>();
+  if (!once.checked) {
+    once.checked = true;
+    if (!read_headers_present(run, st)) return tr.fail();
+  }
+  if (!memory_suffices(run, m, st)) return tr.fail();
   Dims7 d{};
   int status = kNoMemory;
   if (coefficient_extents(run, c, d))
     status = c.type == 'i' ? allocate(m.I[n], d, c.nargs, integer_fill(fill))
                            : allocate(m.R[n], d, c.nargs, fill);
-  if (status == 0) return;
+  if (status == 0) {
+    ++once.made;
+    return;
+  }
   KVAERR(run, status, st);
   tr.fail();
 }

@@ -51,6 +51,16 @@ struct CoefficientArrays {
   CoefficientShape (*shape)(int n) = nullptr;
 };
 
+// The checks made before coefficient arrays are made: once, before the
+// first, that the header-array data files hold every header the READs
+// need; before each, that all the arrays fit the memory (the machine's
+// physical memory, or limit bytes when a test sets it).
+struct SSALCK {
+  bool checked = false;
+  int64_t limit = 0;
+  int made = 0;  // arrays made so far
+};
+
 // The extents of a shape from the current set sizes, padded with 1 to seven;
 // false when a set is not in the set table.
 bool coefficient_extents(Run& run, const CoefficientShape& c, Dims7& d);

@@ -306,12 +306,13 @@ TEST(Parvose8Refusals, DatabasesTheModelCannotUseEndTheRun) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      // The header of the margins by route renamed: it is missing.
+      // The header of the margins by route renamed: it is missing, and the
+      // run is refused before its first coefficient array is made.
       {"",
        "MRTE",
        "MRTX",
-       {"There is no header 'MRTE' on the file.", "(E-HEADER NOT FOUND)",
-        "(ERROR RETURN FROM ROUTINE: M00004)"}},
+       {"There is no header 'MRTE' on the file '", "(No coefficient array has been made.)",
+        "(E-HEADER NOT FOUND)", "(ERROR RETURN FROM ROUTINE: SSAL1C    )"}},
       // A slice region that is no region.
       {"SSLC",
        "r001",

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
+#include "hafile/hafile.hpp"
+#include "startup/quiet_run.hpp"
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
@@ -407,7 +410,8 @@ TEST(TessarexRefusals, ModelsFixedSizesAndMissingHeaders) {
     fs::remove_all(tmp);
   }
   {
-    // The capital stock missing from the database: the second routine stops.
+    // The capital stock missing from the database: the run is refused
+    // before the first coefficient array is made.
     char tmpl[] = "/tmp/mk_txhead_XXXXXX";
     const fs::path tmp = mkdtemp(tmpl);
     std::ifstream in(small, std::ios::binary);
@@ -419,12 +423,59 @@ TEST(TessarexRefusals, ModelsFixedSizesAndMissingHeaders) {
     ProgramRun run(tmp / "changed.har");
     const Outcome r = run.go();
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(in_order(r.out, {" Reading 'CAPSTOCK'\n", "There is no header 'KSTK' on the file.",
-                                 "(E-HEADER NOT FOUND)", "(ERROR RETURN FROM ROUTINE: M00002)"}))
+    EXPECT_TRUE(in_order(r.out, {"  %% There is no header 'KSTK' on the file '",
+                                 "base.har'\n     (logical file 'BASEDATA'), which the READ of "
+                                 "'CAPSTOCK' needs.\n",
+                                 " (No coefficient array has been made.)\n", "(E-HEADER NOT FOUND)",
+                                 "(ERROR RETURN FROM ROUTINE: M00001)"}))
         << r.out;
-    EXPECT_EQ(r.out.find(" Reading 'DEPREC'"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" Reading '"), std::string::npos) << r.out;
     fs::remove_all(tmp);
   }
+}
+
+// A database of set headers alone, its sets within the model's largest
+// sizes (1000 regions, 500 traded goods): its arrays over regions, regions
+// and goods would take many gigabytes. The run is refused before anything
+// is allocated.
+TEST(TessarexRefusals, ADatabaseOfSetsAloneIsRefusedAtOnce) {
+  char tmpl[] = "/tmp/mk_txsets_XXXXXX";
+  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path db = tmp / "sets.har";
+  {
+    kv::QuietRun q;
+    kv::Status st;
+    kv::FlOpenSpec how;
+    how.status = kv::FlStatus::Replace;
+    how.form = kv::FlForm::Unformatted;
+    ASSERT_EQ(kv::fl_open(q.run, 60, db.string(), how), 0);
+    auto put = [&](const char* header, const char* stem, int n, const char* label) {
+      std::vector<kv::FixedStr<12>> names;
+      for (int i = 1; i <= n; ++i) names.emplace_back((stem + std::to_string(i)).c_str());
+      kv::PUTCV(q.run, 60, header, kv::CStrs(names), n, 1, n, 12, label, st);
+    };
+    put("SREG", "r", 1000, "Regions");
+    put("SSLC", "r", 20, "Regions of the single-region slices");
+    put("STRD", "c", 500, "Traded goods");
+    put("SMRG", "c", 1, "Margin goods");
+    put("SINV", "cgds", 1, "Capital goods");
+    put("SEDW", "e", 5, "Endowments");
+    put("SKEN", "e", 1, "Capital endowments");
+    ASSERT_FALSE(st.error()) << st.trim() << q.text.str();
+    ASSERT_EQ(kv::fl_close(q.run, 60), 0);
+  }
+  EXPECT_LT(fs::file_size(db), 48u * 1024);
+  ProgramRun run(db);
+  const Outcome r = run.go();
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(in_order(
+      r.out,
+      {"  --->  Beginning the preliminary pass", "  %% There is no header '",
+       "(logical file 'BASEDATA'), which the READ of '", " (No coefficient array has been made.)\n",
+       "(E-HEADER NOT FOUND)", " (The program terminated with an error.)"}))
+      << r.out;
+  EXPECT_EQ(r.out.find("Memory required"), std::string::npos) << r.out;
+  fs::remove_all(tmp);
 }
 
 }  // namespace

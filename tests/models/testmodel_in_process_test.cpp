@@ -1,6 +1,8 @@
-// The tests' small model run in-process on a disk that fills up while one of
-// its output files is written: the run ends with an error naming the file,
-// the file is kept with a notice, and the completion line is never written.
+// The tests' small model run in-process, on a machine that gives less than
+// it needs: a disk that fills up while an output file is written (the run
+// ends with an error naming the file, which is kept with a notice, and
+// never says it completed), a Command-file folder where no scratch file can
+// be made, too little memory for the coefficients.
 #include <unistd.h>
 
 #include <cfenv>
@@ -26,7 +28,7 @@ const char* const kCommandFile =
     "display file = run.dis ;\n"
     "CVL file = run.cvl ;\n";
 
-class FullDisk : public ModelRun {
+class InProcess : public ModelRun {
  protected:
   struct Outcome {
     int code = -1;
@@ -34,6 +36,7 @@ class FullDisk : public ModelRun {
     int full = 0;     // writes refused
     int refused = 0;  // files not created
   };
+  int64_t memory = 0;  // bytes the coefficients may take (0: the machine's)
   // Runs the model here, the files whose names end in target limited to
   // limit bytes.
   Outcome go(const std::string& target, int64_t limit, const std::string& extra = "",
@@ -54,6 +57,7 @@ class FullDisk : public ModelRun {
       faults::Disk disk(run, target);
       disk.limit = limit;
       disk.unwritable = unwritable;
+      run.mod<kv::SSALCK>().limit = memory;
       std::feclearexcept(FE_ALL_EXCEPT);
       try {
         kv::QGPROG(run, kv::testmodel2::model_program());
@@ -77,7 +81,7 @@ struct Case {
   const char* extra;
 };
 
-TEST_F(FullDisk, TheFailureNamesTheFileWhichIsKeptWithANotice) {
+TEST_F(InProcess, AFullDiskNamesTheFileWhichIsKeptWithANotice) {
   data(BaseData{});
   const Case cases[] = {
       {"out.har", 100, ""},  // its creation information, at start-up
@@ -116,7 +120,7 @@ TEST_F(FullDisk, TheFailureNamesTheFileWhichIsKeptWithANotice) {
 
 // The scratch files go beside the Command file; where they cannot be made
 // there, to the temporary folder, and the run goes on.
-TEST_F(FullDisk, ScratchFilesTheCommandFilesFolderRefusesGoToTheTemporaryFolder) {
+TEST_F(InProcess, ScratchFilesTheCommandFilesFolderRefusesGoToTheTemporaryFolder) {
   data(BaseData{});
   std::filesystem::create_directory(dir / "ro");
   std::filesystem::create_directory(dir / "tmp");
@@ -138,6 +142,23 @@ TEST_F(FullDisk, ScratchFilesTheCommandFilesFolderRefusesGoToTheTemporaryFolder)
   for (const auto& e : std::filesystem::directory_iterator(dir / "ro"))
     in_ro.push_back(e.path().filename().string());
   EXPECT_EQ(in_ro, std::vector<std::string>{"run.cmf"});
+}
+
+TEST_F(InProcess, CoefficientsThatDoNotFitTheMemoryAreRefused) {
+  data(BaseData{});
+  memory = 100;
+  const Outcome r = go("none", -1);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(has(r.out,
+                  "  %% With these set sizes the coefficients of this model need more than "
+                  "0.00 MB,\n     the memory this run may use.\n"))
+      << r.out;
+  EXPECT_TRUE(has(r.out, " coefficient array has been made.)\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "   (ERROR RETURN FROM ROUTINE: SSAL1C    )\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "   (E-Insufficient memory)\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "Beginning the reads")) << r.out;
+  memory = 1 << 20;
+  EXPECT_EQ(go("none", -1).code, 0);
 }
 
 }  // namespace
