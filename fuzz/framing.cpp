@@ -13,6 +13,7 @@
 #include "startup/framing_convert.hpp"
 #include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
+#include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::KVSSIL(run, false, st);
   int u = 0;
   kv::KVUNIT(run, "begin", u, st);
+  // The compiler identifier and the day number, as the start of a run
+  // sets them: the conversion needs both.
+  kv::KVSCMP(run, st);
+  kv::KVSDNO(run, st);
   int ios = 0;
   kv::KVNYRTBF(run, in, ios, st);
   st.clear();

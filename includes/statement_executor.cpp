@@ -21,12 +21,14 @@
 #include "modules/argument_sizes.hpp"
 #include "modules/coefficient_copy.hpp"
 #include "modules/coefficient_memory.hpp"
+#include "modules/model_coefficients.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 #include "modules/store_growth.hpp"
 #include "startup/close_position.hpp"
 #include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
 
 namespace kv {
 
@@ -59,6 +61,57 @@ bool statement_runs(const StatementRule& r, const StatementCall& call, bool prel
       doit = r.DOIG == 'y';
   }
   return doit;
+}
+
+void note_required_reads(Run& run, int axsun) {
+  SSALCK& ck = run.mod<SSALCK>();
+  ck.required_known = false;
+  ck.required.clear();
+  const std::string name = fl_name(run, axsun);
+  const int64_t at = fl_tell(run, axsun);
+  if (name.empty() || at < 0) return;
+  Status own;
+  int u = 0;
+  KVUNIT(run, "new", u, own);
+  if (own.error()) return;
+  // Opened as the statement unit is.
+  const FlUnit* stmts = fl_unit(run, axsun);
+  FlOpenSpec how = stmts->how;
+  how.status = FlStatus::Old;
+  const bool opened = fl_open(run, u, name, how) == 0;
+  bool ok = opened && fl_seek(run, u, at) == 0;
+  std::vector<unsigned char> rec;
+  bool data = false;  // the record after a READ's first record
+  while (ok) {
+    const int ios = rl_read(run, u, rec);
+    if (ios == kIosEof) break;
+    if (ios != 0) {
+      ok = false;
+      break;
+    }
+    if (!data) {
+      // The first record of a READ: TFILPB, "rd" and the action number.
+      data = rec.size() == 10 && rec[4] == 'r' && rec[5] == 'd';
+      continue;
+    }
+    data = false;
+    // Its data record, as read_statement reads it, up to OPTRD.
+    PayloadIn in(rec);
+    in.take(4 + 1 + 4);
+    const int nargs = in.int4();
+    if (!in.ok() || nargs < 0 || nargs > 7) continue;
+    in.take(4 * static_cast<size_t>(nargs) + 4 + 4 + 1 + 4 + 4 + 4 + 1 + 4 + 15 + 4 + 1 + 3 + 1);
+    const int readno = in.int4();
+    in.take(1 + 80 + 1 + 4);
+    const unsigned char* optrd = in.take(1);
+    if (!in.ok() || optrd == nullptr || readno < 1 || readno > 10000000) continue;
+    if (ck.required.size() <= static_cast<size_t>(readno))
+      ck.required.resize(static_cast<size_t>(readno) + 1, 'n');
+    if (*optrd != 'y') ck.required[static_cast<size_t>(readno)] = 'y';
+  }
+  if (opened) fl_close(run, u);
+  KVUNIT(run, "end", u, own);
+  ck.required_known = ok;
 }
 
 namespace scrs {

@@ -19,6 +19,12 @@
 
 namespace kv {
 
+// Looks through the statement records that follow the current position of
+// unit axsun (on a unit of its own) and notes in SSALCK the READs that must
+// find their header: every READ that is not optional. Nothing is noted when
+// the records cannot be read.
+void note_required_reads(Run& run, int axsun);
+
 // What the caller hands the executor: the arguments of the original's
 // call (their positions in a comment) and the main program's pass state it
 // reads. Fields marked in/out are written back; the caller keeps them

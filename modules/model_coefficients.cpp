@@ -133,13 +133,18 @@ bool memory_suffices(Run& run, const CoefficientArrays& m, Status& st) {
 }
 
 // Every READ of a header-array data file the run reads needs its header
-// there: a database that lacks one is refused before the first coefficient
-// array is made, rather than after gigabytes have been filled.
+// there (an optional READ excepted): a database that lacks one is refused
+// before the first coefficient array is made, rather than after gigabytes
+// have been filled.
 bool read_headers_present(Run& run, Status& st) {
   const RVINC1& c = run.mod<RVINC1>();
   const RVINC5& t = run.mod<RVINC5>();
+  const SSALCK& ck = run.mod<SSALCK>();
+  if (!ck.required_known) return true;
   std::map<int, std::vector<FixedStr<4>>> onfile;
   for (int k = 1; k <= c.NUMRD && k <= c.RDFLN.size() && k <= c.RDHD.size(); ++k) {
+    if (static_cast<size_t>(k) >= ck.required.size() || ck.required[static_cast<size_t>(k)] != 'y')
+      continue;
     const int f = c.RDFLN(k);
     if (f < 1 || f > t.MMNFL || f > t.FLTYP.size() || f > t.FLFM.size()) continue;
     if (!(t.FLTYP(f) == "old") || t.FLFM(f) != 'h' || c.RDHD(k).is_blank()) continue;

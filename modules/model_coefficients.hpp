@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/farray.hpp"
 #include "core/fixed_text.hpp"
@@ -59,6 +60,11 @@ struct SSALCK {
   bool checked = false;
   int64_t limit = 0;
   int made = 0;  // arrays made so far
+  // By READ number, "y" for a READ of the model's statements that must find
+  // its header (not an optional one); the headers are checked only once
+  // the statements have been looked through (required_known).
+  bool required_known = false;
+  std::vector<char> required;
 };
 
 // The extents of a shape from the current set sizes, padded with 1 to seven;

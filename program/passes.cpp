@@ -10,12 +10,14 @@
 #include "hafile/hafile.hpp"
 #include "includes/action_scans.hpp"
 #include "includes/coefficient_values.hpp"
+#include "includes/statement_executor.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/allocators.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/memory_reports.hpp"
 #include "modules/memory_sharing.hpp"
+#include "modules/model_coefficients.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/pass_plan.hpp"
 #include "modules/set_tables.hpp"
@@ -212,11 +214,13 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   if (m.PASS == 1 && m.SOLUTION > 1) return;
   // The action list read again, but for the extrapolation.
   if (!s.EXTRAP) plan_pass(run, st);
-  // The statement records begin at "BCBC".
+  // The statement records begin at "BCBC". Before the first pass makes
+  // any coefficient array, the READs that must find their headers.
   {
     char buf[4];
     POSFIL(run, f.AXSUN, "BCBC", buf, 4, st);
     check(run, st);
+    if (!run.mod<SSALCK>().checked) note_required_reads(run, f.AXSUN);
   }
   KVCPU(run, x.CPUPASS, st);
   check(run, st);

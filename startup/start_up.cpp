@@ -156,6 +156,24 @@ void ECHPRV(Run& run, Text idline, Status& st) {
   KVTO1(run, "%t", release, 0, st);
 }
 
+void KVSDNO(Run& run, Status& st) {
+  KVRCONM& rc = run.mod<KVRCONM>();
+  FixedStr<11> date;
+  KVDATE(run, date, st);
+  if (st.error()) return;
+  int dok = 0, day = 0, mok = 0, month = 0, yok = 0, year = 0;
+  KVCTIP(run, date.text().sub(1, 2), dok, day, st);
+  if (st.error()) return;
+  KVCMN(date.text().sub(4, 6), month, mok, st);
+  if (st.error()) return;
+  KVCTIP(run, date.text().sub(8, 11), yok, year, st);
+  if (st.error()) return;
+  if (dok != 0 && mok != 0 && yok != 0) {
+    rc.KVIRCON[49] = KVDNO(month, day, year);
+    rc.KVIRCON[50] = year;
+  }
+}
+
 void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind,
             int version, Status& st) {
   st.clear();  // the run starts here: no earlier status counts
@@ -171,22 +189,8 @@ void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic
     KVSTIL(run, 'b', 'n', c, l, p, n, st);
     if (st.error()) return;
   }
-  FixedStr<11> date;
-  KVDATE(run, date, st);
+  KVSDNO(run, st);
   if (st.error()) return;
-  {
-    int dok = 0, day = 0, mok = 0, month = 0, yok = 0, year = 0;
-    KVCTIP(run, date.text().sub(1, 2), dok, day, st);
-    if (st.error()) return;
-    KVCMN(date.text().sub(4, 6), month, mok, st);
-    if (st.error()) return;
-    KVCTIP(run, date.text().sub(8, 11), yok, year, st);
-    if (st.error()) return;
-    if (dok != 0 && mok != 0 && yok != 0) {
-      rc.KVIRCON[49] = KVDNO(month, day, year);
-      rc.KVIRCON[50] = year;
-    }
-  }
   KVSPRN(run, kind, st);
   if (st.error()) return;
 

@@ -51,6 +51,10 @@ void KVPVI(Run& run, int& version);
 // Sets the compiler code of this build.
 void KVSCMP(Run& run, Status& st);
 
+// Sets the day number of the year and the year (run-control integers 49 and
+// 50) from today's date, as the start of a run does.
+void KVSDNO(Run& run, Status& st);
+
 // The long identifier of the compiler code.
 void KVCCMP(Run& run, MutText identifier, Status& st);
 

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "executor_fixture.hpp"
+#include "modules/model_coefficients.hpp"
 
 namespace {
 
@@ -107,6 +108,23 @@ TEST_F(Reads, AbsentOptionalHeaderLeavesTheValuesAndTheNextReadWorks) {
   next();
   ASSERT_FALSE(st.error()) << out.str();
   EXPECT_EQ(v(3, 2), 6.0f);
+}
+
+// Before the first coefficient array, the statements are looked through
+// for the READs that must find their headers: an optional one need not.
+TEST_F(Reads, OnlyTheReadsThatAreNotOptionalMustFindTheirHeaders) {
+  input([&] { put("VALS", {1, 2}, 1.0f); });
+  statements(
+      {{.csno = 1, .argset = {1, 2}, .header = "ZZZZ", .csname = "V", .readno = 1, .optrd = 'y'},
+       {.actp = 'c', .csno = 1, .argset = {1, 2}, .header = "VALS", .readno = 2, .ieint = {0, 1}},
+       {.csno = 2, .argset = {1}, .header = "PRCS", .readno = 3}});
+  call.ECHO1 = true;
+  kv::note_required_reads(run, exectest::kStmtUnit);
+  const auto& ck = run.mod<kv::SSALCK>();
+  EXPECT_TRUE(ck.required_known);
+  EXPECT_EQ(std::string(ck.required.begin(), ck.required.end()), "nnyy");
+  // The statements are still read from where they were.
+  EXPECT_EQ(next(), " Reading 'V'\n   [Header \"ZZZZ\" does not exist so nothing read.]\n");
 }
 
 TEST_F(Reads, SizeMismatchFailsAndLeavesTheCoefficient) {

@@ -1,0 +1,89 @@
+// Fuzzes the option statements of a Command file: the LOG statements, the
+// run controls and the further options (Display, check-on-read, memory
+// sharing, solver settings), the "start with" sizes, and the names of the
+// CVL, Display and data files. The bytes are the file's lines, read into
+// the store in both passes; every file a statement names is made in the
+// fuzzer's own folder (a "/" in the bytes becomes "_").
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cmdfile/command_reader.hpp"
+#include "cmdfile/option_statements.hpp"
+#include "cmdfile/start_sizes.hpp"
+#include "cmdfile/statement_words.hpp"
+#include "core/file_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "frame/run_options.hpp"
+#include "fuzz/fuzz_files.hpp"
+#include "modules/command_store.hpp"
+#include "startup/kvbas1.hpp"
+#include "startup/quiet_run.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace {
+
+// The run's folder, emptied before each input.
+const std::string& run_folder() {
+  static const std::string d = [] {
+    const std::string f = fuzzfiles::folder() + "/run";
+    std::filesystem::create_directories(f);
+    return f;
+  }();
+  return d;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(run_folder(), ec))
+    std::filesystem::remove_all(e.path(), ec);
+  if (chdir(run_folder().c_str()) != 0) return 0;
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += c == '/' ? '_' : c;
+    }
+  }
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
+  kv::Status st;
+  kv::KVSSIL(run, false, st);
+  int u = 0;
+  kv::KVUNIT(run, "begin", u, st);
+  kv::KVSREC(run, false, st);
+  run.mod<kv::KVBAS1>().CMDFIL = kv::Text(run_folder() + "/run.cmf");
+  kv::DebugFlags debg{};
+  kv::MemoryLines f(lines);
+  kv::read_command_file(run, f, debg, st);
+  if (st.error()) return 0;
+  kv::KVCM& cm = run.mod<kv::KVCM>();
+  kv::RunOptions o;
+  o.tempLogPending = 1;
+  kv::QGOPCF(run, "qg", o, cm, "<FUZZ>", st);
+  st.clear();
+  int64_t nz = 0, nz1 = 0, nz2 = 0;
+  kv::QGSNZ(run, "qg", 1, false, nz, nz1, nz2, st);
+  st.clear();
+  // The file names the way their openers look them up.
+  for (const char* key : {"cvl file =", "display file =", "file", "xfile", "start with"}) {
+    int found = 0, iv = 0;
+    float rv = 0.0f;
+    std::string word;
+    kv::CMPSC(run, key, 'c', 4, found, word, iv, rv, cm, st);
+    st.clear();
+    kv::CMPSC(run, key, 'i', 4, found, word, iv, rv, cm, st);
+    st.clear();
+  }
+  kv::fl_flush_all(run);
+  return 0;
+}

@@ -1,0 +1,365 @@
+// Fuzzes the READ executor on header-array files: statements that read
+// whole coefficients, parts with fixed elements and parts over subsets,
+// optional headers, an integer mapping, under every check-on-read setting.
+// The first bytes choose the settings and the statements; the file read is
+// made from the next bytes (arrays whose set names, element names and
+// sizes may or may not be the model's) or, when the first byte says so, is
+// the rest of the bytes as they are.
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/farray.hpp"
+#include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
+#include "frame/program_state.hpp"
+#include "fuzz/fuzz_files.hpp"
+#include "hafile/ha_payload.hpp"
+#include "hafile/hafile.hpp"
+#include "includes/statement_executor.hpp"
+#include "modelfiles/data_files.hpp"
+#include "modules/allocators.hpp"
+#include "modules/argument_sizes.hpp"
+#include "modules/coefficient_copy.hpp"
+#include "modules/coefficient_memory.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "startup/quiet_run.hpp"
+#include "startup/run_control.hpp"
+#include "startup/unit_table.hpp"
+
+namespace {
+
+constexpr int kStmtUnit = 80, kReadUnit = 81, kWriteUnit = 82;
+
+// The model's coefficient arrays: V(COM,REG) real, P(COM) real,
+// N(COM,REG,REG) integer, M(COM) integer (a mapping from COM to REG).
+struct Store {
+  std::vector<kv::RArray> real;
+  std::vector<kv::IArray> integer;
+};
+
+int64_t coeff_size(kv::Run& run, int csno) {
+  const auto& m1 = run.mod<kv::RVINC1>();
+  const auto& m5 = run.mod<kv::RVINC5>();
+  int64_t n = 1;
+  for (int k = 0; k < m1.CSNIND(csno); ++k) n *= std::max(m5.SSZ(m1.CSSTN(m1.CSSTNP(csno) + k)), 0);
+  return n;
+}
+
+void copy(kv::Run& run, int csno, bool in, int drcmem, float* rcmem, int dicmem, int32_t* icmem,
+          kv::Status& st) {
+  auto& s = run.mod<Store>();
+  if (csno < 1 || csno > static_cast<int>(s.real.size())) {
+    st.set("E-Unexpected CSNO");
+    return;
+  }
+  const int64_t n = coeff_size(run, csno);
+  const bool real = run.mod<kv::RVINC1>().CSTP(csno) == 'r';
+  if (n > (real ? drcmem : dicmem)) {
+    st.set("E-Memory too small");
+    return;
+  }
+  for (int64_t k = 0; k < n; ++k) {
+    const size_t c = static_cast<size_t>(csno - 1);
+    if (real && in) rcmem[k] = s.real[c].flat(k);
+    if (real && !in) s.real[c].flat(k) = rcmem[k];
+    if (!real && in) icmem[k] = s.integer[c].flat(k);
+    if (!real && !in) s.integer[c].flat(k) = icmem[k];
+  }
+}
+void to_memory(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem,
+               kv::Status& st) {
+  copy(run, csno, true, drcmem, rcmem, dicmem, icmem, st);
+}
+void from_memory(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem,
+                 kv::Status& st) {
+  copy(run, csno, false, drcmem, rcmem, dicmem, icmem, st);
+}
+
+// Sets COM (food, mfg, svc), REG (usa, eu), SUB (food, svc) within COM, and
+// YR of two elements whose names are not known.
+void define_model(kv::Run& run, kv::Status& st) {
+  kv::ALLST(run, 'p', 6, st);
+  kv::ALLSS(run, 'p', 3, st);
+  kv::ALLEL(run, 'p', 9, st);
+  auto& m5 = run.mod<kv::RVINC5>();
+  auto& m3 = run.mod<kv::RVINC3>();
+  const std::vector<std::vector<std::string>> els = {
+      {"food", "mfg", "svc"}, {"usa", "eu"}, {"food", "svc"}, {}};
+  const char* names[] = {"COM", "REG", "SUB", "YR"};
+  m5.NUMST = 4;
+  int at = 1;
+  for (int i = 1; i <= 4; ++i) {
+    const auto& e = els[static_cast<size_t>(i - 1)];
+    m5.STNM(i) = names[i - 1];
+    m5.STLB(i) = "a set";
+    m5.STTP(i) = 'n';
+    m5.STPOSTSIM(i) = 'n';
+    if (e.empty()) {
+      m5.SSZ(i) = 2;
+      m5.STELST(i) = 'u';
+      m5.ELAD(i) = 0;
+    } else {
+      m5.SSZ(i) = static_cast<int>(e.size());
+      m5.STELST(i) = 'k';
+      m5.ELAD(i) = at;
+      for (const std::string& n : e) m3.STEL(at++) = n;
+    }
+  }
+  m5.NUMSS = 1;
+  kv::ALLSSM(run, 'p', 4, st);
+  auto& m6 = run.mod<kv::RVINC6>();
+  m5.SSLTSN(1) = 3;
+  m5.SSBGSN(1) = 1;
+  m5.SSMPST(1) = 1;
+  m5.SSPOSTSIM(1) = 'n';
+  m6.SSMP(1) = 1;
+  m6.SSMP(2) = 3;
+  m5.SSMPST(2) = 3;
+
+  struct C {
+    const char* name;
+    char type;
+    std::vector<int> sets;
+  };
+  const C cs[] = {{"V", 'r', {1, 2}},
+                  {"P", 'r', {1}},
+                  {"N", 'i', {1, 2, 2}},
+                  {"M", 'i', {1}},
+                  {"W", 'r', {4, 2}}};
+  const int n = 5;
+  kv::ALLCS(run, n + 1, st);
+  kv::ALLCSS(run, 10, st);
+  kv::ALLCSPOS(run, n + 1, st);
+  auto& m1 = run.mod<kv::RVINC1>();
+  m1.NUMCS = n;
+  auto& store = run.mod<Store>();
+  store.real.assign(n, {});
+  store.integer.assign(n, {});
+  int p = 1;
+  for (int i = 1; i <= n; ++i) {
+    const C& c = cs[i - 1];
+    m1.CSNAM(i) = c.name;
+    m1.CSLB(i) = "a coefficient";
+    m1.CSTP(i) = c.type;
+    m1.CSNIND(i) = static_cast<int>(c.sets.size());
+    m1.CSSTNP(i) = p;
+    m1.CSPOSTSIM(i) = 'n';
+    m1.CSCALC(i) = 'y';
+    m1.CSOW(i) = 0;
+    for (int s : c.sets) m1.CSSTN(p++) = s;
+    std::vector<int64_t> ext;
+    for (int s : c.sets) ext.push_back(std::max(m5.SSZ(s), 1));
+    if (c.type == 'r')
+      store.real[static_cast<size_t>(i - 1)].allocate(ext, 1.5f);
+    else
+      store.integer[static_cast<size_t>(i - 1)].allocate(ext, 1);
+  }
+  m1.NCSSTN = p - 1;
+  m1.CSMPDM(4) = 1;
+  m1.CSMPCD(4) = 2;
+  auto& procs = run.mod<kv::SSCOPY>();
+  procs.to_memory = to_memory;
+  procs.from_memory = from_memory;
+
+  kv::ALLIG(run, 40, st);
+  kv::ALLFL(run, 3, st);
+  kv::ALLRD(run, 10, st);
+  m5.NUMIG = 40;
+  for (int i = 1; i <= 40; ++i) {
+    m5.DOIG(i) = 'y';
+    m5.IGTP(i) = "fm";
+    m5.IGPOSTSIM(i) = 'n';
+  }
+  for (int f = 1; f <= 3; ++f) {
+    m5.FLFM(f) = 'h';
+    m5.FLTYP(f) = "old";
+    m5.AFN(f, 1) = fuzzfiles::folder() + "/file" + std::to_string(f);
+    m5.FLRLS(f) = 0;
+  }
+  m1.NUMRD = 10;
+  auto& lf = run.mod<kv::QGLFST>();
+  lf.RDUN = kReadUnit;
+  lf.WRUN = kWriteUnit;
+  lf.LFNORD = 1;
+  lf.LFVSRD = 1;
+  lf.NUMFL = 2;
+}
+
+// Reads the input's bytes one at a time (zero once they are used up).
+struct Bytes {
+  const uint8_t* p;
+  size_t n, at = 0;
+  uint8_t next() { return at < n ? p[at++] : 0; }
+};
+
+// An array of the file made from the bytes: its header, type and sets, each
+// set the model's or another, of the model's size or not.
+void put_array(kv::Run& run, int unit, Bytes& b, kv::Status& st) {
+  const char* headers[] = {"VALS", "PRCS", "NUMS", "MAPS", "YRVS", "ZZZZ"};
+  const char* const setnames[] = {"COM", "REG", "SUB", "YR", "OTHER"};
+  const char* const elnames[] = {"food", "mfg", "svc", "usa", "eu", "xyz", "y1", "y2"};
+  const char* header = headers[b.next() % 6];
+  const uint8_t kind = b.next();
+  const int nargs = kind % 4;
+  std::vector<kv::FixedStr<12>> el;
+  kv::HaSetInfo si;
+  si.dimsmatch = 1;
+  si.setknown = (kind & 0x10) != 0 ? 0 : 1;
+  si.coeff = "V";
+  int n[7] = {1, 1, 1, 1, 1, 1, 1};
+  for (int i = 0; i < nargs; ++i) {
+    const uint8_t s = b.next();
+    si.nargs++;
+    si.sets[i] = setnames[s % 5];
+    const int size = 1 + (s >> 3) % 3;
+    n[i] = size;
+    si.status[i] = (s & 0x80) != 0 ? 'u' : 'k';
+    si.elpos[i] = static_cast<int>(el.size()) + 1;
+    for (int e = 0; e < size; ++e) el.emplace_back(elnames[b.next() % 8]);
+  }
+  if (el.empty()) el.emplace_back("none");
+  int64_t total = 1;
+  for (int i = 0; i < 7; ++i) total *= n[i];
+  if ((kind & 0x20) != 0) {
+    std::vector<int32_t> v(static_cast<size_t>(total));
+    for (auto& x : v) x = static_cast<int8_t>(b.next());
+    const int n1 = n[0], n2 = static_cast<int>(total / n[0]);
+    kv::PUTIM(run, unit, header, v.data(), n1, n2, n1, n2, "integers", st);
+    return;
+  }
+  std::vector<float> v(static_cast<size_t>(total));
+  for (auto& x : v) x = static_cast<float>(static_cast<int8_t>(b.next())) * 0.25f;
+  const int one[7] = {1, 1, 1, 1, 1, 1, 1};
+  kv::PUT7RE(run, unit, header, v.data(), kv::Section7{n, one, n}, 1, si,
+             static_cast<int>(el.size()), kv::CStrs(el), "reals", 100, 0, st);
+}
+
+void put_rec(kv::Run& run, int unit, const kv::PayloadOut& o) {
+  kv::rl_write(run, unit, o.data(), o.size(), true);
+}
+
+// One READ statement from four bytes.
+void write_statement(kv::Run& run, int unit, Bytes& b, int readno) {
+  const char* headers[] = {"VALS", "PRCS", "NUMS", "MAPS", "YRVS", "ZZZZ"};
+  const uint8_t c = b.next(), h = b.next(), a = b.next(), x = b.next();
+  const int csno = 1 + c % 5;
+  const auto& m1 = run.mod<kv::RVINC1>();
+  const int nargs = m1.CSNIND(csno);
+  std::vector<int> argset;
+  for (int k = 0; k < nargs; ++k) argset.push_back(m1.CSSTN(m1.CSSTNP(csno) + k));
+  const char actp = "scSs"[a % 4];
+  kv::PayloadOut o;
+  o.blanks(4);
+  o.text("rd", 2);
+  o.int4(readno);
+  put_rec(run, unit, o);
+  o.clear();
+  o.blanks(4);
+  o.text(std::string(1, actp), 1);
+  o.int4(csno);
+  o.int4(nargs);
+  for (int s : argset) o.int4(s);
+  o.int4(1 + (x & 1));  // the file
+  o.int4(0);
+  o.text("h", 1);
+  o.text(headers[h % 6], 4);
+  o.text("", 4);
+  o.int4(0);
+  o.text(std::string(1, m1.CSTP(csno)), 1);
+  o.int4(0);
+  o.text(m1.CSNAM(csno).str(), 15);
+  o.int4(0);
+  o.text("y", 1);
+  o.text("row", 3);
+  o.text(" ", 1);
+  o.int4(readno);
+  o.text("n", 1);
+  o.text("", 80);
+  o.blanks(1);
+  o.int4(0);
+  o.text((x & 2) != 0 ? "y" : "n", 1);
+  put_rec(run, unit, o);
+  if (actp == 'c' || actp == 'S') {
+    o.clear();
+    o.blanks(4);
+    // A fixed element (or none) for each argument.
+    for (int k = 0; k < nargs; ++k) o.int4((x >> (2 + k)) & 1 ? 1 + (a >> 4) % 3 : 0);
+    if (actp == 'S') {
+      // The first argument over the subset SUB when it ranges over COM.
+      for (int k = 0; k < nargs; ++k) o.int4(k == 0 && argset[0] == 1 && (a & 8) ? 3 : argset[k]);
+      for (int k = 0; k < nargs; ++k) o.int4(k == 0 && argset[0] == 1 && (a & 8) ? 1 : 0);
+      o.int4(0);
+    }
+    o.int4(0);
+    put_rec(run, unit, o);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  kv::QuietRun q(kv::QuietRun::Reports::Untouched);
+  kv::Run& run = q.run;
+  kv::Status st;
+  kv::KVSSIL(run, false, st);
+  int u = 0;
+  kv::KVUNIT(run, "begin", u, st);
+  kv::KVSREC(run, false, st);
+  define_model(run, st);
+  if (st.error()) return 0;
+  Bytes b{data, size};
+  const uint8_t mode = b.next();
+  // The check-on-read setting: for each of its four letters, one of its values.
+  const char* letters = "wyn";
+  kv::FixedStr<4> cor;
+  const uint8_t c = b.next();
+  for (int k = 0; k < 4; ++k) cor[k + 1] = letters[(c >> (2 * k)) % 3];
+  run.mod<kv::QGPROGM>().OPTS.checkOnRead = cor;
+
+  const auto& m5 = run.mod<kv::RVINC5>();
+  kv::FlOpenSpec create;
+  create.status = kv::FlStatus::Replace;
+  create.form = kv::FlForm::Unformatted;
+  // The statements.
+  const std::string stmts = fuzzfiles::folder() + "/stmts.axs";
+  if (kv::fl_open(run, kStmtUnit, stmts, create) != 0) return 0;
+  const int nst = 1 + b.next() % 4;
+  for (int k = 1; k <= nst; ++k) write_statement(run, kStmtUnit, b, k);
+  kv::fl_close(run, kStmtUnit);
+  // The two files read.
+  for (int f = 1; f <= 2; ++f) {
+    const std::string name(m5.AFN(f, 1).trim());
+    if (f == 1 && (mode & 1) != 0) {
+      const std::string raw = fuzzfiles::write_input("file1", data + b.at, size - b.at);
+      if (raw.empty()) return 0;
+      b.at = size;
+      continue;
+    }
+    if (kv::fl_open(run, kReadUnit, name, create) != 0) return 0;
+    const int narrays = b.next() % 4;
+    for (int k = 0; k < narrays && !st.error(); ++k) put_array(run, kReadUnit, b, st);
+    kv::fl_close(run, kReadUnit);
+    st.clear();
+  }
+  kv::FlOpenSpec old;
+  old.form = kv::FlForm::Unformatted;
+  old.readonly = true;
+  if (kv::fl_open(run, kStmtUnit, stmts, old) != 0) return 0;
+  if (kv::fl_open(run, kReadUnit, std::string(m5.AFN(1, 1).trim()), old) != 0) return 0;
+  kv::StatementCall call;
+  call.STMTUN = kStmtUnit;
+  call.FIRSTP = true;
+  call.PASSNO = 1;
+  call.SUBNO = 1;
+  for (int k = 0; k < nst && !st.error(); ++k) kv::QGSCRS(run, call, st);
+  for (int unit : {kStmtUnit, kReadUnit, kWriteUnit}) kv::fl_close(run, unit);
+  return 0;
+}
