@@ -127,7 +127,14 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     Status cs;
     KVIEFN(run, 0, f.DSPUN, "Display file is", cs);
     keep_failure(cs);
+    // A close that fails leaves the file as far as it was written.
+    const std::string name = fl_name(run, f.DSPUN);
+    const bool before = failed;
     close(fl[RunFile::DisplayOpen], f.DSPUN, "keep");
+    if (failed && !before && !name.empty()) {
+      Status ns;
+      KVIEFS(run, 0, name, "%%Information. Retained (possibly incomplete) file", ns);
+    }
   }
   close(fl[RunFile::IwkOpen], f.IWKUN, "delete");
   close(fl[RunFile::EwkOpen], f.EWKUN, "delete");

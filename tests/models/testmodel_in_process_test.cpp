@@ -88,6 +88,7 @@ TEST_F(InProcess, AFullDiskNamesTheFileWhichIsKeptWithANotice) {
       {"out.har", -1, ""},   // closed when the text file is opened after it
       {"proj.txt", -1, ""},  // the last file written, closed after the passes
       {"run.cvl", -1, ""},   // closed by its writer
+      {"run.dis", -1, ""},   // closed with the run files
       {"xo.har", -1, "xfile (new) XO \"xo.har\";\nxtransfer unread from file BASE to file XO;\n"},
   };
   for (const Case& k : cases) {
