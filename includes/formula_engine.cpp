@@ -1,7 +1,9 @@
 #include "includes/formula_engine.hpp"
 
 #include <algorithm>
+#include <cfenv>
 #include <cfloat>
+#include <cmath>
 #include <deque>
 
 #if defined(__x86_64__) && defined(__SSE__)
@@ -658,6 +660,32 @@ class Direct {
 };
 
 }  // namespace
+
+bool counts_as_zero(float x) {
+  if (std::isnan(x)) {
+    std::feraiseexcept(FE_INVALID);
+    return true;
+  }
+  return x == 0.0f;
+}
+
+float quotient(float a, float b, const ZeroDivide& zd, FormulaOutcome& out, float fault) {
+  if (!counts_as_zero(b)) return a / b;
+  if (!counts_as_zero(a)) {
+    if (zd.nz_default) {
+      ++out.nnz;
+      return zd.nz;
+    }
+    if (out.ier == 0) out.ier = 4;
+    return fault;
+  }
+  if (zd.zz_default) {
+    ++out.nzz;
+    return zd.zz;
+  }
+  if (out.ier == 0) out.ier = 3;
+  return fault;
+}
 
 bool run_checked(Run& run, const Store& s, const Formula& f) { return Checked(run, s, f).run(); }
 

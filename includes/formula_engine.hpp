@@ -30,6 +30,7 @@
 
 #include "core/farray.hpp"
 #include "core/run.hpp"
+#include "includes/formula_frame.hpp"
 
 namespace kv::formula {
 
@@ -109,6 +110,17 @@ inline float add(float a, float b) {
   return a + b;
 #endif
 }
+
+// The zero test of a quotient's divisor and dividend: +0 and -0 are zero,
+// and so is NaN, whose test raises the invalid-operation flag as an ordered
+// comparison with it does.
+bool counts_as_zero(float x);
+
+// The 4-byte quotient a / b of a formula with zero-divide defaults. Where b
+// counts as zero: zero over zero takes zd.zz and a nonzero over zero zd.nz,
+// each counted; a kind without a default gives `fault` and its fault code
+// (3 zero by zero, 4 nonzero by zero; the first fault stays).
+float quotient(float a, float b, const ZeroDivide& zd, FormulaOutcome& out, float fault);
 
 // The model's arrays by coefficient number (0 unused): n + 1 of each.
 struct Store {

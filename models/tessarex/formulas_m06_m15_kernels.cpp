@@ -384,17 +384,6 @@ void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   formula_ends(run, call, nullptr, FormulaOutcome{}, st);
 }
 
-// A divisor or numerator the test takes for zero: +0, -0, and a value that
-// is not a number (the comparison is unordered, and raises the invalid
-// operation flag as such a comparison does).
-bool counts_as_zero(float x) {
-  if (std::isnan(x)) {
-    std::feraiseexcept(FE_INVALID);
-    return true;
-  }
-  return x == 0.0f;
-}
-
 // SUFFICIENCY(c, r) = VOM(c', r) / (VDM(c, r) + sum over s of IMPORT_MKT(c, s, r)),
 // c' the place of c in VOM. A zero divisor takes a default, counted.
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
@@ -417,17 +406,7 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
       const float num = a.at(
           VOM, a.pos(subset::OUTP_COMM_in_NSAV_COMM, a.pos(subset::TRAD_COMM_in_OUTP_COMM, c)), r);
       const float den = a.at(VDM, c, r) + sum;
-      float v;
-      if (!counts_as_zero(den)) {
-        v = num / den;
-      } else if (counts_as_zero(num)) {
-        v = zd.zz;
-        ++out.nzz;
-      } else {
-        v = zd.nz;
-        ++out.nnz;
-      }
-      a.at(SUFFICIENCY, c, r) = v;
+      a.at(SUFFICIENCY, c, r) = fm::quotient(num, den, zd, out, 0.0f);
     }
   if (!a.ok()) {
     Trace tr(run, name, st);

@@ -9,6 +9,7 @@
 
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
 #include "includes/formula_positions.hpp"
 #include "models/tessarex/coefficient_store.hpp"
@@ -69,17 +70,6 @@ bool each(FormulaPositions& pos, const CoefShape& s, F&& body) {
     while (d < s.nargs && ++i[d] > n[d]) i[d++] = 1;
     if (d == s.nargs) return true;
   }
-}
-
-// The tests of a divisor and a dividend against 0.0: -0.0 is zero, and so
-// is a value that is not a number, whose comparison raises the invalid
-// operation flag as an ordered comparison does.
-bool counts_as_zero(float x) {
-  if (std::isnan(x)) {
-    std::feraiseexcept(FE_INVALID);
-    return true;
-  }
-  return x == 0.0f;
 }
 
 }  // namespace
@@ -173,18 +163,12 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   const float* defaults = m.ZERODIVDEF;
   FormulaOutcome out;
   // The rate of one element: the quotient held in single precision, less
-  // one, times 100, formed in extended precision.
+  // one, times 100, formed in extended precision. A nonzero over zero is a
+  // fault of the formula and gives 1.0; zero over zero takes the default,
+  // counted.
+  const ZeroDivide zd{true, defaults[0], false, defaults[1]};
   const auto rate_of = [&](float a, float b) {
-    float r;
-    if (!counts_as_zero(b)) {
-      r = a / b;
-    } else if (!counts_as_zero(a)) {
-      r = 1.0f;
-      out.ier = 4;
-    } else {
-      r = defaults[0];
-      ++out.nzz;
-    }
+    const float r = formula::quotient(a, b, zd, out, 1.0f);  // held in single precision
     return static_cast<float>((static_cast<long double>(r) - 1.0L) * 100.0L);
   };
   if (!direct_rates(run, rt, shape, rate_of)) {
@@ -209,7 +193,6 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
       return tr.internal("E-Formula index outside its array");
     }
   }
-  const ZeroDivide zd{true, defaults[0], false, defaults[1]};
   formula_ends(run, call, &zd, out, st);
 }
 

@@ -279,6 +279,39 @@ TEST(EngineAdd, TheFirstOperandsNaNIsKept) {
   EXPECT_EQ(bits(fm::add(-0.0f, 0.0f)), 0u);
 }
 
+// The zero-divide rules of a quotient on every pair of special values: the
+// quotient, the default taken and counted, or the fault code and the fault
+// value; NaN counts as zero and its test raises the invalid-operation flag.
+TEST(EngineQuotient, ZeroDivideRulesOnEverySpecialValue) {
+  const kv::ZeroDivide both{true, 7.0f, true, 9.0f}, none{false, 0.0f, false, 0.0f};
+  for (const kv::ZeroDivide* zd : {&both, &none})
+    for (float a : specials())
+      for (float b : specials()) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        kv::FormulaOutcome out;
+        const float q = fm::quotient(a, b, *zd, out, -1.0f);
+        const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+        const bool bz = std::isnan(b) || b == 0.0f, az = std::isnan(a) || a == 0.0f;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        float want = !az ? (zd->nz_default ? 9.0f : -1.0f) : (zd->zz_default ? 7.0f : -1.0f);
+        int want_flags = (std::isnan(b) || (bz && std::isnan(a))) ? FE_INVALID : 0;
+        if (!bz) {
+          volatile float va = a, vb = b;
+          want = va / vb;
+#if defined(__x86_64__)
+          asm volatile("" : : "x"(want) : "memory");  // the division before the flags are read
+#endif
+          want_flags |= std::fetestexcept(FE_ALL_EXCEPT);
+        }
+        std::feclearexcept(FE_ALL_EXCEPT);
+        ASSERT_EQ(bits(q), bits(want)) << a << " / " << b;
+        EXPECT_EQ(flags, want_flags) << a << " / " << b;
+        EXPECT_EQ(out.nzz, bz && az && zd->zz_default ? 1 : 0);
+        EXPECT_EQ(out.nnz, bz && !az && zd->nz_default ? 1 : 0);
+        EXPECT_EQ(out.ier, !bz || (az ? zd->zz_default : zd->nz_default) ? 0 : az ? 3 : 4);
+      }
+}
+
 // The nested sums, the conditions, the mappings and subset maps, the fixed
 // positions and a loop over only the first element: the direct loops give
 // the bits and flags of the checked ones on every special value.
