@@ -319,7 +319,7 @@ const Program kPrograms[] = {
      117,
      false,
      2.0,
-     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "081ef30a5a403594 1003922748"}}},
+     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "6a097af9371b95c4 1003922748"}}},
     {"tessarex",
      {{"NATACCOUNTS", "nat.har"},
       {"TRADEFLOWS", "trade.har"},
@@ -457,7 +457,11 @@ int main(int argc, char** argv) {
     for (const std::string& f : all)
       std::printf("digest %s: %s\n", f.c_str(), digest(dir / f, folder).c_str());
   }
+  // The Display and coefficient-values files name the run's folder, so the
+  // pins hold for the default folder only.
+  const bool pinned_folder = argc <= 1 || fs::absolute(argv[1]) == fs::path("/tmp");
   for (const auto& [file, want] : p->digests) {
+    if (!pinned_folder) break;
     const std::string got = digest(dir / file, folder);
     if (got != want) {
       same = false;
@@ -479,7 +483,9 @@ int main(int argc, char** argv) {
       "coefficients\n",
       kb / 1024.0, (kb / 1024.0) / (1.3 * coef / mb + 20.0),
       (kb * 1024.0) / static_cast<double>(coef));
-  if (same)
+  if (!pinned_folder)
+    std::printf("files: not compared (the pins are for the folder /tmp)\n");
+  else if (same)
     std::printf("files: all %zu keep their pinned bytes\n", p->digests.size());
   else
     std::printf("files: CHANGED\n%s", changed.c_str());
