@@ -1,4 +1,5 @@
-// Keeps each model library non-empty while its generated code is being built.
+// Part of every model library, so that a model whose folder holds only its
+// main.cpp still makes a library.
 namespace kv {
 namespace model_stub {
 int present = 1;

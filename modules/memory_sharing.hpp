@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "core/fixed_text.hpp"
+#include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -18,12 +20,15 @@ struct QGMEMWF {
   int MVWKUN = 0;            // unit of that work file
   bool USEMSTSOLWK = false;  // the multi-step solutions live in their work file
   int MSTSOLWKUN = 0;        // unit of that work file
-  bool USESOL1WK = false;    // the solution arrays live in their work file
-  int SOL1WKUN = 0;          // unit of that work file
-  bool USEFGAWK = false;     // the extrapolation arrays live in their work file
-  int FGAWKUN = 0;           // unit of that work file
-  bool USESIMWK = false;     // the simulation arrays live in their work file
-  int SIMWKUN = 0;           // unit of that work file
+  // Lists real values on the terminal and LOG file without labels (the main
+  // program gives it KVTOAR); null: the work-file routines list nothing.
+  void (*SHOWVALUES)(Run& run, const float* values, int count, Status& st) = nullptr;
+  bool USESOL1WK = false;  // the solution arrays live in their work file
+  int SOL1WKUN = 0;        // unit of that work file
+  bool USEFGAWK = false;   // the extrapolation arrays live in their work file
+  int FGAWKUN = 0;         // unit of that work file
+  bool USESIMWK = false;   // the simulation arrays live in their work file
+  int SIMWKUN = 0;         // unit of that work file
   // Open flags of the work files (set when the run files are opened).
   bool FGAWKOPEN = false;     // the extrapolation work file is open
   bool MVWKOPEN = false;      // the accuracy-summary work file is open

@@ -76,12 +76,25 @@ void QGWDMV(Run& run, Status& st) {
   DALLMV(run, st);
 }
 
+namespace {
+// The first DMSTSL x QBCOL x (MMSBT + 1) values of MSTSOL in storage order,
+// listed as one real array.
+void show_mstsol(Run& run, int qbcol, Status& st) {
+  const auto& m = run.mod<RVINC5>();
+  const auto show = run.mod<QGMEMWF>().SHOWVALUES;
+  const int64_t n = static_cast<int64_t>(m.DMSTSL) * qbcol * (m.MMSBT + 1);
+  if (show == nullptr || n <= 0 || m.MSTSOL.size() == 0) return;
+  show(run, m.MSTSOL.data(), static_cast<int>(std::min<int64_t>(n, m.MSTSOL.size())), st);
+}
+}  // namespace
+
 void QGWDMSTSOL(Run& run, int C, int print, Status& st) {
   Trace tr(run, "QGWDMSTSOL", st);
   auto& m = run.mod<RVINC5>();
   const auto& w = run.mod<QGMEMWF>();
   if (print != 0) {
-    // pending: KVTOAR — the first DMSTSL x QBCOL x (MMSBT + 1) values of MSTSOL
+    show_mstsol(run, C, st);
+    if (st.error()) return;
   }
   if (!w.USEMSTSOLWK) return;
   const int mmrlr = ha::param(run, "mmrlr");
@@ -122,9 +135,7 @@ void QGARMSTSOL(Run& run, int read, int& C, int print, Status& st) {
       }
     }
   }
-  if (print != 0) {
-    // pending: KVTOAR — the first DMSTSL x QBCOL x (MMSBT + 1) values of MSTSOL
-  }
+  if (print != 0) show_mstsol(run, C, st);
 }
 
 }  // namespace kv

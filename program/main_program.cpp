@@ -8,6 +8,7 @@
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
+#include "output/array_listings.hpp"
 #include "program/extra_wiring.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
@@ -38,6 +39,9 @@ void QGPROG(Run& run, const ModelProgram& model) {
   b.PGMAXOTHERWORDSCOMMANDLINE = 15;
   if (model.install != nullptr) model.install(run);
   x.EXTRA = extra_statement_hooks();
+  run.mod<QGMEMWF>().SHOWVALUES = [](Run& r, const float* values, int count, Status& s) {
+    KVTOAR(r, 't', 0, count, values, 1, count, 1, s);
+  };
 
   // Start-up: run-control string, start day, unit table, temporary log,
   // command line, basic options, banner, program path.

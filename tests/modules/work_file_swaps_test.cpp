@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/file_layer.hpp"
 #include "modules/memory_sharing.hpp"
@@ -105,6 +106,29 @@ TEST_F(WorkFiles, MultiStepSolutions) {
   EXPECT_EQ(m.DIM1_MSTSOL, 3);
   EXPECT_EQ(m.MSTSOL(3, 1, 1), 3.0f);
   EXPECT_EQ(m.MSTSOL(2, 1, 2), 20.0f);
+}
+
+// With the display flag set, both routines list the first DMSTSL x QBCOL x
+// (MMSBT + 1) values in storage order through the listing the run gives.
+std::vector<float> listed;
+TEST_F(WorkFiles, MultiStepSolutionsListedWhenAsked) {
+  q.run.mod<kv::QGMEMWF>().SHOWVALUES = [](kv::Run&, const float* v, int n, kv::Status&) {
+    listed.assign(v, v + n);
+  };
+  auto& m = q.run.mod<kv::RVINC5>();
+  m.MMSBT = 0;
+  m.DMSTSL = 2;
+  m.MBNCOL = 3;
+  kv::ALL_MSTSOL(q.run, 3, st);
+  for (int64_t i = 0; i < m.MSTSOL.size(); ++i) m.MSTSOL.data()[i] = static_cast<float>(i + 1);
+  kv::QGWDMSTSOL(q.run, 2, 1, st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  EXPECT_EQ(listed, (std::vector<float>{1, 2, 3, 4}));
+  listed.clear();
+  int C = 2;
+  kv::QGARMSTSOL(q.run, 0, C, 1, st);
+  ASSERT_TRUE(st.ok()) << st.trim();
+  EXPECT_EQ(listed, (std::vector<float>{1, 2, 3, 4}));
 }
 
 TEST_F(WorkFiles, ReadWithoutWriteFails) {
