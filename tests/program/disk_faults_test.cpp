@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "frame/messages.hpp"
+#include "models/parvose8/model_program.hpp"
+#include "models/tessarex/model_program.hpp"
+#include "startup/kvbas1.hpp"
 #include "tests/program/program_fixture.hpp"
 
 namespace {
@@ -134,6 +142,184 @@ TEST(DiskFaults, ReportFileOnAFullDiskIsNotLeftSayingAllWentWell) {
   EXPECT_TRUE(has(out, " No space left on device\n")) << out;
   EXPECT_TRUE(has(out, kFailed)) << out;
   EXPECT_EQ(text_of("rep.txt"), "[Result]\nKVVer Large");
+}
+
+// The files users keep, written by the programs themselves (run here, on
+// the build's small database) on a disk that misbehaves for one of them.
+struct Kept {
+  const char* program;
+  const char* file;
+  const char* commands;
+};
+
+const char* const kParvose8Commands =
+    "log file = run.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file SAMFILE = sam.har;\n"
+    "CVL file = run;\n";
+const char* const kTessarexCommands =
+    "log file = run.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file NATACCOUNTS = nat.har;\n"
+    "file TRADEFLOWS = trade.har;\n"
+    "file DISPOSITION = disp.har;\n"
+    "file STRUCTURE = struct.har;\n"
+    "display file = run.dis;\n"
+    "CVL file = run;\n"
+    "xfile (new,text) MAPT \"map.txt\";\n"
+    "xwrite COMMCOM to file MAPT;\n"
+    "xwrite (BY_ELEMENTS) COMMCOM to file MAPT;\n"
+    "xdisplay COMMCOM;\n";
+
+const Kept kKept[] = {
+    {"parvose8", "sam.har", kParvose8Commands},  {"parvose8", "run.cvl", kParvose8Commands},
+    {"tessarex", "nat.har", kTessarexCommands},  {"tessarex", "trade.har", kTessarexCommands},
+    {"tessarex", "disp.har", kTessarexCommands}, {"tessarex", "struct.har", kTessarexCommands},
+    {"tessarex", "run.dis", kTessarexCommands},  {"tessarex", "run.cvl", kTessarexCommands},
+    {"tessarex", "map.txt", kTessarexCommands},
+};
+
+// A folder holding the database as base.har, in which the programs run
+// in-process, each run with a disk of its own.
+class KeptFiles : public ::testing::Test {
+ protected:
+  std::filesystem::path dir, back;
+  void SetUp() override {
+    char tmpl[] = "/tmp/mk_kept_files_XXXXXX";
+    dir = mkdtemp(tmpl);
+    back = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::filesystem::copy_file(std::filesystem::path(MK_BIN_DIR) / ".." / "data" / "small.har",
+                               dir / "base.har");
+  }
+  void TearDown() override {
+    std::filesystem::current_path(back);
+    std::filesystem::remove_all(dir);
+  }
+  struct Outcome {
+    int code = -1;
+    std::string out;
+    int full = 0;         // writes refused for want of room
+    int interrupted = 0;  // calls interrupted
+  };
+  // Runs the program with the Command file; the file named target has room
+  // for limit bytes (-1: any), moves chunk bytes a write at most (0: all)
+  // and has every other call interrupted when asked.
+  Outcome go(const Kept& k, const std::string& target, int64_t limit, size_t chunk = 0,
+             bool interrupt = false) {
+    std::ofstream("run.cmf") << k.commands;
+    kv::Run run;
+    std::ostringstream out;
+    std::istringstream in("");
+    run.out = &out;
+    run.err = &out;
+    run.in = &in;
+    run.mod<kv::KVBAS1>().ARGV = {k.program, "-cmf", "run.cmf"};
+    run.mod<kv::KVPATHSRC>().exe_path = std::string(MK_BIN_DIR) + "/" + k.program;
+    const kv::ModelProgram& m = std::string(k.program) == "parvose8"
+                                    ? kv::parvose8::model_program()
+                                    : kv::tessarex::model_program();
+    Outcome r;
+    {
+      faults::Disk disk(run, target);
+      disk.limit = limit;
+      disk.chunk = chunk;
+      disk.interrupt = interrupt;
+      std::feclearexcept(FE_ALL_EXCEPT);
+      try {
+        kv::QGPROG(run, m);
+      } catch (const kv::RunEnd& e) {
+        r.code = e.code;
+      }
+      r.full = disk.full;
+      r.interrupted = disk.interrupted;
+    }
+    r.out = out.str();
+    return r;
+  }
+  // The file's bytes, its creation times masked.
+  static std::string unstamped(const std::string& name) {
+    static const std::regex stamp(
+        "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] on [0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9]+");
+    return std::regex_replace(text_of(name), stamp, "hh:mm:ss on dd-MMM-yyyy");
+  }
+  // Files in the folder whose names end in name but are not it: an output
+  // kept under a temporary name of its own.
+  std::vector<std::string> beside(const std::string& name) const {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string f = e.path().filename().string();
+      if (f != name && f.size() > name.size() &&
+          f.compare(f.size() - name.size(), name.size(), name) == 0)
+        v.push_back(f);
+    }
+    return v;
+  }
+};
+
+// A full disk at k bytes of the file: the run ends with exit code 1 and
+// the error, never the completion line, and the file does not read back
+// whole under its name. Where the run kept its own part of the file under
+// a name of its own, the earlier file of the name is as it was.
+TEST_F(KeptFiles, AFullDiskEndsTheRunAndNoKeptFileReadsBackWhole) {
+  for (const Kept& k : kKept) {
+    const std::string key = std::string(k.program) + " " + k.file;
+    std::filesystem::remove(k.file);
+    const Outcome whole = go(k, "none", -1);
+    ASSERT_EQ(whole.code, 0) << whole.out;
+    const std::string bytes = text_of(k.file);
+    ASSERT_GT(bytes.size(), 2u) << key;
+    const auto size = static_cast<int64_t>(bytes.size());
+    for (const int64_t limit : {int64_t{0}, size / 2, size - 1}) {
+      SCOPED_TRACE(key + " with room for " + std::to_string(limit) + " bytes");
+      for (const std::string& f : beside(k.file)) std::filesystem::remove(f);
+      const std::string earlier = "An earlier " + std::string(k.file) + ".\n";
+      std::ofstream(k.file) << earlier;
+      const Outcome r = go(k, k.file, limit);
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_GT(r.full, 0);
+      // No room at all: the file cannot be made.
+      EXPECT_TRUE(has(r.out, limit > 0 ? "No space left on device" : "UNABLE TO OPEN NEW FILE"))
+          << r.out;
+      EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+      EXPECT_FALSE(has(r.out, "completed without error")) << r.out;
+      const std::string now = text_of(k.file);
+      EXPECT_NE(now, bytes);
+      if (!beside(k.file).empty()) {
+        EXPECT_EQ(now, earlier);
+      } else {
+        EXPECT_LE(now.size(), static_cast<size_t>(limit));
+      }
+    }
+  }
+}
+
+// Short writes and interrupted calls are retried by the file layer: the
+// run completes and every file is whole.
+TEST_F(KeptFiles, ShortWritesAndInterruptedCallsLeaveEveryFileWhole) {
+  for (const char* program : {"parvose8", "tessarex"}) {
+    std::vector<const Kept*> files;
+    for (const Kept& k : kKept)
+      if (std::string(k.program) == program) files.push_back(&k);
+    const Outcome whole = go(*files[0], "none", -1);
+    ASSERT_EQ(whole.code, 0) << whole.out;
+    std::map<std::string, std::string> good;
+    for (const Kept* k : files) good[k->file] = unstamped(k->file);
+    for (const Kept* k : files) {
+      for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(std::string(program) + " " + k->file +
+                     (interrupt ? ", calls interrupted" : ", short writes"));
+        const Outcome r = go(*k, k->file, -1, interrupt ? 0 : 7, interrupt);
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, kDone)) << r.out;
+        if (interrupt) {
+          EXPECT_GT(r.interrupted, 0);
+        }
+        for (const auto& [f, bytes] : good) EXPECT_EQ(unstamped(f), bytes) << f;
+        EXPECT_TRUE(beside(k->file).empty());
+      }
+    }
+  }
 }
 
 }  // namespace
