@@ -14,25 +14,13 @@
 #include "modules/command_store.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace cmtest {
 
-struct CmRun {
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
+struct CmRun : support::CapturedRun {
   kv::DebugFlags debg{};
   kv::Status st;
-  CmRun() {
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    kv::kvrcon_defaults(run);
-    kv::Status s;
-    kv::KVSSIL(run, false, s);
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, s);
-  }
   kv::KVCM& cm() { return run.mod<kv::KVCM>(); }
   // Reads the lines as a Command file into the store (both passes).
   void read(const std::vector<std::string>& lines) {
@@ -43,11 +31,6 @@ struct CmRun {
     std::vector<std::string> v;
     for (int i = 1; i <= cm().NCM; ++i) v.push_back(kv::stored_statement(cm(), i));
     return v;
-  }
-  std::string take() {
-    std::string s = out.str();
-    out.str("");
-    return s;
   }
 };
 

@@ -10,6 +10,7 @@
 #include "cmdfile_fixture.hpp"
 #include "core/file_layer.hpp"
 #include "startup/open_sequential.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -263,8 +264,7 @@ TEST(CommandReader, StatementReportMarksThePosition) {
 namespace {
 
 TEST(CommandReader, ReadsTheFileOpenOnAUnitAndClosesIt) {
-  char t[] = "/tmp/cmdfile_unit_XXXXXX";
-  const std::string dir = mkdtemp(t);
+  const std::string dir = support::temp_folder("cmdfile_unit");
   const std::string name = dir + "/run.cmf";
   {
     std::ofstream f(name);

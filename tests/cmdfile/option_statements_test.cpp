@@ -17,6 +17,7 @@
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -291,10 +292,7 @@ TEST(OptionStatements, UnexpectedCallerIsInternal) {
 // LOG files go into a directory of the test's own.
 struct TempDir {
   std::filesystem::path p;
-  TempDir() {
-    char t[] = "/tmp/cmdfile_test_XXXXXX";
-    p = mkdtemp(t);
-  }
+  TempDir() { p = support::temp_folder("cmdfile_test"); }
   ~TempDir() { std::filesystem::remove_all(p); }
 };
 

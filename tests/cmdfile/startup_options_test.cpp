@@ -16,6 +16,7 @@
 #include "startup/run_control.hpp"
 #include "startup/temp_log.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -239,10 +240,7 @@ TEST(StartupOptions, HelpTextLinesAreBrokenOnlyWhereNeeded) {
 
 struct TempDir {
   std::filesystem::path p;
-  TempDir() {
-    char t[] = "/tmp/cmdfile_cop_XXXXXX";
-    p = mkdtemp(t);
-  }
+  TempDir() { p = support::temp_folder("cmdfile_cop"); }
   ~TempDir() { std::filesystem::remove_all(p); }
 };
 

@@ -13,16 +13,14 @@
 #include "frame/warning_counter.hpp"
 #include "modelfiles/run_files.hpp"
 #include "pass_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
 using xtest::rec;
 using xtest::tag;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+std::string slurp(const std::string& path) { return support::read_file(path); }
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t k = text.find(what); k != std::string::npos; k = text.find(what, k + 1)) ++n;

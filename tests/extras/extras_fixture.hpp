@@ -24,38 +24,23 @@
 #include "small_model.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace xtest {
 
-class Extras : public ::testing::Test {
+class Extras : public support::RunFixture {
  protected:
   static constexpr int kInfUnit = 77;
   static constexpr int kEl2Unit = 78;
 
+  Extras() : RunFixture({.folder = "extras_test"}) {}
   void SetUp() override {
-    char tmpl[] = "/tmp/extras_test_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    kv::kvrcon_defaults(run);
-    kv::Status s;
-    kv::KVSSIL(run, false, s);
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, s);
+    RunFixture::SetUp();
     kv::FlOpenSpec sp;
     sp.status = kv::FlStatus::New;
     ASSERT_EQ(kv::fl_open(run, kInfUnit, dir + "/run.inf", sp), 0);
     kv::begin_extra_checks(run, kInfUnit);
     model();
-  }
-  void TearDown() override {
-    kv::fl_close(run, kInfUnit);
-    kv::fl_close(run, kEl2Unit);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   // The statements of the Command file, stored as given ("..." ending in ";").
@@ -76,12 +61,6 @@ class Extras : public ::testing::Test {
   int at(int k, int n = 0) {
     kv::KVCM& cm = run.mod<kv::KVCM>();
     return cm.CMST(n == 0 ? cm.NCM : n) + k - 1;
-  }
-  // The terminal output so far, taken.
-  std::string take() {
-    std::string s = out.str();
-    out.str("");
-    return s;
   }
   // The INF file's lines so far.
   std::string inf() {
@@ -156,10 +135,6 @@ class Extras : public ::testing::Test {
   }
   void model() { SmallModel{run, numfl, nelem}.build(); }
 
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
-  std::string dir;
   kv::Status st;
   int numfl = 0;  // NUMFL of the main program
   int nelem = 0;  // element places in use

@@ -13,6 +13,7 @@
 #include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -126,8 +127,7 @@ struct FileRun : FrameRun {
   std::filesystem::path dir;
   int log = 0, rpt = 0;
   FileRun() {
-    char tmpl[] = "/tmp/mk_end_of_run_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = support::temp_folder("mk_end_of_run");
     log = open("run.log");
     rpt = open("run.rpt");
     kv::Status st;

@@ -11,28 +11,10 @@
 #include "core/status.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace kvtest {
 
-struct FrameRun {
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
-  FrameRun() {
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    kv::kvrcon_defaults(run);
-    kv::Status st;
-    kv::KVSSIL(run, false, st);
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, st);
-  }
-  std::string take() {
-    std::string s = out.str();
-    out.str("");
-    return s;
-  }
-};
+struct FrameRun : support::CapturedRun {};
 
 }  // namespace kvtest

@@ -9,6 +9,7 @@
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -16,10 +17,7 @@ using kv::Status;
 
 struct UnitRun : kvtest::FrameRun {
   std::filesystem::path dir;
-  UnitRun() {
-    char tmpl[] = "/tmp/mk_unit_output_XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
+  UnitRun() { dir = support::temp_folder("mk_unit_output"); }
   ~UnitRun() { std::filesystem::remove_all(dir); }
   // A new formatted file on a fresh unit.
   int open(const std::string& name) {

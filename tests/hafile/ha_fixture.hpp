@@ -17,20 +17,14 @@
 #include "core/status.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/run_control.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace hatest {
 
-class HaFile : public ::testing::Test {
+// No silent-end switch and no unit table: the units are opened directly.
+class HaFile : public support::RunFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/hafile_test_XXXXXX";
-    dir = mkdtemp(tmpl);
-    run.out = &out;
-    run.err = &err;
-    kv::kvrcon_defaults(run);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string path(const std::string& n) const { return dir + "/" + n; }
+  HaFile() : RunFixture({.silent_end = false, .units = false, .folder = "hafile_test"}) {}
   // A new unformatted sequential file on the unit.
   void open_new(int unit, const std::string& n) {
     kv::FlOpenSpec s;
@@ -53,9 +47,6 @@ class HaFile : public ::testing::Test {
     std::ofstream f(path(n), std::ios::binary);
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
-  kv::Run run;
-  std::ostringstream out, err;
-  std::string dir;
   kv::Status st;
 };
 

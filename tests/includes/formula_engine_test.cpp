@@ -21,16 +21,13 @@
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
 namespace fm = kv::formula;
 
-uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
+using support::bits;
 float of_bits(uint32_t b) {
   float v;
   std::memcpy(&v, &b, 4);

@@ -26,6 +26,7 @@
 #include "modules/simulation_tables.hpp"
 #include "startup/start_up.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace modeltest {
 
@@ -61,8 +62,7 @@ class Model : public ::testing::Test {
 
   void SetUp() override {
     f = std::make_unique<kvtest::FrameRun>();
-    char tmpl[] = "/tmp/includes_test_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = support::temp_folder("includes_test");
     kv::Status st;
     kv::KVSCMP(run(), st);  // the build's compiler code, as start-up records it
     kv::ALLST(run(), 'p', 20, st);

@@ -14,17 +14,14 @@
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/formula_table.hpp"
 #include "tests/models/parvose8_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace pv8test {
 namespace {
 
 using namespace kv::parvose8::coef;
 
-uint32_t bits(float x) {
-  uint32_t u;
-  std::memcpy(&u, &x, 4);
-  return u;
-}
+using support::bits;
 float from_bits(uint32_t u) {
   float x;
   std::memcpy(&x, &u, 4);

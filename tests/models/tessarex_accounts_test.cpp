@@ -25,6 +25,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -200,11 +201,7 @@ class TxAccounts : public ::testing::Test {
   void formulas(int from, int to) {
     for (int r = from; r <= to; ++r) formula(r);
   }
-  static uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-  }
+  static uint32_t bits(float v) { return support::bits(v); }
   static float from_bits(uint32_t b) {
     float v;
     std::memcpy(&v, &b, 4);

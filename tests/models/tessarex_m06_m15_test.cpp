@@ -25,6 +25,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -159,11 +160,7 @@ TEST(TxM06M15Table, RoutinesSplitAtTheListedStatements) {
 
 // ---- The formulas on tiny tables ----
 
-uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
+using support::bits;
 
 class TxM06M15 : public ::testing::Test {
  protected:

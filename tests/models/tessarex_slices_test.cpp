@@ -20,6 +20,7 @@
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/models/tessarex_tables.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -149,11 +150,7 @@ class TxSlices : public ::testing::Test {
     formula(r1 + 2 * (n - 1));
     formula(r1 + 2 * (n - 1) + 1);
   }
-  static uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, 4);
-    return b;
-  }
+  static uint32_t bits(float v) { return support::bits(v); }
   kvtest::FrameRun f;
 };
 

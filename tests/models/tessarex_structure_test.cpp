@@ -21,16 +21,13 @@
 #include "modules/simulation_allocators.hpp"
 #include "modules/simulation_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
 namespace tx = kv::tessarex;
 
-uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
+using support::bits;
 
 class TxStructure : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "modules/allocators.hpp"
+#include "tests/support/files.hpp"
 
 namespace kvtest {
 
@@ -20,10 +21,6 @@ inline void tessarex_tables(kv::Run& run, kv::Status& st) {
 }
 
 // The bits of a 4-byte real, so that -0 and +0 differ.
-inline uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, 4);
-  return b;
-}
+using support::bits;
 
 }  // namespace kvtest

@@ -24,6 +24,7 @@
 #include "hafile/hafile.hpp"
 #include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
+#include "tests/support/files.hpp"
 
 namespace tm2test {
 
@@ -144,14 +145,10 @@ class ModelRun : public ::testing::Test {
     write("stdin.txt", input);
     const std::string cmd = "cd '" + dir.string() + "' && " + env + "timeout 60 bin/testmodel2 " +
                             args + " <stdin.txt 2>&1";
+    const support::Outcome o = support::run_command(cmd);
     Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = o.code;
+    r.out = o.out;
     std::filesystem::remove(dir / "stdin.txt");
     return r;
   }

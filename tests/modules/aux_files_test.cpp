@@ -26,6 +26,7 @@
 #include "modules/set_tables.hpp"
 #include "modules/table_creation.hpp"
 #include "tables_fixture.hpp"
+#include "tests/support/files.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
 #include "tools/axwrite/model_desc.hpp"
@@ -35,12 +36,7 @@ namespace {
 constexpr int kAxs = 71;
 constexpr int kAxt = 72;
 
-std::string slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const std::string& p) { return support::read_file(p); }
 
 class AuxFiles : public ::testing::Test {
  protected:

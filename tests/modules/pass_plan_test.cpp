@@ -15,6 +15,7 @@
 #include "modules/set_tables.hpp"
 #include "program/program_words.hpp"
 #include "tables_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -243,8 +244,7 @@ namespace {
 // "CSRC" of the Auxiliary Table file are calculated: here the formula of
 // coefficient 3 and the READ of its input.
 TEST(PassPlan, RangeTestMarksFromTheTableFile) {
-  char tmpl[] = "/tmp/tables_csrc_XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const std::string dir = support::temp_folder("tables_csrc");
   tablestest::Quiet q;
   kv::FlOpenSpec s;
   s.status = kv::FlStatus::Replace;

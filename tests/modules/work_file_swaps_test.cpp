@@ -12,14 +12,14 @@
 #include "modules/simulation_allocators.hpp"
 #include "modules/work_file_swaps.hpp"
 #include "tables_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
 class WorkFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tables_wk_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = support::temp_folder("tables_wk");
     kv::FlOpenSpec s;
     s.status = kv::FlStatus::Replace;
     s.form = kv::FlForm::Unformatted;

@@ -18,6 +18,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace modeltest {
 
@@ -101,10 +102,7 @@ inline bool test_area(kv::Run& run, int csno, float*& rvals, int32_t*& ivals, in
 // A run with the model's tables and store, and a scratch folder for files.
 class ModelRun : public kvtest::FrameRun, public ::testing::Test {
  protected:
-  ModelRun() {
-    char tmpl[] = "/tmp/model_test_XXXXXX";
-    dir = mkdtemp(tmpl);
-  }
+  ModelRun() { dir = support::temp_folder("model_test"); }
   ~ModelRun() override { std::filesystem::remove_all(dir); }
   std::string path(const std::string& n) const { return dir + "/" + n; }
 

@@ -20,6 +20,7 @@
 #include "output/set_labels.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace outtest {
 
@@ -78,28 +79,9 @@ struct Sets {
   Sets(const Sets&) = delete;
 };
 
-class Out : public ::testing::Test {
+class Out : public support::RunFixture {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/output_test_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    kv::kvrcon_defaults(run);
-    kv::Status st;
-    kv::KVSSIL(run, false, st);
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, st);
-  }
-  void TearDown() override {
-    for (int u = 1; u <= 400; ++u) kv::fl_close(run, u);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string path(const std::string& n) const { return dir + "/" + n; }
+  Out() : RunFixture({.folder = "output_test"}) {}
   // A new text file on a unit of the unit table.
   int create(const std::string& n) {
     kv::Status st;
@@ -131,27 +113,13 @@ class Out : public ::testing::Test {
     std::ifstream f(path(n), std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   }
-  void answers(const std::string& s) {
-    in.str(s);
-    in.clear();
-  }
   void recovery(bool on) {
     kv::Status st;
     kv::KVSREC(run, on, st);
   }
-  std::string take() {
-    std::string s = out.str();
-    out.str("");
-    return s;
-  }
   static bool has(const std::string& hay, const std::string& needle) {
     return hay.find(needle) != std::string::npos;
   }
-
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
-  std::string dir;
 };
 
 }  // namespace outtest

@@ -17,16 +17,14 @@
 #include "models/tessarex/model_program.hpp"
 #include "startup/kvbas1.hpp"
 #include "tests/program/program_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
 using kv::Status;
 using progtest::Captured;
 
-std::string text_of(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+std::string text_of(const std::string& name) { return support::read_file(name); }
 
 void talk(kv::Run& run, Status& st) {
   for (int i = 0; i < 3 && !st.error(); ++i) kv::KVTO(run, " A line of the statements.", st);
@@ -185,8 +183,7 @@ class KeptFiles : public ::testing::Test {
  protected:
   std::filesystem::path dir, back;
   void SetUp() override {
-    char tmpl[] = "/tmp/mk_kept_files_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = support::temp_folder("mk_kept_files");
     back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     std::filesystem::copy_file(std::filesystem::path(MK_BIN_DIR) / ".." / "data" / "small.har",

@@ -12,6 +12,7 @@
 #include "program/main_program.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/start_up.hpp"
+#include "tests/support/files.hpp"
 
 namespace progtest {
 
@@ -30,8 +31,7 @@ struct Captured {
     // The program is taken to be the frame's test model, whose auxiliary
     // files the build puts beside the programs.
     run.mod<kv::KVPATHSRC>().exe_path = std::string(MK_BIN_DIR) + "/testmodel_frame";
-    char tmpl[] = "/tmp/mk_main_program_XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = support::temp_folder("mk_main_program");
     back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }

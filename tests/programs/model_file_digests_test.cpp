@@ -16,6 +16,7 @@
 
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -94,8 +95,7 @@ TEST(ModelFiles, TessarexOutputsKeepTheirBytes) {
         {"run.cvl", "064ffd0cecbbeddd 2137790"}}},
   };
   for (const Case& c : cases) {
-    char tmpl[] = "/tmp/mk_txdb_XXXXXX";
-    const fs::path tmp = mkdtemp(tmpl);
+    const fs::path tmp = support::temp_folder("mk_txdb");
     runtest::ProgramRun run("tessarex", runtest::database(c.size, tmp));
     const hatest::Outcome r = run.go(cmf);
     ASSERT_EQ(r.code, 0) << r.out;

@@ -18,6 +18,7 @@
 
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -144,8 +145,7 @@ TEST(OutputDigests, EveryFileKeepsItsBytes) {
        {{"sam.har", "19f9b076821514a1 459"}, {"run.cvl", "b08b27411ae3f307 1657"}}},
   };
   for (const Case& c : cases) {
-    char tmpl[] = "/tmp/mk_digests_XXXXXX";
-    const fs::path tmp = mkdtemp(tmpl);
+    const fs::path tmp = support::temp_folder("mk_digests");
     const std::string program = c.program;
     runtest::ProgramRun run(program, make_database(c.data, tmp));
     const hatest::Outcome r = run.go(program == "parvose8" ? kParvose8Commands : kTessarexCommands);

@@ -26,6 +26,7 @@
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -74,8 +75,7 @@ class Parvose8Run : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
   const std::string size = GetParam();
-  char tmpl[] = "/tmp/mk_pv8db_XXXXXX";
-  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path tmp = support::temp_folder("mk_pv8db");
   const fs::path db = runtest::database(size, tmp);
   ASSERT_FALSE(::testing::Test::HasFailure());
   ProgramRun run(db);
@@ -263,8 +263,7 @@ TEST(Parvose8Files, OutputsKeepTheirBytes) {
       {"medium", "9a1c15ce0aea03e6 5243087", "e2aaf97cafc73ed5 6620366"},
   };
   for (const Case& c : cases) {
-    char tmpl[] = "/tmp/mk_pv8db_XXXXXX";
-    const fs::path tmp = mkdtemp(tmpl);
+    const fs::path tmp = support::temp_folder("mk_pv8db");
     fs::path db = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
     if (std::string(c.size) != "small") {
       db = tmp / "db.har";
@@ -320,8 +319,7 @@ TEST(Parvose8Refusals, DatabasesTheModelCannotUseEndTheRun) {
        {"is not", "(E-Subset declaration not satisfied)", "(ERROR RETURN FROM ROUTINE: M00001)"}},
   };
   for (const Case& k : cases) {
-    char tmpl[] = "/tmp/mk_pv8bad_XXXXXX";
-    const fs::path tmp = mkdtemp(tmpl);
+    const fs::path tmp = support::temp_folder("mk_pv8bad");
     ProgramRun run(changed_database(tmp, k.after, k.from, k.to));
     const Outcome r = run.go();
     EXPECT_EQ(r.code, 1) << r.out;

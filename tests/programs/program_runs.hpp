@@ -12,16 +12,13 @@
 #include <vector>
 
 #include "tests/hafile/shell_command.hpp"
+#include "tests/support/files.hpp"
 
 namespace runtest {
 
 namespace fs = std::filesystem;
 
-inline uint32_t bits(float x) {
-  uint32_t u;
-  std::memcpy(&u, &x, 4);
-  return u;
-}
+using support::bits;
 
 // The place of x in v; -1 when it is not there.
 inline int index_of(const std::vector<std::string>& v, const std::string& x) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.hpp"
+
 namespace {
 
 const char* const kPrograms[] = {"tessarex", "parvose8"};
@@ -88,15 +90,10 @@ class Folder {
   // Runs the shell command here.
   Result run_cmd(const std::string& what) const {
     const std::string cmd = "cd '" + dir_.string() + "' && " + what;
+    const support::Outcome o = support::run_command(cmd);
     Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = o.code;
+    r.out = o.out;
     for (const auto& e : std::filesystem::directory_iterator(dir_))
       r.left.push_back(e.path().filename().string());
     std::sort(r.left.begin(), r.left.end());

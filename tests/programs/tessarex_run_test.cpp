@@ -21,6 +21,7 @@
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -74,8 +75,7 @@ class TessarexRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TessarexRun, PreliminaryPassBuildsTheSetsAndReadsTheBaseData) {
   const std::string size = GetParam();
-  char tmpl[] = "/tmp/mk_txdb_XXXXXX";
-  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path tmp = support::temp_folder("mk_txdb");
   const fs::path db = runtest::database(size, tmp);
   ASSERT_FALSE(::testing::Test::HasFailure());
   ProgramRun run(db);
@@ -393,8 +393,7 @@ TEST(TessarexRefusals, ModelsFixedSizesAndMissingHeaders) {
   {
     // The two parts of the cif value given a third: the arrays over them
     // are not allocated, and the run stops in the first routine.
-    char tmpl[] = "/tmp/mk_txfix_XXXXXX";
-    const fs::path tmp = mkdtemp(tmpl);
+    const fs::path tmp = support::temp_folder("mk_txfix");
     const fs::path prog = program_with(tmp, "elements fob trans\n", "elements fob trans ins\n");
     ProgramRun run(small);
     const Outcome r = run.go(prog.string());
@@ -412,8 +411,7 @@ TEST(TessarexRefusals, ModelsFixedSizesAndMissingHeaders) {
   {
     // The capital stock missing from the database: the run is refused
     // before the first coefficient array is made.
-    char tmpl[] = "/tmp/mk_txhead_XXXXXX";
-    const fs::path tmp = mkdtemp(tmpl);
+    const fs::path tmp = support::temp_folder("mk_txhead");
     std::ifstream in(small, std::ios::binary);
     std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t p = d.find("KSTK");

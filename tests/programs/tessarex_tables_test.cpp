@@ -23,6 +23,7 @@
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -142,8 +143,7 @@ class TessarexTables : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
   const std::string size = GetParam();
-  char tmpl[] = "/tmp/mk_txdb_XXXXXX";
-  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path tmp = support::temp_folder("mk_txdb");
   const fs::path db = runtest::database(size, tmp);
   ASSERT_FALSE(::testing::Test::HasFailure());
   runtest::ProgramRun runs("tessarex", db);
@@ -398,8 +398,7 @@ TEST(TessarexStatements, AValueOutOfRangeIsAWarningAndTheRunCompletes) {
   const size_t at = d.find(std::string(b, 4), d.find("MSRV"));
   ASSERT_NE(at, std::string::npos);
   d[at + 3] = static_cast<char>(d[at + 3] ^ 0x80);
-  char tmpl[] = "/tmp/mk_txneg_XXXXXX";
-  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path tmp = support::temp_folder("mk_txneg");
   std::ofstream(tmp / "neg.har", std::ios::binary) << d;
   {
     runtest::ProgramRun runs("tessarex", tmp / "neg.har");

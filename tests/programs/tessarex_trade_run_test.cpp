@@ -12,6 +12,7 @@
 
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/programs/program_runs.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -37,8 +38,7 @@ int place(const std::vector<std::string>& names, const std::string& name) {
 class TessarexTradeRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TessarexTradeRun, TheTablesAgreeWithTheDatabase) {
-  char tmpl[] = "/tmp/mk_txtr_XXXXXX";
-  const fs::path tmp = mkdtemp(tmpl);
+  const fs::path tmp = support::temp_folder("mk_txtr");
   const fs::path db = runtest::database(GetParam(), tmp);
   ASSERT_FALSE(::testing::Test::HasFailure());
   runtest::ProgramRun run("tessarex", db);

@@ -20,31 +20,18 @@
 #include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace filestest {
 
-class Files : public ::testing::Test {
+class Files : public support::RunFixture {
  protected:
+  Files() : RunFixture({.silent_end = false, .units = true, .folder = "files_test"}) {}
   void SetUp() override {
-    char tmpl[] = "/tmp/files_test_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    kv::kvrcon_defaults(run);
+    RunFixture::SetUp();
     kv::Status st;
     kv::KVSCMP(run, st);  // the build's compiler code, as start-up records it
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, st);
   }
-  void TearDown() override {
-    for (int u = 1; u <= 400; ++u) kv::fl_close(run, u);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::string path(const std::string& n) const { return dir + "/" + n; }
   std::vector<unsigned char> bytes(const std::string& n) const {
     std::ifstream f(path(n), std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
@@ -68,16 +55,6 @@ class Files : public ::testing::Test {
     sp.readonly = ro;
     return kv::fl_open(run, unit, path(n), sp);
   }
-  std::string take() {
-    std::string s = out.str();
-    out.str("");
-    return s;
-  }
-
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
-  std::string dir;
 };
 
 }  // namespace filestest

@@ -23,25 +23,20 @@
 #include "startup/kvbas1.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace startuptest {
 
 inline const char* kIdLine = "<TESTMODL 01-JAN-2007 (a QORDA-generated program)>";
 
-class Startup : public ::testing::Test {
+// The folder is the current directory; the silent-end switch is left as the
+// run-control defaults have it.
+class Startup : public support::RunFixture {
  protected:
+  Startup()
+      : RunFixture({.silent_end = false, .units = true, .folder = "startup_test", .enter = true}) {}
   void SetUp() override {
-    char tmpl[] = "/tmp/startup_test_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-    char cwd[PATH_MAX];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    olddir = cwd;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
+    RunFixture::SetUp();
     kv::KVCLOCK& c = run.mod<kv::KVCLOCK>();
     c.fixed = true;
     c.year = 2024;
@@ -50,25 +45,11 @@ class Startup : public ::testing::Test {
     c.hour = 9;
     c.minute = 7;
     c.second = 3;
-    kv::kvrcon_defaults(run);
-    kv::Status st;
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, st);
-  }
-  void TearDown() override {
-    for (int u = 1; u <= 400; ++u) kv::fl_close(run, u);
-    if (!olddir.empty()) (void)chdir(olddir.c_str());
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
   void args(const std::vector<std::string>& a) {
     auto& v = run.mod<kv::KVBAS1>().ARGV;
     v.assign(1, "/opt/bin/testmodl");
     v.insert(v.end(), a.begin(), a.end());
-  }
-  void answers(const std::string& s) {
-    in.str(s);
-    in.clear();
   }
   void put_text(const std::string& n, const std::string& s) const {
     std::ofstream f(n, std::ios::binary);
@@ -99,11 +80,6 @@ class Startup : public ::testing::Test {
     while ((p = s.find(dir)) != std::string::npos) s.replace(p, dir.size(), "<dir>");
     return s;
   }
-
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
-  std::string dir, olddir;
 };
 
 }  // namespace startuptest

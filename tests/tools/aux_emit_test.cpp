@@ -14,18 +14,14 @@
 #include "core/file_layer.hpp"
 #include "core/record_layer.hpp"
 #include "core/run.hpp"
+#include "tests/support/files.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
 #include "tools/axwrite/model_desc.hpp"
 
 namespace {
 
-std::string slurp(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string slurp(const std::string& p) { return support::read_file(p); }
 
 TEST(AuxEmit, StatementFileHoldsTheDerivedRecordsInOrder) {
   char tmpl[] = "/tmp/axemit-XXXXXX";

@@ -25,6 +25,7 @@
 #include "startup/run_control.hpp"
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -62,10 +63,7 @@ struct Sum {
 
 class BaseData : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/mk_basedata_XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
+  static void SetUpTestSuite() { dir_ = support::temp_folder("mk_basedata"); }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   // The database of this size and seed, made once.
   static const Db& get(const std::string& size, int seed = 1) {
@@ -305,8 +303,7 @@ TEST_P(BaseData, ZeroDivisionsAreTheOnesTheProgramsAllow) {
 INSTANTIATE_TEST_SUITE_P(Sizes, BaseData, ::testing::Values("small", "medium"));
 
 TEST(BaseDataFile, SameSeedSameBytesOtherSeedOtherValues) {
-  char tmpl[] = "/tmp/mk_basedata_XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const fs::path dir = support::temp_folder("mk_basedata");
   const std::pair<const char*, const char*> runs[] = {
       {"7", "a.har"}, {"7", "b.har"}, {"8", "c.har"}};
   for (const auto& [seed, file] : runs)
@@ -324,8 +321,7 @@ TEST(BaseDataFile, SameSeedSameBytesOtherSeedOtherValues) {
 }
 
 TEST(BaseDataFile, BadRequestsAreRefusedWithoutAFile) {
-  char tmpl[] = "/tmp/mk_basedata_XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const fs::path dir = support::temp_folder("mk_basedata");
   const std::string out = (dir / "x.har").string();
   const struct {
     std::string args, words;

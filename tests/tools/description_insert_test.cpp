@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/hafile/shell_command.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -55,8 +56,7 @@ int first_formula_statement(const std::string& header) {
 }
 
 TEST(DescriptionInsert, AStatementAboveAFormulaNeedsNoChangeOfTheCode) {
-  char tmpl[] = "/tmp/mk_insert_XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const fs::path dir = support::temp_folder("mk_insert");
   const fs::path src = MK_SOURCE_DIR;
   const fs::path bin = MK_BIN_DIR;
   // The copy: a zero-divide setting just above the first FORMULA line.

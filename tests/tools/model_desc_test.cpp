@@ -7,6 +7,7 @@
 #include <string>
 
 #include "hafile/ha_payload.hpp"
+#include "tests/support/files.hpp"
 #include "tools/axwrite/aux_image.hpp"
 #include "tools/axwrite/model_desc.hpp"
 
@@ -286,12 +287,7 @@ TEST(ModelDescription, NeedsModelAndStamp) {
   EXPECT_EQ(e.line, 2);
 }
 
-std::string read_file(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using support::read_file;
 
 // Fields of a plain record after its 4 blanks.
 struct Rec {

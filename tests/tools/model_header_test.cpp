@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/hafile/shell_command.hpp"
+#include "tests/support/files.hpp"
 #include "tools/axwrite/model_desc.hpp"
 #include "tools/axwrite/model_header.hpp"
 
@@ -110,8 +111,7 @@ TEST(ModelHeader, RefusesNamesTheCodeCannotCarryAtTheirLine) {
 // The program leaves a header it would not change untouched, and one it
 // cannot make as it was.
 TEST(AxheaderProgram, WritesOnlyAChangedHeaderAndKeepsItOnARefusal) {
-  char tmpl[] = "/tmp/mk_axheader_XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const fs::path dir = support::temp_folder("mk_axheader");
   const fs::path desc = dir / "tiny.txt";
   const fs::path header = dir / "tiny_description.hpp";
   std::ofstream(desc) << tiny();
