@@ -8,6 +8,7 @@
 
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
@@ -99,6 +100,33 @@ struct Apply {
   }
 };
 
+// The files the Command file names in its "file" statements are read only
+// after the LOG file has opened: a LOG file that would replace one of them
+// (under its name or a link) is refused now, naming both. False after that
+// report.
+bool log_spares_named_files(Apply& a, const std::string& root, const std::string& name) {
+  Run& run = a.run;
+  for (int k = 1; k <= a.cm.NCM; ++k) {
+    std::string w1, w4;
+    int next = 0;
+    Status ws;
+    CMGNWC(run, w1, k, 1, next, 0, a.cm, ws);
+    if (ws.error() || !eq_fixed_nocase(Text(trimmed(Text(w1))), "file")) continue;
+    CMGNWC(run, w4, k, 1, next, 3, a.cm, ws);
+    if (ws.error()) continue;
+    std::string file(trimmed(Text(w4)));
+    replace_cmf(run, !root.empty(), Text(root), file, ws);
+    if (ws.error() || file.empty() || !fl_same_file(run, name, file)) continue;
+    KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+          " it would replace \\b'%s',\\b which this run reads.)", Text(name),
+          Text(fl_absolute(file)), 0, 0, a.st);
+    if (!a.ok()) return false;
+    if (!a.say(" An output file may not replace a file that this run reads.")) return false;
+    return false;
+  }
+  return true;
+}
+
 bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progid) {
   Run& run = a.run;
   auto& b = run.mod<KVBAS1>();
@@ -146,6 +174,12 @@ bool log_statements(Apply& a, RunOptions& o, const std::string& root, Text progi
   }
   b.LOGFIL = Text(name);
   int opened = 0;
+  if (!log_spares_named_files(a, root, name)) {
+    if (!a.ok()) return false;
+    Status own;
+    KVUNIT(run, "end", unit, own);
+    return a.fail("E-Unable to open log file");
+  }
   OPFLPN(run, unit, Text(name), "nwk", "formatted", opened, a.st);
   if (!a.ok()) return false;
   if (!opened) {

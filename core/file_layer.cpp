@@ -1,7 +1,9 @@
 // The unit-numbered file layer on POSIX file descriptors.
 #include "core/file_layer.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -112,6 +114,12 @@ std::string fl_iomsg(int iostat) {
       return "Not a regular file (a pipe, device or socket)";
     case kIosOpenForWriting:
       return "The file is open for writing in this run";
+    case kIosReplaced:
+      return "The file was replaced by another during the run";
+    case kIosBusy:
+      return "Another run is writing a file of this name";
+    case kIosToBeReplaced:
+      return "An output of this run is to replace the file";
     default:
       return "";
   }
@@ -425,8 +433,11 @@ KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
     if (!fu.temporary) continue;
     fu.f->close_fd();
-    sys.unlink(sys.ctx, fu.absname.c_str());
+    sys.unlink(sys.ctx, fu.path.c_str());
   }
+  // Outputs never committed stay under their temporary names.
+  for (const FlStaged& e : staged)
+    if (e.lock >= 0) ::close(e.lock);
   for (const auto& [id, name] : scratch) {
     struct stat sb {};
     if (sys.lstat(sys.ctx, name.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
@@ -443,7 +454,7 @@ void fl_set_scratch(Run& run, int unit) {
   FlUnit* u = fl_unit(run, unit);
   if (u == nullptr) return;
   u->temporary = true;
-  run.mod<KVFLAY>().scratch.emplace_back(u->id, u->absname);
+  run.mod<KVFLAY>().scratch.emplace_back(u->id, u->path);
 }
 
 void fl_keep_scratch(Run& run, std::string_view name) {
@@ -451,7 +462,7 @@ void fl_keep_scratch(Run& run, std::string_view name) {
   const std::string abs = fl_absolute(trim_name(name));
   std::erase_if(m.scratch, [&](const auto& e) { return e.second == abs; });
   for (auto& [u, fu] : m.units)
-    if (fu.absname == abs) fu.temporary = false;
+    if (fu.path == abs) fu.temporary = false;
 }
 
 FlUnit* fl_unit(Run& run, int unit) {
@@ -505,6 +516,86 @@ void keep_input(KVFLAY& m, FlFile& file, FlUnit& u, std::pair<uint64_t, uint64_t
   if (c->index.built) u.rec.index = c->index;
 }
 
+using FileId = std::pair<uint64_t, uint64_t>;
+
+FileId id_of(const struct stat& sb) {
+  return {static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino)};
+}
+
+FlStaged* staged_entry(KVFLAY& m, const std::string& abs) {
+  for (FlStaged& e : m.staged)
+    if (e.name == abs) return &e;
+  return nullptr;
+}
+
+void drop_staged(KVFLAY& m, const std::string& temp) {
+  std::erase_if(m.staged, [&](FlStaged& e) {
+    if (e.temp != temp) return false;
+    if (e.lock >= 0) ::close(e.lock);
+    return true;
+  });
+}
+
+// The temporary name n of an output: beside it, "part-", the process
+// number and n before the output's own name, so that it keeps its suffix.
+std::string temp_for(const std::string& name, int n) {
+  const size_t slash = name.rfind('/');
+  const size_t at = slash == std::string::npos ? 0 : slash + 1;
+  return name.substr(0, at) + "part-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-" +
+         name.substr(at);
+}
+
+// True when entry is a temporary name of an output named base, of any run.
+bool is_temp_of(std::string_view entry, std::string_view base) {
+  if (entry.size() <= base.size() + 8 || entry.substr(0, 5) != "part-") return false;
+  if (entry.substr(entry.size() - base.size()) != base) return false;
+  const std::string_view mid = entry.substr(5, entry.size() - base.size() - 5);
+  // <digits>-<digits>-
+  int dashes = 0;
+  bool digit = false;
+  for (char c : mid) {
+    if (c == '-') {
+      if (!digit) return false;
+      ++dashes;
+      digit = false;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
+      return false;
+    }
+  }
+  return dashes == 2 && !digit;
+}
+
+// The temporary file of the output named abs that another run is writing
+// (it holds the file's lock), or "". A file left by a run that ended
+// without taking its name is not locked and is passed over.
+std::string busy_other(const KVFLAY& m, const std::string& abs, const std::string& own) {
+  const size_t slash = abs.rfind('/');
+  const std::string dir = slash == 0 ? "/" : abs.substr(0, slash);
+  const std::string base = abs.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return {};
+  std::string found;
+  while (const dirent* de = ::readdir(d)) {
+    if (!is_temp_of(de->d_name, base)) continue;
+    const std::string full = (dir == "/" ? "" : dir) + "/" + de->d_name;
+    bool mine = full == own;
+    for (const FlStaged& e : m.staged) mine = mine || e.temp == full;
+    if (mine) continue;
+    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (locked) {
+      found = full;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
 }  // namespace
 
 int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how) {
@@ -514,6 +605,8 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   const std::string name = trim_name(name_in);
   if (name.empty() || name.find('\0') != std::string::npos) return kIosBadName;
   if (how.access == FlAccess::Direct && (how.recl <= 0)) return kIosBadRecl;
+  const std::string abs = fl_absolute(name);
+  const bool stage = how.status == FlStatus::New && how.staged;
 
   // Opening never waits: a FIFO without a writer is refused below as not
   // a regular file, like every pipe and device (the layer reads and
@@ -536,13 +629,57 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       break;
   }
   const FlSys& sys = m.sys;
-  const int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0666); });
+  // The name on disk: a staged output of this run is reached under its
+  // temporary name, and must still be the file the run made.
+  std::string path = name;
+  const FlStaged* mapped = nullptr;
+  if (how.readonly) {
+    // The run reads back an output of its own; but a file of that name
+    // that the output is to replace is refused as an input.
+    if (FlStaged* e = staged_entry(m, abs)) {
+      struct stat fb {};
+      if (sys.lstat(sys.ctx, name.c_str(), &fb) == 0) {
+        e->held = true;
+        m.other = abs;
+        return kIosToBeReplaced;
+      }
+      mapped = e;
+      path = e->temp;
+    }
+  } else if (!stage && how.status != FlStatus::New) {
+    if (const FlStaged* e = staged_entry(m, abs)) {
+      mapped = e;
+      path = e->temp;
+    }
+  }
+  if (stage) {
+    // An earlier output of the name that this run made and closed gives
+    // way to this one.
+    if (FlStaged* e = staged_entry(m, abs)) {
+      for (const auto& [n, other] : m.units)
+        if (other.path == e->temp) return kIosExists;
+      const std::string old = e->temp;
+      sys.unlink(sys.ctx, old.c_str());
+      drop_staged(m, old);
+    }
+  }
+  int fd = -1;
+  for (int tries = 0;; ++tries) {
+    if (stage) path = temp_for(name, ++m.temps);
+    fd = retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
+    if (fd >= 0 || !stage || errno != EEXIST || tries >= 1000) break;
+  }
   if (fd < 0) return fl_errno_iostat(errno);
+  // From here a staged output's temporary file goes when the open fails.
+  auto fail = [&](int e) {
+    if (stage) sys.unlink(sys.ctx, path.c_str());
+    return e;
+  };
   struct stat sb {};
   if (retried([&] { return sys.fstat(sys.ctx, fd, &sb); }) != 0) {
     const int e = fl_errno_iostat(errno);
     sys.close(sys.ctx, fd);
-    return e;
+    return fail(e);
   }
   if (S_ISDIR(sb.st_mode)) {
     sys.close(sys.ctx, fd);
@@ -550,25 +687,40 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   }
   if (!S_ISREG(sb.st_mode)) {
     sys.close(sys.ctx, fd);
-    return kIosNotRegular;
+    return fail(kIosNotRegular);
   }
-  const auto id =
-      std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
-  // A file this run has open for writing is never taken as an input.
+  const FileId id = id_of(sb);
+  if (mapped != nullptr && mapped->id != id) {
+    sys.close(sys.ctx, fd);
+    return kIosReplaced;
+  }
   if (how.readonly) {
+    // A file this run has open for writing is never taken as an input,
+    // nor one that an output of the run is to replace.
     for (const auto& [n, other] : m.units) {
       if (other.id == id && other.f->writable()) {
         sys.close(sys.ctx, fd);
         return kIosOpenForWriting;
       }
     }
+    for (FlStaged& e : m.staged) {
+      struct stat fb {};
+      if (sys.stat(sys.ctx, e.name.c_str(), &fb) == 0 && id_of(fb) == id) {
+        sys.close(sys.ctx, fd);
+        e.held = true;
+        m.other = e.name;
+        return kIosToBeReplaced;
+      }
+    }
   }
   auto file = std::make_unique<FlFile>(sys, fd, writable, static_cast<int64_t>(sb.st_size));
   FlUnit u;
   u.name = name;
-  u.absname = fl_absolute(name);
+  u.absname = abs;
+  u.path = stage || mapped ? fl_absolute(path) : abs;
   u.how = how;
-  if (how.status == FlStatus::Old && how.readonly) keep_input(m, *file, u, id, sb);
+  if (how.status == FlStatus::Old && how.readonly && mapped == nullptr)
+    keep_input(m, *file, u, id, sb);
   if (how.form == FlForm::Unformatted && how.access == FlAccess::Sequential) {
     if (file->size() > 0) {
       unsigned char b = 0;
@@ -580,11 +732,29 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       u.rec.escape = (b == 0xFC);
     } else if (writable) {
       const unsigned char b = 0xFD;
-      if (int e = file->write(&b, 1)) return e;
+      if (int e = file->write(&b, 1)) return fail(e);
     }
   }
   u.id = id;
-  if (how.status == FlStatus::Old && how.readonly) {
+  if (stage) {
+    FlStaged e;
+    e.name = abs;
+    e.temp = u.path;
+    e.id = id;
+    // The lock tells other runs that this run may write the file; it is
+    // held on a descriptor of its own, for as long as the run may reopen it.
+    e.lock = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (e.lock >= 0) retried([&] { return ::flock(e.lock, LOCK_EX); });
+    const std::string other = busy_other(m, abs, e.temp);
+    if (!other.empty()) {
+      if (e.lock >= 0) ::close(e.lock);
+      file.reset();
+      m.other = other;
+      return fail(kIosBusy);
+    }
+    m.staged.push_back(std::move(e));
+  }
+  if (how.status == FlStatus::Old && how.readonly && mapped == nullptr) {
     bool known = false;
     for (auto& in : m.inputs) known = known || in.first == id;
     if (!known) m.inputs.emplace_back(id, u.absname);
@@ -599,12 +769,13 @@ int fl_close(Run& run, int unit, bool del) {
   auto it = m.units.find(unit);
   if (it == m.units.end()) return 0;
   int e = it->second.f->close_fd();
-  const std::string abs = it->second.absname;
+  const std::string path = it->second.path;
   m.units.erase(it);
   if (del) {
     const FlSys& sys = m.sys;
-    if (sys.unlink(sys.ctx, abs.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
-    std::erase_if(m.scratch, [&](const auto& s) { return s.second == abs; });
+    if (sys.unlink(sys.ctx, path.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
+    std::erase_if(m.scratch, [&](const auto& s) { return s.second == path; });
+    drop_staged(m, path);
   }
   return e;
 }
@@ -615,7 +786,9 @@ int fl_inquire(Run& run, std::string_view name_in, bool& exists, bool& opened, i
   unit = -1;
   const std::string name = trim_name(name_in);
   if (name.empty()) return 0;
-  const FlSys& sys = run.mod<KVFLAY>().sys;
+  KVFLAY& m = run.mod<KVFLAY>();
+  const FlSys& sys = m.sys;
+  const std::string abs = fl_absolute(name);
   struct stat sb {};
   if (retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) == 0) {
     exists = true;
@@ -625,8 +798,9 @@ int fl_inquire(Run& run, std::string_view name_in, bool& exists, bool& opened, i
     // A dangling link is an existing name too.
     if (retried([&] { return sys.lstat(sys.ctx, name.c_str(), &sb); }) == 0) exists = true;
   }
-  const std::string abs = fl_absolute(name);
-  for (auto& [u, fu] : run.mod<KVFLAY>().units) {
+  // An output of the run under its temporary name is there by its name.
+  if (staged_entry(m, abs) != nullptr) exists = true;
+  for (auto& [u, fu] : m.units) {
     if (fu.absname == abs) {
       opened = true;
       unit = u;
@@ -654,8 +828,7 @@ bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
   struct stat sb {};
   if (name.empty() || retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) != 0)
     return false;
-  const auto id =
-      std::make_pair(static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino));
+  const FileId id = id_of(sb);
   for (auto& in : run.mod<KVFLAY>().inputs) {
     if (in.first == id) {
       input = in.second;
@@ -663,6 +836,98 @@ bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
     }
   }
   return false;
+}
+
+bool fl_same_file(Run& run, std::string_view a_in, std::string_view b_in) {
+  const std::string a = trim_name(a_in), b = trim_name(b_in);
+  if (a.empty() || b.empty()) return false;
+  const FlSys& sys = run.mod<KVFLAY>().sys;
+  struct stat sa {
+  }, sb{};
+  if (sys.stat(sys.ctx, a.c_str(), &sa) == 0 && sys.stat(sys.ctx, b.c_str(), &sb) == 0)
+    return id_of(sa) == id_of(sb);
+  return fl_absolute(a) == fl_absolute(b);
+}
+
+bool fl_is_run_output(Run& run, std::string_view name_in, std::string& other) {
+  const std::string name = trim_name(name_in);
+  if (name.empty()) return false;
+  KVFLAY& m = run.mod<KVFLAY>();
+  const std::string abs = fl_absolute(name);
+  struct stat sb {};
+  const bool exists = m.sys.stat(m.sys.ctx, name.c_str(), &sb) == 0;
+  const FileId id = exists ? id_of(sb) : FileId{};
+  for (const auto& [n, u] : m.units) {
+    if (!u.f->writable()) continue;
+    struct stat fb {};
+    if (u.absname == abs || (exists && u.id == id) ||
+        (exists && u.path != u.absname && m.sys.stat(m.sys.ctx, u.absname.c_str(), &fb) == 0 &&
+         id_of(fb) == id)) {
+      other = u.absname;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string fl_staged_temp(Run& run, std::string_view name) {
+  const FlStaged* e = staged_entry(run.mod<KVFLAY>(), fl_absolute(trim_name(name)));
+  return e ? e->temp : std::string();
+}
+
+std::string fl_disk_name(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  return u ? u->path : std::string();
+}
+
+void fl_stage_always(Run& run, int unit) {
+  if (FlUnit* u = fl_unit(run, unit))
+    for (FlStaged& e : run.mod<KVFLAY>().staged)
+      if (e.temp == u->path) e.always = true;
+}
+
+void fl_stage_noticed(Run& run, int unit) {
+  if (FlUnit* u = fl_unit(run, unit))
+    for (FlStaged& e : run.mod<KVFLAY>().staged)
+      if (e.temp == u->path) e.noticed = true;
+}
+
+std::vector<std::string> fl_staged_names(Run& run) {
+  std::vector<std::string> v;
+  for (const FlStaged& e : run.mod<KVFLAY>().staged) v.push_back(e.name);
+  return v;
+}
+
+int fl_commit(Run& run, std::string_view name, bool& replaced) {
+  replaced = false;
+  KVFLAY& m = run.mod<KVFLAY>();
+  const FlSys& sys = m.sys;
+  FlStaged* e = staged_entry(m, fl_absolute(trim_name(name)));
+  if (e == nullptr) return kIosNoFile;
+  const std::string temp = e->temp, final = e->name;
+  const FileId id = e->id;
+  // What the run still holds of the file goes to the disk first.
+  int err = 0;
+  for (auto& [n, u] : m.units)
+    if (u.path == temp && err == 0) err = u.f->flush();
+  struct stat sb {};
+  if (err == 0) {
+    if (sys.lstat(sys.ctx, temp.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || id_of(sb) != id)
+      err = kIosReplaced;
+  }
+  if (err == 0) {
+    replaced = sys.lstat(sys.ctx, final.c_str(), &sb) == 0;
+    if (::rename(temp.c_str(), final.c_str()) != 0) err = fl_errno_iostat(errno);
+  }
+  if (err == 0) {
+    // The unit still open on it (a LOG) now writes the file by its name.
+    for (auto& [n, u] : m.units)
+      if (u.path == temp) u.path = final;
+    for (auto& s : m.scratch)
+      if (s.second == temp) s.second = final;
+  }
+  drop_staged(m, temp);
+  return err;
 }
 
 int fl_delete(std::string_view name_in) {

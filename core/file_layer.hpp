@@ -73,6 +73,9 @@ enum : int {
   kIosSystem = 28,            // another operating-system error
   kIosNotRegular = 29,        // a pipe, device or socket, not a regular file
   kIosOpenForWriting = 30,    // opened as an input while this run writes it
+  kIosReplaced = 31,          // a file of the run's found replaced by another
+  kIosBusy = 32,              // another run is writing a file of the name
+  kIosToBeReplaced = 33,      // opened as an input while an output of the run is to replace it
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -91,6 +94,11 @@ struct FlOpenSpec {
   FlAccess access = FlAccess::Sequential;
   bool readonly = false;  // open for reading only (status Old)
   int recl = 0;           // record length (direct access: required; bytes)
+  // Status New: the file is made under a temporary name of its own beside
+  // the name (exclusively, never through a link) and takes the name only
+  // at fl_commit; until then the name's earlier file stays untouched, and
+  // opening the name again in this run reaches the temporary file.
+  bool staged = false;
 };
 
 // One record of a counted-record file as the record layer's index holds
@@ -195,7 +203,19 @@ struct FlUnit {
   FlOpenSpec how;
   FlRecState rec;
   bool temporary = false;            // deleted when the run ends with it still open
+  std::string path;                  // the name on disk (a staged output's temporary name)
   std::pair<uint64_t, uint64_t> id;  // device and inode of the open file
+};
+
+// An output written under a temporary name until it takes its own.
+struct FlStaged {
+  std::string name;                  // absolute final name
+  std::string temp;                  // absolute temporary name
+  std::pair<uint64_t, uint64_t> id;  // device and inode of the temporary file
+  int lock = -1;         // descriptor holding the file's lock while the run may write it
+  bool always = false;   // takes its name also when the run fails (LOG and Report)
+  bool held = false;     // never takes its name: an input of the run is the file it replaces
+  bool noticed = false;  // named already as a retained file
 };
 
 // Module state of the file layer.
@@ -213,6 +233,12 @@ struct KVFLAY {
   std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> scratch;
   // What the run has read of its inputs.
   std::vector<std::shared_ptr<FlInputCache>> kept;
+  // The outputs under temporary names (FlOpenSpec::staged) not yet committed.
+  std::vector<FlStaged> staged;
+  // The temporary file of another run met by the last open refused with
+  // kIosBusy, or the output met by one refused with kIosToBeReplaced.
+  std::string other;
+  int temps = 0;  // temporary names made so far
   KVFLAY();
   ~KVFLAY();
   KVFLAY(const KVFLAY&) = delete;
@@ -255,9 +281,33 @@ bool fl_exists(std::string_view name);
 std::string fl_name(Run& run, int unit);
 // Absolute form of a name (for messages).
 std::string fl_absolute(std::string_view name);
-// True when the named file is one the run has opened for reading; input
-// then holds the absolute name it was opened under.
+// True when the named file is one the run has opened for reading (by
+// device and inode); input then holds the absolute name it was opened under.
 bool fl_is_run_input(Run& run, std::string_view name, std::string& input);
+// True when the two names are one file: by device and inode where both
+// exist (a hard or symbolic link is the file it leads to), else by name.
+bool fl_same_file(Run& run, std::string_view a, std::string_view b);
+// True when the named file (by device and inode where it exists, by name
+// otherwise) is one this run has open for writing, or is to be replaced by
+// an output the run has open; other then holds the output's absolute name.
+bool fl_is_run_output(Run& run, std::string_view name, std::string& other);
+
+// ---- outputs under temporary names ----
+// The temporary name of the staged output of that name, or of the staged
+// output on the unit ("" when there is none).
+std::string fl_staged_temp(Run& run, std::string_view name);
+std::string fl_disk_name(Run& run, int unit);
+// The staged output takes its name when the run ends, also after an error.
+void fl_stage_always(Run& run, int unit);
+// The staged output on the unit has been named as retained.
+void fl_stage_noticed(Run& run, int unit);
+// Renames the staged output of that name over its name, once its bytes are
+// written out; replaced is true when a file of that name was there. The
+// temporary file must still be the one the run made (kIosReplaced
+// otherwise). 0 or an iostat; the entry is gone either way.
+int fl_commit(Run& run, std::string_view name, bool& replaced);
+// The names of the staged outputs, in the order they were made.
+std::vector<std::string> fl_staged_names(Run& run);
 
 // ---- formatted sequential ----
 int fl_write_line(Run& run, int unit, std::string_view line);

@@ -41,6 +41,46 @@ void cut_back(Run& run, int unit, int64_t at) {
   fl_seek_end(run, unit);
 }
 
+// The outputs written under temporary names. After a run without error
+// each takes its name, an earlier file of the name going only now; after
+// an error each stays under its temporary name, named in a notice, and the
+// earlier file is untouched. The LOG and Report files take their names
+// either way, unless an input of the run is the file they would replace.
+void settle_outputs(Run& run, Status& st) {
+  for (const std::string& name : fl_staged_names(run)) {
+    const FlStaged* e = nullptr;
+    for (const FlStaged& s : run.mod<KVFLAY>().staged)
+      if (s.name == name) e = &s;
+    if (e == nullptr) continue;
+    const std::string temp = e->temp;
+    if (!e->held && (!st.error() || e->always)) {
+      bool replaced = false;
+      const int ios = fl_commit(run, name, replaced);
+      if (ios == 0) {
+        if (replaced) {
+          Status own;
+          KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", Text(name), 0, own);
+        }
+        continue;
+      }
+      term(run, " ");
+      term(run, Text(" %% Output file '" + name + "' could not take its name:"));
+      term(run, Text("  " + fl_iomsg(ios) + "."));
+      if (ios != kIosReplaced) term(run, Text("  (It is kept as '" + temp + "'.)"));
+      if (!st.error()) st.set("E-Output file not completed");
+      continue;
+    }
+    if (e->noticed) continue;
+    const std::string m = "(%%Information. Retained (possibly incomplete) file";
+    if (m.size() + temp.size() < 72) {
+      term(run, Text(m + " '" + temp + "'.)"));
+    } else {
+      term(run, Text(m));
+      term(run, Text(" '" + temp + "'.)"));
+    }
+  }
+}
+
 }  // namespace
 
 void KVSTOP(Run& run, Text status) {
@@ -161,6 +201,10 @@ void KVSTOP(Run& run, Text status) {
       PERETM(run, "KVSTOP", st.text());
     }
   }
+
+  // The outputs under temporary names take their names, or are kept under
+  // them, by the outcome known now.
+  settle_outputs(run, st);
 
   // The closing lines: the completion line, the warnings summary and a
   // blank line, for the outcome in st.

@@ -132,8 +132,13 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
     if (const int ios = fl_inquire(run, nms, exists, isopen, other); ios > 0)
       return io_report(ios, true);
     if (sc == 'n' || sc == 'k') {
+      // A new file is made under a temporary name of its own and takes its
+      // name when the run completes it; a file of the name stays until
+      // then. The LOG and Report files ("nwk") are written under their
+      // name unless a file of that name is there.
+      bool stage = sc == 'n';
       if (exists) {
-        std::string input;
+        std::string input, output;
         if (fl_is_run_input(run, nms, input)) {
           // An output never replaces a file the run reads.
           op.OPFAIL = 4;
@@ -142,38 +147,45 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           if (st.error()) return;
           return;
         }
+        if (t == 1 && fl_is_run_output(run, nms, output)) {
+          // Nor one of its own outputs (under this name or another).
+          op.OPFAIL = 5;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+                " it would replace \\b'%s',\\b which this run writes.)", nm, output, 0, 0, st);
+          if (st.error()) return;
+          return;
+        }
         if (isopen) {  // connected on another unit of this run
           op.OPFAIL = 2;
           return;
         }
-        FlOpenSpec old;
-        old.status = FlStatus::Old;
-        old.form = how.form;
-        if (fl_open(run, unit, nms, old) != 0) {
-          old.form = formatted ? FlForm::Unformatted : FlForm::Formatted;
-          if (fl_open(run, unit, nms, old) != 0) {
-            op.OPFAIL = 2;
-            return;
-          }
-        }
-        if (fl_close(run, unit, true) != 0 || fl_exists(nms)) {
-          op.OPFAIL = 2;
-          return;
-        }
-        KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", nm, 0, st);
-        if (st.error()) return;
+        stage = true;
       }
       how.status = FlStatus::New;
-      if (const int ios = fl_open(run, unit, nms, how); ios > 0) return io_report(ios, false);
-      if (!fl_exists(nms) || !fl_connected(run, unit)) return;
+      how.staged = stage;
+      if (const int ios = fl_open(run, unit, nms, how); ios > 0) {
+        if (ios == kIosBusy) {
+          op.OPFAIL = 6;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+                " another run is writing it, as \\b'%s'.\\b)", nm, run.mod<KVFLAY>().other, 0, 0,
+                st);
+          if (st.error()) return;
+          return;
+        }
+        return io_report(ios, false);
+      }
+      const std::string disk = fl_disk_name(run, unit);
+      if (!fl_exists(disk) || !fl_connected(run, unit)) return;
       if (t == 1) {
         const int w =
             formatted ? fl_write_line(run, unit, "OPSEQ2") : rl_write(run, unit, "OPSEQ2", 6, true);
         const int c = fl_close(run, unit, true);
-        if (w != 0 || c != 0 || fl_exists(nms)) {
+        if (w != 0 || c != 0 || fl_exists(disk)) {
           op.OPFAIL = 3;
           return;
         }
+      } else if (stage && sc == 'k') {
+        fl_stage_always(run, unit);
       }
     } else {
       if (!exists) return;
@@ -184,7 +196,18 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       }
       how.status = FlStatus::Old;
       how.readonly = sc == 'o';
-      if (const int ios = fl_open(run, unit, nms, how); ios > 0) return io_report(ios, false);
+      if (const int ios = fl_open(run, unit, nms, how); ios > 0) {
+        if (ios == kIosToBeReplaced) {
+          // An input named after an output that is to replace it: the
+          // output is held back and the input refused.
+          op.OPFAIL = 1;
+          KVTO2(run, "\n  (File \b'%s'\b is not read:",
+                " an output of this run, \b'%s',\b is to replace it.)", nm, run.mod<KVFLAY>().other,
+                0, 0, st);
+          if (st.error()) return;
+        }
+        return io_report(ios, false);
+      }
       if (!fl_connected(run, unit)) {
         op.OPFAIL = 1;
         return;
@@ -313,6 +336,10 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
             " is writing not permitted in this directory?", 0, st);
     } else if (op.OPFAIL == 4) {
       KVTO(run, " An output file may not replace a file that this run reads.", st);
+    } else if (op.OPFAIL == 5) {
+      KVTO(run, " Two outputs of one run may not be one file.", st);
+    } else if (op.OPFAIL == 6) {
+      KVTO(run, " Wait until the other run has ended, or choose another name.", st);
     } else {
       KVTO2(run, "\\n This may be because this is not a legal file name, or",
             "\\n an existing version of this file may be in use\\n%s\\n%s",

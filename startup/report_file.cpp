@@ -83,7 +83,11 @@ void KVLFRP(Run& run, Status& st) {
 void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st) {
   Trace tr(run, "KVIEFN", st);
   const bool earlier = st.error();
-  const std::string name = fl_name(run, unit);
+  // A retained file is named as it is on the disk: an output not complete
+  // keeps its temporary name.
+  const bool retained = message.sv().find("Retained") != std::string_view::npos;
+  std::string name = retained ? fl_disk_name(run, unit) : fl_name(run, unit);
+  if (retained) fl_stage_noticed(run, unit);
   if (name.empty()) {
     if (earlier) return;
     inquire_error(run, unit, fl_connected(run, unit) ? 0 : kIosNotConnected, true);

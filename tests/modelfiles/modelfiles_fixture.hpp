@@ -176,7 +176,7 @@ class ModelFiles : public startuptest::Startup {
   std::vector<std::string> folder() const {
     std::vector<std::string> v;
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      v.push_back(e.path().filename().string());
+      v.push_back(run_name(e.path().filename().string()));
     std::sort(v.begin(), v.end());
     return v;
   }

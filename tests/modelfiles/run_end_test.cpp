@@ -75,16 +75,21 @@ TEST_F(RunEnd, FailureAfterTwoOfThreeOutputFiles) {
   EXPECT_EQ(error_exit(st, m), 1);
 
   const std::string o = take();
+  // Each new file is kept under its temporary name, which its notice
+  // gives; no file takes its own name.
   auto retained = [&](const std::string& n) {
-    return has(o,
-               "(%%Information. Retained (possibly incomplete) file '" + dir + "/" + n + "'.)") ||
-           has(o,
-               "(%%Information. Retained (possibly incomplete) file\n  '" + dir + "/" + n + "'.)");
+    const std::string temp = on_disk(n);
+    return temp != n &&
+           (has(o, "(%%Information. Retained (possibly incomplete) file '" + temp + "'.)") ||
+            has(o, "(%%Information. Retained (possibly incomplete) file\n  '" + temp + "'.)"));
   };
   EXPECT_TRUE(retained("b.har")) << o;
   EXPECT_TRUE(retained("c.har")) << o;
-  EXPECT_FALSE(has(o, "/a.har'")) << o;
-  EXPECT_LT(o.find("/b.har"), o.find("/c.har"));
+  EXPECT_LT(o.find(on_disk("b.har")), o.find(on_disk("c.har")));
+  // The first, closed before the error, is named at the end of the run.
+  EXPECT_TRUE(retained("a.har")) << o;
+  for (const char* n : {"a.har", "b.har", "c.har", "study.dis"})
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
   EXPECT_TRUE(has(o, "Display file is")) << o;
   EXPECT_TRUE(has(o, "\n Inputs have been taken from the Command file\n study.cmf\n")) << o;
   EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;

@@ -368,7 +368,7 @@ TEST_F(RunFiles, ClosingAfterAnError) {
   EXPECT_EQ(st.trim(), "E-Something failed");
   const std::string o = take();
   EXPECT_TRUE(
-      has(o, "(%%Information. Retained (possibly incomplete) file\n  '" + dir + "/R.cvl'.)"))
+      has(o, "(%%Information. Retained (possibly incomplete) file\n  '" + on_disk("R.cvl") + "'.)"))
       << o;
   EXPECT_TRUE(has(o, "\n Inputs have been taken from the Command file\n R.cmf\n")) << o;
   EXPECT_TRUE(exists("R.cvl"));

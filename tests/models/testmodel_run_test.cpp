@@ -1,8 +1,10 @@
 // The tests' small model run end to end as its own program: the LOG file
 // against its transcript, and every file it writes read back and compared
 // with values worked out here from the data the test wrote.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 
 #include "tests/models/testmodel_fixture.hpp"
 
@@ -192,16 +194,22 @@ TEST_F(EndToEnd, FailingStatementsEndTheRunWithTheirTraceAndExitCodeOne) {
     EXPECT_TRUE(has(read("run.log"), c.trace));
     const std::string rpt = read("run.rpt");
     EXPECT_TRUE(has(rpt, std::string("Status = error\nError = ") + c.error + "\n")) << rpt;
-    // The new files are kept (they may be incomplete) and said so; nothing
-    // the user gave is touched.
-    for (const char* f : {"out.har", "proj.txt", "run.cvl"})
-      EXPECT_TRUE(has(masked(r.out), std::string("(%%Information. Retained (possibly incomplete) "
-                                                 "file\n  '<RUN-FOLDER>/") +
-                                         f + "'.)"))
-          << f;
-    EXPECT_EQ(files(),
-              (std::vector<std::string>{"base.har", "out.har", "proj.txt", "run.cmf", "run.cvl",
-                                        "run.dis", "run.log", "run.rpt", "run.sti", "years.txt"}));
+    // The new files are kept under their temporary names (they may be
+    // incomplete) and said so; nothing the user gave is touched, and no
+    // new file takes its name.
+    const std::regex part("part-[0-9]+-[0-9]+-");
+    const std::string o = std::regex_replace(masked(r.out), part, "part-#-");
+    for (const char* f : {"out.har", "proj.txt", "run.cvl", "run.dis"})
+      EXPECT_TRUE(has(o, std::string("(%%Information. Retained (possibly incomplete) "
+                                     "file\n  '<RUN-FOLDER>/part-#-") +
+                             f + "'.)"))
+          << f << o;
+    std::vector<std::string> left;
+    for (const std::string& f : files()) left.push_back(std::regex_replace(f, part, "part-#-"));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"base.har", "part-#-out.har", "part-#-proj.txt",
+                                              "part-#-run.cvl", "part-#-run.dis", "run.cmf",
+                                              "run.log", "run.rpt", "run.sti", "years.txt"}));
   }
 }
 

@@ -59,20 +59,44 @@ TEST_F(OpenSequential, StatusWordsAreThreeCharacters) {
   EXPECT_EQ(st2.trim(), "E-Unexpected STATUS or FORM");
 }
 
-TEST_F(OpenSequential, NewOverAnExistingFile) {
+// A new file is written under a temporary name beside its own: a file of
+// the name stays whole until the new one takes the name. The LOG and
+// Report files ("nwk") are written under their names unless a file is there.
+TEST_F(OpenSequential, NewOverAnExistingFileTakesTheNameOnlyWhenCommitted) {
   put_text("old.txt", "old contents\n");
   take();
   EXPECT_EQ(seq2("old.txt", "new", "formatted"), 1);
-  EXPECT_NE(take().find("has been deleted.)"), std::string::npos);
+  EXPECT_EQ(take().find("has been deleted.)"), std::string::npos);
   EXPECT_TRUE(kv::fl_connected(run, unit));
-  EXPECT_TRUE(bytes("old.txt").empty());
+  const std::string temp = kv::fl_disk_name(run, unit);
+  EXPECT_EQ(std::filesystem::path(temp).parent_path(),
+            std::filesystem::path(path("old.txt")).parent_path());
+  EXPECT_EQ(std::filesystem::path(temp).filename().string().rfind("part-", 0), 0u) << temp;
+  EXPECT_EQ(kv::fl_name(run, unit), path("old.txt"));
   kv::fl_write_line(run, unit, "fresh");
   kv::fl_close(run, unit);
+  EXPECT_EQ(bytes("old.txt").size(), 13u);
+  // Opened again by its name, the run reaches its own file.
+  EXPECT_EQ(seq2("old.txt", "wro", "formatted"), 1);
+  EXPECT_EQ(kv::fl_disk_name(run, unit), temp);
+  kv::fl_close(run, unit);
+  bool replaced = false;
+  EXPECT_EQ(kv::fl_commit(run, path("old.txt"), replaced), 0);
+  EXPECT_TRUE(replaced);
   EXPECT_EQ(bytes("old.txt").size(), 6u);
-  // Unformatted: the file holds only its first byte.
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  // "nwk" on a new name: the file itself, at once.
   EXPECT_EQ(seq2("bin", "nwk", "unformatted"), 1);
+  EXPECT_EQ(kv::fl_disk_name(run, unit), path("bin"));
   kv::fl_close(run, unit);
   EXPECT_EQ(bytes("bin"), Bytes({0xFD}));
+  // "nwk" over a file: under a temporary name, which takes the name also
+  // when the run fails.
+  EXPECT_EQ(seq2("bin", "nwk", "formatted"), 1);
+  EXPECT_NE(kv::fl_disk_name(run, unit), path("bin"));
+  ASSERT_EQ(run.mod<kv::KVFLAY>().staged.size(), 1u);
+  EXPECT_TRUE(run.mod<kv::KVFLAY>().staged[0].always);
+  kv::fl_close(run, unit);
 }
 
 TEST_F(OpenSequential, NewNeverReplacesAFileTheRunReads) {

@@ -55,11 +55,25 @@ class Startup : public support::RunFixture {
     std::ofstream f(n, std::ios::binary);
     f << s;
   }
+  // Where the file of that name is on the disk: an output of the run not
+  // yet complete is under its temporary name.
+  std::string on_disk(const std::string& n) const {
+    const std::string t = kv::fl_staged_temp(const_cast<kv::Run&>(run), n);
+    return t.empty() ? n : t;
+  }
+  // The name a file in the folder has for the run (its final name for an
+  // output under a temporary name).
+  std::string run_name(const std::string& f) const {
+    for (const kv::FlStaged& e : const_cast<kv::Run&>(run).mod<kv::KVFLAY>().staged)
+      if (std::filesystem::path(e.temp).filename() == f)
+        return std::filesystem::path(e.name).filename().string();
+    return f;
+  }
   std::string read(const std::string& n) const {
-    std::ifstream f(n, std::ios::binary);
+    std::ifstream f(on_disk(n), std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
   }
-  bool exists(const std::string& n) const { return std::filesystem::exists(n); }
+  bool exists(const std::string& n) const { return std::filesystem::exists(on_disk(n)); }
   std::string take() {
     std::string s = out.str();
     out.str("");
@@ -69,7 +83,7 @@ class Startup : public support::RunFixture {
   std::vector<std::string> files() const {
     std::vector<std::string> v;
     for (const auto& e : std::filesystem::directory_iterator(dir))
-      v.push_back(e.path().filename().string());
+      v.push_back(run_name(e.path().filename().string()));
     return v;
   }
   // The program's path and the current directory shown as <path>, <dir>.

@@ -13,8 +13,11 @@ namespace {
 constexpr int kUnit = 60;
 
 bool open_new(Run& run, const std::string& path, std::string& msg) {
+  // Written beside the name and renamed over it once complete, never
+  // into a file of the name or through a link.
   FlOpenSpec how;
-  how.status = FlStatus::Replace;
+  how.status = FlStatus::New;
+  how.staged = true;
   how.form = FlForm::Unformatted;
   how.access = FlAccess::Sequential;
   const int ios = fl_open(run, kUnit, path, how);
@@ -26,13 +29,21 @@ bool open_new(Run& run, const std::string& path, std::string& msg) {
 }
 
 bool finish(Run& run, const std::string& path, bool ok, std::string& msg) {
+  const std::string temp = fl_staged_temp(run, path);
   const int ios = fl_close(run, kUnit, !ok);
   if (ok && ios != 0) {
     msg = "cannot close " + path + ": " + fl_iomsg(ios);
-    fl_delete(path);
+    fl_delete(temp);
     return false;
   }
-  return ok;
+  if (!ok) return false;
+  bool replaced = false;
+  if (const int r = fl_commit(run, path, replaced); r != 0) {
+    msg = "cannot rename the new file to " + path + ": " + fl_iomsg(r);
+    fl_delete(temp);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -228,8 +228,12 @@ bool write_all(kv::QuietRun& q, const BaseData& db, const Progress& progress, st
 bool write_base_data(const BaseData& db, const std::string& path, const Progress& progress,
                      std::string& msg) {
   kv::QuietRun q;
+  // Written beside the name and renamed over it once complete: a file of
+  // the name (or the file a link of the name leads to) is never written
+  // into, and stays whole until the new one is.
   kv::FlOpenSpec how;
-  how.status = kv::FlStatus::Replace;
+  how.status = kv::FlStatus::New;
+  how.staged = true;
   how.form = kv::FlForm::Unformatted;
   how.access = kv::FlAccess::Sequential;
   const int ios = kv::fl_open(q.run, kUnit, path, how);
@@ -237,13 +241,22 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
     msg = "cannot create " + path + ": " + kv::fl_iomsg(ios);
     return false;
   }
+  const std::string temp = kv::fl_staged_temp(q.run, path);
   bool ok = write_all(q, db, progress, msg);
   const int cios = kv::fl_close(q.run, kUnit, !ok);
   if (ok && cios != 0) {
     msg = "cannot close " + path + ": " + kv::fl_iomsg(cios);
     ok = false;
   }
-  if (!ok) kv::fl_delete(path);
+  bool replaced = false;
+  if (ok) {
+    if (const int r = kv::fl_commit(q.run, path, replaced); r != 0) {
+      msg = "cannot rename the new file to " + path + ": " + kv::fl_iomsg(r);
+      ok = false;
+    }
+  }
+  // A file not completed goes, under its temporary name.
+  if (!ok) kv::fl_delete(temp);
   return ok;
 }
 
