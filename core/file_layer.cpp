@@ -120,6 +120,8 @@ std::string fl_iomsg(int iostat) {
       return "Another run is writing a file of this name";
     case kIosToBeReplaced:
       return "An output of this run is to replace the file";
+    case kIosStopped:
+      return "The run was stopped by a signal (SIGINT or SIGTERM)";
     default:
       return "";
   }

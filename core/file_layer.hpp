@@ -76,6 +76,7 @@ enum : int {
   kIosReplaced = 31,          // a file of the run's found replaced by another
   kIosBusy = 32,              // another run is writing a file of the name
   kIosToBeReplaced = 33,      // opened as an input while an output of the run is to replace it
+  kIosStopped = 34,           // a record not begun: the run was stopped by a signal
   kIosNoFileHandle = 141,     // no file handle is free
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/file_layer.hpp"
+#include "core/stop_signals.hpp"
 #include "core/fixed_text.hpp"
 
 namespace kv {
@@ -56,6 +57,8 @@ void index_cut(FlRecIndex& ix, int64_t at);
 void add_record(FlRecIndex& ix, const FlRecord& r);
 
 int begin_write(Run& run, int unit, int64_t len, bool known, bool lead4 = false) {
+  // A safe point for a stop signal: no record is begun after one.
+  if (stop_signal() != 0) return kIosStopped;
   int e = 0;
   FlUnit* u = rec_unit(run, unit, e);
   if (!u) return e;

@@ -8,6 +8,7 @@
 
 #include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
+#include "core/stop_signals.hpp"
 #include "frame/arithmetic_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
@@ -84,6 +85,7 @@ void settle_outputs(Run& run, Status& st) {
 }  // namespace
 
 void KVSTOP(Run& run, Text status) {
+  stop_signals_closing();
   Status st(status);
   KVBAS1& b = run.mod<KVBAS1>();
   // Which file named for deletion goes is decided by the outcome as it was

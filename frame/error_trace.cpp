@@ -2,6 +2,8 @@
 // made, and the capacity check INCPAR.
 #include <string>
 
+#include "core/file_layer.hpp"
+#include "core/stop_signals.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 
@@ -9,9 +11,36 @@ namespace kv {
 
 namespace {
 constexpr int kTraceLen = 79;
+
+// Whether the stop of the run by a signal has been said.
+struct KVSTPM {
+  bool said = false;
+};
+}  // namespace
+
+bool stop_requested(Run& run, Status& st) {
+  const int sig = stop_signal();
+  if (sig == 0 || st.error()) return false;
+  KVSTPM& m = run.mod<KVSTPM>();
+  if (!m.said) {
+    m.said = true;
+    KVTOWE(run, 't', 0, 'x', " ");
+    KVTOWE(run, 't', 0, 'x',
+           Text(std::string(" %% The run was stopped by signal ") + stop_signal_name(sig) + "."));
+  }
+  st.set(stop_signal_status(sig));
+  return true;
 }
 
+bool stop_status(const Status& st) {
+  const std::string_view t = st.trim();
+  return t.rfind("E-Stopped by signal ", 0) == 0;
+}
+
+// Every error goes to the disk as it is traced: what the LOG file holds is
+// written out, so that a run that dies after it shows how far it got.
 void PERET(Run& run, Text name) {
+  fl_flush_all(run);
   const std::string line = "  (ERROR RETURN FROM ROUTINE: " + name.str() + ")";
   if (static_cast<int>(line.size()) > kTraceLen) {
     KVTOWE(run, 't', 0, 'x', " **ERROR during internal write in PERET.");
@@ -21,6 +50,7 @@ void PERET(Run& run, Text name) {
 }
 
 void PERETM(Run& run, Text name, Text msg) {
+  fl_flush_all(run);
   const std::string line = "  (ERROR RETURN FROM ROUTINE: " + name.str() + ")";
   if (static_cast<int>(line.size()) > kTraceLen) {
     KVTOWE(run, 't', 0, 'x', " **ERROR during internal write in PERETM.");

@@ -200,6 +200,10 @@ class Builder {
 void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Text t2, Text t3,
            int i1, int i2, float r1, float r2, Status& st) {
   Trace tr(run, "KVTOG ", st);
+  // A message after a stop signal: the run unwinds from here. A routine
+  // that writes on after the stop without looking at the status is let be.
+  if (stop_status(st)) return;
+  if (stop_requested(run, st)) return;
   if (st.error()) {
     KVTOWE(run, 't', 0, 'x', " ");
     KVTOWE(run, 't', 0, 'x', "(Stopping because KVTOG called in a fatal error situation.)");

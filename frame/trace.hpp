@@ -23,6 +23,14 @@
 
 namespace kv {
 
+// A safe point for a stop signal (SIGINT, SIGTERM): when one has come and
+// the status holds no error, says so once, sets the status to
+// "E-Stopped by signal ..." and returns true; the caller returns as after
+// any error.
+bool stop_requested(Run& run, Status& st);
+// True when the status is the one a stop signal set.
+bool stop_status(const Status& st);
+
 class Trace {
  public:
   Trace(Run& run, Text name, Status& st)

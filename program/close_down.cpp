@@ -1,6 +1,7 @@
 // The close-down of the main program and its error exits.
 #include <algorithm>
 
+#include "core/stop_signals.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "includes/run_flags.hpp"
@@ -108,6 +109,7 @@ void close_down(Run& run) {
 }
 
 void main_error_exit(Run& run, MainExit kind, Status& st) {
+  stop_signals_closing();
   QGPROGM& m = run.mod<QGPROGM>();
   // The LOG file reported unless it was, the fatal banner of an internal
   // error, the trace line.

@@ -3,6 +3,7 @@
 
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
+#include "core/stop_signals.hpp"
 #include "frame/messages.hpp"
 #include "includes/run_flags.hpp"
 #include "modelfiles/run_files.hpp"
@@ -162,6 +163,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
 }
 
 int program_main(const ModelProgram& model, int argc, char** argv) {
+  install_stop_signals();
   Run run;
   return program_main(run, model, argc, argv);
 }

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/action_scans.hpp"
 #include "includes/coefficient_values.hpp"
@@ -170,6 +172,8 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
     if (st.ok()) ALLSSM(run, 'p', 1, st);
     check(run, st);
   }
+  // What the LOG file holds so far goes to the disk at every pass.
+  fl_flush_all(run);
   // The pass's opening line.
   if (prelim) {
     KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0,
@@ -245,6 +249,8 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   if (s.EXTRAP) return;
   // The statement routines, in number order.
   for (StatementRoutine r : model.statements) {
+    stop_requested(run, st);
+    check(run, st);
     r(run, st);
     check(run, st);
   }

@@ -145,6 +145,7 @@ void range_check(Run& run, const RArray& values, Status& st) {
 void run_statement_routine(Run& run, const StepModel& model, int m, Text name, Status& st) {
   Trace tr(run, name, st);
   for (const Step& s : model.steps(m)) {
+    if (stop_requested(run, st)) return tr.traced();
     switch (s.kind) {
       case StepKind::Set:
         set_step(run, st);

@@ -55,6 +55,55 @@ TEST_F(FileLayer, NewNeverFollowsALinkNorWritesWhereItCannot) {
             kv::kIosAccess);
 }
 
+// A staged output: made beside its name, through no link, reached again by
+// its name as long as it is the file the run made, and renamed over the
+// name at the commit; another run's staged file of the name is in the way.
+TEST_F(FileLayer, StagedOutputsTakeTheirNameOnlyWhenCommitted) {
+  put_text("out", "earlier\n");
+  ASSERT_EQ(symlink(path("out").c_str(), path("link").c_str()), 0);
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(run, 51, path("link"), how), 0);
+  const std::string temp = kv::fl_disk_name(run, 51);
+  EXPECT_EQ(temp.substr(0, dir.size() + 6), dir + "/part-");
+  kv::fl_write_line(run, 51, "new");
+  kv::fl_close(run, 51);
+  // Read back by its name the run reaches its own file ...
+  ASSERT_EQ(open(52, "link", FlStatus::Old, FlForm::Formatted), 0);
+  std::string line;
+  EXPECT_EQ(kv::fl_read_line(run, 52, line), 0);
+  EXPECT_EQ(line, "new");
+  kv::fl_close(run, 52);
+  // ... but not another put in its place, by the open or by the commit.
+  std::filesystem::rename(temp, path("kept"));
+  put_text(std::filesystem::path(temp).filename().string(), "someone else's\n");
+  EXPECT_EQ(open(52, "link", FlStatus::Old, FlForm::Formatted), kv::kIosReplaced);
+  bool replaced = true;
+  EXPECT_EQ(kv::fl_commit(run, path("link"), replaced), kv::kIosReplaced);
+  EXPECT_EQ(bytes("out").size(), 8u);
+  std::filesystem::remove(temp);
+  // A commit renames over the name: the link itself goes, never the file
+  // it leads to.
+  ASSERT_EQ(kv::fl_open(run, 51, path("link"), how), 0);
+  kv::fl_write_line(run, 51, "newer");
+  EXPECT_EQ(kv::fl_commit(run, path("link"), replaced), 0);
+  EXPECT_TRUE(replaced);
+  kv::fl_close(run, 51);
+  EXPECT_FALSE(std::filesystem::is_symlink(path("link")));
+  EXPECT_EQ(bytes("link").size(), 6u);
+  EXPECT_EQ(bytes("out").size(), 8u);
+  // Another run's file of the name, still locked by it: refused, named.
+  {
+    kv::Run other;
+    ASSERT_EQ(kv::fl_open(other, 51, path("out"), how), 0);
+    EXPECT_EQ(kv::fl_open(run, 51, path("out"), how), kv::kIosBusy);
+    EXPECT_EQ(run.mod<kv::KVFLAY>().other, kv::fl_disk_name(other, 51));
+  }
+  // Its file left when it ended without the commit is passed over.
+  ASSERT_EQ(kv::fl_open(run, 51, path("out"), how), 0);
+  kv::fl_close(run, 51, true);
+}
+
 TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {
   put_text("t", "one\r\ntwo\n\nlast");
   ASSERT_EQ(open(51, "t", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);

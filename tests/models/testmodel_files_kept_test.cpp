@@ -2,8 +2,11 @@
 // output never replaces an input, whatever road names them (a Command file,
 // the command line, the options screen, a typed answer; the same name,
 // "./", a hard link or a symbolic link); an output takes its name only when
-// the run completes it, so that a run ending early leaves an earlier run's
-// files as they were.
+// the run completes it, so that a run ending early (an error, a signal)
+// leaves an earlier run's files as they were; two runs at once never both
+// end well with files that are not their own.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,6 +29,13 @@ class FilesKept : public ModelRun {
   std::map<std::string, std::string> contents(const std::vector<std::string>& names) const {
     std::map<std::string, std::string> m;
     for (const std::string& n : names) m[n] = read(n);
+    return m;
+  }
+  // The same, the creation times masked.
+  std::map<std::string, std::string> unstamped(const std::vector<std::string>& names) const {
+    auto m = contents(names);
+    const std::regex stamp("[0-9][0-9]:[0-9][0-9]:[0-9][0-9] on [0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9]+");
+    for (auto& [n, b] : m) b = std::regex_replace(b, stamp, "hh:mm:ss on dd-MMM-yyyy");
     return m;
   }
   // The folder's files but the named ones.
@@ -156,6 +166,230 @@ TEST_F(FilesKept, EarlierOutputsSurviveARunThatDoesNotCompleteThem) {
   EXPECT_EQ(others({"base.har", "years.txt", "run.cmf", "run.log", "out.har", "proj.txt", "run.dis",
                     "run.cvl"}),
             std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A run of the program in the test's folder with its terminal input given
+// as it goes (a pipe), so that a test can stop it at a prompt, after it has
+// made some of its files and before the rest.
+class LiveRun {
+ public:
+  LiveRun(const std::filesystem::path& dir, const std::string& args)
+      : log_(dir.string() + ".live." + std::to_string(++count_)) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[0], 0);
+      const int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      dup2(out, 2);
+      close(fds[0]);
+      close(fds[1]);
+      const std::string cmd = "cd '" + dir.string() + "' && exec bin/testmodel2 " + args;
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[0]);
+    in_ = fds[1];
+  }
+  ~LiveRun() {
+    if (in_ >= 0) close(in_);
+    if (pid_ > 0 && code_ == -2) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove(log_);
+  }
+  void type(const std::string& s) { (void)!write(in_, s.data(), s.size()); }
+  // Waits (up to 20 s) until the folder holds a file whose name ends so.
+  bool made(const std::filesystem::path& dir, const std::string& ending) const {
+    for (int i = 0; i < 2000; ++i) {
+      for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string f = e.path().filename().string();
+        if (f.size() >= ending.size() &&
+            f.compare(f.size() - ending.size(), ending.size(), ending) == 0)
+          return true;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+  void signal(int sig) const { kill(pid_, sig); }
+  // Ends the input and waits for the run's end: its exit code, or -1 when
+  // it was killed.
+  int finish() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code_;
+  }
+  std::string output() const {
+    std::ifstream f(log_, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string log_;
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int code_ = -2;
+};
+
+// The options screen and the questions that follow, answered at the
+// terminal: the Report file, the Display file and the data files; once it
+// has made its new header-array file (under its temporary name) the run
+// waits for the name of its new text file.
+const char* const kTypedUntilText = "rpt\nrun.rpt\n\nrun.dis\nbase.har\nyears.txt\nout.har\n";
+const char* const kMadeBeforeText = "-out.har";
+
+// A run stopped by SIGINT or SIGTERM at a prompt, after it made some of its
+// new files, ends through the error close-down (exit code 1, the notices,
+// no scratch file left) and leaves the files of the earlier complete run
+// byte for byte; one killed by SIGKILL leaves them too, and the next run
+// passes over what it left and completes.
+TEST_F(FilesKept, AStoppedRunLeavesTheEarlierRunsFilesAsTheyWere) {
+  data(BaseData{});
+  const std::string typed = std::string(kTypedUntilText) + "proj.txt\n";
+  write("run.sti", typed);
+  const Result first = run_program("-sti run.sti");
+  ASSERT_EQ(first.code, 0) << first.out;
+  std::filesystem::remove(dir / "run.sti");
+  const std::vector<std::string> outputs = {"out.har", "proj.txt", "run.dis"};
+  const auto done = contents(outputs);
+  const auto done_unstamped = unstamped(outputs);
+  const std::vector<std::string> known = {"base.har", "years.txt", "out.har",
+                                          "proj.txt", "run.dis",   "run.rpt"};
+  for (const int sig : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(sig);
+    LiveRun r(dir, "");
+    r.type(kTypedUntilText);
+    ASSERT_TRUE(r.made(dir, kMadeBeforeText)) << r.output();
+    usleep(50000);
+    r.signal(sig);
+    r.type("proj.txt\n");
+    const int code = r.finish();
+    EXPECT_EQ(contents(outputs), done);
+    const std::vector<std::string> left = others(known);
+    if (sig == SIGKILL) {
+      EXPECT_EQ(code, -1);
+      // What it leaves: its new files under their temporary names, and
+      // scratch files under names of its own, which no later run takes.
+      EXPECT_FALSE(left.empty());
+    } else {
+      const std::string o = r.output();
+      EXPECT_EQ(code, 1) << o;
+      EXPECT_TRUE(has(o, std::string(" %% The run was stopped by signal ") +
+                             (sig == SIGINT ? "SIGINT." : "SIGTERM.")))
+          << o;
+      EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
+      // Nothing but the new files kept under their temporary names, each
+      // named in a notice.
+      const std::string n = std::regex_replace(o, std::regex("\n  '"), " '");
+      EXPECT_FALSE(left.empty());
+      for (const std::string& f : left) {
+        std::filesystem::remove(dir / f);
+        // The temporary LOG file, the record of a run that failed, is kept
+        // and named.
+        if (f.rfind("kvxx", 0) == 0 && f.ends_with(".log")) {
+          EXPECT_TRUE(has(n, "Output has also been written to log file '" + path(f) + "'.)")) << o;
+          continue;
+        }
+        EXPECT_EQ(f.rfind("part-", 0), 0u) << f;
+        EXPECT_TRUE(has(n, "Retained (possibly incomplete) file '" + path(f) + "'.)")) << f << o;
+      }
+    }
+  }
+  // After the killed run the next one completes, passing over what it left.
+  const std::vector<std::string> after_kill = others(known);
+  write("run.sti", typed);
+  const Result again = run_program("-sti run.sti");
+  EXPECT_EQ(again.code, 0) << again.out;
+  std::filesystem::remove(dir / "run.sti");
+  EXPECT_EQ(unstamped(outputs), done_unstamped);
+  for (const std::string& f : others(known))
+    EXPECT_NE(std::find(after_kill.begin(), after_kill.end(), f), after_kill.end()) << f;
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs at once in one folder, writing outputs of the same names from
+// different data: a run never ends with exit code 0 unless every output it
+// names is wholly its own. One writing a name the other is writing refuses,
+// naming the other's file.
+TEST_F(FilesKept, TwoRunsAtOnceNeverBothEndWellWithFilesNotTheirOwn) {
+  const std::vector<std::string> outputs = {"out.har", "proj.txt", "run.dis"};
+  BaseData other;
+  for (float& v : other.val) v += 100.0f;
+  data(other);
+  std::filesystem::rename(dir / "base.har", dir / "baseb.har");
+  data(BaseData{});
+  const std::string rest =
+      "file TXTIN = years.txt ;\n" + std::string(kOutputs) + "display file = run.dis ;\n";
+  write("a.cmf", "file BASE = base.har ;\n" + rest);
+  write("b.cmf", "file BASE = baseb.har ;\n" + rest);
+  auto clean = [&] {
+    for (const std::string& f : others({"base.har", "baseb.har", "years.txt", "a.cmf", "b.cmf"}))
+      std::filesystem::remove(dir / f);
+  };
+  // Each run alone: the files it makes.
+  ASSERT_EQ(run_program("-cmf b.cmf").code, 0);
+  const auto mine_b = unstamped(outputs);
+  clean();
+  ASSERT_EQ(run_program("-cmf a.cmf").code, 0);
+  const auto mine_a = unstamped(outputs);
+  ASSERT_NE(mine_a, mine_b);
+  clean();
+
+  // A run that stops at a prompt while it writes its files; the other,
+  // from a Command file, refuses at its first output of the same name.
+  {
+    LiveRun a(dir, "");
+    a.type(kTypedUntilText);
+    ASSERT_TRUE(a.made(dir, kMadeBeforeText)) << a.output();
+    usleep(50000);
+    const Result b = run_program("-cmf b.cmf");
+    EXPECT_EQ(b.code, 1) << b.out;
+    const std::string o = std::regex_replace(b.out, std::regex("\n *"), " ");
+    EXPECT_TRUE(std::regex_search(o, std::regex("another run is writing it, as '" + dir.string() +
+                                                "/part-[0-9]+-[0-9]+-run.dis'")))
+        << b.out;
+    a.type("proj.txt\n");
+    EXPECT_EQ(a.finish(), 0) << a.output();
+    EXPECT_EQ(unstamped(outputs), mine_a);
+  }
+
+  // Started together, again and again: if both end well the files are all
+  // the later one's; if one does, they are all its own.
+  for (int pair = 0; pair < 12; ++pair) {
+    SCOPED_TRACE(pair);
+    clean();
+    ASSERT_EQ(std::system(("cd '" + dir.string() +
+                           "' && (bin/testmodel2 -cmf a.cmf >a.txt 2>&1; echo $? >a.rc) & "
+                           "(cd '" +
+                           dir.string() +
+                           "' && bin/testmodel2 -cmf b.cmf >b.txt 2>&1; echo $? >b.rc) & wait")
+                              .c_str()),
+              0);
+    const bool a_ok = read("a.rc") == "0\n", b_ok = read("b.rc") == "0\n";
+    const auto now = unstamped(outputs);
+    if (a_ok && b_ok)
+      EXPECT_TRUE(now == mine_a || now == mine_b);
+    else if (a_ok)
+      EXPECT_EQ(now, mine_a) << read("b.txt");
+    else if (b_ok)
+      EXPECT_EQ(now, mine_b) << read("a.txt");
+  }
 }
 
 }  // namespace
