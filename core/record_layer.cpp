@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/file_layer.hpp"
-#include "core/stop_signals.hpp"
 #include "core/fixed_text.hpp"
+#include "core/stop_signals.hpp"
 
 namespace kv {
 

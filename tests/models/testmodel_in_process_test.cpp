@@ -33,8 +33,9 @@ class InProcess : public ModelRun {
   struct Outcome {
     int code = -1;
     std::string out;
-    int full = 0;     // writes refused
-    int refused = 0;  // files not created
+    int full = 0;      // writes refused
+    int refused = 0;   // files not created
+    std::string temp;  // the temporary name the target was kept under
   };
   int64_t memory = 0;  // bytes the coefficients may take (0: the machine's)
   // Runs the model here, the files whose names end in target limited to
@@ -66,6 +67,7 @@ class InProcess : public ModelRun {
       }
       r.full = disk.full;
       r.refused = disk.refused;
+      r.temp = kv::fl_staged_temp(run, path(target));
     }
     std::filesystem::current_path(back);
     r.out = out.str();
@@ -105,7 +107,10 @@ TEST_F(InProcess, AFullDiskNamesTheFileWhichIsKeptWithANotice) {
     const std::string name = path(k.file);
     EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
     EXPECT_TRUE(has(r.out, "      (The file is '" + name + "'.)\n")) << r.out;
-    EXPECT_TRUE(has(r.out, "Retained (possibly incomplete) file\n  '" + name + "'.)\n")) << r.out;
+    // Kept under its temporary name, which the notice gives; the name
+    // itself is left alone.
+    ASSERT_FALSE(r.temp.empty());
+    EXPECT_TRUE(has(r.out, "Retained (possibly incomplete) file\n  '" + r.temp + "'.)\n")) << r.out;
     // The close-down says nothing of an empty unit, and the real error is
     // the last one reported.
     EXPECT_FALSE(has(r.out, "INQUIRE ERROR")) << r.out;
@@ -114,8 +119,9 @@ TEST_F(InProcess, AFullDiskNamesTheFileWhichIsKeptWithANotice) {
     EXPECT_TRUE(has(r.out, " (The program terminated with an error.)")) << r.out;
     EXPECT_FALSE(has(r.out, "completed without error")) << r.out;
     // What fitted is kept.
-    ASSERT_TRUE(exists(k.file));
-    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(dir / k.file)), room);
+    ASSERT_TRUE(std::filesystem::exists(r.temp));
+    EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(r.temp)), room);
+    std::filesystem::remove(r.temp);
   }
 }
 

@@ -75,6 +75,21 @@ struct Case {
 };
 
 // The database of a case, made in dir.
+// The file a run left for the name: a run that stopped keeps each new
+// file under its temporary name ("part-<process>-<n>-<name>") and leaves
+// the name itself alone.
+fs::path left_for(const runtest::ProgramRun& run, const std::string& file, bool stopped) {
+  if (!stopped) return run.at(file);
+  EXPECT_FALSE(fs::exists(run.at(file))) << file;
+  for (const auto& e : fs::directory_iterator(run.at("").parent_path())) {
+    const std::string f = e.path().filename().string();
+    if (f.rfind("part-", 0) == 0 && f.size() > file.size() &&
+        f.compare(f.size() - file.size() - 1, file.size() + 1, "-" + file) == 0)
+      return e.path();
+  }
+  return run.at(file);
+}
+
 fs::path make_database(const std::string& data, const fs::path& dir) {
   if (data == "small" || data == "medium") return runtest::database(data, dir);
   const fs::path db = dir / (data + ".har");
@@ -160,7 +175,8 @@ TEST(OutputDigests, EveryFileKeepsItsBytes) {
     }
     const std::string folder = run.at("").parent_path().string();
     for (const auto& [file, want] : c.files)
-      EXPECT_EQ(digest(run.at(file), folder), want) << where << " " << file;
+      EXPECT_EQ(digest(left_for(run, file, *c.stopped != '\0'), folder), want)
+          << where << " " << file;
     fs::remove_all(tmp);
   }
 }
