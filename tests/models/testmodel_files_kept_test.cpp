@@ -204,7 +204,12 @@ class LiveRun {
     }
     std::filesystem::remove(log_);
   }
-  void type(const std::string& s) { (void)!write(in_, s.data(), s.size()); }
+  // A run that has ended already takes no more input: the write then
+  // fails (EPIPE) instead of ending the test.
+  void type(const std::string& s) {
+    ::signal(SIGPIPE, SIG_IGN);
+    (void)!write(in_, s.data(), s.size());
+  }
   // Waits (up to 20 s) until the folder holds a file whose name ends so.
   bool made(const std::filesystem::path& dir, const std::string& ending) const {
     for (int i = 0; i < 2000; ++i) {
