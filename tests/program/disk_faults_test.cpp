@@ -256,8 +256,7 @@ class KeptFiles : public ::testing::Test {
 
 // A full disk at k bytes of the file: the run ends with exit code 1 and
 // the error, never the completion line, and the file does not read back
-// whole under its name. Where the run kept its own part of the file under
-// a name of its own, the earlier file of the name is as it was.
+// whole under its name: the earlier file of the name is as it was.
 TEST_F(KeptFiles, AFullDiskEndsTheRunAndNoKeptFileReadsBackWhole) {
   for (const Kept& k : kKept) {
     const std::string key = std::string(k.program) + " " + k.file;
@@ -282,11 +281,9 @@ TEST_F(KeptFiles, AFullDiskEndsTheRunAndNoKeptFileReadsBackWhole) {
       EXPECT_FALSE(has(r.out, "completed without error")) << r.out;
       const std::string now = text_of(k.file);
       EXPECT_NE(now, bytes);
-      if (!beside(k.file).empty()) {
-        EXPECT_EQ(now, earlier);
-      } else {
-        EXPECT_LE(now.size(), static_cast<size_t>(limit));
-      }
+      // The run's own part is under a name of its own, if it could be made
+      // at all: the earlier file of the name is as it was.
+      EXPECT_EQ(now, earlier);
     }
   }
 }
