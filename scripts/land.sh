@@ -3,35 +3,43 @@
 # rebased on the newest main, built, layer-checked and tested, then main is
 # fast-forwarded. Usage (from the worktree): bash scripts/land.sh
 # The builds are warmed before the lock is taken, so that the locked part is
-# the rebase and an incremental build of what main brought.
+# the rebase and an incremental build of what main brought. The whole script
+# is read before it runs (one function), so a rebase that changes this file
+# does not change what a running landing does.
 set -euo pipefail
-cd "$(git rev-parse --show-toplevel)"
-branch=$(git rev-parse --abbrev-ref HEAD)
-[ "$branch" != main ] || { echo "land from a worktree branch, not main"; exit 2; }
-[ -z "$(git status --porcelain --untracked-files=no)" ] || { echo "commit first"; exit 2; }
-main_tree=$(git worktree list --porcelain | awk '/^worktree /{w=$2} /^branch refs\/heads\/main$/{print w}')
-jobs=${LAND_JOBS:-$(nproc)}
-# A compiler cache shared by the worktrees, where the machine has one.
-launch=""
-if command -v ccache >/dev/null; then
-  launch="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-  export CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1
-fi
-build_and_test() {
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $launch >/dev/null
-  cmake --build build -j "$jobs"
-  (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
-  # The same tests under the sanitizers, as CI runs them.
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_BENCH=OFF $launch >/dev/null
-  cmake --build build-asan -j "$jobs"
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" --timeout 300)
+land() {
+  cd "$(git rev-parse --show-toplevel)"
+  branch=$(git rev-parse --abbrev-ref HEAD)
+  [ "$branch" != main ] || { echo "land from a worktree branch, not main"; exit 2; }
+  [ -z "$(git status --porcelain --untracked-files=no)" ] || { echo "commit first"; exit 2; }
+  main_tree=$(git worktree list --porcelain | awk '/^worktree /{w=$2} /^branch refs\/heads\/main$/{print w}')
+  jobs=${LAND_JOBS:-$(nproc)}
+  # A compiler cache shared by the worktrees, where the machine has one.
+  launch=""
+  if command -v ccache >/dev/null; then
+    launch="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+    export CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1
+  fi
+  build_and_test() {
+    # The README's test command, as CI runs it.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $launch >/dev/null
+    JOBS=$jobs bash scripts/test.sh
+    # The same tests under the sanitizers, as CI runs them.
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_BENCH=OFF $launch >/dev/null
+    cmake --build build-asan -j "$jobs"
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" --timeout 300)
+  }
+  bash scripts/check_layers.sh
+  bash scripts/check_format.sh
+  build_and_test
+  exec 9>/tmp/modelkit-land.lock
+  flock 9
+  git rebase main
+  bash scripts/check_layers.sh
+  bash scripts/check_format.sh
+  build_and_test
+  git -C "$main_tree" merge --ff-only "$branch"
+  echo "landed $branch on main"
 }
-bash scripts/check_layers.sh
-build_and_test
-exec 9>/tmp/modelkit-land.lock
-flock 9
-git rebase main
-bash scripts/check_layers.sh
-build_and_test
-git -C "$main_tree" merge --ff-only "$branch"
-echo "landed $branch on main"
+land "$@"
+exit
