@@ -388,12 +388,13 @@ TEST_F(FilesKept, TwoRunsAtOnceNeverBothEndWellWithFilesNotTheirOwn) {
               0);
     const bool a_ok = read("a.rc") == "0\n", b_ok = read("b.rc") == "0\n";
     const auto now = unstamped(outputs);
-    if (a_ok && b_ok)
+    if (a_ok && b_ok) {
       EXPECT_TRUE(now == mine_a || now == mine_b);
-    else if (a_ok)
+    } else if (a_ok) {
       EXPECT_EQ(now, mine_a) << read("b.txt");
-    else if (b_ok)
+    } else if (b_ok) {
       EXPECT_EQ(now, mine_b) << read("a.txt");
+    }
   }
 }
 

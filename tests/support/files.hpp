@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,40 @@ inline Outcome run_command(const std::string& cmd) {
   const int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// The bytes with each creation time ("at hh:mm:ss on dd-MON-yyyy") blanked.
+inline std::string masked_times(std::string b) {
+  const std::string shape = "at 00:00:00 on 00-AAA-0000";
+  auto at_time = [&](size_t i) {
+    for (size_t k = 0; k < shape.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(b[i + k]);
+      const char w = shape[k];
+      if (w == '0' ? !std::isdigit(c) : w == 'A' ? !std::isupper(c) : c != w) return false;
+    }
+    return true;
+  };
+  for (size_t i = 0; i + shape.size() <= b.size(); ++i)
+    if (b[i] == 'a' && at_time(i)) b.replace(i, shape.size(), shape.size(), 'X');
+  return b;
+}
+
+// A file's bytes with what changes from run to run blanked (the creation
+// times and the run's folder), then their 64-bit FNV-1a digest and their
+// count; "missing" when the file cannot be read.
+inline std::string digest(const std::string& file, const std::string& folder) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "missing";
+  std::string b =
+      masked_times({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  if (!folder.empty())
+    for (size_t i = b.find(folder); i != std::string::npos; i = b.find(folder, i))
+      b.replace(i, folder.size(), folder.size(), 'X');
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx %zu", static_cast<unsigned long long>(h), b.size());
+  return text;
 }
 
 }  // namespace support

@@ -31,23 +31,6 @@ std::string read_file(const fs::path& p) {
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// A file's bytes with the times of creation ("at hh:mm:ss on dd-MON-yyyy")
-// blanked.
-std::string masked(std::string b) {
-  const std::string shape = "at 00:00:00 on 00-AAA-0000";
-  auto at_time = [&](size_t i) {
-    for (size_t k = 0; k < shape.size(); ++k) {
-      const unsigned char c = static_cast<unsigned char>(b[i + k]);
-      const char w = shape[k];
-      if (w == '0' ? !std::isdigit(c) : w == 'A' ? !std::isupper(c) : c != w) return false;
-    }
-    return true;
-  };
-  for (size_t i = 0; i + shape.size() <= b.size(); ++i)
-    if (b[i] == 'a' && at_time(i)) b.replace(i, shape.size(), shape.size(), 'X');
-  return b;
-}
-
 // The statement number the header gives the first formula routine.
 int first_formula_statement(const std::string& header) {
   const size_t at = header.find("kFormulas = {{\n    {");
@@ -120,9 +103,9 @@ TEST(DescriptionInsert, AStatementAboveAFormulaNeedsNoChangeOfTheCode) {
   r = hatest::shell("cd " + q(dir / "old") + " && " + q(bin / "parvose8") +
                     " -cmf run.cmf </dev/null");
   ASSERT_EQ(r.code, 0) << r.out;
-  const std::string a = masked(read_file(dir / "new/sam.har"));
+  const std::string a = support::masked_times(read_file(dir / "new/sam.har"));
   EXPECT_GT(a.size(), 1000u);
-  EXPECT_TRUE(a == masked(read_file(dir / "old/sam.har")));
+  EXPECT_TRUE(a == support::masked_times(read_file(dir / "old/sam.har")));
   fs::remove_all(dir);
 }
 
