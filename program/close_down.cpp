@@ -88,6 +88,10 @@ void close_down(Run& run) {
   // The range-check and assertion warnings of the run.
   QGERWA(run, st);
   check(run, st);
+  // Accuracy too low at the end of the last subinterval: the fatal stop,
+  // now that every file of the run is complete.
+  accuracy_too_low(run, st);
+  check(run, st);
   // The run files; a failure here still ends the run with exit code 1.
   QGCMF(run, x.FILES, st);
   // A simulation then sums up the equations not solved accurately.

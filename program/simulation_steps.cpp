@@ -18,6 +18,7 @@
 #include "modules/simulation_tables.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
+#include "simulation/accuracy_report.hpp"
 #include "simulation/average_values.hpp"
 #include "simulation/complementarities.hpp"
 #include "simulation/method_checks.hpp"
@@ -187,12 +188,18 @@ void start_subinterval(Run& run, const ModelProgram& model, Status& st) {
     ao.approxonly = o.skipAccurateRun != 0;
     ao.levels = o.levelsResults != 0;
     ao.oldeqbcv = run.mod<QGRUNF>().USOEBC;
+    ao.attempt = s.ATTEMPT;
     ComplementarityRun r;
     r.METHOD = r1.METHOD;
     r.nmstsl = sm.NMSTSL;
     r.MSTSL = sm.MSTSL;
     r.loops = m.NSOLUTIONS;
     r.autoacc = sm.AUTOACC;
+    // A later attempt takes the closure lists from the component states.
+    if (s.ATTEMPT > 1) {
+      QGCPEP(run, st);
+      if (st.error()) return;
+    }
     QGCPPR(run, "approx", ao, kept, r, st);
     if (st.error()) return;
     r1.METHOD = r.METHOD;
@@ -295,6 +302,17 @@ void check_solution_shocks(Run& run, Status& st) {
   const QGMAIN& x = run.mod<QGMAIN>();
   QGCSHS(run, "endmstsl", run.mod<QGRUNF>().SWKUN, m.SOLUTION, m.SUBINTERVAL, false,
          x.APPROX && !s.APPROXRUNNING, x.SUBSTART, x.SUBLEN, st);
+}
+
+void accuracy_too_low(Run& run, Status& st) {
+  const QGSIMM& s = run.mod<QGSIMM>();
+  if (!s.TOOLOW) return;
+  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  bool toolow = s.TOOLOW;
+  int vface = -1, dface = -1;
+  QGFACE(run, "veryend", 'b', sm.NMSTSL, sm.AUTOACC, m.SUBINTERVAL, m.NSUBINTERVALS,
+         AccuracyCounts{}, toolow, vface, dface, st);
 }
 
 void shock_check_report(Run& run, Status& st) {

@@ -20,6 +20,12 @@ struct QGSIMM {
   char NEWTANSWER = ' ';
   int NEWTCORR = 0;
   int NPASSES = 0;  // number of passes
+  // The attempt of the subinterval: the main program makes the first only;
+  // a later one that begins an approximate run rebuilds its closure lists.
+  int ATTEMPT = 1;
+  // Accuracy was too low and the run went on to complete its files; it
+  // ends with the fatal error at the very end.
+  bool TOOLOW = false;
 };
 
 // The last pass of the solution about to start (1 without a simulation, by
@@ -54,7 +60,8 @@ void condensed_variables(Run& run, Status& st);
 void reused_equations_file(Run& run, const ModelProgram& model, Status& st);
 
 // The start of the subinterval: the approximate run of a model with
-// complementarities prepared (QGCPPR), the model's SSDAUC hook.
+// complementarities prepared (QGCPPR, after the first attempt preceded by
+// QGCPEP), the model's SSDAUC hook.
 void start_subinterval(Run& run, const ModelProgram& model, Status& st);
 
 // The pass's start in post-simulation mode: on pass 2 the solved values
@@ -76,6 +83,10 @@ void average_values_file(Run& run, Status& st);
 // After the last pass of a solution, with a simulation: the shocks checked
 // against it (QGCSHS "endmstsl").
 void check_solution_shocks(Run& run, Status& st);
+
+// The close-down's stop when accuracy was too low in the last subinterval
+// (QGFACE "veryend"); nothing otherwise.
+void accuracy_too_low(Run& run, Status& st);
 
 // The close-down's report of a shock/solution-check problem: the record's
 // lines and the internal error; nothing when the record has no problem.

@@ -5,8 +5,12 @@
 #include <fstream>
 
 #include "frame/messages.hpp"
+#include "modelfiles/run_files.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_tables.hpp"
 #include "program/main_program.hpp"
+#include "program/main_state.hpp"
 #include "program/simulation_steps.hpp"
 #include "simulation/shock_checks.hpp"
 #include "simulation/solve_context.hpp"
@@ -81,7 +85,8 @@ TEST(MainProgram, CoefficientOutOfRangeIsAnOwnError) {
 
 // The close-down of a run that simulated: the count of equations found not
 // satisfied accurately goes to VORENS, whose "more than 100" stop then
-// fires; a breach recorded by the shock checks ends the run with its report.
+// fires; a breach recorded by the shock checks ends the run with its report;
+// accuracy found too low in the last subinterval ends it with QGFACE's stop.
 // (The frame's model does not simulate: its statement routine says it did,
 // on the solution that is the extrapolation, whose shocks are not checked.)
 TEST(MainProgram, CloseDownOfASimulation) {
@@ -115,6 +120,18 @@ TEST(MainProgram, CloseDownOfASimulation) {
         "The information above relates to the first of these.\n",
         "Sorry, the above probably indicates a bug in this program.\n",
         "   (E-Shock/Solution check problem)\n"}},
+      {"accuracy too low in the last subinterval",
+       [](kv::Run& run) {
+         run.mod<kv::QGSOLM>().NMSTSL = 3;
+         run.mod<kv::QGSIMM>().TOOLOW = true;
+       },
+       1,
+       {"  %% Stopping with a fatal error since accuracy\n"
+        "   was too low at the end of the final subinterval.\n"
+        "  Check the \"face\" numbers and the accuracy summaries\n"
+        "   at the end of the final subinterval.\n",
+        "   (ERROR RETURN FROM ROUTINE: QGFACE)\n   (E-Accuracy too low)\n"
+        "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -229,6 +246,73 @@ TEST(MainProgram, EffectsOfTheWordsAreReportedInOrder) {
       std::string::npos)
       << c.out.str();
   EXPECT_EQ(c.run.mod<Seen>().calls, "");
+}
+
+}  // namespace
+
+namespace {
+
+// The start of a subinterval with the approximate run of a model with
+// complementarities: the first attempt prepares it from the settings as
+// they are; a later one first rebuilds the closure lists from the
+// component states (QGCPEP), then prepares it from what the first kept.
+TEST(MainProgram, ApproximateRunOfALaterAttemptRebuildsTheClosureLists) {
+  kvtest::FrameRun r;
+  auto& v = r.run.mod<kv::RVINC1>();
+  auto& s = r.run.mod<kv::RVINC5>();
+  v.METHOD = "gragg";
+  v.NUMCVC = v.MMNCVC = 2;
+  for (auto* a : {&v.CVCNCP, &v.EXCMP, &v.ENDCMP, &v.SHCOMP}) a->allocate({2});
+  v.CVCNCP(1) = 2;
+  v.CVCNCP(2) = 1;
+  s.MMLIST = 4;
+  for (auto* l : {&s.EXLST, &s.ENDLST, &s.SHLST}) l->allocate({4});
+  s.CPXNAP.allocate({3});
+  s.CPSHAP.allocate({3});
+  const std::string x = "xnn", y = "ynn";
+  for (int i = 1; i <= 3; ++i) {
+    s.CPXNAP(i) = x[static_cast<size_t>(i - 1)];
+    s.CPSHAP(i) = y[static_cast<size_t>(i - 1)];
+  }
+  auto& sm = r.run.mod<kv::QGSOLM>();
+  sm.NMSTSL = 1;
+  sm.MSTSL = {4, 1, 1};
+  r.run.mod<kv::QGPROGM>().NSOLUTIONS = 2;
+  r.run.mod<kv::QGPROGM>().OPTS.approxRunSteps = -1;  // not given: the steps of the method
+  r.run.mod<kv::QGMAIN>().APPROX = true;
+  const kv::ModelProgram m{"TEST", "<TEST>", {}};
+  Status st;
+
+  kv::start_subinterval(r.run, m, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << r.out.str();
+  EXPECT_EQ(r.take(), "  \n  ===> Beginning approximate complementarity run (4-step Euler).\n");
+  EXPECT_EQ(v.METHOD.trim(), "euler");
+  EXPECT_EQ(v.EXCMP(1), 0);  // the lists are left as they were
+  EXPECT_EQ(s.TEXLST, 0);
+
+  // The accurate calculation has run with the user's settings; the next
+  // attempt begins another approximate run.
+  v.METHOD = "gragg";
+  sm.MSTSL = {6, 1, 1};
+  r.run.mod<kv::QGSIMM>().ATTEMPT = 2;
+  kv::start_subinterval(r.run, m, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << r.out.str();
+  EXPECT_EQ(r.take(), "  \n  ===> Beginning approximate complementarity run (4-step Euler).\n");
+  EXPECT_EQ(v.EXCMP.vec(), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(v.ENDCMP.vec(), (std::vector<int32_t>{1, 1}));
+  EXPECT_EQ(v.SHCOMP.vec(), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(s.TEXLST, 1);
+  EXPECT_EQ(s.EXLST(1), 1);
+  EXPECT_EQ(s.TSHLST, 1);
+  EXPECT_EQ(s.TNDLST, 1);
+  EXPECT_EQ(s.ENDLST(1), 2);
+
+  // A state that is neither exogenous nor endogenous stops it before the
+  // approximate run is announced.
+  s.CPXNAP(2) = '?';
+  kv::start_subinterval(r.run, m, st);
+  EXPECT_EQ(st.trim(), "E-Unexpected CPXNAP character ?");
+  EXPECT_EQ(r.take().find("Beginning approximate"), std::string::npos);
 }
 
 }  // namespace
