@@ -57,11 +57,15 @@ struct ExportedChain {
 };
 
 // A family of slices as the code holds it: the table sliced, the work
-// array, the first slice's coefficient and the slices the code makes.
+// array, the first slice's coefficient and the slices the code makes, each
+// by the FORMULA of the work array and then that of the slice, but the
+// temporary of the first slice or the sum of the last where the code says.
 struct ExportedFamily {
   std::string name;
   int table = 0, work = 0, slice1 = 0;
   int first = 0, last = 0;
+  bool ends_with_temporary = false;
+  bool begins_with_sum = false;
 };
 
 struct ModelExports {

@@ -3,6 +3,7 @@
 #include "generated/tessarex_description.hpp"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace kv::tessarex {
@@ -33,6 +34,11 @@ std::vector<FormulaRow> gather() {
 }
 
 }  // namespace
+
+void number_by_coefficient(std::vector<FormulaRow>& rows) {
+  std::map<int, int> seen;
+  for (FormulaRow& r : rows) r.routine = desc::formula_routine(r.writes, ++seen[r.writes]);
+}
 
 const std::vector<FormulaRow>& formula_table() {
   static const std::vector<FormulaRow> t = gather();

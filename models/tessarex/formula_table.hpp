@@ -35,6 +35,12 @@ struct FormulaRow {
   int param = 0;  // the kernel's own: e.g. the row of its group's table
 };
 
+// Numbers the rows of one group by the FORMULA lines of what they write:
+// the k-th row of `rows` that writes coefficient X is formula routine
+// desc::formula_routine(X, k), the k-th FORMULA of X in the description
+// (0 when the description has fewer; the table refuses it).
+void number_by_coefficient(std::vector<FormulaRow>& rows);
+
 // Every row contributed so far, in routine order (checked: each routine once).
 const std::vector<FormulaRow>& formula_table();
 // The row of routine r, or nullptr when no group contributes it yet.

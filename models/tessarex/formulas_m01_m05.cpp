@@ -40,8 +40,9 @@ Term with_plus(Term t, Elem p) {
   return t;
 }
 
+// Each is the next FORMULA of its coefficient in the description
+// (number_by_coefficient).
 struct Def {
-  int routine;  // its statement is its FORMULA line's in the description
   Flow f;
 };
 
@@ -49,62 +50,54 @@ struct Def {
 const std::vector<Def>& defs() {
   static const std::vector<Def> d = {
       // VPA(c, r) = HOUIMP_AGT(c, r) + HOUDOM_AGT(c, r)
-      {1,
-       {VPA,
+      {{VPA,
         2,
         {set::REG, set::TRAD_COMM},
         {v(1), v(0)},
         {T(E(HOUIMP_AGT, v(1), v(0))), T(E(HOUDOM_AGT, v(1), v(0)))}}},
       // PRIVEXP(r) = sum over c of VPA(c, r)
-      {2, {PRIVEXP, 1, {set::REG}, {v(0)}, {sum(set::TRAD_COMM, 1, E(VPA, v(1), v(0)))}}},
+      {{PRIVEXP, 1, {set::REG}, {v(0)}, {sum(set::TRAD_COMM, 1, E(VPA, v(1), v(0)))}}},
       // VFA(m6(i), j, r) = ENDUSE_AGT(i, j, r); VFA(m7(c), j, r) = FIRMIMP_AGT + FIRMDOM_AGT
-      {3,
-       {VFA,
+      {{VFA,
         3,
         {set::REG, set::OUTP_COMM, set::ENDW_COMM},
         {v(2, subset::ENDW_COMM_in_DEMD_COMM), v(1), v(0)},
         {T(E(ENDUSE_AGT, v(2), v(1), v(0)))}}},
-      {4,
-       {VFA,
+      {{VFA,
         3,
         {set::REG, set::OUTP_COMM, set::TRAD_COMM},
         {v(2, subset::TRAD_COMM_in_DEMD_COMM), v(1), v(0)},
         {T(E(FIRMIMP_AGT, v(2), v(1), v(0))), T(E(FIRMDOM_AGT, v(2), v(1), v(0)))}}},
       // VOA(m8(m6(i)), r) = ENDINCOME(i, r); VOA(m10(j), r) = sum over i in DEMD_COMM of VFA(i, j,
       // r)
-      {5,
-       {VOA,
+      {{VOA,
         2,
         {set::REG, set::ENDW_COMM},
         {v(1, subset::ENDW_COMM_in_DEMD_COMM, subset::DEMD_COMM_in_NSAV_COMM), v(0)},
         {T(E(ENDINCOME, v(1), v(0)))}}},
-      {6,
-       {VOA,
+      {{VOA,
         2,
         {set::REG, set::OUTP_COMM},
         {v(1, subset::OUTP_COMM_in_NSAV_COMM), v(0)},
         {sum(set::DEMD_COMM, 2, E(VFA, v(2), v(1), v(0)))}}},
       // REGINV(r) = sum over capital goods k of VOA(m10(m5(k)), r)
-      {7,
-       {REGINV,
+      {{REGINV,
         1,
         {set::REG},
         {v(0)},
         {sum(set::INVG_COMM, 1,
              E(VOA, v(1, subset::INVG_COMM_in_OUTP_COMM, subset::OUTP_COMM_in_NSAV_COMM), v(0)))}}},
-      {8,
-       {VGA,
+      {{VGA,
         2,
         {set::REG, set::TRAD_COMM},
         {v(1), v(0)},
         {T(E(GOVIMP_AGT, v(1), v(0))), T(E(GOVDOM_AGT, v(1), v(0)))}}},
-      {9, {GOVEXP, 1, {set::REG}, {v(0)}, {sum(set::TRAD_COMM, 1, E(VGA, v(1), v(0)))}}},
+      {{GOVEXP, 1, {set::REG}, {v(0)}, {sum(set::TRAD_COMM, 1, E(VGA, v(1), v(0)))}}},
       // VEXPORTS(r) = A + B: A over s (outer) and the set-5 commodities k
       // (inner) of EXPORT_FOB(m3(k), r, s); B over the margin commodities m
       // (outer) and s (inner) of EXPORT_FOB(m2(m), r, s), with MARGSERVICE(m, r) added
       // to each outer step.
-      {10,
-       {VEXPORTS,
+      {{VEXPORTS,
         1,
         {set::REG},
         {v(0)},
@@ -114,21 +107,19 @@ const std::vector<Def>& defs() {
                         E(EXPORT_FOB, v(1, subset::MARG_COMM_in_TRAD_COMM), v(0), v(2))),
                    E(MARGSERVICE, v(1), v(0)))}}},
       // VIMPORTS(r) = sum over s of (sum over c of IMPORT_CIF(c, s, r))
-      {11,
-       {VIMPORTS,
+      {{VIMPORTS,
         1,
         {set::REG},
         {v(0)},
         {sum2(set::REG, 1, set::TRAD_COMM, 2, E(IMPORT_CIF, v(2), v(1), v(0)))}}},
       // The five columns of GDPEXP; the imports with their sign reversed.
-      {12, {GDPEXP, 1, {set::REG}, {v(0), at(1)}, {T(E(PRIVEXP, v(0)))}}},
-      {13, {GDPEXP, 1, {set::REG}, {v(0), at(2)}, {T(E(REGINV, v(0)))}}},
-      {14, {GDPEXP, 1, {set::REG}, {v(0), at(3)}, {T(E(GOVEXP, v(0)))}}},
-      {15, {GDPEXP, 1, {set::REG}, {v(0), at(4)}, {T(E(VEXPORTS, v(0)))}}},
-      {16, {GDPEXP, 1, {set::REG}, {v(0), at(5)}, {neg(T(E(VIMPORTS, v(0))))}}},
+      {{GDPEXP, 1, {set::REG}, {v(0), at(1)}, {T(E(PRIVEXP, v(0)))}}},
+      {{GDPEXP, 1, {set::REG}, {v(0), at(2)}, {T(E(REGINV, v(0)))}}},
+      {{GDPEXP, 1, {set::REG}, {v(0), at(3)}, {T(E(GOVEXP, v(0)))}}},
+      {{GDPEXP, 1, {set::REG}, {v(0), at(4)}, {T(E(VEXPORTS, v(0)))}}},
+      {{GDPEXP, 1, {set::REG}, {v(0), at(5)}, {neg(T(E(VIMPORTS, v(0))))}}},
       // NETFACTINC(r) = sum over endowments i of VOA(m8(m6(i)), r) - DEPREC(r)
-      {17,
-       {NETFACTINC,
+      {{NETFACTINC,
         1,
         {set::REG},
         {v(0)},
@@ -136,8 +127,7 @@ const std::vector<Def>& defs() {
              E(VOA, v(1, subset::ENDW_COMM_in_DEMD_COMM, subset::DEMD_COMM_in_NSAV_COMM), v(0))),
          neg(T(E(DEPREC, v(0))))}}},
       // VDM(c, r) = GOVDOM_MKT(c, r) + HOUDOM_MKT(c, r) + sum over j of FIRMDOM_MKT(c, j, r)
-      {18,
-       {VDM,
+      {{VDM,
         2,
         {set::REG, set::TRAD_COMM},
         {v(1), v(0)},
@@ -145,14 +135,12 @@ const std::vector<Def>& defs() {
          sum(set::OUTP_COMM, 2, E(FIRMDOM_MKT, v(1), v(2), v(0)))}}},
       // The rows of VOM: endowments, margin and other traded commodities,
       // capital goods.
-      {19,
-       {VOM,
+      {{VOM,
         2,
         {set::REG, set::ENDW_COMM},
         {v(1, subset::ENDW_COMM_in_DEMD_COMM, subset::DEMD_COMM_in_NSAV_COMM), v(0)},
         {sum(set::OUTP_COMM, 2, E(ENDUSE_MKT, v(1), v(2), v(0)))}}},
-      {20,
-       {VOM,
+      {{VOM,
         2,
         {set::REG, set::MARG_COMM},
         {v(1, subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_OUTP_COMM,
@@ -161,8 +149,7 @@ const std::vector<Def>& defs() {
         {T(E(VDM, v(1, subset::MARG_COMM_in_TRAD_COMM), v(0))),
          sum(set::REG, 2, E(EXPORT_MKT, v(1, subset::MARG_COMM_in_TRAD_COMM), v(0), v(2))),
          T(E(MARGSERVICE, v(1), v(0)))}}},
-      {21,
-       {VOM,
+      {{VOM,
         2,
         {set::REG, set::NMRG_COMM},
         {v(1, subset::NMRG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_OUTP_COMM,
@@ -170,16 +157,14 @@ const std::vector<Def>& defs() {
          v(0)},
         {T(E(VDM, v(1, subset::NMRG_COMM_in_TRAD_COMM), v(0))),
          sum(set::REG, 2, E(EXPORT_MKT, v(1, subset::NMRG_COMM_in_TRAD_COMM), v(0), v(2)))}}},
-      {22,
-       {VOM,
+      {{VOM,
         2,
         {set::REG, set::INVG_COMM},
         {v(1, subset::INVG_COMM_in_OUTP_COMM, subset::OUTP_COMM_in_NSAV_COMM), v(0)},
         {T(E(VOA, v(1, subset::INVG_COMM_in_OUTP_COMM, subset::OUTP_COMM_in_NSAV_COMM), v(0)))}}},
       // NETAXES(r) = A1 + ... + A10, each a SUM of what is paid at market
       // prices less the same at agents' prices.
-      {23,
-       {NETAXES,
+      {{NETAXES,
         1,
         {set::REG},
         {v(0)},
@@ -201,70 +186,61 @@ const std::vector<Def>& defs() {
             sum_less(sum2(set::TRAD_COMM, 1, set::REG, 2, E(IMPORT_MKT, v(1), v(2), v(0))),
                      E(IMPORT_CIF, v(1), v(2), v(0))),
         }}},
-      {24, {GDPSRC, 1, {set::REG}, {v(0), at(1)}, {T(E(NETFACTINC, v(0)))}}},
-      {25, {GDPSRC, 1, {set::REG}, {v(0), at(2)}, {T(E(NETAXES, v(0)))}}},
-      {26, {GDPSRC, 1, {set::REG}, {v(0), at(3)}, {T(E(DEPREC, v(0)))}}},
+      {{GDPSRC, 1, {set::REG}, {v(0), at(1)}, {T(E(NETFACTINC, v(0)))}}},
+      {{GDPSRC, 1, {set::REG}, {v(0), at(2)}, {T(E(NETAXES, v(0)))}}},
+      {{GDPSRC, 1, {set::REG}, {v(0), at(3)}, {T(E(DEPREC, v(0)))}}},
       // NETINV(r) = REGINV(r) - DEPREC(r); the capital account.
-      {27, {NETINV, 1, {set::REG}, {v(0)}, {T(E(REGINV, v(0))), neg(T(E(DEPREC, v(0))))}}},
-      {28, {CAPITALACCT, 1, {set::REG}, {v(0), at(1)}, {T(E(REGSAVING, v(0)))}}},
-      {29, {CAPITALACCT, 1, {set::REG}, {v(0), at(2)}, {neg(T(E(NETINV, v(0))))}}},
-      {30,
-       {CAPITALACCT,
+      {{NETINV, 1, {set::REG}, {v(0)}, {T(E(REGINV, v(0))), neg(T(E(DEPREC, v(0))))}}},
+      {{CAPITALACCT, 1, {set::REG}, {v(0), at(1)}, {T(E(REGSAVING, v(0)))}}},
+      {{CAPITALACCT, 1, {set::REG}, {v(0), at(2)}, {neg(T(E(NETINV, v(0))))}}},
+      {{CAPITALACCT,
         1,
         {set::REG},
         {v(0), at(3)},
         {T(E(REGSAVING, v(0))), neg(T(E(NETINV, v(0))))}}},
       // The rows of TRAD_COMM of CURRENTACCT(r, k, p): exports (with the
       // margins' MARGSERVICE on the rows of MARG_COMM), imports negated, the balance.
-      {31,
-       {CURRENTACCT,
+      {{CURRENTACCT,
         2,
         {set::REG, set::MARG_COMM},
         {v(0), at(1), v(1, subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS)},
         {T(E(MARGSERVICE, v(1), v(0))),
          sum(set::REG, 2, E(EXPORT_FOB, v(1, subset::MARG_COMM_in_TRAD_COMM), v(0), v(2)))}}},
-      {32,
-       {CURRENTACCT,
+      {{CURRENTACCT,
         2,
         {set::REG, set::NMRG_COMM},
         {v(0), at(1), v(1, subset::NMRG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS)},
         {sum(set::REG, 2, E(EXPORT_FOB, v(1, subset::NMRG_COMM_in_TRAD_COMM), v(0), v(2)))}}},
-      {33,
-       {CURRENTACCT,
+      {{CURRENTACCT,
         2,
         {set::REG, set::TRAD_COMM},
         {v(0), at(2), v(1, subset::TRAD_COMM_in_COMM_ROWS)},
         {neg(sum(set::REG, 2, E(IMPORT_CIF, v(1), v(2), v(0))))}}},
       // CURRENTACCX(r, c) = CURRENTACCT(r, 1, m14(c)): c outermost.
-      {34,
-       {CURRENTACCX,
+      {{CURRENTACCX,
         2,
         {set::TRAD_COMM, set::REG},
         {v(1), v(0)},
         {T(E(CURRENTACCT, v(1), at(1), v(0, subset::TRAD_COMM_in_COMM_ROWS)))}}},
-      {35,
-       {CURRENTACCT,
+      {{CURRENTACCT,
         2,
         {set::REG, set::TRAD_COMM},
         {v(0), at(3), v(1, subset::TRAD_COMM_in_COMM_ROWS)},
         {T(E(CURRENTACCX, v(0), v(1))), neg(sum(set::REG, 2, E(IMPORT_CIF, v(1), v(2), v(0))))}}},
       // CURRENTACC_(r, k) = sum over c of CURRENTACCT(r, k, m14(c)): k outermost.
-      {36,
-       {CURRENTACC_,
+      {{CURRENTACC_,
         2,
         {set::CURACCT_COL, set::REG},
         {v(1), v(0)},
         {sum(set::TRAD_COMM, 2,
              E(CURRENTACCT, v(1), v(0), v(2, subset::TRAD_COMM_in_COMM_ROWS)))}}},
       // Every total row t of TOTAL_ROW gets the totals: t, then k, then r.
-      {37,
-       {CURRENTACCT,
+      {{CURRENTACCT,
         3,
         {set::TOTAL_ROW, set::CURACCT_COL, set::REG},
         {v(2), v(1), v(0, subset::TOTAL_ROW_in_COMM_ROWS)},
         {T(E(CURRENTACC_, v(2), v(1)))}}},
-      {38,
-       {CAPITALACCT,
+      {{CAPITALACCT,
         1,
         {set::REG},
         {v(0), at(4)},
@@ -272,32 +248,27 @@ const std::vector<Def>& defs() {
       // GDPCOMP(r, .) over the sliced regions r (SLICE_REG), read at m1(r):
       // the components, c outermost, then the two totals and their
       // difference.
-      {39,
-       {GDPCOMP,
+      {{GDPCOMP,
         2,
         {set::GDPEXP_COL, set::SLICE_REG},
         {v(1), v(0, subset::GDPEXP_COL_in_GDPCOMP_COL)},
         {T(E(GDPEXP, v(1, subset::SLICE_REG_in_REG), v(0)))}}},
-      {40,
-       {GDPCOMP,
+      {{GDPCOMP,
         2,
         {set::GDPSRC_COL, set::SLICE_REG},
         {v(1), v(0, subset::GDPSRC_COL_in_GDPCOMP_COL)},
         {T(E(GDPSRC, v(1, subset::SLICE_REG_in_REG), v(0)))}}},
-      {41,
-       {GDPCOMP,
+      {{GDPCOMP,
         1,
         {set::SLICE_REG},
         {v(0), at(6)},
         {sum(set::GDPEXP_COL, 1, E(GDPEXP, v(0, subset::SLICE_REG_in_REG), v(1)))}}},
-      {42,
-       {GDPCOMP,
+      {{GDPCOMP,
         1,
         {set::SLICE_REG},
         {v(0), at(10)},
         {sum(set::GDPSRC_COL, 1, E(GDPSRC, v(0, subset::SLICE_REG_in_REG), v(1)))}}},
-      {43,
-       {GDPCOMP,
+      {{GDPCOMP,
         1,
         {set::SLICE_REG},
         {v(0), at(11)},
@@ -317,11 +288,11 @@ std::vector<FormulaRow> national_accounts_formulas() {
   std::vector<FormulaRow> rows;
   const std::vector<Def>& d = defs();
   for (size_t i = 0; i < d.size(); ++i)
-    rows.push_back({.routine = d[i].routine,
-                    .writes = d[i].f.target,
+    rows.push_back({.writes = d[i].f.target,
                     .reads = flows::flow_reads(d[i].f),
                     .kernel = &kernel,
                     .param = static_cast<int>(i)});
+  number_by_coefficient(rows);
   return rows;
 }
 
@@ -332,9 +303,9 @@ std::vector<ExportedChain> national_accounts_chains() {
 }
 
 const flows::Flow* national_accounts_flow(int routine) {
-  for (const Def& d : defs())
-    if (d.routine == routine) return &d.f;
-  return nullptr;
+  const FormulaRow* row = formula_row(routine);
+  if (row == nullptr || row->kernel != &kernel) return nullptr;
+  return &defs()[static_cast<size_t>(row->param)].f;
 }
 
 std::vector<FormulaRow> formula_rows_m01_m05() { return national_accounts_formulas(); }

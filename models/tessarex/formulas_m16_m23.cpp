@@ -58,8 +58,9 @@ enum class Op {
             // precision
 };
 
+// Each is the next FORMULA of the coefficient it writes in the description
+// (number_by_coefficient).
 struct Def {
-  int routine = 0;
   std::vector<int> loops;  // the sets of the loops, outermost first; a sum's last
   int first_only = -1;     // a loop that takes only the first element of its set
   Op op = Op::Copy;
@@ -93,10 +94,9 @@ void purchase_defs(std::vector<Def>& v) {
       {subset::ENDW_COMM_in_DEMD_COMM, 2, 2, Op::Zero, 0, 0},
       {subset::TRAD_COMM_in_DEMD_COMM, 1, 2, Op::Diff, FIRMDOM_AGT, FIRMDOM_MKT},
       {subset::TRAD_COMM_in_DEMD_COMM, 2, 2, Op::Diff, FIRMIMP_AGT, FIRMIMP_MKT}};
-  int routine = 655;
   for (const Piece& p : firms) {
     const int small = p.subset == subset::ENDW_COMM_in_DEMD_COMM ? set::ENDW_COMM : set::TRAD_COMM;
-    Def d{routine++, {set::REG, set::OUTP_COMM, small}, -1, p.op, {}, {}, {}};
+    Def d{{set::REG, set::OUTP_COMM, small}, -1, p.op, {}, {}, {}};
     d.target = E(NVFA, {V(2, {p.subset}), V(1), V(0), K(p.src), K(p.comp)});
     if (p.a != 0) d.a = E(p.a, {V(2), V(1), V(0)});
     if (p.b != 0) d.b = E(p.b, {V(2), V(1), V(0)});
@@ -113,7 +113,7 @@ void purchase_defs(std::vector<Def>& v) {
     const int a[4] = {g.dom, g.imp, g.dom_tax, g.imp_tax};
     for (int k = 0; k < 4; ++k) {
       const int src = k % 2 + 1, comp = k / 2 + 1;
-      Def d{routine++, {set::REG, set::TRAD_COMM}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
+      Def d{{set::REG, set::TRAD_COMM}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
       d.target = E(g.target, {V(1), V(0), K(src), K(comp)});
       d.a = E(a[k], {V(1), V(0)});
       if (comp == 2) d.b = E(a[k - 2], {V(1), V(0)});
@@ -129,13 +129,18 @@ void purchase_defs(std::vector<Def>& v) {
 // totals (TOTAL_ROWS) directly. Columns of STRUCT_COLS: TRAD_COMM and
 // FINAL_USERS through STRUCT_USERS; the totals (TOTAL_COL) and the single
 // columns INV_COL, PRIV_COL, GOV_COL and EXP_COL directly.
-void structure_defs(std::vector<Def>& v, int comp, int routine) {
-  const int base = comp == 1 ? BVSTRUCT : TXSTRUCT;
-  const int T = base, RT = base + 1, CT = base + 2, D = base + 3, M = base + 4;
-  std::vector<Def> t;
+void structure_defs(std::vector<Def>& v, int comp) {
+  // The table, its row and column totals, its domestic and imported parts.
+  struct Arrays {
+    int T, RT, CT, D, M;
+  };
+  static constexpr Arrays kValues{BVSTRUCT, BVSTRUCT_RT, BVSTRUCT_CT, BVSTRUCT_D, BVSTRUCT_M};
+  static constexpr Arrays kTaxes{TXSTRUCT, TXSTRUCT_RT, TXSTRUCT_CT, TXSTRUCT_D, TXSTRUCT_M};
+  const Arrays& x = comp == 1 ? kValues : kTaxes;
+  const int T = x.T, RT = x.RT, CT = x.CT, D = x.D, M = x.M;
   const auto add = [&](std::vector<int> loops, int first_only, Op op, El target, El a = {},
                        El b = {}) {
-    t.push_back({0, std::move(loops), first_only, op, target, a, b});
+    v.push_back({std::move(loops), first_only, op, target, a, b});
   };
   // Each commodity row of a table by origin takes the commodity of TRAD_COMM
   // that its mapping gives.
@@ -150,9 +155,8 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
       E(M, {V(2), V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}),
             V(0)}),
       nvfa(COMMCOM, 2, V(1, {subset::TRAD_COMM_in_OUTP_COMM})));
-  // The single columns INV_COL to EXP_COL (S00673 to S00680 for the values,
-  // S00691 to S00698 for the taxes): the set-6 activities, households,
-  // government, the last column; an empty set writes nothing.
+  // The single columns INV_COL to EXP_COL: the capital goods (INVG_COMM),
+  // households, government, the last column; an empty set writes nothing.
   add({set::REG, set::INV_COL, set::DCOM, set::INVG_COMM}, 1, Op::Sum,
       E(D, {V(2), V(1, {subset::INV_COL_in_STRUCT_COLS}), V(0)}),
       nvfa(COMDCOM, 1, V(3, {subset::INVG_COMM_in_OUTP_COMM})));
@@ -172,7 +176,7 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
       E(M, {V(2), V(1, {subset::GOV_COL_in_STRUCT_COLS}), V(0)}),
       E(NVGA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
   // The column of EXP_COL: for values the domestic sales' column 5, for
-  // taxes (S00697) the sum over the regions s of EXPORT_FOB - EXPORT_MKT, each step
+  // taxes the sum over the regions s of EXPORT_FOB - EXPORT_MKT, each step
   // rounded once from extended precision; imports none.
   if (comp == 1)
     add({set::REG, set::EXP_COL, set::DCOM}, 1, Op::Copy,
@@ -216,18 +220,14 @@ void structure_defs(std::vector<Def>& v, int comp, int routine) {
       E(T, {V(2, {subset::INPUT_ROWS_in_STRUCT_ROWS}), V(1), V(0)}));
   add({set::REG, set::STRUCT_COLS, set::TOTAL_ROWS}, -1, Op::Copy,
       E(T, {V(2, {subset::TOTAL_ROWS_in_STRUCT_ROWS}), V(1), V(0)}), E(CT, {V(1), V(0)}));
-  for (size_t i = 0; i < t.size(); ++i) {
-    t[i].routine = routine + static_cast<int>(i);
-    v.push_back(t[i]);
-  }
 }
 
 const std::vector<Def>& defs() {
   static const std::vector<Def> all = [] {
     std::vector<Def> v;
     purchase_defs(v);
-    structure_defs(v, 1, 671);
-    structure_defs(v, 2, 689);
+    structure_defs(v, 1);
+    structure_defs(v, 2);
     return v;
   }();
   return all;
@@ -314,56 +314,47 @@ const std::vector<SliceBase>& slice_bases_m16_m23() {
   // DOMCTX, (2, 2) IMPCTX; NVPA and NVGA hold the region second and the
   // source third, the component fixed.
   static const std::vector<SliceBase> b = {
-      {.routine = 707,
-       .source = BVSTRUCT,
+      {.source = BVSTRUCT,
        .base = BVSTRUCT_,
        .rdim = 2,
        .from = {0, 1, 2},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 748,
-       .source = TXSTRUCT,
+      {.source = TXSTRUCT,
        .base = TXSTRUCT_,
        .rdim = 2,
        .from = {0, 1, 2},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 789,
-       .source = NVFA,
+      {.source = NVFA,
        .base = NVFADOMMKT_,
        .rdim = 2,
        .from = {0, 1, 2, -1, -1},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 830,
-       .source = NVFA,
+      {.source = NVFA,
        .base = NVFAIMPMKT_,
        .rdim = 2,
        .from = {0, 1, 2, -2, -1},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 871,
-       .source = NVFA,
+      {.source = NVFA,
        .base = NVFADOMCTX_,
        .rdim = 2,
        .from = {0, 1, 2, -1, -2},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 912,
-       .source = NVFA,
+      {.source = NVFA,
        .base = NVFAIMPCTX_,
        .rdim = 2,
        .from = {0, 1, 2, -2, -2},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 953,
-       .source = NVPA,
+      {.source = NVPA,
        .base = NVPAMKT_,
        .rdim = 2,
        .from = {0, 2, 1, -1},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 994,
-       .source = NVPA,
+      {.source = NVPA,
        .base = NVPACOMTAX_,
        .rdim = 2,
        .from = {0, 2, 1, -2},
        .subset = subset::SLICE_REG_in_REG},
-      {.routine = 1035,
-       .source = NVGA,
+      {.source = NVGA,
        .base = NVGAMKT_,
        .rdim = 2,
        .from = {0, 2, 1, -1},
@@ -373,45 +364,43 @@ const std::vector<SliceBase>& slice_bases_m16_m23() {
 }
 
 std::vector<SliceFamily> group_families_m16_m23() {
-  // Each family's selectors read its base, held over the slice set.
+  // Each family's selectors read its base, held over the slice set: the
+  // family line's table.
   std::vector<SliceFamily> v;
   struct F {
-    std::string_view name;
+    int family;
     int last;
   };
-  static constexpr F names[] = {{"BVSTRUCT", 20},   {"TXSTRUCT", 20},   {"NVFADOMMKT", 20},
-                                {"NVFAIMPMKT", 20}, {"NVFADOMCTX", 20}, {"NVFAIMPCTX", 20},
-                                {"NVPAMKT", 20},    {"NVPACOMTAX", 20}, {"NVGAMKT", 4}};
+  static constexpr F kBased[] = {
+      {family::BVSTRUCT, 20},   {family::TXSTRUCT, 20},   {family::NVFADOMMKT, 20},
+      {family::NVFAIMPMKT, 20}, {family::NVFADOMCTX, 20}, {family::NVFAIMPCTX, 20},
+      {family::NVPAMKT, 20},    {family::NVPACOMTAX, 20}, {family::NVGAMKT, 4}};
   const std::vector<SliceBase>& bases = slice_bases_m16_m23();
   for (size_t i = 0; i < bases.size(); ++i) {
-    const SliceBase& b = bases[i];
-    const int nd = coefficient(b.base).nargs;
+    const desc::Family& line = desc::kFamilies[static_cast<size_t>(kBased[i].family - 1)];
+    const int nd = coefficient(bases[i].base).nargs;
     std::array<int, 5> from{};
     for (int d = 0; d < nd; ++d) from[static_cast<size_t>(d)] = d;
-    v.push_back({.name = names[i].name,
-                 .source = b.base,
-                 .temp = b.base + 1,
-                 .slice1 = b.base + 2,
+    v.push_back({.family = kBased[i].family,
+                 .source = line.table,
+                 .temp = line.work,
                  .first = 1,
-                 .last = names[i].last,
+                 .last = kBased[i].last,
                  .rdim = nd - 1,
                  .from = from,
-                 .subset = 0,
-                 .routine1 = b.routine + 1});
+                 .subset = 0});
   }
   // The end of the self-sufficiency family, which has no base: the sum of
   // slice 19, whose temporary ends the routines before, and the pair of
   // slice 20.
-  SliceFamily suffic{.name = "SUFFIC",
+  SliceFamily suffic{.family = family::SUFFIC,
                      .source = SUFFICIENCY,
                      .temp = SUFFICIENCY_,
-                     .slice1 = SUFFIC01,
                      .first = 19,
                      .last = 20,
                      .rdim = 1,
                      .from = {0, 1},
-                     .subset = subset::SLICE_REG_in_REG,
-                     .routine1 = 651};
+                     .subset = subset::SLICE_REG_in_REG};
   suffic.begins_with_sum = true;
   v.push_back(suffic);
   return v;
@@ -454,19 +443,18 @@ std::vector<FormulaRow> group_rows_m16_m23() {
       note(reads, e->coef);
       note_maps(reads, *e);
     }
-    rows.push_back({.routine = d[i].routine,
-                    .writes = d[i].target.coef,
+    rows.push_back({.writes = d[i].target.coef,
                     .reads = reads,
                     .kernel = &structure_kernel,
                     .param = static_cast<int>(i)});
   }
   const std::vector<SliceBase>& b = slice_bases_m16_m23();
   for (size_t i = 0; i < b.size(); ++i)
-    rows.push_back({.routine = b[i].routine,
-                    .writes = b[i].base,
+    rows.push_back({.writes = b[i].base,
                     .reads = {b[i].source},
                     .kernel = &base_kernel,
                     .param = static_cast<int>(i)});
+  number_by_coefficient(rows);
   return rows;
 }
 

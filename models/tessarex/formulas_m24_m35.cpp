@@ -24,8 +24,7 @@ namespace {
 
 // The base copy of the group: NVGACOMTAX_(c, i, t) = NVGA(c, region of
 // slot t, i, 2).
-const SliceBase kBaseCopy{.routine = 1076,
-                          .source = coef::NVGA,
+const SliceBase kBaseCopy{.source = coef::NVGA,
                           .base = coef::NVGACOMTAX_,
                           .rdim = 2,
                           .from = {0, 2, 1, -2},
@@ -51,7 +50,6 @@ constexpr std::array<Rate, 10> kRates = {{
     {coef::rTXS, coef::EXPORT_MKT, coef::EXPORT_FOB},    // rTXS
     {coef::rTMS, coef::IMPORT_MKT, coef::IMPORT_CIF},    // rTMS
 }};
-constexpr int kFirstRateRoutine = 1117;
 
 // Every index of a shape's dimensions, the last outermost, each loop bound
 // read from the set table; false as soon as a position is refused.
@@ -198,45 +196,38 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
 
 std::vector<FormulaRow> rows_m24_m35() {
   std::vector<FormulaRow> rows;
-  rows.push_back({.routine = kBaseCopy.routine,
-                  .writes = kBaseCopy.base,
+  rows.push_back({.writes = kBaseCopy.base,
                   .reads = {kBaseCopy.source},
                   .kernel = &base_copy_kernel,
                   .param = 0});
   for (int k = 0; k < static_cast<int>(kRates.size()); ++k) {
     const Rate& r = kRates[static_cast<size_t>(k)];
-    rows.push_back({.routine = kFirstRateRoutine + k,
-                    .writes = r.writes,
-                    .reads = {r.num, r.den},
-                    .kernel = &rate_kernel,
-                    .param = k});
+    rows.push_back(
+        {.writes = r.writes, .reads = {r.num, r.den}, .kernel = &rate_kernel, .param = k});
   }
+  number_by_coefficient(rows);
   return rows;
 }
 
 std::vector<SliceFamily> families_m24_m35() {
   // Both are held over the slice set itself: X_(c, i, t).
   return {
-      {.name = "NVGAMKT",
+      {.family = family::NVGAMKT,
        .source = coef::NVGAMKT_,
        .temp = coef::NVGAMKT_t,
-       .slice1 = coef::NVGAMKT01,
        .first = 5,
        .last = 20,
        .rdim = 2,
        .from = {0, 1, 2},
-       .subset = 0,
-       .routine1 = 1044},
-      {.name = "NVGACOMTAX",
+       .subset = 0},
+      {.family = family::NVGACOMTAX,
        .source = coef::NVGACOMTAX_,
        .temp = coef::NVGACOMTAX_t,
-       .slice1 = coef::NVGACOMTAX01,
        .first = 1,
        .last = 20,
        .rdim = 2,
        .from = {0, 1, 2},
-       .subset = 0,
-       .routine1 = 1077},
+       .subset = 0},
   };
 }
 

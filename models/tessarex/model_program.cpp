@@ -115,7 +115,8 @@ ModelExports build() {
   for (ExportedChain& c : subset_chains_m06_m15()) e.chains.push_back(std::move(c));
   for (ExportedChain& c : subset_chains_m16_m23()) e.chains.push_back(std::move(c));
   for (const SliceFamily& f : slice_families())
-    e.families.push_back({std::string(f.name), f.source, f.temp, f.slice1, f.first, f.last});
+    e.families.push_back({std::string(f.name()), f.source, f.temp, f.slice(1), f.first, f.last,
+                          f.ends_with_temporary, f.begins_with_sum});
   return e;
 }
 

@@ -28,14 +28,13 @@ bool slice_loops(Run& run, const SliceMember& m);
 // indices either one of the base's or a fixed position. The value moves as
 // its four bytes; every element of the base is written.
 struct SliceBase {
-  int routine = 0;  // its routine (S000nn); its statement is its FORMULA line's
-  int source = 0;   // the table
-  int base = 0;     // the copy X_, held over the slice set in dimension rdim
+  int source = 0;  // the table
+  int base = 0;    // the copy X_, held over the slice set in dimension rdim
   int rdim = 0;
   // For each dimension of the source: the base's dimension whose index it
   // takes (0 first), or -k for the fixed position k.
   std::array<int, 5> from{};
-  int subset = 1;  // the slice set within the source's set
+  int subset = 0;  // the slice set within the source's set
 };
 
 // False when an index falls outside its array or map.

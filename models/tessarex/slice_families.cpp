@@ -10,38 +10,32 @@ std::vector<SliceFamily> slice_families_m01_m05() {
   using namespace coef;
   return {
       // GDPCOMP is held over the slice set itself.
-      {.name = "GDPCOMP",
+      {.family = family::GDPCOMP,
        .source = GDPCOMP,
        .temp = GDPCOMP_t,
-       .slice1 = GDPCOMP01,
        .first = 1,
        .last = 20,
        .rdim = 0,
        .from = {0, 1},
-       .subset = 0,
-       .routine1 = 44},
+       .subset = 0},
       // CAPITALACCT(region, entry) and CURRENTACCT(region, part, kind) are
       // held over all regions; CURACCT_t is (kind, region, part).
-      {.name = "CAPACCT",
+      {.family = family::CAPACCT,
        .source = CAPITALACCT,
        .temp = CAPACCT_t,
-       .slice1 = CAPACCT01,
        .first = 1,
        .last = 20,
        .rdim = 0,
        .from = {0, 1},
-       .subset = subset::SLICE_REG_in_REG,
-       .routine1 = 84},
-      {.name = "CURACCT",
+       .subset = subset::SLICE_REG_in_REG},
+      {.family = family::CURACCT,
        .source = CURRENTACCT,
        .temp = CURACCT_t,
-       .slice1 = CURACCT01,
        .first = 1,
        .last = 14,
        .rdim = 1,
        .from = {1, 2, 0},
-       .subset = subset::SLICE_REG_in_REG,
-       .routine1 = 124},
+       .subset = subset::SLICE_REG_in_REG},
   };
 }
 
@@ -59,25 +53,35 @@ const std::vector<SliceFamily>& slice_families() {
 }
 
 std::vector<FormulaRow> slice_formula_rows() {
+  // A member without its FORMULA in the description has no routine: the
+  // writer refuses the family at its line.
   std::vector<FormulaRow> rows;
   for (const SliceFamily& f : slice_families())
     for (int n = f.first; n <= f.last; ++n)
       for (bool temporary : {true, false}) {
         if (!f.holds(n, temporary)) continue;
         const SliceMember m{&f, n, temporary};
+        if (m.routine() == 0) continue;
         rows.push_back({m.routine(), m.statement(), m.target(), {m.reads()}, &slice_kernel, 0});
       }
   return rows;
 }
 
 std::optional<SliceMember> slice_member(int routine) {
-  for (const SliceFamily& f : slice_families()) {
-    const int k = routine - f.routine1;
-    if (k < 0 || k >= 2 * (f.last - f.first + 1)) continue;
-    if (!f.holds(f.first + k / 2, k % 2 == 0)) continue;
-    return SliceMember{&f, f.first + k / 2, k % 2 == 0};
-  }
-  return std::nullopt;
+  static const std::vector<SliceMember> by_routine = [] {
+    std::vector<SliceMember> v(static_cast<size_t>(desc::kNumFormulas) + 1);
+    for (const SliceFamily& f : slice_families())
+      for (int n = f.first; n <= f.last; ++n)
+        for (bool temporary : {true, false}) {
+          const SliceMember m{&f, n, temporary};
+          if (f.holds(n, temporary) && m.routine() != 0) v[static_cast<size_t>(m.routine())] = m;
+        }
+    return v;
+  }();
+  if (routine < 1 || routine > desc::kNumFormulas) return std::nullopt;
+  const SliceMember& m = by_routine[static_cast<size_t>(routine)];
+  if (m.family == nullptr) return std::nullopt;
+  return m;
 }
 
 }  // namespace kv::tessarex

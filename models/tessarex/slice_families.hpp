@@ -4,10 +4,9 @@
 // X that belongs to element n of the slice set. Each slice is made by two
 // formulas: the temporary X_t keeps that element's values and +0.0
 // elsewhere, then the slice sums X_t over the slice set. A family is one
-// such table; its routines and statements are numbered from those of its
-// first slice, two per slice: the temporary routine of slice n is
-// routine1 + 2(n - first), its slice routine the next, and so their
-// statements.
+// such table, a family line of the description: its slices' coefficients
+// and the formula routines of each slice's pair come from that line's
+// entry of the description's header.
 #pragma once
 
 #include <array>
@@ -20,10 +19,9 @@
 namespace kv::tessarex {
 
 struct SliceFamily {
-  std::string_view name;    // the table's name ("GDPCOMP")
+  int family = 0;           // its family line (family::NAME)
   int source = 0;           // the table
   int temp = 0;             // its temporary X_t
-  int slice1 = 0;           // the array of slice 1; slice n is slice1 + n - 1
   int first = 0, last = 0;  // the slices of the family (of at most 20 regions, 10 commodities)
   int rdim = 0;             // the temporary's dimension over the slice set (0 first)
   // For each dimension of the source, the temporary's dimension whose index
@@ -32,14 +30,16 @@ struct SliceFamily {
   // contains the slice set (0: the source is held over the slice set).
   std::array<int, 5> from{};
   int subset = 0;
-  int routine1 = 0;  // the temporary routine of slice `first` (S000nn)
   // A family whose slice pair is split between two groups of statement
   // routines: this row ends with the temporary of slice `last` (its sum is
   // the next row's), or begins with the sum of slice `first` (its
-  // temporary is the previous row's). Both rows number from slice `first`
-  // of their own as above.
+  // temporary is the previous row's).
   bool ends_with_temporary = false;
   bool begins_with_sum = false;
+  const desc::Family& line() const { return desc::kFamilies[static_cast<size_t>(family - 1)]; }
+  std::string_view name() const { return line().name; }
+  // The coefficient of slice n.
+  int slice(int n) const { return line().slices[static_cast<size_t>(n - 1)].coefficient; }
   // Whether the member (slice n, temporary or sum) is this row's.
   bool holds(int n, bool temporary) const {
     if (n < first || n > last) return false;
@@ -62,8 +62,11 @@ struct SliceMember {
   const SliceFamily* family = nullptr;
   int slice = 0;
   bool temporary = true;
+  // Its formula routine: the FORMULA of the slice in the description, or
+  // that of the work array just before it (0: none).
   int routine() const {
-    return family->routine1 + 2 * (slice - family->first) + (temporary ? 0 : 1);
+    const desc::FamilySlice& s = family->line().slices[static_cast<size_t>(slice - 1)];
+    return temporary ? s.work_routine : s.slice_routine;
   }
   // Its statement: that of its FORMULA line in the description.
   int statement() const {
@@ -71,7 +74,7 @@ struct SliceMember {
     return r >= 1 && r <= desc::kNumFormulas ? desc::kFormulas[static_cast<size_t>(r - 1)].statement
                                              : 0;
   }
-  int target() const { return temporary ? family->temp : family->slice1 + slice - 1; }
+  int target() const { return temporary ? family->temp : family->slice(slice); }
   int reads() const { return temporary ? family->source : family->temp; }
 };
 

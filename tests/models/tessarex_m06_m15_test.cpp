@@ -38,12 +38,12 @@ const tx::FormulaRow* single(int routine) {
 }
 
 std::optional<tx::SliceMember> member(int routine) {
-  for (const tx::SliceFamily& f : tx::m06_m15_families()) {
-    const int k = routine - f.routine1;
-    if (k < 0 || k >= 2 * (f.last - f.first + 1)) continue;
-    if (f.holds(f.first + k / 2, k % 2 == 0))
-      return tx::SliceMember{&f, f.first + k / 2, k % 2 == 0};
-  }
+  for (const tx::SliceFamily& f : tx::m06_m15_families())
+    for (int n = f.first; n <= f.last; ++n)
+      for (bool temporary : {true, false}) {
+        const tx::SliceMember m{&f, n, temporary};
+        if (f.holds(n, temporary) && m.routine() == routine) return m;
+      }
   return std::nullopt;
 }
 

@@ -21,11 +21,12 @@ int statement_of(int r) {
   for (const tx::FormulaRow& row : tx::rows_m24_m35())
     if (row.routine == r) return tx::formula_row(r)->statement;
   const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
-  for (const tx::SliceFamily& f : fam) {
-    const int k = r - f.routine1;
-    if (k >= 0 && k < 2 * (f.last - f.first + 1))
-      return tx::SliceMember{&f, f.first + k / 2, k % 2 == 0}.statement();
-  }
+  for (const tx::SliceFamily& f : fam)
+    for (int n = f.first; n <= f.last; ++n)
+      for (bool temporary : {true, false}) {
+        const tx::SliceMember m{&f, n, temporary};
+        if (f.holds(n, temporary) && m.routine() == r) return m.statement();
+      }
   return 0;
 }
 

@@ -266,7 +266,7 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   ASSERT_EQ(fam.size(), 2u);
   for (const tx::SliceFamily& fm : fam)
     for (int n = fm.first; n <= fm.last; ++n) {
-      kv::RArray& slice = tx::real_coefficient(f.run, fm.slice1 + n - 1);
+      kv::RArray& slice = tx::real_coefficient(f.run, fm.slice(n));
       slice.fill(5.0f);
       for (bool temporary : {true, false})
         ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&fm, n, temporary}));
@@ -274,7 +274,7 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
       for (int c = 1; c <= 2; ++c)
         for (int i = 1; i <= 2; ++i) {
           const float want = n <= 3 ? src(c, i, n) + 0.0f : 0.0f;
-          EXPECT_EQ(bits(slice(c, i)), bits(want)) << fm.name << n;
+          EXPECT_EQ(bits(slice(c, i)), bits(want)) << fm.name() << n;
         }
     }
   EXPECT_EQ(bits(tx::real_coefficient(f.run, 580)(2, 2)), 0u);  // NVGACOMTAX02 of the -0
@@ -302,7 +302,7 @@ TEST(TxGovernmentSlices, TheFamiliesNumberTheirMembersAsTheModelLists) {
     SCOPED_TRACE(std::string(r.family) + std::to_string(r.slot));
     const tx::SliceFamily* f = nullptr;
     for (const tx::SliceFamily& x : fam)
-      if (x.name == r.family) f = &x;
+      if (x.name() == r.family) f = &x;
     ASSERT_NE(f, nullptr);
     const tx::SliceMember slot{f, r.slot, true}, slice{f, r.slot, false};
     EXPECT_EQ(slot.routine(), r.slot_routine);

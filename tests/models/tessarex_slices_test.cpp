@@ -314,7 +314,7 @@ TEST_F(TxSliceLoops, TheTemporaryAndTheSliceMatchTheElementLoopsBitsAndFlags) {
     kv::RArray& src = R(fam.source);
     for (int64_t k = 0; k < src.size(); ++k) src.flat(k) = special[k % 12];
     for (int n : {1, 2, 4, 5}) {  // 5: beyond the four slots, +0.0 throughout
-      SCOPED_TRACE(std::string(fam.name) + " slice " + std::to_string(n));
+      SCOPED_TRACE(std::string(fam.name()) + " slice " + std::to_string(n));
       R(fam.temp).fill(snan);  // whatever an earlier routine left
       std::vector<float> want;
       const int want_flags = flags_of([&] { want = reference_temporary(fam, n); });
@@ -324,7 +324,7 @@ TEST_F(TxSliceLoops, TheTemporaryAndTheSliceMatchTheElementLoopsBitsAndFlags) {
       std::vector<float> sum;
       const int sum_flags = flags_of([&] { sum = reference_slice(fam); });
       EXPECT_EQ(run(fam, n, false), sum_flags);
-      EXPECT_EQ(all_bits(R(fam.slice1 + n - 1).vec()), all_bits(sum));
+      EXPECT_EQ(all_bits(R(fam.slice(n)).vec()), all_bits(sum));
     }
   }
 }
@@ -351,7 +351,7 @@ TEST_F(TxSliceLoops, TheSliceSumsAnyTemporaryAsTheElementLoopDoes) {
     std::vector<float> want;
     const int want_flags = flags_of([&] { want = reference_slice(gdp); });
     EXPECT_EQ(run(gdp, n, false), want_flags) << n;
-    EXPECT_EQ(all_bits(R(gdp.slice1 + n - 1).vec()), all_bits(want)) << n;
+    EXPECT_EQ(all_bits(R(gdp.slice(n)).vec()), all_bits(want)) << n;
   }
   EXPECT_NE(flags_of([&] { reference_slice(gdp); }) & FE_INVALID, 0);
   EXPECT_NE(flags_of([&] { reference_slice(gdp); }) & FE_OVERFLOW, 0);

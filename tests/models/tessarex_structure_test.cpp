@@ -443,7 +443,7 @@ TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
   p(1, 2, 1, 1) = INFINITY;  // region 2, in no slot
   const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
   const tx::SliceFamily& fam = fams[6];  // NVPAMKT
-  ASSERT_EQ(fam.name, "NVPAMKT");
+  ASSERT_EQ(fam.name(), "NVPAMKT");
   formula(953);
   EXPECT_TRUE(std::signbit(R(511)(2, 2, 1)));
   R(515).fill(9.0f);  // slice 03
@@ -475,7 +475,7 @@ TEST_F(TxBaseSlices, TheLastSelfSufficiencySlicesFollowTheSelectionOfSlot19) {
   alloc({260, 345, 364, 365});
   for (int64_t k = 0; k < R(260).size(); ++k) R(260).flat(k) = static_cast<float>(k + 1);
   const std::vector<tx::SliceFamily>& before = tx::m06_m15_families();
-  ASSERT_EQ(before.back().name, "SUFFIC");
+  ASSERT_EQ(before.back().name(), "SUFFIC");
   ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&before.back(), 19, true}));
   const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
   const tx::SliceFamily& end = fams.back();

@@ -235,18 +235,30 @@ TEST(ModelCode, TessarexFamiliesAreTheDescriptionsFamilyLines) {
   ASSERT_NE(p, std::string::npos);
   const int at = 1 + static_cast<int>(std::count(t.begin(), t.begin() + p, '\n'));
   struct Case {
+    const char* from;  // nullptr: the family line
     const char* to;
     const char* words;
   };
+  // The code takes each slice's routines from the description: a slice it
+  // makes without the work array's FORMULA just before the slice's is
+  // refused at the family line too.
   const Case cases[] = {
-      {"family GDPCOMP(GDPCOMP_COL) table GDPCOMP_t work GDPCOMP_t",
+      {nullptr, "family GDPCOMP(GDPCOMP_COL) table GDPCOMP_t work GDPCOMP_t",
        "family GDPCOMP: the model code's table is \"GDPCOMP\", not \"GDPCOMP_t\""},
-      {"family GDPCOMP(GDPCOMP_COL) table GDPCOMP work GDPCOMP",
+      {nullptr, "family GDPCOMP(GDPCOMP_COL) table GDPCOMP work GDPCOMP",
        "family GDPCOMP: the model code's work array is \"GDPCOMP_t\", not \"GDPCOMP\""},
+      {"formula family GDPCOMP 1-4", "formula family GDPCOMP 1-3\nformula GDPCOMP04",
+       "makes slice 4 (\"GDPCOMP04\"), whose FORMULA has no FORMULA of \"GDPCOMP_t\" just"},
   };
   for (const Case& c : cases) {
     std::string changed = t;
-    changed.replace(p, line.size(), c.to);
+    if (c.from == nullptr) {
+      changed.replace(p, line.size(), c.to);
+    } else {
+      const size_t q = changed.find(c.from);
+      ASSERT_NE(q, std::string::npos) << c.from;
+      changed.replace(q, std::string(c.from).size(), c.to);
+    }
     kv::axw::ModelDesc d;
     kv::axw::DescError e;
     EXPECT_FALSE(bind_code(changed, d, e)) << c.to;

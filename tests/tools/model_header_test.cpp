@@ -1,7 +1,7 @@
 // The header of a model's numbers, written from its description: the names
 // of every set, subset and coefficient, the rows the model code takes its
-// shapes, formula statements and routine ranges from, and the refusals of
-// names the code cannot carry.
+// shapes, formula statements, routine ranges and families' slices from, and
+// the refusals of names the code cannot carry.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,24 +22,28 @@ using kv::axw::DescError;
 using kv::axw::ModelDesc;
 
 std::string tiny() {
-  return "model tiny\n"                                // 1
-         "stamp \"tiny 1\"\n"                          // 2
-         "file IN old\n"                               // 3: statement 1
-         "routine M00001\n"                            // 4
-         "set REG elements north south\n"              // 5: 2
-         "set COM read IN header \"COM\" maxsize 5\n"  // 6: 3
-         "set TOT elements total\n"                    // 7: 4
-         "set ROWS union REG TOT disjoint\n"           // 8: 5
-         "subset REG of ROWS\n"                        // 9: 6
-         "subset TOT of ROWS\n"                        // 10: 7
-         "set PAIRS product REG TOT\n"                 // 11: 8
-         "coefficient real V(COM,ROWS)\n"              // 12: 9
-         "read V(COM,REG) from IN header \"V\"\n"      // 13: 10
-         "routine M00002\n"                            // 14
-         "zerodivide default 0\n"                      // 15: 11
-         "formula V\n"                                 // 16: 12
-         "coefficient real W(COM)\n"                   // 17: 13
-         "formula W\n";                                // 18: 14
+  return "model tiny\n"                                 // 1
+         "stamp \"tiny 1\"\n"                           // 2
+         "file IN old\n"                                // 3: statement 1
+         "routine M00001\n"                             // 4
+         "set REG elements north south\n"               // 5: 2
+         "set COM read IN header \"COM\" maxsize 5\n"   // 6: 3
+         "set TOT elements total\n"                     // 7: 4
+         "set ROWS union REG TOT disjoint\n"            // 8: 5
+         "subset REG of ROWS\n"                         // 9: 6
+         "subset TOT of ROWS\n"                         // 10: 7
+         "set PAIRS product REG TOT\n"                  // 11: 8
+         "coefficient real V(COM,ROWS)\n"               // 12: 9
+         "read V(COM,REG) from IN header \"V\"\n"       // 13: 10
+         "routine M00002\n"                             // 14
+         "zerodivide default 0\n"                       // 15: 11
+         "formula V\n"                                  // 16: 12
+         "coefficient real W(COM)\n"                    // 17: 13
+         "formula W\n"                                  // 18: 14
+         "coefficient real T(COM)\n"                    // 19: 15
+         "family S table V work T over COM slices 3\n"  // 20: 16-18
+         "formula family S 1-2\n"                       // 21: 19-22
+         "formula S03\n";                               // 22: 23
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -58,7 +62,7 @@ TEST(ModelHeader, NamesEveryNumberAndTheRowsTheCodeTakes) {
        {"inline constexpr int REG = 1;", "inline constexpr int PAIRS = 5;",
         "inline constexpr int REG_in_ROWS = 1;", "inline constexpr int TOT_in_ROWS = 2;",
         "inline constexpr int V = 1;", "inline constexpr int W = 2;",
-        "inline constexpr int kNumStatements = 14;", "inline constexpr int kNumFormulas = 2;",
+        "inline constexpr int kNumStatements = 23;", "inline constexpr int kNumFormulas = 7;",
         // Coefficient rows: sets by name, the description line.
         "{\"V\", 'r', 2, {set::COM, set::ROWS}, 12},",
         // Sets: the fixed sizes of names, a union and a product of fixed
@@ -68,9 +72,15 @@ TEST(ModelHeader, NamesEveryNumberAndTheRowsTheCodeTakes) {
         // Formulas in routine order: their statements and lines.
         "{12, coef::V, 16},", "{14, coef::W, 18},",
         // Routines: their statement ranges.
-        "{\"M00001\", 2, 10, 4},", "{\"M00002\", 11, 14, 14},",
+        "{\"M00001\", 2, 10, 4},", "{\"M00002\", 11, 23, 14},",
         // Statements: the formula's routine in place of its coefficient.
-        "{'z', 0, 15},", "{'F', 2, 18},"})
+        "{'z', 0, 15},", "{'F', 2, 18},",
+        // Families: table, work array, set, slices; each slice's
+        // coefficient, the routine of the work array's FORMULA just before
+        // the slice's (none for S03) and that of the slice's FORMULA.
+        "namespace family {\ninline constexpr int S = 1;", "{\"S\", coef::V, coef::T, set::COM, 3,",
+        "{coef::S01, 3, 4}", "{coef::S02, 5, 6}", "{coef::S03, 0, 7}",
+        "constexpr int formula_routine(int c, int k)"})
     EXPECT_TRUE(has(h, line)) << line << "\n" << h;
 }
 
@@ -128,7 +138,7 @@ TEST(AxheaderProgram, WritesOnlyAChangedHeaderAndKeepsItOnARefusal) {
   std::ofstream(desc) << tiny() << "formula NOPE\n";
   const hatest::Outcome r = hatest::shell(run);
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(has(r.out, "tiny.txt:19: unknown coefficient \"NOPE\"")) << r.out;
+  EXPECT_TRUE(has(r.out, "tiny.txt:23: unknown coefficient \"NOPE\"")) << r.out;
   std::ifstream again(header);
   std::stringstream now;
   now << again.rdbuf();

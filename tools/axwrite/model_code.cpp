@@ -183,6 +183,29 @@ class Binder {
         return fail(f->line, which + "slices " + std::to_string(x.first) + " to " +
                                  std::to_string(x.last) + " are not among its " +
                                  std::to_string(f->count));
+      if (!members(*f, x)) return false;
+    }
+    return true;
+  }
+
+  // The code takes the routines of each slice it makes from the
+  // description: the slice's FORMULA and the FORMULA of the work array
+  // just before it.
+  bool members(const FamilyDef& f, const ExportedFamily& x) {
+    std::vector<int> writes;  // the coefficient of each FORMULA, in order
+    for (const Statement& s : d_.stmts)
+      if (s.kind == StmtKind::Formula) writes.push_back(s.obj);
+    for (int k = x.first; k <= x.last; ++k) {
+      const int c = f.first + k - 1;
+      const auto at = std::find(writes.begin(), writes.end(), c);
+      const std::string which = "family " + f.name + ": the model code makes slice " +
+                                std::to_string(k) + " (\"" + coef_name(c) + "\"), ";
+      if (at == writes.end())
+        return fail(f.line, which + "which no FORMULA of the description gives values");
+      const bool temporary = !(k == x.first && x.begins_with_sum);
+      if (temporary && (at == writes.begin() || *(at - 1) != f.work))
+        return fail(f.line, which + "whose FORMULA has no FORMULA of \"" + coef_name(f.work) +
+                                "\" just before it");
     }
     return true;
   }

@@ -103,6 +103,9 @@ class Writer {
     std::map<std::string, int> subs;
     for (const SubsetDef& s : d_.subsets)
       if (!take(subs, subset_name(s), s.line)) return false;
+    std::map<std::string, int> fams;
+    for (const FamilyDef& f : d_.families)
+      if (!take(fams, f.name, f.line)) return false;
     return true;
   }
 
@@ -133,6 +136,10 @@ class Writer {
     for (size_t i = 0; i < d_.coefs.size(); ++i)
       o << "inline constexpr int " << d_.coefs[i].name << " = " << i + 1 << ";\n";
     o << "}  // namespace coef\n\n";
+    o << "// The slice families, in the order of their family lines.\nnamespace family {\n";
+    for (size_t i = 0; i < d_.families.size(); ++i)
+      o << "inline constexpr int " << d_.families[i].name << " = " << i + 1 << ";\n";
+    o << "}  // namespace family\n\n";
 
     o << "namespace desc {\n\n";
     int nformulas = 0;
@@ -246,11 +253,62 @@ class Writer {
       o << "    {" << quoted(r.name) << ", " << r.first << ", " << last << ", " << r.line << "},\n";
     }
     o << "}};\n\n";
+    families(o);
     o << "}  // namespace desc\n\n}  // namespace kv::" << m << "\n";
     return o.str();
   }
 
  private:
+  // The families: each slice's coefficient and the formula routines that
+  // make it, the FORMULA of the work array just before the slice's and the
+  // slice's own; and the routine of the k-th FORMULA of a coefficient.
+  void families(std::ostringstream& o) const {
+    std::vector<int> writes;  // the coefficient each formula routine writes
+    for (const Statement& s : d_.stmts)
+      if (s.kind == StmtKind::Formula) writes.push_back(s.obj);
+    int most = 0;
+    for (const FamilyDef& f : d_.families) most = std::max(most, f.count);
+    o << "// The slice families in the order of their family lines: the table\n"
+         "// sliced, the work array, the set whose first elements are sliced, the\n"
+         "// number of slices and, for slice k at row k-1, its coefficient, the\n"
+         "// formula routine of the FORMULA of the work array just before the\n"
+         "// slice's (0: none) and that of the slice's FORMULA (0: none).\n"
+         "struct FamilySlice {\n  int coefficient;\n  int work_routine, slice_routine;\n};\n"
+         "inline constexpr int kMaxSlices = "
+      << most
+      << ";\n"
+         "struct Family {\n  std::string_view name;\n  int table, work, over, count;\n"
+         "  std::array<FamilySlice, kMaxSlices> slices;\n  int line;\n};\n"
+         "inline constexpr std::array<Family, "
+      << d_.families.size() << "> kFamilies = {{\n";
+    for (const FamilyDef& f : d_.families) {
+      o << "    {" << quoted(f.name) << ", coef::" << coef_name(f.table)
+        << ", coef::" << coef_name(f.work)
+        << ", set::" << d_.sets[static_cast<size_t>(f.over - 1)].name << ", " << f.count
+        << ",\n     {{";
+      for (int k = 1; k <= f.count; ++k) {
+        const int c = f.first + k - 1;
+        int work = 0, slice = 0;
+        for (size_t r = 0; r < writes.size(); ++r)
+          if (writes[r] == c) {
+            slice = static_cast<int>(r) + 1;
+            if (r > 0 && writes[r - 1] == f.work) work = static_cast<int>(r);
+            break;
+          }
+        o << (k > 1 ? ",\n      " : "") << "{coef::" << coef_name(c) << ", " << work << ", "
+          << slice << "}";
+      }
+      o << "}},\n     " << f.line << "},\n";
+    }
+    o << "}};\n\n";
+    o << "// The formula routine of the k-th FORMULA (k from 1) of coefficient c; 0\n"
+         "// when the description has fewer.\n"
+         "constexpr int formula_routine(int c, int k) {\n"
+         "  for (size_t r = 0; r < kFormulas.size(); ++r)\n"
+         "    if (kFormulas[r].writes == c && --k == 0) return static_cast<int>(r) + 1;\n"
+         "  return 0;\n}\n\n";
+  }
+  const std::string& coef_name(int c) const { return d_.coefs[static_cast<size_t>(c - 1)].name; }
   bool fail(int line, const std::string& m) {
     err_.line = line;
     err_.message = m;
