@@ -57,6 +57,7 @@
 #include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -238,32 +239,10 @@ bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
   return got == static_cast<ssize_t>(sizeof v) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A file's bytes with what changes from run to run blanked (the times of
-// creation, "at hh:mm:ss on dd-MON-yyyy", and the run's folder), then their
-// 64-bit FNV-1a digest and their count: the programs' digest tests take
-// the same.
+// A file's digest as the programs' digest tests take it (creation times
+// and the run's folder blanked).
 std::string digest(const fs::path& file, const std::string& folder) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "missing";
-  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string shape = "at 00:00:00 on 00-AAA-0000";
-  auto at_time = [&](size_t i) {
-    for (size_t k = 0; k < shape.size(); ++k) {
-      const unsigned char c = static_cast<unsigned char>(b[i + k]);
-      const char w = shape[k];
-      if (w == '0' ? !std::isdigit(c) : w == 'A' ? !std::isupper(c) : c != w) return false;
-    }
-    return true;
-  };
-  for (size_t i = 0; i + shape.size() <= b.size(); ++i)
-    if (b[i] == 'a' && at_time(i)) b.replace(i, shape.size(), shape.size(), 'X');
-  for (size_t i = b.find(folder); i != std::string::npos; i = b.find(folder, i))
-    b.replace(i, folder.size(), folder.size(), 'X');
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : b) h = (h ^ c) * 0x100000001b3ull;
-  char text[40];
-  std::snprintf(text, sizeof text, "%016llx %zu", static_cast<unsigned long long>(h), b.size());
-  return text;
+  return support::digest(file.string(), folder);
 }
 
 // The bytes of the coefficient arrays: the arrays "0001" to the model's

@@ -8,15 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
+#include "tests/support/files.hpp"
 
 namespace fuzzfiles {
 
 inline const std::string& folder() {
   static const std::string* d = [] {
-    char t[] = "/tmp/ha_fuzz_XXXXXX";
-    const char* p = mkdtemp(t);
-    auto* s = new std::string(p ? p : "/tmp/ha_fuzz_fallback");
+    const std::string p = support::temp_folder("ha_fuzz");
+    auto* s = new std::string(p.empty() ? "/tmp/ha_fuzz_fallback" : p);
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(folder(), ec);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -58,37 +59,22 @@ struct Result {
 class ModelRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mk_testmodel_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
+    folder_.emplace("mk_testmodel");
+    dir = folder_->dir();
+    ASSERT_FALSE(dir.empty());
     // The program with its auxiliary files beside it, in the folder of the
     // run, so that every path the run shows has the same length.
     std::filesystem::create_directory(dir / "bin");
     for (const char* f : {"testmodel2", "testmodel2.axs", "testmodel2.axt"})
       std::filesystem::copy_file(std::filesystem::path(MK_BIN_DIR) / f, dir / "bin" / f);
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { folder_.reset(); }
 
   std::string path(const std::string& n) const { return (dir / n).string(); }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir / name, std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream f(dir / name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
-  std::vector<std::string> files() const {
-    std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      if (e.path().filename() != "bin" && e.path().filename() != "tmp")
-        v.push_back(e.path().filename().string());
-    std::sort(v.begin(), v.end());
-    return v;
-  }
+  void write(const std::string& name, const std::string& text) const { folder_->write(name, text); }
+  std::string read(const std::string& name) const { return folder_->read(name); }
+  bool exists(const std::string& name) const { return folder_->exists(name); }
+  std::vector<std::string> files() const { return folder_->files({"bin", "tmp"}); }
 
   // The data files: base.har and years.txt.
   void data(const BaseData& b) {
@@ -164,6 +150,9 @@ class ModelRun : public ::testing::Test {
   }
 
   std::filesystem::path dir;
+
+ private:
+  std::optional<support::Folder> folder_;
 };
 
 // The expected transcript kept beside the tests; with MK_UPDATE_FIXTURES

@@ -42,9 +42,8 @@ class AuxFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     qp = std::make_unique<tablestest::Quiet>();
-    char tmpl[] = "/tmp/auxfiles-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = support::temp_folder("auxfiles");
+    ASSERT_FALSE(dir.empty());
     kv::axw::DescError e;
     ASSERT_TRUE(kv::axw::parse(slurp(MK_SOURCE_DIR "/tools/models/testmodel.txt"), desc, e))
         << e.text();

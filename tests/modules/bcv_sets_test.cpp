@@ -20,6 +20,7 @@
 #include "modules/bcv_sets.hpp"
 #include "modules/set_tables.hpp"
 #include "tables_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -46,9 +47,8 @@ struct BcvSpec {
 class BcvSets : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/bcvsets-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = support::temp_folder("bcvsets");
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     kv::fl_close(q.run, kUnit);

@@ -13,32 +13,24 @@
 #include "startup/kvbas1.hpp"
 #include "startup/start_up.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace progtest {
 
 // A run of the main program in a temporary directory of its own (start-up
 // opens its temporary log in the current directory).
-struct Captured {
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in{"\n"};  // a blank answer ends the options screen
-  std::filesystem::path dir, back;
-  Captured() {
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
+struct Captured : support::CapturedRun {
+  support::Folder folder{"mk_main_program"};
+  std::filesystem::path dir = folder.dir(), back = std::filesystem::current_path();
+  Captured() : support::CapturedRun({.defaults = false, .silent_end = false, .units = false}) {
+    answers("\n");  // a blank answer ends the options screen
     run.mod<kv::KVBAS1>().ARGV = {"test"};
     // The program is taken to be the frame's test model, whose auxiliary
     // files the build puts beside the programs.
     run.mod<kv::KVPATHSRC>().exe_path = std::string(MK_BIN_DIR) + "/testmodel_frame";
-    dir = support::temp_folder("mk_main_program");
-    back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }
-  ~Captured() {
-    std::filesystem::current_path(back);
-    std::filesystem::remove_all(dir);
-  }
+  ~Captured() { std::filesystem::current_path(back); }
   int go(const kv::ModelProgram& m) {
     std::feclearexcept(FE_ALL_EXCEPT);
     try {

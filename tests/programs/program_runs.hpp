@@ -32,25 +32,20 @@ inline int index_of(const std::vector<std::string>& v, const std::string& x) {
 class ProgramRun {
  public:
   ProgramRun(const std::string& program, const fs::path& database)
-      : program_(std::string(MK_BIN_DIR) + "/" + program) {
-    std::string tmpl = "/tmp/mk_" + program + "_XXXXXX";
-    dir_ = mkdtemp(tmpl.data());
-    fs::copy_file(database, dir_ / "base.har");
+      : program_(std::string(MK_BIN_DIR) + "/" + program), folder_("mk_" + program) {
+    fs::copy_file(database, at("base.har"));
   }
-  ~ProgramRun() { fs::remove_all(dir_); }
-  ProgramRun(const ProgramRun&) = delete;
-  ProgramRun& operator=(const ProgramRun&) = delete;
   // Runs the program (or another copy of it) with the Command file cmf.
   hatest::Outcome go(const std::string& cmf, const std::string& program = "") {
-    std::ofstream(dir_ / "run.cmf") << cmf;
-    return hatest::shell("cd '" + dir_.string() + "' && timeout 300 '" +
+    folder_.write("run.cmf", cmf);
+    return hatest::shell("cd '" + folder_.dir().string() + "' && timeout 300 '" +
                          (program.empty() ? program_ : program) + "' -cmf run.cmf </dev/null");
   }
-  fs::path at(const std::string& f) const { return dir_ / f; }
+  fs::path at(const std::string& f) const { return folder_.at(f); }
 
  private:
   std::string program_;
-  fs::path dir_;
+  support::Folder folder_;
 };
 
 // The database of a size: the build's small one, or one made in dir.

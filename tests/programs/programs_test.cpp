@@ -54,28 +54,10 @@ struct Result {
 };
 
 // A fresh directory holding the input files of one run.
-class Folder {
+class Folder : public support::Folder {
  public:
-  Folder() {
-    char tmpl[] = "/tmp/mk_programs_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    EXPECT_NE(d, nullptr);
-    dir_ = d ? d : "/tmp";
-  }
-  ~Folder() { std::filesystem::remove_all(dir_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream f(dir_ / name, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  std::string path() const { return dir_.string(); }
+  Folder() : support::Folder("mk_programs") { EXPECT_FALSE(dir().empty()); }
+  std::string path() const { return dir().string(); }
   // Runs the program here with the given arguments and no terminal input.
   Result run(const std::string& name, const std::string& args) const {
     return run_cmd("timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' " + args +
@@ -89,19 +71,14 @@ class Folder {
   }
   // Runs the shell command here.
   Result run_cmd(const std::string& what) const {
-    const std::string cmd = "cd '" + dir_.string() + "' && " + what;
+    const std::string cmd = "cd '" + path() + "' && " + what;
     const support::Outcome o = support::run_command(cmd);
     Result r;
     r.code = o.code;
     r.out = o.out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
-      r.left.push_back(e.path().filename().string());
-    std::sort(r.left.begin(), r.left.end());
+    r.left = files();
     return r;
   }
-
- private:
-  std::filesystem::path dir_;
 };
 
 bool has(const std::string& out, const std::string& part) {

@@ -20,6 +20,7 @@
 #include "program/main_program.hpp"
 #include "startup/kvbas1.hpp"
 #include "startup/start_up.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -62,8 +63,9 @@ struct ReadCounter {
 TEST(TessarexReads, TheDatabaseIsReadAtMostOnce) {
   const fs::path db = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
   ASSERT_TRUE(fs::exists(db)) << db;
-  char tmpl[] = "/tmp/mk_tessarex_reads_XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const support::Folder folder("mk_tessarex_reads");
+  const fs::path& dir = folder.dir();
+  ASSERT_FALSE(dir.empty());
   const fs::path back = fs::current_path();
   fs::copy_file(db, dir / "base.har");
   std::ofstream(dir / "run.cmf") << "log file = run.log;\nfile BASEDATA = base.har;\n"
@@ -103,7 +105,6 @@ TEST(TessarexReads, TheDatabaseIsReadAtMostOnce) {
       static_cast<long long>(size), static_cast<long long>(read),
       static_cast<double>(read) / static_cast<double>(size), static_cast<long long>(own),
       static_cast<long long>(count.calls));
-  fs::remove_all(dir);
 }
 
 }  // namespace

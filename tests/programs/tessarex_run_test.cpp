@@ -321,8 +321,9 @@ TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
 // raises a flag that a later formula's arithmetic check would find, so the
 // run completes.
 TEST(TessarexSpecialValues, ANotANumberInTheDatabaseReachesEveryOutput) {
-  char tmpl[] = "/tmp/mk_txnan_XXXXXX";
-  const fs::path tmp = mkdtemp(tmpl);
+  const support::Folder folder("mk_txnan");
+  const fs::path& tmp = folder.dir();
+  ASSERT_FALSE(tmp.empty());
   const fs::path small = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
   hatest::Db base;
   hatest::read_db(small, base);
@@ -368,7 +369,6 @@ TEST(TessarexSpecialValues, ANotANumberInTheDatabaseReachesEveryOutput) {
   for (const char* f :
        {"nat.har", "trade.har", "disp.har", "struct.har", "run.dis", "run.cvl", "t.txt", "g.gms"})
     EXPECT_TRUE(fs::exists(run.at(f))) << f;
-  fs::remove_all(tmp);
 }
 
 // The description with one line replaced, its auxiliary files written
@@ -437,8 +437,9 @@ TEST(TessarexRefusals, ModelsFixedSizesAndMissingHeaders) {
 // and goods would take many gigabytes. The run is refused before anything
 // is allocated.
 TEST(TessarexRefusals, ADatabaseOfSetsAloneIsRefusedAtOnce) {
-  char tmpl[] = "/tmp/mk_txsets_XXXXXX";
-  const fs::path tmp = mkdtemp(tmpl);
+  const support::Folder folder("mk_txsets");
+  const fs::path& tmp = folder.dir();
+  ASSERT_FALSE(tmp.empty());
   const fs::path db = tmp / "sets.har";
   {
     kv::QuietRun q;
@@ -473,7 +474,6 @@ TEST(TessarexRefusals, ADatabaseOfSetsAloneIsRefusedAtOnce) {
        "(E-HEADER NOT FOUND)", " (The program terminated with an error.)"}))
       << r.out;
   EXPECT_EQ(r.out.find("Memory required"), std::string::npos) << r.out;
-  fs::remove_all(tmp);
 }
 
 }  // namespace

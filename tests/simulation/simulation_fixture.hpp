@@ -25,32 +25,19 @@
 #include "simulation/choice_views.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/run_fixture.hpp"
 
 namespace simtest {
 
-class SimRun : public ::testing::Test {
+class SimRun : public support::RunFixture {
  protected:
+  SimRun() : support::RunFixture({.folder = "simulation_test"}) {}
   void SetUp() override {
-    char tmpl[] = "/tmp/simulation_test_XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    ASSERT_NE(d, nullptr);
-    dir = d;
-    run.out = &out;
-    run.err = &err;
-    run.in = &in;
-    kv::kvrcon_defaults(run);
-    kv::Status s;
-    kv::KVSSIL(run, false, s);
-    int u = 0;
-    kv::KVUNIT(run, "begin", u, s);
+    support::RunFixture::SetUp();
+    if (HasFatalFailure()) return;
     recovery(true);
     full_prompts(true);
     build_sets();
-  }
-  void TearDown() override {
-    for (int u = 1; u <= 300; ++u) kv::fl_close(run, u);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
   }
 
   void recovery(bool on) {
@@ -61,7 +48,6 @@ class SimRun : public ::testing::Test {
     kv::Status s;
     kv::KVSFPR(run, on, s);
   }
-  std::string path(const std::string& n) const { return dir + "/" + n; }
   // The answers, one a line, as the Stored-input file.
   void answers(const std::string& lines, int unit = 70) {
     const std::string n = path("answers" + std::to_string(++nsti) + ".sti");
@@ -96,12 +82,6 @@ class SimRun : public ::testing::Test {
     for (std::string l; std::getline(f, l);) v.push_back(l);
     return v;
   }
-  std::string take() {
-    std::string s = out.str();
-    out.str("");
-    return s;
-  }
-
   int add_set(const char* name, std::vector<std::string> els, char stelst = 'k', int size = -1,
               char sttp = 'n') {
     auto& t = run.mod<kv::RVINC5>();
@@ -159,10 +139,6 @@ class SimRun : public ::testing::Test {
     add_subset(7, 6, {}, 1);
   }
 
-  kv::Run run;
-  std::ostringstream out, err;
-  std::istringstream in;
-  std::string dir;
   kv::Status st;
   int nel = 0, nmap = 0, nsti = 0;
   std::map<int, std::string> unit_files;

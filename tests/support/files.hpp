@@ -6,13 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace support {
 
@@ -29,6 +33,40 @@ inline std::string read_file(const std::string& name) {
   std::ifstream f(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
+
+// A temporary folder of a test's own, removed with everything in it when
+// the test is done; dir() is empty when the folder could not be made.
+class Folder {
+ public:
+  explicit Folder(const std::string& stem) : dir_(temp_folder(stem)) {}
+  ~Folder() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path at(const std::string& name) const { return dir_ / name; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  std::string read(const std::string& name) const { return read_file((dir_ / name).string()); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  // The names in the folder, sorted, but for those in skip.
+  std::vector<std::string> files(const std::vector<std::string>& skip = {}) const {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      std::string n = e.path().filename().string();
+      if (std::find(skip.begin(), skip.end(), n) == skip.end()) v.push_back(std::move(n));
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
 
 // The bits of a single-precision value, for comparisons to the bit.
 inline uint32_t bits(float x) {

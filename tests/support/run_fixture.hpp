@@ -28,6 +28,7 @@ namespace support {
 // What a fixture's run is set up with besides the captured terminal and
 // the run-control defaults.
 struct RunSetup {
+  bool defaults = true;          // the run-control string in its start-up state
   bool silent_end = true;        // the silent-end switch set off, as start-up sets it
   bool units = true;             // the unit table begun
   const char* folder = nullptr;  // the stem of a temporary folder's name (none when null)
@@ -45,7 +46,7 @@ struct CapturedRun {
     run.out = &out;
     run.err = &err;
     run.in = &in;
-    kv::kvrcon_defaults(run);
+    if (s.defaults) kv::kvrcon_defaults(run);
     kv::Status st;
     if (s.silent_end) kv::KVSSIL(run, false, st);
     int u = 0;

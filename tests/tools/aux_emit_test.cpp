@@ -24,9 +24,9 @@ namespace {
 std::string slurp(const std::string& p) { return support::read_file(p); }
 
 TEST(AuxEmit, StatementFileHoldsTheDerivedRecordsInOrder) {
-  char tmpl[] = "/tmp/axemit-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const support::Folder folder("axemit");
+  const std::string dir = folder.dir().string();
+  ASSERT_FALSE(dir.empty());
   kv::axw::ModelDesc d;
   kv::axw::DescError e;
   kv::axw::AuxImage img;
@@ -65,7 +65,6 @@ TEST(AuxEmit, StatementFileHoldsTheDerivedRecordsInOrder) {
   }
   EXPECT_EQ(kv::rl_read(run, 61, p), -1);
   kv::fl_close(run, 61);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AuxEmit, UnwritableFileIsReported) {
@@ -83,9 +82,9 @@ namespace {
 // The tool itself: a refused description names its line and ends with
 // exit code 1, leaving no files.
 TEST(AxwriteProgram, RefusesABadDescriptionWithItsLine) {
-  char tmpl[] = "/tmp/axprog-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  const support::Folder folder("axprog");
+  const std::string dir = folder.dir().string();
+  ASSERT_FALSE(dir.empty());
   {
     std::ofstream o(dir + "/bad.txt");
     o << "model m\nstamp \"s\"\nset A elements x y\ncoefficient real C(B)\n";
@@ -105,7 +104,6 @@ TEST(AxwriteProgram, RefusesABadDescriptionWithItsLine) {
   EXPECT_EQ(std::system(good.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir + "/good.axs"));
   EXPECT_TRUE(std::filesystem::exists(dir + "/good.axt"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
