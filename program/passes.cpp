@@ -402,8 +402,13 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
     x.EXTRA.carry_out(run, st);
     check(run, st);
   }
-  // Only a program with equations sets the two flags tested here.
-  if (x.AXS.PGFLAG[1] != 0 && m.FIRSTPASS != 0) internal_error(run, st, "E-Expect SZENDN  true");
+  // A model with equations has set up its sizes, and in a simulation its
+  // closure and shocks, on the first pass.
+  if (x.AXS.PGFLAG[1] != 0 && m.FIRSTPASS != 0) {
+    const QGSIMM& s = run.mod<QGSIMM>();
+    if (!s.SZENDN) internal_error(run, st, "E-Expect SZENDN  true");
+    if (run.mod<RVINC1>().PGDSIM && !s.SHDONE) internal_error(run, st, "E-Expect SHDONE true");
+  }
   // The data files of the pass.
   x.DATA.SUBINT = m.SUBINTERVAL;
   QGCDF(run, 'c', x.DATA, st);

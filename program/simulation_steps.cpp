@@ -274,9 +274,9 @@ void subtotal_transfer(Run& run, Status& st) {
   const QGPROGM& m = run.mod<QGPROGM>();
   const QGSIMM& s = run.mod<QGSIMM>();
   const bool second_of_one_step = m.SOLUTION == 2 && sm.NMSTSL == 1;
-  if (!(second_of_one_step || s.EXTRAP) || sm.NSUBTO <= 0) return;
-  const QGRUNF& f = run.mod<QGRUNF>();
   QGRFLG& fl = run.mod<QGRFLG>();
+  if (!(second_of_one_step || s.EXTRAP) || sm.NSUBTO <= 0 || !fl[RunFile::PnOpen]) return;
+  const QGRUNF& f = run.mod<QGRUNF>();
   RVINC5& r5 = run.mod<RVINC5>();
   SubtotalFiles files;
   files.enunit = f.ENSUN;
@@ -297,8 +297,10 @@ void average_values_file(Run& run, Status& st) {
 
 void check_solution_shocks(Run& run, Status& st) {
   const QGSIMM& s = run.mod<QGSIMM>();
-  if (!run.mod<RVINC1>().PGDSIM || s.EXTRAP || s.POSTSIMMODE) return;
   const QGPROGM& m = run.mod<QGPROGM>();
+  if (!run.mod<RVINC1>().PGDSIM || s.EXTRAP || s.POSTSIMMODE ||
+      m.SOLUTION > run.mod<QGSOLM>().NMSTSL)
+    return;
   const QGMAIN& x = run.mod<QGMAIN>();
   QGCSHS(run, "endmstsl", run.mod<QGRUNF>().SWKUN, m.SOLUTION, m.SUBINTERVAL, false,
          x.APPROX && !s.APPROXRUNNING, x.SUBSTART, x.SUBLEN, st);

@@ -26,6 +26,11 @@ struct QGSIMM {
   // Accuracy was too low and the run went on to complete its files; it
   // ends with the fatal error at the very end.
   bool TOOLOW = false;
+  // Set by the equation code of a model with equations on its first
+  // pass: its sizes are known (SZENDN) and, in a simulation, its closure
+  // and shocks are set up (SHDONE).
+  bool SZENDN = false;
+  bool SHDONE = false;
 };
 
 // The last pass of the solution about to start (1 without a simulation, by
@@ -73,15 +78,18 @@ void post_simulation_pass_start(Run& run, const ModelProgram& model, Status& st)
 void newton_pass(Run& run, Status& st);
 
 // On the second solution of a one-step method, or in extrapolation, with
-// subtotals: their results carried between the work files (QGCEPS).
+// subtotals carried between subintervals (their PN work file is open):
+// their results carried between the work files (QGCEPS).
 void subtotal_transfer(Run& run, Status& st);
 
 // With the AVC wish, on post-simulation pass 3 or on pass 1 without pass
 // 3: the AVC file (QGWAVC).
 void average_values_file(Run& run, Status& st);
 
-// After the last pass of a solution, with a simulation: the shocks checked
-// against it (QGCSHS "endmstsl").
+// After the last pass of a multi-step solution, with a simulation: the
+// shocks checked against it (QGCSHS "endmstsl"); not after the solution
+// that follows them (the extrapolation, or the second solution of a
+// one-step method).
 void check_solution_shocks(Run& run, Status& st);
 
 // The close-down's stop when accuracy was too low in the last subinterval

@@ -69,6 +69,8 @@ void run_formula(Run& run, int k, char doig, Status& st);
 void M00001(Run& run, Status& st);
 void M00002(Run& run, Status& st);
 void M00003(Run& run, Status& st);
+// The model's own equation code (equations.cpp); nothing without equations.
+void M00004(Run& run, Status& st);
 
 const ModelProgram& model_program();
 

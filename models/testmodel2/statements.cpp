@@ -188,7 +188,7 @@ void M00003(Run& run, Status& st) { run_routine(run, 3, "M00003", st); }
 const ModelProgram& model_program() {
   static const ModelProgram m{"TESTMODEL2",
                               "<TESTMODEL2 21-DEC-2026 (a small model of the tests)>",
-                              {&M00001, &M00002, &M00003},
+                              {&M00001, &M00002, &M00003, &M00004},
                               install_copy_procedures,
                               SSDAAC,
                               SSALAC};

@@ -26,7 +26,8 @@ const char* const kClosure =
     "exogenous p ;\n"
     "rest endogenous ;\n"
     "shock p = uniform 1 ;\n"
-    "subtotal p = the price shock ;\n";
+    "subtotal p = the price shock ;\n"
+    "verbal description =\nA uniform price shock to the test model ;\n";
 
 // The LOG file without its blank lines (which hold one or two blanks).
 std::string without_blank_lines(const std::string& t) {
@@ -67,6 +68,43 @@ class Simulating : public ModelRun {
     ASSERT_EQ(kv::fl_close(q.run, 60), 0);
     write("old.bcv", "");
   }
+  // The headers of a header-array file.
+  std::vector<std::string> headers(const std::string& name) const {
+    kv::QuietRun q;
+    kv::Status st;
+    kv::FlOpenSpec how;
+    how.form = kv::FlForm::Unformatted;
+    std::vector<std::string> v;
+    if (kv::fl_open(q.run, 60, path(name), how) != 0) return v;
+    int count = 0;
+    kv::LSTHD2(q.run, 60, true, 1, "MMHEAD", nullptr, count, st);
+    std::vector<kv::FixedStr<4>> heads(static_cast<size_t>(std::max(count, 1)));
+    kv::LSTHD2(q.run, 60, false, count, "MMHEAD", heads.data(), count, st);
+    for (int i = 0; i < count && st.blank(); ++i)
+      v.emplace_back(heads[static_cast<size_t>(i)].c, 4);
+    kv::fl_close(q.run, 60);
+    return v;
+  }
+  // The cumulative results at "CUMS" of a Solution file.
+  std::vector<float> results(const std::string& name) const {
+    kv::QuietRun q;
+    kv::Status st;
+    kv::FlOpenSpec how;
+    how.form = kv::FlForm::Unformatted;
+    std::vector<float> v(64, -1.0f);
+    if (kv::fl_open(q.run, 60, path(name), how) != 0) return {};
+    int sizes[7] = {};
+    kv::FixedStr<70> ln;
+    kv::HaSetInfo si;
+    std::vector<kv::FixedStr<12>> el(8);
+    kv::GRVADE(q.run, 60, "CUMS", kv::RealStore{v.data(), 64, "DWORK", 1}, sizes, 7, ln, 0, si, 7,
+               kv::NameStore{kv::Strs(el), 8, "MMEL"}, 0, st);
+    const int n = sizes[0];
+    kv::fl_close(q.run, 60);
+    if (!st.blank()) return {};
+    v.resize(static_cast<size_t>(std::max(n, 0)));
+    return v;
+  }
   Result run_cmf(const std::string& extra) {
     write("run.cmf", std::string(kFiles) + kClosure + extra);
     return run_program("-cmf run.cmf");
@@ -75,33 +113,75 @@ class Simulating : public ModelRun {
 
 // The closure, shock and subtotal statements are counted, the banner
 // offers the simulation, the method and the Solution file are taken, the
-// preliminary pass sizes the variables, and pass 1 opens as the first of
-// the method's two; at its end the main program needs what the model's
-// equation code would have set up, and stops there. The files of the
-// simulation that were begun are not left behind.
-TEST_F(Simulating, RunsToWhereTheEquationCodeWouldStart) {
-  const Result r = run_cmf("method = euler ;\nsteps = 2 ;\n");
-  EXPECT_EQ(r.code, 1);
-  const std::string log = without_blank_lines(read("run.log"));
-  size_t at = 0;
-  for (const char* line : {"      o can carry out multi-step simulations",
-                           "  (Doing a single 2-step euler solution.)", " (Solution file is '",
-                           "  --->  Beginning the preliminary pass (aimed at sets and subsets).",
-                           "   [It also includes 168 bytes for the Variables.]",
-                           "  --->  Beginning pass number 1 of 2-pass calculation.",
-                           "  (Checking that values of 'SHR' are in the required range.)",
-                           "   A fatal error has occurred while running this program.",
-                           "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (E-Expect SZENDN  true)",
-                           " (Incomplete new BCV file has been deleted.)"}) {
-    const size_t p = log.find(line, at);
-    ASSERT_NE(p, std::string::npos) << line << "\n" << log;
-    at = p;
+// preliminary pass sizes the variables; the model's own equation code sets
+// up the closure and the shocks and writes the top of the Solution file
+// on pass 1; each multi-step solution runs its passes and has its shocks
+// checked; three solutions are followed by the extrapolation; the
+// close-down keeps the Solution file the equation code completed.
+TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
+  struct Case {
+    const char* name;
+    std::string method;
+    std::vector<std::string> lines;
+  };
+  const std::string top =
+      "  CUMULATIVELY-RETAINED ENDOGENOUS\n  --------------------------------\n"
+      "   Total number (of components) chosen to\n"
+      "    be cumulatively-retained endogenous is 12.\n"
+      "  VERBAL DESCRIPTION IS AS FOLLOWS:\n"
+      " A uniform price shock to the test model\n";
+  const std::string checked = " [QGCSHS. Maximum error SOLVAL/SHVAL from 1 is 0.0000000.]\n";
+  const std::vector<Case> cases = {
+      {"one 2-step solution",
+       "method = euler ;\nsteps = 2 ;\n",
+       {"      o can carry out multi-step simulations", "  (Doing a single 2-step euler solution.)",
+        " (Solution file is '",
+        "  --->  Beginning the preliminary pass (aimed at sets and subsets).",
+        "   [It also includes 168 bytes for the Variables.]",
+        "  --->  Beginning pass number 1 of 2-pass calculation.",
+        "  (Checking that values of 'SHR' are in the required range.)\n" + top,
+        " [Solution method is euler. Steps = 2.]",
+        "  --->  Beginning pass number 2 of 2-pass calculation.\n" + checked +
+            "  Total memory used so far for all arrays is",
+        "  (The program has completed without error.)"}},
+      {"three solutions and the extrapolation",
+       "method = euler ;\nsteps = 2 4 6 ;\n",
+       {"  --->  Beginning pass number 1 of 2-pass calculation.",
+        " [Solution method is euler. Steps = 2,4,6.]",
+        "    be XAC-retained is 12.\n  --->  Beginning pass number 2 of 2-pass calculation.\n" +
+            checked,
+        "  --->  Beginning pass number 4 of 4-pass calculation.\n" + checked,
+        "  --->  Beginning pass number 6 of 6-pass calculation.\n" + checked +
+            "  ---> Beginning the extrapolation.\n",
+        "  (The program has completed without error.)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = run_cmf(c.method + "debug options = 192 ;\n");
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t p = log.find(line, at);
+      ASSERT_NE(p, std::string::npos) << line << "\n" << log;
+      at = p;
+    }
+    // The Solution file: its top, the set headers, the results of the last
+    // solution (p and x by 1 per cent, w not at all). Eight variable
+    // components (p and x over COM x REG, w over REG; t omitted) take 168
+    // bytes above.
+    const std::vector<std::string> heads = headers("sim.sl4");
+    for (const char* h : {"VCNM", "VCS0", "MODL", "VDSC", "VARS", "OREX", "ORND", "SHCK", "SHOC",
+                          "CINA", "CMND", "SIST", "STIM", "CUMS"})
+      EXPECT_NE(std::find(heads.begin(), heads.end(), h), heads.end()) << h;
+    std::vector<float> want(21, 1.0f);
+    std::fill(want.begin() + 18, want.end(), 0.0f);
+    EXPECT_EQ(results("sim.sl4"), want);
+    EXPECT_FALSE(exists("run.bcv"));
+    for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+    for (const char* f : {"run.log", "sim.sl4", "sim.slc", "out.har", "proj.txt", "run.dis"})
+      std::filesystem::remove(dir / f);
   }
-  // Eight variable components (p and x over COM x REG, w over REG; t
-  // omitted) take 168 bytes above; no Solution file, SLC or BCV file is left.
-  EXPECT_FALSE(exists("sim.sl4"));
-  EXPECT_FALSE(exists("sim.slc"));
-  EXPECT_FALSE(exists("run.bcv"));
 }
 
 // The refusals of the simulation set-up, each before the first pass.

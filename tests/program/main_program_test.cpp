@@ -316,3 +316,49 @@ TEST(MainProgram, ApproximateRunOfALaterAttemptRebuildsTheClosureLists) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model with equations must have set up its sizes on its first pass,
+// and, when it simulates, its closure and shocks: its equation code says
+// so; without that the run stops at the end of the pass with an internal
+// error. (The frame's model has no equations: its statement routine says
+// it has on the preliminary pass.)
+TEST(MainProgram, AModelWithEquationsMustHaveSetUpItsSimulationOnItsFirstPass) {
+  struct Case {
+    const char* name;
+    void (*first)(kv::Run&);
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"nothing set up", [](kv::Run&) {}, "E-Expect SZENDN  true"},
+      {"sizes but no shocks",
+       [](kv::Run& run) {
+         run.mod<kv::QGSIMM>().SZENDN = true;
+         run.mod<kv::RVINC1>().PGDSIM = true;
+       },
+       "E-Expect SHDONE true"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Captured c;
+    static void (*first)(kv::Run&) = nullptr;
+    first = k.first;
+    auto equations = [](kv::Run& run, Status&) {
+      if (run.mod<kv::QGPROGM>().PASS == 0) run.mod<kv::QGMAIN>().AXS.PGFLAG[1] = 1;
+      if (run.mod<kv::QGPROGM>().PASS == 1) first(run);
+    };
+    const kv::ModelProgram m{"TEST", "<TEST>", {equations}};
+    EXPECT_EQ(c.go(m), 1);
+    const std::string out = c.out.str();
+    EXPECT_NE(out.find("   A fatal error has occurred while running this program.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (" + std::string(k.status) + ")\n"),
+        std::string::npos)
+        << out;
+  }
+}
+
+}  // namespace

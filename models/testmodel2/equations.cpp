@@ -1,0 +1,359 @@
+// The test model's own equation code, a stand-in for what the generated
+// code of a model with equations supplies after its statements: no
+// routine of the library builds or solves a model's equations, so this
+// model gives itself two trivial ones, E_p: x = p for each commodity and
+// region, and E_w: w = 0 for each region. It acts only when the model's
+// tables say it has equations (the auxiliary files of testmodel2sim.txt);
+// with its own tables the model has none and this routine does nothing.
+//
+// On the first pass it takes the closure and the shocks from the Command
+// file in two forms of its own, "exogenous p ;" or "exogenous x ;" (the
+// rest endogenous) and "shock NAME = uniform VALUE ;", keeps the shocks on
+// the SWK work file, writes the top of the Solution file (QGSSIM) and says
+// the set-up is done. On every pass of a multi-step solution it solves its
+// step exactly and adds the step to the solution's cumulative results.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/fixed_text.hpp"
+#include "core/record_layer.hpp"
+#include "frame/messages.hpp"
+#include "frame/program_state.hpp"
+#include "frame/trace.hpp"
+#include "hafile/ha_payload.hpp"
+#include "hafile/hafile.hpp"
+#include "modelfiles/run_files.hpp"
+#include "models/testmodel2/model.hpp"
+#include "modules/command_store.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/run_file_flags.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_allocators.hpp"
+#include "modules/simulation_tables.hpp"
+#include "program/main_state.hpp"
+#include "program/simulation_steps.hpp"
+#include "simulation/pointer_lists.hpp"
+#include "simulation/solution_top.hpp"
+#include "simulation/variable_lists.hpp"
+#include "startup/close_position.hpp"
+
+namespace kv::testmodel2 {
+
+namespace {
+
+// The closure of one column: exogenous or endogenous, and its shock.
+struct Column {
+  char state = 'n';
+  bool shocked = false;
+  float shock = 0.0f;
+};
+
+}  // namespace
+
+// The columns of the condensed variables, in their order, where each
+// variable's columns start, and the cumulative results of the solution in
+// hand.
+struct TESTMODEL2_EQ {
+  std::vector<Column> cols;
+  std::vector<int> start;  // by condensed variable, 1-based
+  std::vector<double> cum;
+};
+
+namespace {
+
+using Closure = TESTMODEL2_EQ;
+
+// The words of Command-file statement i, lower case.
+std::vector<std::string> words(const KVCM& cm, int i) {
+  const int b = std::abs(cm.CMST(i)), e = cm.CMEN(i);
+  std::vector<std::string> w;
+  std::string cur;
+  for (int k = b; k <= e; ++k) {
+    char c = cm.CMCH(k);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == ' ' || c == ';' || c == '=') {
+      if (!cur.empty()) w.push_back(cur);
+      cur.clear();
+      if (c == '=') w.emplace_back("=");
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) w.push_back(cur);
+  return w;
+}
+
+// The condensed variable named, 0 when none is.
+int condensed(const RVINC1& v, const std::string& name) {
+  for (int k = 1; k <= v.NUMCVC; ++k) {
+    std::string n(v.CVCNAM(k).trim());
+    std::transform(n.begin(), n.end(), n.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    if (n == name) return k;
+  }
+  return 0;
+}
+
+void closure_from_command_file(Run& run, Closure& c, Trace& tr, Status& st) {
+  RVINC1& v = run.mod<RVINC1>();
+  // The list of the condensed variables with their components.
+  QGCVC(run, 'c', v.NUMVC, CStrs(v.VCNAM.data()), v.NCP.data(), v.VCSTAT.data(), v.NUMCVC, v.MMNCVC,
+        Strs(v.CVCNAM.data()), v.CVCNCP.data(), st);
+  if (st.error()) return;
+  // Their arguments, for the names of their components.
+  int at = 0, kc = 0;
+  for (int i = 1; i <= v.NUMVC; ++i) {
+    if (v.VCSTAT(i) != 'c') continue;
+    v.CVCNIN(++kc) = v.VCNIND(i);
+    for (int a = 0; a < v.VCNIND(i); ++a) v.CVCSTN(++at) = v.VCSTN(v.VCSTNP(i) + a);
+  }
+  c.start.assign(static_cast<size_t>(v.NUMCVC) + 2, 0);
+  int n = 0;
+  for (int k = 1; k <= v.NUMCVC; ++k) {
+    c.start[static_cast<size_t>(k)] = n;
+    n += v.CVCNCP(k);
+  }
+  c.start[static_cast<size_t>(v.NUMCVC) + 1] = n;
+  c.cols.assign(static_cast<size_t>(n), Column{});
+  const KVCM& cm = run.mod<KVCM>();
+  for (int i = 1; i <= cm.NCM; ++i) {
+    const std::vector<std::string> w = words(cm, i);
+    if (w.size() == 2 && w[0] == "exogenous") {
+      const int k = condensed(v, w[1]);
+      if (k == 0) return tr.fail("E-Test model: exogenous variable not condensed");
+      for (int j = c.start[k]; j < c.start[k + 1]; ++j) c.cols[static_cast<size_t>(j)].state = 'x';
+    } else if (w.size() == 5 && w[0] == "shock" && w[2] == "=" && w[3] == "uniform") {
+      const int k = condensed(v, w[1]);
+      if (k == 0) return tr.fail("E-Test model: shocked variable not condensed");
+      for (int j = c.start[k]; j < c.start[k + 1]; ++j) {
+        Column& col = c.cols[static_cast<size_t>(j)];
+        col.shocked = true;
+        col.shock = std::strtof(w[4].c_str(), nullptr);
+      }
+    }
+  }
+  // Its equations need exactly one of p and x exogenous in each pair, and
+  // only exogenous components shocked.
+  const int p = condensed(v, "p"), x = condensed(v, "x");
+  if (p == 0 || x == 0) return tr.fail("E-Test model: variables p and x expected");
+  for (int j = 0; j < v.CVCNCP(p); ++j) {
+    const Column& a = c.cols[static_cast<size_t>(c.start[p] + j)];
+    const Column& b = c.cols[static_cast<size_t>(c.start[x] + j)];
+    if ((a.state == 'x') == (b.state == 'x'))
+      return tr.fail("E-Test model: one of p and x must be exogenous");
+  }
+  for (const Column& col : c.cols)
+    if (col.shocked && col.state != 'x') return tr.fail("E-Test model: endogenous shocked");
+  (void)st;
+}
+
+// The closure and shock lists of the tables from the columns' states.
+void closure_lists(Run& run, const Closure& c, Status& st) {
+  RVINC1& v = run.mod<RVINC1>();
+  RVINC5& s = run.mod<RVINC5>();
+  const int n = static_cast<int>(c.cols.size());
+  ALLMLI(run, std::max(1, n), st);
+  if (st.error()) return;
+  std::string xs(static_cast<size_t>(n), ' '), ys(static_cast<size_t>(n), ' ');
+  std::vector<float> shocks;
+  for (int k = 1; k <= v.NUMCVC; ++k) {
+    int ex = 0, en = 0, sh = 0;
+    for (int j = c.start[k]; j < c.start[k + 1]; ++j) {
+      const Column& col = c.cols[static_cast<size_t>(j)];
+      xs[static_cast<size_t>(j)] = col.state;
+      ys[static_cast<size_t>(j)] = col.shocked ? 'y' : 'n';
+      (col.state == 'x' ? ex : en) += 1;
+      if (col.shocked) {
+        ++sh;
+        shocks.push_back(col.shock);
+      }
+    }
+    v.EXCMP(k) = ex;
+    v.ENDCMP(k) = en;
+    v.SHCOMP(k) = sh;
+  }
+  struct Build {
+    char state;
+    const std::string& marks;
+    const IArray& counts;
+    IArray& list;
+    int32_t& total;
+  };
+  const Build builds[] = {
+      {'x', xs, v.EXCMP, s.EXLST, s.TEXLST},
+      {'n', xs, v.ENDCMP, s.ENDLST, s.TNDLST},
+      {'y', ys, v.SHCOMP, s.SHLST, s.TSHLST},
+  };
+  for (const Build& b : builds) {
+    int added = 0;
+    SSCTL(run, b.state, b.marks.data(), 1, v.NUMCVC, v.CVCNCP.data(), b.counts.data(), 0,
+          b.list.data(), s.MMLIST, "MMLIST", 0, added, st);
+    if (st.error()) return;
+    b.total = added;
+  }
+  ALLSH(run, std::max(1, static_cast<int>(shocks.size())), st);
+  if (st.error()) return;
+  for (size_t i = 0; i < shocks.size(); ++i) s.SHOCK(static_cast<int>(i) + 1) = shocks[i];
+  s.TSHOCK = static_cast<int>(shocks.size());
+}
+
+// The shocks of the whole simulation at "SHOC" of the SWK work file, where
+// the shock checks read them.
+void shocks_on_work_file(Run& run, Trace& tr, Status& st) {
+  const RVINC5& s = run.mod<RVINC5>();
+  const int u = run.mod<QGRUNF>().SWKUN;
+  KVREW(run, u, st);
+  if (st.error()) return;
+  PayloadOut o;
+  o.text("SHOC", 4);
+  if (rl_write(run, u, o.data(), o.size(), true) != 0) return tr.fail("E-Unable to write SWK file");
+  WR1R1B(run, u, std::max(1, s.TSHOCK), s.SHOCK.data(), 1, s.TSHOCK, ha_mmrlr(run), "    ", st);
+}
+
+// The top of the Solution file (its set headers later, on post-simulation
+// pass 3, when there are post-simulation passes).
+void solution_top(Run& run, Status& st) {
+  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGPROGM& m = run.mod<QGPROGM>();
+  SolutionTopRun r;
+  r.slnunit = f.SLNUN;
+  r.swkunit = f.SWKUN;
+  r.method = run.mod<RVINC1>().METHOD;
+  r.nmstsl = sm.NMSTSL;
+  r.mstsl = sm.MSTSL;
+  r.keptmethod = r.method;
+  r.keptnmstsl = sm.NMSTSL;
+  r.keptmstsl = sm.MSTSL;
+  r.keptautoacc = sm.AUTOACC;
+  r.nsubint = m.NSUBINTERVALS;
+  r.nsubto = sm.NSUBTO;
+  r.mmrlr = f.MMRLR;
+  r.mmrlch = f.MMRLCH;
+  const bool later = run.mod<PSIMMOD1>().DOPOSTSIM != 0;
+  QGSSIM(run, later ? "notstss" : "all", false, m.OPTS.sslLetter, sm.AUTOACC, r, st);
+}
+
+// The Solution file completed: the cumulative results of the last
+// multi-step solution after its top, then kept.
+void finish_solution_file(Run& run, Status& st) {
+  QGRFLG& fl = run.mod<QGRFLG>();
+  if (!fl[RunFile::SolOpen]) return;
+  const int u = run.mod<QGRUNF>().SLNUN;
+  const RVINC5& s = run.mod<RVINC5>();
+  const int n = s.MBNCOL - 1;
+  PUTRV(run, u, "CUMS", s.ENDSOL.data(), s.MBNCOL, 1, n, 1,
+        "Cumulative results (condensed+backsolved)", st);
+  if (st.error()) return;
+  CLSEQ(run, u, "keep", st);
+  if (st.error()) return;
+  fl[RunFile::SolOpen] = false;
+}
+
+// The step of this pass solved and added to the solution's cumulative
+// results: each exogenous column moves by its part of the shock, its
+// partner of the other variable by the same, w not at all.
+void solve_step(Run& run, Closure& c, Status& st) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  const RVINC1& v = run.mod<RVINC1>();
+  RVINC5& s = run.mod<RVINC5>();
+  if (m.PASS < 1 || m.SOLUTION > run.mod<QGSOLM>().NMSTSL) return;
+  const int n = m.LASTPASS, k = m.PASS;
+  // A later solution begins on its second pass: its first step is that of
+  // the base data, which the first solution's first pass set up.
+  if (k == 1 || (k == 2 && m.SOLUTION > 1)) c.cum.assign(c.cols.size(), 0.0);
+  for (int step = k == 2 && m.SOLUTION > 1 ? 1 : k; step <= k; ++step) {
+    const double f0 = static_cast<double>(step - 1) / n, f1 = 1.0 / n;
+    for (int kc = 1; kc <= v.NUMCVC; ++kc) {
+      for (int j = c.start[kc]; j < c.start[kc + 1]; ++j) {
+        const Column& col = c.cols[static_cast<size_t>(j)];
+        if (col.state != 'x' || !col.shocked) continue;
+        double& r = c.cum[static_cast<size_t>(j)];
+        if (v.CVCTP(kc) == 'c') {
+          r += f1 * col.shock;
+        } else {
+          const double part = 100.0 * f1 * col.shock / (100.0 + f0 * col.shock);
+          r += part + r * part / 100.0;
+        }
+      }
+    }
+  }
+  // x = p: the endogenous one of each pair takes the exogenous one's result.
+  const int p = condensed(v, "p"), x = condensed(v, "x");
+  for (int j = 0; j < v.CVCNCP(p); ++j) {
+    const size_t a = static_cast<size_t>(c.start[p] + j), b = static_cast<size_t>(c.start[x] + j);
+    if (c.cols[a].state == 'x')
+      c.cum[b] = c.cum[a];
+    else
+      c.cum[a] = c.cum[b];
+  }
+  // The solution's results, over the condensed and backsolved variables in
+  // their order (the backsolved w stays at zero).
+  int64_t off = 0;
+  int kc = 0;
+  for (int i = 1; i <= v.NUMVC; ++i) {
+    const char stat = v.VCSTAT(i);
+    if (stat != 'c' && stat != 'b') continue;
+    if (stat == 'c') ++kc;
+    for (int j = 1; j <= v.NCP(i); ++j) {
+      const float r =
+          stat == 'c' ? static_cast<float>(c.cum[static_cast<size_t>(c.start[kc] + j - 1)]) : 0.0f;
+      s.MSTSOL(off + j, 1, m.SOLUTION) = r;
+      if (k == n) s.ENDSOL(off + j) = r;
+    }
+    off += v.NCP(i);
+  }
+  // The last multi-step solution completes the Solution file, unless the
+  // post-simulation passes have their set headers to add.
+  if (k == n && m.SOLUTION == run.mod<QGSOLM>().NMSTSL && run.mod<PSIMMOD1>().DOPOSTSIM == 0)
+    finish_solution_file(run, st);
+}
+
+// The solution arrays sized for the model's columns.
+void solution_arrays(Run& run, Status& st) {
+  const RVINC1& v = run.mod<RVINC1>();
+  int ncols = 0;
+  for (int i = 1; i <= v.NUMVC; ++i)
+    if (v.VCSTAT(i) == 'c' || v.VCSTAT(i) == 'b') ncols += v.NCP(i);
+  ALL_MSTSOL(run, std::max(1, ncols), st);
+  if (st.error()) return;
+  ALLBNC(run, ncols + 1, st);
+}
+
+}  // namespace
+
+void M00004(Run& run, Status& st) {
+  Trace tr(run, "M00004", st);
+  if (run.mod<QGMAIN>().AXS.PGFLAG[1] == 0) return;
+  const QGPROGM& m = run.mod<QGPROGM>();
+  if (m.ALLOCATION != 0) return;
+  Closure& c = run.mod<TESTMODEL2_EQ>();
+  QGSIMM& s = run.mod<QGSIMM>();
+  // The post-simulation passes solve nothing; the last of them has added
+  // the set headers to the Solution file.
+  if (s.POSTSIMMODE) {
+    if (m.POSTSIMPASS == 3) finish_solution_file(run, st);
+    return;
+  }
+  if (m.FIRSTPASS != 0) {
+    closure_from_command_file(run, c, tr, st);
+    if (st.error()) return;
+    closure_lists(run, c, st);
+    if (st.error()) return;
+    s.SZENDN = true;
+    if (!run.mod<RVINC1>().PGDSIM) return;
+    solution_arrays(run, st);
+    if (st.error()) return;
+    shocks_on_work_file(run, tr, st);
+    if (st.error()) return;
+    solution_top(run, st);
+    if (st.error()) return;
+    s.SHDONE = true;
+  }
+  if (run.mod<RVINC1>().PGDSIM) solve_step(run, c, st);
+}
+
+}  // namespace kv::testmodel2
