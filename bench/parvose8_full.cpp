@@ -298,7 +298,7 @@ const Program kPrograms[] = {
      117,
      false,
      2.0,
-     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "6a097af9371b95c4 1003922748"}}},
+     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "2a0d428619ebe60d 1003922728"}}},
     {"tessarex",
      {{"NATACCOUNTS", "nat.har"},
       {"TRADEFLOWS", "trade.har"},
@@ -312,7 +312,7 @@ const Program kPrograms[] = {
       {"disp.har", "5db7ff69f5ffaeaf 939299"},
       {"struct.har", "5e840c2b7b774dcc 41188762"},
       {"run.dsp", "20b3816b846cb985 54858"},
-      {"run.cvl", "f06e05ad2e8a1f5c 190883270"}}},
+      {"run.cvl", "3d721cb166dc904f 190883198"}}},
 };
 
 }  // namespace

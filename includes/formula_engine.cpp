@@ -18,7 +18,6 @@ namespace kv::formula {
 
 namespace {
 
-constexpr size_t kMaxTerms = 16;
 constexpr size_t kMaxRefs = 64;
 
 // The set sizes and subset maps of the run.
@@ -123,14 +122,23 @@ float right_side(const Formula& f, const float* y) {
   return static_cast<float>(f.group.op == '-' ? head - tail : head + tail);
 }
 
+// The value of one element: the model's own or the rules'.
+float one_value(const Formula& f, const Combine* c, const float* y) {
+  if (c == nullptr) return right_side(f, y);
+  float out = 0.0f;
+  c->values(c->ctx, y, static_cast<int>(f.terms.size()), 1, &out);
+  return out;
+}
+
 // ---- Element by element, every index checked as reached ----
 
 class Checked {
  public:
-  Checked(Run& run, const Store& s, const Formula& f) : sets_(run), s_(s), f_(f) {}
+  Checked(Run& run, const Store& s, const Formula& f, const Combine* c)
+      : sets_(run), s_(s), f_(f), c_(c) {}
 
   bool run() {
-    if (f_.terms.size() > kMaxTerms) return false;
+    if (f_.terms.size() > static_cast<size_t>(kMaxTerms)) return false;
     loops(0);
     return ok_;
   }
@@ -200,8 +208,8 @@ class Checked {
     if (p == nullptr) return;
     float y[kMaxTerms];
     for (size_t i = 0; i < f_.terms.size(); ++i) y[i] = term(f_.terms[i]);
-    const float x = right_side(f_, y);
-    if (ok_) *p = x;
+    if (!ok_) return;
+    *p = one_value(f_, c_, y);
   }
   void loops(int l) {
     if (l == f_.nloops) return element();
@@ -214,6 +222,7 @@ class Checked {
   Sets sets_;
   const Store& s_;
   const Formula& f_;
+  const Combine* c_;
   std::array<int, kMaxVars> v_{};
   bool ok_ = true;
 };
@@ -248,11 +257,13 @@ struct CTerm {
 
 class Direct {
  public:
-  Direct(Run& run, const Store& s, const Formula& f) : sets_(run), s_(s), f_(f) {}
+  Direct(Run& run, const Store& s, const Formula& f, const Combine* c)
+      : sets_(run), s_(s), f_(f), c_(c) {}
 
   // Every check; false where one fails.
   bool prepare() {
-    if (f_.nloops < 0 || f_.nloops > kMaxVars || f_.terms.size() > kMaxTerms) return false;
+    if (f_.nloops < 0 || f_.nloops > kMaxVars || f_.terms.size() > static_cast<size_t>(kMaxTerms))
+      return false;
     std::array<int, kMaxVars> nv;
     nv.fill(-1);  // a variable without a loop or SUM here
     for (int l = 0; l < f_.nloops; ++l) {
@@ -407,7 +418,7 @@ class Direct {
     if (f_.cond.on && ca_.at(v_.data()) != cb_.at(v_.data())) return;
     float y[kMaxTerms];
     for (size_t i = 0; i < terms_.size(); ++i) y[i] = term(terms_[i], cur);
-    refs_[static_cast<size_t>(target_)].p[cur[target_]] = right_side(f_, y);
+    refs_[static_cast<size_t>(target_)].p[cur[target_]] = one_value(f_, c_, y);
   }
 
   // The row's offsets of ref r along loop l: the place of element x is
@@ -616,6 +627,12 @@ class Direct {
       }
     }
     float* out = tg.p + cur[target_];
+    if (c_ != nullptr) {
+      vals_.resize(static_cast<size_t>(n));
+      c_->values(c_->ctx, yb_.data(), static_cast<int>(nt), n, vals_.data());
+      for (int x = 0; x < n; ++x) out[ot[x]] = vals_[static_cast<size_t>(x)];
+      return true;
+    }
     float yy[kMaxTerms];
     for (int x = 0; x < n; ++x) {
       if (f_.cond.on) {
@@ -632,7 +649,8 @@ class Direct {
   void loops(int l, int64_t* cur) {
     if (l == f_.nloops) return element(cur);
     const size_t nr = refs_.size();
-    if (l == f_.nloops - 1 && (row_kernel(l, cur) || general_rows(l, cur))) return;
+    if (l == f_.nloops - 1 && ((c_ == nullptr && row_kernel(l, cur)) || general_rows(l, cur)))
+      return;
     int64_t next[kMaxRefs];
     const int n = n_[static_cast<size_t>(l)];
     for (int x = 0; x < n; ++x) {
@@ -648,6 +666,7 @@ class Direct {
   Sets sets_;
   const Store& s_;
   const Formula& f_;
+  const Combine* c_;
   std::deque<std::vector<int64_t>> store_;
   std::vector<Ref> refs_;
   int target_ = -1;
@@ -655,8 +674,365 @@ class Direct {
   std::vector<CTerm> terms_;
   std::array<int, kMaxVars> n_{};
   std::array<int, kMaxVars> v_{};
-  std::vector<float> row_, yb_, inner_;
+  std::vector<float> row_, yb_, inner_, vals_;
   std::vector<char> mask_;
+};
+
+// ---- Slice pairs ----
+
+using Index = std::array<int64_t, kMaxRank>;
+
+// The 0-based offsets, in an array with the given strides, of every index
+// of dimensions lo to hi - 1 (sizes given), the first fastest.
+std::vector<int64_t> offsets(const Index& sizes, const Index& stride, int lo, int hi) {
+  std::vector<int64_t> v{0};
+  for (int d = lo; d < hi; ++d) {
+    std::vector<int64_t> w;
+    w.reserve(v.size() * static_cast<size_t>(sizes[static_cast<size_t>(d)]));
+    for (int64_t i = 0; i < sizes[static_cast<size_t>(d)]; ++i)
+      for (int64_t e : v) w.push_back(e + i * stride[static_cast<size_t>(d)]);
+    v.swap(w);
+  }
+  return v;
+}
+
+// The product of sizes lo to hi - 1.
+int64_t product(const Index& sizes, int lo, int hi) {
+  int64_t n = 1;
+  for (int d = lo; d < hi; ++d) n *= sizes[static_cast<size_t>(d)];
+  return n;
+}
+
+// The place of an element (1-based indexes) in a real array; -1 outside it.
+int64_t place(const RArray& a, const Index& idx, int n) {
+  if (!a.allocated() || a.rank() != n) return -1;
+  int64_t off = 0, mul = 1;
+  for (int d = 0; d < n; ++d) {
+    const int64_t i = idx[static_cast<size_t>(d)];
+    if (i < 1 || i > a.extent(d + 1)) return -1;
+    off += (i - 1) * mul;
+    mul *= a.extent(d + 1);
+  }
+  return off;
+}
+
+// What a slice pair's work array is known to hold: the temporary of slice
+// n, written whole by the formula routine whose start the frame counted as
+// `step` (or known unchanged since by then). Only a slice pair's formulas
+// write a work array, so while no other formula routine has started since,
+// it holds that still.
+struct FMSLICE {
+  bool on = false;
+  int work = 0;
+  const float* data = nullptr;
+  int64_t size = 0;
+  int64_t n = 0;
+  uint64_t step = 0;
+};
+
+class Slices {
+ public:
+  Slices(Run& run, const Store& s, const SlicePair& p)
+      : sets_(run), s_(s), p_(p), frame_(run.mod<FMFRAME>()), mark_(run.mod<FMSLICE>()) {}
+
+  bool temporary(int n, Path* path) {
+    if (!shape_ok()) return false;
+    Path how = Path::Direct;
+    const bool direct = direct_temporary(n, how);
+    if (path != nullptr) *path = direct ? how : Path::Checked;
+    if (direct) {
+      note(n);
+      return true;
+    }
+    mark_.on = false;
+    return checked_temporary(n);
+  }
+  bool slice(int target, Path* path) {
+    if (!shape_ok() || target < 1 || target > s_.n) return false;
+    Path how = Path::Direct;
+    const bool direct = direct_slice(target, how);
+    if (path != nullptr) *path = direct ? how : Path::Checked;
+    if (direct) {
+      if (how == Path::Known) mark_.step = frame_.started;
+      return true;
+    }
+    mark_.on = false;
+    return checked_slice(target);
+  }
+
+ private:
+  // Whether W holds the temporary of slice mark_.n.
+  bool known(const RArray& w) const {
+    return frame_.running && mark_.on && mark_.work == p_.work && mark_.data == w.data() &&
+           mark_.size == w.size() && mark_.step + 1 == frame_.started;
+  }
+  void note(int64_t n) {
+    const RArray& w = s_.real[p_.work];
+    mark_ = {frame_.running, p_.work, w.data(), w.size(), n, frame_.started};
+  }
+  bool shape_ok() const {
+    return p_.work >= 1 && p_.work <= s_.n && p_.rank >= 1 && p_.rank <= kMaxRank && p_.rdim >= 0 &&
+           p_.rdim < p_.rank && p_.source.coef >= 1 && p_.source.coef <= s_.n && p_.source.n >= 0 &&
+           p_.source.n <= kMaxRank;
+  }
+  // The loop bound of a set; a dimension without a set has one element,
+  // and -1 stands for a set that does not exist.
+  int64_t size(int set) const {
+    if (set == 0) return 1;
+    int n = 0;
+    return sets_.size(set, n) ? n : -1;
+  }
+  // Every index of the given sets (rank n), the last outermost.
+  template <class F>
+  bool each(const Index& sets, int n, Index& idx, int d, F&& body) {
+    if (d == n) return body(idx);
+    const int k = n - 1 - d;
+    const int64_t m = size(static_cast<int>(sets[static_cast<size_t>(k)]));
+    if (m < 0) return false;
+    for (int64_t i = 1; i <= m; ++i) {
+      idx[static_cast<size_t>(k)] = i;
+      if (!each(sets, n, idx, d + 1, body)) return false;
+    }
+    return true;
+  }
+  Index work_sets() const {
+    Index x{};
+    for (int d = 0; d < p_.rank; ++d) x[static_cast<size_t>(d)] = p_.sets[static_cast<size_t>(d)];
+    return x;
+  }
+  // The target's sets: W's but the slice set's.
+  Index slice_sets() const {
+    Index x{};
+    for (int d = 0, k = 0; d < p_.rank; ++d)
+      if (d != p_.rdim) x[static_cast<size_t>(k++)] = p_.sets[static_cast<size_t>(d)];
+    return x;
+  }
+  // The sizes of sets (rank n) when each is its array's extent and at
+  // least 1.
+  bool held_sizes(const RArray& a, const Index& sets, int n, Index& sizes) const {
+    if (!a.allocated() || a.rank() != n) return false;
+    for (int d = 0; d < n; ++d) {
+      const int64_t m = size(static_cast<int>(sets[static_cast<size_t>(d)]));
+      if (m < 1 || m != a.extent(d + 1)) return false;
+      sizes[static_cast<size_t>(d)] = m;
+    }
+    return true;
+  }
+
+  // Element (.., q, ..) of W is X + 0.0 at q = n and +0.0 + 0.0, that is
+  // +0.0 without any flag, elsewhere: each block of W (its indices after
+  // the slice set's) is its rows before n cleared, row n, its rows after n
+  // cleared.
+  //
+  // Where W is known to hold the temporary of slice m, only the planes that
+  // differ are written: m cleared, n written.
+  bool direct_temporary(int64_t n, Path& how) {
+    RArray& w = s_.real[p_.work];
+    const RArray& x = s_.real[p_.source.coef];
+    const int rd = p_.rdim;
+    Index sizes{};
+    if (!held_sizes(w, work_sets(), p_.rank, sizes) || &w == &x) return false;
+    const int64_t A = product(sizes, 0, rd), R = sizes[static_cast<size_t>(rd)],
+                  B = product(sizes, rd + 1, p_.rank);
+    float* t = w.data();
+    const bool was = known(w);
+    const int64_t m = mark_.n;
+    const auto clear_plane = [&](int64_t q) {
+      for (int64_t b = 0; b < B; ++b) std::fill_n(t + A * (q - 1 + R * b), A, 0.0f);
+    };
+    if (n < 1 || n > R) {
+      if (!was)
+        std::fill(t, t + A * R * B, 0.0f);
+      else if (m >= 1 && m <= R)
+        clear_plane(m);
+      how = was ? Path::Known : Path::Direct;
+      return true;
+    }
+    // X's place of the slice's element of each index of W: base + the
+    // strides of W's dimensions.
+    const Elem& e = p_.source;
+    if (!x.allocated() || x.rank() != e.n) return false;
+    Index stride{};
+    int64_t base = 0, mul = 1;
+    for (int d = 0; d < e.n; ++d) {
+      const Ix& ix = e.ix[static_cast<size_t>(d)];
+      const int64_t ext = x.extent(d + 1);
+      if (ix.map != 0) return false;
+      if (ix.var < 0) {
+        if (ix.fixed < 1 || ix.fixed > ext) return false;
+        base += (ix.fixed - 1) * mul;
+      } else if (ix.var == rd) {
+        int64_t i = n;
+        if (!through(sets_, s_, ix, i) || i < 1 || i > ext) return false;
+        base += (i - 1) * mul;
+      } else {
+        if (ix.var >= p_.rank || ix.sub[0] != 0) return false;
+        if (sizes[static_cast<size_t>(ix.var)] > ext) return false;
+        stride[static_cast<size_t>(ix.var)] += mul;
+      }
+      mul *= ext;
+    }
+    const std::vector<int64_t> in = offsets(sizes, stride, 0, rd);
+    const std::vector<int64_t> out = offsets(sizes, stride, rd + 1, p_.rank);
+    const float* src = x.data() + base;
+    if (was) {
+      if (m >= 1 && m <= R && m != n) clear_plane(m);
+      for (int64_t b = 0; b < B; ++b) {
+        float* row = t + A * (n - 1 + R * b);
+        const float* sb = src + out[static_cast<size_t>(b)];
+        for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
+      }
+      how = Path::Known;
+      return true;
+    }
+    // Short rows: the whole array cleared at once, then the slice's rows.
+    const bool short_rows = A < 64;
+    if (short_rows) std::fill(t, t + A * R * B, 0.0f);
+    for (int64_t b = 0; b < B; ++b) {
+      float* block = t + A * R * b;
+      float* row = block + A * (n - 1);
+      if (!short_rows) std::fill(block, row, 0.0f);
+      const float* sb = src + out[static_cast<size_t>(b)];
+      for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
+      if (!short_rows) std::fill(row + A, block + A * R, 0.0f);
+    }
+    return true;
+  }
+
+  // Each element of the slice is the sum over q, in increasing q from +0.0,
+  // of W's elements: the sums of many elements side by side (groups of
+  // W's blocks, each block's contiguous run), carried in the slice's own
+  // elements.
+  //
+  // Where W is known to hold the temporary of slice m, every other plane is
+  // +0.0, and each sum is +0.0 up to q = m, then plane m + 0.0, which each
+  // later +0.0 leaves as it is (no -0 and no signalling NaN there): the
+  // slice is plane m + 0.0, with the same bits and the same flags.
+  bool direct_slice(int target, Path& how) {
+    const RArray& w = s_.real[p_.work];
+    RArray& o = s_.real[target];
+    const int rd = p_.rdim;
+    if (&w == &o || !w.allocated() || w.rank() != p_.rank) return false;
+    const int64_t n = size(p_.sets[static_cast<size_t>(rd)]);
+    if (n < 1 || n > w.extent(rd + 1)) return false;
+    Index sizes{};
+    if (p_.rank == 1) {
+      if (o.size() < 1) return false;
+    } else if (!held_sizes(o, slice_sets(), p_.rank - 1, sizes)) {
+      return false;
+    }
+    for (int d = 0, k = 0; d < p_.rank; ++d)
+      if (d != rd && sizes[static_cast<size_t>(k++)] != w.extent(d + 1)) return false;
+    const int64_t A = product(sizes, 0, rd), R = w.extent(rd + 1),
+                  B = product(sizes, rd, p_.rank - 1);
+    const float* t = w.data();
+    float* acc = o.data();
+    if (known(w)) {
+      const int64_t m = mark_.n;
+      for (int64_t b = 0; b < B; ++b) {
+        float* ob = acc + A * b;
+        if (m < 1 || m > n) {
+          std::fill_n(ob, A, 0.0f);
+          continue;
+        }
+        const float* plane = t + A * (m - 1 + R * b);
+        for (int64_t a = 0; a < A; ++a) ob[a] = add(plane[a], 0.0f);
+      }
+      how = Path::Known;
+      return true;
+    }
+    if (A < 16) {
+      // Short rows: eight sums side by side, each along its own run of
+      // places A apart (element a of block b starts at a + A R b).
+      const int64_t total = A * B;
+      int64_t e = 0;
+      for (; e + 8 <= total; e += 8) {
+        const float* p[8];
+        float x[8] = {};
+        for (int k = 0; k < 8; ++k) p[k] = t + (e + k) % A + A * R * ((e + k) / A);
+        for (int64_t r = 0; r < n; ++r)
+          for (int k = 0; k < 8; ++k) x[k] = add(p[k][A * r], x[k]);
+        std::copy(x, x + 8, acc + e);
+      }
+      for (; e < total; ++e) {
+        const float* p = t + e % A + A * R * (e / A);
+        float x = 0.0f;
+        for (int64_t r = 0; r < n; ++r) x = add(p[A * r], x);
+        acc[e] = x;
+      }
+      return true;
+    }
+    const int64_t group = std::max<int64_t>(1, 256 / A);
+    for (int64_t b0 = 0; b0 < B; b0 += group) {
+      const int64_t b1 = std::min(B, b0 + group);
+      std::fill(acc + A * b0, acc + A * b1, 0.0f);
+      for (int64_t r = 0; r < n; ++r)
+        for (int64_t b = b0; b < b1; ++b) add_rows(t + A * (r + R * b), acc + A * b, A);
+    }
+    return true;
+  }
+
+  bool checked_temporary(int64_t n) {
+    RArray& w = s_.real[p_.work];
+    const RArray& x = s_.real[p_.source.coef];
+    const Elem& e = p_.source;
+    Index idx{};
+    return each(work_sets(), p_.rank, idx, 0, [&](const Index& i) {
+      float v = 0.0f;
+      if (i[static_cast<size_t>(p_.rdim)] == n) {
+        Index si{};
+        for (int d = 0; d < e.n; ++d) {
+          const Ix& ix = e.ix[static_cast<size_t>(d)];
+          int64_t k = ix.fixed;
+          if (ix.var >= 0) {
+            if (ix.var >= p_.rank) return false;
+            k = i[static_cast<size_t>(ix.var)];
+            if (!through(sets_, s_, ix, k)) return false;
+          }
+          si[static_cast<size_t>(d)] = k;
+        }
+        const int64_t q = place(x, si, e.n);
+        if (q < 0) return false;
+        v = x.data()[q];
+      }
+      const int64_t q = place(w, i, p_.rank);
+      if (q < 0) return false;
+      w.data()[q] = v + 0.0f;
+      return true;
+    });
+  }
+
+  bool checked_slice(int target) {
+    const RArray& w = s_.real[p_.work];
+    RArray& o = s_.real[target];
+    const int64_t n = size(p_.sets[static_cast<size_t>(p_.rdim)]);
+    if (n < 0) return false;
+    const int ro = p_.rank - 1;
+    Index idx{};
+    return each(slice_sets(), ro, idx, 0, [&](const Index& oi) {
+      Index i{};
+      for (int d = 0, k = 0; d < p_.rank; ++d)
+        if (d != p_.rdim) i[static_cast<size_t>(d)] = oi[static_cast<size_t>(k++)];
+      float sum = 0.0f;
+      for (int64_t r = 1; r <= n; ++r) {
+        i[static_cast<size_t>(p_.rdim)] = r;
+        const int64_t q = place(w, i, p_.rank);
+        if (q < 0) return false;
+        sum = add(w.data()[q], sum);
+      }
+      // A one-element slice without a set is held as one place.
+      const int64_t q = ro == 0 ? 0 : place(o, oi, ro);
+      if (q < 0 || q >= o.size()) return false;
+      o.data()[q] = sum;
+      return true;
+    });
+  }
+
+  Sets sets_;
+  const Store& s_;
+  const SlicePair& p_;
+  const FMFRAME& frame_;
+  FMSLICE& mark_;
 };
 
 }  // namespace
@@ -687,17 +1063,27 @@ float quotient(float a, float b, const ZeroDivide& zd, FormulaOutcome& out, floa
   return fault;
 }
 
-bool run_checked(Run& run, const Store& s, const Formula& f) { return Checked(run, s, f).run(); }
+bool run_checked(Run& run, const Store& s, const Formula& f, const Combine* c) {
+  return Checked(run, s, f, c).run();
+}
 
-bool run_loops(Run& run, const Store& s, const Formula& f, Path* path) {
-  Direct d(run, s, f);
+bool run_loops(Run& run, const Store& s, const Formula& f, Path* path, const Combine* c) {
+  Direct d(run, s, f, c);
   if (d.prepare()) {
     if (path != nullptr) *path = Path::Direct;
     d.run();
     return true;
   }
   if (path != nullptr) *path = Path::Checked;
-  return run_checked(run, s, f);
+  return run_checked(run, s, f, c);
+}
+
+bool slice_temporary(Run& run, const Store& s, const SlicePair& p, int n, Path* path) {
+  return Slices(run, s, p).temporary(n, path);
+}
+
+bool slice_sum(Run& run, const Store& s, const SlicePair& p, int target, Path* path) {
+  return Slices(run, s, p).slice(target, path);
 }
 
 }  // namespace kv::formula

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "core/farray.hpp"
@@ -34,18 +35,20 @@
 
 namespace kv::formula {
 
-inline constexpr int kMaxVars = 8;  // loop and SUM variables of one formula
-inline constexpr int kMaxRank = 5;  // of the arrays the formulas touch
+inline constexpr int kMaxVars = 8;    // loop and SUM variables of one formula
+inline constexpr int kMaxRank = 5;    // of the arrays the formulas touch
+inline constexpr int kMaxSubs = 20;   // subset maps one index goes through
+inline constexpr int kMaxTerms = 16;  // terms of one right side
 
 // An index: variable `var` (or, with var < 0, the fixed position `fixed`)
 // taken through the values of the integer mapping `map` (0 none), then
-// through up to three subset maps in turn, sub[0] first:
+// through the subset maps in turn, sub[0] first, up to the first 0:
 // P_k(x) = SSMP(SSMPST(k) + x - 1).
 struct Ix {
   int var = -1;
   int fixed = 0;
   int map = 0;
-  std::array<int, 3> sub{};
+  std::array<int, kMaxSubs> sub{};
 };
 
 // An element of a real coefficient (coef 0: none).
@@ -129,15 +132,81 @@ struct Store {
   int n = 0;
 };
 
-// How the loops of the last call ran.
-enum class Path { Direct, Checked };
+// How the loops of the last call ran. Known: a slice pair's formula whose
+// work array was known to hold its temporary (see below).
+enum class Path { Direct, Checked, Known };
+
+// A right side of the model's own in place of the rules above (a rate, a
+// ratio with zero-divide defaults): the values of n elements, taken in the
+// loops' order, from their terms' values. y[i * n + x] is the value of term
+// i at element x (each term formed as above: an element, a SUM ...);
+// out[x] becomes element x's value.
+struct Combine {
+  void* ctx = nullptr;
+  void (*values)(void* ctx, const float* y, int nterms, int n, float* out) = nullptr;
+};
 
 // The loops of f. False when an index falls outside its array or map;
-// nothing outside an array is touched.
-bool run_loops(Run& run, const Store& s, const Formula& f, Path* path = nullptr);
+// nothing outside an array is touched. With a Combine the elements take
+// its values.
+bool run_loops(Run& run, const Store& s, const Formula& f, Path* path = nullptr,
+               const Combine* c = nullptr);
 
 // The loops element by element with every index checked as reached (the
 // path run_loops takes where a check before the loops fails).
-bool run_checked(Run& run, const Store& s, const Formula& f);
+bool run_checked(Run& run, const Store& s, const Formula& f, const Combine* c = nullptr);
+
+// run_loops with value_of(v) the value of an element from its terms'
+// values v[0], v[1] ...
+template <class F>
+bool run_loops_with(Run& run, const Store& s, const Formula& f, F&& value_of,
+                    Path* path = nullptr) {
+  using Fn = std::remove_reference_t<F>;
+  Combine c{const_cast<void*>(static_cast<const void*>(&value_of)),
+            [](void* ctx, const float* y, int nterms, int n, float* out) {
+              Fn& fn = *static_cast<Fn*>(ctx);
+              float v[kMaxTerms];
+              for (int x = 0; x < n; ++x) {
+                for (int i = 0; i < nterms && i < kMaxTerms; ++i) v[i] = y[i * n + x];
+                out[x] = fn(static_cast<const float*>(v));
+              }
+            }};
+  return run_loops(run, s, f, path, &c);
+}
+
+// ---- A slice pair: two formulas of one shape ----
+//
+// A work array W held over the slice set in its dimension `rdim`, a table X
+// and slice n:
+//   the temporary:  W(.., q, ..) = (q == n ? X(..) : +0.0) + 0.0   over every
+//                   element of W, the last index outermost
+//   the slice:      S(..) = SUM(q, W(.., q, ..))   over W's other indices,
+//                   the 4-byte sum from +0.0 in increasing q (term + sum)
+// so that the slice is X's part at n bit for bit but for -0, which becomes
+// +0, and a slice beyond the slice set's size is +0.0 throughout.
+struct SlicePair {
+  int work = 0;                      // W
+  int rank = 0;                      // W's rank
+  std::array<int, kMaxRank> sets{};  // the set of each of W's dimensions (0: one element)
+  int rdim = 0;                      // W's dimension over the slice set (0 first)
+  // X's element: each index's variable is the W dimension whose index it
+  // takes (0 first), through its subset maps, or a fixed position.
+  Elem source;
+};
+
+// The temporary of slice n; the slice into `target` (held over W's sets
+// but the slice set's; rank 0: one place). False when an index falls
+// outside its array or map; nothing outside an array is touched. Both check
+// every index once before their loops, which then run along contiguous
+// runs; where a check fails they run element by element with every index
+// checked as reached.
+//
+// Within the formula frame, a temporary written whole is remembered: until
+// another formula routine starts, W is known to hold it, since only its
+// pair's formulas write a work array. The slice that follows its temporary
+// is then the plane + 0.0 (which the sum gives bit for bit, with the same
+// flags), and the next temporary writes only the planes that change.
+bool slice_temporary(Run& run, const Store& s, const SlicePair& p, int n, Path* path = nullptr);
+bool slice_sum(Run& run, const Store& s, const SlicePair& p, int target, Path* path = nullptr);
 
 }  // namespace kv::formula

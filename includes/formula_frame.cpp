@@ -20,16 +20,21 @@ FormulaWatch* watch = nullptr;
 void watch_formulas(FormulaWatch* w) { watch = w; }
 
 bool formula_starts(Run& run, const FormulaCall& f, Status& st) {
+  FMFRAME& m = run.mod<FMFRAME>();
+  ++m.started;
+  m.running = false;
   Trace tr(run, f.routine, st);
   KVAPRW(run, context(" before calculating formula for coefficient ", f.coefficient), " ", st);
   if (st.error()) return false;
   if (f.doig == 'n') return false;
   if (watch != nullptr) watch->begin(run, f);
+  m.running = true;
   return true;
 }
 
 void formula_ends(Run& run, const FormulaCall& f, const ZeroDivide* zd, const FormulaOutcome& out,
                   Status& st) {
+  run.mod<FMFRAME>().running = false;
   if (watch != nullptr) watch->end(run, f);
   Trace tr(run, f.routine, st);
   if (zd != nullptr && out.ier == 0 && run.mod<RVINC1>().ECHO1) {

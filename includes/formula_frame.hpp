@@ -13,6 +13,7 @@
 // " while calculating formula for coefficient \"VIAM\"".
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/fixed_text.hpp"
@@ -43,6 +44,14 @@ struct FormulaOutcome {
   int ier = 0;
   int nzz = 0;  // zero divided by zero
   int nnz = 0;  // nonzero divided by zero
+};
+
+// The formula routines of the run: each start is counted (`started`), and
+// `running` says whether the last one started has its loops under way (from
+// a start that returned true to its end).
+struct FMFRAME {
+  uint64_t started = 0;
+  bool running = false;
 };
 
 // The frame's two halves; formula_frame runs body between them.

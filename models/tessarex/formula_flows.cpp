@@ -15,7 +15,11 @@ namespace kv::tessarex::flows {
 
 namespace {
 
-formula::Ix engine_ix(const Ix& ix) { return {ix.var, ix.fixed, 0, ix.sub}; }
+formula::Ix engine_ix(const Ix& ix) {
+  formula::Ix x{ix.var, ix.fixed, 0, {}};
+  std::copy(ix.sub.begin(), ix.sub.end(), x.sub.begin());
+  return x;
+}
 
 formula::Elem engine_elem(const Elem& e) {
   formula::Elem x{e.coef, e.n, {}};

@@ -1,8 +1,8 @@
 // The single formulas of statement routines M00006 to M00015: copies of a
 // table's part, differences, zero fills and sums over subsets, each
 // described for the formula engine and run inside the formula frame; the
-// self-sufficiency ratio, with its zero-divide defaults, is a loop of its
-// own. Values are 4-byte reals:
+// self-sufficiency ratio, with its zero-divide defaults, has the engine's
+// loops and terms and its own quotient. Values are 4-byte reals:
 // a copy keeps the bit pattern, each addition or subtraction is rounded to
 // 4 bytes, a sum starts at +0.0 and adds its terms in increasing position
 // (term + sum). Loops run the written array's last index outermost.
@@ -16,7 +16,6 @@
 #include "frame/trace.hpp"
 #include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
-#include "includes/formula_positions.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formulas_m06_m15.hpp"
@@ -24,51 +23,6 @@
 namespace kv::tessarex {
 
 namespace {
-
-// The arrays, sizes and subset maps a formula reads. The formulas trust
-// their positions; an index outside its array (tables that do not agree
-// with the model) is noted and touches a spare cell instead, and the
-// formula then ends with an internal error.
-class Cells {
- public:
-  explicit Cells(Run& run) : c1_(run.mod<TESSAREX_C1>()), p_(run) {}
-  bool ok() const { return ok_ && p_.ok(); }
-
-  // The size of set s.
-  int n(int s) { return p_.size(s); }
-  // The position in its big set of element i of the small set of subset k.
-  int pos(int k, int i) { return p_.subset_position(k, i); }
-  // Element (i, ...) of real coefficient c.
-  template <class... I>
-  float& at(int c, I... i) {
-    const int64_t idx[] = {static_cast<int64_t>(i)...};
-    float* e = view(c).element(idx, static_cast<int>(sizeof...(I)));
-    if (e != nullptr) return *e;
-    ok_ = false;
-    return spare_;
-  }
-
- private:
-  // A formula touches a handful of arrays: each is looked up once.
-  const RealView& view(int c) {
-    for (int k = 0; k < nviews_; ++k)
-      if (coefs_[k] == c) return views_[k];
-    const RealView w =
-        c >= 1 && c <= kNumCoefficients ? RealView(c1_.R[static_cast<size_t>(c)]) : RealView();
-    if (nviews_ == kViews) return scratch_ = w;
-    coefs_[nviews_] = c;
-    return views_[nviews_++] = w;
-  }
-  static constexpr int kViews = 6;
-  TESSAREX_C1& c1_;
-  FormulaPositions p_;
-  int coefs_[kViews] = {};
-  RealView views_[kViews];
-  RealView scratch_;
-  int nviews_ = 0;
-  float spare_ = 0.0f;
-  bool ok_ = true;
-};
 
 // The arrays these formulas read and write, by the description's names.
 using namespace coef;
@@ -390,17 +344,16 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
   if (!formula_starts(run, call, st)) return;
   const ZeroDivide zd{true, def[0], true, def[1]};
   FormulaOutcome out;
-  Cells a(run);
-  for (int r = 1, nr = a.n(REG); r <= nr; ++r)
-    for (int c = 1, nc = a.n(COMM); c <= nc; ++c) {
-      float sum = 0.0f;
-      for (int s = 1, ns = a.n(REG); s <= ns; ++s) sum = a.at(IMPORT_MKT, c, s, r) + sum;
-      const float num = a.at(
-          VOM, a.pos(subset::OUTP_COMM_in_NSAV_COMM, a.pos(subset::TRAD_COMM_in_OUTP_COMM, c)), r);
-      const float den = a.at(VDM, c, r) + sum;
-      a.at(SUFFICIENCY, c, r) = fm::quotient(num, den, zd, out, 0.0f);
-    }
-  if (!a.ok()) {
+  static const fm::Formula f = F({REG, COMM}, E(SUFFICIENCY, {V(1), V(0)}),
+                                 {T(E(VOM, {output_row(1), V(0)})), T(E(VDM, {V(1), V(0)})),
+                                  Sum(REG, 2, E(IMPORT_MKT, {V(1), V(2), V(0)}))});
+  TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
+  const fm::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
+  // The divisor is one 4-byte addition: VDM + the sum of the imports.
+  const auto ratio = [&](const float* v) {
+    return fm::quotient(v[0], fm::add(v[1], v[2]), zd, out, 0.0f);
+  };
+  if (!fm::run_loops_with(run, store, f, ratio)) {
     Trace tr(run, name, st);
     return tr.internal("E-Formula index outside its array");
   }

@@ -1,6 +1,7 @@
 // The formulas of statement routines M00016 to M00023 (their kernels and rows).
 #include "models/tessarex/formulas_m16_m23.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <initializer_list>
@@ -235,7 +236,11 @@ const std::vector<Def>& defs() {
 
 // ---- Their loops, run by the formula engine ----
 
-formula::Ix engine_ix(const Ix& ix) { return {ix.var, ix.k, ix.map, ix.sub}; }
+formula::Ix engine_ix(const Ix& ix) {
+  formula::Ix x{ix.var, ix.k, ix.map, {}};
+  std::copy(ix.sub.begin(), ix.sub.end(), x.sub.begin());
+  return x;
+}
 
 formula::Elem engine_elem(const El& e) {
   formula::Elem x{e.coef, e.n, {}};

@@ -11,7 +11,6 @@
 #include "frame/trace.hpp"
 #include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
-#include "includes/formula_positions.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/coefficient_table.hpp"
 #include "models/tessarex/formula_kernels.hpp"
@@ -51,89 +50,27 @@ constexpr std::array<Rate, 10> kRates = {{
     {coef::rTMS, coef::IMPORT_MKT, coef::IMPORT_CIF},    // rTMS
 }};
 
-// Every index of a shape's dimensions, the last outermost, each loop bound
-// read from the set table; false as soon as a position is refused.
-template <class F>
-bool each(FormulaPositions& pos, const CoefShape& s, F&& body) {
-  int64_t n[RealView::kMaxRank] = {};
-  for (int d = 0; d < s.nargs; ++d) n[d] = pos.size(s.sets[static_cast<size_t>(d)]);
-  if (!pos.ok()) return false;
-  for (int d = 0; d < s.nargs; ++d)
-    if (n[d] <= 0) return true;
-  int64_t i[RealView::kMaxRank];
-  for (int d = 0; d < s.nargs; ++d) i[d] = 1;
-  for (;;) {
-    if (!body(i)) return false;
-    int d = 0;
-    while (d < s.nargs && ++i[d] > n[d]) i[d++] = 1;
-    if (d == s.nargs) return true;
-  }
-}
-
 }  // namespace
 
-// The rates' loops over their arrays once every index has been shown to
-// lie inside its array (the sets' sizes, the subset's positions): the same
-// elements in the same order as the checked loops, which serve every other
-// case. False where a check fails, before anything is written.
-template <class F>
-bool direct_rates(Run& run, const Rate& rt, const CoefShape& shape, F&& rate_of) {
-  constexpr int kRank = RealView::kMaxRank;
-  const int nd = shape.nargs;
-  if (nd < 1 || nd > kRank) return false;
-  RArray& q = real_coefficient(run, rt.writes);
-  const RArray& a = real_coefficient(run, rt.num);
-  const RArray& b = real_coefficient(run, rt.den);
-  for (const RArray* x : {static_cast<const RArray*>(&q), &a, &b})
-    if (!x->allocated() || x->rank() != nd) return false;
-  const RVINC5& t = run.mod<RVINC5>();
-  int64_t n[kRank] = {};
+// A rate's loops as the engine's formula: the written array's last index
+// outermost, the numerator and the divisor its terms.
+formula::Formula rate_formula(const Rate& rt, const CoefShape& shape) {
+  formula::Formula f;
+  const int nd = std::min(shape.nargs, formula::kMaxRank);
+  f.nloops = nd;
+  f.target = {rt.writes, nd, {}};
+  formula::Term num, den;
+  num.e = {rt.num, nd, {}};
+  den.e = {rt.den, nd, {}};
   for (int d = 0; d < nd; ++d) {
-    const int set = shape.sets[static_cast<size_t>(d)];
-    if (set < 1 || set > t.SSZ.size()) return false;
-    n[d] = t.SSZ(set);
+    const size_t k = static_cast<size_t>(d);
+    f.loops[static_cast<size_t>(nd - 1 - d)] = shape.sets[k];
+    const formula::Ix ix{nd - 1 - d, 0, 0, {}};
+    f.target.ix[k] = den.e.ix[k] = num.e.ix[k] = ix;
   }
-  for (int d = 0; d < nd; ++d)
-    if (n[d] <= 0) return true;  // no element
-  for (int d = 0; d < nd; ++d) {
-    if (n[d] > q.extent(d + 1) || n[d] > b.extent(d + 1)) return false;
-    if ((d > 0 || !rt.num_via_subset) && n[d] > a.extent(d + 1)) return false;
-  }
-  // The numerator's first index through the subset, checked once.
-  std::vector<int64_t> first(static_cast<size_t>(n[0]));
-  for (int64_t x = 1; x <= n[0]; ++x) {
-    int64_t y = x;
-    if (rt.num_via_subset) {
-      if (kRateSubset > t.SSMPST.size()) return false;
-      const IArray& ssmp = run.mod<RVINC6>().SSMP;
-      const int64_t p = int64_t{t.SSMPST(kRateSubset)} + x - 1;
-      if (p < 1 || p > ssmp.size()) return false;
-      y = ssmp(p);
-      if (y < 1 || y > a.extent(1)) return false;
-    }
-    first[static_cast<size_t>(x - 1)] = y - 1;
-  }
-  // The places of each index but the first, the first fastest.
-  int64_t i[kRank] = {};
-  float* pq = q.data();
-  const float* pa = a.data();
-  const float* pb = b.data();
-  for (;;) {
-    int64_t oq = 0, oa = 0, ob = 0, mq = q.extent(1), ma = a.extent(1), mb = b.extent(1);
-    for (int d = 1; d < nd; ++d) {
-      oq += i[d] * mq;
-      oa += i[d] * ma;
-      ob += i[d] * mb;
-      mq *= q.extent(d + 1);
-      ma *= a.extent(d + 1);
-      mb *= b.extent(d + 1);
-    }
-    for (int64_t x = 0; x < n[0]; ++x)
-      pq[oq + x] = rate_of(pa[oa + first[static_cast<size_t>(x)]], pb[ob + x]);
-    int d = 1;
-    while (d < nd && ++i[d] >= n[d]) i[d++] = 0;
-    if (d >= nd) return true;
-  }
+  if (rt.num_via_subset && nd > 0) num.e.ix[0].sub[0] = kRateSubset;
+  f.terms = {num, den};
+  return f;
 }
 
 void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
@@ -169,27 +106,13 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
     const float r = formula::quotient(a, b, zd, out, 1.0f);  // held in single precision
     return static_cast<float>((static_cast<long double>(r) - 1.0L) * 100.0L);
   };
-  if (!direct_rates(run, rt, shape, rate_of)) {
-    out = FormulaOutcome{};
-    FormulaPositions pos(run);
-    const RealView rate(real_coefficient(run, rt.writes));
-    const RealView num(real_coefficient(run, rt.num));
-    const RealView den(real_coefficient(run, rt.den));
-    const bool inside = each(pos, shape, [&](const int64_t* i) {
-      int64_t ia[RealView::kMaxRank];
-      std::copy(i, i + shape.nargs, ia);
-      if (rt.num_via_subset) ia[0] = pos.subset_position(kRateSubset, static_cast<int>(i[0]));
-      const float* pa = num.element(ia, shape.nargs);
-      const float* pb = den.element(i, shape.nargs);
-      float* q = rate.element(i, shape.nargs);
-      if (!pos.ok() || pa == nullptr || pb == nullptr || q == nullptr) return false;
-      *q = rate_of(*pa, *pb);
-      return true;
-    });
-    if (!inside) {
-      Trace tr(run, name, st);
-      return tr.internal("E-Formula index outside its array");
-    }
+  TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
+  const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
+  const formula::Formula f = rate_formula(rt, shape);
+  if (!formula::run_loops_with(run, store, f,
+                               [&](const float* v) { return rate_of(v[0], v[1]); })) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Formula index outside its array");
   }
   formula_ends(run, call, &zd, out, st);
 }

@@ -14,9 +14,13 @@
 #include <array>
 
 #include "core/run.hpp"
+#include "includes/formula_engine.hpp"
 #include "models/tessarex/slice_families.hpp"
 
 namespace kv::tessarex {
+
+// The family's two formulas as the formula engine's slice pair.
+formula::SlicePair slice_pair(const SliceFamily& f);
 
 // False when an index falls outside its array or map (the tables do not
 // agree with the model); nothing outside an array is touched.

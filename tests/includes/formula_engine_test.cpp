@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "includes/formula_frame.hpp"
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
@@ -397,6 +398,168 @@ TEST_F(Engine, AFaultEndsTheLoopsWhereTheCheckedLoopsEnd) {
   fo.terms = {T1(E(C, v(1), v(0)))};
   EXPECT_FALSE(fm::run_loops(f.run, store, fo, &path));
   EXPECT_EQ(path, fm::Path::Checked);
+}
+
+// A slice pair over T(i, q), q the slice set J, cut from A: the temporary
+// and the slice on the direct path give the checked path's bits and flags,
+// and the slice is A's part at n + 0.0 (+0.0 beyond the slice set).
+TEST_F(Engine, ASlicePairIsItsTablesPartOnEverySpecialValue) {
+  fm::SlicePair p;
+  p.work = T;
+  p.rank = 2;
+  p.sets = {I, J};
+  p.rdim = 1;
+  p.source = E(A, v(0), v(1));
+  for (size_t shift = 0; shift < specials().size(); ++shift)
+    for (int n = 0; n <= 4; ++n) {
+      fill(shift);
+      std::vector<uint32_t> got[2];
+      int flags[2] = {};
+      for (int k = 0; k < 2; ++k) {
+        // Held over more than the slice set's size, the work array is
+        // written element by element, each checked as reached (and summed
+        // over the slice set's places only).
+        if (k == 0)
+          real[T].allocate({4, 3});
+        else
+          real[T].allocate({4, 4});
+        real[T].fill(of_bits(0x12345678u));
+        real[S].fill(-0.0f);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        fm::Path a{}, b{};
+        ASSERT_TRUE(fm::slice_temporary(f.run, store, p, n, &a));
+        ASSERT_TRUE(fm::slice_sum(f.run, store, p, S, &b));
+        flags[k] = std::fetestexcept(FE_ALL_EXCEPT);
+        const fm::Path want = k == 0 ? fm::Path::Direct : fm::Path::Checked;
+        EXPECT_EQ(a, want);
+        EXPECT_EQ(b, fm::Path::Direct);
+        for (int q = 1; q <= 3; ++q)
+          for (int i = 1; i <= 4; ++i) got[k].push_back(bits(real[T](i, q)));
+        for (int i = 1; i <= 4; ++i) got[k].push_back(bits(real[S](i)));
+        if (k == 1) {
+          for (int i = 1; i <= 4; ++i) EXPECT_EQ(bits(real[T](i, 4)), 0x12345678u);
+        }
+      }
+      real[T].allocate({4, 3});
+      EXPECT_EQ(got[0], got[1]) << "slice " << n << " shift " << shift;
+      EXPECT_EQ(flags[0], flags[1]) << "slice " << n << " shift " << shift;
+      for (int i = 1; i <= 4; ++i) {
+        const float want = n >= 1 && n <= 3 ? a(A, i, n) + 0.0f : 0.0f;
+        EXPECT_EQ(bits(real[S](i)), bits(want)) << i << " slice " << n << " shift " << shift;
+      }
+    }
+  // A source that is not allocated: the checked path stops at the slice's
+  // first element.
+  real[A].deallocate();
+  real[T].fill(7.0f);
+  fm::Path path{};
+  EXPECT_FALSE(fm::slice_temporary(f.run, store, p, 2, &path));
+  EXPECT_EQ(path, fm::Path::Checked);
+  EXPECT_EQ(bits(real[T](4, 1)), 0u);
+  EXPECT_EQ(real[T](1, 2), 7.0f);
+}
+
+// A right side of the model's own: the direct path gives it the elements in
+// the checked path's order, with the terms' values as the rules form them.
+TEST_F(Engine, AModelsOwnRightSideSeesTheTermsInTheLoopsOrder) {
+  fill(3);
+  fm::Formula fo = over_ij({T1(E(A, v(1), v(0))), Sum(I, 2, E(B, v(2), v(0)))});
+  const auto run = [&](bool direct) {
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    auto value = [&](const float* y) {
+      seen.emplace_back(bits(y[0]), bits(y[1]));
+      return static_cast<float>(seen.size());
+    };
+    fm::Path path{};
+    if (direct) {
+      EXPECT_TRUE(fm::run_loops_with(f.run, store, fo, value, &path));
+      EXPECT_EQ(path, fm::Path::Direct);
+    } else {
+      using Fn = decltype(value);
+      fm::Combine c{static_cast<void*>(&value),
+                    [](void* ctx, const float* y, int nt, int n, float* out) {
+                      for (int x = 0; x < n; ++x) {
+                        float v[2] = {y[x], y[n + x]};
+                        EXPECT_EQ(nt, 2);
+                        out[x] = (*static_cast<Fn*>(ctx))(v);
+                      }
+                    }};
+      EXPECT_TRUE(fm::run_checked(f.run, store, fo, &c));
+    }
+    return std::make_pair(seen, written());
+  };
+  const auto d = run(true), c = run(false);
+  EXPECT_EQ(d, c);
+  ASSERT_EQ(d.first.size(), 12u);
+  for (int j = 1; j <= 3; ++j)
+    for (int i = 1; i <= 4; ++i) {
+      float sum = 0.0f;
+      for (int x = 1; x <= 4; ++x) sum = fm::add(a(B, x, j), sum);
+      const size_t k = static_cast<size_t>((j - 1) * 4 + i - 1);
+      EXPECT_EQ(d.first[k].first, bits(a(A, i, j)));
+      EXPECT_EQ(d.first[k].second, bits(sum));
+      EXPECT_EQ(real[T](i, j), static_cast<float>(k + 1));
+    }
+}
+
+// In the formula frame, a slice that follows its own temporary, and the
+// next temporary, take the work array as known: the same bits as the whole
+// loops on every special value. Another formula routine started between
+// them ends what is known.
+TEST_F(Engine, ASliceAfterItsTemporaryTakesTheKnownPlane) {
+  fm::SlicePair p;
+  p.work = T;
+  p.rank = 2;
+  p.sets = {I, J};
+  p.rdim = 1;
+  p.source = E(A, v(0), v(1));
+  kv::Status st;
+  const auto framed = [&](int target, int n, bool temporary) {
+    const kv::FormulaCall call{"S00001", "T", 'y'};
+    // The frame's checks of the flags are not what is shown here.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    st = kv::Status{};
+    EXPECT_TRUE(kv::formula_starts(f.run, call, st));
+    fm::Path path{};
+    EXPECT_TRUE(temporary ? fm::slice_temporary(f.run, store, p, n, &path)
+                          : fm::slice_sum(f.run, store, p, target, &path));
+    std::feclearexcept(FE_ALL_EXCEPT);
+    kv::formula_ends(f.run, call, nullptr, kv::FormulaOutcome{}, st);
+    return path;
+  };
+  for (size_t shift = 0; shift < specials().size(); ++shift) {
+    fill(shift);
+    real[T].fill(of_bits(0x12345678u));
+    // Slices 1, 2, beyond the set (4), 3: each temporary and its slice.
+    std::vector<uint32_t> known, whole;
+    std::vector<fm::Path> paths;
+    for (int n : {1, 2, 4, 3}) {
+      paths.push_back(framed(0, n, true));
+      paths.push_back(framed(S, n, false));
+      known.push_back(bits(real[S](1)));
+      for (uint32_t b : written()) known.push_back(b);
+    }
+    EXPECT_EQ(paths.front(), fm::Path::Direct);
+    for (size_t k = 1; k < paths.size(); ++k) EXPECT_EQ(paths[k], fm::Path::Known) << k;
+    real[T].fill(of_bits(0x12345678u));
+    for (int n : {1, 2, 4, 3}) {
+      ASSERT_TRUE(fm::slice_temporary(f.run, store, p, n));
+      ASSERT_TRUE(fm::slice_sum(f.run, store, p, S));
+      whole.push_back(bits(real[S](1)));
+      for (uint32_t b : written()) whole.push_back(b);
+    }
+    EXPECT_EQ(known, whole) << "shift " << shift;
+  }
+  // The loops outside the frame leave nothing known.
+  EXPECT_EQ(framed(0, 2, true), fm::Path::Direct);
+  EXPECT_EQ(framed(S, 2, false), fm::Path::Known);
+  const kv::FormulaCall other{"S00002", "U", 'y'};
+  std::feclearexcept(FE_ALL_EXCEPT);
+  st = kv::Status{};
+  ASSERT_TRUE(kv::formula_starts(f.run, other, st));
+  kv::formula_ends(f.run, other, nullptr, kv::FormulaOutcome{}, st);
+  EXPECT_EQ(framed(S, 2, false), fm::Path::Direct);
+  EXPECT_EQ(framed(0, 3, true), fm::Path::Direct);
 }
 
 }  // namespace
