@@ -135,7 +135,7 @@ formula::SlicePair slice_pair() {
 void run_formula(Run& run, int routine, char doig, Status& st) {
   // The frame names the routine in the trace; so does an internal fault.
   const std::string name = routine_name(routine);
-  if (routine < 1 || routine > kNumFormulas) {
+  if (routine < 1 || routine > kNumFormulas || formula(routine).routine != routine) {
     Trace tr(run, name, st);
     return tr.internal("E-Unexpected formula routine");
   }

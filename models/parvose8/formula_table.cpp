@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <map>
+#include <stdexcept>
+#include <string>
 
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/model_sets.hpp"
@@ -286,21 +289,38 @@ int sam_twin(int asam_source) {
   return asam_source;
 }
 
+// The table in routine order. The slice pairs take their routines from the
+// family line of SAM; every other row is the k-th FORMULA of the
+// coefficient it writes (its k-th row of that coefficient). A row whose
+// FORMULA the description lacks comes after the description's routines
+// (the writer refuses it: its statement is none of the description's).
+std::vector<FormulaDef> numbered(std::vector<FormulaDef> t) {
+  std::map<int, int> seen;
+  for (FormulaDef& f : t)
+    if (f.kernel != Kernel::SliceT && f.kernel != Kernel::SliceSum)
+      f.routine = desc::formula_routine(f.target, ++seen[f.target]);
+  int beyond = desc::kNumFormulas;
+  for (FormulaDef& f : t)
+    if (f.routine == 0) f.routine = ++beyond;
+  std::stable_sort(t.begin(), t.end(),
+                   [](const FormulaDef& a, const FormulaDef& b) { return a.routine < b.routine; });
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (i > 0 && t[i].routine == t[i - 1].routine)
+      throw std::logic_error("formula table: routine " + std::to_string(t[i].routine));
+    if (t[i].routine <= desc::kNumFormulas)
+      t[i].statement = desc::kFormulas[static_cast<size_t>(t[i].routine - 1)].statement;
+  }
+  return t;
+}
+
 std::vector<FormulaDef> build() {
   std::vector<FormulaDef> t;
-  // Each routine's statement is that of its FORMULA line in the description.
-  const auto add = [&](FormulaDef f) {
-    f.routine = static_cast<int>(t.size()) + 1;
-    if (f.routine <= desc::kNumFormulas)
-      f.statement = desc::kFormulas[static_cast<size_t>(f.routine - 1)].statement;
-    t.push_back(std::move(f));
-  };
   for (FlowRow& r : flow_rows()) {
     FormulaDef f;
     f.target = r.target;
     f.kernel = Kernel::Flow;
     f.flow = std::move(r.flow);
-    add(std::move(f));
+    t.push_back(std::move(f));
   }
   for (int matrix : {ASAM, SAM}) {
     for (int src : kAsamSources) {
@@ -308,22 +328,26 @@ std::vector<FormulaDef> build() {
       f.target = matrix;
       f.kernel = src == 0 ? Kernel::Zero : Kernel::Block;
       f.source = matrix == SAM ? sam_twin(src) : src;
-      add(std::move(f));
+      t.push_back(std::move(f));
     }
   }
-  for (int n = 1; n <= 20; ++n) {
+  const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
+  for (int n = 1; n <= slices.count; ++n) {
+    const desc::FamilySlice& s = slices.slices[static_cast<size_t>(n - 1)];
     FormulaDef a;
+    a.routine = s.work_routine;
     a.target = SAM_T;
     a.kernel = Kernel::SliceT;
     a.slice = n;
-    add(a);
+    t.push_back(a);
     FormulaDef b;
-    b.target = SAM01 + n - 1;
+    b.routine = s.slice_routine;
+    b.target = s.coefficient;
     b.kernel = Kernel::SliceSum;
     b.slice = n;
-    add(b);
+    t.push_back(b);
   }
-  return t;
+  return numbered(std::move(t));
 }
 
 }  // namespace
@@ -331,6 +355,14 @@ std::vector<FormulaDef> build() {
 const std::vector<FormulaDef>& formula_table() {
   static const std::vector<FormulaDef> t = build();
   return t;
+}
+
+const FormulaDef& formula(int routine) {
+  static const FormulaDef none;
+  const std::vector<FormulaDef>& t = formula_table();
+  const auto it = std::lower_bound(t.begin(), t.end(), routine,
+                                   [](const FormulaDef& f, int r) { return f.routine < r; });
+  return it != t.end() && it->routine == routine ? *it : none;
 }
 
 std::string routine_name(int routine) {
@@ -383,8 +415,7 @@ std::vector<int> formula_reads(const FormulaDef& f) {
 namespace {
 
 // The nests of accounts: ACCOUNTS42 holds MCOM and DCOM; every later set
-// of a nest holds the set before it (the first SUBSET statement after its
-// SET statement) and one member set (the second). SAM's accounts are
+// of a nest holds the set before it and one member set, each a subset. SAM's accounts are
 // ACCOUNTS42 to SAM_ACC, ASAM's ACCOUNTS42 to ACCOUNTS44 and ASAMACC60 to
 // ASAM_ACC.
 struct Level {
@@ -403,25 +434,32 @@ constexpr Level kAsamNest[] = {{ACCOUNTS42, DCOM}, {ACCOUNTS43, ACT}, {ACCOUNTS4
                                {ASAMACC69, S10},   {ASAMACC70, S11},  {ASAMACC71, S12},
                                {ASAMACC72, S13},   {ASAMACC73, S14},  {ASAM_ACC, S6}};
 
-// The subset of the set before level n in it (for ACCOUNTS42: MCOM's).
-int before(int level) { return desc::kSets[static_cast<size_t>(level - 1)].first_subset; }
+// The subset of set small in set big (0: none).
+int subset_of(int small, int big) {
+  for (size_t k = 0; k < desc::kSubsets.size(); ++k)
+    if (desc::kSubsets[k].small == small && desc::kSubsets[k].big == big)
+      return static_cast<int>(k) + 1;
+  return 0;
+}
 
+// MCOM enters at the first level; a member set at its own level; each
+// level is then a subset of the next.
 template <size_t N>
 std::vector<int> chain(const Level (&nest)[N], int member) {
   std::vector<int> c;
   size_t from = N;
   if (member == MCOM) {
-    c.push_back(before(nest[0].set));
+    c.push_back(subset_of(MCOM, nest[0].set));
     from = 1;
   } else {
     for (size_t l = 0; l < N; ++l)
       if (nest[l].member == member) {
-        c.push_back(before(nest[l].set) + 1);
+        c.push_back(subset_of(member, nest[l].set));
         from = l + 1;
       }
     if (c.empty()) return c;
   }
-  for (size_t l = from; l < N; ++l) c.push_back(before(nest[l].set));
+  for (size_t l = from; l < N; ++l) c.push_back(subset_of(nest[l - 1].set, nest[l].set));
   return c;
 }
 

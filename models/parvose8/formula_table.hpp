@@ -89,11 +89,11 @@ struct FormulaDef {
   Flow flow;       // Flow
 };
 
-// The 190 formulas in routine order (row n-1 is S0000n).
+// The formulas in routine order (row n-1 is S0000n while the description
+// and the code agree), and the formula of routine r (routine 0 when the
+// code has none).
 const std::vector<FormulaDef>& formula_table();
-inline const FormulaDef& formula(int routine) {
-  return formula_table()[static_cast<size_t>(routine - 1)];
-}
+const FormulaDef& formula(int routine);
 
 // The routine's name "S00001".
 std::string routine_name(int routine);
@@ -107,8 +107,9 @@ std::vector<int> formula_reads(const FormulaDef& f);
 // first. matrix is the SAM or ASAM coefficient.
 std::vector<int> account_chain(int matrix, int member);
 
-// The member set that a set of the nests (42 to 74) holds beside the set
-// before it (for ACCOUNTS42: DCOM beside MCOM); 0 for any other set.
+// The member set that a set of the nests (ACCOUNTS42 to SAM_ACC and to
+// ASAM_ACC) holds beside the set before it (for ACCOUNTS42: DCOM beside
+// MCOM); 0 for any other set.
 int nest_member(int level);
 
 }  // namespace kv::parvose8

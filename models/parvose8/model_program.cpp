@@ -11,11 +11,8 @@
 namespace kv::parvose8 {
 
 const ModelProgram& model_program() {
-  static const ModelProgram m{
-      "PARVOSE8",
-      "<PARVOSE8 23-MAR-2007 (a QORDA-generated program)>",
-      {&M00001, &M00002, &M00003, &M00004, &M00005, &M00006, &M00007, &M00008},
-      install_copy_procedures};
+  static const ModelProgram m{"PARVOSE8", "<PARVOSE8 23-MAR-2007 (a QORDA-generated program)>",
+                              statement_routines(), install_copy_procedures};
   return m;
 }
 
@@ -69,7 +66,7 @@ ModelExports build() {
     e.formulas.push_back({f.statement, routine_name(f.routine), f.target, formula_reads(f)});
   for (int m = 1; m <= kNumRoutines; ++m) {
     ExportedRoutine r;
-    r.name = "M0000" + std::to_string(m);
+    r.name = std::string(desc::kRoutines[static_cast<size_t>(m - 1)].name);
     for (const Step& s : routine_steps(m)) {
       ExportedCall c{s.kind, s.a, s.b};
       if (s.kind == StepKind::Formula) c.number = formula(s.a).statement;
@@ -84,7 +81,11 @@ ModelExports build() {
   // directly or through a mapping.
   for (const FormulaDef& f : formula_table())
     if (f.kernel == Kernel::Flow) flow_chains(e, f);
-  add_chain(e, set::SLICE, set::REG, {1});
+  add_chain(e, set::SLICE, set::REG, {subset::SLICE_REG_in_REG});
+  // The single-region matrices: slices of ASAM made through SAM_T.
+  const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
+  e.families.push_back(
+      {"SAM", coef::ASAM, coef::SAM_T, slices.slices[0].coefficient, 1, slices.count});
   for (int matrix : {coef::ASAM, coef::SAM}) {
     const int top = coefficient(matrix).sets[0];
     for (const FormulaDef& f : formula_table()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "models/description_steps.hpp"
 #include "models/parvose8/coefficient_store.hpp"
@@ -34,7 +35,7 @@ const std::vector<Step>& routine_steps(int m) {
   static const std::vector<std::vector<Step>> steps = description_steps(
       desc::kStatements, desc::kRoutines, desc::kSubsets, kNumCoefficients, &highest_set,
       [](int r) {
-        return r >= 1 && r <= kNumFormulas ? formula_reads(formula(r)) : std::vector<int>{};
+        return formula(r).routine == r ? formula_reads(formula(r)) : std::vector<int>{};
       },
       &is_mapping);
   static const std::vector<Step> none;
@@ -77,7 +78,7 @@ std::string_view held_set_name(int s) {
 namespace {
 
 bool formula_of(int r, StepFormula& f) {
-  if (r < 1 || r > kNumFormulas) return false;
+  if (r < 1 || r > kNumFormulas || formula(r).routine != r) return false;
   f = {formula(r).statement, coefficient(formula(r).target).name};
   return true;
 }
@@ -104,13 +105,19 @@ void run_routine(Run& run, int m, Text name, Status& st) {
 
 }  // namespace
 
-void M00001(Run& run, Status& st) { run_routine(run, 1, "M00001", st); }
-void M00002(Run& run, Status& st) { run_routine(run, 2, "M00002", st); }
-void M00003(Run& run, Status& st) { run_routine(run, 3, "M00003", st); }
-void M00004(Run& run, Status& st) { run_routine(run, 4, "M00004", st); }
-void M00005(Run& run, Status& st) { run_routine(run, 5, "M00005", st); }
-void M00006(Run& run, Status& st) { run_routine(run, 6, "M00006", st); }
-void M00007(Run& run, Status& st) { run_routine(run, 7, "M00007", st); }
-void M00008(Run& run, Status& st) { run_routine(run, 8, "M00008", st); }
+namespace {
+
+template <size_t... M>
+std::vector<StatementRoutine> routines(std::index_sequence<M...>) {
+  return {[](Run& run, Status& st) {
+    run_routine(run, static_cast<int>(M) + 1, desc::kRoutines[M].name, st);
+  }...};
+}
+
+}  // namespace
+
+std::vector<StatementRoutine> statement_routines() {
+  return routines(std::make_index_sequence<kNumRoutines>{});
+}
 
 }  // namespace kv::parvose8

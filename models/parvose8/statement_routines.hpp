@@ -1,4 +1,4 @@
-// The model's eight statement routines M00001 to M00008 as tables of steps,
+// The model's statement routines (M00001 ...) as tables of steps,
 // walked by the runner of program/statement_steps.hpp; the statements each
 // carries out are those its routine line in the description opens. The executors take
 // each statement's details from its records on the Auxiliary Statement
@@ -13,6 +13,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "generated/parvose8_description.hpp"
+#include "program/main_program.hpp"
 #include "program/statement_steps.hpp"
 
 namespace kv::parvose8 {
@@ -20,12 +21,10 @@ namespace kv::parvose8 {
 using kv::Step;
 using kv::StepKind;
 
-inline constexpr int kNumRoutines = 8;
-static_assert(desc::kRoutines.size() == kNumRoutines,
-              "the description's routines are the program's M00001 to M00008");
+inline constexpr int kNumRoutines = static_cast<int>(desc::kRoutines.size());
 
-// The steps of routine m (1..8), from the statements the description gives
-// it (models/description_steps.hpp).
+// The steps of routine m (1..kNumRoutines), from the statements the
+// description gives it (models/description_steps.hpp).
 const std::vector<Step>& routine_steps(int m);
 
 // The set a projection mapping maps into, and the names the program holds
@@ -33,13 +32,8 @@ const std::vector<Step>& routine_steps(int m);
 int mapping_codomain(int coef);
 std::string_view held_set_name(int set);
 
-void M00001(Run& run, Status& st);
-void M00002(Run& run, Status& st);
-void M00003(Run& run, Status& st);
-void M00004(Run& run, Status& st);
-void M00005(Run& run, Status& st);
-void M00006(Run& run, Status& st);
-void M00007(Run& run, Status& st);
-void M00008(Run& run, Status& st);
+// The statement routines M00001 ... of the description's routine lines, in
+// their order: each carries out the steps of its routine.
+std::vector<StatementRoutine> statement_routines();
 
 }  // namespace kv::parvose8

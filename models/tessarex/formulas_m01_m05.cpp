@@ -57,7 +57,8 @@ const std::vector<Def>& defs() {
         {T(E(HOUIMP_AGT, v(1), v(0))), T(E(HOUDOM_AGT, v(1), v(0)))}}},
       // PRIVEXP(r) = sum over c of VPA(c, r)
       {{PRIVEXP, 1, {set::REG}, {v(0)}, {sum(set::TRAD_COMM, 1, E(VPA, v(1), v(0)))}}},
-      // VFA(m6(i), j, r) = ENDUSE_AGT(i, j, r); VFA(m7(c), j, r) = FIRMIMP_AGT + FIRMDOM_AGT
+      // VFA(ENDW_COMM_in_DEMD_COMM(i), j, r) = ENDUSE_AGT(i, j, r); VFA(TRAD_COMM_in_DEMD_COMM(c),
+      // j, r) = FIRMIMP_AGT + FIRMDOM_AGT
       {{VFA,
         3,
         {set::REG, set::OUTP_COMM, set::ENDW_COMM},
@@ -68,7 +69,8 @@ const std::vector<Def>& defs() {
         {set::REG, set::OUTP_COMM, set::TRAD_COMM},
         {v(2, subset::TRAD_COMM_in_DEMD_COMM), v(1), v(0)},
         {T(E(FIRMIMP_AGT, v(2), v(1), v(0))), T(E(FIRMDOM_AGT, v(2), v(1), v(0)))}}},
-      // VOA(m8(m6(i)), r) = ENDINCOME(i, r); VOA(m10(j), r) = sum over i in DEMD_COMM of VFA(i, j,
+      // VOA(DEMD_COMM_in_NSAV_COMM(ENDW_COMM_in_DEMD_COMM(i)), r) = ENDINCOME(i, r);
+      // VOA(OUTP_COMM_in_NSAV_COMM(j), r) = sum over i in DEMD_COMM of VFA(i, j,
       // r)
       {{VOA,
         2,
@@ -80,7 +82,8 @@ const std::vector<Def>& defs() {
         {set::REG, set::OUTP_COMM},
         {v(1, subset::OUTP_COMM_in_NSAV_COMM), v(0)},
         {sum(set::DEMD_COMM, 2, E(VFA, v(2), v(1), v(0)))}}},
-      // REGINV(r) = sum over capital goods k of VOA(m10(m5(k)), r)
+      // REGINV(r) = sum over capital goods k of
+      // VOA(OUTP_COMM_in_NSAV_COMM(INVG_COMM_in_OUTP_COMM(k)), r)
       {{REGINV,
         1,
         {set::REG},
@@ -93,9 +96,10 @@ const std::vector<Def>& defs() {
         {v(1), v(0)},
         {T(E(GOVIMP_AGT, v(1), v(0))), T(E(GOVDOM_AGT, v(1), v(0)))}}},
       {{GOVEXP, 1, {set::REG}, {v(0)}, {sum(set::TRAD_COMM, 1, E(VGA, v(1), v(0)))}}},
-      // VEXPORTS(r) = A + B: A over s (outer) and the set-5 commodities k
-      // (inner) of EXPORT_FOB(m3(k), r, s); B over the margin commodities m
-      // (outer) and s (inner) of EXPORT_FOB(m2(m), r, s), with MARGSERVICE(m, r) added
+      // VEXPORTS(r) = A + B: A over s (outer) and the non-margin commodities k (NMRG_COMM)
+      // (inner) of EXPORT_FOB(NMRG_COMM_in_TRAD_COMM(k), r, s); B over the margin commodities m
+      // (outer) and s (inner) of EXPORT_FOB(MARG_COMM_in_TRAD_COMM(m), r, s), with MARGSERVICE(m,
+      // r) added
       // to each outer step.
       {{VEXPORTS,
         1,
@@ -118,7 +122,8 @@ const std::vector<Def>& defs() {
       {{GDPEXP, 1, {set::REG}, {v(0), at(3)}, {T(E(GOVEXP, v(0)))}}},
       {{GDPEXP, 1, {set::REG}, {v(0), at(4)}, {T(E(VEXPORTS, v(0)))}}},
       {{GDPEXP, 1, {set::REG}, {v(0), at(5)}, {neg(T(E(VIMPORTS, v(0))))}}},
-      // NETFACTINC(r) = sum over endowments i of VOA(m8(m6(i)), r) - DEPREC(r)
+      // NETFACTINC(r) = sum over endowments i of
+      // VOA(DEMD_COMM_in_NSAV_COMM(ENDW_COMM_in_DEMD_COMM(i)), r) - DEPREC(r)
       {{NETFACTINC,
         1,
         {set::REG},
@@ -216,7 +221,7 @@ const std::vector<Def>& defs() {
         {set::REG, set::TRAD_COMM},
         {v(0), at(2), v(1, subset::TRAD_COMM_in_COMM_ROWS)},
         {neg(sum(set::REG, 2, E(IMPORT_CIF, v(1), v(2), v(0))))}}},
-      // CURRENTACCX(r, c) = CURRENTACCT(r, 1, m14(c)): c outermost.
+      // CURRENTACCX(r, c) = CURRENTACCT(r, 1, TRAD_COMM_in_COMM_ROWS(c)): c outermost.
       {{CURRENTACCX,
         2,
         {set::TRAD_COMM, set::REG},
@@ -227,7 +232,8 @@ const std::vector<Def>& defs() {
         {set::REG, set::TRAD_COMM},
         {v(0), at(3), v(1, subset::TRAD_COMM_in_COMM_ROWS)},
         {T(E(CURRENTACCX, v(0), v(1))), neg(sum(set::REG, 2, E(IMPORT_CIF, v(1), v(2), v(0))))}}},
-      // CURRENTACC_(r, k) = sum over c of CURRENTACCT(r, k, m14(c)): k outermost.
+      // CURRENTACC_(r, k) = sum over c of CURRENTACCT(r, k, TRAD_COMM_in_COMM_ROWS(c)): k
+      // outermost.
       {{CURRENTACC_,
         2,
         {set::CURACCT_COL, set::REG},
@@ -245,7 +251,7 @@ const std::vector<Def>& defs() {
         {set::REG},
         {v(0), at(4)},
         {T(E(REGSAVING, v(0))), neg(T(E(NETINV, v(0)))), neg(T(E(CURRENTACC_, v(0), at(3))))}}},
-      // GDPCOMP(r, .) over the sliced regions r (SLICE_REG), read at m1(r):
+      // GDPCOMP(r, .) over the sliced regions r (SLICE_REG), read at SLICE_REG_in_REG(r):
       // the components, c outermost, then the two totals and their
       // difference.
       {{GDPCOMP,

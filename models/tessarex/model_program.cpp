@@ -65,9 +65,9 @@ const StepModel& step_model() {
   return m;
 }
 
+// Routine m's name: that of its routine line in the description.
 std::string routine_label(int m) {
-  std::string s = std::to_string(m);
-  return "M" + std::string(5 - s.size(), '0') + s;
+  return std::string(desc::kRoutines[static_cast<size_t>(m - 1)].name);
 }
 
 template <size_t... M>

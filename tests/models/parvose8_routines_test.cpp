@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/parvose8/coefficient_table.hpp"
@@ -15,6 +16,14 @@
 
 namespace pv8test {
 namespace {
+
+// The statement routine of the description's routine line `name`.
+kv::StatementRoutine routine(std::string_view name) {
+  const std::vector<kv::StatementRoutine> all = pv::statement_routines();
+  for (size_t k = 0; k < all.size(); ++k)
+    if (pv::desc::kRoutines[k].name == name) return all[k];
+  return nullptr;
+}
 
 using pv::StepKind;
 
@@ -114,7 +123,7 @@ TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
   build({{2, 2}});
   run().mod<kv::RVINC1>().ECHO1 = true;
   kv::Status st;
-  pv::M00006(run(), st);
+  routine("M00006")(run(), st);
   ASSERT_FALSE(st.error()) << st.trim();
   std::string out = take();
   int asam = 0, sam = 0;
@@ -134,7 +143,7 @@ TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
   t.DOIG(445) = 'n';
   R(kv::parvose8::coef::SAM01).fill(5.0f);
   R(kv::parvose8::coef::SAM_T).fill(-1.0f);
-  pv::M00007(run(), st);
+  routine("M00007")(run(), st);
   ASSERT_FALSE(st.error()) << st.trim();
   out = take();
   EXPECT_EQ(out.find("Formula for 'SAM01'"), std::string::npos);
@@ -162,7 +171,7 @@ TEST_F(Pv8, AMappingThatIsNotOntoStopsItsRoutine) {
   I(kv::parvose8::coef::MARGTRMM).vec() = {1, 1};
   I(kv::parvose8::coef::REGTRMM).vec() = {1, 1};  // region 2 supplies no margin
   R(kv::parvose8::coef::VTWR).fill(5.0f);
-  pv::M00005(run(), st);
+  routine("M00005")(run(), st);
   EXPECT_EQ(st.trim(), "E-Mapping REGTRMM      is not onto");
   const std::string out = take();
   EXPECT_NE(out.find("Set mapping \"REGTRMM\" is not onto since nothing from"), std::string::npos)

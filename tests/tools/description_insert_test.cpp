@@ -1,10 +1,12 @@
 // A statement inserted into a model's description: a copy of PARVOSE8's
-// description with a zero-divide setting above its first FORMULA is built
-// with the model's code as it is (the header of its numbers written from
-// the copy, the code compiled against it, the auxiliary files written by
-// the writer built with it) and run. Every statement after the new one has
-// the next number, the formulas and routines follow, and the run makes the
-// same matrices as the model built from the description itself.
+// description with its first two FORMULA lines in the other order and a
+// zero-divide setting above the first is built with the model's code as it
+// is (the header of its numbers written from the copy, the code compiled
+// against it, the auxiliary files written by the writer built with it) and
+// run. Every statement after the new one has the next number, the formulas
+// and routines follow (each row of the code is the FORMULA of the
+// coefficient it writes, wherever that stands), and the run makes the same
+// matrices as the model built from the description itself.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -31,19 +33,28 @@ std::string read_file(const fs::path& p) {
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
-// The statement number the header gives the first formula routine.
-int first_formula_statement(const std::string& header) {
-  const size_t at = header.find("kFormulas = {{\n    {");
-  if (at == std::string::npos) return 0;
-  return std::stoi(header.substr(at + std::string("kFormulas = {{\n    {").size()));
+// The row the header gives the first formula routine: "statement, coef::NAME".
+std::string first_formula(const std::string& header) {
+  const std::string key = "kFormulas = {{\n    {";
+  const size_t at = header.find(key);
+  if (at == std::string::npos) return "";
+  const size_t end = header.find(',', header.find(',', at + key.size()) + 1);
+  return header.substr(at + key.size(), end - at - key.size());
 }
 
 TEST(DescriptionInsert, AStatementAboveAFormulaNeedsNoChangeOfTheCode) {
   const fs::path dir = support::temp_folder("mk_insert");
   const fs::path src = MK_SOURCE_DIR;
   const fs::path bin = MK_BIN_DIR;
-  // The copy: a zero-divide setting just above the first FORMULA line.
+  // The copy: the FORMULA of VIAM moved below that of VIPM (two statements
+  // down), and a zero-divide setting just above the first FORMULA line.
   std::string desc = read_file(src / "tools/models/parvose8.txt");
+  const size_t viam = desc.find("\nformula VIAM\n");
+  ASSERT_NE(viam, std::string::npos);
+  desc.erase(viam + 1, std::string("formula VIAM\n").size());
+  const size_t vipm = desc.find("\nformula VIPM\n");
+  ASSERT_NE(vipm, std::string::npos);
+  desc.insert(vipm + std::string("\nformula VIPM\n").size(), "formula VIAM\n");
   const size_t f = desc.find("\nformula ");
   ASSERT_NE(f, std::string::npos);
   desc.insert(f + 1, "zerodivide default 0\n");
@@ -53,10 +64,10 @@ TEST(DescriptionInsert, AStatementAboveAFormulaNeedsNoChangeOfTheCode) {
   hatest::Outcome r =
       hatest::shell(q(bin / "axheader") + " " + q(dir / "parvose8.txt") + " " + q(header));
   ASSERT_EQ(r.code, 0) << r.out;
-  const int was =
-      first_formula_statement(read_file(bin / "../gen/generated/parvose8_description.hpp"));
-  ASSERT_GT(was, 0);
-  EXPECT_EQ(first_formula_statement(read_file(header)), was + 1);
+  const std::string was =
+      first_formula(read_file(bin / "../gen/generated/parvose8_description.hpp"));
+  ASSERT_NE(was.find(", coef::VIAM"), std::string::npos) << was;
+  EXPECT_EQ(first_formula(read_file(header)), std::to_string(std::stoi(was) + 2) + ", coef::VIPM");
 
   // The model's code, unchanged, compiled against the copy's header; the
   // program and the auxiliary-file writer linked with it.

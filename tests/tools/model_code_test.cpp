@@ -101,8 +101,8 @@ TEST(ModelCode, DisagreementsWithTheCodeAreRefusedAtTheirLine) {
       {changed("mapping REGWW from WW to REG", "mapping REGWW from WW to WWC"), 0,
        "maps onto \"WWC\""},
       // One output statement more than M00008 carries out.
-      {changed("write SAM01", "display SAM01\nwrite SAM01"), line_of("write SAM20") + 1,
-       "no statement routine carries out a WRITE (statement 505)"},
+      {changed("write family SAM", "display SAM01\nwrite family SAM"),
+       line_of("write family SAM") + 1, "no statement routine carries out a WRITE (statement 505)"},
       {changed("read SAVE_INV from BASEDATA header \"SAVK\"\n", ""), 0, ""},
   };
   for (const Case& k : cases) {
