@@ -31,15 +31,17 @@ std::string lower(std::string_view v) {
   return s;
 }
 
-// The text value of the single statement beginning with key (lower case),
-// found or not.
+// The text value of the single statement beginning with key (lower case):
+// true when the statement is there and its value was read. A statement
+// that could not be read leaves its own error in st and gives false, so
+// that the caller ends with it.
 bool text_value(Run& run, Text key, int word, std::string& value, Status& st) {
   int found = 0, iv = 0;
   float rv = 0.0f;
   std::string w;
   CMPSC(run, key, 'c', word, found, w, iv, rv, run.mod<KVCM>(), st);
   value = lower(trimmed(Text(w)));
-  return found != 0;
+  return found != 0 && !st.error();
 }
 
 void say_real(Run& run, Text fmt, float value, Status& st) {

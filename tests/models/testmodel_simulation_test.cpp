@@ -13,14 +13,7 @@ using tm2test::has;
 using tm2test::ModelRun;
 using tm2test::Result;
 
-const char* const kFiles =
-    "log file = run.log ;\n"
-    "file BASE = base.har ;\n"
-    "file TXTIN = years.txt ;\n"
-    "file OUT = out.har ;\n"
-    "file TXTOUT = proj.txt ;\n"
-    "display file = run.dis ;\n"
-    "solution file = sim ;\n";
+const std::string kFiles = tm2test::kModelFiles + std::string("solution file = sim ;\n");
 
 const char* const kClosure =
     "exogenous p ;\n"
@@ -106,7 +99,7 @@ class Simulating : public ModelRun {
     return v;
   }
   Result run_cmf(const std::string& extra) {
-    write("run.cmf", std::string(kFiles) + kClosure + extra);
+    write("run.cmf", kFiles + kClosure + extra);
     return run_program("-cmf run.cmf");
   }
 };
@@ -240,6 +233,38 @@ TEST_F(Simulating, SubtotalsWithAReusedBcvFile) {
       << log;
   EXPECT_FALSE(has(log, "Set 'REG'"));
   EXPECT_EQ(read("old.bcv"), "");
+}
+
+// A solution-method statement given twice ends the run with the reader's
+// own error, before any pass: never through the fatal end of a message
+// written while the status holds the error.
+TEST_F(Simulating, ASolutionMethodStatementGivenTwiceEndsWithItsOwnError) {
+  const std::string aa = "automatic accuracy = yes ;\nmethod = euler ;\nsteps = 2 4 6 ;\n";
+  const std::string euler = "method = euler ;\nsteps = 2 ;\n";
+  struct Case {
+    std::string settings;
+    const char* statement;
+  };
+  const Case cases[] = {
+      {euler, "range test updated values = both ;"}, {aa, "range test updated values = no ;"},
+      {euler, "range test initial values = warn ;"}, {aa, "accuracy criterion = data ;"},
+      {aa, "minimum subinterval fails = stop ;"},    {euler, "newton shock = yes ;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const Result r = run_cmf(c.settings + c.statement + "\n" + c.statement + "\n");
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    EXPECT_TRUE(has(log, " %% Found more than one command beginning with")) << log;
+    EXPECT_TRUE(has(log,
+                    "   (ERROR RETURN FROM ROUTINE: CMPSC )\n"
+                    "   (E-Repeated command not allowed here)\n"))
+        << log;
+    EXPECT_FALSE(has(log, "fatal error")) << log;
+    EXPECT_FALSE(has(log, "Beginning the preliminary pass")) << log;
+    EXPECT_TRUE(has(r.out, "(The program terminated with an error.)")) << r.out;
+    std::filesystem::remove(dir / "run.log");
+  }
 }
 
 }  // namespace
