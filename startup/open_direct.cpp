@@ -1,7 +1,9 @@
 // Direct-access opens and the no-free-file-handle report.
 #include "startup/open_direct.hpp"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
@@ -62,27 +64,35 @@ void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, in
   how.form = f == 'f' ? FlForm::Formatted : FlForm::Unformatted;
   how.access = FlAccess::Direct;
   how.recl = recl;
+  int refused = 0;  // the iostat of a name a new file may not take
   if (s == 'n') {
+    // A new file is made under a temporary name of its own beside the name
+    // and takes the name only when the run completes; a file of the name
+    // stays untouched until then, and is never one the run reads.
     bool exists = false, isopen = false;
     int other = 0;
+    std::string input;
     if (fl_inquire(run, nm.sv(), exists, isopen, other) == 0 && exists) {
-      const int ios = fl_delete(nm.sv());
-      if (ios > 0) {
-        // The existing file stays; the run ends through the error exit.
-        KVTOWE(run, 't', 0, 'x', " ");
-        KVTOWE(run, 't', 0, 'x', "   ** ERROR deleting existing file '" + nm.str() + "'.");
-        KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + std::to_string(ios) + ".)");
-        KVTIOS(run, ios);
-        return tr.fail("E-Unable to delete existing file");
+      std::error_code ec;
+      if (std::filesystem::is_directory(std::string(nm.sv()), ec)) {
+        refused = kIosIsDir;
+      } else if (isopen) {
+        refused = kIosExists;
+      } else if (fl_is_run_input(run, nm.sv(), input)) {
+        KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+              " it would replace \\b'%s',\\b which this run reads.)", nm, input, 0, 0, st);
+        if (st.error()) return;
+        refused = kIosExists;
       }
-      KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", nm, 0, st);
-      if (st.error()) return;
     }
     how.status = FlStatus::New;
+    how.staged = true;
   } else {
     how.status = FlStatus::Old;
   }
-  const int ios = lfn == 0 ? kIosBadName : fl_open(run, unit, nm.sv(), how);
+  const int ios = lfn == 0       ? kIosBadName
+                  : refused != 0 ? refused
+                                 : fl_open(run, unit, nm.sv(), how);
   if (ios == 0) {
     opened = 1;
     return;
