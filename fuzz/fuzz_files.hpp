@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "tests/support/files.hpp"
 
@@ -23,6 +26,33 @@ inline const std::string& folder() {
     return s;
   }();
   return *d;
+}
+
+// The run's folder of a fuzzer that runs in a folder of its own (the folder's
+// "run"), emptied and made the current directory before each input; false
+// when it cannot be entered.
+inline const std::string& run_folder() {
+  static const std::string d = [] {
+    const std::string f = folder() + "/run";
+    std::filesystem::create_directories(f);
+    return f;
+  }();
+  return d;
+}
+inline bool fresh_run_folder() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(run_folder(), ec))
+    std::filesystem::remove_all(e.path(), ec);
+  return chdir(run_folder().c_str()) == 0;
+}
+
+// The bytes as text, each "/" made "_", so that every file the text names
+// is made in the run's folder.
+inline std::string folder_text(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  for (char& c : text)
+    if (c == '/') c = '_';
+  return text;
 }
 
 // The file n of the folder holding the bytes; its path, or "" when it could

@@ -4,10 +4,8 @@
 // CVL, Display and data files. The bytes are the file's lines, read into
 // the store in both passes; every file a statement names is made in the
 // fuzzer's own folder (a "/" in the bytes becomes "_").
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,32 +24,14 @@
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 
-namespace {
-
-// The run's folder, emptied before each input.
-const std::string& run_folder() {
-  static const std::string d = [] {
-    const std::string f = fuzzfiles::folder() + "/run";
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return d;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(run_folder(), ec))
-    std::filesystem::remove_all(e.path(), ec);
-  if (chdir(run_folder().c_str()) != 0) return 0;
+  if (!fuzzfiles::fresh_run_folder()) return 0;
   std::vector<std::string> lines(1);
-  for (size_t i = 0; i < size; ++i) {
-    const char c = static_cast<char>(data[i]);
+  for (const char c : fuzzfiles::folder_text(data, size)) {
     if (c == '\n') {
       lines.emplace_back();
     } else {
-      lines.back() += c == '/' ? '_' : c;
+      lines.back() += c;
     }
   }
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
@@ -61,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int u = 0;
   kv::KVUNIT(run, "begin", u, st);
   kv::KVSREC(run, false, st);
-  run.mod<kv::KVBAS1>().CMDFIL = kv::Text(run_folder() + "/run.cmf");
+  run.mod<kv::KVBAS1>().CMDFIL = kv::Text(fuzzfiles::run_folder() + "/run.cmf");
   kv::DebugFlags debg{};
   kv::MemoryLines f(lines);
   kv::read_command_file(run, f, debg, st);

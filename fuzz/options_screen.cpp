@@ -4,10 +4,8 @@
 // the Stored-input file; the terminal gives nothing more. Every file an
 // answer names is made in the fuzzer's own folder (a "/" in the bytes
 // becomes "_").
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -23,28 +21,9 @@
 #include "startup/start_up.hpp"
 #include "startup/unit_table.hpp"
 
-namespace {
-
-// The run's folder, emptied before each input.
-const std::string& run_folder() {
-  static const std::string d = [] {
-    const std::string f = fuzzfiles::folder() + "/run";
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return d;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(run_folder(), ec))
-    std::filesystem::remove_all(e.path(), ec);
-  if (chdir(run_folder().c_str()) != 0) return 0;
-  std::string text(reinterpret_cast<const char*>(data), size);
-  for (char& c : text)
-    if (c == '/') c = '_';
+  if (!fuzzfiles::fresh_run_folder()) return 0;
+  const std::string text = fuzzfiles::folder_text(data, size);
   {
     FILE* f = std::fopen("run.sti", "wb");
     if (!f) return 0;
@@ -66,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::Status st;
   int u = 0;
   kv::KVUNIT(run, "begin", u, st);
-  run.mod<kv::KVBAS1>().ARGV = {run_folder() + "/fuzzprog", "-sti", "run.sti"};
+  run.mod<kv::KVBAS1>().ARGV = {fuzzfiles::run_folder() + "/fuzzprog", "-sti", "run.sti"};
   try {
     kv::KVSTRT(run, "<FUZZPROG 01-JAN-2007 (a QORDA-generated program)>", "2006-2007", false, true,
                "QGPROG", 34000, st);

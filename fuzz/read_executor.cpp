@@ -32,46 +32,20 @@
 #include "startup/quiet_run.hpp"
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
+#include "tests/support/coefficient_store.hpp"
 
 namespace {
 
 constexpr int kStmtUnit = 80, kReadUnit = 81, kWriteUnit = 82;
 
-// The model's coefficient arrays: V(COM,REG) real, P(COM) real,
-// N(COM,REG,REG) integer, M(COM) integer (a mapping from COM to REG).
-struct Store {
-  std::vector<kv::RArray> real;
-  std::vector<kv::IArray> integer;
-};
-
-int64_t coeff_size(kv::Run& run, int csno) {
-  const auto& m1 = run.mod<kv::RVINC1>();
-  const auto& m5 = run.mod<kv::RVINC5>();
-  int64_t n = 1;
-  for (int k = 0; k < m1.CSNIND(csno); ++k) n *= std::max(m5.SSZ(m1.CSSTN(m1.CSSTNP(csno) + k)), 0);
-  return n;
-}
+// The model's coefficient arrays (support::CoefficientStore): V(COM,REG)
+// real, P(COM) real, N(COM,REG,REG) integer, M(COM) integer (a mapping
+// from COM to REG).
+using Store = support::CoefficientStore;
 
 void copy(kv::Run& run, int csno, bool in, int drcmem, float* rcmem, int dicmem, int32_t* icmem,
           kv::Status& st) {
-  auto& s = run.mod<Store>();
-  if (csno < 1 || csno > static_cast<int>(s.real.size())) {
-    st.set("E-Unexpected CSNO");
-    return;
-  }
-  const int64_t n = coeff_size(run, csno);
-  const bool real = run.mod<kv::RVINC1>().CSTP(csno) == 'r';
-  if (n > (real ? drcmem : dicmem)) {
-    st.set("E-Memory too small");
-    return;
-  }
-  for (int64_t k = 0; k < n; ++k) {
-    const size_t c = static_cast<size_t>(csno - 1);
-    if (real && in) rcmem[k] = s.real[c].flat(k);
-    if (real && !in) s.real[c].flat(k) = rcmem[k];
-    if (!real && in) icmem[k] = s.integer[c].flat(k);
-    if (!real && !in) s.integer[c].flat(k) = icmem[k];
-  }
+  support::copy_coefficient(run, csno, in, drcmem, rcmem, dicmem, icmem, st);
 }
 void to_memory(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem,
                kv::Status& st) {

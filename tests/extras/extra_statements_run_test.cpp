@@ -13,22 +13,13 @@ using tm2test::HaRead;
 using tm2test::has;
 using tm2test::Result;
 
-const char* const kFiles =
-    "log file = run.log ;\n"
-    "file BASE = base.har ;\n"
-    "file TXTIN = years.txt ;\n"
-    "file OUT = out.har ;\n"
-    "file TXTOUT = proj.txt ;\n"
-    "display file = run.dis ;\n"
-    "xfile (new) XOUT;\n"
-    "file XOUT = xout.har;\n";
-
 class ExtraStatements : public tm2test::ModelRun {
  protected:
+  // The extra statements after the model's files and the extra file XOUT.
   Result go(const std::string& extra, const BaseData& b = BaseData{}) {
-    data(b);
-    write("run.cmf", std::string(kFiles) + extra);
-    return run_program("-cmf run.cmf");
+    return run_commands(
+        tm2test::kModelFiles + std::string("xfile (new) XOUT;\nfile XOUT = xout.har;\n") + extra,
+        b);
   }
 };
 

@@ -17,20 +17,10 @@ using tm2test::has;
 using tm2test::Result;
 using tm2test::text_numbers;
 
-const char* const kFiles =
-    "log file = run.log ;\n"
-    "file BASE = base.har ;\n"
-    "file TXTIN = years.txt ;\n"
-    "file OUT = out.har ;\n"
-    "file TXTOUT = proj.txt ;\n"
-    "display file = run.dis ;\n";
-
 class ExtrasRun : public tm2test::ModelRun {
  protected:
   Result go(const std::string& extra, const BaseData& b = BaseData{}) {
-    data(b);
-    write("run.cmf", std::string(kFiles) + extra);
-    return run_program("-cmf run.cmf");
+    return run_commands(tm2test::kModelFiles + extra, b);
   }
   // A header-array file of two integer arrays, for the transfers.
   void source_file() {

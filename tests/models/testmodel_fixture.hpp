@@ -56,6 +56,16 @@ struct Result {
   int code = -1;
 };
 
+// The Command file's lines naming the model's files: the LOG, the data,
+// the outputs and the Display file.
+inline constexpr const char* kModelFiles =
+    "log file = run.log ;\n"
+    "file BASE = base.har ;\n"
+    "file TXTIN = years.txt ;\n"
+    "file OUT = out.har ;\n"
+    "file TXTOUT = proj.txt ;\n"
+    "display file = run.dis ;\n";
+
 class ModelRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -137,6 +147,13 @@ class ModelRun : public ::testing::Test {
     r.out = o.out;
     std::filesystem::remove(dir / "stdin.txt");
     return r;
+  }
+
+  // A run with the Command file cmf on the data files of b.
+  Result run_commands(const std::string& cmf, const BaseData& b = BaseData{}) {
+    data(b);
+    write("run.cmf", cmf);
+    return run_program("-cmf run.cmf");
   }
 
   // A transcript with the run's folder, times and dates masked.

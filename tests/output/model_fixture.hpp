@@ -18,6 +18,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/coefficient_store.hpp"
 #include "tests/support/files.hpp"
 
 namespace modeltest {
@@ -41,38 +42,16 @@ struct CoeffDef {
 };
 
 // The coefficient arrays of the test model, one per coefficient number.
-struct TestStore {
-  std::vector<kv::RArray> real;
-  std::vector<kv::IArray> integer;
-};
-
-inline int64_t coeff_size(kv::Run& run, int csno) {
-  const auto& m1 = run.mod<kv::RVINC1>();
-  const auto& m5 = run.mod<kv::RVINC5>();
-  int64_t n = 1;
-  for (int k = 0; k < m1.CSNIND(csno); ++k) n *= std::max(m5.SSZ(m1.CSSTN(m1.CSSTNP(csno) + k)), 0);
-  return n;
-}
+using TestStore = support::CoefficientStore;
+using support::coeff_size;
 
 // Copies coefficient csno between its array and the memory: into the
 // memory when in is set, back out of it otherwise.
 template <class R, class I>
 void test_copy(kv::Run& run, int csno, bool in, int drcmem, R* rcmem, int dicmem, I* icmem,
                kv::Status& st) {
-  auto& s = run.mod<TestStore>();
-  if (csno < 1 || csno > static_cast<int>(s.real.size())) {
-    st.set("E-Unexpected CSNO");
-    return;
-  }
-  const int64_t n = coeff_size(run, csno);
-  const bool real = run.mod<kv::RVINC1>().CSTP(csno) == 'r';
-  EXPECT_LE(n, real ? drcmem : dicmem);
-  for (int64_t k = 0; k < n; ++k) {
-    if (real && in) rcmem[k] = s.real[csno - 1].flat(k);
-    if (real && !in) s.real[csno - 1].flat(k) = rcmem[k];
-    if (!real && in) icmem[k] = s.integer[csno - 1].flat(k);
-    if (!real && !in) s.integer[csno - 1].flat(k) = icmem[k];
-  }
+  support::copy_coefficient(run, csno, in, drcmem, rcmem, dicmem, icmem, st);
+  EXPECT_NE(st.trim(), "E-Memory too small");
 }
 inline void test_ssctri(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem,
                         int32_t* icmem, kv::Status& st) {

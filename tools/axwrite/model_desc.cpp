@@ -433,6 +433,27 @@ class Parser {
     return true;
   }
 
+  // The arguments "(SET, ...)" of a coefficient, variable or equation,
+  // where they are given.
+  bool arguments(std::vector<int>& sets) {
+    if (!more() || t_[at_].quoted || t_[at_].s != "(") return true;
+    ++at_;
+    for (;;) {
+      int s = 0;
+      if (!set_ref(s)) return false;
+      sets.push_back(s);
+      if (more() && t_[at_].s == "," && !t_[at_].quoted) {
+        ++at_;
+        continue;
+      }
+      if (more() && t_[at_].s == ")" && !t_[at_].quoted) {
+        ++at_;
+        return true;
+      }
+      return fail("expected \",\" or \")\" in the arguments");
+    }
+  }
+
   bool coefficient() {
     CoefDef c;
     c.line = no_;
@@ -445,25 +466,8 @@ class Parser {
     if (!word(c.name, "a coefficient name") || !check_name(c.name, 12, "coefficient name") ||
         !check_new_object(c.name))
       return false;
-    if (more() && !t_[at_].quoted && t_[at_].s == "(") {
-      ++at_;
-      for (;;) {
-        int s = 0;
-        if (!set_ref(s)) return false;
-        c.sets.push_back(s);
-        if (more() && t_[at_].s == "," && !t_[at_].quoted) {
-          ++at_;
-          continue;
-        }
-        if (more() && t_[at_].s == ")" && !t_[at_].quoted) {
-          ++at_;
-          break;
-        }
-        return fail("expected \",\" or \")\" in the arguments");
-      }
-      if (c.sets.size() > 7)
-        return fail("coefficient \"" + c.name + "\" has more than 7 arguments");
-    }
+    if (!arguments(c.sets)) return false;
+    if (c.sets.size() > 7) return fail("coefficient \"" + c.name + "\" has more than 7 arguments");
     for (;;) {
       if (peek_kw("label")) {
         if (!c.label.empty()) return fail("a second label");
@@ -498,24 +502,8 @@ class Parser {
     for (const VarDef& o : equation ? d_.eqs : d_.vars)
       if (same_name(o.name, v.name))
         return fail("duplicate name \"" + v.name + "\" (line " + std::to_string(o.line) + ")");
-    if (more() && !t_[at_].quoted && t_[at_].s == "(") {
-      ++at_;
-      for (;;) {
-        int s = 0;
-        if (!set_ref(s)) return false;
-        v.sets.push_back(s);
-        if (more() && t_[at_].s == "," && !t_[at_].quoted) {
-          ++at_;
-          continue;
-        }
-        if (more() && t_[at_].s == ")" && !t_[at_].quoted) {
-          ++at_;
-          break;
-        }
-        return fail("expected \",\" or \")\" in the arguments");
-      }
-      if (v.sets.size() > 7) return fail("\"" + v.name + "\" has more than 7 arguments");
-    }
+    if (!arguments(v.sets)) return false;
+    if (v.sets.size() > 7) return fail("\"" + v.name + "\" has more than 7 arguments");
     for (;;) {
       if (peek_kw("label")) {
         if (!v.label.empty()) return fail("a second label");
