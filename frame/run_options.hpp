@@ -84,7 +84,7 @@ struct RunOptions {
   int elementStyleStrict = 1;  // 1 strict style, 0 flexible
   int approxRun = 0;
   int reportStateChanges = 0;
-  int approxRunSteps = 1;
+  int approxRunSteps = -1;  // not given: the steps of the method
   int redoSteps = 0;
   float redoStepMinFraction = 0.0f;
   int stateBoundFatal = 1;

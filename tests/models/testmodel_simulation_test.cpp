@@ -147,10 +147,21 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
         "  --->  Beginning pass number 6 of 6-pass calculation.\n" + checked +
             "  ---> Beginning the extrapolation.\n",
         "  (The program has completed without error.)"}},
+      {"the approximate run of a model with complementarities",
+       "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n",
+       {"  (Will do approx run for complementarities.)\n"
+        "  (Approximate solution will be first subtotal.)\n",
+        "  ===> Beginning approximate complementarity run (2-step Euler).\n"
+        "  --->  Beginning the preliminary pass (aimed at sets and subsets).\n",
+        // The levels values of p (COM x REG) counted.
+        "   [MMLVALMEM is 144 (TLVAL=9).]",
+        "  --->  Beginning pass number 1 of 2-pass calculation.",
+        "  --->  Beginning pass number 2 of 2-pass calculation.\n" + checked,
+        "  (The program has completed without error.)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result r = run_cmf(c.method + "debug options = 192 ;\n");
+    const Result r = run_cmf(c.method + "debug options = 192 96 ;\n");
     EXPECT_EQ(r.code, 0) << r.out;
     const std::string log = without_blank_lines(read("run.log"));
     size_t at = 0;
@@ -203,6 +214,21 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
         "   extra QORDA-like statements on Command file.\n"
         "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (E-BCV and extra statements not "
         "compatible)\n"}},
+      {"complementarities without levels results",
+       "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n"
+       "levels results = no ;\n",
+       {"  %% You must calculate levels results\n"
+        "    when model contains complementarities.\n"
+        "   Remove \"levels results = no ;\" statement from CMF file.\n"
+        "   (ERROR RETURN FROM ROUTINE: QGCPPR)\n"
+        "   (E-Ignoring levels results not allowed with complementarities)\n"}},
+      {"complementarities with a reused BCV file",
+       "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n"
+       "use equations file old ;\n",
+       {"  %% Cannot use existing Equations and BCV file\n"
+        "    when model contains complementarities.\n"
+        "   (ERROR RETURN FROM ROUTINE: QGCPPR)\n"
+        "   (E-Using old Eq/BCV not allowed with complementarities)\n"}},
   };
   old_equations_and_bcv_files();
   for (const Case& c : cases) {

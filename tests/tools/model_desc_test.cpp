@@ -94,10 +94,11 @@ TEST(ModelDescription, VariablesAndEquationsMakeASimulatingModel) {
   DescError e;
   AuxImage img;
   ASSERT_TRUE(kv::axw::parse(std::string(kHead) +
-                                 "variable p(COM,REG) label \"Prices\"\n"
+                                 "variable p(COM,REG) label \"Prices\" levels\n"
                                  "variable w(REG) backsolved change\n"
                                  "variable t omitted\n"
-                                 "equation E_p(COM,REG) label \"Price equations\"\n",
+                                 "equation E_p(COM,REG) label \"Price equations\"\n"
+                                 "complementarity C_p\n",
                              d, e))
       << e.text();
   ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
@@ -109,8 +110,8 @@ TEST(ModelDescription, VariablesAndEquationsMakeASimulatingModel) {
   EXPECT_EQ(img.NCVCSN, 2);
   EXPECT_EQ(img.NUMBVC, 2);  // p and w
   EXPECT_EQ(img.NBVCSN, 3);
-  // Flags 2 (equations), 4, 5 (simulates) and 14.
-  for (int f : {2, 4, 5, 14}) EXPECT_EQ(img.flags[f - 1], 1) << f;
+  // Flags 2 (equations), 3 (final updates), 4, 5 (simulates) and 14.
+  for (int f : {2, 3, 4, 5, 14}) EXPECT_EQ(img.flags[f - 1], 1) << f;
   EXPECT_EQ(img.flags[5], 0);
   EXPECT_EQ(img.find("VCST")->strs, (std::vector<std::string>{"c", "b", "o"}));
   EXPECT_EQ(img.find("VCTP")->strs, (std::vector<std::string>{"p", "c", "p"}));
@@ -119,6 +120,13 @@ TEST(ModelDescription, VariablesAndEquationsMakeASimulatingModel) {
   EXPECT_EQ(img.find("BVTP")->strs, (std::vector<std::string>{"p", "c"}));
   EXPECT_EQ(img.find("EQNM")->strs[0].substr(0, 3), "E_p");
   EXPECT_EQ(img.find("ESTN")->ints, (std::vector<int32_t>{2, 1}));
+  // p has levels values; the complementarity has its 11 integers and its
+  // name in characters 4 to 23.
+  EXPECT_EQ(img.find("VCLV")->ints, (std::vector<int32_t>{1, 0, 0}));
+  EXPECT_EQ(img.NUMCP, 1);
+  EXPECT_EQ(img.find("CPIN")->n1, 11);
+  EXPECT_EQ(img.find("CPIN")->n2, 1);
+  EXPECT_EQ(img.find("CPCH")->strs[0].substr(0, 8), "   C_p  ");
   // A model without them has none of the tables.
   ModelDesc plain;
   AuxImage pimg;
@@ -127,6 +135,9 @@ TEST(ModelDescription, VariablesAndEquationsMakeASimulatingModel) {
   EXPECT_EQ(pimg.find("VCNM"), nullptr);
   EXPECT_EQ(pimg.flags[1], 0);
   EXPECT_EQ(pimg.flags[4], 0);
+  EXPECT_EQ(pimg.NUMCP, 0);
+  EXPECT_EQ(pimg.find("CPIN")->n1, 11);
+  EXPECT_EQ(pimg.find("CPIN")->n2, 0);
 }
 
 TEST(ModelDescription, ProductSetAndProjectionMapping) {

@@ -259,6 +259,7 @@ void counts(const ModelDesc& d, const ActionList& al, const ReadTable& rt, const
   img.NCSRIG = static_cast<int>(al.csri.size());
   img.NUMVC = static_cast<int>(d.vars.size());
   img.NUMEQ = static_cast<int>(d.eqs.size());
+  img.NUMCP = static_cast<int>(d.comps.size());
   for (const VarDef& v : d.vars) {
     const int n = static_cast<int>(v.sets.size());
     img.NVCSTN += n;
@@ -272,10 +273,11 @@ void counts(const ModelDesc& d, const ActionList& al, const ReadTable& rt, const
     }
   }
   for (const VarDef& e : d.eqs) img.NEQSTN += static_cast<int>(e.sets.size());
-  // Variables or equations: the model has equations (flag 2) and
-  // simulates (flag 5), with the flags 4 and 14 that go with them.
+  // Variables or equations: the model has equations (flag 2), simulates
+  // (flag 5) and does its final updates (flag 3), with the flags 4 and 14
+  // that go with them.
   if (img.NUMVC > 0 || img.NUMEQ > 0)
-    img.flags[1] = img.flags[3] = img.flags[4] = img.flags[13] = 1;
+    img.flags[1] = img.flags[2] = img.flags[3] = img.flags[4] = img.flags[13] = 1;
   img.flags[0] = al.numds > 0 ? 1 : 0;
   img.flags[7] = (img.NUMWR > 0 || img.NUMTR > 0) ? 1 : 0;
   img.flags[15] = al.numas > 0 ? 1 : 0;
@@ -300,7 +302,7 @@ void statement_file_head(Builder& b, const ModelDesc& d, const AuxImage& img) {
     b.end();
   }
   b.ints({img.NUMCS, img.NUMVC, img.NUMEQ, img.NUMFL, img.NUMST, img.NUMSS, img.NUMRD, img.NUMWR,
-          img.NUMDS, img.NVCSTN, img.NEQSTN, img.NCSSTN, img.NUMAS, img.NUMTR, 0});
+          img.NUMDS, img.NVCSTN, img.NEQSTN, img.NCSSTN, img.NUMAS, img.NUMTR, img.NUMCP});
   b.ints({img.NUMEQ, img.NUMDS, img.NUMWR, img.NUMEQ, 0});
   {
     PayloadOut& o = b.begin();
@@ -745,7 +747,7 @@ void file_table(Builder& b, const ModelDesc& d) {
 void variable_tables(Builder& b, const ModelDesc& d) {
   if (!d.vars.empty()) {
     std::vector<std::string> nm, lb, lc, cvtp, bvtp;
-    std::vector<int32_t> nin, stn, zeros;
+    std::vector<int32_t> nin, stn, zeros, lev;
     std::string stat, pg, tp;
     for (const VarDef& v : d.vars) {
       nm.push_back(v.name);
@@ -754,6 +756,7 @@ void variable_tables(Builder& b, const ModelDesc& d) {
       nin.push_back(static_cast<int32_t>(v.sets.size()));
       stn.insert(stn.end(), v.sets.begin(), v.sets.end());
       zeros.push_back(0);
+      lev.push_back(v.levels ? 1 : 0);
       stat += v.status;
       pg += 'y';
       tp += v.type;
@@ -768,7 +771,7 @@ void variable_tables(Builder& b, const ModelDesc& d) {
     b.chars("VCLB", 80, lb);
     b.ints("NCSV", zeros);
     b.ints("CSMV", {});
-    b.ints("VCLV", zeros);
+    b.ints("VCLV", lev);
     b.chars("VCLC", 16, lc);
     b.flags("VCTP", tp);
     b.chars("CVTP", 1, cvtp);
@@ -830,9 +833,14 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
   b.chars("WRHD", 4, wt.wrhd);
   b.flags("WRVL", wt.wrvl);
   variable_tables(b, d);
-  b.ints("CPIN", {}, 0);
-  img.axt.back().n1 = 11;  // 11 x NUMCP, no complementarities
-  b.chars("CPCH", 63, {});
+  // The complementarities: 11 integers each (none set), and the name in
+  // characters 4 to 23 of 63.
+  std::vector<std::string> cpch;
+  for (const std::string& c : d.comps) cpch.push_back("   " + c);
+  const int ncp = static_cast<int>(d.comps.size());
+  b.ints("CPIN", std::vector<int32_t>(static_cast<size_t>(11 * ncp), 0), ncp);
+  img.axt.back().n1 = 11;  // 11 x NUMCP
+  b.chars("CPCH", 63, cpch);
   b.flags("CSRC", std::string(d.coefs.size(), 'n'));
   b.chars("STEL", 12, set_elements(d));
   return true;

@@ -42,6 +42,7 @@ struct AuxImage {
   // A model that simulates: variables, equations and the condensed and
   // condensed-and-backsolved lists, with their argument counts.
   int NUMVC = 0, NUMEQ = 0, NVCSTN = 0, NEQSTN = 0, NUMCVC = 0, NCVCSN = 0, NUMBVC = 0, NBVCSN = 0;
+  int NUMCP = 0;  // complementarities
   int flags[17] = {};
   const AxtArray* find(std::string_view header) const;
 };

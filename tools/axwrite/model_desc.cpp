@@ -62,6 +62,7 @@ class Parser {
     if (kw == "zerodivide") return zerodivide();
     if (kw == "variable") return variable(false);
     if (kw == "equation") return variable(true);
+    if (kw == "complementarity") return complementarity();
     if (kw == "routine") return routine();
     return fail("unknown statement \"" + t_[0].s + "\"");
   }
@@ -518,12 +519,26 @@ class Parser {
         v.status = 's';
       } else if (!equation && take_kw("change")) {
         v.type = 'c';
+      } else if (!equation && take_kw("levels")) {
+        v.levels = true;
       } else {
         break;
       }
     }
     if (!end()) return false;
     (equation ? d_.eqs : d_.vars).push_back(v);
+    return true;
+  }
+
+  // A complementarity of a model that simulates: its name only.
+  bool complementarity() {
+    std::string name;
+    if (!word(name, "a complementarity name") || !check_name(name, 20, "complementarity name"))
+      return false;
+    for (const std::string& o : d_.comps)
+      if (same_name(o, name)) return fail("duplicate name \"" + name + "\"");
+    if (!end()) return false;
+    d_.comps.push_back(name);
     return true;
   }
 

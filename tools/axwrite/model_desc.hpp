@@ -68,6 +68,7 @@ struct VarDef {
   std::vector<int> sets;  // argument set numbers
   char status = 'c';      // variable: 'c' condensed, 'b' backsolved, 'o' omitted, 's' substituted
   char type = 'p';        // variable: 'p' percentage change, 'c' change
+  bool levels = false;    // variable: it has levels values
   int line = 0;
 };
 
@@ -147,6 +148,7 @@ struct ModelDesc {
   std::vector<Statement> stmts;       // model order: SET, SUBSET and the rest
   std::vector<VarDef> vars;           // variables: with them or equations the model simulates
   std::vector<VarDef> eqs;            // equations
+  std::vector<std::string> comps;     // complementarities, by name
   std::vector<RoutineMark> routines;  // in order; none when the description marks none
   std::vector<FamilyDef> families;
 };
