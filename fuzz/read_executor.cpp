@@ -33,6 +33,7 @@
 #include "startup/run_control.hpp"
 #include "startup/unit_table.hpp"
 #include "tests/support/coefficient_store.hpp"
+#include "tests/support/model_tables.hpp"
 
 namespace {
 
@@ -59,105 +60,31 @@ void from_memory(kv::Run& run, int csno, int drcmem, float* rcmem, int dicmem, i
 // Sets COM (food, mfg, svc), REG (usa, eu), SUB (food, svc) within COM, and
 // YR of two elements whose names are not known.
 void define_model(kv::Run& run, kv::Status& st) {
-  kv::ALLST(run, 'p', 6, st);
-  kv::ALLSS(run, 'p', 3, st);
-  kv::ALLEL(run, 'p', 9, st);
-  auto& m5 = run.mod<kv::RVINC5>();
-  auto& m3 = run.mod<kv::RVINC3>();
-  const std::vector<std::vector<std::string>> els = {
-      {"food", "mfg", "svc"}, {"usa", "eu"}, {"food", "svc"}, {}};
-  const char* names[] = {"COM", "REG", "SUB", "YR"};
-  m5.NUMST = 4;
-  int at = 1;
-  for (int i = 1; i <= 4; ++i) {
-    const auto& e = els[static_cast<size_t>(i - 1)];
-    m5.STNM(i) = names[i - 1];
-    m5.STLB(i) = "a set";
-    m5.STTP(i) = 'n';
-    m5.STPOSTSIM(i) = 'n';
-    if (e.empty()) {
-      m5.SSZ(i) = 2;
-      m5.STELST(i) = 'u';
-      m5.ELAD(i) = 0;
-    } else {
-      m5.SSZ(i) = static_cast<int>(e.size());
-      m5.STELST(i) = 'k';
-      m5.ELAD(i) = at;
-      for (const std::string& n : e) m3.STEL(at++) = n;
-    }
-  }
-  m5.NUMSS = 1;
-  kv::ALLSSM(run, 'p', 4, st);
-  auto& m6 = run.mod<kv::RVINC6>();
-  m5.SSLTSN(1) = 3;
-  m5.SSBGSN(1) = 1;
-  m5.SSMPST(1) = 1;
-  m5.SSPOSTSIM(1) = 'n';
-  m6.SSMP(1) = 1;
-  m6.SSMP(2) = 3;
-  m5.SSMPST(2) = 3;
-
-  struct C {
-    const char* name;
-    char type;
-    std::vector<int> sets;
-  };
-  const C cs[] = {{"V", 'r', {1, 2}},
-                  {"P", 'r', {1}},
-                  {"N", 'i', {1, 2, 2}},
-                  {"M", 'i', {1}},
-                  {"W", 'r', {4, 2}}};
-  const int n = 5;
-  kv::ALLCS(run, n + 1, st);
-  kv::ALLCSS(run, 10, st);
-  kv::ALLCSPOS(run, n + 1, st);
+  support::define_sets(run,
+                       {{"COM", {"food", "mfg", "svc"}, -1, "a set"},
+                        {"REG", {"usa", "eu"}, -1, "a set"},
+                        {"SUB", {"food", "svc"}, -1, "a set"},
+                        {"YR", {}, 2, "a set"}},
+                       {{3, 1, {1, 3}}}, st);
+  support::define_coeffs(run,
+                         {{"V", 'r', {1, 2}, "a coefficient"},
+                          {"P", 'r', {1}, "a coefficient"},
+                          {"N", 'i', {1, 2, 2}, "a coefficient"},
+                          {"M", 'i', {1}, "a coefficient"},
+                          {"W", 'r', {4, 2}, "a coefficient"}},
+                         1.5f, 1, st);
   auto& m1 = run.mod<kv::RVINC1>();
-  m1.NUMCS = n;
-  auto& store = run.mod<Store>();
-  store.real.assign(n, {});
-  store.integer.assign(n, {});
-  int p = 1;
-  for (int i = 1; i <= n; ++i) {
-    const C& c = cs[i - 1];
-    m1.CSNAM(i) = c.name;
-    m1.CSLB(i) = "a coefficient";
-    m1.CSTP(i) = c.type;
-    m1.CSNIND(i) = static_cast<int>(c.sets.size());
-    m1.CSSTNP(i) = p;
-    m1.CSPOSTSIM(i) = 'n';
-    m1.CSCALC(i) = 'y';
-    m1.CSOW(i) = 0;
-    for (int s : c.sets) m1.CSSTN(p++) = s;
-    std::vector<int64_t> ext;
-    for (int s : c.sets) ext.push_back(std::max(m5.SSZ(s), 1));
-    if (c.type == 'r')
-      store.real[static_cast<size_t>(i - 1)].allocate(ext, 1.5f);
-    else
-      store.integer[static_cast<size_t>(i - 1)].allocate(ext, 1);
-  }
-  m1.NCSSTN = p - 1;
+  auto& m5 = run.mod<kv::RVINC5>();
   m1.CSMPDM(4) = 1;
   m1.CSMPCD(4) = 2;
   auto& procs = run.mod<kv::SSCOPY>();
   procs.to_memory = to_memory;
   procs.from_memory = from_memory;
 
-  kv::ALLIG(run, 40, st);
-  kv::ALLFL(run, 3, st);
-  kv::ALLRD(run, 10, st);
-  m5.NUMIG = 40;
-  for (int i = 1; i <= 40; ++i) {
-    m5.DOIG(i) = 'y';
-    m5.IGTP(i) = "fm";
-    m5.IGPOSTSIM(i) = 'n';
-  }
-  for (int f = 1; f <= 3; ++f) {
-    m5.FLFM(f) = 'h';
-    m5.FLTYP(f) = "old";
-    m5.AFN(f, 1) = fuzzfiles::folder() + "/file" + std::to_string(f);
-    m5.FLRLS(f) = 0;
-  }
-  m1.NUMRD = 10;
+  std::vector<std::string> files;
+  for (int f = 1; f <= 3; ++f) files.push_back(fuzzfiles::folder() + "/file" + std::to_string(f));
+  support::define_reads(run, files, st);
+  for (int f = 1; f <= 3; ++f) m5.FLTYP(f) = "old";
   auto& lf = run.mod<kv::QGLFST>();
   lf.RDUN = kReadUnit;
   lf.WRUN = kWriteUnit;

@@ -171,23 +171,7 @@ class Executor : public modeltest::ModelRun {
                    {"P", 'r', {1}, ""},
                    {"N", 'i', {1, 2, 2}, ""},
                    {"M", 'i', {1}, ""}});
-    kv::ALLIG(run, 40, st);
-    kv::ALLFL(run, 3, st);
-    kv::ALLRD(run, 10, st);
-    auto& m5 = run.mod<kv::RVINC5>();
-    m5.NUMIG = 40;
-    for (int i = 1; i <= 40; ++i) {
-      m5.DOIG(i) = 'y';
-      m5.IGTP(i) = "fm";
-      m5.IGPOSTSIM(i) = 'n';
-    }
-    for (int f = 1; f <= 3; ++f) {
-      m5.FLFM(f) = 'h';
-      m5.AFN(f, 1) = "file" + std::to_string(f);
-      m5.FLRLS(f) = 0;
-    }
-    auto& m1 = run.mod<kv::RVINC1>();
-    m1.NUMRD = 10;
+    support::define_reads(run, {"file1", "file2", "file3"}, st);
     ASSERT_FALSE(st.error()) << out.str();
     call.STMTUN = kStmtUnit;
     auto& lf = run.mod<kv::QGLFST>();

@@ -20,26 +20,13 @@
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/support/coefficient_store.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/model_tables.hpp"
 
 namespace modeltest {
 
-struct SetDef {
-  std::string name;
-  std::vector<std::string> elements;  // empty with size >= 0: names unknown
-  int size = -1;                      // used when elements is empty
-  std::string label{};
-  std::string elhead{};  // header the names came from
-};
-struct SubsetDef {
-  int small, big;        // set numbers
-  std::vector<int> map;  // big-set position of each small-set element
-};
-struct CoeffDef {
-  std::string name;
-  char type;  // 'r' or 'i'
-  std::vector<int> sets;
-  std::string label{};
-};
+using support::CoeffDef;
+using support::SetDef;
+using support::SubsetDef;
 
 // The coefficient arrays of the test model, one per coefficient number.
 using TestStore = support::CoefficientStore;
@@ -86,86 +73,13 @@ class ModelRun : public kvtest::FrameRun, public ::testing::Test {
   std::string path(const std::string& n) const { return dir + "/" + n; }
 
   void define_sets(const std::vector<SetDef>& sets, const std::vector<SubsetDef>& subsets = {}) {
-    kv::ALLST(run, 'p', static_cast<int>(sets.size()) + 2, st);
-    kv::ALLSS(run, 'p', static_cast<int>(subsets.size()) + 2, st);
-    auto& m5 = run.mod<kv::RVINC5>();
-    int nel = 0;
-    for (const SetDef& s : sets) nel += static_cast<int>(s.elements.size());
-    kv::ALLEL(run, 'p', nel + 1, st);
-    auto& m3 = run.mod<kv::RVINC3>();
-    m5.NUMST = static_cast<int>(sets.size());
-    int at = 1;
-    for (int i = 1; i <= m5.NUMST; ++i) {
-      const SetDef& d = sets[i - 1];
-      m5.STNM(i) = d.name;
-      m5.STLB(i) = d.label;
-      m5.STELHD(i) = d.elhead;
-      m5.STTP(i) = 'n';
-      m5.STPOSTSIM(i) = 'n';
-      if (d.elements.empty()) {
-        m5.SSZ(i) = d.size;
-        m5.STELST(i) = 'u';
-        m5.ELAD(i) = 0;
-      } else {
-        m5.SSZ(i) = static_cast<int>(d.elements.size());
-        m5.STELST(i) = 'k';
-        m5.ELAD(i) = at;
-        for (const std::string& e : d.elements) m3.STEL(at++) = e;
-      }
-    }
-    m5.NUMSS = static_cast<int>(subsets.size());
-    int mapsize = 0;
-    for (const SubsetDef& s : subsets) mapsize += static_cast<int>(s.map.size());
-    kv::ALLSSM(run, 'p', mapsize + 1, st);
-    auto& m6 = run.mod<kv::RVINC6>();
-    int p = 1;
-    for (int s = 1; s <= m5.NUMSS; ++s) {
-      const SubsetDef& d = subsets[s - 1];
-      m5.SSLTSN(s) = d.small;
-      m5.SSBGSN(s) = d.big;
-      m5.SSMPST(s) = p;
-      m5.SSPOSTSIM(s) = 'n';
-      for (int v : d.map) m6.SSMP(p++) = v;
-    }
-    m5.SSMPST(m5.NUMSS + 1) = p;
-    used_ssmp = p - 1;
+    used_ssmp = support::define_sets(run, sets, subsets, st);
     ASSERT_FALSE(st.error()) << out.str();
   }
 
   // The coefficients, their arrays filled with 0.
   void define_coeffs(const std::vector<CoeffDef>& cs) {
-    const int n = static_cast<int>(cs.size());
-    kv::ALLCS(run, n + 1, st);
-    int nargs = 0;
-    for (const CoeffDef& c : cs) nargs += static_cast<int>(c.sets.size());
-    kv::ALLCSS(run, nargs + 1, st);
-    kv::ALLCSPOS(run, n + 1, st);
-    auto& m1 = run.mod<kv::RVINC1>();
-    m1.NUMCS = n;
-    auto& store = run.mod<TestStore>();
-    store.real.assign(static_cast<size_t>(n), {});
-    store.integer.assign(static_cast<size_t>(n), {});
-    int p = 1;
-    for (int i = 1; i <= n; ++i) {
-      const CoeffDef& c = cs[static_cast<size_t>(i - 1)];
-      m1.CSNAM(i) = c.name;
-      m1.CSLB(i) = c.label;
-      m1.CSTP(i) = c.type;
-      m1.CSNIND(i) = static_cast<int>(c.sets.size());
-      m1.CSSTNP(i) = p;
-      m1.CSPOSTSIM(i) = 'n';
-      m1.CSCALC(i) = 'y';
-      m1.CSOW(i) = 0;
-      for (int s : c.sets) m1.CSSTN(p++) = s;
-      std::vector<int64_t> ext;
-      for (int s : c.sets) ext.push_back(std::max(run.mod<kv::RVINC5>().SSZ(s), 1));
-      if (ext.empty()) ext.push_back(1);
-      if (c.type == 'r')
-        store.real[static_cast<size_t>(i - 1)].allocate(ext, 0.0f);
-      else
-        store.integer[static_cast<size_t>(i - 1)].allocate(ext, 0);
-    }
-    m1.NCSSTN = p - 1;
+    support::define_coeffs(run, cs, 0.0f, 0, st);
     auto& procs = run.mod<kv::SSCOPY>();
     procs.to_memory = test_ssctri;
     procs.from_memory = test_ssritc;
