@@ -21,7 +21,7 @@ struct ExportedCoefficient {
 };
 
 struct ExportedFormula {
-  int statement = 0;    // its entry of the action list
+  int statement = 0;    // its entry of the action list (0: none, the description lacks it)
   std::string routine;  // "S00001"
   int writes = 0;
   std::vector<int> reads;

@@ -10,13 +10,17 @@ namespace kv::tessarex {
 
 namespace {
 
-std::vector<FormulaRow> gather() {
-  std::vector<FormulaRow> all;
+struct Gathered {
+  std::vector<FormulaRow> table;   // in routine order
+  std::vector<FormulaRow> beyond;  // rows whose FORMULA the description lacks
+};
+
+Gathered gather() {
+  Gathered g;
+  std::vector<FormulaRow>& all = g.table;
   for (auto* group : {&formula_rows_m01_m05, &formula_rows_m06_m15, &formula_rows_m16_m23,
                       &formula_rows_m24_m35, &slice_formula_rows}) {
-    std::vector<FormulaRow> rows = group();
-    all.insert(all.end(), std::make_move_iterator(rows.begin()),
-               std::make_move_iterator(rows.end()));
+    for (FormulaRow& r : group()) (r.routine == 0 ? g.beyond : all).push_back(std::move(r));
   }
   std::sort(all.begin(), all.end(),
             [](const FormulaRow& a, const FormulaRow& b) { return a.routine < b.routine; });
@@ -30,7 +34,12 @@ std::vector<FormulaRow> gather() {
       throw std::logic_error("formula table: routine " + std::to_string(all[i].routine));
     all[i].statement = desc::kFormulas[static_cast<size_t>(all[i].routine - 1)].statement;
   }
-  return all;
+  return g;
+}
+
+const Gathered& gathered() {
+  static const Gathered g = gather();
+  return g;
 }
 
 }  // namespace
@@ -40,10 +49,9 @@ void number_by_coefficient(std::vector<FormulaRow>& rows) {
   for (FormulaRow& r : rows) r.routine = desc::formula_routine(r.writes, ++seen[r.writes]);
 }
 
-const std::vector<FormulaRow>& formula_table() {
-  static const std::vector<FormulaRow> t = gather();
-  return t;
-}
+const std::vector<FormulaRow>& formula_table() { return gathered().table; }
+
+const std::vector<FormulaRow>& formula_rows_beyond_description() { return gathered().beyond; }
 
 const FormulaRow* formula_row(int routine) {
   const std::vector<FormulaRow>& t = formula_table();

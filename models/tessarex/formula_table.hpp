@@ -43,6 +43,10 @@ void number_by_coefficient(std::vector<FormulaRow>& rows);
 
 // Every row contributed so far, in routine order (checked: each routine once).
 const std::vector<FormulaRow>& formula_table();
+// The rows of a coefficient beyond the FORMULA lines the description has of
+// it (routine 0): in no table; the writer refuses them at the
+// coefficient's line.
+const std::vector<FormulaRow>& formula_rows_beyond_description();
 // The row of routine r, or nullptr when no group contributes it yet.
 const FormulaRow* formula_row(int routine);
 

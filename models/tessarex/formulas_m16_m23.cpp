@@ -370,7 +370,7 @@ const std::vector<SliceBase>& slice_bases_m16_m23() {
 
 std::vector<SliceFamily> group_families_m16_m23() {
   // Each family's selectors read its base, held over the slice set: the
-  // family line's table.
+  // family line's table (the writer checks it), through its work array.
   std::vector<SliceFamily> v;
   struct F {
     int family;
@@ -387,7 +387,7 @@ std::vector<SliceFamily> group_families_m16_m23() {
     std::array<int, 5> from{};
     for (int d = 0; d < nd; ++d) from[static_cast<size_t>(d)] = d;
     v.push_back({.family = kBased[i].family,
-                 .source = line.table,
+                 .source = bases[i].base,
                  .temp = line.work,
                  .first = 1,
                  .last = kBased[i].last,

@@ -106,6 +106,8 @@ ModelExports build() {
   for (const FormulaRow& f : formula_table())
     if (called.count(f.routine) != 0)
       e.formulas.push_back({f.statement, routine_name(f.routine), f.writes, f.reads});
+  for (const FormulaRow& f : formula_rows_beyond_description())
+    e.formulas.push_back({0, "", f.writes, f.reads});
   for (int s = 1; s <= kNumSets; ++s)
     if (!held_set_name(s).empty()) e.held_set_names.push_back({s, std::string(held_set_name(s))});
   // The region slices take the region of a slot of the slice set through

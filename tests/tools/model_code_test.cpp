@@ -267,4 +267,25 @@ TEST(ModelCode, TessarexFamiliesAreTheDescriptionsFamilyLines) {
   }
 }
 
+// A formula of the code beyond the FORMULA lines of its coefficient (the
+// code numbers it 0: a line of it was taken out) is refused at the
+// coefficient's declaration, in both models.
+TEST(ModelCode, AFormulaBeyondItsCoefficientsLinesIsRefusedAtTheCoefficient) {
+  for (const std::string& text : {description(), tessarex_description()}) {
+    kv::axw::ModelDesc d;
+    kv::axw::DescError e;
+    ASSERT_TRUE(kv::axw::parse(text, d, e)) << e.text();
+    kv::ModelExports code = *kv::axw::model_code(d.model);
+    ASSERT_FALSE(code.formulas.empty());
+    const int c = code.formulas.back().writes;
+    code.formulas.push_back({0, "", c, {}});
+    EXPECT_FALSE(kv::axw::bind_model_code(d, code, e));
+    EXPECT_EQ(e.line, d.coefs[static_cast<size_t>(c - 1)].line) << e.text();
+    EXPECT_NE(e.message.find("the model code has more formulas of \"" +
+                             d.coefs[static_cast<size_t>(c - 1)].name + "\""),
+              std::string::npos)
+        << e.text();
+  }
+}
+
 }  // namespace

@@ -64,6 +64,13 @@ class Binder {
 
   // Each FORMULA takes its action from the code's formula at its number.
   bool formulas() {
+    // The code's k-th formula of a coefficient is its k-th FORMULA line:
+    // one more than the lines has no statement.
+    for (const ExportedFormula& f : e_.formulas)
+      if (f.statement == 0 && f.writes >= 1 && f.writes <= static_cast<int>(d_.coefs.size()))
+        return fail(d_.coefs[static_cast<size_t>(f.writes - 1)].line,
+                    "the model code has more formulas of \"" + coef_name(f.writes) +
+                        "\" than the description has FORMULA lines of it");
     size_t matched = 0;
     for (size_t i = 0; i < d_.stmts.size(); ++i) {
       Statement& s = d_.stmts[i];
