@@ -15,8 +15,9 @@
 //   pinned bytes (their digests).
 // Targets: wall time at most 2 times the floor; memory at most 1.3 times the
 // coefficients plus 20 MB; the formulas at most 4 (TESSAREX) or 2
-// (PARVOSE8) times their traffic limit. Times are the best of three runs and
-// of their floors, the memory the largest peak.
+// (PARVOSE8) times their traffic limit. The program and its floor run by
+// turns, five times each: the ratios of the best times and of the medians;
+// the memory is the largest peak.
 //
 //   build/bin/parvose8_full [folder] [database|-] [parvose8|tessarex]
 //   build/bin/parvose8_full --floor DATABASE OUTPUT-BYTES ARRAY-BYTES SCRATCH
@@ -375,8 +376,8 @@ int main(int argc, char** argv) {
   const int64_t coef = coefficient_bytes(dir / "run.cvl", p->ncoef);
   // The machine's disk and memory are shared: the best of a few runs, each
   // followed by its floor, in the same conditions.
-  constexpr int kRounds = 3;
-  double floor = 0;
+  constexpr int kRounds = 5;
+  std::vector<double> runs, floors;
   int64_t out = 0;
   for (int k = 0; k < kRounds; ++k) {
     for (const auto& o : p->outputs) fs::remove(dir / o.second);
@@ -402,10 +403,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     fs::remove(dir / "floor.bin");
-    secs = k == 0 ? s : std::min(secs, s);
-    floor = k == 0 ? f : std::min(floor, f);
+    runs.push_back(s);
+    floors.push_back(f);
     kb = std::max(kb, peak);
   }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) / 2;
+  };
+  secs = *std::min_element(runs.begin(), runs.end());
+  const double floor = *std::min_element(floors.begin(), floors.end());
+  const double secs_median = median(runs), floor_median = median(floors);
   // The formulas: their time in a watched run (the best of two) against
   // their traffic at the copy bandwidth.
   double fsecs = 0, fbytes = 0;
@@ -450,8 +459,10 @@ int main(int argc, char** argv) {
   const double mb = 1024.0 * 1024.0;
   std::printf("%s: database %.1f MB, output %.1f MB, coefficient arrays %.1f MB\n", p->name,
               fs::file_size(db) / mb, out / mb, coef / mb);
-  std::printf("wall time %.2f s, fair floor %.2f s (best of %d): ratio %.2f (target at most 2)\n",
-              secs, floor, kRounds, secs / floor);
+  std::printf(
+      "wall time %.2f s, fair floor %.2f s (best of %d by turns): ratio %.2f (target at most 2); "
+      "medians %.2f s and %.2f s: ratio %.2f\n",
+      secs, floor, kRounds, secs / floor, secs_median, floor_median, secs_median / floor_median);
   std::printf(
       "formulas %.3f s over %.2f GB of target and operand traffic; copy bandwidth %.1f GB/s, "
       "traffic limit %.3f s: ratio %.2f (target at most %.0f)\n",

@@ -7,8 +7,8 @@
 
 namespace kv {
 
-// Arrays of at least this many bytes are worth the hint.
-inline constexpr size_t kLargeArrayBytes = size_t{8} << 20;
+// Arrays of at least this many bytes (one large page) are worth the hint.
+inline constexpr size_t kLargeArrayBytes = size_t{2} << 20;
 
 // Hints that the bytes from p (not yet touched) back a large array.
 void advise_large(void* p, size_t bytes);

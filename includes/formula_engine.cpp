@@ -4,6 +4,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <deque>
 
 #if defined(__x86_64__) && defined(__SSE__)
@@ -565,85 +566,101 @@ class Direct {
     if (ot == nullptr || n < 2 || f_.cond.on) return false;
     for (const Ref& r : refs_)
       if (&r != &tg && r.array == tg.array) return false;
+    // Rows that run across an array, a page or more from one element to
+    // the next, are taken a few elements at a time, so that each SUM step
+    // reads a few runs of memory.
+    bool along = true;
+    for (const Ref& r : refs_) {
+      const int64_t* o = r.off[static_cast<size_t>(l)];
+      if (&r != &tg && o != nullptr && std::abs(o[1] - o[0]) >= 1024) along = false;
+    }
+    const int chunk = along ? n : std::min(n, 16);
+    for (int x0 = 0; x0 < n; x0 += chunk) rows_from(l, cur, x0, std::min(n, x0 + chunk));
+    return true;
+  }
+
+  // Elements x0 to x1 - 1 of the row (loop l's index), each term over all
+  // of them at once; y[i * k + x - x0] the value of term i at x (k = x1 - x0).
+  void rows_from(int l, const int64_t* cur, int x0, int x1) {
+    const Ref& tg = refs_[static_cast<size_t>(target_)];
+    const int64_t* ot = tg.off[static_cast<size_t>(l)];
+    const size_t k = static_cast<size_t>(x1 - x0);
     const size_t nt = terms_.size();
-    yb_.assign(nt * static_cast<size_t>(n), 0.0f);
-    inner_.resize(static_cast<size_t>(n));
-    mask_.resize(static_cast<size_t>(n));
+    yb_.assign(nt * k, 0.0f);
+    inner_.resize(k);
+    mask_.resize(k);
     const bool dbl = f_.rules.in_double;
     for (size_t i = 0; i < nt; ++i) {
       const CTerm& c = terms_[i];
       const Term& t = *c.t;
-      float* y = yb_.data() + i * static_cast<size_t>(n);
+      float* y = yb_.data() + i * k;
       if (t.set == 0) {
         const Row e = row_of(c.e, l, cur);
-        for (int x = 0; x < n; ++x) y[x] = e[x];
+        for (int x = x0; x < x1; ++x) y[x - x0] = e[x];
         continue;
       }
       for (int s = 0; s < c.n; ++s) {
         // Where the SUM's condition does not hold the step is not taken.
         bool all = true;
+        char* mask = mask_.data();
         if (t.cond.on) {
           v_[static_cast<size_t>(t.var)] = s;
-          for (int x = 0; x < n; ++x) {
+          for (int x = x0; x < x1; ++x) {
             v_[static_cast<size_t>(l)] = x;
-            mask_[static_cast<size_t>(x)] = c.ca.at(v_.data()) == c.cb.at(v_.data());
-            all = all && mask_[static_cast<size_t>(x)];
+            mask[x - x0] = c.ca.at(v_.data()) == c.cb.at(v_.data());
+            all = all && mask[x - x0];
           }
         }
-        const auto take = [&](int x) { return all || mask_[static_cast<size_t>(x)]; };
+        const auto take = [&](int x) { return all || mask[x - x0]; };
         if (t.set2 == 0) {
           const Row e = shifted(c.e, l, cur, t.var, s);
           if (c.minus < 0) {
-            for (int x = 0; x < n; ++x)
-              if (take(x)) y[x] = step(e[x], y[x]);
+            for (int x = x0; x < x1; ++x)
+              if (take(x)) y[x - x0] = step(e[x], y[x - x0]);
           } else {
             const Row m = shifted(c.minus, l, cur, t.var, s);
-            for (int x = 0; x < n; ++x)
-              if (take(x)) y[x] = step_less(e[x], y[x], m[x], dbl);
+            for (int x = x0; x < x1; ++x)
+              if (take(x)) y[x - x0] = step_less(e[x], y[x - x0], m[x], dbl);
           }
           continue;
         }
         float* in = inner_.data();
-        std::fill(in, in + n, 0.0f);
+        std::fill(in, in + k, 0.0f);
         for (int s2 = 0; s2 < c.n2; ++s2) {
           const Row e = shifted(c.e, l, cur, t.var, s, t.var2, s2);
           if (c.minus < 0) {
-            for (int x = 0; x < n; ++x)
-              if (take(x)) in[x] = step(e[x], in[x]);
+            for (int x = x0; x < x1; ++x)
+              if (take(x)) in[x - x0] = step(e[x], in[x - x0]);
           } else {
             const Row m = shifted(c.minus, l, cur, t.var, s, t.var2, s2);
-            for (int x = 0; x < n; ++x)
-              if (take(x)) in[x] = step_less(e[x], in[x], m[x], dbl);
+            for (int x = x0; x < x1; ++x)
+              if (take(x)) in[x - x0] = step_less(e[x], in[x - x0], m[x], dbl);
           }
         }
         if (c.plus >= 0) {
           const Row p = shifted(c.plus, l, cur, t.var, s);
-          for (int x = 0; x < n; ++x)
-            if (take(x)) y[x] = outer_plus(y[x], in[x], p[x]);
+          for (int x = x0; x < x1; ++x)
+            if (take(x)) y[x - x0] = outer_plus(y[x - x0], in[x - x0], p[x]);
         } else {
-          for (int x = 0; x < n; ++x)
-            if (take(x)) y[x] = f_.rules.inner_first ? add(in[x], y[x]) : add(y[x], in[x]);
+          for (int x = x0; x < x1; ++x)
+            if (take(x))
+              y[x - x0] =
+                  f_.rules.inner_first ? add(in[x - x0], y[x - x0]) : add(y[x - x0], in[x - x0]);
         }
       }
     }
     float* out = tg.p + cur[target_];
     if (c_ != nullptr) {
-      vals_.resize(static_cast<size_t>(n));
-      c_->values(c_->ctx, yb_.data(), static_cast<int>(nt), n, vals_.data());
-      for (int x = 0; x < n; ++x) out[ot[x]] = vals_[static_cast<size_t>(x)];
-      return true;
+      vals_.resize(k);
+      c_->values(c_->ctx, yb_.data(), static_cast<int>(nt), static_cast<int>(k), vals_.data());
+      for (int x = x0; x < x1; ++x) out[ot[x]] = vals_[static_cast<size_t>(x - x0)];
+      return;
     }
     float yy[kMaxTerms];
-    for (int x = 0; x < n; ++x) {
-      if (f_.cond.on) {
-        v_[static_cast<size_t>(l)] = x;
-        if (ca_.at(v_.data()) != cb_.at(v_.data())) continue;
-      }
-      for (size_t i = 0; i < nt; ++i)
-        yy[i] = yb_[i * static_cast<size_t>(n) + static_cast<size_t>(x)];
+    for (int x = x0; x < x1; ++x) {
+      for (size_t i = 0; i < nt; ++i) yy[i] = yb_[i * k + static_cast<size_t>(x - x0)];
       out[ot[x]] = right_side(f_, yy);
     }
-    return true;
   }
 
   void loops(int l, int64_t* cur) {
@@ -1037,16 +1054,8 @@ class Slices {
 
 }  // namespace
 
-bool counts_as_zero(float x) {
-  if (std::isnan(x)) {
-    std::feraiseexcept(FE_INVALID);
-    return true;
-  }
-  return x == 0.0f;
-}
-
-float quotient(float a, float b, const ZeroDivide& zd, FormulaOutcome& out, float fault) {
-  if (!counts_as_zero(b)) return a / b;
+// The quotient where the divisor counts as zero.
+float quotient_by_zero(float a, const ZeroDivide& zd, FormulaOutcome& out, float fault) {
   if (!counts_as_zero(a)) {
     if (zd.nz_default) {
       ++out.nnz;

@@ -25,6 +25,8 @@
 #pragma once
 
 #include <array>
+#include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -117,13 +119,23 @@ inline float add(float a, float b) {
 // The zero test of a quotient's divisor and dividend: +0 and -0 are zero,
 // and so is NaN, whose test raises the invalid-operation flag as an ordered
 // comparison with it does.
-bool counts_as_zero(float x);
+inline bool counts_as_zero(float x) {
+  if (std::isnan(x)) {
+    std::feraiseexcept(FE_INVALID);
+    return true;
+  }
+  return x == 0.0f;
+}
 
 // The 4-byte quotient a / b of a formula with zero-divide defaults. Where b
 // counts as zero: zero over zero takes zd.zz and a nonzero over zero zd.nz,
 // each counted; a kind without a default gives `fault` and its fault code
 // (3 zero by zero, 4 nonzero by zero; the first fault stays).
-float quotient(float a, float b, const ZeroDivide& zd, FormulaOutcome& out, float fault);
+float quotient_by_zero(float a, const ZeroDivide& zd, FormulaOutcome& out, float fault);
+inline float quotient(float a, float b, const ZeroDivide& zd, FormulaOutcome& out, float fault) {
+  if (!counts_as_zero(b)) return a / b;
+  return quotient_by_zero(a, zd, out, fault);
+}
 
 // The model's arrays by coefficient number (0 unused): n + 1 of each.
 struct Store {
