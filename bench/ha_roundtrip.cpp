@@ -1,7 +1,8 @@
 // Benchmark: a real array of at least 100 MB written to a header-array file
 // and read back, against the same bytes written with one write and read
-// with one read, in the same run. Reports the median times and the median
-// of the runs' ratios (the target is at most 1.2).
+// with one read, in the same run, by turns. Reports the best and the median
+// times of each, their ratios and the median of the runs' ratios (the
+// target is at most 1.05).
 //
 //   build/bin/ha_roundtrip [folder] [megabytes]
 #include <fcntl.h>
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
   const std::string raw = dir + "/ha_roundtrip_" + std::to_string(getpid()) + ".raw";
   // Both sides write fresh files and read them back, interleaved, so that
   // they meet the same page-cache state; the median ratio is reported.
-  constexpr int kReps = 7;
+  constexpr int kReps = 11;
   std::vector<double> ratios, tps, ths;
   for (int rep = 0; rep < kReps; ++rep) {
     double tp = 0, th = 0;
@@ -129,11 +130,15 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  std::printf("array of %zu reals (%.1f MB) written and read back, %d interleaved runs\n", a.size(),
+  const double bp = *std::min_element(tps.begin(), tps.end());
+  const double bh = *std::min_element(ths.begin(), ths.end());
+  std::printf("array of %zu reals (%.1f MB) written and read back, %d runs by turns\n", a.size(),
               static_cast<double>(a.size()) * 4 / 1048576.0, kReps);
-  std::printf("  one write and one read : %8.3f s (median)\n", median(tps));
-  std::printf("  header-array file      : %8.3f s (median)\n", median(ths));
-  std::printf("  ratio                  : %8.2f (median of the runs' ratios; target at most 1.2)\n",
-              median(ratios));
+  std::printf("  one write and one read : %8.3f s best, %8.3f s median\n", bp, median(tps));
+  std::printf("  header-array file      : %8.3f s best, %8.3f s median\n", bh, median(ths));
+  std::printf(
+      "  ratio best/best %.2f, median/median %.2f, median of the runs' ratios %.2f"
+      " (target at most 1.05)\n",
+      bh / bp, median(ths) / median(tps), median(ratios));
   return 0;
 }

@@ -45,25 +45,54 @@ struct ArrayAlloc {
     else
       large_free(p, n * sizeof(T));
   }
-  // A value-initialised element is zero: written, but for the elements of
-  // a fresh large area while FArray lays an array over it.
+  // An element made without a value is default-initialised: nothing is
+  // written for a number, so that laying an array over a fresh large area
+  // (whose pages are zero) touches none of it. ArrayVec gives every
+  // element it makes without a value the value T{}.
   template <class U>
   void construct(U* p) {
-    if (!fresh_zero) ::new (static_cast<void*>(p)) U();
+    ::new (static_cast<void*>(p)) U;
   }
   template <class U, class... A>
   void construct(U* p, A&&... a) {
     ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
   }
-  static inline thread_local bool fresh_zero = false;
   template <class U>
   bool operator==(const ArrayAlloc<U>&) const {
     return true;
   }
 };
 
+// The vector of an array's values. Whatever makes elements without a value
+// (a resize, a sized vector, emplace_back()) gives them T{}, as a plain
+// vector does; only fresh_zero_resize lays the elements over an area that
+// is known to be zero without writing them.
 template <class T>
-using ArrayVec = std::vector<T, ArrayAlloc<T>>;
+class ArrayVec : public std::vector<T, ArrayAlloc<T>> {
+  using Base = std::vector<T, ArrayAlloc<T>>;
+
+ public:
+  using Base::Base;
+  using Base::operator=;
+  using Base::resize;
+  ArrayVec() = default;
+  explicit ArrayVec(size_t n) : Base(n, T{}) {}
+  void resize(size_t n) { Base::resize(n, T{}); }
+  template <class... A>
+  T& emplace_back(A&&... a) {
+    if constexpr (sizeof...(A) == 0)
+      return Base::emplace_back(T{});
+    else
+      return Base::emplace_back(std::forward<A>(a)...);
+  }
+  // Sizes an empty vector whose reserved area reads as zero (fresh pages
+  // from the system) to n elements of the value 0, writing none of them.
+  void fresh_zero_resize(size_t n) {
+    static_assert(std::is_arithmetic_v<T>);
+    assert(this->empty() && this->capacity() >= n);
+    Base::resize(n);
+  }
+};
 
 // An array's values compared with a plain vector's.
 template <class T>
@@ -98,9 +127,7 @@ class FArray {
       if constexpr (std::is_arithmetic_v<T>) {
         const T zero{};
         if (std::memcmp(&fill, &zero, sizeof(T)) == 0) {
-          ArrayAlloc<T>::fresh_zero = true;
-          data_.resize(n);
-          ArrayAlloc<T>::fresh_zero = false;
+          data_.fresh_zero_resize(n);
           allocated_ = true;
           return;
         }

@@ -143,8 +143,22 @@ long sys_pwrite(void*, int fd, const void* p, size_t n, int64_t off) {
 long sys_pwritev(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) {
   return ::pwritev(fd, iov, cnt, off);
 }
+long sys_preadv(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) {
+  return ::preadv(fd, iov, cnt, off);
+}
 int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
 int sys_unlink(void*, const char* name) { return ::unlink(name); }
+
+// The first piece not moved whole when n more bytes of the pieces from i
+// on have been moved; the one moved in part is changed to its rest.
+int past_pieces(struct ::iovec* v, int cnt, int i, size_t n) {
+  while (i < cnt && n >= v[i].iov_len) n -= v[i++].iov_len;
+  if (i < cnt && n > 0) {
+    v[i].iov_base = static_cast<unsigned char*>(v[i].iov_base) + n;
+    v[i].iov_len -= n;
+  }
+  return i;
+}
 
 // Repeats a call while a signal interrupts it.
 template <class Call>
@@ -167,6 +181,7 @@ FlSys fl_system_calls() {
   s.pread = sys_pread;
   s.pwrite = sys_pwrite;
   s.pwritev = sys_pwritev;
+  s.preadv = sys_preadv;
   s.ftruncate = sys_ftruncate;
   s.unlink = sys_unlink;
   return s;
@@ -267,7 +282,86 @@ int FlFile::pwrite2_all(const unsigned char* a, size_t na, const unsigned char* 
   return 0;
 }
 
+int FlFile::pwritev_all(struct ::iovec* iov, int cnt, int64_t off) {
+  int i = 0;
+  while (i < cnt) {
+    const long w = retried([&] { return sys_->pwritev(sys_->ctx, fd_, iov + i, cnt - i, off); });
+    if (w < 0) return fl_errno_iostat(errno);
+    if (w == 0) return kIosNoSpace;
+    off += w;
+    i = past_pieces(iov, cnt, i, static_cast<size_t>(w));
+  }
+  return 0;
+}
+
+int FlFile::flush_gathered() {
+  if (gv_.empty()) return 0;
+  const int e = pwritev_all(gv_.data(), static_cast<int>(gv_.size()), gstart_);
+  // The window's unwritten bytes, when they were the first piece, are
+  // written (or lost with the failed write, as in a failed flush).
+  dirty_ = false;
+  gv_.clear();
+  glen_ = 0;
+  gused_ = 0;
+  return e;
+}
+
+bool FlFile::gather(const unsigned char* p, size_t n, bool kept) {
+  if (gv_.empty()) {
+    // The window's unwritten bytes just before these are the first piece;
+    // otherwise the window is written out and given up, as the bytes
+    // gathered may overlap what it holds.
+    if (dirty_ && wstart_ + static_cast<int64_t>(wlen_) == pos_) {
+      gv_.push_back({buf_.get(), wlen_});
+      gstart_ = wstart_;
+      glen_ = static_cast<int64_t>(wlen_);
+    } else {
+      gstart_ = pos_;
+      glen_ = 0;
+    }
+  } else if (gstart_ + glen_ != pos_ || static_cast<int>(gv_.size()) >= kPieces) {
+    return false;
+  }
+  if (kept) {
+    gv_.push_back({const_cast<unsigned char*>(p), n});
+  } else {
+    if (n > kGatherBuf - gused_) return false;
+    if (!gbuf_) gbuf_ = std::make_unique_for_overwrite<unsigned char[]>(kGatherBuf);
+    unsigned char* to = gbuf_.get() + gused_;
+    std::memcpy(to, p, n);
+    gused_ += n;
+    if (!gv_.empty() && static_cast<unsigned char*>(gv_.back().iov_base) + gv_.back().iov_len == to)
+      gv_.back().iov_len += n;
+    else
+      gv_.push_back({to, n});
+  }
+  glen_ += static_cast<int64_t>(n);
+  pos_ += static_cast<int64_t>(n);
+  size_ = std::max(size_, pos_);
+  return true;
+}
+
+int FlFile::write_kept(const void* p, size_t n) {
+  if (!writable_) return kIosReadOnly;
+  if (n == 0) return 0;
+  const unsigned char* in = static_cast<const unsigned char*>(p);
+  if (gather(in, n, true)) return 0;
+  if (int e = flush()) return e;
+  if (!gather(in, n, true)) return kIosSystem;  // cannot happen after a flush
+  return 0;
+}
+
 int FlFile::flush() {
+  if (!gv_.empty()) {
+    const bool window = dirty_ && gv_.front().iov_base == buf_.get();
+    if (!window && dirty_) {
+      if (int e = pwrite_all(buf_.get(), wlen_, wstart_)) return e;
+      dirty_ = false;
+    }
+    if (int e = flush_gathered()) return e;
+    wlen_ = 0;  // the window may hold bytes the pieces have written over
+    return 0;
+  }
   if (!dirty_) return 0;
   if (int e = pwrite_all(buf_.get(), wlen_, wstart_)) return e;
   dirty_ = false;
@@ -289,6 +383,9 @@ int FlFile::load(int64_t at, size_t want) {
 int FlFile::read(void* p, size_t n, size_t& got) {
   unsigned char* out = static_cast<unsigned char*>(p);
   got = 0;
+  if (!gv_.empty()) {
+    if (int e = flush()) return e;
+  }
   while (got < n) {
     if (pos_ >= wstart_ && pos_ < wstart_ + static_cast<int64_t>(wlen_)) {
       const size_t off = static_cast<size_t>(pos_ - wstart_);
@@ -323,8 +420,40 @@ int FlFile::read_at(void* p, size_t n, int64_t off, size_t& got) {
   return fetch(static_cast<unsigned char*>(p), n, off, got);
 }
 
+int FlFile::read_scattered(const struct ::iovec* iov, int cnt, int64_t off, size_t& got) {
+  got = 0;
+  if (int e = flush()) return e;
+  if (cache_) {
+    // An input's copy serves the pieces one by one.
+    for (int i = 0; i < cnt; ++i) {
+      size_t g = 0;
+      if (int e = fetch(static_cast<unsigned char*>(iov[i].iov_base), iov[i].iov_len,
+                        off + static_cast<int64_t>(got), g))
+        return e;
+      got += g;
+      if (g < iov[i].iov_len) break;
+    }
+    return 0;
+  }
+  std::vector<struct ::iovec> v(iov, iov + cnt);
+  int i = 0;
+  while (i < cnt) {
+    const long r = retried([&] {
+      return sys_->preadv(sys_->ctx, fd_, v.data() + i, cnt - i, off + static_cast<int64_t>(got));
+    });
+    if (r < 0) return fl_errno_iostat(errno);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+    i = past_pieces(v.data(), cnt, i, static_cast<size_t>(r));
+  }
+  return 0;
+}
+
 int FlFile::byte_at(int64_t off, unsigned char& b) {
   if (off < 0 || off >= size_) return kIosEof;
+  if (!gv_.empty()) {
+    if (int e = flush()) return e;
+  }
   if (!(off >= wstart_ && off < wstart_ + static_cast<int64_t>(wlen_))) {
     const int64_t half = static_cast<int64_t>(kBuf / 2);
     if (int e = load(off >= half ? off - half : 0)) return e;
@@ -336,6 +465,9 @@ int FlFile::byte_at(int64_t off, unsigned char& b) {
 
 int FlFile::read_line(std::string& out, size_t cap) {
   out.clear();
+  if (!gv_.empty()) {
+    if (int e = flush()) return e;
+  }
   bool any = false;
   for (;;) {
     if (!(pos_ >= wstart_ && pos_ < wstart_ + static_cast<int64_t>(wlen_))) {
@@ -370,6 +502,11 @@ int FlFile::write(const void* p, size_t n) {
   if (!writable_) return kIosReadOnly;
   if (n == 0) return 0;
   const unsigned char* in = static_cast<const unsigned char*>(p);
+  if (!gv_.empty()) {
+    // Bytes that follow gathered ones are copied to go out with them.
+    if (gather(in, n, false)) return 0;
+    if (int e = flush()) return e;
+  }
   if (n >= kDirect) {
     // What the window holds unwritten just before these bytes goes out with
     // them in one gathered write; the window may overlap what is written:

@@ -30,6 +30,8 @@
 // retried, a short write is continued where it stopped.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <istream>
@@ -44,7 +46,6 @@
 #include "core/run.hpp"
 
 struct stat;
-struct iovec;
 
 namespace kv {
 
@@ -114,12 +115,16 @@ struct FlRecord {
 };
 
 // The index of a counted-record file's records (core/record_layer.cpp):
-// the records from the file's first byte on, without gaps, up to `end`,
-// which is the file's size unless what lies there cannot be read as a
-// record. Records are numbered from 0 in file order.
+// the records from the file's first byte on, without gaps, up to `end`;
+// once whole, `end` is the file's size unless what lies there cannot be
+// read as a record. Records are numbered from 0 in file order.
 struct FlRecIndex {
   bool built = false;
   bool refused = false;  // a read failed while building: not tried again
+  // The records are known to `end` only as far as a search has needed
+  // them, until the scan has met the end of the file or what cannot be
+  // read as a record: `end` is then final.
+  bool whole = false;
   std::vector<FlRecord> recs;
   int64_t end = 1;
   // Record numbers by their first four payload bytes in lower case.
@@ -188,6 +193,8 @@ struct FlSys {
   long (*pwrite)(void* ctx, int fd, const void* p, size_t n, int64_t off);
   // A gathered write of cnt pieces one after another from off.
   long (*pwritev)(void* ctx, int fd, const struct ::iovec* iov, int cnt, int64_t off);
+  // A scattered read into cnt pieces of the bytes from off on.
+  long (*preadv)(void* ctx, int fd, const struct ::iovec* iov, int cnt, int64_t off);
   int (*ftruncate)(void* ctx, int fd, int64_t len);
   int (*unlink)(void* ctx, const char* name);
 };
@@ -366,6 +373,12 @@ class FlFile {
   // Reads one byte at absolute offset off (no position change); -1 past end.
   int byte_at(int64_t off, unsigned char& b);
   int write(const void* p, size_t n);
+  // Writes n bytes at the position as write does, but without copying
+  // them: they go to the file with what is written after them, in
+  // gathered writes, at the latest at the next flush (or any read, seek
+  // and write elsewhere, truncation or close). The caller keeps them
+  // unchanged until then and calls flush before they change.
+  int write_kept(const void* p, size_t n);
   // Reads up to the next LF (not kept; a CR before it is dropped); -1 when
   // at the end of the file. cap: longest line accepted.
   int read_line(std::string& out, size_t cap);
@@ -373,6 +386,10 @@ class FlFile {
   // without moving the position (what the window holds unwritten is written
   // out first); got = count. 0 or an iostat.
   int read_at(void* p, size_t n, int64_t off, size_t& got);
+  // Reads the bytes from off on straight into the cnt pieces, one after
+  // another, without moving the position; got = count (less at the end of
+  // the file). 0 or an iostat.
+  int read_scattered(const struct ::iovec* iov, int cnt, int64_t off, size_t& got);
   // An input file's reads are served from, and kept in, the run's copy.
   void keep_in(std::shared_ptr<FlInputCache> c) { cache_ = std::move(c); }
   FlInputCache* kept() const { return cache_.get(); }
@@ -401,6 +418,15 @@ class FlFile {
   // Up to n bytes at off into out, through the input's copy when it has
   // one; got = count (less at the end of the file). 0 or an iostat.
   int fetch(unsigned char* out, size_t n, int64_t off, size_t& got);
+  // The gathered write of the pieces (changed as it moves on); 0 or an
+  // iostat.
+  int pwritev_all(struct ::iovec* iov, int cnt, int64_t off);
+  // Writes out the pieces gathered by write_kept.
+  int flush_gathered();
+  // Appends n bytes to the gathered pieces: referred to (kept) or copied
+  // into the pieces' own buffer; false when they must be written out
+  // first.
+  bool gather(const unsigned char* p, size_t n, bool kept);
   std::shared_ptr<FlInputCache> cache_;
   const FlSys* sys_;
   int fd_;
@@ -412,6 +438,15 @@ class FlFile {
   int64_t wstart_ = 0;  // file offset of buf_[0]
   size_t wlen_ = 0;     // valid bytes in buf_
   bool dirty_ = false;
+  // Bytes from gstart_ on, not yet written: the pieces, up to kPieces,
+  // the small ones copied into gbuf_ (gused_ bytes of kGatherBuf).
+  static constexpr int kPieces = 1024;
+  static constexpr size_t kGatherBuf = size_t{1} << 16;
+  std::vector<struct ::iovec> gv_;
+  int64_t gstart_ = 0;
+  int64_t glen_ = 0;
+  std::unique_ptr<unsigned char[]> gbuf_;
+  size_t gused_ = 0;
 };
 
 // Maps an errno value to an iostat.

@@ -125,7 +125,8 @@ int rl_begin_write_lead4(Run& run, int unit, int64_t length) {
   return begin_write(run, unit, length, true, true);
 }
 
-int rl_put(Run& run, int unit, const void* p, size_t n) {
+namespace {
+int put(Run& run, int unit, const void* p, size_t n, bool kept) {
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
   FlRecState& r = u->rec;
@@ -135,7 +136,7 @@ int rl_put(Run& run, int unit, const void* p, size_t n) {
     r.werr = kIosRecordTooLong;
     return r.werr;
   }
-  if (int e = u->f->write(p, n)) {
+  if (int e = kept ? u->f->write_kept(p, n) : u->f->write(p, n)) {
     r.werr = e;
     return e;
   }
@@ -146,6 +147,16 @@ int rl_put(Run& run, int unit, const void* p, size_t n) {
   }
   r.wlen += static_cast<int64_t>(n);
   return 0;
+}
+}  // namespace
+
+int rl_put(Run& run, int unit, const void* p, size_t n) { return put(run, unit, p, n, false); }
+
+int rl_put_kept(Run& run, int unit, const void* p, size_t n) { return put(run, unit, p, n, true); }
+
+int rl_flush(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  return u ? u->f->flush() : kIosNotConnected;
 }
 
 namespace {
@@ -325,6 +336,26 @@ int rl_read(Run& run, int unit, std::vector<unsigned char>& payload) {
   return 0;
 }
 
+int rl_peek(Run& run, int unit, const struct ::iovec* iov, int cnt, size_t& got) {
+  got = 0;
+  int e = 0;
+  FlUnit* u = rec_unit(run, unit, e);
+  if (!u) return e;
+  if (u->rec.escape || u->rec.reading || u->rec.writing) return kIosWrongAccess;
+  FlFile& f = *u->f;
+  if (f.pos() < 1 && f.size() > 0) f.seek(1);
+  return f.read_scattered(iov, cnt, f.pos(), got);
+}
+
+int rl_advance(Run& run, int unit, int64_t n) {
+  int e = 0;
+  FlUnit* u = rec_unit(run, unit, e);
+  if (!u) return e;
+  if (u->rec.reading || u->rec.writing) return kIosWrongAccess;
+  u->f->seek(u->f->pos() + n);
+  return 0;
+}
+
 int rl_skip(Run& run, int unit) { return rl_read_prefix(run, unit, nullptr, 0); }
 
 namespace {
@@ -490,19 +521,25 @@ class ScanWindow {
   size_t chunk_ = kJump;
 };
 
-// Reads the markers and first bytes of the records from the first on,
-// stopping at the end of the file or at what cannot be read as a record
-// (as rl_begin_read and rl_end_read would find it). false when a read
-// failed: the index is then not used.
-bool build_index(FlUnit& u) {
+// Reads on the markers and first bytes of the records after the index's
+// last, until the index reaches past `pos` and has taken at least `least`
+// more records, or to the end of the file or what cannot be read as a
+// record (as rl_begin_read and rl_end_read would find it: the index is
+// then whole). false when a read failed: the index is then not used.
+bool scan(FlUnit& u, int64_t pos, size_t least) {
   FlRecIndex& ix = u.rec.index;
   FlFile& f = *u.f;
-  ix = FlRecIndex{};
   const int64_t size = f.size();
   ScanWindow w(f);
-  int64_t p = 1;
+  int64_t p = ix.end;
   int e = 0;
+  size_t taken = 0;
+  bool end = true;
   while (p < size) {
+    if (p > pos && taken >= least) {
+      end = false;
+      break;
+    }
     const unsigned char* m = w.at(p, 1, e);
     if (m == nullptr) break;
     const int n = (m[0] & 3) + 1;
@@ -529,6 +566,7 @@ bool build_index(FlUnit& u) {
     if (t == nullptr) break;
     if (std::memcmp(want, t, static_cast<size_t>(mt)) != 0) break;
     add_record(ix, r);
+    ++taken;
     p = ix.end;
   }
   if (e != 0 && e != kIosTruncated) {
@@ -536,19 +574,33 @@ bool build_index(FlUnit& u) {
     ix.refused = true;
     return false;
   }
-  ix.built = true;
-  if (FlInputCache* c = f.kept()) c->index = ix;
+  if (end) {
+    ix.whole = true;
+    if (FlInputCache* c = f.kept()) c->index = ix;
+  }
   return true;
 }
 
-// The unit's index, made when first needed; nullptr when it cannot serve
+// The index reaching past pos (or whole), taking at least as many more
+// records as it holds, so that a reader that steps on record by record
+// scans in ever larger pieces. false when it cannot serve.
+bool reach(FlUnit& u, int64_t pos) {
+  FlRecIndex& ix = u.rec.index;
+  if (ix.whole || pos < ix.end) return true;
+  return scan(u, pos, std::max<size_t>(1, ix.recs.size()));
+}
+
+// The unit's index, begun when first needed; nullptr when it cannot serve
 // (not a marker-form file, a record being read or written, a read failed).
 FlRecIndex* usable_index(FlUnit* u) {
   if (u == nullptr || u->how.form != FlForm::Unformatted || u->how.access != FlAccess::Sequential)
     return nullptr;
   FlRecState& r = u->rec;
   if (r.escape || r.reading || r.writing || r.index.refused) return nullptr;
-  if (!r.index.built && !build_index(*u)) return nullptr;
+  if (!r.index.built) {
+    r.index = FlRecIndex{};
+    r.index.built = true;
+  }
   return &r.index;
 }
 
@@ -568,8 +620,11 @@ int64_t record_at(const FlRecIndex& ix, int64_t pos) {
 namespace {
 
 void index_cut(FlRecIndex& ix, int64_t at) {
+  // The file ends at `at` once the record is begun: the index then holds
+  // all of it.
   if (at >= ix.end) {
     if (at > ix.end) ix = FlRecIndex{};
+    ix.whole = ix.built;
     return;
   }
   const int64_t k = record_at(ix, at);
@@ -578,11 +633,12 @@ void index_cut(FlRecIndex& ix, int64_t at) {
     return;
   }
   drop_from(ix, static_cast<size_t>(k));
+  ix.whole = true;
 }
 
 bool index_back(FlUnit* u, int64_t p, int64_t& start) {
   const FlRecIndex* ix = usable_index(u);
-  if (ix == nullptr || ix->recs.empty() || p > ix->end) return false;
+  if (ix == nullptr || !reach(*u, p - 1) || ix->recs.empty() || p > ix->end) return false;
   // The last record starting before p.
   auto it = std::lower_bound(ix->recs.begin(), ix->recs.end(), p,
                              [](const FlRecord& r, int64_t q) { return r.start < q; });
@@ -593,12 +649,20 @@ bool index_back(FlUnit* u, int64_t p, int64_t& start) {
   return true;
 }
 
+// The number of the record at the unit's position, the index reaching it
+// (as record_at); -1 when it is not such a place or the index cannot serve.
+int64_t record_here(FlUnit* u, FlRecIndex* ix) {
+  const int64_t pos = std::max<int64_t>(u->f->pos(), 1);
+  if (ix == nullptr || !reach(*u, pos)) return -1;
+  return record_at(*ix, pos);
+}
+
 }  // namespace
 
 int rl_read_prefix(Run& run, int unit, unsigned char* out, int n) {
   FlUnit* u = fl_unit(run, unit);
   FlRecIndex* ix = n <= FlRecord::kPrefix ? usable_index(u) : nullptr;
-  const int64_t k = ix ? record_at(*ix, u->f->pos()) : -1;
+  const int64_t k = record_here(u, ix);
   if (k >= 0 && (k < static_cast<int64_t>(ix->recs.size()) || ix->end == u->f->size())) {
     if (k == static_cast<int64_t>(ix->recs.size())) {
       u->f->seek(ix->end);
@@ -624,41 +688,50 @@ RlFind rl_find4(Run& run, int unit, const char key[4], unsigned char buf[4], boo
                 void* ctx) {
   FlUnit* u = fl_unit(run, unit);
   FlRecIndex* ix = usable_index(u);
-  if (ix == nullptr) return RlFind::Unknown;
-  const int64_t k0 = record_at(*ix, u->f->pos());
+  const int64_t k0 = record_here(u, ix);
   if (k0 < 0) return RlFind::Unknown;
   const auto first = static_cast<uint32_t>(k0);
-  const auto count = static_cast<uint32_t>(ix->recs.size());
-  // The first record from `first` on that a 4-byte read fails on.
-  uint32_t stop = count;
-  if (auto s = std::lower_bound(ix->short4.begin(), ix->short4.end(), first); s != ix->short4.end())
-    stop = *s;
-  // Records first .. last-1 passed over: buf and match as after reading them.
-  auto passed = [&](uint32_t last) {
-    if (last <= first) return;
-    std::memcpy(buf, ix->recs[last - 1].prefix, 4);
-    match(ctx);
-  };
-  const auto it = ix->by_key.find(key_of(reinterpret_cast<const unsigned char*>(key)));
-  if (it != ix->by_key.end()) {
-    const std::vector<uint32_t>& c = it->second;
-    for (auto j = std::lower_bound(c.begin(), c.end(), first); j != c.end() && *j < stop; ++j) {
-      const FlRecord& r = ix->recs[*j];
-      std::memcpy(buf, r.prefix, 4);
-      if (match(ctx)) {
-        u->f->seek(record_end(r));
-        return RlFind::Found;
+  const uint32_t want = key_of(reinterpret_cast<const unsigned char*>(key));
+  // The index is scanned on only as far as the search needs: the records
+  // from `from` on are looked at as they come.
+  uint32_t from = first;
+  for (;;) {
+    const auto count = static_cast<uint32_t>(ix->recs.size());
+    // The first record from `first` on that a 4-byte read fails on.
+    uint32_t stop = count;
+    if (auto s = std::lower_bound(ix->short4.begin(), ix->short4.end(), first);
+        s != ix->short4.end())
+      stop = *s;
+    if (const auto it = ix->by_key.find(want); it != ix->by_key.end()) {
+      const std::vector<uint32_t>& c = it->second;
+      for (auto j = std::lower_bound(c.begin(), c.end(), from); j != c.end() && *j < stop; ++j) {
+        const FlRecord& r = ix->recs[*j];
+        std::memcpy(buf, r.prefix, 4);
+        if (match(ctx)) {
+          u->f->seek(record_end(r));
+          return RlFind::Found;
+        }
       }
     }
+    // Records first .. last-1 passed over: buf and match as after reading them.
+    auto passed = [&](uint32_t last) {
+      if (last <= first) return;
+      std::memcpy(buf, ix->recs[last - 1].prefix, 4);
+      match(ctx);
+    };
+    if (stop < count) {
+      passed(stop);
+      u->f->seek(ix->recs[stop].start);
+      return RlFind::Stop;
+    }
+    if (ix->whole) {
+      passed(count);
+      u->f->seek(ix->end);
+      return ix->end == u->f->size() ? RlFind::End : RlFind::Stop;
+    }
+    from = count;
+    if (!reach(*u, ix->end)) return RlFind::Unknown;
   }
-  if (stop < count) {
-    passed(stop);
-    u->f->seek(ix->recs[stop].start);
-    return RlFind::Stop;
-  }
-  passed(count);
-  u->f->seek(ix->end);
-  return ix->end == u->f->size() ? RlFind::End : RlFind::Stop;
 }
 
 }  // namespace kv

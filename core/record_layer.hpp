@@ -47,6 +47,8 @@
 
 #include "core/run.hpp"
 
+struct iovec;
+
 namespace kv {
 
 constexpr int64_t kRlMaxPayload = (int64_t{1} << 30) - 1;
@@ -70,6 +72,14 @@ int rl_begin_write_lead4(Run& run, int unit, int64_t length);
 // Appends n payload bytes to the record being written.
 int rl_put(Run& run, int unit, const void* p, size_t n);
 
+// Appends n payload bytes that the caller keeps unchanged until rl_flush:
+// they go to the file from where they are, gathered with the records'
+// other bytes into few large writes.
+int rl_put_kept(Run& run, int unit, const void* p, size_t n);
+
+// Writes out what the unit holds unwritten, the kept bytes among it.
+int rl_flush(Run& run, int unit);
+
 // Ends the record being written: the status of the whole record.
 int rl_end_write(Run& run, int unit);
 
@@ -90,6 +100,15 @@ int64_t rl_left(Run& run, int unit);
 
 // Reads one whole record into payload.
 int rl_read(Run& run, int unit, std::vector<unsigned char>& payload);
+
+// Between records of a marker-form file: the bytes that follow the
+// position, as they lie in the file, straight into the cnt pieces (at most
+// 1024), with the position unchanged; got = count (less at the end of the
+// file). A caller that reads records this way checks their markers itself
+// and then moves past them with rl_advance.
+int rl_peek(Run& run, int unit, const struct ::iovec* iov, int cnt, size_t& got);
+// Moves the position n bytes on, past records read with rl_peek.
+int rl_advance(Run& run, int unit, int64_t n);
 
 // Passes over one record.
 int rl_skip(Run& run, int unit);

@@ -39,6 +39,11 @@ BlockPlan plan_blocks(const int n[7], int64_t c) {
   return b;
 }
 
+namespace {
+// Arrays of at least this many bytes of values are written from the store.
+constexpr int64_t kKeptValues = int64_t{1} << 18;
+}  // namespace
+
 void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const float* store,
            Section7 sec, int reccap, Status& st) {
   Trace tr(run, "WR7RM", st);
@@ -59,6 +64,20 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
     m *= std::max(d[i], 0);
   }
   int recno = firstrec;
+  // The values of a large array go to the file from the store (sequential
+  // files): what is gathered of them is written out before the routine
+  // returns, whichever way it returns. A small array's are copied.
+  int64_t total = 1;
+  for (int i = 0; i < 7; ++i) total *= std::max(n[i], 0);
+  const bool kept = seq && total * 4 >= kKeptValues;
+  struct Flushed {
+    Run& run;
+    int unit;
+    bool on;
+    ~Flushed() {
+      if (on) rl_flush(run, unit);
+    }
+  } flushed{run, unit, kept};
   PayloadOut o;
   auto emit = [&](bool known) -> bool {
     if (seq) return ha::put(run, unit, o, known, tr, st);
@@ -163,7 +182,7 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
       int ios = rl_begin_write_lead4(run, unit, static_cast<int64_t>(o.size()) + nvals * 4);
       if (ios == 0) ios = rl_put(run, unit, o.data(), o.size());
       for_each_run([&](const float* v, size_t k) {
-        if (ios == 0) ios = rl_put(run, unit, v, k * 4);
+        if (ios == 0) ios = kept ? rl_put_kept(run, unit, v, k * 4) : rl_put(run, unit, v, k * 4);
       });
       const int e = rl_end_write(run, unit);
       if (ios == 0) ios = e;
@@ -191,6 +210,13 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
   }
   if (b.k < 7 && count != 1) {
     return tr.internal("E-Unexpected KREC");
+  }
+  if (kept) {
+    flushed.on = false;
+    if (const int ios = rl_flush(run, unit)) {
+      KVWERR(run, unit, ios, st);
+      return tr.fail();
+    }
   }
 }
 

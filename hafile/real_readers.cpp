@@ -2,11 +2,14 @@
 // seven-dimensional store or into a work vector, and the blocked records
 // that carry "RE" and "RL" data. Every block is checked to lie within the
 // sizes record before a value is placed.
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/file_layer.hpp"
 #include "core/le_bytes.hpp"
 #include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
@@ -37,6 +40,71 @@ struct Placement {
   int64_t origin[7] = {};
   int64_t stride[7] = {};
 };
+
+// The layout of the blocks as the writer lays them out: the dimensions
+// below k whole, dimension k in pieces of `chunk` indices, the dimensions
+// above k one index at a time, the piece innermost.
+struct BlockSteps {
+  int k = 7;
+  int chunk = 0;
+  // From the first block of an array; false when it is not laid out so.
+  bool from_first(const int lo[7], const int hi[7], const int sizes[7]) {
+    k = 0;
+    while (k < 7 && lo[k] == 1 && hi[k] == sizes[k]) ++k;
+    if (k == 7 || lo[k] != 1 || hi[k] < 1) return false;
+    for (int d = k + 1; d < 7; ++d)
+      if (lo[d] != 1 || hi[d] != 1) return false;
+    chunk = hi[k];
+    return true;
+  }
+  // The block after lo..hi; false after the last.
+  bool next(int lo[7], int hi[7], const int sizes[7]) const {
+    if (int64_t(lo[k]) + chunk <= sizes[k]) {
+      lo[k] += chunk;
+      hi[k] = static_cast<int>(std::min<int64_t>(int64_t(lo[k]) + chunk - 1, sizes[k]));
+      return true;
+    }
+    lo[k] = 1;
+    hi[k] = std::min(chunk, sizes[k]);
+    for (int d = k + 1; d < 7; ++d) {
+      if (++lo[d] <= sizes[d]) {
+        hi[d] = lo[d];
+        return true;
+      }
+      lo[d] = hi[d] = 1;
+    }
+    return false;
+  }
+};
+
+// The size of the leading marker of a record of payload length L that
+// took `bytes` bytes in all; 0 when none fits.
+int lead_of(int64_t L, int64_t bytes) {
+  for (int n = 1; n <= 4; ++n)
+    if (n + L + rl_marker_size(L + n) == bytes) return n;
+  return 0;
+}
+
+// Appends a record's leading marker (n bytes, 0: the shortest form).
+int64_t add_lead(std::vector<unsigned char>& b, int64_t L, int n) {
+  if (n == 0) n = rl_marker_size(L);
+  unsigned char m[4];
+  rl_lead_bytes(L, n, m);
+  b.insert(b.end(), m, m + n);
+  return n;
+}
+
+void add_trail(std::vector<unsigned char>& b, int64_t T) {
+  unsigned char m[4];
+  const int k = rl_trail_bytes(T, m);
+  b.insert(b.end(), m, m + k);
+}
+
+void add_int4(std::vector<unsigned char>& b, int32_t v) {
+  unsigned char t[4];
+  put_int4(t, v);
+  b.insert(b.end(), t, t + 4);
+}
 
 // The next record ("seq") or record number recno ("dir": the number is noted
 // when the read fails). false after a reported failure.
@@ -141,9 +209,124 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
     }
     return true;
   };
+  // Reading ahead (sequential marker-form files). After the first block,
+  // read record by record, shows the writer's layout and record forms,
+  // the blocks that follow are read as that layout expects them, many
+  // blocks with one scattered read: the values straight into their
+  // places, the records' markers, bounds and first items into `got`. What
+  // was read is then compared with the bytes the layout expects (`want`):
+  // the blocks that agree in every byte are taken; from the first that
+  // does not, the blocks are read record by record again, which meets
+  // any fault as before.
+  struct Ahead {
+    bool on = false;
+    BlockSteps steps;
+    int nb = 0, nv = 0;  // leading marker sizes of the two records (0: shortest)
+    size_t blocks = 4;   // blocks in the next read
+  } ah;
+  // Reads ahead; false when no block agreed (reading ahead then stops).
+  auto read_ahead = [&]() -> bool {
+    struct Expect {
+      size_t a = 0, an = 0, t = 0, tn = 0;  // scratch bytes before and after the values
+      int64_t bytes = 0;
+      int lo[7], hi[7];
+      int tocome = 0;
+      int64_t nvals = 0;
+    };
+    std::vector<Expect> ex;
+    std::vector<unsigned char> want;
+    // Pieces: values places (to) or scratch bytes (to == nullptr, at offset).
+    struct Piece {
+      unsigned char* to;
+      size_t off, n;
+    };
+    std::vector<Piece> pieces;
+    std::vector<Piece> runs;
+    auto scratch = [&](size_t from) {
+      if (want.size() == from) return;
+      if (!pieces.empty() && pieces.back().to == nullptr)
+        pieces.back().n += want.size() - from;
+      else
+        pieces.push_back({nullptr, from, want.size() - from});
+    };
+    int blo[7], bhi[7];
+    std::copy(lo, lo + 7, blo);
+    std::copy(hi, hi + 7, bhi);
+    int p = prev;
+    constexpr size_t kMostPieces = 1024;
+    while (ex.size() < ah.blocks && p >= 3 && ah.steps.next(blo, bhi, sizes)) {
+      Expect e;
+      std::copy(blo, blo + 7, e.lo);
+      std::copy(bhi, bhi + 7, e.hi);
+      e.nvals = 1;
+      for (int d = 0; d < 7; ++d) e.nvals *= int64_t(bhi[d]) - blo[d] + 1;
+      const int64_t lb = blanks.len + 4 + 56, lv = blanks.len + 4 + e.nvals * 4;
+      if (lv > kRlMaxPayload) break;
+      runs.clear();
+      std::copy(blo, blo + 7, lo);
+      std::copy(bhi, bhi + 7, hi);
+      place([&](float* to, size_t n) {
+        runs.push_back({reinterpret_cast<unsigned char*>(to), 0, n});
+        return true;
+      });
+      if (pieces.size() + runs.size() + 2 > kMostPieces) break;
+      e.a = want.size();
+      const int64_t nb = add_lead(want, lb, ah.nb);
+      want.insert(want.end(), blanks.p, blanks.p + blanks.len);
+      add_int4(want, p - 1);
+      for (int d = 0; d < 7; ++d) {
+        add_int4(want, blo[d]);
+        add_int4(want, bhi[d]);
+      }
+      add_trail(want, lb + nb);
+      const int64_t nv = add_lead(want, lv, ah.nv);
+      want.insert(want.end(), blanks.p, blanks.p + blanks.len);
+      add_int4(want, p - 2);
+      e.an = want.size() - e.a;
+      scratch(e.a);
+      pieces.insert(pieces.end(), runs.begin(), runs.end());
+      e.t = want.size();
+      add_trail(want, lv + nv);
+      e.tn = want.size() - e.t;
+      scratch(e.t);
+      e.bytes = static_cast<int64_t>(e.an + e.tn) + e.nvals * 4;
+      e.tocome = p - 2;
+      p -= 2;
+      ex.push_back(e);
+    }
+    if (ex.empty()) return false;
+    std::vector<unsigned char> got(want.size());
+    std::vector<struct ::iovec> iov(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+      iov[i] = {pieces[i].to ? pieces[i].to : got.data() + pieces[i].off, pieces[i].n};
+    size_t n = 0;
+    if (rl_peek(run, unit, iov.data(), static_cast<int>(iov.size()), n) != 0) n = 0;
+    size_t ok = 0;
+    int64_t at = 0;
+    for (; ok < ex.size(); ++ok) {
+      const Expect& e = ex[ok];
+      if (static_cast<size_t>(at + e.bytes) > n ||
+          std::memcmp(got.data() + e.a, want.data() + e.a, e.an) != 0 ||
+          std::memcmp(got.data() + e.t, want.data() + e.t, e.tn) != 0)
+        break;
+      at += e.bytes;
+    }
+    if (ok == 0) return false;
+    const Expect& last = ex[ok - 1];
+    std::copy(last.lo, last.lo + 7, lo);
+    std::copy(last.hi, last.hi + 7, hi);
+    nvals = last.nvals;
+    prev = last.tocome;
+    rl_advance(run, unit, at);
+    if (ok < ex.size()) return false;
+    ah.blocks = std::min<size_t>(ah.blocks * 2, kMostPieces);
+    return true;
+  };
+  bool first = true;
   for (;;) {
     int tocome = 0;
     PayloadIn in;
+    const int64_t p0 = fl_tell(run, unit);
     if (!fetch(tocome, in)) return;
     for (int d = 0; d < 7; ++d) {
       lo[d] = in.int4();
@@ -160,12 +343,28 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
       if (tocome < 2) return;  // no values record follows
       // The values record read straight into the store where the record
       // layer can tell its length (not in the escape form).
+      const int64_t p1 = fl_tell(run, unit);
       const int b0 = rl_begin_read(run, unit);
       if (b0 == 0 && rl_left(run, unit) >= 0) {
         if (!values_in_place(tocome)) return;
         if (tocome < 2) return;
+        if (first) {
+          // The forms of this block's records, for the blocks that follow.
+          const int64_t lb = blanks.len + 4 + 56, lv = blanks.len + 4 + nvals * 4;
+          const int nb = lead_of(lb, p1 - p0);
+          const int nv = lead_of(lv, fl_tell(run, unit) - p1);
+          ah.nb = nb == rl_marker_size(lb) ? 0 : nb;
+          ah.nv = nv == rl_marker_size(lv) ? 0 : nv;
+          ah.on = nb > 0 && nv > 0 && ah.steps.from_first(lo, hi, sizes);
+        }
+        first = false;
+        while (ah.on) {
+          ah.on = read_ahead();
+          if (prev < 2) return;
+        }
         continue;
       }
+      first = false;
       if (b0 == 0) rl_backspace(run, unit);
       if (!fetch(tocome, in)) return;
     }

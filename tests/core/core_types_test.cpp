@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/farray.hpp"
 #include "core/fixed_text.hpp"
 #include "core/le_bytes.hpp"
@@ -48,6 +51,34 @@ TEST(FArrayTest, ColumnMajorAndGrowKeepsValues) {
   FArray<int32_t> seven({1, 2, 1, 2, 1, 2, 2}, 9);
   EXPECT_EQ(seven(1, 2, 1, 2, 1, 2, 2), 9);
   EXPECT_EQ(seven.size(), 16);
+}
+
+// Elements made without a value are zero wherever they are made, also
+// over storage that held other values (a vector shrunk and grown again in
+// its own capacity); a large array with the fill 0 reads as zero, and one
+// allocated again over a used area gets its fill.
+TEST(FArrayTest, ElementsMadeWithoutAValueAreZero) {
+  RArray a({1000});
+  a.fill(7.0f);
+  ArrayVec<float>& v = a.vec();
+  v.resize(10);
+  v.resize(1000);
+  EXPECT_EQ(std::count(v.begin(), v.end(), 0.0f), 990);
+  v.clear();
+  v.emplace_back();
+  EXPECT_EQ(v[0], 0.0f);
+  EXPECT_EQ(ArrayVec<int32_t>(5), std::vector<int32_t>(5, 0));
+  const int64_t big = int64_t{3} << 20;  // 12 MB of reals: fresh pages
+  RArray b({big});
+  EXPECT_EQ(std::count(b.vec().begin(), b.vec().end(), 0.0f), big);
+  b.fill(3.0f);
+  b.allocate({big});
+  EXPECT_EQ(std::count(b.vec().begin(), b.vec().end(), 0.0f), big);
+  b.allocate({big}, 2.0f);
+  EXPECT_EQ(std::count(b.vec().begin(), b.vec().end(), 2.0f), big);
+  b.vec().resize(10);
+  b.vec().resize(big);
+  EXPECT_EQ(std::count(b.vec().begin() + 10, b.vec().end(), 0.0f), big - 10);
 }
 
 TEST(LittleEndian, Int4Real4) {

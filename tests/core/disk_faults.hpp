@@ -92,6 +92,15 @@ class Disk {
       if (i == cnt) return 0;
       return d.sys_.pwrite(c, fd, iov[i].iov_base, iov[i].iov_len, off);
     };
+    // A scattered read moves its first piece through the read above, a
+    // short read that the layer continues.
+    s.preadv = [](void* c, int fd, const struct ::iovec* iov, int cnt, int64_t off) -> long {
+      Disk& d = *static_cast<Disk*>(c);
+      int i = 0;
+      while (i < cnt && iov[i].iov_len == 0) ++i;
+      if (i == cnt) return 0;
+      return d.sys_.pread(c, fd, iov[i].iov_base, iov[i].iov_len, off);
+    };
     s.ftruncate = [](void* c, int fd, int64_t len) {
       Disk& d = *static_cast<Disk*>(c);
       if (d.fds_.count(fd) && d.interrupted_now()) return -1;

@@ -56,6 +56,13 @@ struct ReadCounter {
       ++me.calls;
       return r;
     };
+    s.preadv = [](void* c, int fd, const struct ::iovec* iov, int cnt, int64_t off) -> long {
+      auto& me = *static_cast<ReadCounter*>(c);
+      const long r = me.saved.preadv(me.saved.ctx, fd, iov, cnt, off);
+      if (r > 0) me.bytes[me.open[fd]] += r;
+      ++me.calls;
+      return r;
+    };
     sys = s;
   }
 };
