@@ -44,6 +44,21 @@ class DiskFaults : public filestest::Files {
     ASSERT_EQ(kv::rl_write(run, 52, big.data(), 300, false), 0);
     EXPECT_EQ(kv::fl_close(run, 52), 0);
 
+    // Records whose payloads are kept bytes, gathered with the small ones
+    // between them; a record of unknown length among them sends its
+    // marker back to its start.
+    ASSERT_EQ(open(54, p + "g.bin", FlStatus::New, FlForm::Unformatted), 0);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(kv::rl_begin_write_lead4(run, 54, 5 + 40000), 0);
+      ASSERT_EQ(kv::rl_put(run, 54, "kept", 4), 0);
+      ASSERT_EQ(kv::rl_put_kept(run, 54, big.data() + i, 1), 0);
+      ASSERT_EQ(kv::rl_put_kept(run, 54, big.data() + 100 * i, 40000), 0);
+      ASSERT_EQ(kv::rl_end_write(run, 54), 0);
+      ASSERT_EQ(kv::rl_write(run, 54, big.data(), static_cast<size_t>(10 + i), i != 1), 0);
+    }
+    ASSERT_EQ(kv::rl_flush(run, 54), 0);
+    EXPECT_EQ(kv::fl_close(run, 54), 0);
+
     ASSERT_EQ(open(53, p + "d.dat", FlStatus::New, FlForm::Unformatted, FlAccess::Direct, 16), 0);
     ASSERT_EQ(kv::fl_write_rec(run, 53, 3, "third", 5), 0);
     ASSERT_EQ(kv::fl_write_rec(run, 53, 1, "first", 5), 0);
@@ -80,6 +95,15 @@ TEST_F(DiskFaults, InterruptedCallsAndShortWritesLeaveTheSameBytes) {
       EXPECT_EQ(std::string(rec.begin(), rec.end()), "head");
       ASSERT_EQ(kv::rl_read(run, 52, rec), 0);
       EXPECT_EQ(rec.size(), kv::FlFile::kBuf + 10);
+      // The third record (placeholder marker, 300 bytes, 2-byte trailer)
+      // and what the file lacks after it.
+      std::vector<unsigned char> scattered(310);
+      struct ::iovec pieces[2] = {{scattered.data(), 3}, {scattered.data() + 3, 307}};
+      size_t got = 0;
+      ASSERT_EQ(kv::rl_peek(run, 52, pieces, 2, got), 0);
+      EXPECT_EQ(got, 306u);
+      ASSERT_EQ(kv::rl_read(run, 52, rec), 0);
+      EXPECT_EQ(std::vector<unsigned char>(scattered.begin() + 4, scattered.begin() + 304), rec);
       kv::fl_close(run, 52);
       bool there = false, opened = false;
       int unit = 0;
@@ -87,9 +111,37 @@ TEST_F(DiskFaults, InterruptedCallsAndShortWritesLeaveTheSameBytes) {
       EXPECT_TRUE(there);
       EXPECT_EQ(c.interrupt, disk.interrupted > 0);
     }
-    for (const char* f : {"t.txt", "r.bin", "d.dat"}) {
+    for (const char* f : {"t.txt", "r.bin", "g.bin", "d.dat"}) {
       EXPECT_EQ(bytes(p + f), bytes(std::string("ref_") + f)) << f;
     }
+  }
+  // The kept bytes make the file that copied ones make.
+  {
+    std::vector<unsigned char> big(kv::FlFile::kBuf + 10);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_EQ(open(54, "copied.bin", FlStatus::New, FlForm::Unformatted), 0);
+    for (int i = 0; i < 3; ++i) {
+      std::vector<unsigned char> rec = {'k', 'e', 'p', 't', big[static_cast<size_t>(i)]};
+      rec.insert(rec.end(), big.begin() + 100 * i, big.begin() + 100 * i + 40000);
+      ASSERT_EQ(kv::rl_write(run, 54, rec.data(), rec.size(), true), 0);
+      ASSERT_EQ(kv::rl_write(run, 54, big.data(), static_cast<size_t>(10 + i), i != 1), 0);
+    }
+    EXPECT_EQ(kv::fl_close(run, 54), 0);
+    // The same records; the kept ones have the 4-byte leading marker where
+    // the copied ones, of a length known at their start, have 3 bytes.
+    EXPECT_EQ(bytes("ref_g.bin").size(), bytes("copied.bin").size() + 3);
+    ASSERT_EQ(open(54, "copied.bin", FlStatus::Old, FlForm::Unformatted), 0);
+    ASSERT_EQ(open(55, "ref_g.bin", FlStatus::Old, FlForm::Unformatted), 0);
+    for (int i = 0; i < 6; ++i) {
+      std::vector<unsigned char> c, g;
+      ASSERT_EQ(kv::rl_read(run, 54, c), 0);
+      ASSERT_EQ(kv::rl_read(run, 55, g), 0);
+      EXPECT_EQ(c, g) << i;
+    }
+    std::vector<unsigned char> none;
+    EXPECT_EQ(kv::rl_read(run, 55, none), kv::kIosEof);
+    kv::fl_close(run, 54);
+    kv::fl_close(run, 55);
   }
   EXPECT_EQ(bytes("ref_t.txt"), (std::vector<unsigned char>{'l', 'i', 'n', 'e', ' ', '0', '\n', 'a',
                                                             'f', 't', 'e', 'r', '\n'}));
@@ -132,6 +184,28 @@ TEST_F(DiskFaults, FullDiskMetByALargeWriteIsReportedByThatWrite) {
   // Closing after the failure reports nothing new; the file holds what fitted.
   kv::fl_close(run, 52);
   EXPECT_EQ(bytes("big.bin").size(), 100000u);
+}
+
+TEST_F(DiskFaults, FullDiskMetByGatheredKeptBytesIsReportedByTheFlush) {
+  const std::vector<unsigned char> big(50000, 0x66);
+  for (const int64_t limit : {int64_t{3}, int64_t{50007}, int64_t{120000}}) {
+    SCOPED_TRACE(limit);
+    const std::string name = "kept" + std::to_string(limit) + ".bin";
+    faults::Disk disk(run, name);
+    disk.limit = limit;
+    disk.chunk = 4093;
+    ASSERT_EQ(open(52, name, FlStatus::New, FlForm::Unformatted), 0);
+    int e = 0;
+    for (int i = 0; i < 4 && e == 0; ++i) {
+      e = kv::rl_begin_write_lead4(run, 52, static_cast<int64_t>(big.size()));
+      if (e == 0) e = kv::rl_put_kept(run, 52, big.data(), big.size());
+      if (e == 0) e = kv::rl_end_write(run, 52);
+    }
+    EXPECT_EQ(e, 0);  // all gathered, nothing written yet
+    EXPECT_EQ(kv::rl_flush(run, 52), kv::kIosNoSpace);
+    kv::fl_close(run, 52);
+    EXPECT_EQ(bytes(name).size(), static_cast<size_t>(limit));
+  }
 }
 
 }  // namespace

@@ -400,6 +400,69 @@ TEST_F(RecordLayer, IndexSearchesAnswerAsReadingRecordsOneByOne) {
   kv::fl_close(run, 51);
 }
 
+// The index is scanned only as far as a search needs: searches of a file
+// opened afresh answer as reading one by one from every place, also after
+// the run has written over a file it had scanned in part; a header found at
+// the first record reads only the bytes about it.
+TEST_F(RecordLayer, IndexIsScannedOnlyAsFarAsASearchNeeds) {
+  open_new("lz");
+  const Bytes big = payload(3000);
+  const char* heads[] = {"ABCD", "xxxxlong payload", "abcd", "Q", "EFGH", "", "ABCDE", "efgh"};
+  for (int i = 0; i < 400; ++i) {
+    const char* h = heads[i % 8];
+    ASSERT_EQ(kv::rl_write(run, 51, h, std::strlen(h), i % 3 != 0), 0);
+    if (i % 8 == 2) ASSERT_EQ(kv::rl_write(run, 51, big.data(), big.size(), true), 0);
+  }
+  kv::fl_close(run, 51);
+  auto fresh = [&] { ASSERT_EQ(open(51, "lz", FlStatus::Old, FlForm::Unformatted), 0); };
+  fresh();
+  std::vector<int64_t> starts = {1};
+  while (kv::rl_skip(run, 51) == 0) starts.push_back(kv::fl_tell(run, 51));
+  kv::fl_close(run, 51);
+  for (size_t k = 0; k < starts.size(); k += 37) {
+    for (const char* key : {"ABCD", "efgh", "XXXX", "none"}) {
+      SCOPED_TRACE(std::string(key) + " from " + std::to_string(starts[k]));
+      fresh();
+      ASSERT_EQ(kv::fl_seek(run, 51, starts[k]), 0);
+      std::string seen;
+      const Found want = read_one_by_one(run, 51, key, seen);
+      kv::fl_close(run, 51);
+      fresh();
+      ASSERT_EQ(kv::fl_seek(run, 51, starts[k]), 0);
+      EXPECT_EQ(through_index(run, 51, key), want);
+      kv::fl_close(run, 51);
+    }
+  }
+  // The bytes read to find the first record's header.
+  struct Counting {
+    kv::FlSys saved;
+    int64_t bytes = 0;
+  } count;
+  kv::FlSys& sys = run.mod<kv::KVFLAY>().sys;
+  count.saved = sys;
+  sys.ctx = &count;
+  sys.pread = [](void* c, int fd, void* p, size_t n, int64_t off) -> long {
+    auto& me = *static_cast<Counting*>(c);
+    const long r = me.saved.pread(me.saved.ctx, fd, p, n, off);
+    if (r > 0) me.bytes += r;
+    return r;
+  };
+  fresh();
+  EXPECT_EQ(through_index(run, 51, "abcd").how, 1);
+  kv::fl_close(run, 51);
+  sys = count.saved;
+  EXPECT_LT(count.bytes, 8192);
+  EXPECT_GT(bytes("lz").size(), 150000u);
+  // Written over after a search that scanned a part of the file.
+  fresh();
+  EXPECT_EQ(through_index(run, 51, "abcd").how, 1);
+  ASSERT_EQ(kv::rl_skip(run, 51), 0);  // the 3000 bytes after it
+  ASSERT_EQ(kv::rl_write(run, 51, "NEWW", 4, true), 0);
+  ASSERT_EQ(kv::rl_write(run, 51, "efgh", 4, false), 0);
+  expect_searches_agree(run, 51, {"ABCD", "efgh", "NEWW", "none"});
+  kv::fl_close(run, 51);
+}
+
 TEST_F(RecordLayer, IndexLeavesADamagedTailToTheReading) {
   open_new("dt");
   for (const char* p : {"ABCD", "EFGH", "IJKL"}) ASSERT_EQ(kv::rl_write(run, 51, p, 4, true), 0);

@@ -1,10 +1,13 @@
 // Arrays written and read back, the search, and the readers' refusals of
 // damaged or unexpected files.
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/le_bytes.hpp"
 #include "core/record_layer.hpp"
 #include "ha_fixture.hpp"
+#include "hafile/ha_io.hpp"
 
 using namespace hatest;
 using kv::Status;
@@ -230,6 +233,175 @@ TEST_F(Readers, DamagedFilesAreRefused) {
   auto b5 = good;
   std::memset(b5.data() + 2, ' ', 4);
   EXPECT_EQ(read_back(b5), "E-HEADER NOT FOUND");
+}
+
+// Arrays of many blocks are read ahead, many blocks with one read checked
+// against the bytes the first block's layout leads to expect: the values,
+// the placement in a section and every refusal are those of reading the
+// records one by one (block 0 is always read so: a fault in a later block
+// is refused as the same fault in block 0).
+TEST_F(Readers, ArraysOfManyBlocksReadAheadAsRecordByRecord) {
+  // 100*30 values per index of dimension 3, 2 indices per block: blocks
+  // of indices 1-2, 3-4, 5-6, 7 of dimension 3 for each of 4 of dimension 4.
+  const int n[7] = {100, 30, 7, 4, 1, 1, 1};
+  const size_t total = 100 * 30 * 7 * 4;
+  std::vector<float> a(total);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = 0.25f * static_cast<float>(i) + 1.0f;
+  open_new(60, "many.har");
+  kv::PUT7R(run, 60, "MANY", a.data(), kv::Section7{n, kOne, n}, "many blocks", 8000, 0, st);
+  close(60);
+  ASSERT_TRUE(st.blank()) << st.trim();
+  const auto good = bytes("many.har");
+  // The records' starts: header, definition, sizes, then per block its
+  // bounds and its values.
+  std::vector<size_t> rec;
+  for (size_t p = 1; p < good.size();) {
+    rec.push_back(p);
+    const int m = (good[p] & 3) + 1;
+    uint64_t v = 0;
+    for (int i = 0; i < m; ++i) v |= uint64_t{good[p + static_cast<size_t>(i)]} << (8 * i);
+    const size_t len = static_cast<size_t>(v >> 2);
+    const size_t t = len + static_cast<size_t>(m);
+    p += t + static_cast<size_t>(kv::rl_marker_size(static_cast<int64_t>(t)));
+  }
+  ASSERT_EQ(rec.size(), 3u + 2 * 16);
+  auto bounds = [&](int block) { return rec[3 + 2 * static_cast<size_t>(block)]; };
+  auto values = [&](int block) { return rec[4 + 2 * static_cast<size_t>(block)]; };
+
+  auto read_back = [&](const std::vector<unsigned char>& file, std::vector<float>& w) {
+    put_bytes("back.har", file);
+    open_old(61, "back.har");
+    Status s;
+    int sz[7];
+    kv::FixedStr<70> ln;
+    w.assign(total + 10, -1.0f);
+    kv::GTRVAD(run, 61, "MANY", kv::RealStore{w.data(), static_cast<int64_t>(w.size()), "DWORK", 1},
+               sz, 7, ln, 0, s);
+    close(61);
+    return std::string(s.trim());
+  };
+  std::vector<float> w;
+  EXPECT_EQ(read_back(good, w), "");
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), w.begin()));
+  EXPECT_EQ(w[total], -1.0f);
+
+  // Into a section of a larger store: every other place keeps its value.
+  {
+    open_old(61, "many.har");
+    bool found = false;
+    kv::PS4BFS(run, 61, "MANY", found, st);
+    ASSERT_TRUE(found);
+    std::vector<unsigned char> skip;
+    ASSERT_EQ(kv::ha::read_record(run, 61, skip), 0);  // the definition
+    const int d[7] = {102, 31, 8, 5, 1, 1, 1};
+    const int from[7] = {3, 2, 1, 2, 1, 1, 1};
+    std::vector<float> big(102 * 31 * 8 * 5, -2.0f);
+    int sz[7];
+    Status s;
+    kv::RD7RM(run, 61, "seq", "    ", 0, d, big.data(), from, sz, s);
+    close(61);
+    EXPECT_EQ(s.trim(), "");
+    size_t moved = 0;
+    for (int i4 = 0; i4 < 5; ++i4)
+      for (int i3 = 0; i3 < 8; ++i3)
+        for (int i2 = 0; i2 < 31; ++i2)
+          for (int i1 = 0; i1 < 102; ++i1) {
+            const float got = big[static_cast<size_t>(((i4 * 8 + i3) * 31 + i2) * 102 + i1)];
+            const int j1 = i1 - 2, j2 = i2 - 1, j3 = i3, j4 = i4 - 1;
+            if (j1 >= 0 && j1 < 100 && j2 >= 0 && j2 < 30 && j3 < 7 && j4 >= 0 && j4 < 4) {
+              ++moved;
+              ASSERT_EQ(got, a[static_cast<size_t>(((j4 * 7 + j3) * 30 + j2) * 100 + j1)]);
+            } else {
+              ASSERT_EQ(got, -2.0f);
+            }
+          }
+    EXPECT_EQ(moved, total);
+  }
+
+  // One fault in block 0 and in block 9 (read ahead). A bounds record has
+  // a 2-byte leading marker, a values record a 4-byte one.
+  struct Fault {
+    const char* what;
+    void (*make)(std::vector<unsigned char>& f, size_t bounds, size_t values);
+  } faults[] = {
+      {"bound above the sizes",
+       [](std::vector<unsigned char>& f, size_t b, size_t) { kv::put_int4(&f[b + 2 + 20], 31); }},
+      {"to-come count of the bounds",
+       [](std::vector<unsigned char>& f, size_t b, size_t) { kv::put_int4(&f[b + 2 + 4], 3); }},
+      {"to-come count of the values",
+       [](std::vector<unsigned char>& f, size_t, size_t v) { kv::put_int4(&f[v + 4 + 4], 3); }},
+      {"blanks of the values",
+       [](std::vector<unsigned char>& f, size_t, size_t v) { f[v + 4] = 'x'; }},
+      {"trailing marker of the values",
+       [](std::vector<unsigned char>& f, size_t, size_t v) { f[v + 4 + 8 + 6000 * 4] ^= 0x40; }},
+      {"values record longer than its values",
+       [](std::vector<unsigned char>& f, size_t, size_t v) {
+         f[v] = static_cast<unsigned char>(f[v] + 4);
+       }},
+  };
+  for (const Fault& c : faults) {
+    SCOPED_TRACE(c.what);
+    auto at0 = good, at9 = good;
+    c.make(at0, bounds(0), values(0));
+    c.make(at9, bounds(9), values(9));
+    const std::string s0 = read_back(at0, w);
+    EXPECT_NE(s0, "");
+    EXPECT_EQ(read_back(at9, w), s0);
+    // The blocks before the fault are in place.
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + 48000, w.begin()));
+  }
+  // Cut inside block 0 and inside block 12.
+  auto cut = [&](size_t at) {
+    return std::vector<unsigned char>(good.begin(), good.begin() + static_cast<long>(at));
+  };
+  const std::string cut0 = read_back(cut(values(0) + 5000), w);
+  EXPECT_NE(cut0, "");
+  EXPECT_EQ(read_back(cut(values(12) + 5000), w), cut0);
+
+  // A file of another layout after its first block (dimension 3 one index
+  // at a time from then on, the shortest markers): read whole, record by
+  // record from where the layout changes.
+  open_new(62, "other.har");
+  open_old(61, "many.har");
+  for (int i = 0; i < 2; ++i) {  // the header and the definition
+    std::vector<unsigned char> r;
+    ASSERT_EQ(kv::ha::read_record(run, 61, r), 0);
+    kv::PayloadOut o;
+    o.bytes(r.data(), r.size());
+    ASSERT_EQ(kv::ha::write_record(run, 62, o, true), 0);
+  }
+  close(61);
+  std::vector<std::array<int, 3>> blocks;  // dimension 3 from, to; dimension 4
+  blocks.push_back({1, 2, 1});
+  for (int i4 = 1; i4 <= 4; ++i4)
+    for (int i3 = i4 == 1 ? 3 : 1; i3 <= 7; ++i3) blocks.push_back({i3, i3, i4});
+  int tocome = 1 + 2 * static_cast<int>(blocks.size());
+  kv::PayloadOut o;
+  o.blanks(4);
+  o.int4(tocome);
+  o.int4(7);
+  for (int x : n) o.int4(x);
+  ASSERT_EQ(kv::ha::write_record(run, 62, o, true), 0);
+  for (const auto& bl : blocks) {
+    const int lo[7] = {1, 1, bl[0], bl[2], 1, 1, 1}, hi[7] = {100, 30, bl[1], bl[2], 1, 1, 1};
+    o.clear();
+    o.blanks(4);
+    o.int4(--tocome);
+    for (int d = 0; d < 7; ++d) {
+      o.int4(lo[d]);
+      o.int4(hi[d]);
+    }
+    ASSERT_EQ(kv::ha::write_record(run, 62, o, true), 0);
+    o.clear();
+    o.blanks(4);
+    o.int4(--tocome);
+    const size_t from = static_cast<size_t>((bl[2] - 1) * 7 + bl[0] - 1) * 3000;
+    o.real4s(a.data() + from, static_cast<size_t>(bl[1] - bl[0] + 1) * 3000);
+    ASSERT_EQ(kv::ha::write_record(run, 62, o, true), 0);
+  }
+  close(62);
+  EXPECT_EQ(read_back(bytes("other.har"), w), "");
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), w.begin()));
 }
 
 TEST_F(Readers, CountedReadersCheckEveryCount) {
