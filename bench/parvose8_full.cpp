@@ -47,6 +47,7 @@
 #include "core/large_memory.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/formula_frame.hpp"
 #include "models/parvose8/coefficient_store.hpp"
@@ -56,7 +57,6 @@
 #include "program/main_program.hpp"
 #include "program/model_exports.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "tests/support/files.hpp"
 

@@ -8,14 +8,14 @@
 #include "cmdfile/text_scan.hpp"
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
+#include "frame/install_params.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "startup/close_position.hpp"
-#include "startup/install_params.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

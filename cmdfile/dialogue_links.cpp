@@ -3,9 +3,9 @@
 #include "cmdfile/dialogue_links.hpp"
 
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "startup/basic_options.hpp"
 #include "startup/options_help.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
 
 namespace kv::cmdlg {

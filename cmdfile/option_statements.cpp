@@ -9,18 +9,18 @@
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
 #include "core/file_layer.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
 #include "startup/command_line.hpp"
 #include "startup/duplicate_policy.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
 #include "startup/temp_log.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -8,10 +8,10 @@
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/statement_words.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "modules/command_store.hpp"
 #include "modules/storage_layout.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

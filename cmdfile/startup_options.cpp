@@ -3,15 +3,15 @@
 
 #include "cmdfile/option_statements.hpp"
 #include "core/file_layer.hpp"
+#include "frame/install_params.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "modules/command_store.hpp"
-#include "startup/install_params.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

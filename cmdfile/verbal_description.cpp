@@ -6,11 +6,11 @@
 #include "cmdfile/dialogue_links.hpp"
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
+#include "frame/install_params.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
-#include "startup/install_params.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

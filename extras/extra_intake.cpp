@@ -12,17 +12,17 @@
 #include "extras/extra_drivers.hpp"
 #include "extras/extra_statements.hpp"
 #include "frame/io_reports.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/close_position.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
 #include "startup/suffix_table.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -4,11 +4,11 @@
 #include "extras/lookups.hpp"
 #include "extras/statement_checkers.hpp"
 #include "extras/statement_reader.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/install_params.hpp"
 
 namespace kv {
 

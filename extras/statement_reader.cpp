@@ -6,12 +6,12 @@
 
 #include "extras/checker_reports.hpp"
 #include "extras/checker_state.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/statement_stubs.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/command_store.hpp"
-#include "startup/install_params.hpp"
 
 namespace kv {
 

@@ -3,10 +3,10 @@
 
 #include <cfenv>
 
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
-#include "startup/kvbas1.hpp"
 
 namespace kv {
 

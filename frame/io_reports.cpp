@@ -5,8 +5,8 @@
 
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 
 namespace kv {
 

@@ -11,12 +11,12 @@
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
+#include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
-#include "startup/install_params.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/unit_table.hpp"
 
 namespace kv {
 
@@ -208,7 +208,9 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
     KVTOWE(run, 't', 0, 'x', " ");
     KVTOWE(run, 't', 0, 'x', "(Stopping because KVTOG called in a fatal error situation.)");
     KVTOWE(run, 't', 0, 'x', st.text());
-    KVSTOP(run, "E-Fatal error at start of KVTOG");
+    if (void (*stop)(Run&, Text) = run.mod<KVTOGM>().stop)
+      stop(run, "E-Fatal error at start of KVTOG");
+    throw RunEnd{1};
   }
   const int npass = dest == 'b' ? 2 : 1;
   int width_last = 80;

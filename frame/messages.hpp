@@ -54,8 +54,11 @@ void KVNCAL(Run& run, Text name, Status& st);
 // problem".
 void INCPAR(Run& run, int required, int current, Text name, Status& st);
 
-// End of the run: reports, closes the log, Stored-input and Report files and
-// ends the process by throwing RunEnd{0 or 1}. Never returns.
-[[noreturn]] void KVSTOP(Run& run, Text status);
+// How the message engine ends a run it is asked to write for in a fatal
+// error situation. Start-up sets the end of the run (KVSTOP) here; a run
+// that was never started ends with code 1 and no close-down.
+struct KVTOGM {
+  void (*stop)(Run& run, Text status) = nullptr;
+};
 
 }  // namespace kv

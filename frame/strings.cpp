@@ -1,8 +1,8 @@
 // Routines on fixed-length texts and short lists.
 #include "frame/strings.hpp"
 
+#include "frame/install_params.hpp"
 #include "frame/trace.hpp"
-#include "startup/install_params.hpp"
 
 #include <algorithm>
 #include <cstring>

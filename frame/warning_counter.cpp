@@ -1,7 +1,7 @@
 // Warning counter.
 #include "frame/warning_counter.hpp"
 
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
 
 namespace kv {
 

@@ -9,13 +9,13 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "modules/aux_statement.hpp"
 #include "modules/aux_table.hpp"
 #include "modules/table_creation.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

@@ -8,13 +8,13 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "modules/allocators.hpp"
 #include "modules/bcv_sets.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("sets.bcv", data, size);

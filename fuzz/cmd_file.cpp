@@ -11,10 +11,10 @@
 #include "cmdfile/option_statements.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "modules/command_store.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines(1);

@@ -7,10 +7,10 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
 #include "startup/command_line.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);

@@ -10,11 +10,11 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "modules/set_tables.hpp"
 #include "simulation/argument_lists.hpp"
 #include "simulation/component_parser.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "extras/extra_statements.hpp"
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "fuzz/statement_lines.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/extras/small_model.hpp"
 
 namespace {

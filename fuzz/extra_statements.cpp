@@ -16,12 +16,12 @@
 #include "extras/checker_state.hpp"
 #include "extras/statement_checkers.hpp"
 #include "extras/token_readers.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "fuzz/statement_lines.hpp"
 #include "modules/command_store.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/extras/small_model.hpp"
 
 namespace {

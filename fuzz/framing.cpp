@@ -9,12 +9,12 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "startup/framing_convert.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
-#include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("framed.bin", data, size);

@@ -10,12 +10,12 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/header_transfer.hpp"
 #include "startup/duplicate_policy.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
 
 namespace {
 

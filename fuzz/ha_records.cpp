@@ -10,11 +10,11 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string in = fuzzfiles::write_input("rec.bin", data, size);

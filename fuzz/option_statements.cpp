@@ -16,13 +16,13 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
 #include "frame/run_options.hpp"
+#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "modules/command_store.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzzfiles::fresh_run_folder()) return 0;

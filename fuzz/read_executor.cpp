@@ -18,6 +18,8 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
@@ -30,8 +32,6 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/coefficient_store.hpp"
 #include "tests/support/model_tables.hpp"
 

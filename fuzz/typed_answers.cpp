@@ -7,10 +7,10 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "startup/input_lines.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
-#include "startup/unit_table.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -11,10 +11,10 @@
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/date_time.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 
 namespace kv {

@@ -5,13 +5,13 @@
 
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
 #include "startup/duplicate_policy.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -6,11 +6,11 @@
 
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
+#include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/install_params.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv::ha {
 

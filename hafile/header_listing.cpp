@@ -10,9 +10,9 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

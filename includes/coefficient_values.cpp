@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/statement_executor.hpp"
 #include "modules/allocators.hpp"
@@ -25,11 +28,8 @@
 #include "output/integer_text_arrays.hpp"
 #include "output/real_text_arrays.hpp"
 #include "output/set_labels.hpp"
-#include "startup/install_params.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

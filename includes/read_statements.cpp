@@ -8,6 +8,7 @@
 
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/section_copy.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/statement_roads.hpp"
@@ -18,7 +19,6 @@
 #include "modules/simulation_tables.hpp"
 #include "output/checked_reads.hpp"
 #include "output/subset_transfers.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv::scrs {
 

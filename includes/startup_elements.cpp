@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "core/file_layer.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/close_position.hpp"
 #include "startup/direct_records.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
 #include "startup/suffix_table.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

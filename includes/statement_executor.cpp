@@ -14,6 +14,8 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/ha_payload.hpp"
 #include "includes/statement_input.hpp"
 #include "includes/statement_roads.hpp"
@@ -27,8 +29,6 @@
 #include "modules/simulation_tables.hpp"
 #include "modules/store_growth.hpp"
 #include "startup/close_position.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -7,6 +7,7 @@
 
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/statement_input.hpp"
 #include "modelfiles/data_files.hpp"
@@ -15,7 +16,6 @@
 #include "modules/set_tables.hpp"
 #include "startup/close_position.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

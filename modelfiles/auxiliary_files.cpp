@@ -3,18 +3,18 @@
 #include <string>
 
 #include "cmdfile/statement_words.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "modelfiles/data_file_work.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
 #include "modules/run_file_flags.hpp"
 #include "startup/command_line.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
 #include "startup/suffix_table.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

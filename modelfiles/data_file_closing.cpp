@@ -11,15 +11,15 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/close_position.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -9,9 +9,13 @@
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
+#include "frame/install_params.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/data_file_work.hpp"
 #include "modelfiles/data_files.hpp"
@@ -22,14 +26,10 @@
 #include "output/gams_files.hpp"
 #include "startup/close_position.hpp"
 #include "startup/command_line.hpp"
-#include "startup/install_params.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/suffix_table.hpp"
 #include "startup/typed_answers.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

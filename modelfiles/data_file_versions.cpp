@@ -10,6 +10,7 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/data_file_work.hpp"
@@ -19,7 +20,6 @@
 #include "startup/command_line.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
 
 namespace kv {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cmdfile/statement_words.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
 #include "hafile/hafile.hpp"
@@ -12,7 +13,6 @@
 #include "modules/model_tables.hpp"
 #include "modules/run_file_flags.hpp"
 #include "startup/command_line.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
 #include "startup/start_up.hpp"

@@ -9,9 +9,12 @@
 #include "cmdfile/statement_words.hpp"
 #include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "hafile/text_blocks.hpp"
 #include "modelfiles/run_files_work.hpp"
@@ -21,13 +24,10 @@
 #include "startup/close_position.hpp"
 #include "startup/command_line.hpp"
 #include "startup/date_time.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "startup/typed_answers.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -6,19 +6,19 @@
 #include <string>
 
 #include "core/file_layer.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/run_options.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/run_file_flags.hpp"
 #include "startup/close_position.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

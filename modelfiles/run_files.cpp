@@ -5,12 +5,15 @@
 
 #include "cmdfile/statement_words.hpp"
 #include "core/file_layer.hpp"
+#include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/run_options.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "modelfiles/data_file_work.hpp"
 #include "modelfiles/run_files_work.hpp"
 #include "modules/command_store.hpp"
@@ -19,13 +22,10 @@
 #include "modules/run_file_flags.hpp"
 #include "startup/close_position.hpp"
 #include "startup/command_line.hpp"
-#include "startup/install_params.hpp"
 #include "startup/open_direct.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
 #include "startup/suffix_table.hpp"
 #include "startup/typed_answers.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

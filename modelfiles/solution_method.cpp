@@ -9,16 +9,16 @@
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/statement_words.hpp"
 #include "frame/conversion.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modelfiles/run_files_work.hpp"
 #include "modules/command_store.hpp"
 #include "modules/model_tables.hpp"
-#include "startup/install_params.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
 
 namespace kv {

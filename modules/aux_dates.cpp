@@ -1,9 +1,9 @@
 #include "modules/aux_dates.hpp"
 
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/allocators.hpp"
@@ -15,7 +16,6 @@
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
 #include "modules/table_creation.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 namespace {

@@ -10,10 +10,10 @@
 #include "core/file_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 namespace {

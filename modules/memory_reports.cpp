@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "core/edit_format.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
 #include "modules/memory_sharing.hpp"
-#include "startup/install_params.hpp"
 
 namespace kv {
 

@@ -15,11 +15,11 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -9,11 +9,11 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -6,16 +6,16 @@
 #include <cstdlib>
 
 #include "frame/consistency_checks.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/install_params.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

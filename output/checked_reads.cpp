@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/install_params.hpp"
 
 namespace kv {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/edit_format.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/install_params.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

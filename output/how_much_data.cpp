@@ -8,11 +8,11 @@
 #include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/input_lines.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

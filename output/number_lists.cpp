@@ -15,11 +15,11 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
 #include "frame/fp_flags.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "startup/input_lines.hpp"
-#include "startup/install_params.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

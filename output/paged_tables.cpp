@@ -8,10 +8,10 @@
 
 #include "core/edit_format.hpp"
 #include "frame/fp_flags.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "output/array_listings.hpp"
-#include "startup/install_params.hpp"
 
 namespace kv {
 

@@ -11,13 +11,13 @@
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "output/array_comments.hpp"
 #include "output/array_listings.hpp"
 #include "output/number_lists.hpp"
 #include "output/text_array_reads.hpp"
 #include "startup/typed_answers.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -5,7 +5,7 @@
 
 #include "core/edit_format.hpp"
 #include "frame/messages.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/unit_table.hpp"
 
 namespace kv {
 

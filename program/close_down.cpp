@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/stop_signals.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "includes/run_flags.hpp"
@@ -18,7 +19,7 @@
 #include "simulation/convergence_report.hpp"
 #include "simulation/solve_context.hpp"
 #include "startup/date_time.hpp"
-#include "startup/kvbas1.hpp"
+#include "startup/end_of_run.hpp"
 #include "startup/memory_probe.hpp"
 #include "startup/report_file.hpp"
 

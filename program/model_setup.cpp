@@ -8,6 +8,7 @@
 #include "cmdfile/start_sizes.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/warning_counter.hpp"
 #include "includes/run_flags.hpp"
@@ -33,7 +34,6 @@
 #include "simulation/complementarities.hpp"
 #include "simulation/subtotal_statements.hpp"
 #include "startup/date_time.hpp"
-#include "startup/run_control.hpp"
 #include "startup/temp_log.hpp"
 
 namespace kv {

@@ -8,6 +8,7 @@
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/action_scans.hpp"
@@ -31,7 +32,6 @@
 #include "program/simulation_steps.hpp"
 #include "program/statement_cells.hpp"
 #include "startup/date_time.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "frame/conversion.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
-#include "startup/kvbas1.hpp"
 
 namespace kv {
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every #include of the library and the programs points down the
 # layers (ARCHITECTURE.md): a file may include its own folder and the folders
-# below it. The exceptions below are the few places where a lower layer reads
-# one header of a higher one; ARCHITECTURE.md says why for each.
+# below it. The one exception below is the one place where a lower layer
+# reads a header of a higher one; ARCHITECTURE.md says why.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,20 +10,6 @@ layers=(core frame startup hafile modules cmdfile output modelfiles includes ext
 
 # "including-file included-file" pairs allowed against the direction.
 allowed=(
-  "frame/arithmetic_checks.cpp startup/kvbas1.hpp"
-  "frame/end_of_run.cpp startup/close_position.hpp"
-  "frame/end_of_run.cpp startup/date_time.hpp"
-  "frame/end_of_run.cpp startup/duplicate_policy.hpp"
-  "frame/end_of_run.cpp startup/report_file.hpp"
-  "frame/end_of_run.cpp startup/kvbas1.hpp"
-  "frame/end_of_run.cpp startup/run_control.hpp"
-  "frame/io_reports.cpp startup/run_control.hpp"
-  "frame/io_reports.cpp startup/unit_table.hpp"
-  "frame/message_engine.cpp startup/install_params.hpp"
-  "frame/message_engine.cpp startup/run_control.hpp"
-  "frame/message_engine.cpp startup/unit_table.hpp"
-  "frame/strings.cpp startup/install_params.hpp"
-  "frame/warning_counter.cpp startup/run_control.hpp"
   "startup/open_sequential.cpp hafile/hafile.hpp"
 )
 

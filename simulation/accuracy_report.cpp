@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
-#include "startup/install_params.hpp"
 
 namespace kv {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/header_transfer.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

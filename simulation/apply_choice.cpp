@@ -7,13 +7,13 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/command_store.hpp"
 #include "simulation/choice_support.hpp"
 #include "simulation/component_names.hpp"
 #include "simulation/component_printer.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

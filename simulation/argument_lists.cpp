@@ -5,11 +5,11 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/set_tables.hpp"
 #include "simulation/choice_support.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

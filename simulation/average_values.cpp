@@ -8,15 +8,15 @@
 
 #include "frame/arithmetic_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/close_position.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

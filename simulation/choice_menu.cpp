@@ -6,13 +6,13 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "simulation/apply_choice.hpp"
 #include "simulation/choice_support.hpp"
 #include "simulation/command_choice.hpp"
 #include "simulation/component_printer.hpp"
 #include "simulation/pointer_lists.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
 
 namespace kv {

@@ -6,8 +6,8 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -6,6 +6,7 @@
 
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "modules/set_tables.hpp"
@@ -13,7 +14,6 @@
 #include "simulation/component_parser.hpp"
 #include "simulation/component_printer.hpp"
 #include "simulation/pointer_lists.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
 
 namespace kv {

@@ -5,14 +5,14 @@
 
 #include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
+#include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
 #include "simulation/choice_support.hpp"
 #include "simulation/variable_headers.hpp"
-#include "startup/install_params.hpp"
-#include "startup/kvbas1.hpp"
 
 namespace kv {
 

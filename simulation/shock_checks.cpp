@@ -9,6 +9,7 @@
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/component_text.hpp"
@@ -18,7 +19,6 @@
 #include "simulation/choice_views.hpp"
 #include "simulation/pointer_lists.hpp"
 #include "startup/close_position.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -7,9 +7,12 @@
 
 #include "cmdfile/component_lists.hpp"
 #include "cmdfile/verbal_description.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/run_files.hpp"
@@ -25,10 +28,7 @@
 #include "simulation/set_headers.hpp"
 #include "simulation/variable_headers.hpp"
 #include "startup/close_position.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

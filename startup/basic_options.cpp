@@ -4,18 +4,18 @@
 #include <string>
 
 #include "core/file_layer.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "startup/close_position.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/options_help.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "startup/temp_log.hpp"
 #include "startup/typed_answers.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -9,10 +9,10 @@
 #include "core/record_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/unit_table.hpp"
 
 namespace kv {
 

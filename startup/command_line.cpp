@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -5,10 +5,10 @@
 #include <ctime>
 
 #include "frame/conversion.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

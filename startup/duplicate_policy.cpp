@@ -6,9 +6,9 @@
 
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

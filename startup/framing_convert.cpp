@@ -12,10 +12,10 @@
 #include "core/le_bytes.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
-#include "startup/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "startup/start_up.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

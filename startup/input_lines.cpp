@@ -5,12 +5,12 @@
 #include <string>
 
 #include "core/file_layer.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "startup/close_position.hpp"
-#include "startup/install_params.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

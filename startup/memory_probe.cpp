@@ -5,9 +5,9 @@
 #include <string>
 
 #include "frame/conversion.hpp"
+#include "frame/install_params.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
-#include "startup/install_params.hpp"
 
 namespace kv {
 

@@ -8,11 +8,11 @@
 #include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "startup/framing_convert.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -7,19 +7,19 @@
 #include "core/file_layer.hpp"
 #include "core/record_layer.hpp"
 #include "frame/conversion.hpp"
+#include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/close_position.hpp"
 #include "startup/framing_convert.hpp"
-#include "startup/install_params.hpp"
 #include "startup/open_direct.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

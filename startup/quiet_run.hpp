@@ -9,7 +9,7 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
 
 namespace kv {
 

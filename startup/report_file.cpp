@@ -7,8 +7,8 @@
 #include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

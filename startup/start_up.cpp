@@ -9,19 +9,20 @@
 #include <string>
 
 #include "frame/conversion.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "frame/warning_counter.hpp"
 #include "startup/basic_options.hpp"
 #include "startup/command_line.hpp"
 #include "startup/date_time.hpp"
 #include "startup/duplicate_policy.hpp"
+#include "startup/end_of_run.hpp"
 #include "startup/input_lines.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/temp_log.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 
@@ -181,6 +182,7 @@ void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic
   KVRCONM& rc = run.mod<KVRCONM>();
   rc.KVIRCON.fill(-1);
   rc.KVRCON = std::string(128, '?');
+  run.mod<KVTOGM>().stop = KVSTOP;
   KVSPVI(run, version);
   KVSAPN(run, ' ');
   {

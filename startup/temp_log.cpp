@@ -6,15 +6,15 @@
 #include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "startup/close_position.hpp"
 #include "startup/date_time.hpp"
 #include "startup/open_sequential.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "startup/suffix_table.hpp"
-#include "startup/unit_table.hpp"
 
 namespace kv {
 

@@ -12,9 +12,9 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/conversion.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
 #include "startup/input_lines.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

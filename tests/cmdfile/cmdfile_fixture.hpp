@@ -11,9 +11,9 @@
 #include "cmdfile/command_reader.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "modules/command_store.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/run_fixture.hpp"
 
 namespace cmtest {

@@ -11,12 +11,12 @@
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile_fixture.hpp"
 #include "core/file_layer.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/files.hpp"
 
 namespace {

@@ -10,12 +10,12 @@
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
 #include "cmdfile_fixture.hpp"
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "program/program_words.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/open_sequential.hpp"
-#include "startup/run_control.hpp"
 #include "startup/temp_log.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/files.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "cmdfile/verbal_description.hpp"
 #include "cmdfile_fixture.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
 
 namespace {
 

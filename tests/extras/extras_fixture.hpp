@@ -18,12 +18,12 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "extras/checker_state.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "modules/command_store.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "small_model.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/run_fixture.hpp"
 
 namespace xtest {

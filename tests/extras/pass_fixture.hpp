@@ -12,8 +12,8 @@
 #include "extras/exs_file.hpp"
 #include "extras/extra_statements.hpp"
 #include "extras_fixture.hpp"
+#include "frame/kvbas1.hpp"
 #include "modelfiles/run_files.hpp"
-#include "startup/kvbas1.hpp"
 
 namespace xtest {
 

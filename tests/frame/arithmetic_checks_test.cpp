@@ -4,8 +4,8 @@
 #include <cfenv>
 
 #include "frame/arithmetic_checks.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/warning_counter.hpp"
-#include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "tests/support/run_fixture.hpp"
 
 namespace kvtest {

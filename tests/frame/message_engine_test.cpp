@@ -204,22 +204,28 @@ TEST(MessageEngine, LogModeDecidesWhetherTheScreenSeesTerminalLines) {
   EXPECT_EQ(f.take(), " screen\nno blank\n  \n");
 }
 
+// A message asked for in a fatal error situation ends the run through the
+// end the run owns (start-up sets KVSTOP there), with code 1 even where that
+// end returns or none is set.
 TEST(MessageEngine, EnteringWithAnErrorEndsTheRun) {
-  FrameRun f;
-  Status st("E-Something failed before");
-  try {
-    kv::KVTO(f.run, "never shown", st);
-    FAIL() << "KVTO returned";
-  } catch (const kv::RunEnd& e) {
-    EXPECT_EQ(e.code, 1);
+  static std::string stopped;
+  for (const bool hooked : {false, true}) {
+    SCOPED_TRACE(hooked ? "end set" : "no end set");
+    FrameRun f;
+    stopped = "(not called)";
+    if (hooked) f.run.mod<kv::KVTOGM>().stop = [](kv::Run&, kv::Text s) { stopped = s.str(); };
+    Status st("E-Something failed before");
+    try {
+      kv::KVTO(f.run, "never shown", st);
+      FAIL() << "KVTO returned";
+    } catch (const kv::RunEnd& e) {
+      EXPECT_EQ(e.code, 1);
+    }
+    EXPECT_EQ(f.take(),
+              "  \n (Stopping because KVTOG called in a fatal error situation.)\n"
+              " E-Something failed before\n");
+    EXPECT_EQ(stopped, hooked ? "E-Fatal error at start of KVTOG" : "(not called)");
   }
-  const std::string out = f.take();
-  EXPECT_EQ(out.rfind("  \n (Stopping because KVTOG called in a fatal error situation.)\n"
-                      " E-Something failed before\n",
-                      0),
-            0u)
-      << out;
-  EXPECT_NE(out.find(" (The program terminated with an error.)\n"), std::string::npos);
 }
 
 TEST(MessageEngine, LineWriterRefusesBadDestinationAndMode) {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "frame/unit_table.hpp"
 #include "ha_fixture.hpp"
 #include "startup/close_position.hpp"
 #include "startup/start_up.hpp"
-#include "startup/unit_table.hpp"
 
 using namespace hatest;
 using kv::Status;

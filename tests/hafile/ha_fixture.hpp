@@ -15,8 +15,8 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
 #include "hafile/hafile.hpp"
-#include "startup/run_control.hpp"
 #include "tests/support/run_fixture.hpp"
 
 namespace hatest {

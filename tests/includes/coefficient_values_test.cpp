@@ -3,7 +3,7 @@
 // values; and the writer of one coefficient.
 #include "includes/coefficient_values.hpp"
 #include "executor_fixture.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/unit_table.hpp"
 
 namespace {
 

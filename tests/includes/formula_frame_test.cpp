@@ -8,8 +8,8 @@
 #include <cfenv>
 #include <string>
 
+#include "frame/kvbas1.hpp"
 #include "modules/model_tables.hpp"
-#include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {

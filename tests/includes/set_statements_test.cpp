@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
 #include "hafile/hafile.hpp"
 #include "model_fixture.hpp"
 #include "modules/argument_sizes.hpp"
 #include "startup/direct_records.hpp"
-#include "startup/run_control.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "frame/kvbas1.hpp"
 #include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
 #include "model_fixture.hpp"
-#include "startup/kvbas1.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "executor_fixture.hpp"
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
 
 namespace {
 

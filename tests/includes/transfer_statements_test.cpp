@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "model_fixture.hpp"
 #include "modelfiles/data_files.hpp"
-#include "startup/unit_table.hpp"
 
 namespace {
 

@@ -20,7 +20,10 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/program_state.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
@@ -28,10 +31,7 @@
 #include "modules/run_file_flags.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/date_time.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/startup/startup_fixture.hpp"
 
 namespace mftest {

@@ -6,6 +6,7 @@
 #include "frame/messages.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modelfiles_fixture.hpp"
+#include "startup/end_of_run.hpp"
 #include "startup/framing_convert.hpp"
 
 using kv::DataUse;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/kvbas1.hpp"
 #include "frame/program_state.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
@@ -19,7 +20,6 @@
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
-#include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/models/tessarex_tables.hpp"
 

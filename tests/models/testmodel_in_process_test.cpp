@@ -7,8 +7,8 @@
 
 #include <cfenv>
 
+#include "frame/kvbas1.hpp"
 #include "models/testmodel2/model.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/start_up.hpp"
 #include "tests/core/disk_faults.hpp"
 #include "tests/models/testmodel_fixture.hpp"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/run.hpp"
+#include "frame/run_control.hpp"
 #include "output/subset_transfers.hpp"
-#include "startup/run_control.hpp"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <limits>
 #include <vector>
 
+#include "frame/run_control.hpp"
 #include "output/array_comments.hpp"
 #include "output/integer_text_arrays.hpp"
 #include "output/number_lists.hpp"
 #include "output/real_text_arrays.hpp"
 #include "output/text_array_reads.hpp"
-#include "startup/run_control.hpp"
 #include "tests/output/output_fixture.hpp"
 
 namespace {

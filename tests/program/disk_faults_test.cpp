@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "models/parvose8/model_program.hpp"
 #include "models/tessarex/model_program.hpp"
-#include "startup/kvbas1.hpp"
 #include "tests/program/program_fixture.hpp"
 #include "tests/support/files.hpp"
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/model_tables.hpp"
@@ -14,7 +15,6 @@
 #include "program/simulation_steps.hpp"
 #include "simulation/shock_checks.hpp"
 #include "simulation/solve_context.hpp"
-#include "startup/kvbas1.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/program/program_fixture.hpp"
 

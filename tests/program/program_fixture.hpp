@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "core/run.hpp"
+#include "frame/kvbas1.hpp"
 #include "program/main_program.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/start_up.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/run_fixture.hpp"

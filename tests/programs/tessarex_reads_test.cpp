@@ -16,9 +16,9 @@
 
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
+#include "frame/kvbas1.hpp"
 #include "models/tessarex/model_program.hpp"
 #include "program/main_program.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/start_up.hpp"
 #include "tests/support/files.hpp"
 

@@ -4,10 +4,10 @@
 // Environment file.
 #include <gtest/gtest.h>
 
+#include "frame/kvbas1.hpp"
 #include "frame/warning_counter.hpp"
 #include "hafile/hafile.hpp"
 #include "simulation/pointer_lists.hpp"
-#include "startup/kvbas1.hpp"
 #include "tests/simulation/simulation_fixture.hpp"
 
 namespace {

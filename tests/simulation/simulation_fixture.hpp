@@ -20,11 +20,11 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
 #include "modules/set_tables.hpp"
 #include "simulation/choice_views.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/run_fixture.hpp"
 
 namespace simtest {

@@ -5,7 +5,9 @@
 #include "simulation/solution_top.hpp"
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/verbal_description.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/ha_payload.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/memory_sharing.hpp"
@@ -14,9 +16,7 @@
 #include "simulation/model_description.hpp"
 #include "simulation/model_file_form.hpp"
 #include "simulation/pointer_lists.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/start_up.hpp"
-#include "startup/unit_table.hpp"
 
 #include <cstdlib>
 

@@ -1,13 +1,13 @@
 // Subtotal results carried between subintervals on the EN and PN work
 // files, and the AVC file of average values.
 #include "core/record_layer.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/ha_payload.hpp"
 #include "modules/allocators.hpp"
 #include "sim_fixture.hpp"
 #include "simulation/average_values.hpp"
 #include "simulation/subtotal_results.hpp"
 #include "startup/start_up.hpp"
-#include "startup/unit_table.hpp"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // marks, refused selections, files to delete and the debug flags.
 #include <gtest/gtest.h>
 
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
 #include "startup/basic_options.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "tests/startup/startup_fixture.hpp"
 

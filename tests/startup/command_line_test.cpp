@@ -2,9 +2,9 @@
 // refused lines.
 #include <gtest/gtest.h>
 
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
 #include "startup/command_line.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
 #include "tests/startup/startup_fixture.hpp"
 
 namespace {

@@ -1,8 +1,8 @@
 // Date and time texts, day numbers and elapsed seconds across a year end.
 #include <gtest/gtest.h>
 
+#include "frame/run_control.hpp"
 #include "startup/date_time.hpp"
-#include "startup/run_control.hpp"
 #include "tests/startup/startup_fixture.hpp"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "startup/start_up.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/run_fixture.hpp"
 
 namespace filestest {

@@ -8,7 +8,7 @@
 
 #include "core/le_bytes.hpp"
 #include "core/record_layer.hpp"
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
 #include "tests/startup/files_fixture.hpp"
 
 namespace {

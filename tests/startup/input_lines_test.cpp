@@ -7,8 +7,8 @@
 #include <streambuf>
 
 #include "core/file_layer.hpp"
+#include "frame/run_control.hpp"
 #include "startup/input_lines.hpp"
-#include "startup/run_control.hpp"
 #include "startup/typed_answers.hpp"
 #include "tests/startup/startup_fixture.hpp"
 

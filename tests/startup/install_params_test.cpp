@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "core/run.hpp"
-#include "startup/install_params.hpp"
-#include "startup/run_control.hpp"
+#include "frame/install_params.hpp"
+#include "frame/run_control.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
+#include "startup/end_of_run.hpp"
 #include "tests/startup/files_fixture.hpp"
 #include "tests/support/files.hpp"
 

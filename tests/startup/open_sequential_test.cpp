@@ -7,8 +7,8 @@
 
 #include "core/le_bytes.hpp"
 #include "core/record_layer.hpp"
+#include "frame/run_control.hpp"
 #include "startup/close_position.hpp"
-#include "startup/run_control.hpp"
 #include "tests/startup/files_fixture.hpp"
 
 namespace {

@@ -2,11 +2,12 @@
 // to delete at the end of the run.
 #include <gtest/gtest.h>
 
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "startup/basic_options.hpp"
-#include "startup/kvbas1.hpp"
+#include "startup/end_of_run.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 #include "startup/start_up.hpp"
 #include "tests/startup/startup_fixture.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/messages.hpp"
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {

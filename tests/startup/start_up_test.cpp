@@ -3,10 +3,11 @@
 // Stored-input file.
 #include <gtest/gtest.h>
 
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "startup/basic_options.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
+#include "startup/end_of_run.hpp"
 #include "startup/start_up.hpp"
 #include "startup/temp_log.hpp"
 #include "startup/typed_answers.hpp"
@@ -159,6 +160,32 @@ TEST_F(Startup, BadCommandLineStopsStartUp) {
   start(run, st);
   EXPECT_EQ(st.trim(), "E-File name missing on command line");
   EXPECT_NE(take().find("(ERROR RETURN FROM ROUTINE: KVSTRT)"), std::string::npos);
+}
+
+// Start-up makes the end of the run the message engine's end: a message
+// asked for in a fatal error situation closes the run down and logs it.
+TEST_F(Startup, FatalMessageEndsTheRunThroughTheEndOfRun) {
+  args({"-log", "run.log"});
+  Status st;
+  start(run, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  take();
+  st = Status("E-Something failed before");
+  try {
+    kv::KVTO(run, "never shown", st);
+    FAIL() << "KVTO returned";
+  } catch (const kv::RunEnd& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  const std::string o = take();
+  EXPECT_EQ(o.find("never shown"), std::string::npos) << o;
+  EXPECT_NE(o.find(" (Stopping because KVTOG called in a fatal error situation.)\n"),
+            std::string::npos)
+      << o;
+  EXPECT_NE(o.find(" (The program terminated with an error.)\n"), std::string::npos) << o;
+  const std::string log = read("run.log");
+  EXPECT_NE(log.find(" (The program terminated with an error.)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("This run ended"), std::string::npos) << log;
 }
 
 TEST_F(Startup, LogFileThatCannotBeCreated) {

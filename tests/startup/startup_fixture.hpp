@@ -19,10 +19,10 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/kvbas1.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "startup/date_time.hpp"
-#include "startup/kvbas1.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
 #include "tests/support/run_fixture.hpp"
 
 namespace startuptest {

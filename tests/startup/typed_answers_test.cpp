@@ -2,7 +2,7 @@
 // complaints, bounds, and the recovery/batch rule.
 #include <gtest/gtest.h>
 
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
 #include "startup/typed_answers.hpp"
 #include "tests/startup/startup_fixture.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/messages.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/unit_table.hpp"
 #include "tests/frame/frame_fixture.hpp"
 
 namespace {

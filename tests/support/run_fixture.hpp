@@ -19,8 +19,8 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "startup/run_control.hpp"
-#include "startup/unit_table.hpp"
+#include "frame/run_control.hpp"
+#include "frame/unit_table.hpp"
 #include "tests/support/files.hpp"
 
 namespace support {

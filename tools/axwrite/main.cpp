@@ -12,8 +12,8 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
 #include "tools/axwrite/model_code.hpp"

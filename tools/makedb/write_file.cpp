@@ -7,9 +7,9 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "frame/run_control.hpp"
 #include "hafile/hafile.hpp"
 #include "startup/quiet_run.hpp"
-#include "startup/run_control.hpp"
 #include "tools/makedb/base_data.hpp"
 
 namespace makedb {

@@ -1,6 +1,6 @@
 // Installation parameters of this build (Linux: "/" separates directories
 // and file names are case-sensitive).
-#include "startup/install_params.hpp"
+#include "frame/install_params.hpp"
 
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"

@@ -2,6 +2,8 @@
 // file, the file storing inputs, the LOG and Report files, the file named for
 // deletion by the outcome, the completion line, and the exit code (thrown as
 // RunEnd, caught by main).
+#include "startup/end_of_run.hpp"
+
 #include <string>
 #include <tuple>
 #include <vector>
@@ -11,14 +13,14 @@
 #include "core/stop_signals.hpp"
 #include "frame/arithmetic_checks.hpp"
 #include "frame/io_reports.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/warning_counter.hpp"
 #include "startup/close_position.hpp"
 #include "startup/date_time.hpp"
 #include "startup/duplicate_policy.hpp"
-#include "startup/kvbas1.hpp"
 #include "startup/report_file.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 // Unit table: hands out unit numbers, takes them back, and keeps each unit's
 // description, output width and temporary-copy mark.
-#include "startup/unit_table.hpp"
+#include "frame/unit_table.hpp"
 
 #include <string>
 
@@ -9,8 +9,8 @@
 #include "frame/conversion.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "frame/trace.hpp"
-#include "startup/run_control.hpp"
 
 namespace kv {
 

@@ -8,9 +8,10 @@
 #include <sstream>
 
 #include "core/file_layer.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/warning_counter.hpp"
-#include "startup/kvbas1.hpp"
+#include "startup/end_of_run.hpp"
 #include "startup/report_file.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/support/files.hpp"

@@ -1,5 +1,5 @@
 // Run-control string and its accessors.
-#include "startup/run_control.hpp"
+#include "frame/run_control.hpp"
 
 #include <cstring>
 
