@@ -406,8 +406,13 @@ void set_up_model(Run& run, const ModelProgram&) {
     // A model that simulates can use an existing Equations file.
     rf.CANEQ = x.PGDSIM0;
     rf.PAGEWIDTH = o.pageWidth;
+    // The number of subintervals goes in as the options give it and comes
+    // back as the solution-method statements leave it.
+    QGSOLM& sm = run.mod<QGSOLM>();
+    sm.NSUBINT = std::max(1, o.subintervals);
     QGONDF(run, m.CALLER, rf, m.IDLINE, st);
     check(run, st);
+    o.subintervals = std::max(1, sm.NSUBINT);
   }
 
   // Post-simulation actions and the settings of a simulation.

@@ -11,7 +11,8 @@
 // rest endogenous) and "shock NAME = uniform VALUE ;", keeps the shocks on
 // the SWK work file, writes the top of the Solution file (QGSSIM) and says
 // the set-up is done. On every pass of a multi-step solution it solves its
-// step exactly and adds the step to the solution's cumulative results.
+// step exactly (the step's part of the shocks of the subinterval) and adds
+// the step to the solution's cumulative results.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -265,8 +266,11 @@ void solve_step(Run& run, Closure& c, Status& st) {
   // A later solution begins on its second pass: its first step is that of
   // the base data, which the first solution's first pass set up.
   if (k == 1 || (k == 2 && m.SOLUTION > 1)) c.cum.assign(c.cols.size(), 0.0);
+  // The steps share the subinterval: step i covers the fraction f1 of the
+  // simulation from f0.
+  const QGMAIN& x0 = run.mod<QGMAIN>();
   for (int step = k == 2 && m.SOLUTION > 1 ? 1 : k; step <= k; ++step) {
-    const double f0 = static_cast<double>(step - 1) / n, f1 = 1.0 / n;
+    const double f1 = x0.SUBLEN / n, f0 = x0.SUBSTART + (step - 1) * f1;
     for (int kc = 1; kc <= v.NUMCVC; ++kc) {
       for (int j = c.start[kc]; j < c.start[kc + 1]; ++j) {
         const Column& col = c.cols[static_cast<size_t>(j)];

@@ -110,12 +110,14 @@ class Simulating : public ModelRun {
 // up the closure and the shocks and writes the top of the Solution file
 // on pass 1; each multi-step solution runs its passes and has its shocks
 // checked; three solutions are followed by the extrapolation; the
+// approximate run of the complementarity takes the method's steps; the
 // close-down keeps the Solution file the equation code completed.
 TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
   struct Case {
     const char* name;
     std::string method;
     std::vector<std::string> lines;
+    float result = 1.0f;  // of p and x, per cent
   };
   const std::string top =
       "  CUMULATIVELY-RETAINED ENDOGENOUS\n  --------------------------------\n"
@@ -158,6 +160,18 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
         "  --->  Beginning pass number 1 of 2-pass calculation.",
         "  --->  Beginning pass number 2 of 2-pass calculation.\n" + checked,
         "  (The program has completed without error.)"}},
+      // The main program makes the first subinterval only: its results
+      // are those of its half of the shock, which the shock checks expect.
+      {"the first of two subintervals",
+       "method = euler ;\nsteps = 2 4 ;\nsubintervals = 2 ;\n",
+       {"  (Number of subintervals is 2.)", "  +++>  Beginning subinterval number 1.\n",
+        "  --->  Beginning pass number 1 of 2-pass calculation, subinterval 1.",
+        " [Solution method is euler. Steps = 2,4. 2 subintervals.]",
+        "  --->  Beginning pass number 2 of 2-pass calculation, subinterval 1.\n" + checked,
+        "  --->  Beginning pass number 4 of 4-pass calculation, subinterval 1.\n" + checked +
+            "  ---> Beginning the extrapolation.\n",
+        "  (The program has completed without error.)"},
+       0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,14 +185,14 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
       at = p;
     }
     // The Solution file: its top, the set headers, the results of the last
-    // solution (p and x by 1 per cent, w not at all). Eight variable
+    // solution (p and x by the shock of 1 per cent, w not at all). Eight variable
     // components (p and x over COM x REG, w over REG; t omitted) take 168
     // bytes above.
     const std::vector<std::string> heads = headers("sim.sl4");
     for (const char* h : {"VCNM", "VCS0", "MODL", "VDSC", "VARS", "OREX", "ORND", "SHCK", "SHOC",
                           "CINA", "CMND", "SIST", "STIM", "CUMS"})
       EXPECT_NE(std::find(heads.begin(), heads.end(), h), heads.end()) << h;
-    std::vector<float> want(21, 1.0f);
+    std::vector<float> want(21, c.result);
     std::fill(want.begin() + 18, want.end(), 0.0f);
     EXPECT_EQ(results("sim.sl4"), want);
     EXPECT_FALSE(exists("run.bcv"));

@@ -7,6 +7,7 @@
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "modelfiles/run_files.hpp"
+#include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_tables.hpp"
@@ -359,6 +360,26 @@ TEST(MainProgram, AModelWithEquationsMustHaveSetUpItsSimulationOnItsFirstPass) {
         std::string::npos)
         << out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The model's hook for updated values in shared memory is called at the
+// start of the subinterval when they share memory, and only then.
+TEST(MainProgram, UpdatedValuesInSharedMemoryCallTheModelsHookAtTheSubintervalsStart) {
+  kvtest::FrameRun r;
+  auto hook = [](kv::Run& run, Status&) { run.mod<Seen>().calls += "SSDAUC;"; };
+  kv::ModelProgram m{"TEST", "<TEST>", {}};
+  m.SSDAUC = hook;
+  Status st;
+  kv::start_subinterval(r.run, m, st);
+  EXPECT_EQ(r.run.mod<Seen>().calls, "");
+  r.run.mod<kv::QGMEMWF>().UDCSHM = true;
+  kv::start_subinterval(r.run, m, st);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  EXPECT_EQ(r.run.mod<Seen>().calls, "SSDAUC;");
 }
 
 }  // namespace
