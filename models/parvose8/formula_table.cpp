@@ -67,25 +67,25 @@ std::vector<FlowRow> flow_rows() {
       {VIAM, F({REG, ACT, MCOM}, {X(L2), X(L1), X(L0)},
                {plus(E(FIRMIMP_MKT, {M(COMMCOM, L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1),
                                      X(L0)}))})});
-  v.push_back({VIPM, F({REG, S10, MCOM}, {X(L2), X(L1), X(L0)},
+  v.push_back({VIPM, F({REG, PRIVHOU, MCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(HOUIMP_MKT, {M(COMMCOM, L2), X(L0)}))})});
-  v.push_back({VIGM, F({REG, S14, MCOM}, {X(L2), X(L1), X(L0)},
+  v.push_back({VIGM, F({REG, GOVT, MCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(GOVIMP_MKT, {M(COMMCOM, L2), X(L0)}))})});
   v.push_back(
       {VIIM,
-       F({REG, S6, MCOM}, {X(L2), X(L1), X(L0)},
+       F({REG, INVG_COMM, MCOM}, {X(L2), X(L1), X(L0)},
          {plus(E(FIRMIMP_MKT, {M(COMMCOM, L2), P(subset::INVG_COMM_in_OUTP_COMM, L1), X(L0)}))})});
   v.push_back(
       {VDAM, F({REG, ACT, DCOM}, {X(L2), X(L1), X(L0)},
                {plus(E(FIRMDOM_MKT, {M(COMDCOM, L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1),
                                      X(L0)}))})});
-  v.push_back({VDPM, F({REG, S10, DCOM}, {X(L2), X(L1), X(L0)},
+  v.push_back({VDPM, F({REG, PRIVHOU, DCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(HOUDOM_MKT, {M(COMDCOM, L2), X(L0)}))})});
-  v.push_back({VDGM, F({REG, S14, DCOM}, {X(L2), X(L1), X(L0)},
+  v.push_back({VDGM, F({REG, GOVT, DCOM}, {X(L2), X(L1), X(L0)},
                        {plus(E(GOVDOM_MKT, {M(COMDCOM, L2), X(L0)}))})});
   v.push_back(
       {VDIM,
-       F({REG, S6, DCOM}, {X(L2), X(L1), X(L0)},
+       F({REG, INVG_COMM, DCOM}, {X(L2), X(L1), X(L0)},
          {plus(E(FIRMDOM_MKT, {M(COMDCOM, L2), P(subset::INVG_COMM_in_OUTP_COMM, L1), X(L0)}))})});
   // The diagonal of the margins' own use, then VST: zero, and the rows of
   // the margin commodities among the domestic ones.
@@ -97,22 +97,23 @@ std::vector<FlowRow> flow_rows() {
   // Exports to the world's transport, with its sum over the regions.
   v.push_back({VXWD, F({WW, REG, DCOM}, {X(L2), X(L0), X(L1)},
                        {plus(E(EXPORT_FOB, {M(COMDCOM, L2), X(L1), M(REGWW, L0)}))})});
-  v.push_back({AVXWD, F({REG, S40, DCOM}, {X(L2), X(L1), X(L0)},
+  v.push_back({AVXWD, F({REG, WW_ALL, DCOM}, {X(L2), X(L1), X(L0)},
                         {sum(WW, S, E(VXWD, {X(L2), X(S), X(L0)}))})});
   // The value of output, then again for the margin commodities with their
   // margin services, its diagonal and its spread over the activities.
-  v.push_back(
-      {VOM_QL,
-       F({REG, TRAD_COMM}, {X(L1), X(L0)},
-         {plus(E(HOUDOM_MKT, {X(L1), X(L0)})), sum(S7, S, E(FIRMDOM_MKT, {X(L1), X(S), X(L0)})),
-          plus(E(GOVDOM_MKT, {X(L1), X(L0)})), sum(REG, S, E(EXPORT_MKT, {X(L1), X(L0), X(S)}))})});
+  v.push_back({VOM_QL, F({REG, TRAD_COMM}, {X(L1), X(L0)},
+                         {plus(E(HOUDOM_MKT, {X(L1), X(L0)})),
+                          sum(OUTP_COMM, S, E(FIRMDOM_MKT, {X(L1), X(S), X(L0)})),
+                          plus(E(GOVDOM_MKT, {X(L1), X(L0)})),
+                          sum(REG, S, E(EXPORT_MKT, {X(L1), X(L0), X(S)}))})});
   {
-    Flow f = F({REG, MARG_COMM}, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)},
-               {plus(E(MARGSERVICE, {X(L1), X(L0)})),
-                plus(E(HOUDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
-                sum(S7, S, E(FIRMDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(S), X(L0)})),
-                plus(E(GOVDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
-                sum(REG, S, E(EXPORT_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0), X(S)}))});
+    Flow f =
+        F({REG, MARG_COMM}, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)},
+          {plus(E(MARGSERVICE, {X(L1), X(L0)})),
+           plus(E(HOUDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
+           sum(OUTP_COMM, S, E(FIRMDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(S), X(L0)})),
+           plus(E(GOVDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
+           sum(REG, S, E(EXPORT_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0), X(S)}))});
     f.group = Group{1, '+', true};
     v.push_back({VOM_QL, f});
   }
@@ -129,12 +130,12 @@ std::vector<FlowRow> flow_rows() {
   v.push_back({IMD, F({REG, TMM, MCOM}, {X(L1), X(L2), X(L0)},
                       {plus(E(IMPORT_MKT, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)})),
                        minus(E(IMPORT_CIF, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)}))})});
-  v.push_back({AIMD, F({REG, MCOM, S38}, {X(L2), X(L1), X(L0)},
+  v.push_back({AIMD, F({REG, MCOM, TMM_ALL}, {X(L2), X(L1), X(L0)},
                        {sum(TMM, S, E(IMD, {X(S), X(L1), X(L0)}))})});
   v.push_back({EXTAX, F({TEE, DCOM, REG}, {X(L0), X(L1), X(L2)},
                         {plus(E(EXPORT_FOB, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)})),
                          minus(E(EXPORT_MKT, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)}))})});
-  v.push_back({AEXTAX, F({REG, DCOM, S39}, {X(L2), X(L1), X(L0)},
+  v.push_back({AEXTAX, F({REG, DCOM, TEE_ALL}, {X(L2), X(L1), X(L0)},
                          {sum(TEE, S, E(EXTAX, {X(S), X(L1), X(L0)}))})});
   // Purchase taxes: agents' less market prices, by commodity of the tax.
   const auto tax = [&](int target, int second, int agents, int market, int map, Ix mid) {
@@ -146,14 +147,14 @@ std::vector<FlowRow> flow_rows() {
   };
   tax(TSSMA, ACT, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM,
       MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
-  tax(TSSMK, S6, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM, P(subset::INVG_COMM_in_OUTP_COMM, L1));
-  tax(TSSMH, S10, HOUIMP_AGT, HOUIMP_MKT, COMTSSM, X(L1));
-  tax(TSSMG, S14, GOVIMP_AGT, GOVIMP_MKT, COMTSSM, X(L1));
+  tax(TSSMK, INVG_COMM, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM, P(subset::INVG_COMM_in_OUTP_COMM, L1));
+  tax(TSSMH, PRIVHOU, HOUIMP_AGT, HOUIMP_MKT, COMTSSM, X(L1));
+  tax(TSSMG, GOVT, GOVIMP_AGT, GOVIMP_MKT, COMTSSM, X(L1));
   tax(TSSDA, ACT, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD,
       MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
-  tax(TSSDK, S6, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD, P(subset::INVG_COMM_in_OUTP_COMM, L1));
-  tax(TSSDH, S10, HOUDOM_AGT, HOUDOM_MKT, COMTSSD, X(L1));
-  tax(TSSDG, S14, GOVDOM_AGT, GOVDOM_MKT, COMTSSD, X(L1));
+  tax(TSSDK, INVG_COMM, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD, P(subset::INVG_COMM_in_OUTP_COMM, L1));
+  tax(TSSDH, PRIVHOU, HOUDOM_AGT, HOUDOM_MKT, COMTSSD, X(L1));
+  tax(TSSDG, GOVT, GOVDOM_AGT, GOVDOM_MKT, COMTSSD, X(L1));
   tax(TFFA, ACT, ENDUSE_AGT, ENDUSE_MKT, FACTTFF, MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
 
   // Margins: by route, onto the supplying region, aggregated, and by route.
@@ -183,39 +184,41 @@ std::vector<FlowRow> flow_rows() {
                       {plus(E(IMPORT_CIF, {M(COMMCOM, L2), M(REGWW, L1), X(L0)})),
                        sum(MARG_COMM, S, E(MARGROUTE, {X(S), M(COMMCOM, L2), M(REGWW, L1), X(L0)}),
                            '-')})});
-  v.push_back({AWWM, F({REG, MCOM, S40}, {X(L2), X(L1), X(L0)},
+  v.push_back({AWWM, F({REG, MCOM, WW_ALL}, {X(L2), X(L1), X(L0)},
                        {sum(WW, S, E(WWM, {X(S), X(L1), X(L0)}))})});
   // The incomes of private households and of government.
   const auto income = [&](int target, int agent, std::array<int, 4> src) {
-    v.push_back({target, F({REG, S9, agent}, {X(L2), X(L1), X(L0)},
+    v.push_back({target, F({REG, REGHOU, agent}, {X(L2), X(L1), X(L0)},
                            {sum(MCOM, S, E(src[0], {X(S), X(L2), X(L0)})),
                             sum(DCOM, S, E(src[1], {X(S), X(L2), X(L0)})),
                             sum(TSSM, S, E(src[2], {X(S), X(L2), X(L0)})),
                             sum(TSSD, S, E(src[3], {X(S), X(L2), X(L0)}))})});
   };
-  income(YH, S10, {VIPM, VDPM, TSSMH, TSSDH});
-  income(YG, S14, {VIGM, VDGM, TSSMG, TSSDG});
+  income(YH, PRIVHOU, {VIPM, VDPM, TSSMH, TSSDH});
+  income(YG, GOVT, {VIGM, VDGM, TSSMG, TSSDG});
   // Depreciation, saving and the capital account.
-  v.push_back({VDEP, F({REG, ENDW_COMM, S6}, {X(L2), X(L1), X(L0)}, {})});
-  v.push_back({VDEP, F({REG, S8, S6}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
-                       {plus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
-  v.push_back({SAVE, F({REG, S9, S6}, {X(L2), X(L1), X(L0)}, {plus(E(SAVE_INV, {X(L2), X(L0)}))})});
+  v.push_back({VDEP, F({REG, ENDW_COMM, INVG_COMM}, {X(L2), X(L1), X(L0)}, {})});
   v.push_back(
-      {CAPTR, F({REG, TRXM, S6}, {X(L2), X(L1), X(L0)},
+      {VDEP, F({REG, KEND_COMM, INVG_COMM}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
+               {plus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
+  v.push_back({SAVE, F({REG, REGHOU, INVG_COMM}, {X(L2), X(L1), X(L0)},
+                       {plus(E(SAVE_INV, {X(L2), X(L0)}))})});
+  v.push_back(
+      {CAPTR, F({REG, TRXM, INVG_COMM}, {X(L2), X(L1), X(L0)},
                 {sum2(REG, S, TRAD_COMM, SS, E(MARGROUTE, {M(MARGTRXM, L1), X(SS), X(S), X(L0)})),
                  sum(DCOM, S, E(VST, {X(S), X(L1), X(L0)}), '-')})});
-  v.push_back({CAPWW, F({REG, WW, S6}, {X(L2), X(L1), X(L0)},
+  v.push_back({CAPWW, F({REG, WW, INVG_COMM}, {X(L2), X(L1), X(L0)},
                         {sum(TRAD_COMM, S, E(IMPORT_CIF, {X(S), M(REGWW, L1), X(L0)})),
                          sum2(TRAD_COMM, S, MARG_COMM, SS,
                               E(MARGROUTE, {X(SS), X(S), M(REGWW, L1), X(L0)}), '-'),
                          sum(DCOM, S, E(VXWD, {X(S), X(L1), X(L0)}), '-')})});
-  v.push_back({ACAPWW, F({REG, S40, S6}, {X(L2), X(L1), X(L0)},
+  v.push_back({ACAPWW, F({REG, WW_ALL, INVG_COMM}, {X(L2), X(L1), X(L0)},
                          {sum(WW, S, E(CAPWW, {X(L2), X(S), X(L0)}))})});
   // Production taxes: the value of output less all costs, the six costs
   // added first; and on investment.
   {
     Flow f = F(
-        {REG, ACT, S12}, {X(L2), X(L1), X(L0)},
+        {REG, ACT, PRODTAX}, {X(L2), X(L1), X(L0)},
         {sum(DCOM, S, E(VOM, {X(L1), X(S), X(L0)})), sum(MCOM, S, E(VIAM, {X(S), X(L1), X(L0)})),
          sum(DCOM, S, E(VDAM, {X(S), X(L1), X(L0)})),
          sum(ENDW_COMM, S, E(VFM, {X(S), X(L1), X(L0)})),
@@ -224,9 +227,9 @@ std::vector<FlowRow> flow_rows() {
     f.group = Group{1, '-', false};
     v.push_back({PTAXACT, f});
   }
-  v.push_back({PTAXINV, F({REG, S6, S12}, {X(L2), X(L1), X(L0)},
+  v.push_back({PTAXINV, F({REG, INVG_COMM, PRODTAX}, {X(L2), X(L1), X(L0)},
                           {sum(ENDW_COMM, S, E(VDEP, {X(L1), X(S), X(L0)})),
-                           sum(S9, S, E(SAVE, {X(L1), X(S), X(L0)})),
+                           sum(REGHOU, S, E(SAVE, {X(L1), X(S), X(L0)})),
                            sum(TRXM, S, E(CAPTR, {X(L1), X(S), X(L0)})),
                            sum(WW, S, E(CAPWW, {X(L1), X(S), X(L0)})),
                            sum(MCOM, S, E(VIIM, {X(S), X(L1), X(L0)}), '-'),
@@ -234,38 +237,39 @@ std::vector<FlowRow> flow_rows() {
                            sum(TSSM, S, E(TSSMK, {X(S), X(L1), X(L0)}), '-'),
                            sum(TSSD, S, E(TSSDK, {X(S), X(L1), X(L0)}), '-')})});
   // Endowment income of the regional household, and the direct taxes.
+  v.push_back({RHF, F({REG, ENDW_COMM, REGHOU}, {X(L2), X(L1), X(L0)},
+                      {plus(E(ENDINCOME, {X(L1), X(L0)}))})});
   v.push_back(
-      {RHF, F({REG, ENDW_COMM, S9}, {X(L2), X(L1), X(L0)}, {plus(E(ENDINCOME, {X(L1), X(L0)}))})});
-  v.push_back({RHF, F({REG, S8, S9}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
-                      {plus(E(ENDINCOME, {P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)})),
-                       minus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
-  v.push_back({DTAX, F({REG, ENDW_COMM, S13}, {X(L2), X(L1), X(L0)},
+      {RHF, F({REG, KEND_COMM, REGHOU}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
+              {plus(E(ENDINCOME, {P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)})),
+               minus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
+  v.push_back({DTAX, F({REG, ENDW_COMM, DIRTAX}, {X(L2), X(L1), X(L0)},
                        {sum(ACT, S, E(VFM, {X(L1), X(S), X(L0)})),
-                        sum(S9, S, E(RHF, {X(S), X(L1), X(L0)}), '-'),
-                        sum(S6, S, E(VDEP, {X(S), X(L1), X(L0)}), '-')})});
+                        sum(REGHOU, S, E(RHF, {X(S), X(L1), X(L0)}), '-'),
+                        sum(INVG_COMM, S, E(VDEP, {X(S), X(L1), X(L0)}), '-')})});
   // What the regional household receives from each account.
   const auto receipt = [&](int target, int account, int src, int over) {
-    v.push_back({target, F({REG, account, S9}, {X(L2), X(L1), X(L0)},
+    v.push_back({target, F({REG, account, REGHOU}, {X(L2), X(L1), X(L0)},
                            {sum(over, S, E(src, {X(L1), X(S), X(L0)}))})});
   };
   receipt(RHTMM, TMM, IMD, MCOM);
   receipt(RHTEE, TEE, EXTAX, DCOM);
-  receipt(ARHTMM, S38, AIMD, MCOM);
-  receipt(ARHTEE, S39, AEXTAX, DCOM);
+  receipt(ARHTMM, TMM_ALL, AIMD, MCOM);
+  receipt(ARHTEE, TEE_ALL, AEXTAX, DCOM);
   const auto tax_receipt = [&](int target, int account, std::array<int, 4> src) {
-    v.push_back({target, F({REG, account, S9}, {X(L2), X(L1), X(L0)},
+    v.push_back({target, F({REG, account, REGHOU}, {X(L2), X(L1), X(L0)},
                            {sum(ACT, S, E(src[0], {X(L1), X(S), X(L0)})),
-                            sum(S14, S, E(src[1], {X(L1), X(S), X(L0)})),
-                            sum(S10, S, E(src[2], {X(L1), X(S), X(L0)})),
-                            sum(S6, S, E(src[3], {X(L1), X(S), X(L0)}))})});
+                            sum(GOVT, S, E(src[1], {X(L1), X(S), X(L0)})),
+                            sum(PRIVHOU, S, E(src[2], {X(L1), X(S), X(L0)})),
+                            sum(INVG_COMM, S, E(src[3], {X(L1), X(S), X(L0)}))})});
   };
   tax_receipt(RHTSSM, TSSM, {TSSMA, TSSMG, TSSMH, TSSMK});
   tax_receipt(RHTSSD, TSSD, {TSSDA, TSSDG, TSSDH, TSSDK});
   receipt(RHTFF, TFF, TFFA, ACT);
-  v.push_back({RHTPT, F({REG, S12, S9}, {X(L2), X(L1), X(L0)},
+  v.push_back({RHTPT, F({REG, PRODTAX, REGHOU}, {X(L2), X(L1), X(L0)},
                         {sum(ACT, S, E(PTAXACT, {X(L1), X(S), X(L0)})),
-                         sum(S6, S, E(PTAXINV, {X(L1), X(S), X(L0)}))})});
-  receipt(RHTDT, S13, DTAX, ENDW_COMM);
+                         sum(INVG_COMM, S, E(PTAXINV, {X(L1), X(S), X(L0)}))})});
+  receipt(RHTDT, DIRTAX, DTAX, ENDW_COMM);
   return v;
 }
 
@@ -421,18 +425,18 @@ namespace {
 struct Level {
   int set, member;
 };
-constexpr Level kSamNest[] = {{ACCOUNTS42, DCOM}, {ACCOUNTS43, ACT}, {ACCOUNTS44, ENDW_COMM},
-                              {SAMACC45, TMM},    {SAMACC46, TEE},   {SAMACC47, TSSM},
-                              {SAMACC48, TSSD},   {SAMACC49, TFF},   {SAMACC50, TRMM},
-                              {SAMACC51, TRXM},   {SAMACC52, WW},    {SAMACC53, S9},
-                              {SAMACC54, S10},    {SAMACC55, S11},   {SAMACC56, S12},
-                              {SAMACC57, S13},    {SAMACC58, S14},   {SAM_ACC, S6}};
-constexpr Level kAsamNest[] = {{ACCOUNTS42, DCOM}, {ACCOUNTS43, ACT}, {ACCOUNTS44, ENDW_COMM},
-                               {ASAMACC60, S38},   {ASAMACC61, S39},  {ASAMACC62, TSSM},
-                               {ASAMACC63, TSSD},  {ASAMACC64, TFF},  {ASAMACC65, AMARG},
-                               {ASAMACC66, TRXM},  {ASAMACC67, S40},  {ASAMACC68, S9},
-                               {ASAMACC69, S10},   {ASAMACC70, S11},  {ASAMACC71, S12},
-                               {ASAMACC72, S13},   {ASAMACC73, S14},  {ASAM_ACC, S6}};
+constexpr Level kSamNest[] = {{ACCOUNTS42, DCOM},  {ACCOUNTS43, ACT},  {ACCOUNTS44, ENDW_COMM},
+                              {SAMACC45, TMM},     {SAMACC46, TEE},    {SAMACC47, TSSM},
+                              {SAMACC48, TSSD},    {SAMACC49, TFF},    {SAMACC50, TRMM},
+                              {SAMACC51, TRXM},    {SAMACC52, WW},     {SAMACC53, REGHOU},
+                              {SAMACC54, PRIVHOU}, {SAMACC55, RESACC}, {SAMACC56, PRODTAX},
+                              {SAMACC57, DIRTAX},  {SAMACC58, GOVT},   {SAM_ACC, INVG_COMM}};
+constexpr Level kAsamNest[] = {{ACCOUNTS42, DCOM},   {ACCOUNTS43, ACT},    {ACCOUNTS44, ENDW_COMM},
+                               {ASAMACC60, TMM_ALL}, {ASAMACC61, TEE_ALL}, {ASAMACC62, TSSM},
+                               {ASAMACC63, TSSD},    {ASAMACC64, TFF},     {ASAMACC65, AMARG},
+                               {ASAMACC66, TRXM},    {ASAMACC67, WW_ALL},  {ASAMACC68, REGHOU},
+                               {ASAMACC69, PRIVHOU}, {ASAMACC70, RESACC},  {ASAMACC71, PRODTAX},
+                               {ASAMACC72, DIRTAX},  {ASAMACC73, GOVT},    {ASAM_ACC, INVG_COMM}};
 
 // The subset of set small in set big (0: none).
 int subset_of(int small, int big) {
