@@ -13,7 +13,7 @@
 //   run);
 // - whether every output file and the coefficient-values file keep their
 //   pinned bytes (their digests).
-// Targets: wall time at most 2 times the floor; memory at most 1.3 times the
+// Targets: wall time at most 2 times the floor (PARVOSE8 1.3); memory at most 1.3 times the
 // coefficients plus 20 MB; the formulas at most 4 (TESSAREX) or 2
 // (PARVOSE8) times their traffic limit. The program and its floor run by
 // turns, five times each: the ratios of the best times and of the medians;
@@ -286,6 +286,7 @@ struct Program {
   int ncoef;
   bool display;
   double formula_target;  // the formulas' time at most this many times their traffic limit
+  double wall_target;     // the wall time at most this many times the fair floor
   // The pinned digests of the full-size run's files (the output files, the
   // Display file, the coefficient-values file), from the database makedb
   // makes with seed 1, run by bench/parvose8_full.sh in its default folder
@@ -299,6 +300,7 @@ const Program kPrograms[] = {
      117,
      false,
      2.0,
+     1.3,
      {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "2a0d428619ebe60d 1003922728"}}},
     {"tessarex",
      {{"NATACCOUNTS", "nat.har"},
@@ -308,6 +310,7 @@ const Program kPrograms[] = {
      608,
      true,
      4.0,
+     2.0,
      {{"nat.har", "6cb4dbaaeea49f1c 3287286"},
       {"trade.har", "506040659b40213a 35670176"},
       {"disp.har", "5db7ff69f5ffaeaf 939299"},
@@ -460,9 +463,10 @@ int main(int argc, char** argv) {
   std::printf("%s: database %.1f MB, output %.1f MB, coefficient arrays %.1f MB\n", p->name,
               fs::file_size(db) / mb, out / mb, coef / mb);
   std::printf(
-      "wall time %.2f s, fair floor %.2f s (best of %d by turns): ratio %.2f (target at most 2); "
-      "medians %.2f s and %.2f s: ratio %.2f\n",
-      secs, floor, kRounds, secs / floor, secs_median, floor_median, secs_median / floor_median);
+      "wall time %.2f s, fair floor %.2f s (best of %d by turns): ratio %.2f (target at most "
+      "%.1f); medians %.2f s and %.2f s: ratio %.2f\n",
+      secs, floor, kRounds, secs / floor, p->wall_target, secs_median, floor_median,
+      secs_median / floor_median);
   std::printf(
       "formulas %.3f s over %.2f GB of target and operand traffic; copy bandwidth %.1f GB/s, "
       "traffic limit %.3f s: ratio %.2f (target at most %.0f)\n",

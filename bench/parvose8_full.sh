@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Builds both programs and their benchmark and runs PARVOSE8, then TESSAREX,
+# Builds both programs and their benchmarks and runs PARVOSE8, then TESSAREX,
 # on the full-size database (made once for both, then deleted), reporting
 # each one's wall time against the fair floor, its formulas' time against
 # their traffic limit, its peak memory against its coefficient arrays, and
-# whether every file keeps its pinned bytes.
+# whether every file keeps its pinned bytes; then the header-array round
+# trip, the listing of TESSAREX's coefficient-values file against one read
+# of it, and the small runs of both programs. Exits with 1 when a file's
+# pinned bytes changed or a run failed.
 #   bash bench/parvose8_full.sh [build folder] [job count] [folder for the files]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 jobs="${2:-6}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$jobs" --target parvose8 tessarex makedb parvose8_full >/dev/null
+cmake --build "$build" -j "$jobs" --target parvose8 tessarex makedb parvose8_full ha_roundtrip >/dev/null
 bin="$(cd "$build" && pwd)/bin"
 folder="${3:-/tmp}/full_size_db"
 mkdir -p "$folder"
@@ -18,7 +21,68 @@ trap 'rm -rf "$folder"' EXIT
 echo "making the full-size database ..."
 "$bin/makedb" full "$folder/full.har"
 status=0
+# TESSAREX's files are kept for the listing below.
 for p in parvose8 tessarex; do
-  "$bin/parvose8_full" "${3:-/tmp}" "$folder/full.har" "$p" || status=1
+  keep=""
+  [ "$p" = tessarex ] && keep=1
+  MK_BENCH_KEEP=$keep "$bin/parvose8_full" "${3:-/tmp}" "$folder/full.har" "$p" || status=1
 done
+kept="${3:-/tmp}/tessarex_full_bench"
+trap 'rm -rf "$folder" "$kept"' EXIT
+
+# Microseconds of one run of a command (its output dropped).
+usecs() {
+  local t0 t1
+  t0=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || return 1
+  t1=$(date +%s%N)
+  echo $(((t1 - t0) / 1000))
+}
+# Best and median of a list of microseconds, in milliseconds.
+best_median() {
+  sort -n | awk '{v[NR] = $1} END {printf "%.1f %.1f", v[1] / 1000, v[int((NR + 1) / 2)] / 1000}'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+echo
+echo "header-array round trip (100 MB):"
+"$bin/ha_roundtrip" "${3:-/tmp}" 100 || status=1
+
+echo
+cvl="$kept/run.cvl"
+if [ -f "$cvl" ]; then
+  # The listing against one read of the file, by turns.
+  list=() read1=()
+  for _ in 1 2 3 4 5; do
+    list+=("$(usecs "$bin/makedb" --list "$cvl")") || status=1
+    read1+=("$(usecs cat "$cvl")")
+  done
+  read -r lb lm < <(printf '%s\n' "${list[@]}" | best_median)
+  read -r rb rm_ < <(printf '%s\n' "${read1[@]}" | best_median)
+  echo "makedb --list of TESSAREX's CVL file ($(($(stat -c %s "$cvl") / 1048576)) MB): best $lb ms, median $lm ms;" \
+    "one read of it: best $rb ms, median $rm_ ms; best/best $(ratio "$lb" "$rb")," \
+    "median/median $(ratio "$lm" "$rm_") (target at most 2)"
+else
+  echo "makedb --list: TESSAREX's CVL file was not kept"
+  status=1
+fi
+
+echo
+# Small runs: each program on the small database, by turns.
+small="${3:-/tmp}/small_runs_bench"
+rm -rf "$small"
+mkdir -p "$small/p" "$small/t"
+"$bin/makedb" small "$small/small.har" >/dev/null
+sed "s#\.\./\.\./data/small\.har#$small/small.har#" tools/sample/parvose8.cmf >"$small/p/run.cmf"
+sed "s#\.\./\.\./data/small\.har#$small/small.har#" tools/sample/tessarex.cmf >"$small/t/run.cmf"
+pt=() tt=()
+for _ in $(seq 20); do
+  pt+=("$(cd "$small/p" && usecs "$bin/parvose8" -cmf run.cmf)") || status=1
+  tt+=("$(cd "$small/t" && usecs "$bin/tessarex" -cmf run.cmf)") || status=1
+done
+read -r pb pm < <(printf '%s\n' "${pt[@]}" | best_median)
+read -r tb tm < <(printf '%s\n' "${tt[@]}" | best_median)
+echo "small run, 20 by turns (target at most 10 ms): PARVOSE8 best $pb ms, median $pm ms;" \
+  "TESSAREX best $tb ms, median $tm ms"
+rm -rf "$small"
 exit $status

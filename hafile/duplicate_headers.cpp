@@ -1,6 +1,8 @@
 // Duplicate headers: the report of headers equal apart from letter case, and
 // the check made when a new header-array file is closed.
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/file_layer.hpp"
@@ -23,14 +25,22 @@ void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, S
   bool any = false;
   Status ms;
   auto row = [&](int pos) { KVTO1(run, "       %i                  %s", list[pos - 1], pos, ms); };
+  // The positions of each header apart from letter case, in file order:
+  // a group is reported at its first position, with the later ones.
+  auto key = [&](int pos) {
+    uint32_t k = 0;
+    for (int c = 0; c < 4; ++c)
+      k |= uint32_t{static_cast<unsigned char>(lower_ascii(list[pos - 1].c[c]))} << (8 * c);
+    return k;
+  };
+  std::unordered_map<uint32_t, std::vector<int>> at;
+  for (int i = 1; i <= count; ++i) at[key(i)].push_back(i);
   for (int i = 1; i < count; ++i) {
-    bool earlier = false;
-    for (int j = 1; j < i && !earlier; ++j)
-      if (eq_fixed_nocase(list[j - 1], list[i - 1])) earlier = true;
-    if (earlier) continue;
+    const std::vector<int>& same = at[key(i)];
+    if (same.front() != i) continue;
     bool group = false;
-    for (int k = i + 1; k <= count; ++k) {
-      if (!eq_fixed_nocase(list[k - 1], list[i - 1])) continue;
+    for (const int k : same) {
+      if (k == i) continue;
       if (!any) {
         KVTO2(run, "\\n \\%\\%WARNING.   This Header Array file contains two or more",
               "\\n  different arrays with headers which are identical (apart", " ", " ", 0, 0, ms);

@@ -67,8 +67,11 @@ int allocate(FArray<T>& a, const Dims7& d, int nargs, T fill) {
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 int64_t physical_memory() {
-  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size : 0;
+  static const int64_t bytes = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size : int64_t{0};
+  }();
+  return bytes;
 }
 
 // The bytes of every coefficient array outside the post-simulation part
@@ -118,7 +121,21 @@ bool memory_suffices(Run& run, const CoefficientArrays& m, Status& st) {
   const int64_t limit = run.mod<SSALCK>().limit;
   const int64_t phys = limit > 0 ? limit : physical_memory();
   if (phys <= 0) return true;
-  const int64_t need = coefficient_bytes(run, m, phys);
+  // The bytes are counted again only when the set sizes, the coefficients
+  // or the memory differ from the last check's.
+  SSALCK& ck = run.mod<SSALCK>();
+  const IArray& sizes = run.mod<RVINC5>().SSZ;
+  const CArray& post = run.mod<RVINC1>().CSPOSTSIM;
+  const bool same = ck.last_phys == phys && ck.last_count == m.count &&
+                    sizes.vec() == ck.last_sizes && post.vec() == ck.last_post;
+  if (!same) {
+    ck.last_need = coefficient_bytes(run, m, phys);
+    ck.last_phys = phys;
+    ck.last_count = m.count;
+    ck.last_sizes.assign(sizes.vec().begin(), sizes.vec().end());
+    ck.last_post.assign(post.vec().begin(), post.vec().end());
+  }
+  const int64_t need = ck.last_need;
   if (need <= phys) return true;
   KVTOWE(run, 't', 0, 'x', " ");
   KVTOWE(run, 't', 0, 'x',

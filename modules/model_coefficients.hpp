@@ -65,6 +65,12 @@ struct SSALCK {
   // the statements have been looked through (required_known).
   bool required_known = false;
   std::vector<char> required;
+  // The last memory check: what it counted for and the bytes it found.
+  int64_t last_phys = -1;
+  int last_count = -1;
+  std::vector<int32_t> last_sizes;
+  std::vector<char> last_post;
+  int64_t last_need = 0;
 };
 
 // The extents of a shape from the current set sizes, padded with 1 to seven;

@@ -411,7 +411,9 @@ TEST_F(RecordLayer, IndexIsScannedOnlyAsFarAsASearchNeeds) {
   for (int i = 0; i < 400; ++i) {
     const char* h = heads[i % 8];
     ASSERT_EQ(kv::rl_write(run, 51, h, std::strlen(h), i % 3 != 0), 0);
-    if (i % 8 == 2) ASSERT_EQ(kv::rl_write(run, 51, big.data(), big.size(), true), 0);
+    if (i % 8 == 2) {
+      ASSERT_EQ(kv::rl_write(run, 51, big.data(), big.size(), true), 0);
+    }
   }
   kv::fl_close(run, 51);
   auto fresh = [&] { ASSERT_EQ(open(51, "lz", FlStatus::Old, FlForm::Unformatted), 0); };
