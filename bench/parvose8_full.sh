@@ -23,9 +23,11 @@ echo "making the full-size database ..."
 status=0
 # TESSAREX's files are kept for the listing below.
 for p in parvose8 tessarex; do
-  keep=""
-  [ "$p" = tessarex ] && keep=1
-  MK_BENCH_KEEP=$keep "$bin/parvose8_full" "${3:-/tmp}" "$folder/full.har" "$p" || status=1
+  if [ "$p" = tessarex ]; then
+    MK_BENCH_KEEP=1 "$bin/parvose8_full" "${3:-/tmp}" "$folder/full.har" "$p" || status=1
+  else
+    "$bin/parvose8_full" "${3:-/tmp}" "$folder/full.har" "$p" || status=1
+  fi
 done
 kept="${3:-/tmp}/tessarex_full_bench"
 trap 'rm -rf "$folder" "$kept"' EXIT
