@@ -42,7 +42,7 @@ usecs() {
 }
 # Best and median of a list of microseconds, in milliseconds.
 best_median() {
-  sort -n | awk '{v[NR] = $1} END {printf "%.1f %.1f", v[1] / 1000, v[int((NR + 1) / 2)] / 1000}'
+  sort -n | awk '{v[NR] = $1} END {printf "%.1f %.1f\n", v[1] / 1000, v[int((NR + 1) / 2)] / 1000}'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
