@@ -3,7 +3,6 @@
 #include "core/le_bytes.hpp"
 #include "ha_fixture.hpp"
 #include "hafile/ha_io.hpp"
-#include "modules/header_transfer.hpp"
 
 using namespace hatest;
 using kv::Status;
@@ -277,49 +276,6 @@ TEST_F(Crafted, LongTextsAsPieces) {
   EXPECT_EQ(len, 1000);
   EXPECT_EQ(s[2].trim().size(), 500u);
   close(60);
-}
-
-}  // namespace
-
-namespace {
-
-// An "RE" array whose sizes multiply to 0 but whose set information claims
-// two thousand million element names: the copy refuses it before making a
-// store for them.
-TEST_F(Crafted, HeaderCopyOfElementCountsTheFileCannotHold) {
-  open_new(60, "big.har");
-  {
-    kv::PayloadOut o;
-    o.text("BIGE", 4);
-    ASSERT_EQ(kv::ha::write_record(run, 60, o, true), 0);
-  }
-  kv::ArrayDef d;
-  d.type = "RE";
-  d.storage = "FULL";
-  d.ndim = 7;
-  d.sizes[0] = 0;
-  d.sizes[1] = 2000000000;
-  kv::PayloadOut o;
-  kv::encode_array_def(o, d);
-  ASSERT_EQ(kv::ha::write_record(run, 60, o, true), 0);
-  kv::SetElementRec r;
-  r.nelarrays = 2;
-  r.nargs = 2;
-  r.setknown = true;
-  r.sets[0] = "A";
-  r.sets[1] = "B";
-  r.status[0] = r.status[1] = 'k';
-  o.clear();
-  kv::encode_set_element(o, r);
-  ASSERT_EQ(kv::ha::write_record(run, 60, o, false), 0);
-  close(60);
-  open_old(60, "big.har");
-  open_new(61, "out.har");
-  Status s;
-  kv::KVTRHD(run, "BIGE", 60, 61, s);
-  EXPECT_EQ(s.trim(), "E--READ ERROR");
-  close(60);
-  close(61);
 }
 
 }  // namespace

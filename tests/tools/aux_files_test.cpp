@@ -25,7 +25,7 @@
 #include "modules/pass_plan.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/table_creation.hpp"
-#include "tables_fixture.hpp"
+#include "tests/modules/tables_fixture.hpp"
 #include "tests/support/files.hpp"
 #include "tools/axwrite/aux_emit.hpp"
 #include "tools/axwrite/aux_image.hpp"
