@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
@@ -97,6 +98,15 @@ void post_simulation_pass_flags(Run& run) {
   m.GIVENDATA = pass == 1 ? 0 : 1;
   x.ACTIONS.writes = pass == 3 ? x.DOWR0 : 0;
   x.ACTIONS.displays = pass == 1 ? 0 : x.DODS0;
+  // Pass 1 reads each old or updated header-array file through the
+  // updated copy the simulation left, where there is one.
+  if (pass != 1) return;
+  RVINC5& t = run.mod<RVINC5>();
+  for (int i = 1; i <= lf.NUMFL && i <= t.MMNFL; ++i) {
+    if (!(t.FLTYP(i) == "old" || t.FLTYP(i) == "wuv") || t.FLFM(i) != 'h') continue;
+    if (t.AFN(i, 2).is_blank() || !fl_exists(t.AFN(i, 2).trim())) continue;
+    t.AFN(i, 3) = t.AFN(i, 2);
+  }
 }
 
 void subtotal_checks(Run& run, Status& st) {

@@ -2,11 +2,14 @@
 // exits, and its own command-line words.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
+#include "modules/allocators.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -368,6 +371,45 @@ namespace {
 
 // The model's hook for updated values in shared memory is called at the
 // start of the subinterval when they share memory, and only then.
+// Post-simulation pass 1 reads version 3 of each data file: an old or
+// updated header-array file whose updated copy is on the disk is read
+// through that copy; a copy only named, a text file and a new file keep
+// version 3 as it was, and the later passes rename nothing.
+TEST(MainProgram, PostSimulationPassOneReadsTheUpdatedCopies) {
+  kvtest::FrameRun r;
+  Status st;
+  kv::ALLFL(r.run, 5, st);
+  ASSERT_TRUE(st.blank()) << st.trim();
+  auto& t = r.run.mod<kv::RVINC5>();
+  r.run.mod<kv::QGLFST>().NUMFL = 4;
+  const std::string dir = ::testing::TempDir();
+  const std::string made = dir + "mk_postsim_upd1.har", text = dir + "mk_postsim_upd3.txt";
+  for (const std::string& f : {made, text}) std::ofstream(f) << "x";
+  struct Row {
+    const char* type;
+    char form;
+    std::string updated;
+  };
+  const Row rows[4] = {{"old", 'h', made},
+                       {"wuv", 'h', dir + "mk_postsim_none.har"},
+                       {"old", 't', text},
+                       {"new", 'h', made}};
+  for (int i = 1; i <= 4; ++i) {
+    t.FLTYP(i) = rows[i - 1].type;
+    t.FLFM(i) = rows[i - 1].form;
+    t.AFN(i, 2) = rows[i - 1].updated;
+  }
+  auto& m = r.run.mod<kv::QGPROGM>();
+  for (int pass : {2, 3, 1}) {
+    m.POSTSIMPASS = pass;
+    kv::post_simulation_pass_flags(r.run);
+    EXPECT_EQ(r.run.mod<kv::QGLFST>().RDFSNO, pass == 1 ? 3 : 1);
+    EXPECT_EQ(std::string(t.AFN(1, 3).trim()), pass == 1 ? made : "") << pass;
+  }
+  for (int i = 2; i <= 4; ++i) EXPECT_TRUE(t.AFN(i, 3).is_blank()) << i;
+  for (const std::string& f : {made, text}) std::remove(f.c_str());
+}
+
 TEST(MainProgram, UpdatedValuesInSharedMemoryCallTheModelsHookAtTheSubintervalsStart) {
   kvtest::FrameRun r;
   auto hook = [](kv::Run& run, Status&) { run.mod<Seen>().calls += "SSDAUC;"; };
