@@ -326,8 +326,7 @@ TEST(OptionStatements, LogFileStatements) {
       EXPECT_EQ(a.o.tempLogPending, 0);
       kv::KVTO(a.run, "after the statement", a.st);
       kv::fl_close(a.run, unit);
-      std::ifstream f(d.p / c.logname);
-      const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      const std::string log = support::read_file(d.p / c.logname);
       EXPECT_NE(log.find("This KELVARO log file was created"), std::string::npos) << log;
       EXPECT_NE(log.find("TESTPROG"), std::string::npos);
       EXPECT_NE(log.find("after the statement"), std::string::npos);

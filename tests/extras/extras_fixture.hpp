@@ -65,10 +65,7 @@ class Extras : public support::RunFixture {
   // The INF file's lines so far.
   std::string inf() {
     kv::fl_flush(run, kInfUnit);
-    std::ifstream f(dir + "/run.inf");
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
+    return support::read_file(dir + "/run.inf");
   }
   // What a check showed: the characters of the statement its reports point
   // at (in order), the messages the INF file received since the last look,

@@ -31,10 +31,7 @@ struct UnitRun : kvtest::FrameRun {
   }
   std::string contents(int unit, const std::string& name) {
     kv::fl_close(run, unit);
-    std::ifstream f(dir / name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return support::read_file(dir / name);
   }
 };
 

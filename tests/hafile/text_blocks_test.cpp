@@ -5,6 +5,7 @@
 #include "core/record_layer.hpp"
 #include "ha_fixture.hpp"
 #include "hafile/text_blocks.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -16,10 +17,7 @@ class TextBlocks : public HaFile {
     std::ofstream f(path(n), std::ios::binary);
     f << body;
   }
-  std::string read_text(const std::string& n) {
-    std::ifstream f(path(n), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
+  std::string read_text(const std::string& n) { return support::read_file(path(n)); }
   void open_text(int unit, const std::string& n, kv::FlStatus s) {
     kv::FlOpenSpec sp;
     sp.status = s;

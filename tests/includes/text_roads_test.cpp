@@ -6,6 +6,7 @@
 
 #include "executor_fixture.hpp"
 #include "frame/run_control.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -30,10 +31,7 @@ class TextRoads : public Executor {
     sp.form = kv::FlForm::Formatted;
     ASSERT_EQ(kv::fl_open(run, unit, path(n), sp), 0);
   }
-  std::string text(const std::string& n) {
-    std::ifstream f(path(n), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
+  std::string text(const std::string& n) { return support::read_file(path(n)); }
 };
 
 TEST_F(TextRoads, WrittenArrayReadsBackAndOnlyItsPartChanges) {

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "tests/models/testmodel_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -234,12 +235,7 @@ class LiveRun {
     code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return code_;
   }
-  std::string output() const {
-    std::ifstream f(log_, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string output() const { return support::read_file(log_); }
 
  private:
   static inline int count_ = 0;

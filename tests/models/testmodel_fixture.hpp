@@ -177,10 +177,7 @@ class ModelRun : public ::testing::Test {
 inline std::string fixture(const std::string& name, const std::string& got) {
   const std::string path = std::string(MK_SOURCE_DIR) + "/tests/models/fixtures/" + name;
   if (std::getenv("MK_UPDATE_FIXTURES")) std::ofstream(path, std::ios::binary) << got;
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return support::read_file(path);
 }
 
 // A header-array file read back through the library's readers.

@@ -245,13 +245,7 @@ namespace {
 TEST_F(BcvSets, CorruptedBytesNeverBreakTheReaders) {
   write(BcvSpec{});
   kv::fl_close(q.run, kUnit);
-  std::string whole;
-  {
-    std::ifstream in(path(), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    whole = s.str();
-  }
+  const std::string whole = support::read_file(path());
   rlimit old{};
   getrlimit(RLIMIT_AS, &old);
 #ifndef __SANITIZE_ADDRESS__

@@ -8,6 +8,7 @@
 #include "output/how_much_data.hpp"
 #include "output/set_writes.hpp"
 #include "tests/output/output_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -96,8 +97,7 @@ TEST_F(Out, StringsReadBackAsTheirStatement) {
   Status st;
   kv::QGWSE(run, 't', u, 1, s.view, " ", " ", st);
   kv::fl_close(run, u);
-  std::ifstream f(path("s.txt"));
-  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string text = support::read_file(path("s.txt"));
   const int r = open_text("t.txt", text);
   char type = 'c';
   kv::FixedStr<3> opt;

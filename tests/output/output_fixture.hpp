@@ -110,8 +110,7 @@ class Out : public support::RunFixture {
   // Closes the unit and returns the file's bytes.
   std::string contents(int unit, const std::string& n) {
     kv::fl_close(run, unit);
-    std::ifstream f(path(n), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    return support::read_file(path(n));
   }
   void recovery(bool on) {
     kv::Status st;

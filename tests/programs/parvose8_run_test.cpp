@@ -263,8 +263,7 @@ TEST(Parvose8Files, OutputsKeepTheirBytes) {
 // at its first place after `after`.
 fs::path changed_database(const fs::path& dir, const std::string& after, const std::string& from,
                           const std::string& to) {
-  std::ifstream in(fs::path(MK_BIN_DIR) / ".." / "data" / "small.har", std::ios::binary);
-  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string d = support::read_file(fs::path(MK_BIN_DIR) / ".." / "data" / "small.har");
   const size_t a = d.find(after);
   const size_t p = a == std::string::npos ? a : d.find(from, a);
   EXPECT_NE(p, std::string::npos) << from;

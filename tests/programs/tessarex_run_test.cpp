@@ -277,8 +277,7 @@ TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
 
   // The text file: the positions, then the names, each line with its
   // comment; the terminal the same for the other mapping.
-  std::ifstream in(run.at("map.txt"));
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = support::read_file(run.at("map.txt"));
   std::string want_i = " " + std::to_string(n) + " integer longname\n \"" + ln + "\" ;\n";
   std::string want_c = " " + std::to_string(n) + " strings length 12 longname\n \"" + ln + "\" ;\n";
   for (int i = 0; i < n; ++i) {
@@ -293,8 +292,7 @@ TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
   EXPECT_NE(text.find(want_i), std::string::npos) << text;
   EXPECT_NE(text.find(want_c), std::string::npos) << text;
   // A GAMS file takes a mapping as a text file does.
-  std::ifstream gin(run.at("map.gms"));
-  const std::string gams((std::istreambuf_iterator<char>(gin)), std::istreambuf_iterator<char>());
+  const std::string gams = support::read_file(run.at("map.gms"));
   EXPECT_NE(gams.find(want_i), std::string::npos) << gams;
   EXPECT_NE(gams.find(want_c), std::string::npos) << gams;
   const size_t w = r.out.find(" Writing 'COMDCOM'");
@@ -309,8 +307,7 @@ TEST(TessarexMappings, WrittenEveryWayACommandFileAsks) {
       << r.out.substr(w);
 
   // The Display file shows the positions.
-  std::ifstream dis(run.at("run.dis"));
-  const std::string shown((std::istreambuf_iterator<char>(dis)), std::istreambuf_iterator<char>());
+  const std::string shown = support::read_file(run.at("run.dis"));
   EXPECT_NE(shown.find("Display of (all of) 'COMMCOM(MCOM)'."), std::string::npos) << shown;
 }
 
@@ -334,8 +331,7 @@ TEST(TessarexSpecialValues, ANotANumberInTheDatabaseReachesEveryOutput) {
   size_t at = 0;
   while (at < hdag.size() && hdag[at] == 0.0f) ++at;
   ASSERT_LT(at, hdag.size());
-  std::ifstream in(small, std::ios::binary);
-  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string d = support::read_file(small);
   char was[4], nan[4];
   const float q = std::numeric_limits<float>::quiet_NaN();
   std::memcpy(was, &hdag[at], 4);
@@ -374,8 +370,7 @@ TEST(TessarexSpecialValues, ANotANumberInTheDatabaseReachesEveryOutput) {
 // The description with one line replaced, its auxiliary files written
 // beside a copy of the program.
 fs::path program_with(const fs::path& dir, const std::string& from, const std::string& to) {
-  std::ifstream in(fs::path(MK_SOURCE_DIR) / "tools" / "models" / "tessarex.txt");
-  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string d = support::read_file(fs::path(MK_SOURCE_DIR) / "tools" / "models" / "tessarex.txt");
   const size_t p = d.find(from);
   EXPECT_NE(p, std::string::npos) << from;
   if (p != std::string::npos) d.replace(p, from.size(), to);
@@ -412,8 +407,7 @@ TEST(TessarexRefusals, ModelsFixedSizesAndMissingHeaders) {
     // The capital stock missing from the database: the run is refused
     // before the first coefficient array is made.
     const fs::path tmp = support::temp_folder("mk_txhead");
-    std::ifstream in(small, std::ios::binary);
-    std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string d = support::read_file(small);
     const size_t p = d.find("KSTK");
     ASSERT_NE(p, std::string::npos);
     d.replace(p, 4, "KSTX");

@@ -166,8 +166,7 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
        {"TXO ", "TXF ", "TPD ", "TPI ", "TGD ", "TGI ", "TFD ", "TFI ", "TXS ", "TMS "})
     EXPECT_EQ(purch.arr.count(rate), 1u) << rate;
   ASSERT_EQ(cvl.arr.at("0599").v, purch.arr.at("TXO ").v);
-  std::ifstream dsp(runs.at("run.dsp"));
-  const std::string display((std::istreambuf_iterator<char>(dsp)), {});
+  const std::string display = support::read_file(runs.at("run.dsp"));
   for (const char* shown : {"REGINV(", "GDPEXP(", "NETFACTINC(", "GDPSRC("})
     EXPECT_NE(display.find(std::string("Display of (all of) '") + shown), std::string::npos)
         << shown;
@@ -390,8 +389,7 @@ TEST(TessarexStatements, AValueOutOfRangeIsAWarningAndTheRunCompletes) {
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const float first = base.arr.at("MSRV").v.at(0);
   ASSERT_GT(first, 0.0f);
-  std::ifstream in(small, std::ios::binary);
-  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string d = support::read_file(small);
   // The first value of the margin services, after its header, made negative.
   char b[4];
   std::memcpy(b, &first, 4);

@@ -145,12 +145,7 @@ struct FileRun : FrameRun {
     EXPECT_EQ(kv::fl_open(run, u, (dir / name).string(), how), 0);
     return u;
   }
-  std::string file(const std::string& name) {
-    std::ifstream f(dir / name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string file(const std::string& name) { return support::read_file(dir / name); }
 };
 
 TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {

@@ -40,10 +40,6 @@ class Files : public support::RunFixture {
     std::ofstream f(path(n), std::ios::binary);
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   }
-  void put_text(const std::string& n, const std::string& s) const {
-    std::ofstream f(path(n), std::ios::binary);
-    f << s;
-  }
   bool exists(const std::string& n) const { return std::filesystem::exists(path(n)); }
   int open(int unit, const std::string& n, kv::FlStatus s, kv::FlForm form,
            kv::FlAccess acc = kv::FlAccess::Sequential, int recl = 0, bool ro = false) {

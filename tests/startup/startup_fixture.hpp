@@ -69,10 +69,7 @@ class Startup : public support::RunFixture {
         return std::filesystem::path(e.name).filename().string();
     return f;
   }
-  std::string read(const std::string& n) const {
-    std::ifstream f(on_disk(n), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
+  std::string read(const std::string& n) const { return support::read_file(on_disk(n)); }
   bool exists(const std::string& n) const { return std::filesystem::exists(on_disk(n)); }
   std::string take() {
     std::string s = out.str();

@@ -29,7 +29,7 @@ inline std::string temp_folder(const std::string& stem) {
 }
 
 // Every byte of the file ("" when it cannot be read).
-inline std::string read_file(const std::string& name) {
+inline std::string read_file(const std::filesystem::path& name) {
   std::ifstream f(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }

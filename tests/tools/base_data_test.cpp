@@ -37,10 +37,7 @@ Outcome makedb(const std::string& args) {
   return hatest::shell(std::string("'") + MK_BIN_DIR + "/makedb' " + args);
 }
 
-std::string bytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
+std::string bytes(const fs::path& p) { return support::read_file(p); }
 
 using hatest::Array;
 using hatest::Db;

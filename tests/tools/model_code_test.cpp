@@ -17,18 +17,14 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
 #include "tools/axwrite/aux_image.hpp"
 #include "tools/axwrite/model_code.hpp"
 #include "tools/axwrite/model_desc.hpp"
 
 namespace {
 
-std::string description() {
-  std::ifstream in(MK_SOURCE_DIR "/tools/models/parvose8.txt", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string description() { return support::read_file(MK_SOURCE_DIR "/tools/models/parvose8.txt"); }
 
 // Parses and binds a description; the error when either fails.
 bool bind_code(const std::string& text, kv::axw::ModelDesc& d, kv::axw::DescError& e) {
@@ -180,10 +176,7 @@ TEST(ModelCode, TheBuiltFilesFillTheModelTables) {
 namespace {
 
 std::string tessarex_description() {
-  std::ifstream in(MK_SOURCE_DIR "/tools/models/tessarex.txt", std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return support::read_file(MK_SOURCE_DIR "/tools/models/tessarex.txt");
 }
 
 // TESSAREX's front: statement 130 declares VPA, so that its formula is

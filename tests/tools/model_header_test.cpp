@@ -132,17 +132,12 @@ TEST(AxheaderProgram, WritesOnlyAChangedHeaderAndKeepsItOnARefusal) {
   fs::last_write_time(header, first - std::chrono::hours(1));
   ASSERT_EQ(hatest::shell(run).code, 0);
   EXPECT_EQ(fs::last_write_time(header), first - std::chrono::hours(1));
-  std::ifstream in(header);
-  std::stringstream was;
-  was << in.rdbuf();
+  const std::string was = support::read_file(header);
   std::ofstream(desc) << tiny() << "formula NOPE\n";
   const hatest::Outcome r = hatest::shell(run);
   EXPECT_EQ(r.code, 1);
   EXPECT_TRUE(has(r.out, "tiny.txt:23: unknown coefficient \"NOPE\"")) << r.out;
-  std::ifstream again(header);
-  std::stringstream now;
-  now << again.rdbuf();
-  EXPECT_EQ(now.str(), was.str());
+  EXPECT_EQ(support::read_file(header), was);
   EXPECT_FALSE(fs::exists(dir / "tiny_description.hpp.new"));
   fs::remove_all(dir);
 }
