@@ -580,7 +580,7 @@ constexpr YesNo kPostsim[] = {
 bool solver_settings(Apply& a, RunOptions& o) {
   Run& run = a.run;
   auto& b = run.mod<KVBAS1>();
-  const bool nzshm = run.mod<QGMEMWF>().NZSHM;
+  const bool nzshm = run.get<QGMEMWF>().NZSHM;
   int f = 0;
   char c = ' ';
   if (!a.yes_no(o, kMa48)) return false;
@@ -745,7 +745,7 @@ void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status&
   Trace tr(run, "QGOPCF", st);
   if (caller.sv() != "qg" && caller.sv() != "rv") return tr.internal("E-Unexpected CALLER");
   Apply a{run, cm, st, tr};
-  const std::string root = command_file_root(run.mod<KVBAS1>().CMDFIL);
+  const std::string root = command_file_root(run.get<KVBAS1>().CMDFIL);
   if (!log_statements(a, o, root, progid)) return;
   if (!run_controls(a, o)) return;
   further_statements(a, caller, o, root);

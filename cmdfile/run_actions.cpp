@@ -13,7 +13,7 @@ namespace kv {
 void QGPOP(Run& run, const RunOptions& o, RunActions& a, Status& st) {
   Trace tr(run, "QGPOP ", st);
   auto& t1 = run.mod<RVINC1>();
-  const auto& t5 = run.mod<RVINC5>();
+  const auto& t5 = run.get<RVINC5>();
   if (o.noDisplays == 0) {
     a.displayCount += a.displayTotal - a.displayTotalCopy;
     a.displays = a.displayCount > 0 ? 1 : 0;

@@ -100,7 +100,7 @@ void QGCOP(Run& run, Text caller, Text banner, DebugFlags& debg, RunOptions& o, 
   Trace tr(run, "QGCOP ", st);
   const bool qg = caller.sv() == "qg";
   if (!qg && caller.sv() != "rv") return tr.internal("E-Unexpected CALLER");
-  auto& b = run.mod<KVBAS1>();
+  const auto& b = run.get<KVBAS1>();
   {
     const FixedStr<512> axs = o.axsName, axt = o.axtName;
     o = RunOptions{};

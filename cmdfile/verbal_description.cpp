@@ -50,7 +50,7 @@ void VBDSCE(Run& run, VERBAL_DESCRIPTION& vd, Text method, int nsteps, const int
   KVCMDF(run, cmf, st);
   if (st.error()) return;
   if (!cmf) return;
-  const std::string name(trimmed(run.mod<KVBAS1>().CMDFIL));
+  const std::string name(trimmed(run.get<KVBAS1>().CMDFIL));
   const int L = static_cast<int>(name.size());
   const int k = (L + 11) / kWidth + 1;
   if (vd.NUMDES + k > vd.MMDESC) return;

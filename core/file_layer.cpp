@@ -963,7 +963,7 @@ std::string fl_name(Run& run, int unit) {
 
 bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
   const std::string name = trim_name(name_in);
-  const FlSys& sys = run.mod<KVFLAY>().sys;
+  const FlSys& sys = run.get<KVFLAY>().sys;
   struct stat sb {};
   if (name.empty() || retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) != 0)
     return false;
@@ -980,7 +980,7 @@ bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
 bool fl_same_file(Run& run, std::string_view a_in, std::string_view b_in) {
   const std::string a = trim_name(a_in), b = trim_name(b_in);
   if (a.empty() || b.empty()) return false;
-  const FlSys& sys = run.mod<KVFLAY>().sys;
+  const FlSys& sys = run.get<KVFLAY>().sys;
   struct stat sa {
   }, sb{};
   if (sys.stat(sys.ctx, a.c_str(), &sa) == 0 && sys.stat(sys.ctx, b.c_str(), &sb) == 0)
@@ -1033,7 +1033,7 @@ void fl_stage_noticed(Run& run, int unit) {
 
 std::vector<std::string> fl_staged_names(Run& run) {
   std::vector<std::string> v;
-  for (const FlStaged& e : run.mod<KVFLAY>().staged) v.push_back(e.name);
+  for (const FlStaged& e : run.get<KVFLAY>().staged) v.push_back(e.name);
   return v;
 }
 

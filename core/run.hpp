@@ -3,6 +3,8 @@
 // streams. Nothing lives in globals; a test creates a fresh Run.
 //
 // Modules are created on first use:   auto& b = run.mod<KVBAS1>();
+// A routine that only reads a module takes it as run.get<KVBAS1>(), so that
+// run.mod<M>() marks the places that change it.
 // (In GoogleTest bodies write kv::Run: testing::Test has a member Run.)
 // A module struct needs only to be default-constructible; its constructor
 // sets the original's initial values.
@@ -32,6 +34,11 @@ class Run {
     if (s >= mods_.size()) mods_.resize(s + 1);
     if (!mods_[s]) mods_[s] = std::make_unique<Holder<M>>();
     return static_cast<Holder<M>*>(mods_[s].get())->m;
+  }
+  // The module for reading only.
+  template <class M>
+  const M& get() {
+    return mod<M>();
   }
 
   // Console streams: standard output for terminal lines, standard error for

@@ -38,11 +38,11 @@ void QBSGA(Run& run, WdAction action, char namekind, int number, TokenStore& ts,
            int unit, int& nelem, Status& st) {
   (void)action;
   Trace tr(run, "QBSGA ", st);
-  const RVINC1& c = run.mod<RVINC1>();
-  const RVINC5& t = run.mod<RVINC5>();
-  const QBSINX& x = run.mod<QBSINX>();
-  const QBSFLG& f = run.mod<QBSFLG>();
-  const QBSRDP& rp = run.mod<QBSRDP>();
+  const RVINC1& c = run.get<RVINC1>();
+  const RVINC5& t = run.get<RVINC5>();
+  const QBSINX& x = run.get<QBSINX>();
+  const QBSFLG& f = run.get<QBSFLG>();
+  const QBSRDP& rp = run.get<QBSRDP>();
   a = ArgList();
   bool cover = true;
   if (number > 0 && namekind != 'c' && namekind != 'v')

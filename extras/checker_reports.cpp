@@ -22,7 +22,7 @@ void begin_extra_checks(Run& run, int msgunit) {
 }
 
 void begin_extra_statement(Run& run, int n, int first_word_length) {
-  const KVCM& cm = run.mod<KVCM>();
+  const KVCM& cm = run.get<KVCM>();
   QBSRDP& rp = run.mod<QBSRDP>();
   rp.NSTMT = n;
   rp.ENDPOS = cm.CMEN(n);
@@ -39,7 +39,7 @@ void report(Run& run, Text name, int pos, Status& st) {
   Trace tr(run, name, st);
   QBSRDP& rp = run.mod<QBSRDP>();
   if (rp.XFLAG != 0) {
-    CMSEP(run, "sm", rp.NSTMT, pos, run.mod<KVCM>(), st);
+    CMSEP(run, "sm", rp.NSTMT, pos, run.get<KVCM>(), st);
     if (st.error()) return;
     QBSFLG& f = run.mod<QBSFLG>();
     f.TKWRIT = 0;
@@ -63,7 +63,7 @@ void QBSSE2(Run& run, int line, int pos, Status& st) {
 
 void QBSME2(Run& run, int line, int pos, Status& st) {
   (void)line;
-  if (run.mod<QBSFLG>().SEMCHK == 0) {
+  if (run.get<QBSFLG>().SEMCHK == 0) {
     Trace tr(run, "QBSME2", st);
     return checker_internal(run, tr, "E-Cannot be semantic error if SEMCHK is FALSE");
   }
@@ -74,33 +74,33 @@ void QBSXW(Run& run, const Token& tk, Text word, int& err, Status& st) {
   Trace tr(run, "QBSXW ", st);
   err = tk.is_word(word) ? 0 : 1;
   if (err == 0) return;
-  QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+  QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
   if (st.error()) return;
   xmsg(run, st, " Expecting '%s'.", "\\x", "\\x", word);
 }
 
 void xmsg(Run& run, Status& st, Text f1, Text f2, Text f3, Text t1, Text t2, Text t3, int i1,
           int i2) {
-  KVTOG(run, 'b', run.mod<QBSFLG>().MSGUN, f1, f2, f3, t1, t2, t3, i1, i2, 0.0f, 0.0f, st);
+  KVTOG(run, 'b', run.get<QBSFLG>().MSGUN, f1, f2, f3, t1, t2, t3, i1, i2, 0.0f, 0.0f, st);
 }
 
 void syntax_error(Run& run, int pos, Status& st, Text f1, Text f2, Text f3, Text t1, Text t2,
                   Text t3, int i1, int i2) {
-  QBSSE2(run, run.mod<QBSRDP>().RDLINE, pos, st);
+  QBSSE2(run, run.get<QBSRDP>().RDLINE, pos, st);
   if (st.error()) return;
   xmsg(run, st, f1, f2, f3, t1, t2, t3, i1, i2);
 }
 
 void semantic_error(Run& run, int pos, Status& st, Text f1, Text f2, Text f3, Text t1, Text t2,
                     Text t3, int i1, int i2) {
-  QBSME2(run, run.mod<QBSRDP>().RDLINE, pos, st);
+  QBSME2(run, run.get<QBSRDP>().RDLINE, pos, st);
   if (st.error()) return;
   xmsg(run, st, f1, f2, f3, t1, t2, t3, i1, i2);
 }
 
 void checker_internal(Run& run, Trace& tr, Text msg) {
   KVPGER(run, 0);
-  const int u = run.mod<QBSFLG>().MSGUN;
+  const int u = run.get<QBSFLG>().MSGUN;
   if (u != 0) KVPGER(run, u);
   tr.fail(msg);
 }

@@ -11,8 +11,8 @@ namespace kv {
 
 void QBSWTR(Run& run, int file, Text header, char kind, int pos, int& clash, Status& st) {
   Trace tr(run, "QBSWTR", st);
-  const RVINC5& t = run.mod<RVINC5>();
-  const RVINC1& c = run.mod<RVINC1>();
+  const RVINC5& t = run.get<RVINC5>();
+  const RVINC1& c = run.get<RVINC1>();
   clash = 0;
   if (file > 0 && trimmed(header).empty()) return tr.internal("E-Unexpected WRFLNO/WRHEAD");
   if (kind != 'w' && kind != 'u') return tr.internal("E-Unexpected WRFLTP");

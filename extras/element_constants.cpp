@@ -19,7 +19,7 @@ namespace {
 // The name of a new run-time element set: "S@" and the element, or the
 // first free "S@xxxxx" with a number at its right end.
 bool runtime_set_name(Run& run, Text element, FixedStr<12>& name, Status& st) {
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   name = "S@" + std::string(trimmed(element));
   auto taken = [&](const FixedStr<12>& n) {
     int found = 0, p = 0;
@@ -43,7 +43,7 @@ void QBSCEN(Run& run, Text NAME, int SETN, int NEAR, int& POSITION, int& RESULTS
             int& nelem, Status& st) {
   Trace tr(run, "QBSCEN", st);
   RVINC5& t = run.mod<RVINC5>();
-  const char cp = run.mod<QBSFLG>().CurrentPostsim;
+  const char cp = run.get<QBSFLG>().CurrentPostsim;
   POSITION = 0;
   RESULTSET = 0;
   const std::string_view name = trimmed(NAME);

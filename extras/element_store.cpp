@@ -9,12 +9,12 @@
 namespace kv {
 
 int element_capacity(Run& run, int unit) {
-  return unit != 0 ? kMaxElementFilePlaces : run.mod<RVINC3>().MMEL;
+  return unit != 0 ? kMaxElementFilePlaces : run.get<RVINC3>().MMEL;
 }
 
 void get_element(Run& run, int unit, int place, FixedStr<12>& name, Status& st) {
   if (unit != 0) return QBGTRC(run, unit, place, MutText(name), st);
-  const RVINC3& e = run.mod<RVINC3>();
+  const RVINC3& e = run.get<RVINC3>();
   if (place < 1 || place > static_cast<int>(e.STEL.size())) {
     Trace tr(run, "QBSELS", st);
     return tr.internal("E-Element place out of range");

@@ -59,7 +59,7 @@ Operation operation_of(int iscn, int iecn) {
 
 void QBCDST(Run& run, int unit, int setno, char post, const SetRecordFields& f, Status& st) {
   Trace tr(run, "QBCDST", st);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   if (setno < 1 || setno > t.NUMST) return tr.internal("E-Unexpected set number");
   if (!exs_tag(run, unit, "st", tr, st)) return;
   const Operation o = operation_of(f.iscn, f.iecn);
@@ -89,7 +89,7 @@ void QBCDST(Run& run, int unit, int setno, char post, const SetRecordFields& f, 
 void QBCDSS(Run& run, int unit, int ssno, char post, char kind, int elfile, Text elhead,
             int sslimit, Status& st) {
   Trace tr(run, "QBCDSS", st);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   if (ssno < 1 || ssno > t.NUMSS) return tr.internal("E-Unexpected subset number");
   const int L = t.SSLTSN(ssno), B = t.SSBGSN(ssno);
   if (L < 1 || L > t.NUMST || B < 1 || B > t.NUMST) return tr.internal("E-Unexpected set number");
@@ -151,7 +151,7 @@ void QBCDSS(Run& run, int unit, int ssno, char post, char kind, int elfile, Text
 
 void QBCDTR(Run& run, int unit, int trno, char post, Status& st) {
   Trace tr(run, "QBCDTR", st);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   if (trno < 1 || trno > t.NUMTR) return tr.internal("E-Unexpected transfer number");
   if (!exs_tag(run, unit, "tr", tr, st)) return;
   PayloadOut p = exs_payload();

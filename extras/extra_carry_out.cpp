@@ -25,7 +25,7 @@ namespace kv {
 
 namespace {
 
-bool first_pass(Run& run) { return run.mod<QGPROGM>().FIRSTPASS != 0; }
+bool first_pass(Run& run) { return run.get<QGPROGM>().FIRSTPASS != 0; }
 
 // The executor of READ, WRITE and DISPLAY statements on the EXS file; the
 // main program keeps the pass in the call, as for its statement routines.
@@ -48,7 +48,7 @@ ExtraFailure place_map(Run& run, int unit, Status& st) {
   FixedStr<1> type, check;
   QGRSSI(run, unit, true, ssno, type, small, check, st);
   if (st.error()) return ExtraFailure::Callee;
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   if (ssno < 1 || ssno > t.NUMSS || ssno > t.SSMPST.size() || small < 1 || small > t.NUMST) {
     st.set("E-Unexpected subset record on extra (EXS) file");
     return ExtraFailure::Internal;
@@ -68,7 +68,7 @@ void QGDEAC(Run& run, ExtraPass& p, Text actp, Status& st) {
   Trace tr(run, "QGDEAC", st);
   if (p.lowmem) return tr.internal("E-Cannot work when LOWMEM is true");
   QGEXSM& x = run.mod<QGEXSM>();
-  const int unit = run.mod<QGRUNF>().EXSUN;
+  const int unit = run.get<QGRUNF>().EXSUN;
   x.LASTKIND = actp;
   QGLFST& f = run.mod<QGLFST>();
   if (eq_fixed(actp, "ss")) {
@@ -95,7 +95,7 @@ void QGDEAC(Run& run, ExtraPass& p, Text actp, Status& st) {
 ExtraFailure carry_out_extras(Run& run, ExtraPass& p, Status& st) {
   QGEXSM& x = run.mod<QGEXSM>();
   if (!x.RECORDS) return ExtraFailure::None;
-  const int unit = run.mod<QGRUNF>().EXSUN;
+  const int unit = run.get<QGRUNF>().EXSUN;
   KVREW(run, unit, st);
   if (st.error()) return ExtraFailure::Callee;
   FixedStr<2>& actp = run.mod<RVINC1>().ACTP;

@@ -88,7 +88,7 @@ void QGPESS(Run& run, ExtraCells& cells, int unit, Status& st) {
   t.SSENHD(k) = res.elheader;
   if (!recording(run)) return;
   QBCDSS(run, unit, k, postsim_part(run), res.qual, res.elfile, res.elheader,
-         run.mod<QGEXSM>().SSBEFORE, st);
+         run.get<QGEXSM>().SSBEFORE, st);
   if (st.error()) return;
   run.mod<QGEXSM>().RECORDS = true;
 }
@@ -228,8 +228,8 @@ void QGPE3T(Run& run, Text caller, WdAction action, ExtraCells& cells, int unit,
 
   // The statement's tokens: a statement of n characters makes fewer than
   // 4n + 64 token records.
-  const KVCM& cm = run.mod<KVCM>();
-  const int n = run.mod<QBSRDP>().NSTMT;
+  const KVCM& cm = run.get<KVCM>();
+  const int n = run.get<QBSRDP>().NSTMT;
   const int length = n >= 1 && n <= cm.NCM ? cm.CMEN(n) - std::abs(cm.CMST(n)) + 1 : 1;
   TokenStore ts(4 * std::max(length, 1) + 64);
   WriteResult res;
@@ -308,7 +308,7 @@ void QGPETR(Run& run, ExtraCells& cells, int unit, Status& st) {
   if (st.error()) return;
   if (unreported_end(run, res.eof)) return tr.internal("E-EOF error");
   if (flags(run).NOERR == 0 || res.newtr == 0) return;
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   const int k = res.newtr, from = t.TRFLN1(k);
   // Only a file that the model updates has an updated version.
   if (t.TRFLN2(k) == -from &&
@@ -364,7 +364,7 @@ void QBSPS(Run& run, int& eot, Status& st) {
     }
     if (tk.kind == 'f') eot = 1;
     if (tk.kind != 'e') {
-      QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+      QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
       if (st.error()) return;
     }
     xmsg(run, st, expected[state - 1], "\\x", "\\x", ";");

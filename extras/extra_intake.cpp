@@ -47,7 +47,7 @@ constexpr KindRow kKinds[] = {
 // statement that is no extra statement or that another reader has taken;
 // length: the characters up to the end of the first word.
 const KindRow* kind_of(Run& run, int i, int& length, Status& st) {
-  const KVCM& cm = run.mod<KVCM>();
+  const KVCM& cm = run.get<KVCM>();
   if (cm.CMST(i) < 0) return nullptr;
   std::string word;
   int next = 0;
@@ -109,7 +109,7 @@ bool open_scratch(Run& run, int unit, Text codeword, FlForm form, Status& st) {
   KVSUF(run, codeword, suffix, len, st);
   if (st.error()) return false;
   const Text suf = suffix.text().sub(1, std::clamp(len, 1, 8));
-  const std::string_view cmf = trimmed(run.mod<KVBAS1>().CMDFIL);
+  const std::string_view cmf = trimmed(run.get<KVBAS1>().CMDFIL);
   std::string preferred;
   if (cmf.size() > 4 && eq_fixed_nocase(Text(cmf.substr(cmf.size() - 4)), ".cmf"))
     preferred = std::string(cmf.substr(0, cmf.size() - 4)) + std::string(suf.sv());
@@ -135,7 +135,7 @@ void close_inf(Run& run, Status& st) {
 void one_statement(Run& run, const KindRow& k, ExtraCells& cells, Status& st) {
   RVINC5& t = run.mod<RVINC5>();
   QBSFLG& f = run.mod<QBSFLG>();
-  const int unit = run.mod<QGRUNF>().EXSUN;
+  const int unit = run.get<QGRUNF>().EXSUN;
   const int nst = t.NUMST, nss = t.NUMSS;
   INCPAR(run, t.NUMIG + 1, t.MMNIG, "MMNIG", st);
   if (st.error()) return;
@@ -192,7 +192,7 @@ void QGCEXS(Run& run, bool cmfinuse, ExtraCounts& x, Status& st) {
   Trace tr(run, "QGCEXS", st);
   x = ExtraCounts{};
   if (!cmfinuse) return;
-  const KVCM& cm = run.mod<KVCM>();
+  const KVCM& cm = run.get<KVCM>();
   int npostsim = 0;
   for (int i = 1; i <= cm.NCM; ++i) {
     int length = 0;
@@ -228,7 +228,7 @@ void QGCEXS(Run& run, bool cmfinuse, ExtraCounts& x, Status& st) {
     }
   }
   x.NEXIG = x.NEXFL + x.NEXST + x.NEXSS + x.NEXWR + x.NEXDS + x.NEXTR + npostsim;
-  if (run.mod<QGDEBG>().DEBG[81] != 0) {
+  if (run.get<QGDEBG>().DEBG[81] != 0) {
     KVTO2(run, " NEXFL=%i, NEXIG=%i", "\\x", " ", " ", x.NEXFL, x.NEXIG, st);
     if (!st.error()) KVTO2(run, " NEXST=%i, NEXSS=%i", "\\x", " ", " ", x.NEXST, x.NEXSS, st);
     if (!st.error()) KVTO2(run, " NEXWR=%i, NEXDS=%i", "\\x", " ", " ", x.NEXWR, x.NEXDS, st);
@@ -275,14 +275,14 @@ void QGPEND(Run& run, Status& st) {
   QGEXSM& x = run.mod<QGEXSM>();
   close_inf(run, st);
   if (st.error()) return;
-  if (run.mod<QBSFLG>().TKWRIT == 0) {
+  if (run.get<QBSFLG>().TKWRIT == 0) {
     KVTO1(run, "\\n \\%\\% Stopping because errors have been found in\\n%s",
           "  the \"extra\" QORDA-like statements on the Command file.", 0, st);
     if (st.error()) return;
     return tr.fail("E-Errors found in \"extra\" statements on Command file");
   }
   if (!x.RECORDS) return;
-  const int unit = run.mod<QGRUNF>().EXSUN;
+  const int unit = run.get<QGRUNF>().EXSUN;
   if (!exs_tag(run, unit, "dn", tr, st)) return;
   KVREW(run, unit, st);
 }
@@ -303,7 +303,7 @@ void QGPEAC(Run& run, ExtraCells& cells, int allowed, bool& records, Status& st)
   auto body = [&] {
     QGPEBG(run, st);
     if (st.error()) return;
-    const KVCM& cm = run.mod<KVCM>();
+    const KVCM& cm = run.get<KVCM>();
     for (int i = 1; i <= cm.NCM; ++i) {
       int length = 0;
       const KindRow* k = kind_of(run, i, length, st);

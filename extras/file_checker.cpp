@@ -66,7 +66,7 @@ struct FileCheck {
   }
   // A syntax error at the token, then the state's expectation.
   void refuse() {
-    QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+    QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
     if (st.error()) return;
     expect();
   }
@@ -161,7 +161,7 @@ struct FileCheck {
         sem(" File origin [OLD/NEW] has already been specified.");
       } else {
         t.FLTYP(k) = word("OLD") ? "old" : word("NEW") ? "new" : "wuv";
-        if (word("FOR_UPDATES") && run.mod<QBSRDP>().XFLAG != 0)
+        if (word("FOR_UPDATES") && run.get<QBSRDP>().XFLAG != 0)
           sem(" File qualifier FOR_UPDATES is not allowed in %s.", "\\x", "\"extra\" statements");
       }
       origin = true;
@@ -259,7 +259,7 @@ struct FileCheck {
       return st.error();
     }
     if (tk.op(";")) {
-      if (run.mod<QBSFLG>().NOERR != 0) {
+      if (run.get<QBSFLG>().NOERR != 0) {
         ++NUMFL;
         res.newfl = NUMFL;
       }

@@ -11,7 +11,7 @@ namespace kv {
 void QBSLOC(Run& run, LocKind kind, LocPart& part, const Token& tk, int hafile, int numfl,
             Status& st) {
   Trace tr(run, "QBSLOC", st);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   const bool read = kind == LocKind::Read;
   part.done = 0;
   part.error = 1;

@@ -11,11 +11,11 @@
 
 namespace kv {
 
-int chkps(Run& run) { return run.mod<QBSFLG>().CurrentPostsim == 'n' ? 1 : 0; }
+int chkps(Run& run) { return run.get<QBSFLG>().CurrentPostsim == 'n' ? 1 : 0; }
 
 void QBSMST(Run& run, Text NAME, int NEAR, int* slot, int& SETNUM, Status& st) {
   Trace tr(run, "QBSMST", st);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   int found = 0, p = 0;
   find_name(run, NAME, t.STNM, t.NUMST, found, p, st);
   if (st.error()) return;
@@ -28,7 +28,7 @@ void QBSMST(Run& run, Text NAME, int NEAR, int* slot, int& SETNUM, Status& st) {
   }
   SETNUM = p;
   if (slot) *slot = p;
-  const char cp = run.mod<QBSFLG>().CurrentPostsim;
+  const char cp = run.get<QBSFLG>().CurrentPostsim;
   if (cp == 'n') {
     FixedStr<1> flag;
     QBSSTP(run, p, flag, st);
@@ -45,7 +45,7 @@ void QBSMST(Run& run, Text NAME, int NEAR, int* slot, int& SETNUM, Status& st) {
 
 void QBSMCV(Run& run, Text NAME, int& FOUND, char& KIND, int& NUMBER, char& POSTSIM, Status& st) {
   Trace tr(run, "QBSMCV", st);
-  const RVINC1& c = run.mod<RVINC1>();
+  const RVINC1& c = run.get<RVINC1>();
   POSTSIM = ' ';
   int found = 0, p = 0;
   find_name(run, NAME, c.CSNAM, c.NUMCS, found, p, st);
@@ -80,7 +80,7 @@ void QBSMIS(Run& run, int SMALL, int BIG, int CHKPS, int NREL, int& ISSUB, int& 
     LEVEL = 0;
     return;
   }
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   int curlev = 0;
   for (;;) {
     int found = 0;
@@ -101,7 +101,7 @@ void QBSMIS(Run& run, int SMALL, int BIG, int CHKPS, int NREL, int& ISSUB, int& 
 void QBSMNS(Run& run, int START, int& CURLEV, int CHKPS, int NREL, SubsetPath& p, int& FOUND,
             Status& st) {
   Trace tr(run, "QBSMNS", st);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   FOUND = 0;
   if (NREL <= 0) return;
   if (CURLEV < 0) return tr.fail("E-CURLEV must not be negative");

@@ -97,7 +97,7 @@ void QBSGQ(Run& run, WdAction action, TokenStore& ts, Quantifier& q, Status& st)
     }
     if (!accepted) {
       if (tk.kind != 'e') {
-        QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+        QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
         if (st.error()) return;
       }
       xmsg(run, st, " Expecting '%s' as part of a quantifier.", "\\x", "\\x", item(state));

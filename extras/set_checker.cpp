@@ -17,7 +17,7 @@
 
 namespace kv {
 
-bool SetCheck::noerr() const { return run.mod<QBSFLG>().NOERR != 0; }
+bool SetCheck::noerr() const { return run.get<QBSFLG>().NOERR != 0; }
 
 long long SetCheck::room() const {
   return static_cast<long long>(element_capacity(run, cells.EL2UN)) - cells.NELEM - stcount;
@@ -35,7 +35,7 @@ bool SetCheck::small_number(int& value) {
 
 void SetCheck::refuse() {
   if (tk.kind != 'e') {
-    QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+    QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
     if (st.error()) return;
   }
   const bool plain = t.STTP(k) == 'n';
@@ -326,7 +326,7 @@ bool SetCheck::step() {
           sem(" This is not an integer coefficient.");
         } else if (c.CSNIND(p) != 0) {
           sem(" Set size coefficients must have no arguments.");
-        } else if (c.CSDIF(p) != 0 && run.mod<QBSFLG>().PostsimPart != 'y') {
+        } else if (c.CSDIF(p) != 0 && run.get<QBSFLG>().PostsimPart != 'y') {
           sem(" Set size coefficients must be parameters.");
         }
         res.sizecoef = p;
@@ -427,7 +427,7 @@ void SetCheck::check() {
   t.STELST(k) = 'u';
   t.STLB(k) = " ";
   t.STTP(k) = 'n';
-  t.STPOSTSIM(k) = run.mod<QBSFLG>().PostsimPart == 'y' ? 'y' : 'n';
+  t.STPOSTSIM(k) = run.get<QBSFLG>().PostsimPart == 'y' ? 'y' : 'n';
   for (;;) {
     if (fetch) {
       QBSNT2(run, 1, tk, st);

@@ -48,7 +48,7 @@ bool SetCheck::element_name() {
                    "\\x", " ", " ", " ", 12);
   if (st.error()) return true;
   state = 5;
-  if (run.mod<QBSFLG>().SEMCHK == 0) return false;
+  if (run.get<QBSFLG>().SEMCHK == 0) return false;
   if (rangepending) {
     expand_range();
     return st.error();
@@ -82,7 +82,7 @@ bool SetCheck::after_element() {
     t.SZUB(k) = stcount;
     state = 20;
     // Names used twice, however the list is written (ranges included).
-    if (run.mod<QBSFLG>().SEMCHK != 0) duplicates();
+    if (run.get<QBSFLG>().SEMCHK != 0) duplicates();
     return st.error();
   }
   refuse();
@@ -198,7 +198,7 @@ bool SetCheck::intertemporal() {
         QBSMCV(run, tk.t(), found, kind, num, ps, st);
         if (st.error()) return true;
         if (found && kind == 'c') {
-          if (run.mod<QBSFLG>().CurrentPostsim == 'n' && ps == 'y') {
+          if (run.get<QBSFLG>().CurrentPostsim == 'n' && ps == 'y') {
             sem(" This coefficient \"%t\" is a Postsim one, so is",
                 "  only allowed in Postsim statements.", c.CSNAM(num));
           } else {
@@ -208,7 +208,7 @@ bool SetCheck::intertemporal() {
               sem(" This is not an integer coefficient.");
             } else if (c.CSNIND(num) != 0) {
               sem(" Set size coefficients must have no arguments.");
-            } else if (c.CSDIF(num) != 0 && run.mod<QBSFLG>().PostsimPart != 'y') {
+            } else if (c.CSDIF(num) != 0 && run.get<QBSFLG>().PostsimPart != 'y') {
               sem(" Set size coefficients must be parameters.");
             }
           }
@@ -267,7 +267,7 @@ bool SetCheck::intertemporal() {
 }
 
 void SetCheck::end_of_specification() {
-  const QBSFLG& f = run.mod<QBSFLG>();
+  const QBSFLG& f = run.get<QBSFLG>();
   state = 20;
   if (f.SEMCHK == 0) return;
   if (firstel && noerr()) {

@@ -31,7 +31,7 @@ void SetCheck::add_relations(std::initializer_list<std::pair<int, int>> rel) {
   if (st.error()) return;
   INCPAR(run, t.NUMSS + n, t.MMNSS, "MMNSS", st);
   if (st.error()) return;
-  const char ps = run.mod<QBSFLG>().CurrentPostsim == 'y' ? 'y' : 'n';
+  const char ps = run.get<QBSFLG>().CurrentPostsim == 'y' ? 'y' : 'n';
   for (auto [small, big] : rel) {
     t.IGTP(++t.NUMIG) = "ss";
     ++t.NUMSS;
@@ -351,7 +351,7 @@ void SetCheck::ranking_name() {
   auto sem = [&](Text f1, Text f2 = "\\x", Text t1 = " ", Text t2 = " ", int i1 = 0) {
     semantic_error(run, tk.pos, st, f1, f2, "\\x", t1, t2, " ", i1);
   };
-  const char cp = run.mod<QBSFLG>().CurrentPostsim;
+  const char cp = run.get<QBSFLG>().CurrentPostsim;
   int found = 0, num = 0;
   char kind = ' ', ps = ' ';
   QBSMCV(run, tk.t(), found, kind, num, ps, st);

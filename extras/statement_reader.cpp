@@ -73,13 +73,13 @@ void QBSGNC(Run& run, int lrflag, int& eot, int& eol, char& ch, Status& st) {
     return;
   }
   ++rp.RDCPOS;
-  ch = run.mod<KVCM>().CMCH(rp.RDCPOS);
+  ch = run.get<KVCM>().CMCH(rp.RDCPOS);
 }
 
 void QBSNT2(Run& run, int lrflag, Token& tk, Status& st) {
   Trace tr(run, "QBSNT2", st);
   QBSRDP& rp = run.mod<QBSRDP>();
-  const KVCM& cm = run.mod<KVCM>();
+  const KVCM& cm = run.get<KVCM>();
   int tab = 9;
   KVBNF1(run, "tab", tab, st);
   if (st.error()) return;

@@ -41,7 +41,7 @@ const char* word_of(int state) {
 void QBSSS(Run& run, ExtraCells& cells, SubsetResult& res, Status& st) {
   Trace tr(run, "QBSSS ", st);
   RVINC5& t = run.mod<RVINC5>();
-  const QBSFLG& f = run.mod<QBSFLG>();
+  const QBSFLG& f = run.get<QBSFLG>();
   res = SubsetResult();
   const int k = t.NUMSS + 1;
   INCPAR(run, k, t.MMNSS, "MMNSS", st);
@@ -74,7 +74,7 @@ void QBSSS(Run& run, ExtraCells& cells, SubsetResult& res, Status& st) {
     }
   };
   auto refuse = [&] {
-    QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+    QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
     if (!st.error()) message(tk.kind == 'f');
   };
   // The checks of one of the two sets, by the qualifier.

@@ -6,7 +6,7 @@
 namespace kv {
 
 TableRollback::TableRollback(Run& run, int& nelem) : run_(run), nelem_(nelem) {
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   numst_ = t.NUMST;
   numss_ = t.NUMSS;
   numig_ = t.NUMIG;
@@ -14,7 +14,7 @@ TableRollback::TableRollback(Run& run, int& nelem) : run_(run), nelem_(nelem) {
 }
 
 TableRollback::~TableRollback() {
-  if (run_.mod<QBSFLG>().NOERR != 0) return;
+  if (run_.get<QBSFLG>().NOERR != 0) return;
   RVINC5& t = run_.mod<RVINC5>();
   t.NUMST = numst_;
   t.NUMSS = numss_;

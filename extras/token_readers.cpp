@@ -214,8 +214,8 @@ void QBNXPT(Run& run, TokenStore& ts, int POS, int MAXPOS, int& NXTPOS, Tk& TKTP
 
 void QBNXT2(Run& run, TokenStore& ts, int POS, int MAXPOS, int& NXTPOS, TokenItem& it, Status& st) {
   Trace tr(run, "QBNXT2", st);
-  const RVINC1& c = run.mod<RVINC1>();
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC1& c = run.get<RVINC1>();
+  const RVINC5& t = run.get<RVINC5>();
   int off = 0;
   // The token at pos into type/value/offset, advancing pos.
   auto next = [&](int& pos, Tk& type, int& value, int& offset) {

@@ -183,7 +183,7 @@ void append_token(Run& run, TokenStore& ts, Tk type, int value, Text text, int& 
                   Status& st) {
   first = 0;
   nrec = 0;
-  if (run.mod<QBSFLG>().TKWRIT == 0) return;
+  if (run.get<QBSFLG>().TKWRIT == 0) return;
   QBTTK1(run, ts, "MMREC", ts.used + 1, type, value, text, nrec, st);
   if (st.error()) return;
   first = ts.used + 1;

@@ -75,7 +75,7 @@ void QBSTR(Run& run, int NUMFL, TransferResult& res, Status& st) {
     }
   };
   auto refuse = [&] {
-    QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+    QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
     if (!st.error()) expect();
   };
   // The logical file named by the token, with its form and origin checks.

@@ -15,7 +15,7 @@ namespace kv {
 void WriteCheck::refuse() {
   const bool eot = tk.kind == 'f';
   if (tk.kind != 'e') {
-    QBSSE2(run, run.mod<QBSRDP>().RDLINE, tk.pos, st);
+    QBSSE2(run, run.get<QBSRDP>().RDLINE, tk.pos, st);
     if (st.error()) return;
   }
   switch (state) {
@@ -89,7 +89,7 @@ bool WriteCheck::name() {
       object = -p;
       if (t.STELST(p) == 'u') {
         semantic_error(run, tk.pos, st, " The elements of this set have not been specified.");
-      } else if (run.mod<QBSFLG>().CurrentPostsim == 'n' && t.STPOSTSIM(p) == 'y') {
+      } else if (run.get<QBSFLG>().CurrentPostsim == 'n' && t.STPOSTSIM(p) == 'y') {
         semantic_error(run, tk.pos, st, " This set \"%t\" is a Postsim one, so is",
                        "  only allowed in Postsim statements.", "\\x", t.STNM(p));
         object = 0;
@@ -108,7 +108,7 @@ bool WriteCheck::name() {
       if (st.error()) return true;
     } else {
       object = lookup;
-      if (kind == 'c' && ps == 'y' && run.mod<QBSFLG>().CurrentPostsim == 'n') {
+      if (kind == 'c' && ps == 'y' && run.get<QBSFLG>().CurrentPostsim == 'n') {
         semantic_error(run, tk.pos, st, " This coefficient \"%t\" is a Postsim one, so is",
                        "  only allowed in Postsim statements.", "\\x", c.CSNAM(lookup));
         object = 0;
@@ -214,14 +214,14 @@ bool WriteCheck::after_name() {
   if (object > 0 && f.NOERR != 0) {
     const int nargs = kind == 'v' ? c.VCNIND(object) : c.CSNIND(object);
     if (nargs > kMaxArgs) {
-      semantic_error(run, run.mod<QBSRDP>().RDCPOS, st,
+      semantic_error(run, run.get<QBSRDP>().RDCPOS, st,
                      " Cannot %t coefficients with more than 7 arguments.", "\\x", "\\x",
                      write ? " write" : " display");
       if (st.error()) return true;
     }
   }
   if (f.TKWRIT != 0) {
-    if (nquant > 0 && run.mod<QBSINX>().TPINSK != nquant) {
+    if (nquant > 0 && run.get<QBSINX>().TPINSK != nquant) {
       checker_internal(run, tr, "E-Unexpected value of TPINSK");
       return true;
     }

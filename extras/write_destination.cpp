@@ -14,7 +14,7 @@ bool WriteCheck::destination() {
   QBSLOC(run, lk, part, tk, wrtype == 'S' ? 1 : 0, cells.NUMFL, st);
   if (st.error() || part.error) return true;
   if (!part.done) return false;
-  const QBSFLG& f = run.mod<QBSFLG>();
+  const QBSFLG& f = run.get<QBSFLG>();
   // Whether the statement was free of errors when its destination was
   // complete: the rules of the destination all apply to it, each reporting.
   const bool clean = f.TKWRIT != 0;

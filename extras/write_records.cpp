@@ -443,7 +443,7 @@ void write_group(Group& g, const Object& o, const Chains& ch) {
 
 void QBCD3T(Run& run, const WriteRecordCall& c, TokenStore& ts, Status& st) {
   Trace tr(run, "QBCD3T", st);
-  Group g{run, c, tr, st, run.mod<RVINC1>(), run.mod<RVINC5>(), c.action == WdAction::Write, {}};
+  Group g{run, c, tr, st, run.get<RVINC1>(), run.get<RVINC5>(), c.action == WdAction::Write, {}};
   if (!walk_tokens(g, ts)) return;
   Object o;
   if (!check_object(g, o)) return;

@@ -76,7 +76,7 @@ void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Stat
 void KVAPRW(Run& run, Text context1, Text context2, Status& st) {
   Trace tr(run, "KVAPRW", st);
   bool fatal = false;
-  KVAPW2(run, context1, context2, run.mod<KVBAS1>().ARITHMETICPROBLEMFATAL, fatal, st);
+  KVAPW2(run, context1, context2, run.get<KVBAS1>().ARITHMETICPROBLEMFATAL, fatal, st);
 }
 
 }  // namespace kv

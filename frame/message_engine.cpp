@@ -208,7 +208,7 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
     KVTOWE(run, 't', 0, 'x', " ");
     KVTOWE(run, 't', 0, 'x', "(Stopping because KVTOG called in a fatal error situation.)");
     KVTOWE(run, 't', 0, 'x', st.text());
-    if (void (*stop)(Run&, Text) = run.mod<KVTOGM>().stop)
+    if (void (*stop)(Run&, Text) = run.get<KVTOGM>().stop)
       stop(run, "E-Fatal error at start of KVTOG");
     throw RunEnd{1};
   }

@@ -155,7 +155,7 @@ void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& 
       }
       m.HASHTABLE[static_cast<size_t>(pos - 1)] = i;
     }
-    if (run.mod<QGDEBG>().DEBG[185] != 0) {
+    if (run.get<QGDEBG>().DEBG[185] != 0) {
       KVTO1(run, " [%t. SKIPS=%i]", "KVCDA", probes, st);
       if (st.error()) return;
     }

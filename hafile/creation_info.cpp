@@ -193,7 +193,7 @@ void KVWPRI(Run& run, int unit, Status& st) {
   Trace tr(run, "KVWPRI", st);
   FixedStr<70> rel;
   release_text(run, rel);
-  int32_t v[2] = {program_version(run), run.mod<KVRCONM>().KVIRCON[14]};
+  int32_t v[2] = {program_version(run), run.get<KVRCONM>().KVIRCON[14]};
   PUTIV(run, unit, "XXPR", v, 2, 1, 2, 1, "Program and KELVARO Release version integers", st);
 }
 

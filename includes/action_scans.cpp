@@ -55,7 +55,7 @@ bool scan(const RVINC5& t, int low, bool writes, FixedStr<2>& last, int& count) 
 }  // namespace
 
 void QGLSS(Run& run, int start, FixedStr<2>& last, int& count, int& noneafter, Status&) {
-  const auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   scan(t, 1, false, last, count);
   FixedStr<2> l2;
   int c2 = 0;
@@ -64,7 +64,7 @@ void QGLSS(Run& run, int start, FixedStr<2>& last, int& count, int& noneafter, S
 
 void QGLSSW(Run& run, int start, bool formrd, FixedStr<2>& last, int& count, int& noneafter,
             Status&) {
-  const auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   scan(t, 1, true, last, count);
   FixedStr<2> l2;
   int c2 = 0;

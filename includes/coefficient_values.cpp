@@ -95,7 +95,7 @@ void cvv_text_real(Run& run, int unit, const Shape& sh, const float* values, Tex
 // settings.
 void cvv_display(Run& run, int unit, const Shape& sh, const float* rv, const int32_t* iv, Text name,
                  Status& st) {
-  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
   DisplayRequest d;
   d.CALLER = "qg";
   d.IUNIT = unit;
@@ -141,8 +141,8 @@ void cvv_display(Run& run, int unit, const Shape& sh, const float* rv, const int
 void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit, Text header,
             Text longname, int wrcmnt, int wrasrl, Status& st) {
   Trace tr(run, "QGWCVV", st);
-  const RVINC1& m1 = run.mod<RVINC1>();
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC1& m1 = run.get<RVINC1>();
+  const RVINC5& m5 = run.get<RVINC5>();
   const bool cs = eq_fixed(kind, "cs");
   const bool vc = eq_fixed(kind, "vc");
   bool writable = true;
@@ -154,7 +154,7 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
     if (number < 1 || number > m1.NUMVC) return tr.internal("E - vcno out of range");
     name = m1.VCNAM(number);
     const char stat = m1.VCSTAT(number);
-    const int pass = run.mod<QGPROGM>().POSTSIMPASS;
+    const int pass = run.get<QGPROGM>().POSTSIMPASS;
     if (stat != 'b' && stat != 'c') {
       KVTO1(run, " Variable %t number %i is not in condensed model", name, number, st);
       writable = false;
@@ -278,11 +278,11 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
     if (!in_range(r.SIMRES.size())) return tr.internal("E-CSPOS out of range, variable case");
     rsrc = r.SIMRES.data() + (p - 1);
   } else if (intcoeff) {
-    const IArray& mem = postsim ? run.mod<PSIMMOD2>().ICMEMPS : m4.ICMEM;
+    const IArray& mem = postsim ? run.get<PSIMMOD2>().ICMEMPS : m4.ICMEM;
     if (!in_range(mem.size())) return tr.internal("E-CSPOS out of range, ICMEM case");
     isrc = mem.data() + (p - 1);
   } else {
-    const RArray& mem = postsim ? run.mod<PSIMMOD2>().RCMEMPS : m4.RCMEM;
+    const RArray& mem = postsim ? run.get<PSIMMOD2>().RCMEMPS : m4.RCMEM;
     if (!in_range(mem.size())) return tr.internal("E-CSPOS out of range, RCMEM case");
     rsrc = mem.data() + (p - 1);
   }
@@ -293,7 +293,7 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
     rsrc = converted.data();
   }
   const Text name12 = name.text().sub(1, 12);
-  const bool echo = run.mod<RVINC1>().ECHO1;
+  const bool echo = run.get<RVINC1>().ECHO1;
 
   if (!asreal) {
     if (har)
@@ -306,7 +306,7 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
     return;
   }
   if (har) {
-    const RVINC3& m3 = run.mod<RVINC3>();
+    const RVINC3& m3 = run.get<RVINC3>();
     HaSetInfo si;
     si.dimsmatch = 1;
     si.nargs = sh.nargs;
@@ -417,9 +417,9 @@ class TableHeaders {
 };
 
 void write_sets(Run& run, TableHeaders& h) {
-  const RVINC5& m5 = run.mod<RVINC5>();
-  const RVINC3& m3 = run.mod<RVINC3>();
-  const RVINC6& m6 = run.mod<RVINC6>();
+  const RVINC5& m5 = run.get<RVINC5>();
+  const RVINC3& m3 = run.get<RVINC3>();
+  const RVINC6& m6 = run.get<RVINC6>();
   const int ns = m5.NUMST, nss = m5.NUMSS;
   h.ints("SZUB", m5.SZUB, ns, "SZUB");
   h.ints("SSZ ", m5.SSZ, ns, "SSZ - set sizes");
@@ -434,7 +434,7 @@ void write_sets(Run& run, TableHeaders& h) {
   for (int s = 1; s <= ns; ++s)
     if (m5.STELST(s) == 'k') e = std::max<int64_t>(e, int64_t{m5.ELAD(s)} + m5.SSZ(s) - 1);
   h.texts("STEL", m3.STEL, e, 12, "STEL");
-  h.ints("SSMP", m6.SSMP, run.mod<QGCVLM>().NSSMPUSED, "SSMAP");
+  h.ints("SSMP", m6.SSMP, run.get<QGCVLM>().NSSMPUSED, "SSMAP");
   h.ints("SSIO", m5.SSIOS, nss, "SSIOS");
   h.ints("SSMS", m5.SSMPST, int64_t{nss} + 1, "SSMPST");
   h.ints("SSLS", m5.SSLTSN, nss, "SSLTSN");
@@ -444,8 +444,8 @@ void write_sets(Run& run, TableHeaders& h) {
 }
 
 void write_coefficient_tables(Run& run, TableHeaders& h, int lcn) {
-  const RVINC1& m1 = run.mod<RVINC1>();
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC1& m1 = run.get<RVINC1>();
+  const RVINC5& m5 = run.get<RVINC5>();
   h.flags("RDTX", m1.RDTXOR, m1.NUMRD, "RDTXOR");
   h.texts("RDLN", m1.RDLNM, m1.NUMRD, 70, "RDLNM");
   h.one("LCNH", lcn, "Last coefficient number which may be here");
@@ -506,9 +506,9 @@ void QGWACV(Run& run, CvlGroups groups, CvlFile file, const CoefficientValuesCal
             Status& st) {
   Trace tr(run, "QGWACV", st);
   QGCVLM& cv = run.mod<QGCVLM>();
-  const RVINC1& m1 = run.mod<RVINC1>();
+  const RVINC1& m1 = run.get<RVINC1>();
   const bool headers = file != CvlFile::UdcTemporary && groups != CvlGroups::None;
-  const int post = run.mod<QGPROGM>().POSTSIMPASS;
+  const int post = run.get<QGPROGM>().POSTSIMPASS;
 
   // The unit.
   int unit = 0;

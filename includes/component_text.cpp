@@ -75,8 +75,8 @@ void KVATC2(Run& run, int narg, int maxarg, const int* args, const int* setno, T
     const std::string m = st.str();
     return tr.fail(m);
   }
-  auto& t = run.mod<RVINC5>();
-  auto& el = run.mod<RVINC3>();
+  const auto& t = run.get<RVINC5>();
+  const auto& el = run.get<RVINC3>();
   out.assign(" ");
   if (narg <= 0) {
     out.assign("1");
@@ -144,8 +144,8 @@ void KVAGST(Run& run, int narg, int maxarg, const int* list, int first, const Te
 void QGCVAC(Run& run, Text kind, int number, int usecmp, int cmpno, const int a[7], Text separator,
             int quote, MutText out, int& len, Status& st) {
   Trace tr(run, "QGCVAC", st);
-  auto& c = run.mod<RVINC1>();
-  auto& t = run.mod<RVINC5>();
+  const auto& c = run.get<RVINC1>();
+  const auto& t = run.get<RVINC5>();
   const std::string_view k = trimmed(kind);
   // The object's argument count, argument set numbers and name.
   Object o;

@@ -37,7 +37,7 @@ void formula_ends(Run& run, const FormulaCall& f, const ZeroDivide* zd, const Fo
   run.mod<FMFRAME>().running = false;
   if (watch != nullptr) watch->end(run, f);
   Trace tr(run, f.routine, st);
-  if (zd != nullptr && out.ier == 0 && run.mod<RVINC1>().ECHO1) {
+  if (zd != nullptr && out.ier == 0 && run.get<RVINC1>().ECHO1) {
     QBEDZ(run, out.nzz, zd->zz, out.nnz, zd->nz, "fm", st);
     if (st.error()) return;
   }

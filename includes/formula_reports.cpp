@@ -127,8 +127,8 @@ void formula_end(Run& run, Text routine, int ier, int nzz, int nnz, Status& st) 
     QGIER(run, "fm", ier, st);
     return;
   }
-  if (!run.mod<RVINC1>().ECHO1) return;
-  const float* def = run.mod<QGPROGM>().ZERODIVDEF;
+  if (!run.get<RVINC1>().ECHO1) return;
+  const float* def = run.get<QGPROGM>().ZERODIVDEF;
   QBEDZ(run, nzz, def[0], nnz, def[1], "fm", st);
 }
 

@@ -22,7 +22,7 @@ class NameList {
       QBGTRC(run_, unit_, pos, nm, st);
       return !st.error();
     }
-    auto& el = run_.mod<RVINC3>();
+    const auto& el = run_.get<RVINC3>();
     if (pos < 1 || pos > el.MMEL) return false;
     nm = el.STEL(pos);
     return true;

@@ -73,8 +73,8 @@ void QGPCUV(Run& run, Text caller, int unit, int64_t nvalues, const float* value
   r.noinit = in.int4();
   if (!in.ok()) return record_too_short(run, unit, ReadReport::Standard, tr, st);
 
-  auto& c = run.mod<RVINC1>();
-  auto& t = run.mod<RVINC5>();
+  const auto& c = run.get<RVINC1>();
+  const auto& t = run.get<RVINC5>();
   if (r.csno < 1 || r.csno > c.NUMCS) return tr.internal("E - csno out of range");
   const char post = c.CSPOSTSIM(r.csno);
   bool due = true;
@@ -126,7 +126,7 @@ void QGPCUV(Run& run, Text caller, int unit, int64_t nvalues, const float* value
   } else {
     const bool own = c.CSPOSTSIM(csno) == 'n';
     const int pos = c.CSPOS(csno);
-    const RArray& mem = own ? run.mod<RVINC4>().RCMEM : run.mod<PSIMMOD2>().RCMEMPS;
+    const RArray& mem = own ? run.get<RVINC4>().RCMEM : run.get<PSIMMOD2>().RCMEMPS;
     if (pos >= 1 && pos <= mem.size()) {
       v = mem.data() + (pos - 1);
       have = mem.size() - (pos - 1);
@@ -157,7 +157,7 @@ void QGCUV(Run& run, Text op, Text bound, Text name, int csno, char when, const 
     return tr.internal("E-Unexpected OP:" + o.str());
   }
   auto& w = run.mod<QGRGWN>();
-  const bool debug = run.mod<QGDEBG>().DEBG[76] != 0;
+  const bool debug = run.get<QGDEBG>().DEBG[76] != 0;
   int* counter = when == 's' ? &w.NRGWNI : when == 'u' ? &w.NRGWNU : &w.NRGWNE;
   const int limit = when == 's' ? w.MXRGWI : when == 'u' ? w.MXRGWU : w.MXRGWE;
   const char* kind = when == 's' ? "initial" : when == 'u' ? "updated" : "extrapolated";

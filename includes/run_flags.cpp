@@ -19,7 +19,7 @@ void QGIRWA(Run& run, Status&) {
 
 void QGERWA(Run& run, Status& st) {
   Trace tr(run, "QGERWA", st);
-  const QGRGWN& w = run.mod<QGRGWN>();
+  const QGRGWN& w = run.get<QGRGWN>();
   const int total = w.NRGWNI + w.NRGWNU + w.NRGWNE;
   if (total > 0) {
     KVTO2(run, "\\n \\%\\%WARNING. There have been %i range-check warnings.",
@@ -39,7 +39,7 @@ void QGERWA(Run& run, Status& st) {
     KVTO1(run, "  These warnings relate to the following types of values:\\n%t", kinds, 0, st);
     if (st.error()) return;
   }
-  const QGBAS1& a = run.mod<QGBAS1>();
+  const QGBAS1& a = run.get<QGBAS1>();
   if (a.NASWN >= 1) {
     KVTO2(run, "\\n \\%\\%WARNING. There have been %i warnings that %s.",
           "\\n  [Search for \"\\%\\% Assertion \" or \"\\%\\% This assertion\"\\n%s",

@@ -9,16 +9,16 @@
 namespace kv {
 
 bool names_in_store(Run& run, int s) {
-  const auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   if (s < 1 || s > t.NUMST) return false;
   const int n = t.SSZ(s);
   if (n < 0) return false;
-  return n == 0 || (t.ELAD(s) >= 1 && int64_t{t.ELAD(s)} - 1 + n <= run.mod<RVINC3>().MMEL);
+  return n == 0 || (t.ELAD(s) >= 1 && int64_t{t.ELAD(s)} - 1 + n <= run.get<RVINC3>().MMEL);
 }
 
 int element_position(Run& run, int s, Text nm) {
-  const auto& t = run.mod<RVINC5>();
-  const auto& el = run.mod<RVINC3>();
+  const auto& t = run.get<RVINC5>();
+  const auto& el = run.get<RVINC3>();
   for (int i = 1; i <= t.SSZ(s); ++i) {
     if (eq_fixed_nocase(el.STEL(t.ELAD(s) + i - 1), nm)) return i;
   }
@@ -34,8 +34,8 @@ std::string SetNameIndex::key(Text nm) {
 }
 
 SetNameIndex::SetNameIndex(Run& run, int s) {
-  const auto& t = run.mod<RVINC5>();
-  const auto& el = run.mod<RVINC3>();
+  const auto& t = run.get<RVINC5>();
+  const auto& el = run.get<RVINC3>();
   const int n = t.SSZ(s);
   first_.reserve(static_cast<size_t>(n > 0 ? n : 0));
   for (int i = 1; i <= n; ++i) first_.emplace(key(el.STEL(t.ELAD(s) + i - 1)), i);

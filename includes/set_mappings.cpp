@@ -96,7 +96,7 @@ void QGPMP(Run& run, Text caller, int unit, bool fstpas, Status& st) {
     if (c.CSWKST(cs) < 1) {
       int used = 0;
       if (!postsim && ps.prelim) {
-        used = run.mod<QGPASS>().TPICM;
+        used = run.get<QGPASS>().TPICM;
       } else if (postsim && ps.postsim2) {
         used = ps2.TPICMPS;
       } else {
@@ -131,7 +131,7 @@ void QGCHMR(Run& run, bool check, Text mapname, int domain, int range, int dimva
             int eloffset, Status& st) {
   Trace tr(run, "QGCHMR", st);
   if (!check) return;
-  auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   if (domain < 1 || domain > t.NUMST || range < 1 || range > t.NUMST) {
     return tr.internal("E-Unexpected set number in mapping");
   }
@@ -156,7 +156,7 @@ void QGCHMR(Run& run, bool check, Text mapname, int domain, int range, int dimva
   if (ontoch == '?') return;
   if (ontoch != 'o') return tr.internal("E-Unexpected ONTOCH: " + std::string(1, ontoch));
 
-  auto& el = run.mod<RVINC3>();
+  const auto& el = run.get<RVINC3>();
   if (eloffset >= 0 && int64_t{eloffset} + nr > el.MMEL) {
     return tr.internal("E-Unexpected element offset of the range set");
   }

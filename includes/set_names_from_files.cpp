@@ -64,7 +64,7 @@ void set_names_count(Run& run, const SetRecord& r, int rdun, int& lfnord, int rd
   HAHMD1(run, rdun, r.header, n, st);
   if (st.error()) return;
   // Every string takes at least one byte of the file.
-  if (n < 0 || n > fl_size(run, rdun) || n > INT32_MAX - int64_t{run.mod<QGPROGM>().TPSTEL}) {
+  if (n < 0 || n > fl_size(run, rdun) || n > INT32_MAX - int64_t{run.get<QGPROGM>().TPSTEL}) {
     KVTO1(run, "\\n  At header '%s' the file gives a number of names it cannot hold.", r.header, 0,
           st);
     if (st.error()) return;
@@ -72,7 +72,7 @@ void set_names_count(Run& run, const SetRecord& r, int rdun, int& lfnord, int rd
   }
   count = static_cast<int>(n);
   if (r.szst != 'e') return;
-  if (count > r.szub0 && !run.mod<QGPROGM>().SZWAIV) return too_many(run, r, count, tr, st);
+  if (count > r.szub0 && !run.get<QGPROGM>().SZWAIV) return too_many(run, r, count, tr, st);
   run.mod<RVINC5>().SSZ(r.setno) = count;
 }
 
@@ -90,7 +90,7 @@ void set_names_read(Run& run, const SetRecord& r, int rdun, int count, bool stri
   if (st.error()) return;
   TSTEQI(run, nstr, count, "E 1 642", st);
   if (st.error()) return tr.fail();
-  if (!run.mod<QGPROGM>().SZWAIV && count > r.szub0) return too_many(run, r, count, tr, st);
+  if (!run.get<QGPROGM>().SZWAIV && count > r.szub0) return too_many(run, r, count, tr, st);
   const int size = t.SSZ(r.setno);
   if (r.szst != 'e' && count != size) {
     KVTO2(run, "\\n  At header '%s' expected %i", " names but found %i.", r.header, " ", size,

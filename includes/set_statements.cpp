@@ -98,9 +98,9 @@ bool intertemporal_names(Run& run, const SetRecord& r, int setno, int first, int
     tr.internal("E-ISTEM too long");
     return false;
   }
-  QGINCP(run, t.ELAD(setno) + n - 1, run.mod<RVINC3>().MMEL, "MMEL", st);
+  QGINCP(run, t.ELAD(setno) + n - 1, run.get<RVINC3>().MMEL, "MMEL", st);
   if (st.error()) return false;
-  const int made = run.mod<QGPROGM>().SZWAIV ? n : std::min(n, r.szub0);
+  const int made = run.get<QGPROGM>().SZWAIV ? n : std::min(n, r.szub0);
   const std::string stem(r.istem.text().sub(1, L).sv());
   for (int k = 0; k < made; ++k) {
     std::string name = stem + (brackets ? "[" : "") + int_text(first + k) + (brackets ? "]" : "");
@@ -157,7 +157,7 @@ bool place_set(Run& run, int setno, int size, Trace& tr, Status& st) {
 // The names of sets with known names lie in set-number order, each block
 // right after the previous one.
 void check_packing(Run& run, Trace& tr) {
-  auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   int64_t total = 0;
   for (int s = 1; s <= t.NUMST; ++s) {
     if (t.STELST(s) != 'k' || (t.SSZ(s) < 0 && t.ELAD(s) <= 0)) continue;
@@ -286,8 +286,8 @@ bool size_values(SetStmt& x, int value[3]) {
     }
     return true;
   }
-  auto& c = run.mod<RVINC1>();
-  auto& psm = run.mod<PSIMMOD2>();
+  const auto& c = run.get<RVINC1>();
+  const auto& psm = run.get<PSIMMOD2>();
   static const char* const bad[3] = {"E-Unexpected CSWKST(SZCN)", "E-Unexpected CSWKST(ISCN)",
                                      "E-Unexpected CSWKST(IECN)"};
   for (int k = 0; k < 3; ++k) {
@@ -298,7 +298,7 @@ bool size_values(SetStmt& x, int value[3]) {
     const int cap = own ? g.DICMEM : psm.DICMEMPS;
     if (pos >= 1 && pos <= cap) {
       value[k] = own ? g.ICMEM(pos) : psm.ICMEMPS(pos);
-    } else if (run.mod<SSCOPY>().to_memory != nullptr) {
+    } else if (run.get<SSCOPY>().to_memory != nullptr) {
       copied(k);
       if (st.error()) return false;
     } else {
@@ -483,7 +483,7 @@ bool condition_names(SetStmt& x, int at, int n) {
   const RVINC5& t = x.t;
   if (r.iscomp == 0) return x.internal("E-Expect SETCND");
   const int s0 = t.SSMPST(r.op2) - 1;
-  auto& mp = x.run.mod<RVINC6>();
+  const auto& mp = x.run.get<RVINC6>();
   int next = 0;
   for (int i = 1; i <= t.SSZ(r.op1); ++i) {
     const int p = mp.SSMP(s0 + i);
@@ -510,7 +510,7 @@ bool ranked_names(SetStmt& x, int at, int n) {
   if (st.error()) return false;
   if (r.iein == 0) return x.internal("E-Unexpected IEIN value for ranked set");
   const float* values = nullptr;
-  auto& c = run.mod<RVINC1>();
+  const auto& c = run.get<RVINC1>();
   if (r.iein > 0) {
     if (r.iein > c.NUMCS) return x.internal("E - csno out of range");
     if (x.qg) {
@@ -522,7 +522,7 @@ bool ranked_names(SetStmt& x, int at, int n) {
     } else {
       const int pos = c.CSPOS(r.iein);
       const RArray* mem = x.ps.prelim     ? &g.RCMEM
-                          : x.ps.postsim2 ? &run.mod<PSIMMOD2>().RCMEMPS
+                          : x.ps.postsim2 ? &run.get<PSIMMOD2>().RCMEMPS
                                           : nullptr;
       if (mem != nullptr) {
         if (pos < 1 || int64_t{pos} - 1 + n > mem->size()) {
@@ -533,7 +533,7 @@ bool ranked_names(SetStmt& x, int at, int n) {
     }
   } else {
     const int v = -r.iein;
-    auto& res = run.mod<SIMRES0>().SIMRES;
+    const auto& res = run.get<SIMRES0>().SIMRES;
     if (v > c.NUMVC || c.VCWKST(v) < 1 || int64_t{c.VCWKST(v)} - 1 + n > res.size()) {
       return x.internal("E-Unexpected VCWKST of ranked values");
     }
@@ -724,7 +724,7 @@ void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, in
 
 void check_fixed_set_size(Run& run, int set, int fixed, Text routine, Status& st) {
   Trace tr(run, routine, st);
-  auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   if (set < 1 || set > t.NUMST) return tr.internal("E-Unexpected set number");
   if (t.SSZ(set) == fixed) return;
   KVTOG(run, 't', 0, "\\n \\%\\% Set '%t' has size %i,",

@@ -31,7 +31,7 @@ constexpr int kNameLen = 12;  // record length: one element name
 // that name is taken, under a temporary name no file has yet; when a name
 // cannot be made for another reason, in the temporary folder.
 bool create_work_file(Run& run, int unit, Status& st) {
-  const std::string_view cmf = run.mod<KVBAS1>().CMDFIL.trim();
+  const std::string_view cmf = run.get<KVBAS1>().CMDFIL.trim();
   std::string name;
   if (cmf.size() > 4 && eq_fixed_nocase(Text(cmf.substr(cmf.size() - 4)), ".cmf")) {
     name = std::string(cmf.substr(0, cmf.size() - 4)) + ".el2";
@@ -119,7 +119,7 @@ void QGTEM(Run& run, int el2un, Status& st) {
   Trace tr(run, "QGTEM ", st);
   auto& t = run.mod<RVINC5>();
   auto& el = run.mod<RVINC3>();
-  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGPROGM& m = run.get<QGPROGM>();
   // The file goes whatever happens here.
   auto done = [&] {
     Status own;

@@ -118,12 +118,12 @@ namespace scrs {
 
 bool is_variable(const Stmt& s) { return s.ISVAR != 0 || s.NEGCS; }
 
-bool prelim_pass(Run& run) { return run.mod<QGPROGM>().ALLOCATION != 0; }
+bool prelim_pass(Run& run) { return run.get<QGPROGM>().ALLOCATION != 0; }
 
 bool fix_value_area(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   const bool real = s.CSTP == 'r';
   const bool qg = call.CALLER == "qg";
-  const RVINC1& m1 = run.mod<RVINC1>();
+  const RVINC1& m1 = run.get<RVINC1>();
   RVINC4& m4 = run.mod<RVINC4>();
   PSIMMOD2& ps = run.mod<PSIMMOD2>();
   const int64_t p = s.VALPOS;
@@ -351,7 +351,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
     tr.fail(st.text());
     return false;
   }
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   int pos = 0;
   for (int i = 0; i < s.NARGS; ++i) {
     if (s.IEINT[i] != 0) continue;
@@ -376,7 +376,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
 
 // Steps 11 to 15.
 bool runs_now(Run& run, StatementCall& call, const Stmt& s, Trace& tr) {
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   if (s.IGNUM < 1 || s.IGNUM > m5.NUMIG || s.IGNUM > m5.DOIG.size()) {
     bad_record(run, "the action number", s.IGNUM, tr);
     return false;
@@ -390,17 +390,17 @@ bool runs_now(Run& run, StatementCall& call, const Stmt& s, Trace& tr) {
   r.FLNO = s.FLNO;
   r.DOIG = m5.DOIG(s.IGNUM);
   if (s.WRITE && s.UPDMOD != 0) {
-    const RVINC1& m1 = run.mod<RVINC1>();
+    const RVINC1& m1 = run.get<RVINC1>();
     if (s.CSNO < 1 || s.CSNO > m1.NUMCS) {
       bad_record(run, "the coefficient number", s.CSNO, tr);
       return false;
     }
     r.CSPOSTSIM = m1.CSPOSTSIM(s.CSNO);
   }
-  return statement_runs(r, call, prelim_pass(run), run.mod<QGPROGM>().POSTSIMPASS);
+  return statement_runs(r, call, prelim_pass(run), run.get<QGPROGM>().POSTSIMPASS);
 }
 
-bool post(Run& run, int k) { return run.mod<QGPROGM>().POSTSIMPASS == k; }
+bool post(Run& run, int k) { return run.get<QGPROGM>().POSTSIMPASS == k; }
 
 // A READ of a later step of a simulation (its values from the updated
 // memory).
@@ -417,7 +417,7 @@ bool later_step(Run& run, const StatementCall& call, const Stmt& s) {
 bool in_place(Run& run, const StatementCall& call, Stmt& s) {
   if (s.UPDMOD != 0 || is_variable(s) || later_step(run, call, s)) return false;
   if (s.CSTP != 'r' && s.CSTP != 'i') return false;
-  if (run.mod<RVINC1>().CSPOSTSIM(s.CSNO) == 'y' && !post(run, 2) && !post(run, 3)) return false;
+  if (run.get<RVINC1>().CSPOSTSIM(s.CSNO) == 'y' && !post(run, 2) && !post(run, 3)) return false;
   float* r = nullptr;
   int32_t* i = nullptr;
   int64_t n = 0;
@@ -438,7 +438,7 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
     tr.internal("E-Expect wr or wm in UPDMOD");
     return false;
   }
-  const RVINC1& m1 = run.mod<RVINC1>();
+  const RVINC1& m1 = run.get<RVINC1>();
   RVINC4& m4 = run.mod<RVINC4>();
   const bool prelim = prelim_pass(run);
   if (s.CSNO >= 1) {
@@ -466,7 +466,7 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
       (s.WRITE || s.DISPLAY || (s.READ && s.ACTP != 's'))) {
     if (is_variable(s)) {
       if (post(run, 3)) {
-        const SIMRES0& r = run.mod<SIMRES0>();
+        const SIMRES0& r = run.get<SIMRES0>();
         const int64_t p0 = s.CSNO <= m1.VCWKST.size() ? m1.VCWKST(s.CSNO) : 0;
         if (p0 < 1 || p0 + s.CSSIZE - 1 > r.SIMRES.size() || s.CSSIZE > m4.RCMEM.size()) {
           tr.internal("E-CSPOS out of range, variable case");
@@ -503,7 +503,7 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
       if (st.error()) return false;
     }
   }
-  if (!run.mod<RVINC7>().UCMEM.allocated()) {
+  if (!run.get<RVINC7>().UCMEM.allocated()) {
     ALLUCM(run, '?', 1, st);
     if (st.error()) return false;
   }
@@ -512,7 +512,7 @@ bool memory_setup(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
 
 // Step 17: the product of the argument sets' sizes and the work arrays.
 bool work_arrays(Run& run, Stmt& s, Trace& tr, Status& st) {
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   s.NPART = 1;
   for (int i = 0; i < s.NARGS; ++i) {
     const int set = s.ARGSET[i];
@@ -547,7 +547,7 @@ bool work_arrays(Run& run, Stmt& s, Trace& tr, Status& st) {
 // Step 18: caller "rv" places its coefficient in the interpreter's memory.
 bool rv_positions(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   RVINC1& m1 = run.mod<RVINC1>();
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   QGPASS& ps = run.mod<QGPASS>();
   const bool prelim = prelim_pass(run);
   if (s.CSNO > m1.CSPOS.size() || s.CSNO > m1.NUMCS) {
@@ -584,11 +584,11 @@ bool rv_positions(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
   if (s.CSTP == 'r') {
     used = prelim ? &ps.TPRCM : &call.RVUSEDPS[0];
     name = prelim ? "DRCMEM" : "DRCMEMPS";
-    cap = prelim ? run.mod<RVINC4>().DRCMEM : run.mod<PSIMMOD2>().DRCMEMPS;
+    cap = prelim ? run.get<RVINC4>().DRCMEM : run.get<PSIMMOD2>().DRCMEMPS;
   } else if (s.CSTP == 'i') {
     used = prelim ? &ps.TPICM : &call.RVUSEDPS[1];
     name = prelim ? "DICMEM" : "DICMEMPS";
-    cap = prelim ? run.mod<RVINC4>().DICMEM : run.mod<PSIMMOD2>().DICMEMPS;
+    cap = prelim ? run.get<RVINC4>().DICMEM : run.get<PSIMMOD2>().DICMEMPS;
   } else {
     tr.internal("E-Unexpected CSTP");
     return false;
@@ -603,7 +603,7 @@ bool rv_positions(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st)
 
 // Steps 19 to 21: the file form, the unit and the mode.
 bool file_form(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   s.READUN = files(run).RDUN;
   s.WRCOL = files(run).WRFSNO;
   if (s.UPDMOD != 0 && !s.WRITE) {
@@ -643,7 +643,7 @@ bool file_form(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
       s.TXUNIT = 0;
       if (s.READ) {
         s.TERMRD = true;
-        if (call.PASSNO == 1 && call.SUBNO == 1 && run.mod<QGPASS>().ARGSZK != 0) {
+        if (call.PASSNO == 1 && call.SUBNO == 1 && run.get<QGPASS>().ARGSZK != 0) {
           // The values typed in the preliminary pass come back from the RDT file.
           s.FLFORM = 'h';
           s.READUN = call.RDTUN;
@@ -662,7 +662,7 @@ bool file_form(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
 
 // Step 23: the extents of the coefficient and of the part.
 bool argument_tables(Run& run, Stmt& s, Trace& tr) {
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   for (int i = 0; i < 7; ++i) {
     s.DIMEXT[i] = s.PRTEXT[i] = s.PRTFST[i] = 1;
     s.ELEMNO[i] = 0;
@@ -731,8 +731,8 @@ struct StatementEnd {
   Stmt& s;
   ~StatementEnd() {
     Status ms;
-    if (run.mod<KVRWK>().RWORK.allocated()) KVDRW(run, ms);
-    if (run.mod<KVIWK>().IWORK.allocated()) KVDIW(run, ms);
+    if (run.get<KVRWK>().RWORK.allocated()) KVDRW(run, ms);
+    if (run.get<KVIWK>().IWORK.allocated()) KVDIW(run, ms);
     if (s.logswitched) {
       KVSLOG(run, true, s.logunit, s.logmode, ms);
       s.logswitched = false;
@@ -744,7 +744,7 @@ struct StatementEnd {
 void one_statement(Run& run, StatementCall& call, Trace& tr, Status& st) {
   Stmt s;
   s.CRSET =
-      (call.SUBNO == 1 && call.FIRSTP) ? run.mod<QGPROGM>().OPTS.checkOnRead : FixedStr<4>("nnnn");
+      (call.SUBNO == 1 && call.FIRSTP) ? run.get<QGPROGM>().OPTS.checkOnRead : FixedStr<4>("nnnn");
   if (!read_statement(run, call, s, tr, st)) return;
   if (!runs_now(run, call, s, tr)) return;
   StatementEnd end{run, s};
@@ -803,7 +803,7 @@ void one_statement(Run& run, StatementCall& call, Trace& tr, Status& st) {
 }  // namespace scrs
 
 void SSCTU(Run& run, int csno, Status& st) {
-  const SSCTUM& h = run.mod<SSCTUM>();
+  const SSCTUM& h = run.get<SSCTUM>();
   if (h.copy != nullptr) h.copy(run, csno, st);
 }
 

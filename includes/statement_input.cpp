@@ -67,11 +67,11 @@ bool tag_record(Run& run, int unit, FixedStr<2>& kind, ReadReport how, Trace& tr
 }
 
 PassState pass_state(Run& run) {
-  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGPROGM& m = run.get<QGPROGM>();
   PassState p;
   p.prelim = m.ALLOCATION != 0;
   p.fstpas = m.FIRSTPASS != 0;
-  p.argsizes = run.mod<QGPASS>().ARGSZK != 0;
+  p.argsizes = run.get<QGPASS>().ARGSZK != 0;
   p.postsim2 = m.POSTSIMPASS == 2;
   p.postsim3 = m.POSTSIMPASS == 3;
   return p;

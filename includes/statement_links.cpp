@@ -127,11 +127,11 @@ void set_elements(Run& run, StatementCall&, Stmt& s, int unit, Status& st) {
 void all_sets(Run& run, StatementCall& call, Stmt& s, Status& st) {
   const bool fstpas = call.SUBNO2 == 1 && call.FIRSTP;
   QGWASE(run, s.FLKIND, files(run).WRUN, fstpas ? 1 : 0,
-         run.mod<QGPROGM>().POSTSIMPASS == 3 ? 1 : 0, model_set_tables(run), st);
+         run.get<QGPROGM>().POSTSIMPASS == 3 ? 1 : 0, model_set_tables(run), st);
 }
 
 void mapping_text(Run& run, StatementCall&, Stmt& s, Trace& tr, Status& st) {
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   const int dom = s.MPDOM, rng = s.MPRNG;
   if (dom < 1 || dom > m5.NUMST || rng < 1 || rng > m5.NUMST || m5.SSZ(dom) > s.CSSIZE)
     return tr.internal("E-Bad statement record");
@@ -149,7 +149,7 @@ void display_values(Run& run, StatementCall& call, Stmt& s, const float* rv, con
   a.RVALS = rv;
   a.IVALS = iv;
   int* ext = a.DTYPE == 'r' ? a.REXT : a.IEXT;
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   bool whole = true;
   for (int i = 0; i < 7; ++i) {
     // The part in place has the coefficient's extents; a part moved out

@@ -41,7 +41,7 @@ bool subset_start(Run& run, Text caller, int unit, Trace& tr, Status& st) {
 bool subset_due(Run& run, char post, bool fstpas) {
   const PassState ps = pass_state(run);
   if (post == 'y') return ps.postsim2;
-  return run.mod<QGPROGM>().PRELIMMODE ? ps.prelim : fstpas;
+  return run.get<QGPROGM>().PRELIMMODE ? ps.prelim : fstpas;
 }
 
 bool set_number(const RVINC5& t, int s) { return s >= 1 && s <= t.NUMST && t.SSZ(s) >= 0; }
@@ -101,7 +101,7 @@ void QGNISS(Run& run, Text caller, int unit, int ssno, int rdun, int& lfnord, in
   if (!subset_due(run, rec.post, fstpas)) return;
   subset_message(run, rec.sname, rec.bname, st);
   if (st.error()) return;
-  auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   auto& mp = run.mod<RVINC6>();
   const int small = rec.small, big = rec.big;
   if (rec.ssno != ssno) return tr.internal("E-Unexpected N1");
@@ -126,8 +126,8 @@ void QGNISS(Run& run, Text caller, int unit, int ssno, int rdun, int& lfnord, in
 
 void QGSSEL(Run& run, int small, int big, int dimmap, int32_t* map, Status& st) {
   Trace tr(run, "QGSSEL", st);
-  auto& t = run.mod<RVINC5>();
-  auto& el = run.mod<RVINC3>();
+  const auto& t = run.get<RVINC5>();
+  const auto& el = run.get<RVINC3>();
   const int ns = t.SSZ(small);
   if (dimmap < ns) return tr.fail("E-DIMMAP is too small");
   if (!names_in_store(run, small) || !names_in_store(run, big)) {
@@ -237,7 +237,7 @@ void QGISS(Run& run, Text caller, int unit, int ssno, bool fstpas, Status& st) {
     if (!names_in_store(run, small) || !names_in_store(run, big) || t.SSZ(small) < 1) {
       return tr.internal("E-Element not found");
     }
-    const int p = element_position(run, big, run.mod<RVINC3>().STEL(t.ELAD(small)));
+    const int p = element_position(run, big, run.get<RVINC3>().STEL(t.ELAD(small)));
     if (p == 0) return tr.internal("E-Element not found");
     ios = p - 1;
     return;
@@ -249,9 +249,9 @@ namespace {
 
 // The map of a complement subset, with the chain of subsets in IWORK.
 void complement_map(Run& run, int a, int b, int n, int ssno, int smallno, Trace& tr, Status& st) {
-  auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   auto& mp = run.mod<RVINC6>();
-  auto& w = run.mod<KVIWK>();
+  const auto& w = run.get<KVIWK>();
   INCPAR(run, n, w.DIWORK, "DSSMAP", st);
   if (st.error()) return;
   if (ssno < 1 || ssno > t.NUMSS || !set_number(t, smallno) || !set_number(t, a) ||

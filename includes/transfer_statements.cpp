@@ -26,8 +26,8 @@ bool is_header(Text a, Text b) { return eq_fixed_nocase(a, b); }
 // The source file provides header h to the model: a READ reads it, or a
 // set's names or a subset's element numbers come from it.
 bool read_from(Run& run, const FixedStr<4>& h, int fln) {
-  const auto& c = run.mod<RVINC1>();
-  const auto& t = run.mod<RVINC5>();
+  const auto& c = run.get<RVINC1>();
+  const auto& t = run.get<RVINC5>();
   for (int k = 1; k <= c.NUMRD; ++k) {
     if (c.RDFLN(k) == fln && is_header(c.RDHD(k), h)) return true;
   }
@@ -41,7 +41,7 @@ bool read_from(Run& run, const FixedStr<4>& h, int fln) {
 }
 
 bool written_to(Run& run, const FixedStr<4>& h, int fln) {
-  const auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   for (int k = 1; k <= t.NUMWR; ++k) {
     if (t.WRFLN(k) == fln && is_header(t.WRHD(k), h)) return true;
   }
@@ -49,7 +49,7 @@ bool written_to(Run& run, const FixedStr<4>& h, int fln) {
 }
 
 bool transferred_by_name(Run& run, const FixedStr<4>& h, int dest) {
-  const auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   for (int k = 1; k <= t.NUMTR; ++k) {
     if (t.TRFLN2(k) == dest && is_header(t.TRHD(k), h)) return true;
   }

@@ -25,7 +25,7 @@ std::string trim_s(Text t) { return std::string(trimmed(t)); }
 
 // The mapping's long name: "Mapping M from DOM(3) to RNG(2)".
 FixedStr<70> mapping_long_name(Run& run, const Stmt& s) {
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   auto part = [&](int set) {
     if (set < 1 || set > m5.NUMST) return std::string("?");
     return trim_s(m5.STNM(set)) + "(" + std::to_string(m5.SSZ(set)) + ")";
@@ -37,8 +37,8 @@ FixedStr<70> mapping_long_name(Run& run, const Stmt& s) {
 // The long name found by an earlier READ of the same part from a
 // header-array file, if there is one.
 bool long_name_of_read(Run& run, const Stmt& s, FixedStr<70>& ln) {
-  const RVINC1& m1 = run.mod<RVINC1>();
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC1& m1 = run.get<RVINC1>();
+  const RVINC5& m5 = run.get<RVINC5>();
   int key[7];
   for (int i = 0; i < 7; ++i)
     key[i] = i >= s.NARGS ? 0 : s.ELEMNO[i] >= 1 ? -s.ELEMNO[i] : s.PRTSET[i];
@@ -81,8 +81,8 @@ const float* real_part(Run& run, Stmt& s, float* array, int d[7], int f[7], Stat
 
 // The "RE" array of the part, with its sets and elements.
 void put_real(Run& run, StatementCall& call, Stmt& s, float* array, Status& st) {
-  const RVINC5& m5 = run.mod<RVINC5>();
-  const RVINC3& m3 = run.mod<RVINC3>();
+  const RVINC5& m5 = run.get<RVINC5>();
+  const RVINC3& m3 = run.get<RVINC3>();
   HaSetInfo si;
   si.dimsmatch = 1;
   si.nargs = s.NARGS;
@@ -105,8 +105,8 @@ void put_real(Run& run, StatementCall& call, Stmt& s, float* array, Status& st) 
 // The names of the images of a mapping's part.
 bool image_names(Run& run, Stmt& s, const int32_t* values, std::vector<FixedStr<12>>& names,
                  Trace& tr) {
-  const RVINC5& m5 = run.mod<RVINC5>();
-  const RVINC3& m3 = run.mod<RVINC3>();
+  const RVINC5& m5 = run.get<RVINC5>();
+  const RVINC3& m3 = run.get<RVINC3>();
   const int rng = s.MPRNG;
   if (rng < 1 || rng > m5.NUMST || m5.STELST(rng) != 'k') {
     tr.internal("E-Unexpected STELST for the range of a mapping");
@@ -172,7 +172,7 @@ void real_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   float* upd = run.mod<RVINC7>().UCMEM.data();
   int64_t total = 1;
   for (int i = 0; i < 7; ++i) total *= s.DIMEXT[i];
-  if (total > run.mod<RVINC7>().UCMEM.size())
+  if (total > run.get<RVINC7>().UCMEM.size())
     return tr.internal("E-CSPOS out of range, RCMEM case");
   if (s.FLFORM == 'h') return put_real(run, call, s, upd, st);
   bool done = true;
@@ -269,7 +269,7 @@ void write_names(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) 
   }
   if (s.NARGS >= 8) return tr.internal("E - MMIND problem");
   if (long_name_of_read(run, s, s.LONGNM)) return;
-  const RVINC1& m1 = run.mod<RVINC1>();
+  const RVINC1& m1 = run.get<RVINC1>();
   const FixedStr<80>& label = m1.CSLB(s.CSNO);
   if (s.ACTP == 's' && !label.is_blank()) {
     s.LONGNM = label.text().sub(1, 70);
@@ -289,7 +289,7 @@ void write_names(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) 
 
 void write_open(Run& run, StatementCall& call, Stmt& s, Status& st) {
   if (!(s.FLNO >= 1 && (s.FLFORM == 'h' || s.TXUNIT != 0) && s.FLNO != files(run).LFNOWR)) return;
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   const int rls = s.FLNO <= m5.FLRLS.size() ? m5.FLRLS(s.FLNO) : 0;
   if (s.FLFORM == 't' && rls >= 1)
     reopen_file(run, call, 'w', s.FLFORM, s.FLNO, files(run).WRFSNO, rls, st);
@@ -302,7 +302,7 @@ void write_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
     text_comments(run, call, s, st);
     if (st.error()) return;
   }
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   s.TXRECL = s.WRITE && s.FLNO >= 1 && s.FLNO <= m5.FLRLS.size() ? m5.FLRLS(s.FLNO) : 0;
   if (s.WRITE && s.FLNO == -1 && s.UPDMOD == 0) s.TXOO = call.TRMOO;
   if (s.WRITE && s.UPDMOD != 0) {
@@ -333,7 +333,7 @@ void write_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
 }
 
 void set_element_road(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC5& m5 = run.get<RVINC5>();
   if (s.CSTP == 'S') {
     if (!(s.WRITE && s.FLKIND == 'h' && s.CSNO < 0)) return tr.internal("E-Problem when CSTP=S");
     s.CSNO = 0;

@@ -22,7 +22,7 @@ void QGOAXF(Run& run, Text caller, MutText axsroot, MutText axtroot, Status& st)
   Trace tr(run, "QGOAXF", st);
   QGRUNF& f = run.mod<QGRUNF>();
   QGRFLG& fl = run.mod<QGRFLG>();
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   KVUNI2(run, "new", f.AXSUN, "AXSUN", st);
   if (st.error()) return;
   KVUNI2(run, "new", f.AXTUN, "AXTUN", st);

@@ -115,7 +115,7 @@ void QGCDF(Run& run, char phase, const DataFileRun& r, Status& st) {
     TSTLEI(run, nx, t.MMNFL, "E 1 430", st);
     if (st.error()) return;
   }
-  const bool keepall = run.mod<QGDEBG>().DEBG[6] != 0 || r.APPROX != 0;
+  const bool keepall = run.get<QGDEBG>().DEBG[6] != 0 || r.APPROX != 0;
   for (int i = 1; i <= nx; ++i) {
     const bool extra = i > numfl;
     if (!extra &&

@@ -86,8 +86,8 @@ void name_clash(Run& run, Text kind, Text lname, Text outkind, Text outname, Tra
 // The first data-file name (any version) equal to outname: the clash
 // reported, as QGNTDS does for the Display file.
 void outputs_clash(Run& run, Text outkind, Text outname, int outlen, Trace& tr, Status& st) {
-  const RVINC5& t = run.mod<RVINC5>();
-  const QGLFST& s = run.mod<QGLFST>();
+  const RVINC5& t = run.get<RVINC5>();
+  const QGLFST& s = run.get<QGLFST>();
   int cs = 0;
   KVBNF1(run, "case-sensitive file names", cs, st);
   if (st.error()) return;
@@ -114,7 +114,7 @@ void outputs_clash(Run& run, Text outkind, Text outname, int outlen, Trace& tr, 
 }  // namespace
 
 void command_file_root(Run& run, FixedStr<512>& root, bool& known) {
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   root.blank();
   known = false;
   const int L = QBSLL(b.CMDFIL);
@@ -134,13 +134,13 @@ bool same_file_name(Text a, Text b, bool casesens) {
   return eq(fl_absolute(ta), fl_absolute(tb));
 }
 
-std::string logical_name(Run& run, int i) { return lname_of(run.mod<RVINC5>(), i); }
+std::string logical_name(Run& run, int i) { return lname_of(run.get<RVINC5>(), i); }
 
 void next_file_statement(Run& run, Text keyword, int lword, int& stmt, int& i, Trace& tr,
                          Status& st) {
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   KVCM& cm = run.mod<KVCM>();
-  const int numfl = run.mod<QGLFST>().NUMFL;
+  const int numfl = run.get<QGLFST>().NUMFL;
   i = 0;
   CMGNCK(run, keyword, stmt, cm, st);
   if (st.error() || stmt == 0) return;
@@ -166,7 +166,7 @@ void next_file_statement(Run& run, Text keyword, int lword, int& stmt, int& i, T
 }
 
 void named_twice(Run& run, int stmt, int i, Text kind, Text status, Trace& tr, Status& st) {
-  const KVCM& cm = run.mod<KVCM>();
+  const KVCM& cm = run.get<KVCM>();
   CMSEP(run, "sm", stmt, std::abs(cm.CMST(stmt)), cm, st);
   if (st.error()) return;
   const std::string f =
@@ -211,8 +211,8 @@ void QGIAFS(Run& run, Status& st) {
 void planned_input_names(Run& run, std::vector<InputName>& names, Status& st) {
   names.clear();
   RVINC5& t = run.mod<RVINC5>();
-  const QGLFST& s = run.mod<QGLFST>();
-  const KVCM& cm = run.mod<KVCM>();
+  const QGLFST& s = run.get<QGLFST>();
+  const KVCM& cm = run.get<KVCM>();
   Status own;
   bool cmf = false;
   KVCMDF(run, cmf, own);
@@ -254,7 +254,7 @@ void refuse_output_over_input(Run& run, Text kind, Text outname,
   int cs = 0;
   KVBNF1(run, "case-sensitive file names", cs, st);
   if (st.error()) return;
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   for (const InputName& in : inputs)
     if (same_file_name(Text(in.name), outname, cs != 0))
       return name_clash(run, "original", lname_of(t, in.file), kind, outname, tr, st);
@@ -359,12 +359,12 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
       // already made for this run.
       for (int i = 1; i <= numfl; ++i)
         if (t.FLSTAT(i) == 'a' && takes_part(t, r, i)) t.AFN(i, 1) = t.FLANAM(i).text();
-      const QGRUNF& rf = run.mod<QGRUNF>();
+      const QGRUNF& rf = run.get<QGRUNF>();
       if (run.mod<QGRFLG>()[RunFile::DisplayOpen]) {
         outputs_clash(run, "Display", rf.DSPFILE, QBSLL(rf.DSPFILE), tr, st);
         if (st.error()) return;
       }
-      if (run.mod<QGCVLM>().CVLOPEN) {
+      if (run.get<QGCVLM>().CVLOPEN) {
         outputs_clash(run, "CVL", rf.CVLFILE, QBSLL(rf.CVLFILE), tr, st);
         if (st.error()) return;
       }
@@ -488,7 +488,7 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
           }
         }
         // A temporary converted copy stands for the user's file.
-        const KVOPSQ& op = run.mod<KVOPSQ>();
+        const KVOPSQ& op = run.get<KVOPSQ>();
         if (op.CONVYN == 'y') {
           t.AFN(i, 1) = op.CONVNM.text();
           t.FLTEMPCOPY(i) = 'y';

@@ -420,7 +420,7 @@ bool typed_base(Versions& x, int i, bool extra, const std::string& ln, const std
 bool make_temporary_versions(Versions& x, int i, bool extra, const std::string& ln, bool& failed) {
   const DataFileRun& r = x.r;
   RVINC5& t = x.t;
-  const bool debug174 = x.run.mod<QGDEBG>().DEBG[174] != 0;
+  const bool debug174 = x.run.get<QGDEBG>().DEBG[174] != 0;
   failed = false;
   for (int v = 3; v <= 9; ++v) {
     if ((v == 3 || v == 4) && r.LOWMEM == 0) continue;
@@ -574,7 +574,7 @@ void data_file_versions(Run& run, DataFileRun& r, DataFileWork& w, Trace& tr, St
              run.mod<RVINC5>(),
              run.mod<QGLFST>(),
              run.mod<KVCM>(),
-             run.mod<QGLFST>().NUMFL};
+             run.get<QGLFST>().NUMFL};
   if (r.UPDATE != 0 && r.DOUD != 0 && !updated_versions(x)) return;
   if (r.UPDATE == 0 || r.PGDSIM == 0) return;
   KVSEFO(run, false, st);

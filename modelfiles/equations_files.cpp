@@ -264,7 +264,7 @@ void equations_and_bcv_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
                      std::string(w.EWKSUF.text().sub(1, w.LEWKSUF).sv()));
   }
   if (!f.USOEBC) {
-    const KVBAS1& b = run.mod<KVBAS1>();
+    const KVBAS1& b = run.get<KVBAS1>();
     if (f.SAVEEQ) {
       FixedStr<2> wt = b.PROGRAMEQFILEWRITETYPE;
       WRCREF(run, f.EQSUN, idline, eq_fixed(wt, "4b") ? "unformatted" : "header", st);

@@ -36,7 +36,7 @@ namespace {
 // Units of the Solution, SLC or CVL, UDC and AVC files that are open.
 std::vector<int> open_value_files(Run& run, const QGRUNF& f) {
   QGRFLG& fl = run.mod<QGRFLG>();
-  const QGCVLM& cv = run.mod<QGCVLM>();
+  const QGCVLM& cv = run.get<QGCVLM>();
   std::vector<int> u;
   if (fl[RunFile::SolOpen]) u.push_back(f.SLNUN);
   if (cv.SLCOPEN || cv.CVLOPEN) u.push_back(cv.SLCUN);
@@ -51,7 +51,7 @@ std::string cat(const std::string& root, const FixedStr<20>& suf, int len) {
 
 // The XXWT and XXNB headers of a file written in the run's write type.
 void write_type_headers(Run& run, int unit, Status& st) {
-  FixedStr<2> wt = run.mod<KVBAS1>().PROGRAMSLFILEWRITETYPE;
+  FixedStr<2> wt = run.get<KVBAS1>().PROGRAMSLFILEWRITETYPE;
   KVFLWT(run, "wr", unit, wt, st);
   if (st.error()) return;
   int nb = 4;
@@ -63,7 +63,7 @@ void write_type_headers(Run& run, int unit, Status& st) {
 void solution_file(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st) {
   QGRUNF& f = run.mod<QGRUNF>();
   QGRFLG& fl = run.mod<QGRFLG>();
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   int opened = 0;
   if (w.cmf) {
     FixedStr<512> root;
@@ -154,7 +154,7 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
   QGCVLM& cv = run.mod<QGCVLM>();
   QGRFLG& fl = run.mod<QGRFLG>();
   KVCM& cm = run.mod<KVCM>();
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   const std::string root = w.solution_root(f);
 
   // 4-7. What is wanted.
@@ -167,7 +167,7 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
   }
   f.UDCWANTED = f.AVCWANTED = false;
   if (m.PGDSIM && w.cmf) {
-    if (run.mod<QGPROGM>().WORDS.udc) {
+    if (run.get<QGPROGM>().WORDS.udc) {
       KVTO(run, "[Will produce UDC file (command line).]", st);
       if (st.error()) return;
       f.UDCWANTED = true;
@@ -386,12 +386,12 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
 void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st) {
   QGRUNF& f = run.mod<QGRUNF>();
   QGRFLG& fl = run.mod<QGRFLG>();
-  const QGSOLM& s = run.mod<QGSOLM>();
+  const QGSOLM& s = run.get<QGSOLM>();
   const std::string root = w.solution_root(f);
   f.EWKFILE = Text(cat(root, w.EWKSUF, w.LEWKSUF));
   f.UWKFILE = Text(cat(root, w.UWKSUF, w.LUWKSUF));
   fl[RunFile::XacOpen] = false;
-  const bool debug1 = run.mod<QGDEBG>().DEBG[1] != 0;
+  const bool debug1 = run.get<QGDEBG>().DEBG[1] != 0;
   if (debug1 || s.NMSTSL > 1) {
     char answer = 'n';
     if (w.cmf) {

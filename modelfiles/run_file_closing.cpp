@@ -30,7 +30,7 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   QGMEMWF& mw = run.mod<QGMEMWF>();
   const bool entered = st.error();
   bool failed = entered;
-  const Text disposition = run.mod<QGDEBG>().DEBG[124] != 0 ? "keep" : "delete";
+  const Text disposition = run.get<QGDEBG>().DEBG[124] != 0 ? "keep" : "delete";
 
   // Every close uses a status of its own; the first error of the run stays
   // in st, else the last failure here.
@@ -176,7 +176,7 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   Status cs;
   KVCMDF(run, cmf, cs);
   if (cmf) {
-    const Text name(run.mod<KVBAS1>().CMDFIL.trim());
+    const Text name(run.get<KVBAS1>().CMDFIL.trim());
     if (failed) {
       KVTOWE(run, 't', 0, 'x', " ");
       KVTOWE(run, 't', 0, 'x', "Inputs have been taken from the Command file");

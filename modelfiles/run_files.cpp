@@ -221,7 +221,7 @@ bool named_files(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace& 
     extrapolation_and_work_files(run, w, idline, tr, st);
     if (st.error()) return false;
   }
-  if (!run.mod<QGRUNF>().USOEBC && m.HASDISP) {
+  if (!run.get<QGRUNF>().USOEBC && m.HASDISP) {
     display_file(run, m, w, idline, tr, st);
     if (st.error()) return false;
     ++run.mod<QGLFST>().NIOU;
@@ -273,7 +273,7 @@ bool scratch_files(Run& run, const RunFileModel& m, const RunFileWork& w, Trace&
   if (!opened) return failed("E-Unable to open RDT file");
   f.RDTOPEN = true;
   if (m.HASASSRT && !assert_fail_file(run, m, root, tr, st)) return false;
-  const std::string method(trimmed(run.mod<RVINC1>().METHOD));
+  const std::string method(trimmed(run.get<RVINC1>().METHOD));
   if (method == "gragg" || method == "midpt") {
     FlOpenSpec how{FlStatus::New, FlForm::Unformatted, FlAccess::Direct};
     how.recl = 4 * f.MMRDR;
@@ -290,7 +290,7 @@ bool scratch_files(Run& run, const RunFileModel& m, const RunFileWork& w, Trace&
       return failed("E-Unable to open IWK file");
     fl[RunFile::IwkOpen] = true;
   }
-  if (m.HASEQ && ((run.mod<QGDEBG>().DEBG[74] == 0 && s.AUTOACC) || m.EWKREQ)) {
+  if (m.HASEQ && ((run.get<QGDEBG>().DEBG[74] == 0 && s.AUTOACC) || m.EWKREQ)) {
     const std::string planned(f.EWKFILE.trim());
     const std::string ewkroot =
         planned.substr(0, planned.size() - std::min<size_t>(planned.size(), w.LEWKSUF));
@@ -324,7 +324,7 @@ bool run_checks(Run& run, const RunFileModel& m, const std::string& root, Trace&
     if (!st.error()) tr.fail(status);
     return false;
   };
-  const std::string method(trimmed(run.mod<RVINC1>().METHOD));
+  const std::string method(trimmed(run.get<RVINC1>().METHOD));
   if (s.NMSTSL == 1 && method == "path") s.NSUBINT = 1;
   if (f.USOEBC && m.WRSVI) {
     KVTO1(run, "\\n \\%\\% Writing SVI file is not allowed when %s.",
@@ -467,7 +467,7 @@ void QGONDF(Run& run, Text caller, RunFileModel& m, Text idline, Status& st) {
   if (st.error()) return;
   if (!named_files(run, m, w, idline, tr, st)) return;
   if (!scratch_files(run, m, w, tr, st)) return;
-  const std::string root = w.solution_root(run.mod<QGRUNF>());
+  const std::string root = w.solution_root(run.get<QGRUNF>());
   if (!run_checks(run, m, root, tr, st) || !memory_sharing(run, caller, m, tr, st)) return;
   simulation_work_files(run, m, root, tr, st);
 }

@@ -689,10 +689,10 @@ void solution_method_statements(Run& run, bool cmf, Trace& tr, Status& st) {
            st,
            run.mod<QGSOLM>(),
            run.mod<QGRUNF>(),
-           run.mod<QGPROGM>().WORDS,
+           run.get<QGPROGM>().WORDS,
            run.mod<KVCM>(),
            run.mod<RVINC1>(),
-           run.mod<QGPROGM>().OPTS};
+           run.get<QGPROGM>().OPTS};
   if (cmf && !(m.yes_no(kScaleEquations) && automatic_accuracy(m) && range_test_updated(m))) return;
   char letter = ' ';
   if (!method_letter(m, cmf, letter) || !set_method(m, cmf, letter)) return;

@@ -96,7 +96,7 @@ void QGAPR1(Run& run, Text, bool prelim, Status& st) {
 }
 
 void own_array_places(Run& run, int64_t& reals, int64_t& integers) {
-  const auto& c = run.mod<RVINC1>();
+  const auto& c = run.get<RVINC1>();
   reals = integers = 0;
   for (int k = 1; k <= c.NUMCS; ++k) {
     // Not in the generic memory (QGBPRE marks those kept by the model), nor
@@ -114,8 +114,8 @@ void own_array_places(Run& run, int64_t& reals, int64_t& integers) {
 
 void QGCVSIZ(Run& run, Text kind, int number, int64_t& size, Status& st) {
   Trace tr(run, "QGCVSIZ", st);
-  auto& c = run.mod<RVINC1>();
-  auto& t = run.mod<RVINC5>();
+  const auto& c = run.get<RVINC1>();
+  const auto& t = run.get<RVINC5>();
   const std::string_view k = trimmed(kind);
   const IArray* stn;
   int start, count;
@@ -182,7 +182,7 @@ void QGAPR2(Run& run, Text, int doit, int64_t& eqsize, int64_t& vcsize, int64_t&
 void QGOBSZ(Run& run, int N, const int32_t* counts, int nstn, const int32_t* stn, const char* flags,
             int64_t* sizes, Status& st) {
   Trace tr(run, "QGOBSZ", st);
-  auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   int64_t p = 0;
   for (int i = 0; i < N; ++i) {
     const int n = counts[i] < 0 ? 0 : counts[i];

@@ -250,7 +250,7 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
   Trace tr(run, "QGRXT2", st);
   auto& m = run.mod<RVINC1>();
   auto& cp = run.mod<RVCOMP>();
-  const int nst = run.mod<RVINC5>().NUMST;
+  const int nst = run.get<RVINC5>().NUMST;
   FixedStr<5> echo;
   if (!echo_off(run, echo, st)) return;
   TableReader r(run, unit, tr, st);

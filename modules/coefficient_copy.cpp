@@ -7,7 +7,7 @@ namespace kv {
 
 void SSCTRI(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st) {
   Trace tr(run, "SSCTRI", st);
-  const CoefficientCopy p = run.mod<SSCOPY>().to_memory;
+  const CoefficientCopy p = run.get<SSCOPY>().to_memory;
   if (p == nullptr) return tr.internal("E-Unexpected CSNO");
   p(run, csno, drcmem, rcmem, dicmem, icmem, st);
   tr.traced();  // the model's procedure is the routine itself and traces its own errors
@@ -15,7 +15,7 @@ void SSCTRI(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* i
 
 void SSRITC(Run& run, int csno, int drcmem, float* rcmem, int dicmem, int32_t* icmem, Status& st) {
   Trace tr(run, "SSRITC", st);
-  const CoefficientCopy p = run.mod<SSCOPY>().from_memory;
+  const CoefficientCopy p = run.get<SSCOPY>().from_memory;
   if (p == nullptr) return tr.internal("E-Unexpected CSNO");
   p(run, csno, drcmem, rcmem, dicmem, icmem, st);
   tr.traced();  // the model's procedure is the routine itself and traces its own errors
@@ -25,7 +25,7 @@ bool SSAREA(Run& run, int csno, float*& rvals, int32_t*& ivals, int64_t& n) {
   rvals = nullptr;
   ivals = nullptr;
   n = 0;
-  const CoefficientArea p = run.mod<SSCOPY>().area;
+  const CoefficientArea p = run.get<SSCOPY>().area;
   return p != nullptr && p(run, csno, rvals, ivals, n);
 }
 

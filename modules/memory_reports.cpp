@@ -169,7 +169,7 @@ void QGMEM1(Run& run, const Mem1Input& in, Status& st) {
   w.UNSHAREABLEQGMEM1 = w.TMEM1 - (w.UPDATEDCOEFFMEM + w.COEFFMEM + V) -
                         (SOL1MEM + VNFGAMEM + DIMMVMEM + MSTSOLMEM) - (SIMWKMEM + Sim1Mem) - MCOMEM;
 
-  if (run.mod<QGDEBG>().DEBG[96] == 0) return;
+  if (run.get<QGDEBG>().DEBG[96] == 0) return;
   if (in.LUF) {
     if (!line2(run, "\\n  [XMNROWMEM=%i (MMNROW=%i).]", XMNROWMEM, in.NROW, st)) return;
     if (!line2(run, "  [XMNCOLMEM=%i (MMNCOL=%i).]", XMNCOLMEM, in.NCOL, st)) return;
@@ -242,7 +242,7 @@ void QGTMEM(Run& run, const TMemInput& in, Status& st) {
   int64_t R = 4, I = 4;
   unit_sizes(run, R, I, st);
   if (st.error()) return;
-  const auto& w = run.mod<QGMEMWF>();
+  const auto& w = run.get<QGMEMWF>();
   const int64_t A = w.NZSHM ? in.SMMNZ : in.MMNZ;
   const int64_t B = w.NZSHM ? in.SMMNZ1 : in.MMNZ1;
   const int64_t C = w.NZSHM ? in.SMMNZ2 : in.MMNZ2;
@@ -294,7 +294,7 @@ void QGTMEM(Run& run, const TMemInput& in, Status& st) {
           0.0f, st);
     if (st.error()) return;
   }
-  if (run.mod<QGDEBG>().DEBG[96] == 0) return;
+  if (run.get<QGDEBG>().DEBG[96] == 0) return;
   if (!line2(run, " [FormulasMem=%i, LUSolveMemUse=%i.] ", w.FORMULASMEM, LUUse, st)) return;
   if (!line2(run, " [BacksolveMem=%i, UpdateMem=%i.]", w.BACKSOLVEMEM, w.UPDATEMEM, st)) return;
   if (!line2(run, " [ExtrapMem=%i, QGMem1UseIfShare=%i.]", w.EXTRAPMEM, Q1Share, st)) return;

@@ -77,7 +77,7 @@ int64_t physical_memory() {
 // The bytes of every coefficient array outside the post-simulation part
 // with the set sizes known now, stopped once past limit.
 int64_t coefficient_bytes(Run& run, const CoefficientArrays& m, int64_t limit) {
-  const RVINC1& c = run.mod<RVINC1>();
+  const RVINC1& c = run.get<RVINC1>();
   int64_t total = 0;
   for (int k = 1; k <= m.count; ++k) {
     if (k <= c.CSPOSTSIM.size() && c.CSPOSTSIM(k) == 'y') continue;
@@ -112,13 +112,13 @@ std::string megabytes_text(int64_t bytes) {
 // The line that closes a refusal.
 void nothing_made(Run& run) {
   KVTOWE(run, 't', 0, 'x',
-         run.mod<SSALCK>().made == 0 ? " (No coefficient array has been made.)"
+         run.get<SSALCK>().made == 0 ? " (No coefficient array has been made.)"
                                      : " (No further coefficient array has been made.)");
 }
 
 // Refuses a run whose coefficient arrays cannot fit the machine's memory.
 bool memory_suffices(Run& run, const CoefficientArrays& m, Status& st) {
-  const int64_t limit = run.mod<SSALCK>().limit;
+  const int64_t limit = run.get<SSALCK>().limit;
   const int64_t phys = limit > 0 ? limit : physical_memory();
   if (phys <= 0) return true;
   // The bytes are counted again only when the set sizes, the coefficients
@@ -154,9 +154,9 @@ bool memory_suffices(Run& run, const CoefficientArrays& m, Status& st) {
 // before the first coefficient array is made, rather than after gigabytes
 // have been filled.
 bool read_headers_present(Run& run, Status& st) {
-  const RVINC1& c = run.mod<RVINC1>();
-  const RVINC5& t = run.mod<RVINC5>();
-  const SSALCK& ck = run.mod<SSALCK>();
+  const RVINC1& c = run.get<RVINC1>();
+  const RVINC5& t = run.get<RVINC5>();
+  const SSALCK& ck = run.get<SSALCK>();
   if (!ck.required_known) return true;
   std::map<int, std::vector<FixedStr<4>>> onfile;
   for (int k = 1; k <= c.NUMRD && k <= c.RDFLN.size() && k <= c.RDHD.size(); ++k) {
@@ -211,7 +211,7 @@ bool read_headers_present(Run& run, Status& st) {
 }  // namespace
 
 bool coefficient_extents(Run& run, const CoefficientShape& c, Dims7& d) {
-  const auto& t = run.mod<RVINC5>();
+  const auto& t = run.get<RVINC5>();
   d.fill(1);
   for (int k = 0; k < c.nargs; ++k) {
     const size_t i = static_cast<size_t>(k);
@@ -233,7 +233,7 @@ void allocate_coefficient(Run& run, const CoefficientArrays& m, int csno, Status
   const size_t n = static_cast<size_t>(csno);
   // While the initialisation setting is on the new array holds its value;
   // otherwise it is still defined: 0.
-  const RVINC4& g = run.mod<RVINC4>();
+  const RVINC4& g = run.get<RVINC4>();
   const float fill = g.CSINIT ? g.CSINVL : 0.0f;
   // Before the first array, and before each further one the memory.
   SSALCK& once = run.mod<SSALCK>();
@@ -257,7 +257,7 @@ void allocate_coefficient(Run& run, const CoefficientArrays& m, int csno, Status
 
 void allocate_coefficients(Run& run, const CoefficientArrays& m, Status& st) {
   Trace tr(run, "SSALAC", st);
-  const RVINC1& c = run.mod<RVINC1>();
+  const RVINC1& c = run.get<RVINC1>();
   for (int k = 1; k <= c.NUMCS && k <= c.CSPOSTSIM.size(); ++k) {
     if (c.CSPOSTSIM(k) != 'n') continue;
     allocate_coefficient(run, m, k, st);

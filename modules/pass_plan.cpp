@@ -235,7 +235,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     }
   }
 
-  if (run.mod<QGDEBG>().DEBG[176] != 0) {
+  if (run.get<QGDEBG>().DEBG[176] != 0) {
     KVTO(run, "DOIG values at end of QGRFTD:", st);
     if (st.error()) return;
     std::vector<std::string> lines;

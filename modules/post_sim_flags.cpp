@@ -14,13 +14,13 @@ void give(const CArray& flags, int number, char* out, int len) {
 }  // namespace
 
 void QBSSTP(Run& run, int number, char* flag, int len, Status&) {
-  give(run.mod<RVINC5>().STPOSTSIM, number, flag, len);
+  give(run.get<RVINC5>().STPOSTSIM, number, flag, len);
 }
 void QBSSSP(Run& run, int number, char* flag, int len, Status&) {
-  give(run.mod<RVINC5>().SSPOSTSIM, number, flag, len);
+  give(run.get<RVINC5>().SSPOSTSIM, number, flag, len);
 }
 void QBSCSP(Run& run, int number, char* flag, int len, Status&) {
-  give(run.mod<RVINC1>().CSPOSTSIM, number, flag, len);
+  give(run.get<RVINC1>().CSPOSTSIM, number, flag, len);
 }
 
 }  // namespace kv

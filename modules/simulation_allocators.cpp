@@ -26,7 +26,7 @@ void free_first(bool exists, const std::function<void()>& rel) {
   if (exists) rel();
 }
 
-int64_t subtotal_cols(Run& run) { return int64_t{run.mod<RVINC5>().MMSBT} + 1; }
+int64_t subtotal_cols(Run& run) { return int64_t{run.get<RVINC5>().MMSBT} + 1; }
 
 }  // namespace
 

@@ -88,7 +88,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   const int64_t TMEM = RC + IC + UPD + RES;
   out.UPD = UPD;
   out.RES = RES;
-  if (run.mod<QGDEBG>().DEBG[97] != 0) {
+  if (run.get<QGDEBG>().DEBG[97] != 0) {
     KVTOG(run, 't', 0, " DRCMEM=%i, DICMEM=%i", "\\x", "\\x", " ", " ", " ", static_cast<int>(RC),
           static_cast<int>(IC), 0.0f, 0.0f, st);
     if (st.ok())
@@ -112,7 +112,7 @@ void QGAPR3(Run& run, const LayoutInput& in, LayoutFigures& out, Status& st) {
   }
   // The program kind must fit the caller code.
   {
-    const FixedStr<8> prname(run.mod<QGPROGM>().PGKIND.text());
+    const FixedStr<8> prname(run.get<QGPROGM>().PGKIND.text());
     const char* want = in.caller == "rv" ? "RUNVEK" : "QGPROG";
     if (!(prname == want)) return tr.internal(std::string("E-Unexpected PRNAME ") + prname.str());
   }
@@ -225,7 +225,7 @@ void settle_start_sizes(Run& run, Text caller, int MA48, bool ma48_original, Sta
           static_cast<int>(s.MMNZ), static_cast<int>(s.MMNZ1), 0.0f, 0.0f, st);
   } else {
     if (s.MMNZ2 < 0) return tr.fail("E-Negative integer not allowed here");
-    const bool shared = run.mod<QGMEMWF>().NZSHM;
+    const bool shared = run.get<QGMEMWF>().NZSHM;
     KVTOG(run, 't', 0,
           shared ? "\\n (Will start with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)"
                  : "\\n (Starting with MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)",

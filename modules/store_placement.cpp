@@ -37,7 +37,7 @@ void place_subset_map(Run& run, int ss, int size, Status& st) {
   const int n = std::max(0, size);
   int needed = 0;
   if (!needed_places(p.TPSSMP, n, needed)) return tr.internal("E-Subset maps too large");
-  QGINCP(run, needed, run.mod<RVINC6>().DSSMP, "DSSMP", st);
+  QGINCP(run, needed, run.get<RVINC6>().DSSMP, "DSSMP", st);
   if (st.error()) return;
   t.SSMPST(ss) = p.TPSSMP + 1;
   p.TPSSMP += n;
@@ -51,7 +51,7 @@ void place_coefficient(Run& run, int cs, int size, bool postsim, Status& st) {
   if (tp != 'r' && tp != 'i') return tr.internal("E-Unexpected CSTP");
   auto& p = run.mod<QGPASS>();
   auto& ps = run.mod<PSIMMOD2>();
-  auto& g = run.mod<RVINC4>();
+  const auto& g = run.get<RVINC4>();
   int* used;
   int cap;
   const char* name;

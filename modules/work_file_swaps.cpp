@@ -16,7 +16,7 @@ namespace kv {
 
 void QGWMVK(Run& run, Status& st) {
   Trace tr(run, "QGWMVK", st);
-  const auto& w = run.mod<QGMEMWF>();
+  const auto& w = run.get<QGMEMWF>();
   if (!w.USEMVWK) return;
   auto& m = run.mod<RVINC5>();
   const int mmrlr = ha::param(run, "mmrlr");
@@ -37,7 +37,7 @@ void QGWMVK(Run& run, Status& st) {
 
 void QGRMVK(Run& run, Status& st) {
   Trace tr(run, "QGRMVK", st);
-  const auto& w = run.mod<QGMEMWF>();
+  const auto& w = run.get<QGMEMWF>();
   if (!w.USEMVWK) return;
   auto& m = run.mod<RVINC5>();
   const int u = w.MVWKUN;
@@ -61,7 +61,7 @@ void QGARMV(Run& run, int read, Status& st) {
   Trace tr(run, "QGARMV", st);
   DALLMV(run, st);
   if (st.error()) return;
-  ALLMV(run, std::max(1, run.mod<RVINC5>().TNUMMV), st);
+  ALLMV(run, std::max(1, run.get<RVINC5>().TNUMMV), st);
   if (st.error()) return;
   if (read != 0) {
     QGRMVK(run, st);
@@ -80,8 +80,8 @@ namespace {
 // The first DMSTSL x QBCOL x (MMSBT + 1) values of MSTSOL in storage order,
 // listed as one real array.
 void show_mstsol(Run& run, int qbcol, Status& st) {
-  const auto& m = run.mod<RVINC5>();
-  const auto show = run.mod<QGMEMWF>().SHOWVALUES;
+  const auto& m = run.get<RVINC5>();
+  const auto show = run.get<QGMEMWF>().SHOWVALUES;
   const int64_t n = static_cast<int64_t>(m.DMSTSL) * qbcol * (m.MMSBT + 1);
   if (show == nullptr || n <= 0 || m.MSTSOL.size() == 0) return;
   show(run, m.MSTSOL.data(), static_cast<int>(std::min<int64_t>(n, m.MSTSOL.size())), st);
@@ -90,8 +90,8 @@ void show_mstsol(Run& run, int qbcol, Status& st) {
 
 void QGWDMSTSOL(Run& run, int C, int print, Status& st) {
   Trace tr(run, "QGWDMSTSOL", st);
-  auto& m = run.mod<RVINC5>();
-  const auto& w = run.mod<QGMEMWF>();
+  const auto& m = run.get<RVINC5>();
+  const auto& w = run.get<QGMEMWF>();
   if (print != 0) {
     show_mstsol(run, C, st);
     if (st.error()) return;
@@ -116,7 +116,7 @@ void QGWDMSTSOL(Run& run, int C, int print, Status& st) {
 void QGARMSTSOL(Run& run, int read, int& C, int print, Status& st) {
   Trace tr(run, "QGARMSTSOL", st);
   auto& m = run.mod<RVINC5>();
-  const auto& w = run.mod<QGMEMWF>();
+  const auto& w = run.get<QGMEMWF>();
   if (w.USEMSTSOLWK) {
     DALL_MSTSOL(run, st);
     if (st.error()) return;

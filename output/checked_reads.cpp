@@ -32,8 +32,8 @@ class CheckOnRead {
         fi_(fi),
         mmrdel_(mmrdel),
         el_(elnames),
-        m5_(run.mod<RVINC5>()),
-        m3_(run.mod<RVINC3>()) {
+        m5_(run.get<RVINC5>()),
+        m3_(run.get<RVINC3>()) {
     ls_ = ckopt.len > 0 ? ckopt.at(1) : 'w';
     le_ = ckopt.len > 1 ? ckopt.at(2) : 'w';
     lc_ = ckopt.len > 2 ? ckopt.at(3) : 'w';
@@ -277,8 +277,8 @@ int QGCSMR(Run& run, int csno, Status& st) {
   KVBNF1(run, "mmrdr", mmrdr, st);
   if (st.error()) return 0;
   const int64_t cap = static_cast<int64_t>(mmrdr) - 20;
-  const RVINC1& m1 = run.mod<RVINC1>();
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC1& m1 = run.get<RVINC1>();
+  const RVINC5& m5 = run.get<RVINC5>();
   if (csno < 1 || csno > m1.CSNIND.size() || csno > m1.CSSTNP.size() || cap < 1) {
     tr.internal("E - csno out of range");
     return 0;

@@ -37,8 +37,8 @@ Text SetTables::element(int s, int e) const {
 }
 
 SetTables model_set_tables(Run& run) {
-  const RVINC5& r5 = run.mod<RVINC5>();
-  const RVINC3& r3 = run.mod<RVINC3>();
+  const RVINC5& r5 = run.get<RVINC5>();
+  const RVINC3& r3 = run.get<RVINC3>();
   SetTables t;
   t.MMNST = r5.MMNST;
   t.STNM = &r5.STNM;

@@ -12,8 +12,8 @@
 namespace kv {
 
 SubsetMaps run_subset_maps(Run& run) {
-  const RVINC6& m6 = run.mod<RVINC6>();
-  const RVINC5& m5 = run.mod<RVINC5>();
+  const RVINC6& m6 = run.get<RVINC6>();
+  const RVINC5& m5 = run.get<RVINC5>();
   SubsetMaps m;
   m.dssmp = static_cast<int>(std::min<int64_t>(m6.DSSMP, m6.SSMP.size()));
   m.ssmp = m6.SSMP.data();

@@ -31,7 +31,7 @@ namespace {
 // deleted or reported as the status says. Both keep an error already in
 // the status.
 void close_files(Run& run, Status& st) {
-  if (run.mod<QGPROGM>().FILETABLE != 0) {
+  if (run.get<QGPROGM>().FILETABLE != 0) {
     const int units[4] = {0, 0, 0, 0};
     QGCDFE(run, false, units, st);
   }
@@ -41,10 +41,10 @@ void close_files(Run& run, Status& st) {
 
 void close_down(Run& run) {
   Status& st = run.mod<KVMAIN1>().ERRMES;
-  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGPROGM& m = run.get<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   const RunOptions& o = m.OPTS;
-  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGSOLM& sm = run.get<QGSOLM>();
 
   // The CPU time of the whole run.
   float now = 0.0f;
@@ -59,7 +59,7 @@ void close_down(Run& run) {
   close_files(run, st);
   check(run, st);
   // The compressions of the sparse routines (a simulation's).
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   if (b.PGKNOWSCPUTIMES && b.TOTALCPUFORCOMPRESSIONSMA48A > 150.0f) {
     KVTOG(run, 't', 0, "\\n Total CPU time for compressions %t %r seconds.",
           "\\n  You might like to consider not allowing compressions\\n%t",
@@ -69,7 +69,7 @@ void close_down(Run& run) {
     check(run, st);
   }
   // A simulation reports the total memory again.
-  if (run.mod<RVINC1>().PGDSIM) {
+  if (run.get<RVINC1>().PGDSIM) {
     TMemInput tm;
     tm.AUTOACC = sm.AUTOACC;
     tm.NSUB = std::max(1, o.subintervals);
@@ -80,7 +80,7 @@ void close_down(Run& run) {
   }
   // Convergence problems of a run with several subintervals.
   if (m.NSUBINTERVALS > 1 || sm.AUTOACC) {
-    const bool onfile = run.mod<QGMEMWF>().USEMVWK;
+    const bool onfile = run.get<QGMEMWF>().USEMVWK;
     if (onfile) QGARMV(run, 1, st);
     if (!st.error()) QGWMVE(run, st);
     if (!st.error() && onfile) QGWDMV(run, st);
@@ -96,10 +96,10 @@ void close_down(Run& run) {
   // The run files; a failure here still ends the run with exit code 1.
   QGCMF(run, x.FILES, st);
   // A simulation then sums up the equations not solved accurately.
-  if (run.mod<RVINC1>().PGDSIM && o.warnHowWell != 0 && !st.error())
-    VORENS(run, run.mod<QGSOLVE>().ACCWARN, st);
+  if (run.get<RVINC1>().PGDSIM && o.warnHowWell != 0 && !st.error())
+    VORENS(run, run.get<QGSOLVE>().ACCWARN, st);
   // Debug option 95: the memory in use at the end.
-  if (run.mod<QGDEBG>().DEBG[95] != 0) {
+  if (run.get<QGDEBG>().DEBG[95] != 0) {
     Status own;
     float mb = 0.0f;
     KVHMEM(run, "at the end", mb, own);
@@ -132,7 +132,7 @@ void main_error_exit(Run& run, MainExit kind, Status& st) {
   }
   // The data files and the run files; the error stays in the status.
   close_files(run, st);
-  QGCMF(run, run.mod<QGMAIN>().FILES, st);
+  QGCMF(run, run.get<QGMAIN>().FILES, st);
   KVSTOP(run, st.text());
 }
 

@@ -22,15 +22,15 @@ void store(Run& run, bool& records, Status& st) {
 }
 
 void carry_out(Run& run, Status& st) {
-  const QGPROGM& m = run.mod<QGPROGM>();
-  const QGMAIN& x = run.mod<QGMAIN>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  const QGMAIN& x = run.get<QGMAIN>();
   ExtraPass p;
   p.call = &run.mod<QGSTCL>().call;
   p.transfer.fstpas = m.FIRSTPASS != 0;
   p.transfer.postsim3 = m.POSTSIMPASS == 3;
   p.transfer.dowr = x.DATA.DOWR != 0;
   p.transfer.doud = x.DATA.DOUD != 0;
-  p.transfer.echo1 = run.mod<RVINC1>().ECHO1;
+  p.transfer.echo1 = run.get<RVINC1>().ECHO1;
   p.transfer.approx_before_accurate = x.APPROX;
   p.strict = m.OPTS.elementStyleStrict != 0;
   p.lowmem = x.AXS.PGFLAG[6] != 0;

@@ -86,7 +86,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   }
 
   // Debug option 95: the memory in use at the start.
-  if (run.mod<QGDEBG>().DEBG[95] != 0) {
+  if (run.get<QGDEBG>().DEBG[95] != 0) {
     float mb = 0.0f;
     KVHMEM(run, "at the start", mb, st);
     check(run, st);
@@ -151,7 +151,7 @@ void QGPROG(Run& run, const ModelProgram& model) {
   }
 
   // File write types.
-  const bool b4 = run.mod<QGDEBG>().DEBG[184] != 0;
+  const bool b4 = run.get<QGDEBG>().DEBG[184] != 0;
   b.PROGRAMSLFILEWRITETYPE = b4 ? "4b" : "ha";
   b.PROGRAMENVFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;
   b.PROGRAMEQFILEWRITETYPE = b.PROGRAMSLFILEWRITETYPE;

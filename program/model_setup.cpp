@@ -61,7 +61,7 @@ void count_subtotals(Run& run, Status& st) {
   QGMAIN& x = run.mod<QGMAIN>();
   RunOptions& o = m.OPTS;
   int nsubto = 0;
-  QGCSBT(run, m.CMDFLAG != 0, run.mod<RVINC1>().PGDSIM, run.mod<KVCM>(), nsubto, st);
+  QGCSBT(run, m.CMDFLAG != 0, run.get<RVINC1>().PGDSIM, run.get<KVCM>(), nsubto, st);
   check(run, st);
   run.mod<QGSOLM>().NSUBTO = nsubto;
   x.NSUBTOT = nsubto;
@@ -83,7 +83,7 @@ void count_subtotals(Run& run, Status& st) {
 void banner(Run& run, const AxsCounts& c, Status& st) {
   QGMAIN& x = run.mod<QGMAIN>();
   const RunActions& a = x.ACTIONS;
-  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
   // The entries of groups the run leaves out.
   const int neqfile = a.equations != 0 ? c.BPNF3[0] : 0;
   const int ndisp = a.displays != 0 ? a.displayCount : 0;
@@ -100,8 +100,8 @@ void banner(Run& run, const AxsCounts& c, Status& st) {
   // Closure statements or an SVI file make a run worth starting without
   // any of these actions.
   const int stop_if_none = (x.CLOSURE != 0 || o.sviGiven != 0) ? 0 : 1;
-  QBCDPD(run, 0, neqfile, c.BPNF3[3], run.mod<RVINC1>().NUMEQ, ndisp, nwrite, nassert,
-         run.mod<RVINC5>().NUMTR, c.PGFLAG[3], run.mod<RVINC1>().PGDSIM ? 1 : 0, stop_if_none, st);
+  QBCDPD(run, 0, neqfile, c.BPNF3[3], run.get<RVINC1>().NUMEQ, ndisp, nwrite, nassert,
+         run.get<RVINC5>().NUMTR, c.PGFLAG[3], run.get<RVINC1>().PGDSIM ? 1 : 0, stop_if_none, st);
   check(run, st);
   KVTO(run, "\\n++++++++++++++++++++++++++++++++++++++++++++++++++", st);
   check(run, st);
@@ -112,12 +112,12 @@ void post_simulation_actions(Run& run, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   PSIMMOD1& p = run.mod<PSIMMOD1>();
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   p.PGDOPOSTSIM = 0;
   for (int i = 1; i <= t.NUMIG; ++i) {
     if (t.IGPOSTSIM(i) == 'y') p.PGDOPOSTSIM = 1;
   }
-  if (p.PGDOPOSTSIM != 0 && (!x.PGDSIM0 || !run.mod<RVINC1>().PGDSIM)) {
+  if (p.PGDOPOSTSIM != 0 && (!x.PGDSIM0 || !run.get<RVINC1>().PGDSIM)) {
     const bool no_eq = !x.PGDSIM0;
     KVTOG(run, 't', 0, "\\%\\%WARNING. ",
           no_eq ? "\\n    There are no EQUATIONs or UPDATEs so the postsim"
@@ -147,7 +147,7 @@ void simulation_settings(Run& run, Status& st) {
   RVINC1& r1 = run.mod<RVINC1>();
   RVINC5& r5 = run.mod<RVINC5>();
   QGSOLM& sm = run.mod<QGSOLM>();
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGRUNF& f = run.get<QGRUNF>();
   RunOptions& o = m.OPTS;
   r5.DMSTSL = atleast1(sm.NMSTSL);
   if (r1.PGDSIM) {
@@ -202,9 +202,9 @@ void simulation_settings(Run& run, Status& st) {
 void data_files(Run& run, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
-  const RVINC1& r1 = run.mod<RVINC1>();
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const RVINC1& r1 = run.get<RVINC1>();
+  const QGSOLM& sm = run.get<QGSOLM>();
+  const QGRUNF& f = run.get<QGRUNF>();
   const RunOptions& o = m.OPTS;
   DataFileRun& d = x.DATA;
   d.USOEBC = f.USOEBC ? 1 : 0;
@@ -218,7 +218,7 @@ void data_files(Run& run, Status& st) {
   d.NSUBINT = std::max(1, o.subintervals);
   d.AUTOACC = sm.AUTOACC ? 1 : 0;
   d.LOWMEM = x.AXS.PGFLAG[6];
-  d.DOPS1 = run.mod<PSIMMOD1>().DOPOSTSIMPASS1;
+  d.DOPS1 = run.get<PSIMMOD1>().DOPOSTSIMPASS1;
   QGOADF(run, d, m.IDLINE, st);
   check(run, st);
   QGNTDS(run, x.ACTIONS.displays != 0, f.DSPFILE, f.LDSP, st);
@@ -232,8 +232,8 @@ void data_files(Run& run, Status& st) {
 // The cells every statement routine hands the READ, WRITE and DISPLAY
 // executor, once the run files are open.
 void statement_cells(Run& run) {
-  const QGPROGM& m = run.mod<QGPROGM>();
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  const QGRUNF& f = run.get<QGRUNF>();
   const RunOptions& o = m.OPTS;
   StatementCall& c = run.mod<QGSTCL>().call;
   c = StatementCall{};
@@ -264,10 +264,10 @@ void set_up_model(Run& run, const ModelProgram&) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   RunOptions& o = m.OPTS;
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGRUNF& f = run.get<QGRUNF>();
   RVINC1& r1 = run.mod<RVINC1>();
   RVINC5& r5 = run.mod<RVINC5>();
-  const auto& debg = run.mod<QGDEBG>().DEBG;
+  const auto& debg = run.get<QGDEBG>().DEBG;
 
   // The approximate run of a model with complementarities, and its
   // copy for the end of the run.
@@ -326,7 +326,7 @@ void set_up_model(Run& run, const ModelProgram&) {
     if (st.error()) main_error_exit(run, own ? MainExit::Own : MainExit::Callee, st);
   }
   // The tolerance statements of a model with complementarities.
-  if (run.mod<RVCOMP>().NUMCP > 0) {
+  if (run.get<RVCOMP>().NUMCP > 0) {
     QGCPBT(run, m.CMDFLAG != 0, run.mod<KVCM>(), st);
     check(run, st);
   }
@@ -367,7 +367,7 @@ void set_up_model(Run& run, const ModelProgram&) {
     a.equations = c.PGFLAG[1] != 0 ? 1 : 0;
     a.secondSim = c.PGFLAG[2] != 0 ? 1 : 0;
     a.complementarity = x.APPROX ? 1 : 0;
-    a.postsim = run.mod<PSIMMOD1>().PGDOPOSTSIM;
+    a.postsim = run.get<PSIMMOD1>().PGDOPOSTSIM;
     a.displayCount = c.BPNF3[1];
     a.writeCount = c.BPNF3[2];
     a.assertionCount = c.NUMAS;
@@ -446,7 +446,7 @@ void set_up_model(Run& run, const ModelProgram&) {
   check(run, st);
 
   // The number of multi-step solutions.
-  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGSOLM& sm = run.get<QGSOLM>();
   m.NSOLUTIONS = (c.PGFLAG[1] != 0 && r1.PGDSIM) ? sm.NMSTSL + 1 : 1;
 
   // Options SSL and SUP need a single subinterval; with one solution

@@ -40,13 +40,13 @@ namespace {
 // Debug flag 141: the sets and subsets with their elements and maps,
 // listed once, after the preliminary pass.
 void list_sets(Run& run, Status& st) {
-  const RVINC5& t = run.mod<RVINC5>();
-  const RVINC3& el = run.mod<RVINC3>();
-  const RVINC6& sm = run.mod<RVINC6>();
+  const RVINC5& t = run.get<RVINC5>();
+  const RVINC3& el = run.get<RVINC3>();
+  const RVINC6& sm = run.get<RVINC6>();
   KVTO2(run, " NUMST=%i, NUMSS=%i", "\\x", " ", " ", t.NUMST, t.NUMSS, st);
   check(run, st);
-  KVTO2(run, " TPSTEL=%i, NSSMP=%i", "\\x", " ", " ", run.mod<QGPROGM>().TPSTEL,
-        run.mod<QGPASS>().TPSSMP, st);
+  KVTO2(run, " TPSTEL=%i, NSSMP=%i", "\\x", " ", " ", run.get<QGPROGM>().TPSTEL,
+        run.get<QGPASS>().TPSSMP, st);
   check(run, st);
   for (int i = 1; i <= t.NUMST; ++i) {
     if (t.STELST(i) != 'k') continue;
@@ -78,14 +78,14 @@ void list_sets(Run& run, Status& st) {
 
 // The pass plan: which actions are carried out on this pass.
 void plan_pass(Run& run, Status& st) {
-  const QGPROGM& m = run.mod<QGPROGM>();
-  const QGMAIN& x = run.mod<QGMAIN>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  const QGMAIN& x = run.get<QGMAIN>();
   const RunOptions& o = m.OPTS;
   const AxsCounts& c = x.AXS;
   PassPlanInput in;
-  in.DOALLI = run.mod<QGDEBG>().DEBG[14];
-  in.AXTUN = run.mod<QGRUNF>().AXTUN;
-  in.RTIV = run.mod<QGSOLM>().RTESTI;
+  in.DOALLI = run.get<QGDEBG>().DEBG[14];
+  in.AXTUN = run.get<QGRUNF>().AXTUN;
+  in.RTIV = run.get<QGSOLM>().RTESTI;
   in.pass = m.PASS;
   in.step = m.SOLUTION;
   in.subint = m.SUBINTERVAL;
@@ -98,11 +98,11 @@ void plan_pass(Run& run, Status& st) {
   in.P16 = x.ACTIONS.assertions;
   in.AD = o.displaysAllSteps;
   in.AW = o.termWritesAllSteps;
-  in.PGDSIM = run.mod<RVINC1>().PGDSIM;
+  in.PGDSIM = run.get<RVINC1>().PGDSIM;
   in.PGF2 = c.PGFLAG[1];
   in.PGDSIM0 = x.PGDSIM0;
   in.S2 = x.ACTIONS.secondSim;
-  in.OB = run.mod<QGRUNF>().USOEBC;
+  in.OB = run.get<QGRUNF>().USOEBC;
   in.N0 = c.NUMIG0;
   in.PD0 = c.PGF1;
   in.PW0 = c.PGF8;
@@ -111,7 +111,7 @@ void plan_pass(Run& run, Status& st) {
   // A file of the coefficients' values (the CVL file, or the SLC file of a
   // simulation) written after the first pass: every coefficient is read or
   // calculated on it, the system's own too when they are to be written.
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGRUNF& f = run.get<QGRUNF>();
   const bool F1 = in.pass == 1 && in.step == 1 && in.subint == 1;
   in.ALLREQ1 = !in.PRELIM && m.POSTSIMPASS == 0 && F1 && (f.CVLWANTED || f.SLCWANTED) ? 1 : 0;
   in.ALLCSSW = f.SYSCOEF ? 1 : 0;
@@ -122,11 +122,11 @@ void plan_pass(Run& run, Status& st) {
 
 // The cells of the pass that the statement routines hand the executor.
 void pass_cells(Run& run) {
-  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGPROGM& m = run.get<QGPROGM>();
   StatementCall& c = run.mod<QGSTCL>().call;
   c.FIRSTP = m.FIRSTSTEP != 0;
-  c.DOWR = run.mod<QGMAIN>().ACTIONS.writes != 0;
-  c.ECHO1 = run.mod<RVINC1>().ECHO1;
+  c.DOWR = run.get<QGMAIN>().ACTIONS.writes != 0;
+  c.ECHO1 = run.get<RVINC1>().ECHO1;
   c.PASSNO = m.PASS;
   c.LASTPS = m.LASTPASS;
   c.SUBNO = m.SUBINTERVAL;
@@ -139,8 +139,8 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   QGMAIN& x = run.mod<QGMAIN>();
   RVINC1& r1 = run.mod<RVINC1>();
   QGLFST& lf = run.mod<QGLFST>();
-  const QGRUNF& f = run.mod<QGRUNF>();
-  const auto& debg = run.mod<QGDEBG>().DEBG;
+  const QGRUNF& f = run.get<QGRUNF>();
+  const auto& debg = run.get<QGDEBG>().DEBG;
 
   QGSIMM& s = run.mod<QGSIMM>();
   // The next pass; in post-simulation mode its number is the
@@ -180,7 +180,7 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
           st);
   } else if (!r1.PGDSIM) {
     KVTO(run, "\\n --->  Beginning the reads, formulas (etc).", st);
-  } else if (!s.EXTRAP && m.SOLUTION <= run.mod<QGSOLM>().NMSTSL) {
+  } else if (!s.EXTRAP && m.SOLUTION <= run.get<QGSOLM>().NMSTSL) {
     simulation_pass_line(run, st);
   }
   check(run, st);
@@ -224,7 +224,7 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
     char buf[4];
     POSFIL(run, f.AXSUN, "BCBC", buf, 4, st);
     check(run, st);
-    if (!run.mod<SSALCK>().checked) note_required_reads(run, f.AXSUN);
+    if (!run.get<SSALCK>().checked) note_required_reads(run, f.AXSUN);
   }
   KVCPU(run, x.CPUPASS, st);
   check(run, st);
@@ -258,14 +258,14 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
 
 // The memory reports and the simulation tables after the preliminary pass.
 void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
-  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGPROGM& m = run.get<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   RVINC1& r1 = run.mod<RVINC1>();
   RVINC5& r5 = run.mod<RVINC5>();
   const AxsCounts& c = x.AXS;
   const RunOptions& o = m.OPTS;
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  const QGMEMWF& mw = run.mod<QGMEMWF>();
+  const QGSOLM& sm = run.get<QGSOLM>();
+  const QGMEMWF& mw = run.get<QGMEMWF>();
   const bool eqs = c.PGFLAG[1] != 0;
 
   // With coefficients sharing memory their arrays are freed while the
@@ -305,7 +305,7 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   r5.NEWTERR_DIM = 1;
 
   // The memory the run needs.
-  const QGPASS& p = run.mod<QGPASS>();
+  const QGPASS& p = run.get<QGPASS>();
   Mem1Input m1;
   m1.caller = li.caller;
   m1.SIM = r1.PGDSIM;
@@ -394,7 +394,7 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   const RunOptions& o = m.OPTS;
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGRUNF& f = run.get<QGRUNF>();
   const bool prelim = m.ALLOCATION != 0;
 
   // The stored extra statements.
@@ -405,9 +405,9 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
   // A model with equations has set up its sizes, and in a simulation its
   // closure and shocks, on the first pass.
   if (x.AXS.PGFLAG[1] != 0 && m.FIRSTPASS != 0) {
-    const QGSIMM& s = run.mod<QGSIMM>();
+    const QGSIMM& s = run.get<QGSIMM>();
     if (!s.SZENDN) internal_error(run, st, "E-Expect SZENDN  true");
-    if (run.mod<RVINC1>().PGDSIM && !s.SHDONE) internal_error(run, st, "E-Expect SHDONE true");
+    if (run.get<RVINC1>().PGDSIM && !s.SHDONE) internal_error(run, st, "E-Expect SHDONE true");
   }
   // The data files of the pass.
   x.DATA.SUBINT = m.SUBINTERVAL;
@@ -431,8 +431,8 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
     cv.AVCUN = f.AVCUN;
     cv.SOLUTION = m.SOLUTION;
     cv.NUCS = x.NUCS;
-    cv.ECHO1 = run.mod<RVINC1>().ECHO1;
-    cv.NUMCP = run.mod<RVCOMP>().NUMCP;
+    cv.ECHO1 = run.get<RVINC1>().ECHO1;
+    cv.NUMCP = run.get<RVCOMP>().NUMCP;
     cv.CVLWANTED = f.CVLWANTED;
     cv.SYSCOEFFS = f.SYSCOEF;
     run.mod<QGCVLM>().NSSMPUSED = run.mod<QGPASS>().TPSSMP;
@@ -451,14 +451,14 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
   }
   // After the preliminary pass, and after post-simulation pass 2, the
   // sizes now known.
-  if (prelim || (run.mod<QGSIMM>().POSTSIMMODE && m.POSTSIMPASS == 2))
+  if (prelim || (run.get<QGSIMM>().POSTSIMMODE && m.POSTSIMPASS == 2))
     after_preliminary_pass(run, model, st);
 }
 
 // The post-simulation passes, after the last solution of a model with
 // post-simulation actions: pass 1, then pass 2 when it is wanted, pass 3.
 void post_simulation_passes(Run& run, const ModelProgram& model) {
-  const PSIMMOD1& p = run.mod<PSIMMOD1>();
+  const PSIMMOD1& p = run.get<PSIMMOD1>();
   if (p.DOPOSTSIM == 0) return;
   Status& st = run.mod<KVMAIN1>().ERRMES;
   QGPROGM& m = run.mod<QGPROGM>();
@@ -487,7 +487,7 @@ void run_passes(Run& run, const ModelProgram& model) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   const RunOptions& o = m.OPTS;
-  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGSOLM& sm = run.get<QGSOLM>();
 
   // The subinterval (the only one a run without a simulation has).
   m.SUBINTERVAL = 1;
@@ -526,7 +526,7 @@ void run_passes(Run& run, const ModelProgram& model) {
       end_of_pass(run, model, st);
     } while (m.PASS < m.LASTPASS);
     // An extra pass for the updated values, when asked.
-    if (run.mod<QGDEBG>().DEBG[161] != 0) {
+    if (run.get<QGDEBG>().DEBG[161] != 0) {
       KVTO1(run, "\\n [Doing extra pass to get updated coefficient values\\n%s",
             "   from this solution.]", 0, st);
       check(run, st);

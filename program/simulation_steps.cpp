@@ -35,11 +35,11 @@ namespace kv {
 void solution_passes(Run& run) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGSIMM& s = run.mod<QGSIMM>();
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  const RVINC1& r1 = run.mod<RVINC1>();
+  const QGSOLM& sm = run.get<QGSOLM>();
+  const RVINC1& r1 = run.get<RVINC1>();
   s.EXTRAP = false;
   m.LASTPASS = 1;
-  if (run.mod<QGMAIN>().AXS.PGFLAG[1] == 0 || !r1.PGDSIM) return;
+  if (run.get<QGMAIN>().AXS.PGFLAG[1] == 0 || !r1.PGDSIM) return;
   if (m.SOLUTION <= sm.NMSTSL) {
     m.LASTPASS = sm.MSTSL[static_cast<size_t>(std::min(m.SOLUTION, 3) - 1)] +
                  (trimmed(r1.METHOD) == "gragg" ? 1 : 0);
@@ -51,12 +51,12 @@ void solution_passes(Run& run) {
 }
 
 void simulation_pass_line(Run& run, Status& st) {
-  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGPROGM& m = run.get<QGPROGM>();
   if (m.NSUBINTERVALS <= 1) {
     KVTO2(run, "\\n --->  Beginning pass number %i", " of %i-pass calculation.", " ", " ", m.PASS,
           m.LASTPASS, st);
     if (st.error()) return;
-    if (m.OPTS.useNewton != 0 || run.mod<QGRUNF>().NEWTON)
+    if (m.OPTS.useNewton != 0 || run.get<QGRUNF>().NEWTON)
       KVTO1(run, " [This is actual Euler step number %i.]", " ", m.PASS, st);
   } else {
     const std::string sub = std::to_string(m.SUBINTERVAL);
@@ -66,8 +66,8 @@ void simulation_pass_line(Run& run, Status& st) {
 }
 
 void post_simulation_announcement(Run& run, Status& st) {
-  if (!run.mod<QGSIMM>().POSTSIMMODE) return;
-  switch (run.mod<QGPROGM>().POSTSIMPASS) {
+  if (!run.get<QGSIMM>().POSTSIMMODE) return;
+  switch (run.get<QGPROGM>().POSTSIMPASS) {
     case 1:
       KVTO1(run, "\\n [On this pass, do all reads and formulas, starting %t.",
             "from the updated data", 0, st);
@@ -110,20 +110,20 @@ void post_simulation_pass_flags(Run& run) {
 }
 
 void subtotal_checks(Run& run, Status& st) {
-  if (run.mod<QGSOLM>().NSUBTO <= 0) return;
-  const QGRUNF& f = run.mod<QGRUNF>();
+  if (run.get<QGSOLM>().NSUBTO <= 0) return;
+  const QGRUNF& f = run.get<QGRUNF>();
   if (f.USOEBC) own_error(run, st, "E-Subtotals and reusing old Eq file not compatible");
-  if (f.NEWTON || run.mod<QGPROGM>().OPTS.useNewton != 0)
+  if (f.NEWTON || run.get<QGPROGM>().OPTS.useNewton != 0)
     own_error(run, st, "E-Subtotals and Newton's method not compatible");
 }
 
 void check_automatic_accuracy(Run& run, Status& st) {
-  if (!run.mod<QGSOLM>().AUTOACC) return;
-  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  if (!run.get<QGSOLM>().AUTOACC) return;
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
   // The program has none of the low-memory options.
   const bool lowmem[4] = {false, false, false, false};
-  const bool newton = o.useNewton != 0 || run.mod<QGRUNF>().NEWTON;
-  QGCAA(run, newton, lowmem, run.mod<QGMAIN>().ACTIONS.updates != 0, o.sslLetter, o.supLetter, st);
+  const bool newton = o.useNewton != 0 || run.get<QGRUNF>().NEWTON;
+  QGCAA(run, newton, lowmem, run.get<QGMAIN>().ACTIONS.updates != 0, o.sslLetter, o.supLetter, st);
 }
 
 void condensed_variables(Run& run, Status& st) {
@@ -132,17 +132,17 @@ void condensed_variables(Run& run, Status& st) {
   QGCVC(run, 'b', r1.NUMVC, CStrs(r1.VCNAM.data()), r1.NCP.data(), r1.VCSTAT.data(), r1.NUMBVC,
         r1.MMNBVC, Strs(r1.BVCNAM.data()), r1.BVCNCP.data(), st);
   if (st.error()) return;
-  if (run.mod<QGPROGM>().OPTS.levelsResults != 0) {
+  if (run.get<QGPROGM>().OPTS.levelsResults != 0) {
     QGLEVC(run, r1.NUMVC, r1.VCSTAT.data(), r1.NCP.data(), r1.VCLEV.data(), r1.NUMBVC,
            r1.VCLVC1.data(), run.mod<RVINC5>().TLVAL, st);
   }
 }
 
 void reused_equations_file(Run& run, const ModelProgram& model, Status& st) {
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGRUNF& f = run.get<QGRUNF>();
   if (!f.USOEBC) return;
-  const RVINC1& r1 = run.mod<RVINC1>();
-  const RVINC5& r5 = run.mod<RVINC5>();
+  const RVINC1& r1 = run.get<RVINC1>();
+  const RVINC5& r5 = run.get<RVINC5>();
   // Every coefficient array.
   if (model.allocate_all != nullptr) {
     model.allocate_all(run, st);
@@ -165,8 +165,8 @@ void reused_equations_file(Run& run, const ModelProgram& model, Status& st) {
   const int nz = std::max(1, c.nnonz);
   ALLMNZ(run, 'p', nz, nz, st);
   if (st.error()) return;
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  const QGSOLM& sm = run.get<QGSOLM>();
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
   TMemInput tm;
   tm.AUTOACC = sm.AUTOACC;
   tm.NSUB = std::max(1, o.subintervals);
@@ -174,7 +174,7 @@ void reused_equations_file(Run& run, const ModelProgram& model, Status& st) {
   tm.MA48 = o.useMA48;
   QGTMEM(run, tm, st);
   if (st.error()) return;
-  if (run.mod<QGDEBG>().DEBG[95] != 0) {
+  if (run.get<QGDEBG>().DEBG[95] != 0) {
     float mb = 0.0f;
     KVHMEM(run, "after preliminary allocation of MMNZ,MMNZ1 (USOEBC case)", mb, st);
   }
@@ -197,7 +197,7 @@ void start_subinterval(Run& run, const ModelProgram& model, Status& st) {
     ao.approxsteps = o.approxRunSteps;
     ao.approxonly = o.skipAccurateRun != 0;
     ao.levels = o.levelsResults != 0;
-    ao.oldeqbcv = run.mod<QGRUNF>().USOEBC;
+    ao.oldeqbcv = run.get<QGRUNF>().USOEBC;
     ao.attempt = s.ATTEMPT;
     ComplementarityRun r;
     r.METHOD = r1.METHOD;
@@ -219,25 +219,25 @@ void start_subinterval(Run& run, const ModelProgram& model, Status& st) {
     m.NSOLUTIONS = r.loops;
     s.APPROXRUNNING = true;
   }
-  if (run.mod<QGMEMWF>().UDCSHM && model.SSDAUC != nullptr) model.SSDAUC(run, st);
+  if (run.get<QGMEMWF>().UDCSHM && model.SSDAUC != nullptr) model.SSDAUC(run, st);
 }
 
 void post_simulation_pass_start(Run& run, const ModelProgram& model, Status& st) {
-  if (!run.mod<QGSIMM>().POSTSIMMODE) return;
-  const QGPROGM& m = run.mod<QGPROGM>();
-  if (m.POSTSIMPASS == 2 && run.mod<RVINC1>().PGDSIM) {
+  if (!run.get<QGSIMM>().POSTSIMMODE) return;
+  const QGPROGM& m = run.get<QGPROGM>();
+  if (m.POSTSIMPASS == 2 && run.get<RVINC1>().PGDSIM) {
     RVINC5& r5 = run.mod<RVINC5>();
     SIMRES0& sr = run.mod<SIMRES0>();
     QGETSP(run, r5.ENDSOL.data(), r5.MBNCOL, sr.SIMRES.data(), sr.DSMRES, st);
     if (st.error()) return;
     if (model.SSVFTS != nullptr) model.SSVFTS(run, st);
   } else if (m.POSTSIMPASS == 3) {
-    const QGRUNF& f = run.mod<QGRUNF>();
-    const QGSOLM& sm = run.mod<QGSOLM>();
+    const QGRUNF& f = run.get<QGRUNF>();
+    const QGSOLM& sm = run.get<QGSOLM>();
     SolutionTopRun r;
     r.slnunit = f.SLNUN;
     r.swkunit = f.SWKUN;
-    r.method = run.mod<RVINC1>().METHOD;
+    r.method = run.get<RVINC1>().METHOD;
     r.nmstsl = sm.NMSTSL;
     r.mstsl = sm.MSTSL;
     r.keptmethod = r.method;
@@ -257,8 +257,8 @@ void newton_pass(Run& run, Status& st) {
   if (x.AXS.PGFLAG[1] == 0) return;
   QGPROGM& m = run.mod<QGPROGM>();
   QGSIMM& s = run.mod<QGSIMM>();
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  const RVINC1& r1 = run.mod<RVINC1>();
+  const QGSOLM& sm = run.get<QGSOLM>();
+  const RVINC1& r1 = run.get<RVINC1>();
   NewtonPass p;
   p.extrap = s.EXTRAP;
   p.equations = true;
@@ -272,7 +272,7 @@ void newton_pass(Run& run, Status& st) {
   ns.perstep = sm.NWSTEPS;
   ns.extra = sm.NWEXTRA;
   s.NPASSES = m.LASTPASS;
-  const bool newton = m.OPTS.useNewton != 0 || run.mod<QGRUNF>().NEWTON;
+  const bool newton = m.OPTS.useNewton != 0 || run.get<QGRUNF>().NEWTON;
   QGNEWT(run, p, newton, r1.METHOD, ns, s.NEWTPOSSIBLE, s.NEWTANSWER, s.NEWTCORR, s.NPASSES, st);
   if (st.error()) return;
   // The corrections lengthen the solution by their passes.
@@ -280,13 +280,13 @@ void newton_pass(Run& run, Status& st) {
 }
 
 void subtotal_transfer(Run& run, Status& st) {
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  const QGPROGM& m = run.mod<QGPROGM>();
-  const QGSIMM& s = run.mod<QGSIMM>();
+  const QGSOLM& sm = run.get<QGSOLM>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  const QGSIMM& s = run.get<QGSIMM>();
   const bool second_of_one_step = m.SOLUTION == 2 && sm.NMSTSL == 1;
   QGRFLG& fl = run.mod<QGRFLG>();
   if (!(second_of_one_step || s.EXTRAP) || sm.NSUBTO <= 0 || !fl[RunFile::PnOpen]) return;
-  const QGRUNF& f = run.mod<QGRUNF>();
+  const QGRUNF& f = run.get<QGRUNF>();
   RVINC5& r5 = run.mod<RVINC5>();
   SubtotalFiles files;
   files.enunit = f.ENSUN;
@@ -298,29 +298,29 @@ void subtotal_transfer(Run& run, Status& st) {
 }
 
 void average_values_file(Run& run, Status& st) {
-  const QGRUNF& f = run.mod<QGRUNF>();
-  if (!f.AVCWANTED || !run.mod<QGSIMM>().POSTSIMMODE) return;
-  const int pass = run.mod<QGPROGM>().POSTSIMPASS;
-  if (pass == 3 || (pass == 1 && run.mod<PSIMMOD1>().DOPOSTSIMPASS3 == 0))
-    QGWAVC(run, f.UDCFILE, f.AVCUN, f.SLCFILE, run.mod<RVINC1>().NUMCS, st);
+  const QGRUNF& f = run.get<QGRUNF>();
+  if (!f.AVCWANTED || !run.get<QGSIMM>().POSTSIMMODE) return;
+  const int pass = run.get<QGPROGM>().POSTSIMPASS;
+  if (pass == 3 || (pass == 1 && run.get<PSIMMOD1>().DOPOSTSIMPASS3 == 0))
+    QGWAVC(run, f.UDCFILE, f.AVCUN, f.SLCFILE, run.get<RVINC1>().NUMCS, st);
 }
 
 void check_solution_shocks(Run& run, Status& st) {
-  const QGSIMM& s = run.mod<QGSIMM>();
-  const QGPROGM& m = run.mod<QGPROGM>();
-  if (!run.mod<RVINC1>().PGDSIM || s.EXTRAP || s.POSTSIMMODE ||
-      m.SOLUTION > run.mod<QGSOLM>().NMSTSL)
+  const QGSIMM& s = run.get<QGSIMM>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  if (!run.get<RVINC1>().PGDSIM || s.EXTRAP || s.POSTSIMMODE ||
+      m.SOLUTION > run.get<QGSOLM>().NMSTSL)
     return;
-  const QGMAIN& x = run.mod<QGMAIN>();
-  QGCSHS(run, "endmstsl", run.mod<QGRUNF>().SWKUN, m.SOLUTION, m.SUBINTERVAL, false,
+  const QGMAIN& x = run.get<QGMAIN>();
+  QGCSHS(run, "endmstsl", run.get<QGRUNF>().SWKUN, m.SOLUTION, m.SUBINTERVAL, false,
          x.APPROX && !s.APPROXRUNNING, x.SUBSTART, x.SUBLEN, st);
 }
 
 void accuracy_too_low(Run& run, Status& st) {
-  const QGSIMM& s = run.mod<QGSIMM>();
+  const QGSIMM& s = run.get<QGSIMM>();
   if (!s.TOOLOW) return;
-  const QGPROGM& m = run.mod<QGPROGM>();
-  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  const QGSOLM& sm = run.get<QGSOLM>();
   bool toolow = s.TOOLOW;
   int vface = -1, dface = -1;
   QGFACE(run, "veryend", 'b', sm.NMSTSL, sm.AUTOACC, m.SUBINTERVAL, m.NSUBINTERVALS,
@@ -328,7 +328,7 @@ void accuracy_too_low(Run& run, Status& st) {
 }
 
 void shock_check_report(Run& run, Status& st) {
-  const QGSHCK& rec = run.mod<QGSHCK>();
+  const QGSHCK& rec = run.get<QGSHCK>();
   if (!rec.problem) return;
   KVTO(run, " ", st);
   for (const FixedStr<80>& l : rec.lines) {

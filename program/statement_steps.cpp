@@ -22,20 +22,20 @@ namespace kv {
 
 namespace {
 
-int statement_unit(Run& run) { return run.mod<QGSTCL>().call.STMTUN; }
-bool first_pass(Run& run) { return run.mod<QGPROGM>().FIRSTPASS != 0; }
+int statement_unit(Run& run) { return run.get<QGSTCL>().call.STMTUN; }
+bool first_pass(Run& run) { return run.get<QGPROGM>().FIRSTPASS != 0; }
 
 void set_step(Run& run, Status& st) {
   QGLFST& f = run.mod<QGLFST>();
   int setno = 0;  // the executor's report of the set just made; not read
   QGST(run, "qg", statement_unit(run), setno, f.RDUN, f.LFNORD, f.RDFSNO, first_pass(run),
-       run.mod<QGPROGM>().OPTS.elementStyleStrict != 0, st);
+       run.get<QGPROGM>().OPTS.elementStyleStrict != 0, st);
 }
 
 // The SUBSET statement: on the preliminary pass (or post-simulation pass 2
 // for a subset of that part) the map gets its place in SSMP first.
 void subset_step(Run& run, const Step& s, Trace& tr, Status& st) {
-  const QGPROGM& m = run.mod<QGPROGM>();
+  const QGPROGM& m = run.get<QGPROGM>();
   RVINC5& t = run.mod<RVINC5>();
   const int j = s.a;
   const bool alloc = m.ALLOCATION != 0;
@@ -50,7 +50,7 @@ void subset_step(Run& run, const Step& s, Trace& tr, Status& st) {
     const int size = t.SSZ(s.b);
     t.SSMPST(j) = c + 1;
     p.TPSSMP = c + size;
-    QGINCP(run, c + std::max(size, 1), run.mod<RVINC6>().DSSMP, "DSSMP", st);
+    QGINCP(run, c + std::max(size, 1), run.get<RVINC6>().DSSMP, "DSSMP", st);
     if (st.error()) return;
   }
   QGLFST& f = run.mod<QGLFST>();
@@ -61,7 +61,7 @@ void subset_step(Run& run, const Step& s, Trace& tr, Status& st) {
 // whose size the model fixes must have that size by now: an array over it
 // would otherwise not match the set its statements loop over.
 void alloc_step(Run& run, const StepModel& model, const Step& s, Status& st) {
-  if (run.mod<QGPROGM>().ALLOCATION == 0) return;
+  if (run.get<QGPROGM>().ALLOCATION == 0) return;
   const CoefficientShape c = model.shape(s.a);
   for (size_t k = 0; k < static_cast<size_t>(c.nargs); ++k) {
     if (c.fixed[k] <= 0 || c.sets[k] <= 0) continue;
@@ -105,11 +105,11 @@ void check_step(Run& run, const StepModel& model, const Step& s, Trace& tr, Stat
 void formula_step(Run& run, const StepModel& model, const Step& s, Trace& tr, Status& st) {
   StepFormula f;
   if (!model.formula(s.a, f)) return tr.internal("E-Unexpected formula routine");
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   if (f.statement < 1 || f.statement > t.DOIG.size())
     return tr.internal("E-Statement number beyond the action list");
   const char doig = t.DOIG(f.statement);
-  if (doig == 'y' && run.mod<RVINC1>().ECHO1) {
+  if (doig == 'y' && run.get<RVINC1>().ECHO1) {
     KVTO1(run, " Formula for '%t'", f.target, 0, st);
     if (st.error()) return;
   }
@@ -126,7 +126,7 @@ void range_step(Run& run, const StepModel& model, const Step& s, Trace& tr, Stat
 
 void range_check(Run& run, const RArray& values, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
-  const QGSOLM& sm = run.mod<QGSOLM>();
+  const QGSOLM& sm = run.get<QGSOLM>();
   RangeSettings rs;
   rs.pass = m.PASS;
   rs.subinterval = m.SUBINTERVAL;

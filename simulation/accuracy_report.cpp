@@ -41,7 +41,7 @@ void QGFACE(Run& run, Text when, char which, int nmstsl, bool autoacc, int subin
   Trace tr(run, "QGFACE", st);
   vface = dface = -1;
   if (nmstsl != 3) return;
-  const auto& debg = run.mod<QGDEBG>().DEBG;
+  const auto& debg = run.get<QGDEBG>().DEBG;
   const std::string_view w = trimmed(when);
   if (w == "veryend") {
     const bool each = debg[171] != 0;

@@ -63,7 +63,7 @@ void CAI1V2(Run& run, const ChoiceSpace& sp, Text stateword, Text description, T
   // A refusal: the Command-file report, the reasons, then no change.
   auto refuse_start = [&]() {
     if (!cmfile || cmf.on == 0) return;
-    const KVCM& cm = run.mod<KVCM>();
+    const KVCM& cm = run.get<KVCM>();
     CMSEP(run, "sm", cmf.stmt, std::abs(cm.CMST(cmf.stmt)) + cmf.wordpos, cm, st);
   };
   auto refuse_end = [&]() {
@@ -77,7 +77,7 @@ void CAI1V2(Run& run, const ChoiceSpace& sp, Text stateword, Text description, T
     if (sp.elig_count(v) == 0 && (which == Which::All || cnt > 0)) {
       const bool exempt =
           cnt <= 0 && (nc == 0 || desc == "summed over" ||
-                       (desc == "shocked" && run.mod<QGPROGM>().OPTS.shockNoneExogOk != 0));
+                       (desc == "shocked" && run.get<QGPROGM>().OPTS.shockNoneExogOk != 0));
       if (!exempt) {
         refuse_start();
         if (!st.error())

@@ -175,8 +175,8 @@ void CLCMA1(Run& run, int p, int J, const ParsedArgs& a, const ArgChain& chain, 
   const int lo = chain.start[static_cast<size_t>(J)];
   const int hi = J == a.NARG ? chain.end : chain.start[static_cast<size_t>(J + 1)];
   if (hi < lo) return tr.internal("E-Bad LEVEL");
-  const RVINC5& t = run.mod<RVINC5>();
-  const RVINC6& m = run.mod<RVINC6>();
+  const RVINC5& t = run.get<RVINC5>();
+  const RVINC6& m = run.get<RVINC6>();
   const int S = J >= 1 && J <= a.MAXARG ? a.ARGSET[static_cast<size_t>(J - 1)] : 0;
   const bool inter = S >= 1 && S <= t.NUMST && t.STTP(S) == 'i';
   int64_t r = p;
@@ -223,8 +223,8 @@ void CLCMPA(Run& run, Text vname, const ParsedArgs& a, const VarTable& vars, Num
   }
   int64_t offset = 0;
   for (int i = 1; i < v; ++i) offset += vars.args.args(i);
-  const RVINC5& t = run.mod<RVINC5>();
-  const RVINC3& el = run.mod<RVINC3>();
+  const RVINC5& t = run.get<RVINC5>();
+  const RVINC3& el = run.get<RVINC3>();
   int req[8] = {}, size[8] = {}, elpos[8] = {};
   ArgChain chain;
   for (int j = 1; j <= a.NARG; ++j) {

@@ -77,9 +77,9 @@ void QGWAVC(Run& run, Text udcname, int avcunit, Text slcname, int ncoef, Status
     files.open[i] = true;
   }
 
-  const RVINC1& c = run.mod<RVINC1>();
-  const RVINC5& s = run.mod<RVINC5>();
-  const RVINC3& e = run.mod<RVINC3>();
+  const RVINC1& c = run.get<RVINC1>();
+  const RVINC5& s = run.get<RVINC5>();
+  const RVINC3& e = run.get<RVINC3>();
   bool fatal = false;
   int64_t at = 1;  // the next coefficient's place in CSSTN
   for (int k = 1; k <= ncoef; ++k) {

@@ -234,7 +234,7 @@ void CHSVS(Run& run, const ChoiceSpace& sp, Text stateword, Text description, in
   }
   if (nfound > 0) return;
   if (nsets == 0) return KVTO(run, "\\n There are no macro variables available for selection.", st);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   std::string text = " '(";
   for (int j = 1; j <= nsets; ++j) {
     const int s = sets[j - 1];
@@ -260,7 +260,7 @@ void CHASL(Run& run, Text line, int pos, const ChoiceSpace& sp, Text stateword, 
     tr.fail("E-Unexpected input in non-recovery mode");
     return true;
   };
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   const CStrs setnames(t.STNM.data());
   const int linelen = QBSLL(line);
   // The bracketed list at position from: false when the routine is to

@@ -83,7 +83,7 @@ bool CommandFileChoice::choose_matching(Text kind, Text group, Status& st) {
 }
 
 void CommandFileChoice::read_args(char mode, Text word, bool& found, bool& complete, Status& st) {
-  const RVINC5& t = run_.mod<RVINC5>();
+  const RVINC5& t = run_.get<RVINC5>();
   CLAS(run_, mode == 's' ? ArgText::First : ArgText::Further, word, t.NUMST, CStrs(t.STNM.data()),
        1, args_, 0, st);
   found = args_.syntaxok != 0 && args_.meaningok != 0;

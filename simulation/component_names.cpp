@@ -16,7 +16,7 @@ void KVCTA2(Run& run, int vcno, int cmpno, int nvars, CStrs names, const VarArgs
   const int narg = args.args(vcno);
   int64_t offset = 0;
   for (int v = 1; v < vcno; ++v) offset += args.args(v);
-  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC5& t = run.get<RVINC5>();
   int setno[7] = {}, setsz[7] = {}, a[7] = {};
   for (int j = 1; j <= narg && j <= 7; ++j) {
     const int s = offset + j <= args.stnsize ? args.set(offset + j) : 0;

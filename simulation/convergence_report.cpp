@@ -15,8 +15,8 @@ namespace kv {
 
 void QGWMVE(Run& run, Status& st) {
   Trace tr(run, "QGWMVE", st);
-  const RVINC5& t = run.mod<RVINC5>();
-  const RVINC1& m = run.mod<RVINC1>();
+  const RVINC5& t = run.get<RVINC5>();
+  const RVINC1& m = run.get<RVINC1>();
   const int ncol =
       t.MVSINT.allocated() ? static_cast<int>(std::min<int64_t>(t.QBCOL, t.MVSINT.size())) : 0;
   bool any = false;

@@ -173,7 +173,7 @@ void SSCTL(Run& run, char chosen, const char* states, int start, int n, const in
 void WREN4(Run& run, int unit, Text model, int version, Text ident, int n, CStrs names,
            const int32_t* ncomp, const PointerList& exo, const PointerList& endo, Status& st) {
   Trace tr(run, "WREN4 ", st);
-  const FixedStr<2> wt = run.mod<KVBAS1>().PROGRAMENVFILEWRITETYPE;
+  const FixedStr<2> wt = run.get<KVBAS1>().PROGRAMENVFILEWRITETYPE;
   WMODEL(run, unit, wt, model, version, ident, st);
   if (st.error()) return;
   WRVARS(run, unit, wt, '?', n, n, names, ncomp, st);

@@ -22,7 +22,7 @@
 namespace kv {
 
 void KVEQN1(Run& run, int equation, FixedStr<128>& name, int& length, Status& /*st*/) {
-  const KVEQN1M& h = run.mod<KVEQN1M>();
+  const KVEQN1M& h = run.get<KVEQN1M>();
   if (!h.name) return;
   std::string s;
   h.name(equation, s);

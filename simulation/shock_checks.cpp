@@ -132,7 +132,7 @@ void QGCSHS(Run& run, Text kind, int swkunit, int kmstsl, int subint, bool lists
             bool accurate, double before, double frac, Status& st) {
   Trace tr(run, "QGCSHS", st);
   QGSHCK& rec = run.mod<QGSHCK>();
-  const auto& debg = run.mod<QGDEBG>().DEBG;
+  const auto& debg = run.get<QGDEBG>().DEBG;
   const int count0 = rec.count;
   const bool fine = debg[198] != 0;
   const float abstol = fine ? 2.0E-11f : 2.0E-4f;

@@ -45,9 +45,9 @@ void set_headers(Run& run, int unit, Text wtype, Status& st) {
   if (st.error()) return;
   KVSEHA(run, "off", st);
   if (st.error()) return;
-  const RVINC5& s = run.mod<RVINC5>();
-  const RVINC3& e = run.mod<RVINC3>();
-  const RVINC6& m = run.mod<RVINC6>();
+  const RVINC5& s = run.get<RVINC5>();
+  const RVINC3& e = run.get<RVINC3>();
+  const RVINC6& m = run.get<RVINC6>();
   // Every set and subset is written: nothing is left out here.
   const PostsimFlags sp{s.MMNST, s.STPOSTSIM.data()};
   WRSTS(run, unit, wtype, s.MMNST, s.NUMST, CStrs(s.STNM.data()), s.SSZ.data(),
@@ -64,7 +64,7 @@ void set_headers(Run& run, int unit, Text wtype, Status& st) {
   if (st.error()) return;
   const SubsetTablesView ss{
       s.MMNSS,         s.NUMSS, s.SSLTSN.data(),          s.SSBGSN.data(), s.SSIOS.data(),
-      s.SSMPST.data(), m.DSSMP, run.mod<QGPASS>().TPSSMP, m.SSMP.data()};
+      s.SSMPST.data(), m.DSSMP, run.get<QGPASS>().TPSSMP, m.SSMP.data()};
   WRSSMP(run, unit, wtype, ss, s.MMNST, s.NUMST, s.STTP.data(), s.SSZ.data(), true, false, sp,
          PostsimFlags{s.MMNSS, s.SSPOSTSIM.data()}, st);
   if (st.error()) return;
@@ -98,7 +98,7 @@ void write_top(Run& run, const SolutionTopRun& r, bool shocksonswk, char ssl,
   RVINC1& v = run.mod<RVINC1>();
   RVINC5& s = run.mod<RVINC5>();
   const int u = r.slnunit;
-  const FixedStr<2> wt = run.mod<KVBAS1>().PROGRAMSLFILEWRITETYPE;
+  const FixedStr<2> wt = run.get<KVBAS1>().PROGRAMSLFILEWRITETYPE;
   const bool ha = wt == "ha";
   const int dvc = std::max(v.MMNVC, 1);
 
@@ -133,7 +133,7 @@ void write_top(Run& run, const SolutionTopRun& r, bool shocksonswk, char ssl,
   // 8-9: the model and the verbal description.
   WMODEL(run, u, wt.text(), v.MODEL.text(), v.VERS, v.MODID.text(), st);
   if (st.error()) return;
-  const VERBAL_DESCRIPTION& vd = run.mod<VERBAL_DESCRIPTION>();
+  const VERBAL_DESCRIPTION& vd = run.get<VERBAL_DESCRIPTION>();
   const int nd = std::min<int>(vd.NUMDES, static_cast<int>(vd.DESC.size()));
   std::vector<FixedStr<79>> desc(vd.DESC.begin(), vd.DESC.begin() + nd);
   desc.resize(std::max<size_t>(desc.size(), 1));
@@ -226,7 +226,7 @@ void QGSSIM(Run& run, Text action, bool shocksonswk, char ssl, bool autoacc,
   const std::string_view a = trimmed(action);
   if (a != "all" && a != "notstss" && a != "juststss")
     return tr.internal("E-Unexpected ACTION:" + std::string(a));
-  const FixedStr<2> wt = run.mod<KVBAS1>().PROGRAMSLFILEWRITETYPE;
+  const FixedStr<2> wt = run.get<KVBAS1>().PROGRAMSLFILEWRITETYPE;
   if (a == "juststss") return set_headers(run, r.slnunit, wt.text(), st);
 
   // Set-up.

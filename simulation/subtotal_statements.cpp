@@ -23,7 +23,7 @@ void QGCSBT(Run& run, bool cmf, bool pgdsim, const KVCM& cm, int& nsubto, Status
     if (st.error()) return;
     if (trimmed(Text(word)) == "subtotal") ++nsubto;
   }
-  if (run.mod<QGDEBG>().DEBG[81] != 0) KVTO1(run, " NSUBTO=%i", " ", nsubto, st);
+  if (run.get<QGDEBG>().DEBG[81] != 0) KVTO1(run, " NSUBTO=%i", " ", nsubto, st);
 }
 
 }  // namespace kv

@@ -42,7 +42,7 @@ void QGLEVC(Run& run, int numvc, const char* stat, const int32_t* ncp, const int
 
 void QGETSP(Run& run, const float* endsol, int mbncol, float* simres, int64_t dsmres, Status& st) {
   Trace tr(run, "QGETSP", st);
-  const RVINC1& v = run.mod<RVINC1>();
+  const RVINC1& v = run.get<RVINC1>();
   int64_t p = 1, q = 1;
   for (int i = 1; i <= v.NUMVC; ++i) {
     const char s = v.VCSTAT(i);

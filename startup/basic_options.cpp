@@ -46,7 +46,7 @@ void report_lines(Run& run, int unit, Status& st) {
   KVTOG(run, 'f', unit, "[Result]", "\\x", "\\x", " ", " ", " ", 0, 0, 0.0f, 0.0f, st);
   if (st.error()) return;
   KVSRPT(run, true, unit, st);
-  const int rel = run.mod<KVRCONM>().KVIRCON[14];
+  const int rel = run.get<KVRCONM>().KVIRCON[14];
   if (!st.error() && rel > 0)
     KVTOG(run, 'f', unit, "KVVer Large = %i", "\\x", "\\x", " ", " ", " ", rel, 0, 0, 0, st);
   int ver = 0;
@@ -57,7 +57,7 @@ void report_lines(Run& run, int unit, Status& st) {
   KVCCMP(run, id, st);
   if (!st.error())
     KVTOG(run, 'f', unit, "Compiler identifier = %t", "\\x", "\\x", id, " ", " ", 0, 0, 0, 0, st);
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   if (!st.error())
     KVTOG(run, 'f', unit, "Full path name of EXE known = %t", "\\x", "\\x",
           b.PROGRAMFULLPATHNAMEKNOWN ? "yes" : "no", " ", " ", 0, 0, 0, 0, st);
@@ -76,7 +76,7 @@ void report_lines(Run& run, int unit, Status& st) {
 // only later; they are made known as the run's inputs now, so that a LOG
 // file of the same name is refused instead of replacing them.
 void note_command_line_inputs(Run& run, Status& st) {
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   for (int k = 0; k < 2; ++k) {
     const bool named = k == 0 ? b.STICML : b.CMFCML;
     if (!named) continue;
@@ -510,7 +510,7 @@ void KVDBSL(Run& run, int n, int* flags, Status& st) {
 
 void KVCBOP(Run& run, Text idline, bool keysallowed, bool nomenu, Status& st) {
   Trace tr(run, "KVCBOP", st);
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   const bool keysmode = keysallowed && (b.STICML || b.CMFCML || b.LOGCML || b.LONCML);
   bool batch = keysmode && (b.STICML || b.CMFCML);
   bool brief = false, sif = false, log = false, templog = true, rpt = false, klg = false;

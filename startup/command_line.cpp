@@ -23,7 +23,7 @@ std::string trim_str(Text t) { return std::string(trimmed(t)); }
 void KVCML(Run& run, MutText line, Status& st) {
   (void)st;
   line.assign(Text(""));
-  const KVBAS1& b = run.mod<KVBAS1>();
+  const KVBAS1& b = run.get<KVBAS1>();
   std::string s;
   for (size_t i = 1; i < b.ARGV.size(); ++i) {
     if (i > 1) s += ' ';

@@ -23,7 +23,7 @@ std::string two(int v) {
 }  // namespace
 
 void kv_clock_now(Run& run, KVCLOCK& now) {
-  const KVCLOCK& c = run.mod<KVCLOCK>();
+  const KVCLOCK& c = run.get<KVCLOCK>();
   if (c.fixed) {
     now = c;
     return;
@@ -139,7 +139,7 @@ void KVCPU(Run& run, float& seconds, Status& st) {
       ((now.hour * 60L + now.minute) * 60L + now.second) * 100L + now.hundredths;
   const int d = KVDNO(month, day, yy);
   const int y = KVYNO(yy);
-  const auto& ir = run.mod<KVRCONM>().KVIRCON;
+  const auto& ir = run.get<KVRCONM>().KVIRCON;
   int days = 0;
   if (ir[50] >= 0 && y == ir[50]) {
     days = d - ir[49];

@@ -52,7 +52,7 @@ void cut_back(Run& run, int unit, int64_t at) {
 void settle_outputs(Run& run, Status& st) {
   for (const std::string& name : fl_staged_names(run)) {
     const FlStaged* e = nullptr;
-    for (const FlStaged& s : run.mod<KVFLAY>().staged)
+    for (const FlStaged& s : run.get<KVFLAY>().staged)
       if (s.name == name) e = &s;
     if (e == nullptr) continue;
     const std::string temp = e->temp;

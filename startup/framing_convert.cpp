@@ -379,7 +379,7 @@ void KVNYRTMN(Run& run, Text suffix, MutText name, Status& st) {
   if (const char* e = std::getenv("TEMP")) tmp = e;
   if (tmp.is_blank()) tmp = ".";
   const std::string dir(tmp.text().sub(1, QBSLL(tmp)).sv());
-  const int day = run.mod<KVRCONM>().KVIRCON[49];
+  const int day = run.get<KVRCONM>().KVIRCON[49];
   if (day < 1 || day > 366) {
     return tr.internal("E-Unexpected DAYNO");
   }

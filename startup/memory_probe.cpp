@@ -30,7 +30,7 @@ bool trial(long long count, int chprl) {
 
 void KVHMEM(Run& run, Text label, float& megabytes, Status& st) {
   Trace tr(run, "KVHMEM", st);
-  const KVHMEMM& hooks = run.mod<KVHMEMM>();
+  const KVHMEMM& hooks = run.get<KVHMEMM>();
   int chprl = 4;
   {
     Status own;

@@ -167,7 +167,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
         if (ios == kIosBusy) {
           op.OPFAIL = 6;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
-                " another run is writing it, as \\b'%s'.\\b)", nm, run.mod<KVFLAY>().other, 0, 0,
+                " another run is writing it, as \\b'%s'.\\b)", nm, run.get<KVFLAY>().other, 0, 0,
                 st);
           if (st.error()) return;
           return;
@@ -202,7 +202,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           // output is held back and the input refused.
           op.OPFAIL = 1;
           KVTO2(run, "\n  (File \b'%s'\b is not read:",
-                " an output of this run, \b'%s',\b is to replace it.)", nm, run.mod<KVFLAY>().other,
+                " an output of this run, \b'%s',\b is to replace it.)", nm, run.get<KVFLAY>().other,
                 0, 0, st);
           if (st.error()) return;
         }

@@ -63,14 +63,14 @@ void KVSPRN(Run& run, Text name, Status& st) {
 
 void KVPRN(Run& run, MutText name) {
   name.assign(Text(""));
-  const KVRCONM& rc = run.mod<KVRCONM>();
+  const KVRCONM& rc = run.get<KVRCONM>();
   for (int i = 1; i <= name.len && i <= 8; ++i) name.p[i - 1] = rc.pos(30 + i);
 }
 
 void KVSPVI(Run& run, int version) { run.mod<KVRCONM>().KVIRCON[15] = version; }
 
 void KVPVI(Run& run, int& version) {
-  const int v = run.mod<KVRCONM>().KVIRCON[15];
+  const int v = run.get<KVRCONM>().KVIRCON[15];
   version = v < 0 ? 1 : v;
 }
 
@@ -87,7 +87,7 @@ void KVSCMP(Run& run, Status& st) {
 
 void KVCCMP(Run& run, MutText identifier, Status& st) {
   (void)st;
-  const KVRCONM& rc = run.mod<KVRCONM>();
+  const KVRCONM& rc = run.get<KVRCONM>();
   const char have[2] = {rc.pos(27), rc.pos(28)};
   for (const Compiler& c : kCompilers) {
     if (have[0] == c.code[0] && have[1] == c.code[1]) return identifier.assign(Text(c.id));
@@ -98,7 +98,7 @@ void KVCCMP(Run& run, MutText identifier, Status& st) {
 void KVLAPNCD(Run& run, Status& st) {
   Trace tr(run, "KVLAPNCD", st);
   KVBAS1& b = run.mod<KVBAS1>();
-  const KVPATHSRC& src = run.mod<KVPATHSRC>();
+  const KVPATHSRC& src = run.get<KVPATHSRC>();
   b.PROGRAMFULLPATHNAME.blank();
   b.CURRENTDIRECTORY.blank();
   b.PROGRAMFULLPATHNAMEKNOWN = false;
