@@ -289,8 +289,8 @@ struct Program {
   double wall_target;     // the wall time at most this many times the fair floor
   // The pinned digests of the full-size run's files (the output files, the
   // Display file, the coefficient-values file), from the database makedb
-  // makes with seed 1, run by bench/parvose8_full.sh in its default folder
-  // (/tmp: the files name the run's folder and the database's path).
+  // makes with seed 1, run in the default folder (/tmp: the files name the
+  // run's folder, where the database is named full.har).
   std::vector<std::pair<std::string, std::string>> digests;
 };
 
@@ -301,7 +301,7 @@ const Program kPrograms[] = {
      false,
      2.0,
      1.3,
-     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "2a0d428619ebe60d 1003922728"}}},
+     {{"sam.har", "671ee996c905cfd2 878568477"}, {"run.cvl", "3faaa3ea524213e0 1003922792"}}},
     {"tessarex",
      {{"NATACCOUNTS", "nat.har"},
       {"TRADEFLOWS", "trade.har"},
@@ -316,7 +316,7 @@ const Program kPrograms[] = {
       {"disp.har", "5db7ff69f5ffaeaf 939299"},
       {"struct.har", "5e840c2b7b774dcc 41188762"},
       {"run.dsp", "20b3816b846cb985 54858"},
-      {"run.cvl", "3d721cb166dc904f 190883198"}}},
+      {"run.cvl", "556ef94d68756194 190883326"}}},
 };
 
 }  // namespace
@@ -349,7 +349,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::string files = "file BASEDATA = " + db.string() + ";\n", cvl_files = files;
+  // The Command files name the database by one name in the run's folder, so
+  // that the files (which name their inputs) keep their bytes wherever the
+  // database was made.
+  if (!make) fs::create_symlink(db, dir / "full.har");
+  const fs::path named = dir / "full.har";
+  std::string files = "file BASEDATA = " + named.string() + ";\n", cvl_files = files;
   for (const auto& [logical, name] : p->outputs) {
     files += "file " + logical + " = " + name + ";\n";
     cvl_files += "file " + logical + " = cvl" + name + ";\n";
@@ -361,7 +366,7 @@ int main(int argc, char** argv) {
   std::ofstream(dir / "run.cmf") << "log file = run.log;\n" << files;
   std::ofstream(dir / "cvl.cmf") << "log file = cvl.log;\n" << cvl_files << "CVL file = run;\n";
   std::ofstream(dir / "watch.cmf") << "log file = watch.log;\n"
-                                   << "file BASEDATA = " << db.string() << ";\n";
+                                   << "file BASEDATA = " << named.string() << ";\n";
   {
     std::string w;
     for (const auto& [logical, name] : p->outputs) w += "file " + logical + " = w" + name + ";\n";
