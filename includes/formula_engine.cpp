@@ -720,19 +720,6 @@ int64_t product(const Index& sizes, int lo, int hi) {
   return n;
 }
 
-// The place of an element (1-based indexes) in a real array; -1 outside it.
-int64_t place(const RArray& a, const Index& idx, int n) {
-  if (!a.allocated() || a.rank() != n) return -1;
-  int64_t off = 0, mul = 1;
-  for (int d = 0; d < n; ++d) {
-    const int64_t i = idx[static_cast<size_t>(d)];
-    if (i < 1 || i > a.extent(d + 1)) return -1;
-    off += (i - 1) * mul;
-    mul *= a.extent(d + 1);
-  }
-  return off;
-}
-
 // What a slice pair's work array is known to hold: the temporary of slice
 // n, written whole by the formula routine whose start the frame counted as
 // `step` (or known unchanged since by then). Only a slice pair's formulas
@@ -1093,6 +1080,18 @@ bool slice_temporary(Run& run, const Store& s, const SlicePair& p, int n, Path* 
 
 bool slice_sum(Run& run, const Store& s, const SlicePair& p, int target, Path* path) {
   return Slices(run, s, p).slice(target, path);
+}
+
+int64_t place(const RArray& a, const std::array<int64_t, kMaxRank>& idx, int n) {
+  if (!a.allocated() || a.rank() != n) return -1;
+  int64_t off = 0, mul = 1;
+  for (int d = 0; d < n; ++d) {
+    const int64_t i = idx[static_cast<size_t>(d)];
+    if (i < 1 || i > a.extent(d + 1)) return -1;
+    off += (i - 1) * mul;
+    mul *= a.extent(d + 1);
+  }
+  return off;
 }
 
 }  // namespace kv::formula

@@ -221,4 +221,9 @@ struct SlicePair {
 bool slice_temporary(Run& run, const Store& s, const SlicePair& p, int n, Path* path = nullptr);
 bool slice_sum(Run& run, const Store& s, const SlicePair& p, int target, Path* path = nullptr);
 
+// The place of an element (1-based indexes, the first `n` of `idx`) in a
+// real array of rank n; -1 where the array is not allocated, has another
+// rank or an index falls outside it.
+int64_t place(const RArray& a, const std::array<int64_t, kMaxRank>& idx, int n);
+
 }  // namespace kv::formula

@@ -222,6 +222,26 @@ void start_subinterval(Run& run, const ModelProgram& model, Status& st) {
   if (run.get<QGMEMWF>().UDCSHM && model.SSDAUC != nullptr) model.SSDAUC(run, st);
 }
 
+SolutionTopRun solution_top_settings(Run& run) {
+  const QGRUNF& f = run.get<QGRUNF>();
+  const QGSOLM& sm = run.get<QGSOLM>();
+  SolutionTopRun r;
+  r.slnunit = f.SLNUN;
+  r.swkunit = f.SWKUN;
+  r.method = run.get<RVINC1>().METHOD;
+  r.nmstsl = sm.NMSTSL;
+  r.mstsl = sm.MSTSL;
+  r.keptmethod = r.method;
+  r.keptnmstsl = sm.NMSTSL;
+  r.keptmstsl = sm.MSTSL;
+  r.keptautoacc = sm.AUTOACC;
+  r.nsubint = run.get<QGPROGM>().NSUBINTERVALS;
+  r.nsubto = sm.NSUBTO;
+  r.mmrlr = f.MMRLR;
+  r.mmrlch = f.MMRLCH;
+  return r;
+}
+
 void post_simulation_pass_start(Run& run, const ModelProgram& model, Status& st) {
   if (!run.get<QGSIMM>().POSTSIMMODE) return;
   const QGPROGM& m = run.get<QGPROGM>();
@@ -232,23 +252,8 @@ void post_simulation_pass_start(Run& run, const ModelProgram& model, Status& st)
     if (st.error()) return;
     if (model.SSVFTS != nullptr) model.SSVFTS(run, st);
   } else if (m.POSTSIMPASS == 3) {
-    const QGRUNF& f = run.get<QGRUNF>();
-    const QGSOLM& sm = run.get<QGSOLM>();
-    SolutionTopRun r;
-    r.slnunit = f.SLNUN;
-    r.swkunit = f.SWKUN;
-    r.method = run.get<RVINC1>().METHOD;
-    r.nmstsl = sm.NMSTSL;
-    r.mstsl = sm.MSTSL;
-    r.keptmethod = r.method;
-    r.keptnmstsl = sm.NMSTSL;
-    r.keptmstsl = sm.MSTSL;
-    r.keptautoacc = sm.AUTOACC;
-    r.nsubint = m.NSUBINTERVALS;
-    r.nsubto = sm.NSUBTO;
-    r.mmrlr = f.MMRLR;
-    r.mmrlch = f.MMRLCH;
-    QGSSIM(run, "juststss", false, m.OPTS.sslLetter, sm.AUTOACC, r, st);
+    SolutionTopRun r = solution_top_settings(run);
+    QGSSIM(run, "juststss", false, m.OPTS.sslLetter, r.keptautoacc, r, st);
   }
 }
 

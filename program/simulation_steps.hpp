@@ -7,6 +7,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "program/main_program.hpp"
+#include "simulation/solution_top.hpp"
 
 namespace kv {
 
@@ -81,6 +82,11 @@ void newton_pass(Run& run, Status& st);
 // subtotals carried between subintervals (their PN work file is open):
 // their results carried between the work files (QGCEPS).
 void subtotal_transfer(Run& run, Status& st);
+
+// The run's settings the Solution file's top is written with (QGSSIM): its
+// units, the method and multi-step solutions, kept as the run has them, the
+// subintervals and the record lengths.
+SolutionTopRun solution_top_settings(Run& run);
 
 // With the AVC wish, on post-simulation pass 3 or on pass 1 without pass
 // 3: the AVC file (QGWAVC).

@@ -14,18 +14,7 @@ namespace {
 
 using Index = std::array<int64_t, 5>;
 
-// The place of an element in a real array; -1 outside it.
-int64_t place(const RArray& a, const Index& idx, int n) {
-  if (!a.allocated() || a.rank() != n) return -1;
-  int64_t off = 0, mul = 1;
-  for (int d = 0; d < n; ++d) {
-    const int64_t i = idx[static_cast<size_t>(d)];
-    if (i < 1 || i > a.extent(d + 1)) return -1;
-    off += (i - 1) * mul;
-    mul *= a.extent(d + 1);
-  }
-  return off;
-}
+using formula::place;
 
 // The loops over a shape's dimensions and the subset maps, shared by the
 // copies and the selections.

@@ -217,25 +217,10 @@ void shocks_on_work_file(Run& run, Trace& tr, Status& st) {
 // The top of the Solution file (its set headers later, on post-simulation
 // pass 3, when there are post-simulation passes).
 void solution_top(Run& run, Status& st) {
-  const QGRUNF& f = run.mod<QGRUNF>();
-  const QGSOLM& sm = run.mod<QGSOLM>();
-  const QGPROGM& m = run.mod<QGPROGM>();
-  SolutionTopRun r;
-  r.slnunit = f.SLNUN;
-  r.swkunit = f.SWKUN;
-  r.method = run.mod<RVINC1>().METHOD;
-  r.nmstsl = sm.NMSTSL;
-  r.mstsl = sm.MSTSL;
-  r.keptmethod = r.method;
-  r.keptnmstsl = sm.NMSTSL;
-  r.keptmstsl = sm.MSTSL;
-  r.keptautoacc = sm.AUTOACC;
-  r.nsubint = m.NSUBINTERVALS;
-  r.nsubto = sm.NSUBTO;
-  r.mmrlr = f.MMRLR;
-  r.mmrlch = f.MMRLCH;
+  const SolutionTopRun r = solution_top_settings(run);
   const bool later = run.mod<PSIMMOD1>().DOPOSTSIM != 0;
-  QGSSIM(run, later ? "notstss" : "all", false, m.OPTS.sslLetter, sm.AUTOACC, r, st);
+  QGSSIM(run, later ? "notstss" : "all", false, run.get<QGPROGM>().OPTS.sslLetter, r.keptautoacc, r,
+         st);
 }
 
 // The Solution file completed: the cumulative results of the last
