@@ -277,4 +277,15 @@ inline bool has(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }
 
+// The Command file of a whole run: every input and output of the model,
+// the LOG, Display and CVL files.
+inline constexpr const char* kCommandFile =
+    "log file = run.log ;\n"
+    "file BASE = base.har ;\n"
+    "file TXTIN = years.txt ;\n"
+    "file OUT = out.har ;\n"
+    "file TXTOUT = proj.txt ;\n"
+    "display file = run.dis ;\n"
+    "CVL file = run.cvl ;\n";
+
 }  // namespace tm2test

@@ -19,14 +19,7 @@ using tm2test::BaseData;
 using tm2test::has;
 using tm2test::ModelRun;
 
-const char* const kCommandFile =
-    "log file = run.log ;\n"
-    "file BASE = base.har ;\n"
-    "file TXTIN = years.txt ;\n"
-    "file OUT = out.har ;\n"
-    "file TXTOUT = proj.txt ;\n"
-    "display file = run.dis ;\n"
-    "CVL file = run.cvl ;\n";
+using tm2test::kCommandFile;
 
 class InProcess : public ModelRun {
  protected:

@@ -17,14 +17,7 @@ using tm2test::ModelRun;
 using tm2test::Result;
 using tm2test::text_numbers;
 
-const char* const kCommandFile =
-    "log file = run.log ;\n"
-    "file BASE = base.har ;\n"
-    "file TXTIN = years.txt ;\n"
-    "file OUT = out.har ;\n"
-    "file TXTOUT = proj.txt ;\n"
-    "display file = run.dis ;\n"
-    "CVL file = run.cvl ;\n";
+using tm2test::kCommandFile;
 
 // The model's formulas worked out here, in the arithmetic the model states.
 struct Expected {
