@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "cmdfile/statement_group.hpp"
 #include "cmdfile/statement_words.hpp"
 #include "cmdfile/text_scan.hpp"
 #include "core/file_layer.hpp"
@@ -51,31 +52,8 @@ struct YesNo {
 };
 constexpr bool kInverted = true;
 
-// The statements' shared state; each step returns false after an error,
-// which QGOPCF's guard traces when it returns.
-struct Apply {
-  Run& run;
-  KVCM& cm;
-  Status& st;
-  Trace& tr;
-
-  bool ok() const { return !st.error(); }
-  bool fail(Text status) {
-    tr.fail(status);
-    return false;
-  }
-  bool say(Text fmt) {
-    KVTO(run, fmt, st);
-    return ok();
-  }
-  bool say1(Text fmt, Text t, int i = 0) {
-    KVTO1(run, fmt, t, i, st);
-    return ok();
-  }
-  bool yn(Text key, int& flag, Text yes, Text no) {
-    CMPYN(run, key, flag, yes, no, cm, st);
-    return ok();
-  }
+// The statements' shared state, with the yes/no statements of a table.
+struct Apply : StatementGroup {
   // The yes/no statements of a table, in its order.
   bool yes_no(RunOptions& o, std::span<const YesNo> table) {
     for (const YesNo& e : table) {
@@ -89,14 +67,6 @@ struct Apply {
       flag = t ? 0 : 1;
     }
     return true;
-  }
-  bool letter(Text key, int valword, Text letters, int& found, char& c) {
-    CMPSOC(run, key, valword, letters, found, c, cm, st);
-    return ok();
-  }
-  bool value(Text key, char kind, int valword, int& found, std::string& w, int& iv, float& rv) {
-    CMPSC(run, key, kind, valword, found, w, iv, rv, cm, st);
-    return ok();
   }
 };
 
@@ -547,8 +517,7 @@ bool share_memory(Apply& a, Text caller, RunOptions& o) {
     return a.fail("E-Problem with share_memory statements");
   }
   if (caller.sv() == "rv" && o.offerCoeffSharing == 0) {
-    a.tr.internal("E-OFFER_CSSHM problem in RUNVEK");
-    return false;
+    return a.internal("E-OFFER_CSSHM problem in RUNVEK");
   }
   if (yes) {
     auto& w = run.mod<QGMEMWF>();
@@ -744,7 +713,7 @@ std::string command_file_root(Text cmdfil) {
 void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status& st) {
   Trace tr(run, "QGOPCF", st);
   if (caller.sv() != "qg" && caller.sv() != "rv") return tr.internal("E-Unexpected CALLER");
-  Apply a{run, cm, st, tr};
+  Apply a{{run, cm, st, tr}};
   const std::string root = command_file_root(run.get<KVBAS1>().CMDFIL);
   if (!log_statements(a, o, root, progid)) return;
   if (!run_controls(a, o)) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cmdfile/command_reader.hpp"
+#include "cmdfile/statement_group.hpp"
 #include "cmdfile/statement_words.hpp"
 #include "frame/conversion.hpp"
 #include "frame/install_params.hpp"
@@ -177,50 +178,22 @@ const NewtonInt kNewtonInts[] = {
 
 // The statements' shared state; each group returns false after an error or
 // when it ends the statements.
-struct Method {
-  Run& run;
-  Trace& tr;
-  Status& st;
+struct Method : StatementGroup {
   QGSOLM& s;
   QGRUNF& f;
   const ProgramWords& w;
-  KVCM& cm;
   RVINC1& r1;
   const RunOptions& o;
 
-  bool ok() const { return !st.error(); }
-  bool fail(Text status) {
-    tr.fail(status);
-    return false;
-  }
-  bool internal(Text status) {
-    tr.internal(status);
-    return false;
-  }
-  bool say(Text fmt) {
-    KVTO(run, fmt, st);
-    return ok();
-  }
-  bool say1(Text fmt, Text t, int i = 0) {
-    KVTO1(run, fmt, t, i, st);
-    return ok();
-  }
-  bool sayi(Text fmt, int i) { return say1(fmt, " ", i); }
   bool sayr(Text fmt, float v) {
     say_real(run, fmt, v, st);
     return ok();
   }
   bool yes_no(const YesNo& e) {
     int flag = s.*e.flag ? 1 : 0;
-    CMPYN(run, e.key, flag, e.yes, e.no, cm, st);
-    if (!ok()) return false;
+    if (!yn(e.key, flag, e.yes, e.no)) return false;
     s.*e.flag = flag != 0;
     return true;
-  }
-  bool value(Text key, char kind, int word, int& found, int& iv, float& rv) {
-    std::string text;
-    CMPSC(run, key, kind, word, found, text, iv, rv, cm, st);
-    return ok();
   }
   // Separates the steps statement stmt (of S words) and reports msg.
   bool steps_error(int stmt, int S, Text msg, Text status, int i = -1) {
@@ -389,8 +362,7 @@ bool method_letter(Method& m, bool cmf, char& letter) {
   }
   int found = 0;
   letter = 'g';
-  CMPSOC(m.run, "method =", 3, "jemgpn", found, letter, m.cm, m.st);
-  if (!m.ok()) return false;
+  if (!m.letter("method =", 3, "jemgpn", found, letter)) return false;
   if (!found) letter = 'g';
   return true;
 }
@@ -684,15 +656,8 @@ void subintervals(Method& m, const std::string& method) {
 }  // namespace
 
 void solution_method_statements(Run& run, bool cmf, Trace& tr, Status& st) {
-  Method m{run,
-           tr,
-           st,
-           run.mod<QGSOLM>(),
-           run.mod<QGRUNF>(),
-           run.get<QGPROGM>().WORDS,
-           run.mod<KVCM>(),
-           run.mod<RVINC1>(),
-           run.get<QGPROGM>().OPTS};
+  Method m{{run, run.mod<KVCM>(), st, tr}, run.mod<QGSOLM>(), run.mod<QGRUNF>(),
+           run.get<QGPROGM>().WORDS,       run.mod<RVINC1>(), run.get<QGPROGM>().OPTS};
   if (cmf && !(m.yes_no(kScaleEquations) && automatic_accuracy(m) && range_test_updated(m))) return;
   char letter = ' ';
   if (!method_letter(m, cmf, letter) || !set_method(m, cmf, letter)) return;
