@@ -76,6 +76,21 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
        "\"V\" is not a mapping"},
       {"write sets to terminal\n", 8, "go to a header-array file"},
       {"set N size 3\nwrite set N to OUT header \"N\"\n", 9, "has no element names to write"},
+      {"file U new updated\n", 8, "only an old file can be updated"},
+      {"postsim begin\npostsim begin\n", 9, "already begun (line 8)"},
+      {"postsim end\n", 8, "without \"postsim begin\""},
+      {"postsim begin\nset S elements a\n", 8, "has no \"postsim end\""},
+      {"postsim begin\nvariable p\npostsim end\n", 9, "cannot be in the post-simulation part"},
+      {"postsim begin\ntransfer unread from IN to OUT\npostsim end\n", 9,
+       "cannot be in the post-simulation part"},
+      // Ordinary statements cannot use what the post-simulation part declares.
+      {"postsim begin\nset S elements north\nsubset S of REG\npostsim end\n"
+       "read V(COM,S) from IN header \"V\"\n",
+       12, "\"S\" belongs to the post-simulation part"},
+      {"postsim begin\ncoefficient real P(REG)\nformula P\npostsim end\nformula V reads P\n", 12,
+       "\"P\" belongs to the post-simulation part"},
+      {"postsim begin\nset S elements a b\npostsim end\ncoefficient real W(S)\n", 11,
+       "\"S\" belongs"},
   };
   for (const BadCase& c : cases) {
     ModelDesc d;
@@ -138,6 +153,61 @@ TEST(ModelDescription, VariablesAndEquationsMakeASimulatingModel) {
   EXPECT_EQ(pimg.NUMCP, 0);
   EXPECT_EQ(pimg.find("CPIN")->n1, 11);
   EXPECT_EQ(pimg.find("CPIN")->n2, 0);
+}
+
+// The statements between "postsim begin" and "postsim end", and the sets,
+// subsets and coefficients they declare, are flagged as the
+// post-simulation part; the SET and SUBSET records carry the flag; an
+// updated file is flagged in "FLUS".
+TEST(ModelDescription, PostSimulationPartIsFlagged) {
+  ModelDesc d;
+  DescError e;
+  AuxImage img;
+  ASSERT_TRUE(kv::axw::parse(std::string("model tiny\nstamp \"tiny 1\"\n"
+                                         "file IN old updated\nfile OUT new\n"
+                                         "set REG elements north south\n"
+                                         "coefficient real V(REG)\nread V from IN header \"V\"\n"
+                                         "postsim begin\n"
+                                         "set S elements south\nsubset S of REG\n"
+                                         "coefficient real P(S)\nformula P reads V\n"
+                                         "write V(S) to OUT header \"V\"\n"
+                                         "postsim end\n"
+                                         "display V\n"),
+                             d, e))
+      << e.text();
+  ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
+  // Actions: 2 files, the set, V, its READ, then five of the part, the display.
+  std::string igps;
+  for (const std::string& f : img.find("IGPS")->strs) igps += f;
+  EXPECT_EQ(igps, "nnnnnyyyyyn");
+  const auto joined = [&](const char* h) {
+    std::string t;
+    for (const std::string& f : img.find(h)->strs) t += f;
+    return t;
+  };
+  EXPECT_EQ(joined("CSPI"), "ny");
+  EXPECT_EQ(joined("STPS"), "ny");
+  EXPECT_EQ(joined("SSPS"), "y");
+  EXPECT_EQ(joined("FLUS"), "ynn");
+  // The last byte of the SET records: REG outside, S inside the part; of
+  // the SUBSET record: inside.
+  std::string sets, subsets;
+  for (size_t i = 0; i + 1 < img.axs.size(); ++i) {
+    const auto& p = img.axs[i].payload;
+    if (img.axs[i].is_header || p.size() != 6) continue;
+    const std::string tag(p.begin() + 4, p.end());
+    if (tag == "st") sets += static_cast<char>(img.axs[i + 1].payload.back());
+    if (tag == "ss") subsets += static_cast<char>(img.axs[i + 1].payload.back());
+  }
+  EXPECT_EQ(sets, "ny");
+  EXPECT_EQ(subsets, "y");
+  // Without the part, everything is "n".
+  ModelDesc plain;
+  AuxImage pimg;
+  ASSERT_TRUE(kv::axw::parse(kHead, plain, e));
+  ASSERT_TRUE(kv::axw::derive(plain, pimg, e));
+  for (const char* h : {"IGPS", "CSPI", "STPS", "FLUS"})
+    for (const std::string& f : pimg.find(h)->strs) EXPECT_EQ(f, "n") << h;
 }
 
 TEST(ModelDescription, ProductSetAndProjectionMapping) {

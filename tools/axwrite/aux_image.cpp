@@ -358,7 +358,7 @@ void set_records(Builder& b, const ModelDesc& d, const Statement& s) {
   o.int4(sd.op1);
   o.int4(sd.op2);
   o.int4(0);  // ISCOMP
-  o.text("n", 1);
+  o.text(s.postsim ? "y" : "n", 1);
   b.end();
 }
 
@@ -374,7 +374,7 @@ void subset_records(Builder& b, const ModelDesc& d, const Statement& s) {
   o.text(ss.header, 4);
   o.text(d.sets[static_cast<size_t>(ss.small - 1)].name, 12);
   o.text(d.sets[static_cast<size_t>(ss.big - 1)].name, 12);
-  o.text("n", 1);
+  o.text(s.postsim ? "y" : "n", 1);
   b.end();
 }
 
@@ -583,6 +583,22 @@ bool statement_records(Builder& b, const ModelDesc& d, DescError& err) {
 
 // ---- Auxiliary Table file ----
 
+// The post-simulation flags ("y" in the part, "n" not) of the statements'
+// actions, or of the objects of one kind their declarations number.
+std::string postsim_flags(const ModelDesc& d, size_t n, std::initializer_list<StmtKind> kinds) {
+  std::string f(n, 'n');
+  for (const Statement& s : d.stmts)
+    for (StmtKind k : kinds)
+      if (s.kind == k && s.postsim && s.obj >= 1 && static_cast<size_t>(s.obj) <= n)
+        f[static_cast<size_t>(s.obj - 1)] = 'y';
+  return f;
+}
+std::string action_postsim_flags(const ModelDesc& d) {
+  std::string f;
+  for (const Statement& s : d.stmts) f += s.postsim ? 'y' : 'n';
+  return f;
+}
+
 // How much of each coefficient the model's statements assign: "a" all of
 // it (a FORMULA, a mapping, a READ of the whole), "s" some (READs of parts
 // only), "n" none. The checker of extra statements reads it.
@@ -652,7 +668,7 @@ void coefficient_table(Builder& b, const ModelDesc& d, const std::vector<int32_t
   b.ints("CSRP", csrp);
   b.flags("CSRT", "");
   b.ints("NUCS", {static_cast<int32_t>(d.coefs.size())});
-  b.flags("CSPI", no);
+  b.flags("CSPI", postsim_flags(d, d.coefs.size(), {StmtKind::Declaration, StmtKind::Mapping}));
 }
 
 // The fixed element names of every set with them, one set after another
@@ -701,7 +717,7 @@ void set_table(Builder& b, const ModelDesc& d) {
   b.ints("STSI", zeros);
   b.ints("STEI", zeros);
   b.chars("STTM", 6, std::vector<std::string>(nst));
-  b.flags("STPS", std::string(nst, 'n'));
+  b.flags("STPS", postsim_flags(d, nst, {StmtKind::Set}));
 }
 
 void subset_table(Builder& b, const ModelDesc& d) {
@@ -717,14 +733,15 @@ void subset_table(Builder& b, const ModelDesc& d) {
   b.ints("SSBS", ssbs);
   b.ints("SSEF", ssef);
   b.chars("SSEH", 4, sseh);
-  b.flags("SSPS", std::string(d.subsets.size(), 'n'));
+  b.flags("SSPS", postsim_flags(d, d.subsets.size(), {StmtKind::Subset}));
 }
 
 void file_table(Builder& b, const ModelDesc& d) {
   std::vector<std::string> fltp, flln, flan;
-  std::string flst, flfm;
+  std::string flst, flfm, flus;
   for (const FileDef& f : d.files) {
     fltp.push_back(f.type);
+    flus += f.updated ? 'y' : 'n';
     flst += f.actual.empty() ? 'n' : 'a';
     flfm += f.form;
     flln.push_back(f.name);
@@ -739,7 +756,7 @@ void file_table(Builder& b, const ModelDesc& d) {
   b.chars("FLAN", 40, flan);
   b.chars("FLTO", 3, std::vector<std::string>(nfl));
   b.flags("FLSP", std::string(nfl, 'n'));
-  b.flags("FLUS", std::string(nfl + 1, 'n'));  // one entry more than the files
+  b.flags("FLUS", flus + 'n');  // one entry more than the files
 }
 
 // The variable and equation tables of a model that simulates, and the
@@ -817,7 +834,7 @@ bool derive(const ModelDesc& d, AuxImage& img, DescError& err) {
   b.chars("IGTP", 2, al.igtp);
   b.ints("NCSR", al.ncsr);
   b.ints("CSRI", al.csri);
-  b.flags("IGPS", std::string(al.igtp.size(), 'n'));
+  b.flags("IGPS", action_postsim_flags(d));
   coefficient_table(b, d, cstn);
   set_table(b, d);
   subset_table(b, d);

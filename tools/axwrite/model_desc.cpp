@@ -44,6 +44,9 @@ class Parser {
     if (kw == "model") return header_text(d_.model, 8, "model name", false);
     if (kw == "stamp") return header_text(d_.stamp, 40, "stamp", true);
     if (kw == "information") return header_text(d_.information, 512, "Information file name", true);
+    if (post_ != 0 &&
+        (kw == "variable" || kw == "equation" || kw == "complementarity" || kw == "transfer"))
+      return fail("a " + kw + " cannot be in the post-simulation part");
     if (kw == "file") return file();
     if (kw == "set") return set();
     if (kw == "subset") return subset();
@@ -60,6 +63,7 @@ class Parser {
     if (kw == "check") return check();
     if (kw == "transfer") return transfer();
     if (kw == "zerodivide") return zerodivide();
+    if (kw == "postsim") return postsim();
     if (kw == "variable") return variable(false);
     if (kw == "equation") return variable(true);
     if (kw == "complementarity") return complementarity();
@@ -75,7 +79,11 @@ class Parser {
       no_ = d_.routines.back().line;
       return fail("routine \"" + d_.routines.back().name + "\" has no statements");
     }
-    return true;
+    if (post_ != 0) {
+      no_ = post_;
+      return fail("the post-simulation part begun here has no \"postsim end\"");
+    }
+    return ordinary_statements_use_no_postsim_part();
   }
 
  private:
@@ -284,6 +292,10 @@ class Parser {
       f.form = 't';
     else
       take_kw("header");
+    if (take_kw("updated")) {
+      if (f.type != "old") return fail("only an old file can be updated");
+      f.updated = true;
+    }
     if (!end()) return false;
     d_.files.push_back(f);
     Statement st = started(StmtKind::File);
@@ -624,7 +636,104 @@ class Parser {
     Statement st;
     st.kind = kind;
     st.line = no_;
+    st.postsim = post_ != 0;
     return st;
+  }
+
+  // postsim begin | postsim end: the statements between them, and the
+  // files, sets, subsets and coefficients they declare, are the
+  // post-simulation part.
+  bool postsim() {
+    if (take_kw("begin")) {
+      if (post_ != 0)
+        return fail("the post-simulation part is already begun (line " + std::to_string(post_) +
+                    ")");
+      if (!end()) return false;
+      post_ = no_;
+      return true;
+    }
+    if (!expect_kw("end")) return false;
+    if (post_ == 0) return fail("\"postsim end\" without \"postsim begin\"");
+    if (!end()) return false;
+    post_ = 0;
+    return true;
+  }
+
+  // No statement outside the post-simulation part names a file, set,
+  // subset or coefficient that the part declares.
+  bool ordinary_statements_use_no_postsim_part() {
+    std::vector<char> fl(d_.files.size() + 1), st(d_.sets.size() + 1), ss(d_.subsets.size() + 1),
+        cs(d_.coefs.size() + 1);
+    for (const Statement& s : d_.stmts) {
+      if (!s.postsim) continue;
+      switch (s.kind) {
+        case StmtKind::File:
+          fl[static_cast<size_t>(s.obj)] = 1;
+          break;
+        case StmtKind::Set:
+          st[static_cast<size_t>(s.obj)] = 1;
+          break;
+        case StmtKind::Subset:
+          ss[static_cast<size_t>(s.obj)] = 1;
+          break;
+        case StmtKind::Declaration:
+        case StmtKind::Mapping:
+          cs[static_cast<size_t>(s.obj)] = 1;
+          break;
+        default:
+          break;
+      }
+    }
+    for (const Statement& s : d_.stmts) {
+      if (s.postsim) continue;
+      no_ = s.line;
+      auto used = [&](const std::vector<char>& part, int n, const std::string& name) {
+        if (n < 1 || static_cast<size_t>(n) >= part.size() || part[static_cast<size_t>(n)] == 0)
+          return true;
+        return fail("\"" + name + "\" belongs to the post-simulation part");
+      };
+      const auto at = [](int n) { return static_cast<size_t>(n - 1); };
+      auto set = [&](int n) { return used(st, n, n > 0 ? d_.sets[at(n)].name : ""); };
+      auto coef = [&](int n) { return used(cs, n, n > 0 ? d_.coefs[at(n)].name : ""); };
+      auto file = [&](int n) { return used(fl, n, n > 0 ? d_.files[at(n)].name : ""); };
+      bool ok = file(s.file) && file(std::abs(s.file2));
+      for (const PartArg& a : s.args) {
+        ok = ok && set(a.set);
+        for (int m : a.maps) ok = ok && used(ss, m, d_.sets[at(d_.subsets[at(m)].small)].name);
+      }
+      for (int c : s.reads) ok = ok && coef(c);
+      switch (s.kind) {
+        case StmtKind::Set: {
+          const SetDef& sd = d_.sets[static_cast<size_t>(s.obj - 1)];
+          ok = ok && set(sd.op1) && set(sd.op2) && coef(sd.sizecoef) && file(sd.file);
+          break;
+        }
+        case StmtKind::Subset: {
+          const SubsetDef& sd = d_.subsets[static_cast<size_t>(s.obj - 1)];
+          ok = ok && set(sd.small) && set(sd.big) && file(sd.file);
+          break;
+        }
+        case StmtKind::Declaration:
+          for (int n : d_.coefs[static_cast<size_t>(s.obj - 1)].sets) ok = ok && set(n);
+          break;
+        case StmtKind::Mapping:
+          ok = ok && set(s.from) && set(s.to);
+          break;
+        case StmtKind::Write:
+          ok = ok && (s.what == 's' ? set(s.obj) : s.what == 'S' || coef(s.obj));
+          break;
+        case StmtKind::Read:
+        case StmtKind::Formula:
+        case StmtKind::Display:
+        case StmtKind::Check:
+          ok = ok && coef(s.obj);
+          break;
+        default:
+          break;
+      }
+      if (!ok) return false;
+    }
+    return true;
   }
   bool kept(const Statement& st) {
     if (!end()) return false;
@@ -945,6 +1054,7 @@ class Parser {
   size_t at_ = 0;
   int no_ = 0;
   bool started_ = false;
+  int post_ = 0;  // the line of the open "postsim begin", 0 outside the part
 };
 
 }  // namespace

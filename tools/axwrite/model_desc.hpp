@@ -17,10 +17,11 @@ struct DescError {
 };
 
 struct FileDef {
-  std::string name;    // logical name
-  std::string actual;  // actual name fixed in the model ("" none)
-  std::string type;    // "old" or "new"
-  char form = 'h';     // 'h' header-array file, 't' text file
+  std::string name;      // logical name
+  std::string actual;    // actual name fixed in the model ("" none)
+  std::string type;      // "old" or "new"
+  char form = 'h';       // 'h' header-array file, 't' text file
+  bool updated = false;  // an old file whose data the simulation updates
   int line = 0;
 };
 
@@ -115,6 +116,7 @@ struct Statement {
   char what = 'c';         // WRITE of: 'c' a coefficient, 's' one set's elements (obj: the set),
                            // 'S' the elements of all sets, 'm' a mapping (obj: its coefficient)
   char wmkind = ' ';       // mapping WRITE: 'c' element names of the images, 'i' integers
+  bool postsim = false;    // in the post-simulation part (so is what it declares)
 };
 
 // A family of slices: coefficients NAME01 to NAMEnn, slice k holding the
