@@ -82,14 +82,19 @@ struct RunOptions {
   FixedStr<512> sviFile;
   int randomize = 1;
   int elementStyleStrict = 1;  // 1 strict style, 0 flexible
-  int approxRun = 0;
-  int reportStateChanges = 0;
+  // Complementarities. The approximate run is asked for by default; it
+  // takes place only in a model with complementarities (the model's
+  // approximate-run flag). skipAccurateRun is the cell of "complementarity
+  // do_acc_run", set to the statement's value negated: 0, the accurate run
+  // follows the approximate one.
+  int approxRun = 1;
+  int reportStateChanges = 1;
   int approxRunSteps = -1;  // not given: the steps of the method
-  int redoSteps = 0;
-  float redoStepMinFraction = 0.0f;
+  int redoSteps = 1;
+  float redoStepMinFraction = 0.005f;
   int stateBoundFatal = 1;
   int skipAccurateRun = 0;
-  int subtotalsOnApprox = 0;
+  int subtotalsOnApprox = 1;
   char approxAsSubtot = ' ';
   int autoShocks = 1;
   int solveModifiedIfSingular = 0;

@@ -137,6 +137,9 @@ void post_simulation_actions(Run& run, Status& st) {
   }
   if (m.OPTS.postsimOff != 0) p.DOPOSTSIM = 0;
   p.DOPOSTSIMPASS1 = p.DOPOSTSIMPASS2 = p.DOPOSTSIMPASS3 = p.DOPOSTSIM;
+  // The UDC file holds the values the coefficients take from the updated
+  // data, which post-simulation pass 1 works out.
+  if (run.get<QGRUNF>().UDCWANTED) p.DOPOSTSIMPASS1 = 1;
 }
 
 // Settings of a simulation (without effect when the run does not

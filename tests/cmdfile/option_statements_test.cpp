@@ -228,6 +228,21 @@ TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
        "E-Problem with share_memory statements",
        "not both allowed",
        nullptr},
+      // Without complementarity statements: the settings' defaults, the
+      // subtotals taken on the approximate run as it is asked for.
+      {{"method = euler ;"},
+       "",
+       "",
+       [](Applied& a) {
+         const kv::RunOptions& o = a.o;
+         return o.approxRun == 1 && o.reportStateChanges == 1 && o.approxRunSteps == -1 &&
+                o.redoSteps == 1 && o.redoStepMinFraction == 0.005f && o.stateBoundFatal == 1 &&
+                o.skipAccurateRun == 0 && o.approxAsSubtot == ' ' && o.subtotalsOnApprox == 1;
+       }},
+      {{"complementarity do_approx_run = no ;"},
+       "",
+       "Will not do approx run for complementarities",
+       [](Applied& a) { return a.o.approxRun == 0 && a.o.subtotalsOnApprox == 0; }},
       {{"complementarity subtotals = acc ;", "complementarity do_approx_run = yes ;"},
        "",
        "(Subtotals will be calculated on accurate run.)",

@@ -98,8 +98,12 @@ class Simulating : public ModelRun {
     v.resize(static_cast<size_t>(std::max(n, 0)));
     return v;
   }
+  // The model has a complementarity, whose approximate run is made by
+  // default: a run that does not say otherwise is made without it.
   Result run_cmf(const std::string& extra) {
-    write("run.cmf", kFiles + kClosure + extra);
+    const bool approx = extra.find("do_approx_run") != std::string::npos;
+    write("run.cmf",
+          kFiles + kClosure + extra + (approx ? "" : "complementarity do_approx_run = no ;\n"));
     return run_program("-cmf run.cmf");
   }
 };
