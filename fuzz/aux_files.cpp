@@ -9,9 +9,8 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "modules/aux_statement.hpp"
 #include "modules/aux_table.hpp"
 #include "modules/table_creation.hpp"
@@ -28,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
+  fuzzrun::begin_units(run, st);
   kv::FlOpenSpec s;
   s.form = kv::FlForm::Unformatted;
   s.readonly = true;

@@ -8,9 +8,8 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "modules/allocators.hpp"
 #include "modules/bcv_sets.hpp"
 #include "modules/set_tables.hpp"
@@ -22,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
+  fuzzrun::begin_units(run, st);
   kv::FlOpenSpec r;
   r.form = kv::FlForm::Unformatted;
   r.readonly = true;

@@ -11,8 +11,7 @@
 #include "cmdfile/option_statements.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
+#include "fuzz/run_start.hpp"
 #include "modules/command_store.hpp"
 #include "startup/quiet_run.hpp"
 
@@ -28,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
+  fuzzrun::begin_units(run, st);
   kv::DebugFlags debg{};
   kv::MemoryLines f(lines);
   kv::read_command_file(run, f, debg, st);

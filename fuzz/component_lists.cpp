@@ -11,7 +11,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
+#include "fuzz/run_start.hpp"
 #include "modules/set_tables.hpp"
 #include "simulation/argument_lists.hpp"
 #include "simulation/component_parser.hpp"
@@ -76,10 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.in = &in;
   kv::kvrcon_defaults(run);
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
-  kv::KVSREC(run, recovery, st);
+  fuzzrun::begin_run(run, st, recovery);
   small_sets(run);
 
   if (which <= 3) {

@@ -16,9 +16,8 @@
 #include "core/status.hpp"
 #include "extras/extra_statements.hpp"
 #include "frame/kvbas1.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "fuzz/statement_lines.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/command_store.hpp"
@@ -48,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::Run& run = q.run;
   std::ostringstream& sink = q.text;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
+  fuzzrun::begin_units(run, st);
   run.mod<kv::KVBAS1>().CMDFIL = fuzzfiles::folder() + "/run.cmf";
 
   int numfl = 0, nelem = 0, numds = 0;

@@ -16,9 +16,8 @@
 #include "extras/checker_state.hpp"
 #include "extras/statement_checkers.hpp"
 #include "extras/token_readers.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "fuzz/statement_lines.hpp"
 #include "modules/command_store.hpp"
 #include "startup/quiet_run.hpp"
@@ -52,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
+  fuzzrun::begin_units(run, st);
   kv::FlOpenSpec inf;
   inf.status = kv::FlStatus::Replace;
   if (kv::fl_open(run, 77, fuzzfiles::folder() + "/run.inf", inf) != 0) return 0;

@@ -10,8 +10,8 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "startup/framing_convert.hpp"
 #include "startup/quiet_run.hpp"
 #include "startup/start_up.hpp"
@@ -23,9 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
+  fuzzrun::begin_units(run, st);
   // The compiler identifier and the day number, as the start of a run
   // sets them: the conversion needs both.
   kv::KVSCMP(run, st);

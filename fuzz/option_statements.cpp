@@ -17,10 +17,9 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/kvbas1.hpp"
-#include "frame/run_control.hpp"
 #include "frame/run_options.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "modules/command_store.hpp"
 #include "startup/quiet_run.hpp"
 
@@ -37,10 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
-  kv::KVSREC(run, false, st);
+  fuzzrun::begin_run(run, st);
   run.mod<kv::KVBAS1>().CMDFIL = kv::Text(fuzzfiles::run_folder() + "/run.cmf");
   kv::DebugFlags debg{};
   kv::MemoryLines f(lines);

@@ -18,9 +18,8 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/program_state.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/statement_executor.hpp"
@@ -210,10 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
-  kv::KVSREC(run, false, st);
+  fuzzrun::begin_run(run, st);
   define_model(run, st);
   if (st.error()) return 0;
   Bytes b{data, size};

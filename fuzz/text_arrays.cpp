@@ -11,9 +11,8 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "output/integer_text_arrays.hpp"
 #include "output/real_text_arrays.hpp"
 #include "output/set_labels.hpp"
@@ -81,10 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
-  kv::KVSREC(run, false, st);
+  fuzzrun::begin_run(run, st);
 
   const bool write = (data[0] & 1) != 0;
   const bool integer = (data[0] & 2) != 0;

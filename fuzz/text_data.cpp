@@ -9,9 +9,8 @@
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
 #include "fuzz/fuzz_files.hpp"
+#include "fuzz/run_start.hpp"
 #include "output/how_much_data.hpp"
 #include "output/number_lists.hpp"
 #include "output/text_array_reads.hpp"
@@ -23,10 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
-  kv::KVSREC(run, false, st);
+  fuzzrun::begin_run(run, st);
   kv::FlOpenSpec how;
   how.form = kv::FlForm::Formatted;
   how.readonly = true;

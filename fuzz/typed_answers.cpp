@@ -8,7 +8,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/run_control.hpp"
-#include "frame/unit_table.hpp"
+#include "fuzz/run_start.hpp"
 #include "startup/input_lines.hpp"
 #include "startup/typed_answers.hpp"
 
@@ -24,10 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.in = &in;
   kv::kvrcon_defaults(run);
   kv::Status st;
-  kv::KVSSIL(run, false, st);
-  int u = 0;
-  kv::KVUNIT(run, "begin", u, st);
-  kv::KVSREC(run, false, st);
+  fuzzrun::begin_run(run, st);
   switch (which) {
     case 0: {
       int arr[8] = {};
