@@ -220,8 +220,11 @@ bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
       top.emplace_back(e.first, line);
     }
     std::sort(top.rbegin(), top.rend());
+    // MK_BENCH_SLOWEST=n lists n formulas rather than 8.
+    const char* listed = std::getenv("MK_BENCH_SLOWEST");
+    const size_t count = listed != nullptr ? std::strtoul(listed, nullptr, 10) : 8;
     std::string text;
-    for (size_t k = 0; k < top.size() && k < 8; ++k) text += top[k].second;
+    for (size_t k = 0; k < top.size() && k < count; ++k) text += top[k].second;
     if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(126);
     _exit(code);
   }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -136,6 +137,34 @@ inline float quotient(float a, float b, const ZeroDivide& zd, FormulaOutcome& ou
   if (!counts_as_zero(b)) return a / b;
   return quotient_by_zero(a, zd, out, fault);
 }
+
+// The percentage change of a quotient r held in single precision:
+// (r - 1) * 100 formed in extended precision and narrowed once.
+inline float rate_step(float r) {
+  return static_cast<float>((static_cast<long double>(r) - 1.0L) * 100.0L);
+}
+
+// Where 2^-20 <= |r| <= 2^40, or r is zero, r * 100 - 100 is exact in
+// double (r * 100 has at most 31 significant bits, and the difference's
+// lowest bit lies within 53 bits of its highest), so the extended-precision
+// step forms the same exact value and both narrow it once: the same bits.
+// The value lies between 100 * 2^-24 and 100 * 2^40 in magnitude (or is
+// -100), so neither narrowing overflows or underflows.
+inline bool rate_exact_in_double(float r) {
+  const uint32_t m = std::bit_cast<uint32_t>(r) & 0x7fffffffu;
+  return m == 0 || (m >= 0x35800000u && m <= 0x53800000u);  // 2^-20, 2^40
+}
+inline float rate_step_in_double(float r) {
+  return static_cast<float>(static_cast<double>(r) * 100.0 - 100.0);
+}
+
+// out[x] = rate_step(quotient(a[x], b[x], zd, o, fault)) for x from 0 to
+// n - 1, in that order: the same bits, counts, fault code and flags as the
+// element by element statement. Runs of ordinary divisors are divided
+// side by side and their quotients' steps taken in double where that is
+// exact.
+void rates(const float* a, const float* b, int n, const ZeroDivide& zd, FormulaOutcome& o,
+           float fault, float* out);
 
 // The model's arrays by coefficient number (0 unused): n + 1 of each.
 struct Store {

@@ -102,15 +102,18 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   // fault of the formula and gives 1.0; zero over zero takes the default,
   // counted.
   const ZeroDivide zd{true, defaults[0], false, defaults[1]};
-  const auto rate_of = [&](float a, float b) {
-    const float r = formula::quotient(a, b, zd, out, 1.0f);  // held in single precision
-    return static_cast<float>((static_cast<long double>(r) - 1.0L) * 100.0L);
-  };
+  struct Ctx {
+    const ZeroDivide& zd;
+    FormulaOutcome& out;
+  } ctx{zd, out};
+  const formula::Combine rates{&ctx, [](void* p, const float* y, int, int n, float* v) {
+                                 Ctx& c = *static_cast<Ctx*>(p);
+                                 formula::rates(y, y + n, n, c.zd, c.out, 1.0f, v);
+                               }};
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
   const formula::Formula f = rate_formula(rt, shape);
-  if (!formula::run_loops_with(run, store, f,
-                               [&](const float* v) { return rate_of(v[0], v[1]); })) {
+  if (!formula::run_loops(run, store, f, nullptr, &rates)) {
     Trace tr(run, name, st);
     return tr.internal("E-Formula index outside its array");
   }

@@ -562,4 +562,97 @@ TEST_F(Engine, ASliceAfterItsTemporaryTakesTheKnownPlane) {
   EXPECT_EQ(framed(0, 3, true), fm::Path::Direct);
 }
 
+// The rate step in double against the extended-precision step: every
+// special value, the bounds of where double is said to be exact, ties and
+// near-ties of the narrowing; beyond the bounds double can differ.
+TEST(EngineRates, TheStepInDoubleIsTheExtendedStepWhereItIsTaken) {
+  std::vector<float> cases = specials();
+  for (uint32_t edge : {0x35800000u, 0x53800000u})  // 2^-20, 2^40
+    for (uint32_t sign : {0u, 0x80000000u})
+      for (int d = -2; d <= 2; ++d) cases.push_back(of_bits((edge + d) | sign));
+  // 1 + m 2^-23 with 25 m odd and of 25 bits: (r - 1) * 100 lies halfway
+  // between two floats; its neighbours lie just beside the midpoint.
+  for (uint32_t m : {671089u, 671091u, 1000001u, 1342177u})
+    for (int d = -1; d <= 1; ++d)
+      cases.push_back(1.0f + std::ldexp(static_cast<float>(m + d), -23));
+  for (float r : {0.999999940f, 1.00000012f, -1.0f, 3.0f, 1.0e10f, 123456.7f, 1.0e-7f})
+    cases.push_back(r);
+  int taken = 0;
+  for (float r : cases) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const float x = fm::rate_step(r);
+    const int fx = std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT);
+    if (!fm::rate_exact_in_double(r)) continue;
+    ++taken;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    const float d = fm::rate_step_in_double(r);
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT), fx) << r;
+    EXPECT_EQ(bits(d), bits(x)) << std::hexfloat << r;
+  }
+  EXPECT_GT(taken, 30);
+  // Just below 2^-20 and beyond 2^40 double is not claimed exact.
+  EXPECT_FALSE(fm::rate_exact_in_double(of_bits(0x35800000u - 1)));
+  EXPECT_FALSE(fm::rate_exact_in_double(of_bits(0x53800000u + 1)));
+  EXPECT_FALSE(fm::rate_exact_in_double(std::numeric_limits<float>::infinity()));
+  EXPECT_FALSE(fm::rate_exact_in_double(of_bits(0x7fc00001u)));
+  // Near 2^56 the extended step rounds the product and then narrows it,
+  // which double does not follow.
+  int rounded_twice = 0;
+  for (uint32_t u = 0x5b800000u; u < 0x5b800000u + 4096; ++u) {  // from 2^56
+    const float r = of_bits(u);
+    rounded_twice += bits(fm::rate_step_in_double(r)) != bits(fm::rate_step(r));
+  }
+  EXPECT_GT(rounded_twice, 0);
+}
+
+// The rates of many quotients at once against the element statement on
+// every pair of special values and a run of ordinary ones, under each kind
+// of default: the bits, the counts, the first fault's code (a nonzero over
+// zero and a zero over zero in either order within four elements) and the
+// flags.
+TEST(EngineRates, RatesSideBySideAreTheElementStatement) {
+  std::vector<float> a, b;
+  for (float x : specials())
+    for (float y : specials()) {
+      a.push_back(x);
+      b.push_back(y);
+    }
+  for (int k = 0; k < 40; ++k) {
+    a.push_back(1.0f + 0.013f * k);
+    b.push_back(k % 3 == 0 ? 0.0f : 1.0f - 0.007f * k);
+  }
+  const std::vector<std::pair<std::vector<float>, std::vector<float>>> orders = {
+      {{1, 2, 0, 5, 3, 0, 7, 1}, {1, 1, 0, 0, 1, 1, 1, 1}},  // zero over zero first
+      {{1, 2, 5, 0, 3, 0, 7, 1}, {1, 1, 0, 0, 1, 1, 1, 1}},  // nonzero over zero first
+  };
+  const kv::ZeroDivide kinds[] = {{true, 1.0f, false, 0.0f},
+                                  {false, 0.0f, true, 4.0f},
+                                  {true, 3.0e38f, true, -0.0f},
+                                  {false, 0.0f, false, 0.0f}};
+  for (const kv::ZeroDivide& zd : kinds) {
+    std::vector<std::pair<std::vector<float>, std::vector<float>>> inputs = orders;
+    inputs.emplace_back(a, b);
+    for (const auto& [x, y] : inputs)
+      for (size_t from : {size_t{0}, size_t{1}, size_t{3}}) {
+        const int n = static_cast<int>(x.size() - from);
+        std::vector<float> got(x.size()), want(x.size());
+        kv::FormulaOutcome o1, o2;
+        std::feclearexcept(FE_ALL_EXCEPT);
+        fm::rates(x.data() + from, y.data() + from, n, zd, o1, 1.0f, got.data());
+        const int f1 = std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        for (size_t k = from; k < x.size(); ++k)
+          want[k - from] = fm::rate_step(fm::quotient(x[k], y[k], zd, o2, 1.0f));
+        EXPECT_EQ(f1, std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT));
+        std::feclearexcept(FE_ALL_EXCEPT);
+        EXPECT_EQ(o1.nzz, o2.nzz);
+        EXPECT_EQ(o1.nnz, o2.nnz);
+        EXPECT_EQ(o1.ier, o2.ier);
+        for (int k = 0; k < n; ++k)
+          ASSERT_EQ(bits(got[static_cast<size_t>(k)]), bits(want[static_cast<size_t>(k)]))
+              << x[static_cast<size_t>(k) + from] << " / " << y[static_cast<size_t>(k) + from];
+      }
+  }
+}
+
 }  // namespace
