@@ -93,6 +93,82 @@ inline float outer_plus(float acc, float inner, float plus) {
   return static_cast<float>((static_cast<long double>(acc) + inner) + plus);
 }
 
+// acc[x] = add(acc[x], term[x]) for x from 0 to n - 1 (the running value
+// the first operand).
+inline void add_rows_after(float* acc, const float* term, int n) {
+  int x = 0;
+#if defined(__x86_64__) && defined(__SSE__)
+  for (; x + 4 <= n; x += 4) {
+    __m128 a = _mm_loadu_ps(acc + x);
+    const __m128 t = _mm_loadu_ps(term + x);
+    asm("addps %1, %0" : "+x"(a) : "x"(t));
+    _mm_storeu_ps(acc + x, a);
+  }
+#endif
+  for (; x < n; ++x) acc[x] = add(acc[x], term[x]);
+}
+
+// out[x] = step_less(u[x], v[x], w[x]) (minus) or outer_plus(u[x], v[x],
+// w[x]) for x from 0 to n - 1; out may be u or v.
+//
+// Where each of u, v and w is zero or a normal value of exponent field 27
+// to 251 (2^-100 to below 2^125 in magnitude), and the fields of those not
+// zero lie within 26 of each other, the sum and the result are exact in
+// double: each is a multiple of the smallest operand's unit, 2^(e - 150)
+// for its field e, and below 3 * 2^(e' - 126) for the largest field e',
+// that is below 2^52 units. Extended precision forms the same exact
+// values, so both narrow the same value once: the same bits, and no flag
+// that the checks test (the result is zero or lies between 2^-123 and
+// 2^127). Four elements meeting those bounds are taken side by side in
+// double; any other four are taken one by one as written.
+template <bool kMinus>
+void three_rows(const float* u, const float* v, const float* w, float* out, int n,
+                bool in_double = false) {
+  const auto one = [&](int x) {
+    out[x] = kMinus ? step_less(u[x], v[x], w[x], in_double) : outer_plus(u[x], v[x], w[x]);
+  };
+  int x = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+  const auto two = [](__m128d a, __m128d b, __m128d c) {
+    const __m128d s = _mm_add_pd(a, b);
+    return kMinus ? _mm_sub_pd(s, c) : _mm_add_pd(s, c);
+  };
+  const auto halves = [&](__m128 a, __m128 b, __m128 c) {
+    const __m128d lo = two(_mm_cvtps_pd(a), _mm_cvtps_pd(b), _mm_cvtps_pd(c));
+    const __m128d hi = two(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)),
+                           _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+    return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+  };
+  // The bounds on the exponent fields, found with integer operations only
+  // (a comparison of floats would raise the invalid-operation flag on NaN).
+  const __m128i magnitude = _mm_set1_epi32(0x7fffffff), zero = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi32(27 - 1), high = _mm_set1_epi32(251 + 1);
+  const __m128i none = _mm_set1_epi32(255), spread = _mm_set1_epi32(27);
+  for (; x + 4 <= n; x += 4) {
+    const __m128 a = _mm_loadu_ps(u + x), b = _mm_loadu_ps(v + x), c = _mm_loadu_ps(w + x);
+    __m128i ok = _mm_set1_epi32(-1), most = zero, least = none;
+    for (const __m128 y : {a, b, c}) {
+      const __m128i m = _mm_and_si128(_mm_castps_si128(y), magnitude);
+      const __m128i e = _mm_srli_epi32(m, 23);
+      const __m128i z = _mm_cmpeq_epi32(m, zero);
+      ok = _mm_and_si128(
+          ok, _mm_or_si128(z, _mm_and_si128(_mm_cmpgt_epi32(e, low), _mm_cmplt_epi32(e, high))));
+      // The fields lie below 2^16 in lanes of 32 bits, so the 16-bit
+      // maximum and minimum are those of the lanes.
+      most = _mm_max_epi16(most, e);
+      least = _mm_min_epi16(least, _mm_or_si128(e, _mm_and_si128(z, none)));
+    }
+    ok = _mm_and_si128(ok, _mm_cmplt_epi32(most, _mm_add_epi32(least, spread)));
+    if (_mm_movemask_ps(_mm_castsi128_ps(ok)) == 0xf) {
+      _mm_storeu_ps(out + x, halves(a, b, c));
+      continue;
+    }
+    for (int k = x; k < x + 4; ++k) one(k);
+  }
+#endif
+  for (; x < n; ++x) one(x);
+}
+
 template <class X>
 X combined(const std::vector<Term>& t, const float* y, size_t from, size_t to) {
   X x = 0;
@@ -579,12 +655,66 @@ class Direct {
     return true;
   }
 
+  // Elements x0 to x1 - 1 of a row, side by side: the row itself where it
+  // runs along memory, else gathered into buf.
+  static const float* gathered(const Row& r, int x0, int x1, std::vector<float>& buf) {
+    if (!r.c && r.o == nullptr) return r.p + x0;
+    buf.resize(static_cast<size_t>(x1 - x0));
+    float* b = buf.data();
+    if (r.c)
+      std::fill(b, b + (x1 - x0), r.p[0]);
+    else
+      for (int x = x0; x < x1; ++x) b[x - x0] = r.p[r.o[x]];
+    return b;
+  }
+
+  // The elements of ref r over variable v at loop l's x (and step s2 of
+  // variable w), as a row along v.
+  Row along(int r, int l, const int64_t* cur, int x, int v, int w = -1, int s2 = 0) const {
+    const Ref& f = refs_[static_cast<size_t>(r)];
+    const float* p = f.p + cur[r];
+    if (const int64_t* o = f.off[static_cast<size_t>(l)]) p += o[x];
+    if (w >= 0 && f.off[static_cast<size_t>(w)] != nullptr) p += f.off[static_cast<size_t>(w)][s2];
+    const int64_t* o = f.off[static_cast<size_t>(v)];
+    return {p, f.unit[static_cast<size_t>(v)] ? nullptr : o, o == nullptr};
+  }
+
+  // A nested SUM at one element x of the row, its inner sums (one for each
+  // step of the outer SUM) carried side by side through the inner SUM's
+  // steps, then taken into the outer SUM in its order: each sum has its
+  // steps in the order written. Where the summand lies across the row, the
+  // elements of one x are near each other in memory.
+  float nested_at(const CTerm& c, int l, const int64_t* cur, int x) {
+    const Term& t = *c.t;
+    const int n = c.n;
+    nest_.assign(static_cast<size_t>(n), 0.0f);
+    float* in = nest_.data();
+    for (int s2 = 0; s2 < c.n2; ++s2) {
+      const float* e = gathered(along(c.e, l, cur, x, t.var, t.var2, s2), 0, n, ga_);
+      if (c.minus < 0) {
+        add_rows(e, in, n);
+      } else {
+        const float* m = gathered(along(c.minus, l, cur, x, t.var, t.var2, s2), 0, n, gm_);
+        three_rows<true>(e, in, m, in, n, f_.rules.in_double);
+      }
+    }
+    float acc = 0.0f;
+    if (c.plus >= 0) {
+      const Row p = along(c.plus, l, cur, x, t.var);
+      for (int s = 0; s < n; ++s) acc = outer_plus(acc, in[s], p[s]);
+    } else {
+      for (int s = 0; s < n; ++s) acc = f_.rules.inner_first ? add(in[s], acc) : add(acc, in[s]);
+    }
+    return acc;
+  }
+
   // Elements x0 to x1 - 1 of the row (loop l's index), each term over all
   // of them at once; y[i * k + x - x0] the value of term i at x (k = x1 - x0).
   void rows_from(int l, const int64_t* cur, int x0, int x1) {
     const Ref& tg = refs_[static_cast<size_t>(target_)];
     const int64_t* ot = tg.off[static_cast<size_t>(l)];
     const size_t k = static_cast<size_t>(x1 - x0);
+    const int nk = x1 - x0;
     const size_t nt = terms_.size();
     yb_.assign(nt * k, 0.0f);
     inner_.resize(k);
@@ -597,6 +727,12 @@ class Direct {
       if (t.set == 0) {
         const Row e = row_of(c.e, l, cur);
         for (int x = x0; x < x1; ++x) y[x - x0] = e[x];
+        continue;
+      }
+      const Ref& er = refs_[static_cast<size_t>(c.e)];
+      if (t.set2 != 0 && !t.cond.on && er.off[static_cast<size_t>(l)] != nullptr &&
+          !er.unit[static_cast<size_t>(l)]) {
+        for (int x = x0; x < x1; ++x) y[x - x0] = nested_at(c, l, cur, x);
         continue;
       }
       for (int s = 0; s < c.n; ++s) {
@@ -612,35 +748,50 @@ class Direct {
           }
         }
         const auto take = [&](int x) { return all || mask[x - x0]; };
-        if (t.set2 == 0) {
-          const Row e = shifted(c.e, l, cur, t.var, s);
-          if (c.minus < 0) {
-            for (int x = x0; x < x1; ++x)
-              if (take(x)) y[x - x0] = step(e[x], y[x - x0]);
-          } else {
-            const Row m = shifted(c.minus, l, cur, t.var, s);
-            for (int x = x0; x < x1; ++x)
-              if (take(x)) y[x - x0] = step_less(e[x], y[x - x0], m[x], dbl);
+        // A step of a sum acc over the row: the summand e (less m).
+        const auto sum_step = [&](const Row& e, int minus, float* acc, int v2, int s2) {
+          if (all) {
+            const float* ea = gathered(e, x0, x1, ga_);
+            if (minus < 0) {
+              add_rows(ea, acc, nk);
+            } else {
+              const Row m = v2 < 0 ? shifted(minus, l, cur, t.var, s)
+                                   : shifted(minus, l, cur, t.var, s, v2, s2);
+              three_rows<true>(ea, acc, gathered(m, x0, x1, gm_), acc, nk, dbl);
+            }
+            return;
           }
+          if (minus < 0) {
+            for (int x = x0; x < x1; ++x)
+              if (take(x)) acc[x - x0] = step(e[x], acc[x - x0]);
+          } else {
+            const Row m = v2 < 0 ? shifted(minus, l, cur, t.var, s)
+                                 : shifted(minus, l, cur, t.var, s, v2, s2);
+            for (int x = x0; x < x1; ++x)
+              if (take(x)) acc[x - x0] = step_less(e[x], acc[x - x0], m[x], dbl);
+          }
+        };
+        if (t.set2 == 0) {
+          sum_step(shifted(c.e, l, cur, t.var, s), c.minus, y, -1, 0);
           continue;
         }
         float* in = inner_.data();
         std::fill(in, in + k, 0.0f);
-        for (int s2 = 0; s2 < c.n2; ++s2) {
-          const Row e = shifted(c.e, l, cur, t.var, s, t.var2, s2);
-          if (c.minus < 0) {
-            for (int x = x0; x < x1; ++x)
-              if (take(x)) in[x - x0] = step(e[x], in[x - x0]);
-          } else {
-            const Row m = shifted(c.minus, l, cur, t.var, s, t.var2, s2);
-            for (int x = x0; x < x1; ++x)
-              if (take(x)) in[x - x0] = step_less(e[x], in[x - x0], m[x], dbl);
-          }
-        }
+        for (int s2 = 0; s2 < c.n2; ++s2)
+          sum_step(shifted(c.e, l, cur, t.var, s, t.var2, s2), c.minus, in, t.var2, s2);
         if (c.plus >= 0) {
           const Row p = shifted(c.plus, l, cur, t.var, s);
-          for (int x = x0; x < x1; ++x)
-            if (take(x)) y[x - x0] = outer_plus(y[x - x0], in[x - x0], p[x]);
+          if (all) {
+            three_rows<false>(y, in, gathered(p, x0, x1, gm_), y, nk);
+          } else {
+            for (int x = x0; x < x1; ++x)
+              if (take(x)) y[x - x0] = outer_plus(y[x - x0], in[x - x0], p[x]);
+          }
+        } else if (all) {
+          if (f_.rules.inner_first)
+            add_rows(in, y, nk);
+          else
+            add_rows_after(y, in, nk);
         } else {
           for (int x = x0; x < x1; ++x)
             if (take(x))
@@ -691,7 +842,7 @@ class Direct {
   std::vector<CTerm> terms_;
   std::array<int, kMaxVars> n_{};
   std::array<int, kMaxVars> v_{};
-  std::vector<float> row_, yb_, inner_, vals_;
+  std::vector<float> row_, yb_, inner_, vals_, nest_, ga_, gm_;
   std::vector<char> mask_;
 };
 

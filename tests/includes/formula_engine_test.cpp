@@ -655,4 +655,111 @@ TEST(EngineRates, RatesSideBySideAreTheElementStatement) {
   }
 }
 
+// Sums whose steps are taken side by side (in double where that is exact,
+// the inner sums carried together along the outer SUM's index, rows
+// gathered from across an array) against the checked loops: nested SUMs
+// with and without the minus and plus steps and lone SUMs with a minus
+// step, under each rule, along and across their arrays, on ordinary values
+// of near and far magnitudes with zeros of both signs, then with every
+// special value among them: the same bits and the same flags.
+TEST(EngineSums, StepsSideBySideAreTheCheckedLoopsOnManyValues) {
+  kvtest::FrameRun f;
+  kv::Status st;
+  kv::ALLST(f.run, 'p', 8, st);
+  kv::ALLSS(f.run, 'p', 8, st);
+  kv::ALLSSM(f.run, 'p', 4, st);
+  ASSERT_FALSE(st.error());
+  enum : int { X = 1, P, Q };
+  auto& t = f.run.mod<kv::RVINC5>();
+  t.SSZ(X) = 9;
+  t.SSZ(P) = 7;
+  t.SSZ(Q) = 5;
+  // A, B over (P, Q, X), A2, B2 over (X, P, Q), C over (P, X); the target
+  // R over X.
+  enum : int { A = 1, B, A2, B2, C, R, kN = R };
+  std::array<kv::RArray, kN + 1> real;
+  std::array<kv::IArray, kN + 1> integer;
+  for (int c : {A, B}) real[c].allocate({7, 5, 9});
+  for (int c : {A2, B2}) real[c].allocate({9, 7, 5});
+  real[C].allocate({7, 9});
+  real[R].allocate({9});
+  const fm::Store store{real.data(), integer.data(), kN};
+  const fm::Elem none{};
+  const auto E3 = [](int c, fm::Ix a, fm::Ix b, fm::Ix d) { return fm::Elem{c, 3, {a, b, d}}; };
+  // R(x) = SUM(v1 in s1, SUM(v2 in s2, e [- m]) [+ p]), or without s2 a
+  // lone SUM.
+  const auto sum = [&](int s1, int s2, fm::Elem e, fm::Elem m, fm::Elem p, fm::Rules rules) {
+    fm::Formula fo;
+    fo.nloops = 1;
+    fo.loops = {X};
+    fo.target = E(R, v(0));
+    fm::Term term = Sum(s1, 1, e);
+    term.set2 = s2;
+    term.var2 = s2 != 0 ? 2 : 0;
+    term.minus = m;
+    term.plus = p;
+    fo.terms = {term};
+    fo.rules = rules;
+    return fo;
+  };
+  std::vector<fm::Formula> all;
+  for (fm::Rules rules :
+       {fm::Rules{}, fm::Rules{true, true, false}, fm::Rules{true, false, true}}) {
+    for (bool minus : {false, true})
+      for (bool plus : {false, true}) {
+        const fm::Elem p = plus ? E(C, v(1), v(0)) : none;
+        // Along the outer SUM's index, across it, and along the row.
+        all.push_back(
+            sum(P, Q, E3(A, v(1), v(2), v(0)), minus ? E3(B, v(1), v(2), v(0)) : none, p, rules));
+        all.push_back(
+            sum(Q, P, E3(A, v(2), v(1), v(0)), minus ? E3(B, v(2), v(1), v(0)) : none, p, rules));
+        all.push_back(
+            sum(P, Q, E3(A2, v(0), v(1), v(2)), minus ? E3(B2, v(0), v(1), v(2)) : none, p, rules));
+      }
+    all.push_back(sum(P, 0, E3(A2, v(0), v(1), at(3)), E3(B2, v(0), v(1), at(3)), none, rules));
+    all.push_back(sum(P, 0, E3(A, v(1), at(4), v(0)), E3(B, v(1), at(4), v(0)), none, rules));
+  }
+  uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 6; ++round) {
+    const int spread = round % 3 == 0 ? 4 : round % 3 == 1 ? 30 : 120;
+    for (int c : {A, B, A2, B2, C})
+      for (int64_t k = 0; k < real[c].size(); ++k) {
+        const uint32_t r = next();
+        float x =
+            std::ldexp(1.0f + static_cast<float>(r % 1000) / 1000.0f,
+                       static_cast<int>(r / 1000 % static_cast<uint32_t>(spread)) - spread / 2);
+        if (r % 2 == 0) x = -x;
+        if (r % 11 == 0) x = r % 3 == 0 ? -0.0f : 0.0f;
+        if (round >= 3 && r % 13 == 0) x = specials()[r / 13 % specials().size()];
+        real[c].flat(k) = x;
+      }
+    for (const fm::Formula& fo : all) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      fm::Path path{};
+      ASSERT_TRUE(fm::run_loops(f.run, store, fo, &path));
+      EXPECT_EQ(path, fm::Path::Direct);
+      const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+      const kv::RArray direct = real[R];
+      real[R].fill(1.0f);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      ASSERT_TRUE(fm::run_checked(f.run, store, fo));
+      EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), flags) << "round " << round;
+      for (int64_t k = 0; k < real[R].size(); ++k) {
+        const float want = real[R].flat(k), got = direct.flat(k);
+        // Where NaN meets NaN in a step formed in extended precision or
+        // double the one kept is the compiler's choice of operand order.
+        const fm::Term& term = fo.terms[0];
+        if (std::isnan(want) && std::isnan(got) && (term.minus.coef != 0 || term.plus.coef != 0))
+          continue;
+        EXPECT_EQ(bits(got), bits(want)) << "round " << round << " element " << k;
+      }
+      std::feclearexcept(FE_ALL_EXCEPT);
+    }
+  }
+}
+
 }  // namespace
