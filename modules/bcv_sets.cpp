@@ -12,7 +12,10 @@
 #include "frame/messages.hpp"
 #include "frame/run_control.hpp"
 #include "frame/trace.hpp"
+#include "hafile/ha_io.hpp"
+#include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
+#include "modules/argument_sizes.hpp"
 #include "modules/set_tables.hpp"
 
 namespace kv {
@@ -297,6 +300,57 @@ void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bo
   if (st.error()) return;
   nnames = n;
   namesfound = true;
+}
+
+void write_bcv_sets(Run& run, int unit, Status& st) {
+  Trace tr(run, "write_bcv_sets", st);
+  const RVINC5& t = run.get<RVINC5>();
+  const RVINC6& sm = run.get<RVINC6>();
+  const RVINC3& e = run.get<RVINC3>();
+  const int nst = t.NUMST, nss = t.NUMSS, nssmp = run.get<QGPASS>().TPSSMP;
+  FixedStr<5> echo;
+  KVEHA(run, echo, st);
+  if (st.error()) return;
+  KVSEHA(run, "off", st);
+  if (st.error()) return;
+  const int32_t version = 2, none = 0;
+  auto ints = [&](Text h, const IArray& a, int n, Text longname) {
+    if (st.ok())
+      PUTIV(run, unit, h, n > 0 ? a.data() : &none, std::max(n, 1), 1, n, 1, longname, st);
+  };
+  PUTIV(run, unit, "VRNO", &version, 1, 1, 1, 1, "Version of the set part", st);
+  ints("SSZ ", t.SSZ, nst, "Set sizes");
+  ints("SSIO", t.SSIOS, nss, "Subset offsets");
+  ints("SSMP", sm.SSMP, nssmp, "Subset maps");
+  ints("SZUB", t.SZUB, nst, "Upper bounds of the set sizes");
+  ints("SIST", t.STIST, nst, "Intertemporal start positions");
+  if (st.ok())
+    PUTCV(run, unit, "STNM", CStrs(t.STNM.data()), std::max(t.MMNST, 1), 1, nst, 12, "Set names",
+          st);
+  if (st.ok())
+    PUTCV(run, unit, "STTP", CStrs(t.STTP.data(), 1), std::max(t.MMNST, 1), 1, nst, 1, "Set types",
+          st);
+  ints("SSMS", t.SSMPST, nss + 1, "Start of each subset map");
+  ints("SSLS", t.SSLTSN, nss, "Subset numbers");
+  ints("SSBS", t.SSBGSN, nss, "Numbers of the sets containing the subsets");
+  if (st.error()) return;
+  // The element status, in counted records after its header record.
+  PayloadOut h;
+  h.text("ELST", 4);
+  if (!ha::put(run, unit, h, true, tr, st)) return;
+  WR1C1B(run, unit, std::max(t.MMNST, 1), CStrs(t.STELST.data(), 1), 1, nst, 30000, kBlanks4, st);
+  if (st.error()) return;
+  // The element names of the sets whose names are known, where ELAD has
+  // them in the store.
+  int nel = 0;
+  for (int s = 1; s <= nst; ++s)
+    if (t.STELST(s) == 'k' && t.SSZ(s) > 0) nel = std::max(nel, t.ELAD(s) + t.SSZ(s) - 1);
+  ints("ELAD", t.ELAD, nst, "Position of each set's first element name");
+  if (st.ok() && nel > 0)
+    PUTCV(run, unit, "STEL", CStrs(e.STEL.data()), std::max(e.MMEL, 1), 1, nel, 12, "Element names",
+          st);
+  if (st.error()) return;
+  KVSEHA(run, echo.trim(), st);
 }
 
 }  // namespace kv

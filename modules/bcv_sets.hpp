@@ -28,4 +28,9 @@ void QGRTB2(Run& run, int unit, bool echo1, Status& st);
 void RDSTE2(Run& run, int unit, bool have_wtype, Text wtype, bool& eladfound, bool& namesfound,
             int& nnames, Status& st);
 
+// Writes the set part these read on an open BCV file, from the tables:
+// its version 2, the sets, subsets and subset maps in array form, the
+// element status in counted records, the element addresses and the names.
+void write_bcv_sets(Run& run, int unit, Status& st);
+
 }  // namespace kv

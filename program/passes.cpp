@@ -216,6 +216,11 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   check(run, st);
   // The first pass of a later solution does nothing more.
   if (m.PASS == 1 && m.SOLUTION > 1) return;
+  // With the BCV file reused, its sets in place of the statement routines.
+  if (sets_from_bcv_file(run, st)) {
+    check(run, st);
+    return;
+  }
   // The action list read again, but for the extrapolation.
   if (!s.EXTRAP) plan_pass(run, st);
   // The statement records begin at "BCBC". Before the first pass makes

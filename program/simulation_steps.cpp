@@ -3,13 +3,18 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/file_layer.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
+#include "includes/action_scans.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
+#include "modules/allocators.hpp"
+#include "modules/argument_sizes.hpp"
+#include "modules/bcv_sets.hpp"
 #include "modules/memory_reports.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
@@ -138,11 +143,58 @@ void condensed_variables(Run& run, Status& st) {
   }
 }
 
+bool sets_from_bcv_file(Run& run, Status& st) {
+  const QGRUNF& f = run.get<QGRUNF>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  if (!f.USOEBC || !(m.PASS == 0 || (m.PASS == 1 && m.SUBINTERVAL == 1))) return false;
+  QGSIMM& s = run.mod<QGSIMM>();
+  if (s.BCVSETS) return true;
+  RVINC5& t = run.mod<RVINC5>();
+  RVINC6& sm = run.mod<RVINC6>();
+  int nstf = 0, nssf = 0, nssmp = 0;
+  QGNTB1(run, f.BCVUN, t.NUMST, t.NUMSS, nstf, nssf, nssmp, st);
+  if (st.error()) return true;
+  // The tables hold what the file holds.
+  if (nstf > t.MMNST) {
+    ALLST(run, 'd', nstf, st);
+    if (st.error()) return true;
+  }
+  INCPAR(run, nstf, t.MMNST, "MMNST", st);
+  if (st.error()) return true;
+  if (nssf > t.MMNSS) {
+    ALLSS(run, 'd', nssf, st);
+    if (st.error()) return true;
+  }
+  INCPAR(run, nssf, t.MMNSS, "MMNSS", st);
+  if (st.error()) return true;
+  t.NUMSS = std::max(t.NUMSS, nssf);
+  if (nssmp > sm.DSSMP) {
+    ALLSSM(run, 'd', nssmp, st);
+    if (st.error()) return true;
+  }
+  INCPAR(run, nssmp, sm.DSSMP, "DSSMP", st);
+  if (st.error()) return true;
+  run.mod<QGPASS>().TPSSMP = nssmp;
+  const bool echo = run.get<RVINC1>().ECHO1;
+  int nel = 0;
+  QGRTB1(run, f.BCVUN, nstf, nssmp, echo, nel, st);
+  if (st.error()) return true;
+  QGSZUB(run, 'e', nstf, t.ELAD.data(), st);
+  if (st.error()) return true;
+  if (nel > run.get<RVINC3>().MMEL) {
+    ALLEL(run, 'd', nel, st);
+    if (st.error()) return true;
+  }
+  QGRTB2(run, f.BCVUN, echo, st);
+  if (st.error()) return true;
+  s.BCVSETS = true;
+  return true;
+}
+
 void reused_equations_file(Run& run, const ModelProgram& model, Status& st) {
   const QGRUNF& f = run.get<QGRUNF>();
   if (!f.USOEBC) return;
   const RVINC1& r1 = run.get<RVINC1>();
-  const RVINC5& r5 = run.get<RVINC5>();
   // Every coefficient array.
   if (model.allocate_all != nullptr) {
     model.allocate_all(run, st);
@@ -152,14 +204,26 @@ void reused_equations_file(Run& run, const ModelProgram& model, Status& st) {
   EquationsFileCounts c;
   RDNEQ(run, f.EQSUN, false, " ", c, st);
   if (st.error()) return;
-  const bool differ = c.nvar != r1.NUMVC || (c.neqnm >= 0 && c.neqnm != r1.NUMEQ) ||
-                      c.nset != r5.NUMST || (c.nsub >= 0 && c.nsub != r5.NUMSS);
+  // Against the condensed variables, the rows (the components of the
+  // condensed equations) and the column pointers (one more than the
+  // components of the condensed variables) the model tables give.
+  int64_t rows = 0, cols = 0;
+  if (r1.NUMEQ > 0) {
+    std::vector<int64_t> ncp(static_cast<size_t>(r1.NUMEQ));
+    QGOBSZ(run, r1.NUMEQ, r1.EQNIND.data(), r1.NEQSTN, r1.EQSTN.data(), r1.EQPGCH.data(),
+           ncp.data(), st);
+    if (st.error()) return;
+    for (int e = 1; e <= r1.NUMEQ; ++e)
+      if (r1.EQSTAT(e) == 'c') rows += ncp[static_cast<size_t>(e - 1)];
+  }
+  for (int i = 1; i <= r1.NUMVC; ++i)
+    if (r1.VCSTAT(i) == 'c') cols += r1.NCP(i);
+  const bool differ = c.nvar != r1.NUMCVC || c.nrow != rows || c.ncptr != cols + 1;
   if (differ) {
     KVTO2(run, "\\n Is count mismatch between some features of the",
           "\\n  Equations file being used and the Auxiliary files.", " ", " ", 0, 0, st);
     if (st.error()) return;
-    st.set("E-Eq file not compatible with Auxiliary files");
-    return;
+    own_error(run, st, "E-Eq file not compatible with Auxiliary files");
   }
   // The sparse arrays, from the number of nonzeros the file holds.
   const int nz = std::max(1, c.nnonz);

@@ -32,6 +32,7 @@ struct QGSIMM {
   // and shocks are set up (SHDONE).
   bool SZENDN = false;
   bool SHDONE = false;
+  bool BCVSETS = false;  // the sets have been taken from the reused BCV file
 };
 
 // The last pass of the solution about to start (1 without a simulation, by
@@ -58,6 +59,13 @@ void check_automatic_accuracy(Run& run, Status& st);
 // After the preliminary pass: the condensed and backsolved variables
 // checked (QGCVC) and those with levels values flagged (QGLEVC).
 void condensed_variables(Run& run, Status& st);
+
+// With the BCV file reused, on the preliminary pass and the first pass of
+// the first subinterval, in place of the statement routines: the sets,
+// subsets, subset maps and elements taken from the BCV file, once (QGNTB1,
+// QGRTB1, QGSZUB, QGRTB2), the tables made larger where the file holds
+// more. True when the pass's statement routines are to be left out.
+bool sets_from_bcv_file(Run& run, Status& st);
 
 // After the preliminary pass with the BCV file reused: every coefficient
 // array allocated (the model's SSAL1C), the Equations file's counts

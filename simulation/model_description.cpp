@@ -8,9 +8,16 @@
 
 #include "core/file_layer.hpp"
 #include "frame/io_reports.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/trace.hpp"
 #include "hafile/ha_io.hpp"
+#include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
+#include "modules/model_tables.hpp"
+#include "modules/set_tables.hpp"
+#include "simulation/model_file_form.hpp"
+#include "simulation/solution_top.hpp"
+#include "simulation/variable_headers.hpp"
 
 namespace kv {
 
@@ -152,6 +159,93 @@ void RDNEQ(Run& run, int unit, bool typegiven, Text wtype, EquationsFileCounts& 
   if (!count_at(run, unit, wt, "EQAR", ha, found, c.neqar, tr, st) || !found) return;
   int m = 0;
   count_at(run, unit, wt, "EQLB", false, c.eqlb, m, tr, st);
+}
+
+void write_equations_file(Run& run, int unit, const EquationsMatrix& a, Status& st) {
+  Trace tr(run, "write_equations_file", st);
+  const FixedStr<2> wt = run.get<KVBAS1>().PROGRAMEQFILEWRITETYPE;
+  WriteType form = WriteType::Ha;
+  if (!model_write_type(wt.text(), form, tr)) return;
+  const bool ha = form == WriteType::Ha;
+  const RVINC1& v = run.get<RVINC1>();
+  const RVINC5& s = run.get<RVINC5>();
+
+  // The model and its condensed variables.
+  WMODEL(run, unit, wt.text(), v.MODEL.text(), v.VERS, v.MODID.text(), st);
+  if (st.error()) return;
+  WRVARS(run, unit, wt.text(), 'c', std::max(v.NUMCVC, 1), v.NUMCVC, CStrs(v.CVCNAM.data()),
+         v.CVCNCP.data(), st);
+  if (st.error()) return;
+  const VariableTablesView vt{v.NUMVC,  v.VCSTAT.data(), v.VCNIND.data(),
+                              v.DVCSTN, v.VCSTN.data(),  CStrs(v.VCLB.data())};
+  QGWCVA(run, 'c', unit, wt.text(), vt, false, s.MMNST, s.NUMST, s.STPOSTSIM.data(), st);
+  if (st.error()) return;
+
+  // The sets, their elements and the subsets.
+  write_set_headers(run, unit, wt.text(), st);
+  if (st.error()) return;
+
+  // The number of rows and the matrix.
+  const int32_t nrow = a.nrow;
+  if (ha) {
+    PUTIM(run, unit, "NROW", &nrow, 1, 1, 1, 1, "Number of rows of the equations matrix", st);
+  } else if (header_record(run, unit, "NROW", tr, st)) {
+    PayloadOut o;
+    o.text(ha::kBlanks4, 4);
+    o.int4(nrow);
+    ha::put(run, unit, o, true, tr, st);
+  }
+  if (st.error()) return;
+  const int nz = static_cast<int>(a.nonz.size()), nc = static_cast<int>(a.cptr.size());
+  const int mmrlr = ha_mmrlr(run);
+  if (ha) {
+    PUTRV(run, unit, "NONZ", a.nonz.data(), std::max(nz, 1), 1, nz, 1,
+          "Nonzeros of the equations matrix, column by column", st);
+  } else if (header_record(run, unit, "NONZ", tr, st)) {
+    WR1R1B(run, unit, std::max(nz, 1), a.nonz.data(), 1, nz, mmrlr, ha::kBlanks4, st);
+  }
+  if (st.error()) return;
+  if (ha) {
+    PUTIV(run, unit, "CPTR", a.cptr.data(), std::max(nc, 1), 1, nc, 1,
+          "Start of each column among the nonzeros", st);
+  } else if (header_record(run, unit, "CPTR", tr, st)) {
+    WR1I1B(run, unit, std::max(nc, 1), a.cptr.data(), 1, nc, mmrlr, ha::kBlanks4, st);
+  }
+  if (st.error()) return;
+
+  // The condensed equations: names, argument set numbers, labels.
+  std::vector<FixedStr<20>> names;
+  std::vector<FixedStr<80>> labels;
+  std::vector<int32_t> args;
+  for (int e = 1; e <= v.NUMEQ; ++e) {
+    if (v.EQSTAT(e) != 'c') continue;
+    names.emplace_back(v.EQNAM(e).text());
+    labels.emplace_back(v.EQLB(e).text());
+    for (int k = 0; k < v.EQNIND(e); ++k) args.push_back(v.EQSTN(v.EQSTNP(e) + k));
+  }
+  const int ne = static_cast<int>(names.size()), na = static_cast<int>(args.size());
+  names.resize(std::max<size_t>(names.size(), 1));
+  labels.resize(names.size());
+  args.resize(std::max<size_t>(args.size(), 1));
+  if (ha) {
+    PUTCV(run, unit, "EQNM", CStrs(names), static_cast<int>(names.size()), 1, ne, 20,
+          "Names of the condensed equations", st);
+    if (!st.error())
+      PUTIV(run, unit, "EQAR", args.data(), static_cast<int>(args.size()), 1, na, 1,
+            "Argument set numbers of the condensed equations", st);
+    if (!st.error())
+      PUTCV(run, unit, "EQLB", CStrs(labels), static_cast<int>(labels.size()), 1, ne, 80,
+            "Labels of the condensed equations", st);
+  } else {
+    if (header_record(run, unit, "EQNM", tr, st))
+      WR1C1B(run, unit, static_cast<int>(names.size()), CStrs(names), 1, ne, 30000, ha::kBlanks4,
+             st);
+    if (!st.error() && header_record(run, unit, "EQAR", tr, st))
+      WR1I1B(run, unit, static_cast<int>(args.size()), args.data(), 1, na, mmrlr, ha::kBlanks4, st);
+    if (!st.error() && header_record(run, unit, "EQLB", tr, st))
+      WR1C1B(run, unit, static_cast<int>(labels.size()), CStrs(labels), 1, ne, 30000, ha::kBlanks4,
+             st);
+  }
 }
 
 }  // namespace kv

@@ -5,6 +5,9 @@
 // to count are read into work arrays and dropped.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
@@ -37,5 +40,24 @@ struct EquationsFileCounts {
 // the file (XXWT among its first headers, else "4b").
 void RDNEQ(Run& run, int unit, bool typegiven, Text wtype, EquationsFileCounts& c, Status& st);
 void RDNEQSL(Run& run, int unit, bool typegiven, Text wtype, EquationsFileCounts& c, Status& st);
+
+// The matrix of the condensed system as an Equations file holds it: its
+// rows (the components of the condensed equations) and its nonzeros column
+// after column, with the place of each column's first nonzero (one more
+// place than columns, the last one past the end).
+struct EquationsMatrix {
+  int nrow = 0;
+  std::span<const float> nonz;
+  std::span<const int32_t> cptr;
+};
+
+// Writes, on an open Equations file after its top headers, what RDNEQ
+// reads back, in the file's write type: the model (MODL), the condensed
+// variables (VARS and their arguments and labels), the sets, their elements
+// and the subsets, the number of rows (NROW), the matrix (NONZ, CPTR) and
+// the condensed equations' names, argument set numbers and labels (EQNM,
+// EQAR, EQLB). The variables are those of the condensed-variable list, the
+// sets and equations those of the model tables.
+void write_equations_file(Run& run, int unit, const EquationsMatrix& a, Status& st);
 
 }  // namespace kv

@@ -38,8 +38,9 @@ constexpr Text kBlanks = ha::kBlanks4;
 constexpr Text kLetters("am1fsLw", 7);
 constexpr int kWidth = 80;
 
-// The set headers, with the header-array echo off while they are written.
-void set_headers(Run& run, int unit, Text wtype, Status& st) {
+}  // namespace
+
+void write_set_headers(Run& run, int unit, Text wtype, Status& st) {
   FixedStr<5> echo;
   KVEHA(run, echo, st);
   if (st.error()) return;
@@ -70,6 +71,8 @@ void set_headers(Run& run, int unit, Text wtype, Status& st) {
   if (st.error()) return;
   KVSEHA(run, echo.trim(), st);
 }
+
+namespace {
 
 // A record of the 4 characters of a header, then one of 4 blanks and the
 // payload given.
@@ -227,7 +230,7 @@ void QGSSIM(Run& run, Text action, bool shocksonswk, char ssl, bool autoacc,
   if (a != "all" && a != "notstss" && a != "juststss")
     return tr.internal("E-Unexpected ACTION:" + std::string(a));
   const FixedStr<2> wt = run.get<KVBAS1>().PROGRAMSLFILEWRITETYPE;
-  if (a == "juststss") return set_headers(run, r.slnunit, wt.text(), st);
+  if (a == "juststss") return write_set_headers(run, r.slnunit, wt.text(), st);
 
   // Set-up.
   if (r.accuraterun) return;
@@ -378,7 +381,7 @@ void QGSSIM(Run& run, Text action, bool shocksonswk, char ssl, bool autoacc,
   write_top(run, r, shocksonswk, ssl, exo, endo, shk, cum.view(), tr, st);
   if (st.error()) return;
   if (a == "all") {
-    set_headers(run, r.slnunit, wt.text(), st);
+    write_set_headers(run, r.slnunit, wt.text(), st);
     if (st.error()) return;
   }
 

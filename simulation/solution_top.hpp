@@ -47,6 +47,12 @@ struct QGSSIMM {
   bool topwritten = false;
 };
 
+// The sets, their elements and the subsets of the tables, every one of
+// them, on an open model file (the Solution file's set headers, and an
+// Equations or BCV file's), with the header-array echo off while they are
+// written.
+void write_set_headers(Run& run, int unit, Text wtype, Status& st);
+
 // shocksonswk: read the shock values from "SHOC" of the SWK file before
 // they are written; ssl: first letter of "SSL = ..." ('n' when not given);
 // autoacc: handed to the verbal description at the terminal.

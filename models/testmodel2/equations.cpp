@@ -10,9 +10,11 @@
 // file in two forms of its own, "exogenous p ;" or "exogenous x ;" (the
 // rest endogenous) and "shock NAME = uniform VALUE ;", keeps the shocks on
 // the SWK work file, writes the top of the Solution file (QGSSIM) and says
-// the set-up is done. On every pass of a multi-step solution it solves its
-// step exactly (the step's part of the shocks of the subinterval) and adds
-// the step to the solution's cumulative results.
+// the set-up is done; a run that saves an Equations file gets it completed
+// (the model description and the matrix of its condensed system) with the
+// BCV file's sets, and both kept. On every pass of a multi-step solution it
+// solves its step exactly (the step's part of the shocks of the
+// subinterval) and adds the step to the solution's cumulative results.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -27,6 +29,7 @@
 #include "hafile/hafile.hpp"
 #include "modelfiles/run_files.hpp"
 #include "models/testmodel2/model.hpp"
+#include "modules/bcv_sets.hpp"
 #include "modules/command_store.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/run_file_flags.hpp"
@@ -35,6 +38,7 @@
 #include "modules/simulation_tables.hpp"
 #include "program/main_state.hpp"
 #include "program/simulation_steps.hpp"
+#include "simulation/model_description.hpp"
 #include "simulation/pointer_lists.hpp"
 #include "simulation/solution_top.hpp"
 #include "simulation/variable_lists.hpp"
@@ -312,6 +316,49 @@ void solution_arrays(Run& run, Status& st) {
   ALLBNC(run, ncols + 1, st);
 }
 
+// The Equations and BCV files of a run that saves them (not when it uses
+// existing ones): the condensed system's matrix, written after the
+// Equations file's top, and the sets on the BCV file; both kept. The
+// columns are the components of p and x in order; the rows those of E_p
+// (x - p = 0: -1 for p, +1 for x in the row of the component) and then
+// of E_w, whose w is backsolved and so has no column. The BCV file holds
+// the set part only: nothing reads its coefficient values.
+void save_equations_files(Run& run, const Closure& c, Status& st) {
+  const QGRUNF& f = run.get<QGRUNF>();
+  if (f.USOEBC) return;
+  QGRFLG& fl = run.mod<QGRFLG>();
+  const RVINC1& v = run.get<RVINC1>();
+  if (fl[RunFile::EqOpen]) {
+    const int p = condensed(v, "p"), x = condensed(v, "x");
+    const int ncol = c.start[static_cast<size_t>(v.NUMCVC) + 1];
+    int nrow = v.CVCNCP(p);
+    for (int i = 1; i <= v.NUMVC; ++i)
+      if (v.VCSTAT(i) == 'b') nrow += v.NCP(i);
+    std::vector<float> nonz;
+    std::vector<int32_t> cptr;
+    for (int j = 0; j < ncol; ++j) {
+      cptr.push_back(static_cast<int32_t>(nonz.size()) + 1);
+      if (j >= c.start[p] && j < c.start[p + 1]) nonz.push_back(-1.0f);
+      if (j >= c.start[x] && j < c.start[x + 1]) nonz.push_back(1.0f);
+    }
+    cptr.push_back(static_cast<int32_t>(nonz.size()) + 1);
+    write_equations_file(run, f.EQSUN, EquationsMatrix{nrow, nonz, cptr}, st);
+    if (st.error()) return;
+    CLSEQ(run, f.EQSUN, "keep", st);
+    if (st.error()) return;
+    fl[RunFile::EqOpen] = false;
+  }
+  // A BCV file serves only with its Equations file: without one it is
+  // left incomplete, for the close-down to delete.
+  if (f.SAVEEQ && fl[RunFile::BcvOpen]) {
+    write_bcv_sets(run, f.BCVUN, st);
+    if (st.error()) return;
+    CLSEQ(run, f.BCVUN, "keep", st);
+    if (st.error()) return;
+    fl[RunFile::BcvOpen] = false;
+  }
+}
+
 }  // namespace
 
 void M00004(Run& run, Status& st) {
@@ -331,6 +378,8 @@ void M00004(Run& run, Status& st) {
     closure_from_command_file(run, c, tr, st);
     if (st.error()) return;
     closure_lists(run, c, st);
+    if (st.error()) return;
+    save_equations_files(run, c, st);
     if (st.error()) return;
     s.SZENDN = true;
     if (!run.mod<RVINC1>().PGDSIM) return;

@@ -5,6 +5,9 @@
 #include "frame/kvbas1.hpp"
 #include "models/testmodel2/model.hpp"
 #include "program/main_state.hpp"
+#include "program/simulation_steps.hpp"
+#include "simulation/variable_headers.hpp"
+#include "startup/quiet_run.hpp"
 #include "startup/start_up.hpp"
 #include "tests/models/testmodel_fixture.hpp"
 
@@ -105,6 +108,120 @@ TEST_F(SimulationSteps, ApproximateRunAndPostSimulationPassOneFlags) {
     EXPECT_EQ(has(r.out, "===> Beginning approximate complementarity run"), c.approx) << r.out;
     EXPECT_EQ(pass1, c.pass1);
     EXPECT_EQ(postsim, 0);
+  }
+}
+
+// A run that saves its Equations and BCV files completes and keeps both; a
+// run that uses them takes its sets from the BCV file on the preliminary
+// pass, has the Equations file's counts checked against the model's after
+// it (RDNEQ) and sizes the matrix arrays by the file's nonzeros (ALLMNZ2);
+// it stops where the equation code would take up the files on pass 1,
+// leaving both as they were.
+TEST_F(SimulationSteps, AnEquationsFileSavedThenUsed) {
+  simulating();
+  const std::string base = kClosure + std::string("complementarity do_approx_run = no ;\n");
+  // The files in header-array form, and in counted records (debug option 184).
+  for (const std::string debug : {"", " 184"}) {
+    SCOPED_TRACE("debug options" + debug);
+    for (const char* f : {"old.eq4", "old.bcv"}) std::filesystem::remove(dir / f);
+    const std::string options = "debug options = 95" + debug + " ;\n";
+    const Outcome saved =
+        go("save", base + options + "equations file = old ;\nBCV file = old ;\n", [](kv::Run&) {});
+    ASSERT_EQ(saved.code, 0) << saved.out;
+    EXPECT_FALSE(has(saved.out, "Incomplete new")) << saved.out;
+    for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+    const std::string eq = read("old.eq4"), bcv = read("old.bcv");
+    ASSERT_FALSE(eq.empty());
+    ASSERT_FALSE(bcv.empty());
+
+    bool bcvsets = false;
+    const Outcome used = go("use", base + options + "use equations file old ;\n",
+                            [&](kv::Run& run) { bcvsets = run.get<kv::QGSIMM>().BCVSETS; });
+    EXPECT_EQ(used.code, 1);
+    EXPECT_TRUE(bcvsets);
+    const std::string log = read("run.log");
+    size_t at = 0;
+    for (const char* line : {
+             " (Using existing Equations file '",
+             "  --->  Beginning the preliminary pass (aimed at sets and subsets).\n",
+             " (ALLMNZ2 - ACTION=\"p\", N1=18, N2=18, N3=18, MNZNOX is FALSE)\n",
+             "  after preliminary allocation of MMNZ,MMNZ1 (USOEBC case).)\n",
+             "  --->  Beginning pass number 1 of 2-pass calculation.\n",
+             "   (E-Expect SZENDN  true)\n",
+         }) {
+      const size_t p = log.find(line, at);
+      ASSERT_NE(p, std::string::npos) << line << "\n" << log;
+      at = p;
+    }
+    // The statement routines were not called on the preliminary pass.
+    EXPECT_FALSE(has(log, "Set 'REG'")) << log;
+    EXPECT_EQ(read("old.eq4"), eq);
+    EXPECT_EQ(read("old.bcv"), bcv);
+  }
+}
+
+// An Equations file whose counts are not the model's: the condensed
+// variables, the rows or the column pointers.
+TEST_F(SimulationSteps, AnEquationsFileOfAnotherModelIsRefused) {
+  simulating();
+  const std::string base = kClosure + std::string("complementarity do_approx_run = no ;\n");
+  ASSERT_EQ(go("save", base + "equations file = old ;\nBCV file = old ;\n", [](kv::Run&) {}).code,
+            0);
+  struct Case {
+    const char* name;
+    int nvar, nrow, ncptr;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the model's counts", 2, 12, 19, false},
+      {"one variable more", 3, 12, 19, true},
+      {"a row fewer", 2, 11, 19, true},
+      {"a column fewer", 2, 12, 18, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // What RDNEQ must find on a header-array Equations file, and no more.
+    {
+      kv::QuietRun q;
+      kv::Status st;
+      kv::FlOpenSpec how;
+      how.status = kv::FlStatus::Replace;
+      how.form = kv::FlForm::Unformatted;
+      ASSERT_EQ(kv::fl_open(q.run, 60, path("other.eq4"), how), 0);
+      std::vector<kv::FixedStr<15>> names{"p", "x", "y"};
+      std::vector<int32_t> ncomp{9, 9, 9};
+      std::vector<kv::FixedStr<12>> sets{"REG", "COM"};
+      const std::vector<int32_t> args{2, 1, 2, 1, 2, 1};
+      const std::vector<float> nonz(18, 1.0f);
+      std::vector<int32_t> cptr(static_cast<size_t>(c.ncptr), 1);
+      std::vector<kv::FixedStr<20>> eqs{"E_p", "E_w"};
+      const int32_t nrow = c.nrow;
+      kv::FixedStr<2> wt{"ha"};
+      kv::KVFLWT(q.run, "wr", 60, wt, st);
+      kv::WMODEL(q.run, 60, "ha", "testmdl2", 1, "the model", st);
+      kv::WRVARS(q.run, 60, "ha", 'c', 3, c.nvar, kv::CStrs(names), ncomp.data(), st);
+      kv::PUTCV(q.run, 60, "STNM", kv::CStrs(sets), 2, 1, 2, 12, "Sets", st);
+      kv::PUTIV(q.run, 60, "VCAR", args.data(), 6, 1, 2 * c.nvar, 1, "Arguments", st);
+      kv::PUTIM(q.run, 60, "NROW", &nrow, 1, 1, 1, 1, "Rows", st);
+      kv::PUTRV(q.run, 60, "NONZ", nonz.data(), 18, 1, 18, 1, "Nonzeros", st);
+      kv::PUTIV(q.run, 60, "CPTR", cptr.data(), c.ncptr, 1, c.ncptr, 1, "Columns", st);
+      kv::PUTCV(q.run, 60, "EQNM", kv::CStrs(eqs), 2, 1, 2, 20, "Equations", st);
+      kv::PUTIV(q.run, 60, "EQAR", args.data(), 6, 1, 3, 1, "Arguments", st);
+      ASSERT_TRUE(st.ok()) << st.trim() << q.text.str();
+      ASSERT_EQ(kv::fl_close(q.run, 60), 0);
+    }
+    const Outcome r =
+        go("use", base + "use equations file other ;\nuse bcv file old ;\n", [](kv::Run&) {});
+    EXPECT_EQ(r.code, 1);
+    const std::string log = read("run.log");
+    EXPECT_EQ(has(log,
+                  "  Is count mismatch between some features of the\n"
+                  "   Equations file being used and the Auxiliary files.\n"),
+              c.refused)
+        << log;
+    EXPECT_EQ(has(log, "   (E-Eq file not compatible with Auxiliary files)\n"), c.refused) << log;
+    // The model's counts go on to the matrix arrays and pass 1.
+    EXPECT_EQ(has(log, "   (E-Expect SZENDN  true)\n"), !c.refused) << log;
   }
 }
 
