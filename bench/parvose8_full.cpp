@@ -22,8 +22,13 @@
 //   build/bin/parvose8_full [folder] [database|-] [parvose8|tessarex]
 //   build/bin/parvose8_full --floor DATABASE OUTPUT-BYTES ARRAY-BYTES SCRATCH
 //
-// Without a database (or with "-") the full size is made with makedb in the
-// folder. With --floor it is the floor's process.
+// The files are made in a folder of the run's own in the given folder (/tmp
+// by default), "<program>_run_" and six characters of its own, so that runs
+// at once never share their files; it is removed at the end, but where a
+// failed run's LOG file is named, or with MK_BENCH_KEEP set (its name is the
+// first line: "<program>: files in FOLDER"). Without a database (or with
+// "-") the full size is made with makedb in that folder. With --floor it is
+// the floor's process.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -31,7 +36,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,9 +76,15 @@ double now() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// SIGINT or SIGTERM noted: the programs the run started stop on it
+// themselves, no further one starts, and the run's folder is removed.
+volatile std::sig_atomic_t stopped = 0;
+extern "C" void note_stop(int sig) { stopped = sig; }
+
 // Runs program with args in dir; its wall time and peak resident memory.
 bool run(const std::string& dir, const std::vector<std::string>& args, double& secs,
          long& peak_kb) {
+  if (stopped) return false;
   const double t0 = now();
   const pid_t pid = fork();
   if (pid < 0) return false;
@@ -190,6 +203,7 @@ class Watch : public kv::FormulaWatch {
 // their time and traffic, and the lines of the slowest.
 bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
                  const std::string& cmf, double& secs, double& bytes, std::string& slowest) {
+  if (stopped) return false;
   int fds[2];
   if (pipe(fds) != 0) return false;
   const pid_t pid = fork();
@@ -322,9 +336,34 @@ const Program kPrograms[] = {
       {"run.cvl", "556ef94d68756194 190883326"}}},
 };
 
-}  // namespace
+// The run's own folder, removed when the run ends unless it is kept (but
+// for a stopped run: its files are incomplete).
+struct RunFolder {
+  fs::path dir;
+  bool keep = std::getenv("MK_BENCH_KEEP") != nullptr;
+  explicit RunFolder(fs::path d) : dir(std::move(d)) {}
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  ~RunFolder() {
+    std::error_code ec;
+    if ((!keep || stopped) && !dir.empty()) fs::remove_all(dir, ec);
+  }
+  // What failed, and the LOG file to see (the folder is then kept); exit
+  // code 1.
+  int fail(const std::string& what, const char* log = nullptr) {
+    if (stopped) {
+      std::fprintf(stderr, "stopped by %s\n", stopped == SIGINT ? "SIGINT" : "SIGTERM");
+    } else if (log != nullptr) {
+      std::fprintf(stderr, "%s failed: see %s\n", what.c_str(), (dir / log).c_str());
+      keep = true;
+    } else {
+      std::fprintf(stderr, "%s failed\n", what.c_str());
+    }
+    return 1;
+  }
+};
 
-int main(int argc, char** argv) {
+int bench(int argc, char** argv) {
   if (argc == 6 && std::string(argv[1]) == "--floor")
     return floor_process(argv[2], std::stoll(argv[3]), std::stoll(argv[4]), argv[5]);
   const std::string which = argc > 3 ? argv[3] : "parvose8";
@@ -336,10 +375,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   const bool tessarex = which == "tessarex";
-  const fs::path dir = fs::path(argc > 1 ? argv[1] : "/tmp") / (which + "_full_bench");
+  // The folder's name is as long as "<program>_full_bench", the name the
+  // pinned files were made in: the files name the folder, which their
+  // digests mask.
+  const fs::path parent = argc > 1 ? argv[1] : "/tmp";
+  std::string name = (parent / (which + "_run_XXXXXX")).string();
+  if (mkdtemp(name.data()) == nullptr) {
+    std::fprintf(stderr, "cannot make a folder in %s: %s\n", parent.c_str(), std::strerror(errno));
+    return 1;
+  }
+  RunFolder own{fs::path(name)};
+  const fs::path& dir = own.dir;
+  std::printf("%s: files in %s\n", p->name, dir.c_str());
+  std::fflush(stdout);
+  struct sigaction stop {};
+  stop.sa_handler = note_stop;
+  stop.sa_flags = SA_RESTART;
+  sigemptyset(&stop.sa_mask);
+  sigaction(SIGINT, &stop, nullptr);
+  sigaction(SIGTERM, &stop, nullptr);
   const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   const bool make = argc <= 2 || std::string(argv[2]) == "-";
   fs::path db = make ? dir / "full.har" : fs::absolute(argv[2]);
   double secs = 0;
@@ -347,10 +402,8 @@ int main(int argc, char** argv) {
   if (make) {
     std::printf("making the full-size database ...\n");
     std::fflush(stdout);
-    if (!run(dir.string(), {(bin / "makedb").string(), "full", db.string()}, secs, kb)) {
-      std::fprintf(stderr, "makedb failed\n");
-      return 1;
-    }
+    if (!run(dir.string(), {(bin / "makedb").string(), "full", db.string()}, secs, kb))
+      return own.fail("makedb");
   }
   // The Command files name the database by one name in the run's folder, so
   // that the files (which name their inputs) keep their bytes wherever the
@@ -380,10 +433,8 @@ int main(int argc, char** argv) {
   // The coefficient arrays' bytes first: the floor creates as many.
   double s2 = 0;
   long kb2 = 0;
-  if (!run(dir.string(), {prog, "-cmf", "cvl.cmf"}, s2, kb2)) {
-    std::fprintf(stderr, "%s with the CVL file failed\n", p->name);
-    return 1;
-  }
+  if (!run(dir.string(), {prog, "-cmf", "cvl.cmf"}, s2, kb2))
+    return own.fail(std::string(p->name) + " with the CVL file");
   const int64_t coef = coefficient_bytes(dir / "run.cvl", p->ncoef);
   // The machine's disk and memory are shared: the best of a few runs, each
   // followed by its floor, in the same conditions.
@@ -396,10 +447,7 @@ int main(int argc, char** argv) {
     fs::remove(dir / "run.log");
     double s = 0;
     long peak = 0;
-    if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, s, peak)) {
-      std::fprintf(stderr, "%s failed: see %s\n", p->name, (dir / "run.log").c_str());
-      return 1;
-    }
+    if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, s, peak)) return own.fail(p->name, "run.log");
     out = 0;
     for (const auto& o : p->outputs) out += static_cast<int64_t>(fs::file_size(dir / o.second));
     if (fs::exists(dir / "run.dsp")) out += static_cast<int64_t>(fs::file_size(dir / "run.dsp"));
@@ -409,10 +457,8 @@ int main(int argc, char** argv) {
     if (!run(dir.string(),
              {(bin / "parvose8_full").string(), "--floor", db.string(), std::to_string(out),
               std::to_string(coef), (dir / "floor.bin").string()},
-             f, fkb)) {
-      std::fprintf(stderr, "the floor's process failed\n");
-      return 1;
-    }
+             f, fkb))
+      return own.fail("the floor's process");
     fs::remove(dir / "floor.bin");
     runs.push_back(s);
     floors.push_back(f);
@@ -433,11 +479,8 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 2; ++k) {
     double fs_ = 0, fb = 0;
     std::string top;
-    if (!watched_run(dir.string(), bin, tessarex, "watch.cmf", fs_, fb, top)) {
-      std::fprintf(stderr, "%s with the watch on its formulas failed: see %s\n", p->name,
-                   (dir / "watch.log").c_str());
-      return 1;
-    }
+    if (!watched_run(dir.string(), bin, tessarex, "watch.cmf", fs_, fb, top))
+      return own.fail(std::string(p->name) + " with the watch on its formulas", "watch.log");
     if (k == 0 || fs_ < fsecs) slowest = top;
     fsecs = k == 0 ? fs_ : std::min(fsecs, fs_);
     fbytes = fb;
@@ -491,6 +534,18 @@ int main(int argc, char** argv) {
     std::printf("files: all %zu keep their pinned bytes\n", p->digests.size());
   else
     std::printf("files: CHANGED\n%s", changed.c_str());
-  if (std::getenv("MK_BENCH_KEEP") == nullptr) fs::remove_all(dir);
   return same ? 0 : 1;
+}
+
+}  // namespace
+
+// A run stopped by a signal, its folder removed, ends by that signal, so
+// that the shell that started it stops too.
+int main(int argc, char** argv) {
+  const int code = bench(argc, argv);
+  if (stopped) {
+    std::signal(stopped, SIG_DFL);
+    std::raise(stopped);
+  }
+  return code;
 }

@@ -6,7 +6,9 @@
 # whether every file keeps its pinned bytes; then the header-array round
 # trip, the listing of TESSAREX's coefficient-values file against one read
 # of it, and the small runs of both programs. Exits with 1 when a file's
-# pinned bytes changed or a run failed.
+# pinned bytes changed or a run failed. Its files are made in folders of its
+# own in the folder for the files (/tmp by default), removed at the end, so
+# that two runs at once never meet.
 #   bash bench/parvose8_full.sh [build folder] [job count] [folder for the files]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,22 +17,25 @@ jobs="${2:-6}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs" --target parvose8 tessarex makedb parvose8_full ha_roundtrip >/dev/null
 bin="$(cd "$build" && pwd)/bin"
-folder="${3:-/tmp}/full_size_db"
-mkdir -p "$folder"
-trap 'rm -rf "$folder"' EXIT
+parent="${3:-/tmp}"
+folder=$(mktemp -d "$parent/full_bench.XXXXXX")
+kept=""
+trap 'rm -rf "$folder" ${kept:+"$kept"}' EXIT
+trap 'exit 1' INT TERM
 echo "making the full-size database ..."
 "$bin/makedb" full "$folder/full.har"
 status=0
-# TESSAREX's files are kept for the listing below.
+# TESSAREX's files are kept for the listing below: the folder it names on
+# its first line.
 for p in parvose8 tessarex; do
   if [ "$p" = tessarex ]; then
-    MK_BENCH_KEEP=1 "$bin/parvose8_full" "${3:-/tmp}" "$folder/full.har" "$p" || status=1
+    MK_BENCH_KEEP=1 "$bin/parvose8_full" "$parent" "$folder/full.har" "$p" |
+      tee "$folder/tessarex.out" || status=1
+    kept=$(sed -n '1s/^tessarex: files in //p' "$folder/tessarex.out")
   else
-    "$bin/parvose8_full" "${3:-/tmp}" "$folder/full.har" "$p" || status=1
+    "$bin/parvose8_full" "$parent" "$folder/full.har" "$p" || status=1
   fi
 done
-kept="${3:-/tmp}/tessarex_full_bench"
-trap 'rm -rf "$folder" "$kept"' EXIT
 
 # Microseconds of one run of a command (its output dropped).
 usecs() {
@@ -48,11 +53,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 echo
 echo "header-array round trip (100 MB):"
-"$bin/ha_roundtrip" "${3:-/tmp}" 100 || status=1
+"$bin/ha_roundtrip" "$folder" 100 || status=1
 
 echo
 cvl="$kept/run.cvl"
-if [ -f "$cvl" ]; then
+if [ -n "$kept" ] && [ -f "$cvl" ]; then
   # The listing against one read of the file, by turns.
   list=() read1=()
   for _ in 1 2 3 4 5; do
@@ -71,8 +76,7 @@ fi
 
 echo
 # Small runs: each program on the small database, by turns.
-small="${3:-/tmp}/small_runs_bench"
-rm -rf "$small"
+small="$folder/small_runs"
 mkdir -p "$small/p" "$small/t"
 "$bin/makedb" small "$small/small.har" >/dev/null
 sed "s#\.\./\.\./data/small\.har#$small/small.har#" tools/sample/parvose8.cmf >"$small/p/run.cmf"
@@ -86,5 +90,4 @@ read -r pb pm < <(printf '%s\n' "${pt[@]}" | best_median)
 read -r tb tm < <(printf '%s\n' "${tt[@]}" | best_median)
 echo "small run, 20 by turns (target at most 10 ms): PARVOSE8 best $pb ms, median $pm ms;" \
   "TESSAREX best $tb ms, median $tm ms"
-rm -rf "$small"
 exit $status
