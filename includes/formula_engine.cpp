@@ -121,6 +121,53 @@ inline void add_rows_after(float* acc, const float* term, int n) {
 // that the checks test (the result is zero or lies between 2^-123 and
 // 2^127). Four elements meeting those bounds are taken side by side in
 // double; any other four are taken one by one as written.
+#if defined(__x86_64__) && defined(__SSE2__)
+// The lanes (bits 0 to 3) where each of a, b and c is zero or a normal
+// value of exponent field 27 to 251 (2^-100 to below 2^125 in magnitude),
+// and the fields of those not zero lie within 26 of each other. There two
+// additions of them are exact in double: the sum and the result are
+// multiples of the smallest operand's unit, 2^(e - 150) for its field e,
+// below 3 * 2^(e' - 126) for the largest field e', that is below 2^52
+// units. Extended precision forms the same exact values, so both narrow
+// the same value once: the same bits, and no flag that the checks test
+// (the result is zero or lies between 2^-123 and 2^127). Found with
+// integer operations only: a comparison of floats would raise the
+// invalid-operation flag on NaN.
+inline int exact_in_double(__m128 a, __m128 b, __m128 c) {
+  const __m128i magnitude = _mm_set1_epi32(0x7fffffff), zero = _mm_setzero_si128();
+  const __m128i low = _mm_set1_epi32(27 - 1), high = _mm_set1_epi32(251 + 1);
+  const __m128i none = _mm_set1_epi32(255);
+  __m128i ok = _mm_set1_epi32(-1), most = zero, least = none;
+  for (const __m128 y : {a, b, c}) {
+    const __m128i m = _mm_and_si128(_mm_castps_si128(y), magnitude);
+    const __m128i e = _mm_srli_epi32(m, 23);
+    const __m128i z = _mm_cmpeq_epi32(m, zero);
+    ok = _mm_and_si128(
+        ok, _mm_or_si128(z, _mm_and_si128(_mm_cmpgt_epi32(e, low), _mm_cmplt_epi32(e, high))));
+    // The fields lie below 2^16 in lanes of 32 bits, so the 16-bit maximum
+    // and minimum are those of the lanes.
+    most = _mm_max_epi16(most, e);
+    least = _mm_min_epi16(least, _mm_or_si128(e, _mm_and_si128(z, none)));
+  }
+  ok = _mm_and_si128(ok, _mm_cmplt_epi32(most, _mm_add_epi32(least, _mm_set1_epi32(27))));
+  return _mm_movemask_ps(_mm_castsi128_ps(ok));
+}
+
+// Four single-precision values as two pairs of doubles, and back.
+inline void widened(__m128 a, __m128d& lo, __m128d& hi) {
+  lo = _mm_cvtps_pd(a);
+  hi = _mm_cvtps_pd(_mm_movehl_ps(a, a));
+}
+inline __m128 narrowed(__m128d lo, __m128d hi) {
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+#endif
+
+// out[x] = step_less(u[x], v[x], w[x]) (minus) or outer_plus(u[x], v[x],
+// w[x]) for x from 0 to n - 1; out may be u or v. Four elements whose
+// operands meet the bounds of exact_in_double are taken side by side in
+// double; any other four one by one as written (where NaN meets NaN the
+// one kept stays the choice the compiler made for the statement).
 template <bool kMinus>
 void three_rows(const float* u, const float* v, const float* w, float* out, int n,
                 bool in_double = false) {
@@ -133,37 +180,55 @@ void three_rows(const float* u, const float* v, const float* w, float* out, int 
     const __m128d s = _mm_add_pd(a, b);
     return kMinus ? _mm_sub_pd(s, c) : _mm_add_pd(s, c);
   };
-  const auto halves = [&](__m128 a, __m128 b, __m128 c) {
-    const __m128d lo = two(_mm_cvtps_pd(a), _mm_cvtps_pd(b), _mm_cvtps_pd(c));
-    const __m128d hi = two(_mm_cvtps_pd(_mm_movehl_ps(a, a)), _mm_cvtps_pd(_mm_movehl_ps(b, b)),
-                           _mm_cvtps_pd(_mm_movehl_ps(c, c)));
-    return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
-  };
-  // The bounds on the exponent fields, found with integer operations only
-  // (a comparison of floats would raise the invalid-operation flag on NaN).
-  const __m128i magnitude = _mm_set1_epi32(0x7fffffff), zero = _mm_setzero_si128();
-  const __m128i low = _mm_set1_epi32(27 - 1), high = _mm_set1_epi32(251 + 1);
-  const __m128i none = _mm_set1_epi32(255), spread = _mm_set1_epi32(27);
   for (; x + 4 <= n; x += 4) {
     const __m128 a = _mm_loadu_ps(u + x), b = _mm_loadu_ps(v + x), c = _mm_loadu_ps(w + x);
-    __m128i ok = _mm_set1_epi32(-1), most = zero, least = none;
-    for (const __m128 y : {a, b, c}) {
-      const __m128i m = _mm_and_si128(_mm_castps_si128(y), magnitude);
-      const __m128i e = _mm_srli_epi32(m, 23);
-      const __m128i z = _mm_cmpeq_epi32(m, zero);
-      ok = _mm_and_si128(
-          ok, _mm_or_si128(z, _mm_and_si128(_mm_cmpgt_epi32(e, low), _mm_cmplt_epi32(e, high))));
-      // The fields lie below 2^16 in lanes of 32 bits, so the 16-bit
-      // maximum and minimum are those of the lanes.
-      most = _mm_max_epi16(most, e);
-      least = _mm_min_epi16(least, _mm_or_si128(e, _mm_and_si128(z, none)));
-    }
-    ok = _mm_and_si128(ok, _mm_cmplt_epi32(most, _mm_add_epi32(least, spread)));
-    if (_mm_movemask_ps(_mm_castsi128_ps(ok)) == 0xf) {
-      _mm_storeu_ps(out + x, halves(a, b, c));
+    if (exact_in_double(a, b, c) != 0xf) {
+      for (int k = x; k < x + 4; ++k) one(k);
       continue;
     }
-    for (int k = x; k < x + 4; ++k) one(k);
+    __m128d a0, a1, b0, b1, c0, c1;
+    widened(a, a0, a1);
+    widened(b, b0, b1);
+    widened(c, c0, c1);
+    _mm_storeu_ps(out + x, narrowed(two(a0, b0, c0), two(a1, b1, c1)));
+  }
+#endif
+  for (; x < n; ++x) one(x);
+}
+
+// out[x] = (a[x] or -a[x]) + or - b[x] formed in X (extended precision or
+// double) and narrowed once, for x from 0 to n - 1. Four elements are
+// taken side by side in double where that is exact (extended precision)
+// or where no NaN is among them (double: the same operations); any other
+// four one by one as written.
+template <class X>
+void pair_values(const float* a, const float* b, bool neg_a, bool neg_b, float* out, int n) {
+  const auto one = [&](int x) {
+    const X u = a[x], w = b[x];
+    const X y = neg_b ? (neg_a ? -u : u) - w : (neg_a ? -u : u) + w;
+    out[x] = static_cast<float>(y);
+  };
+  int x = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+  constexpr bool kDouble = std::is_same_v<X, double>;
+  const __m128d flip = _mm_set1_pd(neg_a ? -0.0 : 0.0);
+  const auto two = [&](__m128d u, __m128d w) {
+    u = _mm_xor_pd(u, flip);
+    return neg_b ? _mm_sub_pd(u, w) : _mm_add_pd(u, w);
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128 u = _mm_loadu_ps(a + x), w = _mm_loadu_ps(b + x);
+    const bool fast =
+        kDouble ? _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(u, u), _mm_cmpunord_ps(w, w))) == 0
+                : exact_in_double(u, w, _mm_setzero_ps()) == 0xf;
+    if (!fast) {
+      for (int k = x; k < x + 4; ++k) one(k);
+      continue;
+    }
+    __m128d u0, u1, w0, w1;
+    widened(u, u0, u1);
+    widened(w, w0, w1);
+    _mm_storeu_ps(out + x, narrowed(two(u0, w0), two(u1, w1)));
   }
 #endif
   for (; x < n; ++x) one(x);
@@ -513,27 +578,26 @@ class Direct {
     return {f.p + cur[r], f.unit[static_cast<size_t>(l)] ? nullptr : o, o == nullptr};
   }
 
-  // Two plain terms combined and narrowed once, element by element.
-  template <class X>
-  static void pair_loop(const Row& a, const Row& b, bool neg_a, bool neg_b, float* out,
-                        const int64_t* ot, bool unit_out, int n) {
-    for (int x = 0; x < n; ++x) {
-      const X u = a[x], w = b[x];
-      const X y = neg_b ? (neg_a ? -u : u) - w : (neg_a ? -u : u) + w;
-      out[unit_out ? x : ot[x]] = static_cast<float>(y);
-    }
-  }
+  // Two plain terms combined and narrowed once.
   bool pair_rows(int l, const int64_t* cur, float* out, const int64_t* ot, int n) {
     const CTerm& c0 = terms_[0];
     const CTerm& c1 = terms_[1];
     if (c0.t->set != 0 || c1.t->set != 0) return false;
-    const Row a = row_of(c0.e, l, cur), b = row_of(c1.e, l, cur);
+    const float* a = gathered(row_of(c0.e, l, cur), 0, n, ga_);
+    const float* b = gathered(row_of(c1.e, l, cur), 0, n, gm_);
     const bool unit_out = refs_[static_cast<size_t>(target_)].unit[static_cast<size_t>(l)];
+    float* to = out;
+    if (!unit_out) {
+      row_.resize(static_cast<size_t>(n));
+      to = row_.data();
+    }
     const bool na = c0.t->sign == '-', nb = c1.t->sign == '-';
     if (f_.rules.in_double)
-      pair_loop<double>(a, b, na, nb, out, ot, unit_out, n);
+      pair_values<double>(a, b, na, nb, to, n);
     else
-      pair_loop<long double>(a, b, na, nb, out, ot, unit_out, n);
+      pair_values<long double>(a, b, na, nb, to, n);
+    if (!unit_out)
+      for (int x = 0; x < n; ++x) out[ot[x]] = to[x];
     return true;
   }
 
@@ -1030,12 +1094,20 @@ class Slices {
     const std::vector<int64_t> in = offsets(sizes, stride, 0, rd);
     const std::vector<int64_t> out = offsets(sizes, stride, rd + 1, p_.rank);
     const float* src = x.data() + base;
+    // X's row of the slice, + 0.0 (a row along X's memory taken as one run).
+    bool along = true;
+    for (int64_t a = 0; a < A && along; ++a) along = in[static_cast<size_t>(a)] == a;
+    const auto put_row = [&](float* row, const float* sb) {
+      if (along) {
+        for (int64_t a = 0; a < A; ++a) row[a] = sb[a] + 0.0f;
+      } else {
+        for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
+      }
+    };
     if (was) {
       if (m >= 1 && m <= R && m != n) clear_plane(m);
       for (int64_t b = 0; b < B; ++b) {
-        float* row = t + A * (n - 1 + R * b);
-        const float* sb = src + out[static_cast<size_t>(b)];
-        for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
+        put_row(t + A * (n - 1 + R * b), src + out[static_cast<size_t>(b)]);
       }
       how = Path::Known;
       return true;
@@ -1047,8 +1119,7 @@ class Slices {
       float* block = t + A * R * b;
       float* row = block + A * (n - 1);
       if (!short_rows) std::fill(block, row, 0.0f);
-      const float* sb = src + out[static_cast<size_t>(b)];
-      for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
+      put_row(row, src + out[static_cast<size_t>(b)]);
       if (!short_rows) std::fill(row + A, block + A * R, 0.0f);
     }
     return true;

@@ -658,8 +658,8 @@ TEST(EngineRates, RatesSideBySideAreTheElementStatement) {
 // Sums whose steps are taken side by side (in double where that is exact,
 // the inner sums carried together along the outer SUM's index, rows
 // gathered from across an array) against the checked loops: nested SUMs
-// with and without the minus and plus steps and lone SUMs with a minus
-// step, under each rule, along and across their arrays, on ordinary values
+// with and without the minus and plus steps, lone SUMs with a minus step
+// and two plain terms, under each rule, along and across their arrays, on ordinary values
 // of near and far magnitudes with zeros of both signs, then with every
 // special value among them: the same bits and the same flags.
 TEST(EngineSums, StepsSideBySideAreTheCheckedLoopsOnManyValues) {
@@ -718,6 +718,13 @@ TEST(EngineSums, StepsSideBySideAreTheCheckedLoopsOnManyValues) {
       }
     all.push_back(sum(P, 0, E3(A2, v(0), v(1), at(3)), E3(B2, v(0), v(1), at(3)), none, rules));
     all.push_back(sum(P, 0, E3(A, v(1), at(4), v(0)), E3(B, v(1), at(4), v(0)), none, rules));
+    // Two plain terms, along the row and across it, with each sign.
+    for (char s0 : {'+', '-'})
+      for (char s1 : {'+', '-'}) {
+        fm::Formula two = sum(P, 0, none, none, none, rules);
+        two.terms = {T1(E3(A2, v(0), at(2), at(3)), s0), T1(E3(B, at(1), at(5), v(0)), s1)};
+        all.push_back(two);
+      }
   }
   uint32_t seed = 12345;
   const auto next = [&] {
@@ -753,7 +760,8 @@ TEST(EngineSums, StepsSideBySideAreTheCheckedLoopsOnManyValues) {
         // Where NaN meets NaN in a step formed in extended precision or
         // double the one kept is the compiler's choice of operand order.
         const fm::Term& term = fo.terms[0];
-        if (std::isnan(want) && std::isnan(got) && (term.minus.coef != 0 || term.plus.coef != 0))
+        if (std::isnan(want) && std::isnan(got) &&
+            (fo.terms.size() > 1 || term.minus.coef != 0 || term.plus.coef != 0))
           continue;
         EXPECT_EQ(bits(got), bits(want)) << "round " << round << " element " << k;
       }
