@@ -31,11 +31,13 @@
 #include "models/testmodel2/model.hpp"
 #include "modules/bcv_sets.hpp"
 #include "modules/command_store.hpp"
+#include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/run_file_flags.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/simulation_allocators.hpp"
 #include "modules/simulation_tables.hpp"
+#include "modules/work_file_swaps.hpp"
 #include "program/main_state.hpp"
 #include "program/simulation_steps.hpp"
 #include "simulation/model_description.hpp"
@@ -255,6 +257,13 @@ void solve_step(Run& run, Closure& c, Status& st) {
   // A later solution begins on its second pass: its first step is that of
   // the base data, which the first solution's first pass set up.
   if (k == 1 || (k == 2 && m.SOLUTION > 1)) c.cum.assign(c.cols.size(), 0.0);
+  // Multi-step solutions that share memory rest on their work file between
+  // solutions: brought back for the solution's passes.
+  if (run.get<QGMEMWF>().USEMSTSOLWK && s.MSTSOL.extent(1) < s.QBCOL) {
+    int cols = s.QBCOL;
+    QGARMSTSOL(run, m.SOLUTION > 1 ? 1 : 0, cols, 0, st);
+    if (st.error()) return;
+  }
   // The steps share the subinterval: step i covers the fraction f1 of the
   // simulation from f0.
   const QGMAIN& x0 = run.mod<QGMAIN>();
@@ -299,6 +308,10 @@ void solve_step(Run& run, Closure& c, Status& st) {
     }
     off += v.NCP(i);
   }
+  if (k == n && run.get<QGMEMWF>().USEMSTSOLWK) {
+    QGWDMSTSOL(run, s.QBCOL, 0, st);
+    if (st.error()) return;
+  }
   // The last multi-step solution completes the Solution file, unless the
   // post-simulation passes have their set headers to add.
   if (k == n && m.SOLUTION == run.mod<QGSOLM>().NMSTSL && run.mod<PSIMMOD1>().DOPOSTSIM == 0)
@@ -314,6 +327,7 @@ void solution_arrays(Run& run, Status& st) {
   ALL_MSTSOL(run, std::max(1, ncols), st);
   if (st.error()) return;
   ALLBNC(run, ncols + 1, st);
+  run.mod<RVINC5>().QBCOL = ncols;
 }
 
 // The Equations and BCV files of a run that saves them (not when it uses
@@ -393,5 +407,7 @@ void M00004(Run& run, Status& st) {
   }
   if (run.mod<RVINC1>().PGDSIM) solve_step(run, c, st);
 }
+
+void SSDAUC(Run& run, Status&) { ++run.mod<TESTMODEL2_HOOKS>().SSDAUC; }
 
 }  // namespace kv::testmodel2

@@ -72,6 +72,13 @@ void M00003(Run& run, Status& st);
 // The model's own equation code (equations.cpp); nothing without equations.
 void M00004(Run& run, Status& st);
 
+// The model's hook at the start of a subinterval whose updated values
+// share memory: there is nothing to move, so it only counts its calls.
+struct TESTMODEL2_HOOKS {
+  int SSDAUC = 0;
+};
+void SSDAUC(Run& run, Status& st);
+
 const ModelProgram& model_program();
 
 }  // namespace kv::testmodel2

@@ -191,7 +191,8 @@ const ModelProgram& model_program() {
                               {&M00001, &M00002, &M00003, &M00004},
                               install_copy_procedures,
                               SSDAAC,
-                              SSALAC};
+                              SSALAC,
+                              &SSDAUC};
   return m;
 }
 

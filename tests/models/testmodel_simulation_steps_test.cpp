@@ -4,6 +4,7 @@
 // program's cells can be looked at after the run.
 #include "frame/kvbas1.hpp"
 #include "models/testmodel2/model.hpp"
+#include "modules/memory_sharing.hpp"
 #include "program/main_state.hpp"
 #include "program/simulation_steps.hpp"
 #include "simulation/variable_headers.hpp"
@@ -222,6 +223,34 @@ TEST_F(SimulationSteps, AnEquationsFileOfAnotherModelIsRefused) {
     EXPECT_EQ(has(log, "   (E-Eq file not compatible with Auxiliary files)\n"), c.refused) << log;
     // The model's counts go on to the matrix arrays and pass 1.
     EXPECT_EQ(has(log, "   (E-Expect SZENDN  true)\n"), !c.refused) << log;
+  }
+}
+
+// Memory sharing asked for by the Command file: the updated values share
+// memory in a simulation, and the model's hook for them is called at the
+// start of the subinterval; without it, it is not. The multi-step
+// solution rests on its work file meanwhile.
+TEST_F(SimulationSteps, SharedUpdatedValuesCallTheModelsHook) {
+  simulating();
+  const std::string base = kClosure + std::string("complementarity do_approx_run = no ;\n");
+  for (const bool share : {false, true}) {
+    SCOPED_TRACE(share ? "sharing" : "not sharing");
+    int calls = -1;
+    bool udcshm = !share;
+    const Outcome r = go("run",
+                         base + "debug options = 192 ;\n" +
+                             (share ? "share_memory yes ;\nshare_memory no_coeff ;\n" : ""),
+                         [&](kv::Run& run) {
+                           calls = run.get<kv::testmodel2::TESTMODEL2_HOOKS>().SSDAUC;
+                           udcshm = run.get<kv::QGMEMWF>().UDCSHM;
+                         });
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(udcshm, share);
+    EXPECT_EQ(calls, share ? 1 : 0);
+    // The solution, parked on its work file while memory is shared, is
+    // checked against the shocks.
+    EXPECT_TRUE(has(r.out, " [QGCSHS. Maximum error SOLVAL/SHVAL from 1 is 0.0000000.]\n"))
+        << r.out;
   }
 }
 
