@@ -605,9 +605,13 @@ void fl_keep_scratch(Run& run, std::string_view name) {
 }
 
 FlUnit* fl_unit(Run& run, int unit) {
-  auto& m = run.mod<KVFLAY>().units;
-  auto it = m.find(unit);
-  return it == m.end() ? nullptr : &it->second;
+  KVFLAY& m = run.mod<KVFLAY>();
+  if (m.last != nullptr && m.last_unit == unit) return m.last;
+  auto it = m.units.find(unit);
+  if (it == m.units.end()) return nullptr;
+  m.last_unit = unit;
+  m.last = &it->second;
+  return m.last;
 }
 
 bool fl_connected(Run& run, int unit) {
@@ -872,6 +876,10 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     } else if (writable) {
       const unsigned char b = 0xFD;
       if (int e = file->write(&b, 1)) return fail(e);
+      // A file the run makes has its index from the start, kept as the run
+      // writes it: its headers are looked through at its close.
+      u.rec.index.built = true;
+      u.rec.index.whole = true;
     }
   }
   u.id = id;
@@ -909,6 +917,7 @@ int fl_close(Run& run, int unit, bool del) {
   if (it == m.units.end()) return 0;
   int e = it->second.f->close_fd();
   const std::string path = it->second.path;
+  if (m.last == &it->second) m.last = nullptr;
   m.units.erase(it);
   if (del) {
     const FlSys& sys = m.sys;
@@ -1162,8 +1171,16 @@ int fl_endfile(Run& run, int unit) {
   if (u->how.access != FlAccess::Sequential) return kIosWrongAccess;
   u->rec.reading = false;
   u->rec.writing = false;
-  u->rec.index = FlRecIndex{};  // made again when next needed
-  return u->f->truncate_here();
+  const int64_t at = u->f->pos();
+  const int e = u->f->truncate_here();
+  // The records before the end stay known (a header-array file's headers
+  // are looked through again when it is closed); otherwise the index is
+  // made again when next needed.
+  if (e == 0 && at >= 1 && u->rec.index.built && !u->rec.index.refused)
+    rl_index_ended(u->rec.index, at);
+  else
+    u->rec.index = FlRecIndex{};
+  return e;
 }
 
 int fl_seek_end(Run& run, int unit) {

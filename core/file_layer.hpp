@@ -233,6 +233,10 @@ struct KVFLAY {
   // files still open flush through it as the module goes away.
   FlSys sys = fl_system_calls();
   std::map<int, FlUnit> units;
+  // The unit fl_unit found last (every transfer looks its unit up), until
+  // that unit is closed.
+  int last_unit = 0;
+  FlUnit* last = nullptr;
   // Identity (device, inode) and absolute name of every file the run has
   // opened for reading only, so that no output replaces one of them.
   std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> inputs;

@@ -659,6 +659,8 @@ int64_t record_here(FlUnit* u, FlRecIndex* ix) {
 
 }  // namespace
 
+void rl_index_ended(FlRecIndex& ix, int64_t at) { index_cut(ix, at); }
+
 int rl_read_prefix(Run& run, int unit, unsigned char* out, int n) {
   FlUnit* u = fl_unit(run, unit);
   FlRecIndex* ix = n <= FlRecord::kPrefix ? usable_index(u) : nullptr;

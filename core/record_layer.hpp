@@ -51,6 +51,8 @@ struct iovec;
 
 namespace kv {
 
+struct FlRecIndex;
+
 constexpr int64_t kRlMaxPayload = (int64_t{1} << 30) - 1;
 
 // Marker helpers (pure).
@@ -127,6 +129,11 @@ int rl_rewind(Run& run, int unit);
 // The answers are those of reading the records one by one; where a record
 // cannot be read (a short or damaged one), the reading is left to the
 // routines above, which meet the fault as before.
+
+// The index after the file was ended at `at` (fl_endfile): the records
+// from there on are forgotten, or the whole index when `at` is not where
+// one of its records starts or ends.
+void rl_index_ended(FlRecIndex& ix, int64_t at);
 
 // The first n bytes of the next record into out, passing over the rest
 // (rl_begin_read, rl_get, rl_end_read): 0, -1 at the end of the file,

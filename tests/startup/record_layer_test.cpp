@@ -366,6 +366,23 @@ void expect_searches_agree(kv::Run& run, int unit, const std::vector<const char*
   }
 }
 
+// Counts the bytes the run reads from its files while it lives.
+struct CountedReads {
+  explicit CountedReads(kv::Run& run) : sys(run.mod<kv::KVFLAY>().sys), saved(sys) {
+    sys.ctx = this;
+    sys.pread = [](void* c, int fd, void* p, size_t n, int64_t off) -> long {
+      auto& me = *static_cast<CountedReads*>(c);
+      const long r = me.saved.pread(me.saved.ctx, fd, p, n, off);
+      if (r > 0) me.bytes += r;
+      return r;
+    };
+  }
+  ~CountedReads() { sys = saved; }
+  kv::FlSys& sys;
+  kv::FlSys saved;
+  int64_t bytes = 0;
+};
+
 TEST_F(RecordLayer, IndexSearchesAnswerAsReadingRecordsOneByOne) {
   open_new("ix");
   for (const char* p : {"ABCD", "xxxxlong payload", "abcd", "Q", "EFGH", "", "ABCDE"})
@@ -396,6 +413,46 @@ TEST_F(RecordLayer, IndexSearchesAnswerAsReadingRecordsOneByOne) {
   kv::fl_close(run, 51);
   // The same file opened afresh: the index made from what is on the disk.
   open_old("ix");
+  expect_searches_agree(run, 51, keys);
+  kv::fl_close(run, 51);
+}
+
+// A file the run makes has its index as it writes it, and ending the file
+// keeps the index of the records before the end, so that the searches read
+// nothing; ended inside a record, the index is made again from the file.
+TEST_F(RecordLayer, IndexOfAFileWrittenOrEndedNeedsNoReading) {
+  open_new("ie");
+  for (const char* p : {"ABCD", "xxxxlong payload", "abcd", "Q", "EFGH"})
+    ASSERT_EQ(kv::rl_write(run, 51, p, std::strlen(p), true), 0);
+  {
+    CountedReads reads(run);
+    ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+    EXPECT_EQ(through_index(run, 51, "abcd").how, 1);
+    EXPECT_EQ(reads.bytes, 0);
+  }
+  const std::vector<const char*> keys = {"ABCD", "efgh", "Q", "none"};
+  expect_searches_agree(run, 51, keys);
+  ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(kv::rl_skip(run, 51), 0);
+  const int64_t end = kv::fl_tell(run, 51);
+  ASSERT_EQ(kv::fl_endfile(run, 51), 0);
+  {
+    CountedReads reads(run);
+    ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+    EXPECT_EQ(through_index(run, 51, "efgh"), (Found{0, end, "abcd"}));
+    EXPECT_EQ(reads.bytes, 0);
+  }
+  expect_searches_agree(run, 51, keys);
+  ASSERT_EQ(kv::fl_seek(run, 51, 3), 0);
+  ASSERT_EQ(kv::fl_endfile(run, 51), 0);
+  expect_searches_agree(run, 51, keys);
+  ASSERT_EQ(kv::fl_seek(run, 51, 1), 0);
+  ASSERT_EQ(kv::fl_endfile(run, 51), 0);
+  expect_searches_agree(run, 51, keys);
+  for (const char* p : {"EFGH", "Q"}) ASSERT_EQ(kv::rl_write(run, 51, p, std::strlen(p), false), 0);
+  expect_searches_agree(run, 51, keys);
+  kv::fl_close(run, 51);
+  open_old("ie");
   expect_searches_agree(run, 51, keys);
   kv::fl_close(run, 51);
 }
@@ -436,24 +493,13 @@ TEST_F(RecordLayer, IndexIsScannedOnlyAsFarAsASearchNeeds) {
     }
   }
   // The bytes read to find the first record's header.
-  struct Counting {
-    kv::FlSys saved;
-    int64_t bytes = 0;
-  } count;
-  kv::FlSys& sys = run.mod<kv::KVFLAY>().sys;
-  count.saved = sys;
-  sys.ctx = &count;
-  sys.pread = [](void* c, int fd, void* p, size_t n, int64_t off) -> long {
-    auto& me = *static_cast<Counting*>(c);
-    const long r = me.saved.pread(me.saved.ctx, fd, p, n, off);
-    if (r > 0) me.bytes += r;
-    return r;
-  };
-  fresh();
-  EXPECT_EQ(through_index(run, 51, "abcd").how, 1);
-  kv::fl_close(run, 51);
-  sys = count.saved;
-  EXPECT_LT(count.bytes, 8192);
+  {
+    CountedReads reads(run);
+    fresh();
+    EXPECT_EQ(through_index(run, 51, "abcd").how, 1);
+    kv::fl_close(run, 51);
+    EXPECT_LT(reads.bytes, 8192);
+  }
   EXPECT_GT(bytes("lz").size(), 150000u);
   // Written over after a search that scanned a part of the file.
   fresh();
