@@ -430,7 +430,7 @@ TEST_F(RecordLayer, IndexOfAFileWrittenOrEndedNeedsNoReading) {
     EXPECT_EQ(through_index(run, 51, "abcd").how, 1);
     EXPECT_EQ(reads.bytes, 0);
   }
-  const std::vector<const char*> keys = {"ABCD", "efgh", "Q", "none"};
+  const std::vector<const char*> keys = {"ABCD", "efgh", "XXXX", "none"};
   expect_searches_agree(run, 51, keys);
   ASSERT_EQ(kv::rl_rewind(run, 51), 0);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(kv::rl_skip(run, 51), 0);
