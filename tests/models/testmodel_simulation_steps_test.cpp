@@ -254,4 +254,37 @@ TEST_F(SimulationSteps, SharedUpdatedValuesCallTheModelsHook) {
   }
 }
 
+// A BCV file without its sets, or cut short: the run ends with the
+// readers' error as the preliminary pass begins, the file as it was.
+TEST_F(SimulationSteps, ABcvFileWithoutItsSetsEndsTheRun) {
+  simulating();
+  const std::string base = kClosure + std::string("complementarity do_approx_run = no ;\n");
+  ASSERT_EQ(go("save", base + "equations file = old ;\nBCV file = old ;\n", [](kv::Run&) {}).code,
+            0);
+  std::filesystem::copy_file(dir / "old.eq4", dir / "other.eq4");
+  const std::string whole = read("old.bcv");
+  struct Case {
+    const char* name;
+    std::string bcv;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"empty", "", "  There is no header 'SSZ ' on the file.\n"},
+      {"cut short", whole.substr(0, whole.size() / 2), " File ends inside a record\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("other.bcv", c.bcv);
+    const Outcome r = go("use", base + "use equations file other ;\n", [](kv::Run&) {});
+    EXPECT_EQ(r.code, 1);
+    const std::string log = read("run.log");
+    EXPECT_TRUE(has(log, c.line)) << log;
+    EXPECT_TRUE(has(
+        log, "   (ERROR RETURN FROM ROUTINE: QGNTB1)\n   (ERROR RETURN FROM ROUTINE: QGPROG)\n"))
+        << log;
+    EXPECT_FALSE(has(log, "Beginning pass number 1")) << log;
+    EXPECT_EQ(read("other.bcv"), c.bcv);
+  }
+}
+
 }  // namespace
