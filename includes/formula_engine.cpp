@@ -1099,7 +1099,12 @@ class Slices {
     for (int64_t a = 0; a < A && along; ++a) along = in[static_cast<size_t>(a)] == a;
     const auto put_row = [&](float* row, const float* sb) {
       if (along) {
-        for (int64_t a = 0; a < A; ++a) row[a] = sb[a] + 0.0f;
+        int64_t a = 0;
+#if defined(__x86_64__) && defined(__SSE__)
+        for (; a + 4 <= A; a += 4)
+          _mm_storeu_ps(row + a, _mm_add_ps(_mm_loadu_ps(sb + a), _mm_setzero_ps()));
+#endif
+        for (; a < A; ++a) row[a] = sb[a] + 0.0f;
       } else {
         for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
       }
@@ -1162,7 +1167,12 @@ class Slices {
           continue;
         }
         const float* plane = t + A * (m - 1 + R * b);
-        for (int64_t a = 0; a < A; ++a) ob[a] = add(plane[a], 0.0f);
+        int64_t a = 0;
+#if defined(__x86_64__) && defined(__SSE__)
+        for (; a + 4 <= A; a += 4)
+          _mm_storeu_ps(ob + a, _mm_add_ps(_mm_loadu_ps(plane + a), _mm_setzero_ps()));
+#endif
+        for (; a < A; ++a) ob[a] = add(plane[a], 0.0f);
       }
       how = Path::Known;
       return true;
