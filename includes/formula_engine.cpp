@@ -572,6 +572,12 @@ class Direct {
     bool c;
     float operator[](int x) const { return c ? p[0] : o != nullptr ? p[o[x]] : p[x]; }
   };
+  // The elements x0 to x1 - 1 of a row across an array asked of the memory
+  // ahead of their use.
+  static void ask_ahead(const Row& r, int x0, int x1) {
+    if (r.c || r.o == nullptr) return;
+    for (int x = x0; x < x1; ++x) __builtin_prefetch(r.p + r.o[x]);
+  }
   Row row_of(int r, int l, const int64_t* cur) const {
     const Ref& f = refs_[static_cast<size_t>(r)];
     const int64_t* o = f.off[static_cast<size_t>(l)];
@@ -753,7 +759,14 @@ class Direct {
     const int n = c.n;
     nest_.assign(static_cast<size_t>(n), 0.0f);
     float* in = nest_.data();
+    const Ref& er = refs_[static_cast<size_t>(c.e)];
+    const bool across =
+        er.off[static_cast<size_t>(t.var)] != nullptr && !er.unit[static_cast<size_t>(t.var)];
     for (int s2 = 0; s2 < c.n2; ++s2) {
+      // Elements across the array are asked for a few steps ahead.
+      constexpr int kAhead = 8;
+      if (across && s2 % 4 == 0 && s2 + kAhead < c.n2)
+        ask_ahead(along(c.e, l, cur, x, t.var, t.var2, s2 + kAhead), 0, n);
       const float* e = gathered(along(c.e, l, cur, x, t.var, t.var2, s2), 0, n, ga_);
       if (c.minus < 0) {
         add_rows(e, in, n);
