@@ -713,7 +713,7 @@ std::string command_file_root(Text cmdfil) {
 void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status& st) {
   Trace tr(run, "QGOPCF", st);
   if (caller.sv() != "qg" && caller.sv() != "rv") return tr.internal("E-Unexpected CALLER");
-  Apply a{{run, cm, st, tr}};
+  Apply a{{{tr, st}, run, cm}};
   const std::string root = command_file_root(run.get<KVBAS1>().CMDFIL);
   if (!log_statements(a, o, root, progid)) return;
   if (!run_controls(a, o)) return;

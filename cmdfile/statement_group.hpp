@@ -16,21 +16,10 @@
 
 namespace kv {
 
-struct StatementGroup {
+struct StatementGroup : TracedSteps {
   Run& run;
   KVCM& cm;
-  Status& st;
-  Trace& tr;
 
-  bool ok() const { return !st.error(); }
-  bool fail(Text status) {
-    tr.fail(status);
-    return false;
-  }
-  bool internal(Text status) {
-    tr.internal(status);
-    return false;
-  }
   bool say(Text fmt) {
     KVTO(run, fmt, st);
     return ok();

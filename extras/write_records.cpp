@@ -54,24 +54,13 @@ const Active* find_active(const Shape& s, int index) {
 }
 
 // The statement's group in the making: the call, the tables and the shape.
-struct Group {
+struct Group : TracedSteps {
   Run& run;
   const WriteRecordCall& c;
-  Trace& tr;
-  Status& st;
   const RVINC1& m1;
   const RVINC5& t;
   bool write;
   Shape s;
-
-  bool internal(Text status) {
-    tr.internal(status);
-    return false;
-  }
-  bool fail(Text status) {
-    tr.fail(status);
-    return false;
-  }
 };
 
 // The kind of write and the mapping form, which a WRITE gives as operators
@@ -443,7 +432,7 @@ void write_group(Group& g, const Object& o, const Chains& ch) {
 
 void QBCD3T(Run& run, const WriteRecordCall& c, TokenStore& ts, Status& st) {
   Trace tr(run, "QBCD3T", st);
-  Group g{run, c, tr, st, run.get<RVINC1>(), run.get<RVINC5>(), c.action == WdAction::Write, {}};
+  Group g{{tr, st}, run, c, run.get<RVINC1>(), run.get<RVINC5>(), c.action == WdAction::Write, {}};
   if (!walk_tokens(g, ts)) return;
   Object o;
   if (!check_object(g, o)) return;

@@ -71,4 +71,22 @@ class Trace {
   bool done_ = false;
 };
 
+// A routine's trace and status as the steps of its work share them: each
+// step returns false after an error, which the routine's guard traces when
+// it returns.
+struct TracedSteps {
+  Trace& tr;
+  Status& st;
+
+  bool ok() const { return !st.error(); }
+  bool fail(Text status) {
+    tr.fail(status);
+    return false;
+  }
+  bool internal(Text status) {
+    tr.internal(status);
+    return false;
+  }
+};
+
 }  // namespace kv

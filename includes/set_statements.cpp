@@ -201,10 +201,8 @@ bool condition_size(Run& run, const SetRecord& r, int& size, Trace& tr) {
 }
 
 // One SET statement in the making: the run, its tables and the record.
-struct SetStmt {
+struct SetStmt : TracedSteps {
   Run& run;
-  Trace& tr;
-  Status& st;
   RVINC5& t;
   RVINC3& el;
   RVINC4& g;
@@ -213,16 +211,6 @@ struct SetStmt {
   bool qg;
   SetRecord r;
   int setno = 0;
-
-  bool ok() const { return !st.error(); }
-  bool internal(Text status) {
-    tr.internal(status);
-    return false;
-  }
-  bool fail(Text status) {
-    tr.fail(status);
-    return false;
-  }
 };
 
 // The statement's records; for the model's own statements the set number
@@ -656,9 +644,8 @@ void final_checks(SetStmt& x, int n, int at) {
 void QGST(Run& run, Text caller, int unit, int& setno, int rdun, int& lfnord, int rdfsno,
           bool fstpas, bool strict, Status& st) {
   Trace tr(run, "QGST  ", st);
-  SetStmt x{run,
-            tr,
-            st,
+  SetStmt x{{tr, st},
+            run,
             run.mod<RVINC5>(),
             run.mod<RVINC3>(),
             run.mod<RVINC4>(),

@@ -19,8 +19,6 @@ namespace kv::scrs {
 
 namespace {
 
-const int kOnes[7] = {1, 1, 1, 1, 1, 1, 1};
-
 std::string trim_s(Text t) { return std::string(trimmed(t)); }
 
 // The mapping's long name: "Mapping M from DOM(3) to RNG(2)".

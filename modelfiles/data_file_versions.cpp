@@ -12,6 +12,7 @@
 #include "frame/program_state.hpp"
 #include "frame/run_control.hpp"
 #include "frame/strings.hpp"
+#include "frame/trace.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/data_file_work.hpp"
 #include "modules/command_store.hpp"
@@ -46,22 +47,15 @@ void create_scratch(Run& run, int unit, Text name, int& opened) {
 
 // The run, the tables and the work data the steps share; each step returns
 // false after an error.
-struct Versions {
+struct Versions : TracedSteps {
   Run& run;
   DataFileRun& r;
   DataFileWork& w;
-  Trace& tr;
-  Status& st;
   RVINC5& t;
   QGLFST& s;
   KVCM& cm;
   int numfl;
 
-  bool ok() const { return !st.error(); }
-  bool fail(Text status) {
-    tr.fail(status);
-    return false;
-  }
   // The file name word of a Command-file statement, "<cmf>" replaced.
   bool statement_name(int stmt, int next, FixedStr<512>& name) {
     std::string word;
@@ -566,11 +560,10 @@ bool intermediate_versions(Versions& x) {
 }  // namespace
 
 void data_file_versions(Run& run, DataFileRun& r, DataFileWork& w, Trace& tr, Status& st) {
-  Versions x{run,
+  Versions x{{tr, st},
+             run,
              r,
              w,
-             tr,
-             st,
              run.mod<RVINC5>(),
              run.mod<QGLFST>(),
              run.mod<KVCM>(),

@@ -656,8 +656,8 @@ void subintervals(Method& m, const std::string& method) {
 }  // namespace
 
 void solution_method_statements(Run& run, bool cmf, Trace& tr, Status& st) {
-  Method m{{run, run.mod<KVCM>(), st, tr}, run.mod<QGSOLM>(), run.mod<QGRUNF>(),
-           run.get<QGPROGM>().WORDS,       run.mod<RVINC1>(), run.get<QGPROGM>().OPTS};
+  Method m{{{tr, st}, run, run.mod<KVCM>()}, run.mod<QGSOLM>(), run.mod<QGRUNF>(),
+           run.get<QGPROGM>().WORDS,         run.mod<RVINC1>(), run.get<QGPROGM>().OPTS};
   if (cmf && !(m.yes_no(kScaleEquations) && automatic_accuracy(m) && range_test_updated(m))) return;
   char letter = ' ';
   if (!method_letter(m, cmf, letter) || !set_method(m, cmf, letter)) return;
