@@ -75,6 +75,7 @@ void close_down(Run& run) {
     tm.NSUB = std::max(1, o.subintervals);
     tm.SIM = true;
     tm.MA48 = o.useMA48;
+    sparse_sizes(run, tm);
     QGTMEM(run, tm, st);
     check(run, st);
   }

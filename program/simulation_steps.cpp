@@ -236,12 +236,20 @@ void reused_equations_file(Run& run, const ModelProgram& model, Status& st) {
   tm.NSUB = std::max(1, o.subintervals);
   tm.SIM = r1.PGDSIM;
   tm.MA48 = o.useMA48;
+  sparse_sizes(run, tm);
   QGTMEM(run, tm, st);
   if (st.error()) return;
   if (run.get<QGDEBG>().DEBG[95] != 0) {
     float mb = 0.0f;
     KVHMEM(run, "after preliminary allocation of MMNZ,MMNZ1 (USOEBC case)", mb, st);
   }
+}
+
+void sparse_sizes(Run& run, TMemInput& tm) {
+  const QGMNZ& z = run.get<QGMNZ>();
+  tm.MMNZ = std::max(1, z.MMNZ);
+  tm.MMNZ1 = std::max(1, z.MMNZ1);
+  tm.MMNZ2 = std::max(1, z.MMNZ2);
 }
 
 void start_subinterval(Run& run, const ModelProgram& model, Status& st) {

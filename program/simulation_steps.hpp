@@ -6,6 +6,7 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "modules/memory_reports.hpp"
 #include "program/main_program.hpp"
 #include "simulation/solution_top.hpp"
 
@@ -72,6 +73,10 @@ bool sets_from_bcv_file(Run& run, Status& st);
 // compared with the model's (RDNEQ), the sparse arrays allocated and the
 // total memory reported again.
 void reused_equations_file(Run& run, const ModelProgram& model, Status& st);
+
+// The sizes of the sparse arrays for the memory report (QGTMEM), 1 each
+// before they exist.
+void sparse_sizes(Run& run, TMemInput& tm);
 
 // The start of the subinterval: the approximate run of a model with
 // complementarities prepared (QGCPPR, after the first attempt preceded by

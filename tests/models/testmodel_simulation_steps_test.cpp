@@ -146,6 +146,8 @@ TEST_F(SimulationSteps, AnEquationsFileSavedThenUsed) {
              " (Using existing Equations file '",
              "  --->  Beginning the preliminary pass (aimed at sets and subsets).\n",
              " (ALLMNZ2 - ACTION=\"p\", N1=18, N2=18, N3=18, MNZNOX is FALSE)\n",
+             // The total memory again, with the matrix arrays as made.
+             "  [This includes memory relating to MMNZ=18, MMNZ1=18 and MMNZ2=18.]\n",
              "  after preliminary allocation of MMNZ,MMNZ1 (USOEBC case).)\n",
              "  --->  Beginning pass number 1 of 2-pass calculation.\n",
              "   (E-Expect SZENDN  true)\n",
