@@ -802,8 +802,8 @@ class Direct {
       const Term& t = *c.t;
       float* y = yb_.data() + i * k;
       if (t.set == 0) {
-        const Row e = row_of(c.e, l, cur);
-        for (int x = x0; x < x1; ++x) y[x - x0] = e[x];
+        const float* e = gathered(row_of(c.e, l, cur), x0, x1, ga_);
+        std::copy(e, e + nk, y);
         continue;
       }
       const Ref& er = refs_[static_cast<size_t>(c.e)];
@@ -1070,6 +1070,10 @@ class Slices {
     const bool was = known(w);
     const int64_t m = mark_.n;
     const auto clear_plane = [&](int64_t q) {
+      if (A == 1) {
+        for (int64_t b = 0; b < B; ++b) t[q - 1 + R * b] = 0.0f;
+        return;
+      }
       for (int64_t b = 0; b < B; ++b) std::fill_n(t + A * (q - 1 + R * b), A, 0.0f);
     };
     if (n < 1 || n > R) {
@@ -1122,23 +1126,34 @@ class Slices {
         for (int64_t a = 0; a < A; ++a) row[a] = sb[in[static_cast<size_t>(a)]] + 0.0f;
       }
     };
+    // Plane n: the slice's row of each block (one element where W's first
+    // dimension is the slice set's).
+    const auto put_plane = [&] {
+      float* plane = t + A * (n - 1);
+      if (A == 1) {
+        for (int64_t b = 0; b < B; ++b) plane[R * b] = src[out[static_cast<size_t>(b)]] + 0.0f;
+        return;
+      }
+      for (int64_t b = 0; b < B; ++b) put_row(plane + A * R * b, src + out[static_cast<size_t>(b)]);
+    };
     if (was) {
       if (m >= 1 && m <= R && m != n) clear_plane(m);
-      for (int64_t b = 0; b < B; ++b) {
-        put_row(t + A * (n - 1 + R * b), src + out[static_cast<size_t>(b)]);
-      }
+      put_plane();
       how = Path::Known;
       return true;
     }
     // Short rows: the whole array cleared at once, then the slice's rows.
-    const bool short_rows = A < 64;
-    if (short_rows) std::fill(t, t + A * R * B, 0.0f);
+    if (A < 64) {
+      std::fill(t, t + A * R * B, 0.0f);
+      put_plane();
+      return true;
+    }
     for (int64_t b = 0; b < B; ++b) {
       float* block = t + A * R * b;
       float* row = block + A * (n - 1);
-      if (!short_rows) std::fill(block, row, 0.0f);
+      std::fill(block, row, 0.0f);
       put_row(row, src + out[static_cast<size_t>(b)]);
-      if (!short_rows) std::fill(row + A, block + A * R, 0.0f);
+      std::fill(row + A, block + A * R, 0.0f);
     }
     return true;
   }
@@ -1326,6 +1341,9 @@ void rates(const float* a, const float* b, int n, const ZeroDivide& zd, FormulaO
   const auto pick = [](__m128 mask, __m128 yes, __m128 no) {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
   };
+  const auto lanes = [](int mask) {
+    return (mask & 1) + (mask >> 1 & 1) + (mask >> 2 & 1) + (mask >> 3 & 1);
+  };
   float by_zz = 0.0f, by_nz = 0.0f;  // the steps of zero over zero, nonzero over zero
   bool have_zz = false, have_nz = false;
   for (; x + 4 <= n; x += 4) {
@@ -1353,12 +1371,12 @@ void rates(const float* a, const float* b, int n, const ZeroDivide& zd, FormulaO
       if (mzz != 0) {
         if (!have_zz) by_zz = step_of(zd.zz_default ? zd.zz : fault), have_zz = true;
         v = pick(zz, _mm_set1_ps(by_zz), v);
-        if (zd.zz_default) o.nzz += __builtin_popcount(static_cast<unsigned>(mzz));
+        if (zd.zz_default) o.nzz += lanes(mzz);
       }
       if (mnz != 0) {
         if (!have_nz) by_nz = step_of(zd.nz_default ? zd.nz : fault), have_nz = true;
         v = pick(_mm_andnot_ps(zz, bz), _mm_set1_ps(by_nz), v);
-        if (zd.nz_default) o.nnz += __builtin_popcount(static_cast<unsigned>(mnz));
+        if (zd.nz_default) o.nnz += lanes(mnz);
       }
       const int faults = (zd.zz_default ? 0 : mzz) | (zd.nz_default ? 0 : mnz);
       if (o.ier == 0 && faults != 0)
