@@ -279,8 +279,11 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
     model.free_all(run, st);
     check(run, st);
   }
-  // Sizes of the coefficients and variables, their places.
-  QGAPR1(run, m.CALLER, true, st);
+  // Sizes of the coefficients and variables, their places: after the
+  // preliminary pass those of the model's own coefficients, after the
+  // second post-simulation pass those of the post-simulation part.
+  const bool postsim = run.get<QGSIMM>().POSTSIMMODE;
+  QGAPR1(run, m.CALLER, !postsim, st);
   check(run, st);
   int64_t eqsize = 0, vcsize = 0, bigvc = 0;
   QGAPR2(run, m.CALLER, eqs ? 1 : 0, eqsize, vcsize, bigvc, st);
@@ -377,11 +380,15 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   check(run, st);
 
   // The simulation tables, one entry each in a run that does not
-  // simulate.
+  // simulate; in a simulation the results hold every condensed and
+  // backsolved component. After the second post-simulation pass they keep
+  // what the simulation left: the third pass writes its results.
+  if (postsim) return;
   using Alloc = void (*)(Run&, int, Status&);
   for (Alloc a : {ALLMCO1, ALLMNR, ALL_NEWTERR, ALLMNC, ALLMLI, ALLSH, ALLSMR, ALLBNC, ALL_SOL1,
                   ALL_LSTSOL, ALL_MSTSOL, ALL_LEVRES, ALLSRW, ALLFGA, ALLMV, ALL_SIM1, ALL_SCAL}) {
-    a(run, 1, st);
+    const int n = a == ALLSMR && r1.PGDSIM ? static_cast<int>(std::max<int64_t>(1, lo.RES)) : 1;
+    a(run, n, st);
     check(run, st);
   }
   if (mw.CSSHM && model.allocate_all != nullptr) {
@@ -399,7 +406,6 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
   const RunOptions& o = m.OPTS;
-  const QGRUNF& f = run.get<QGRUNF>();
   const bool prelim = m.ALLOCATION != 0;
 
   // The stored extra statements.
@@ -427,23 +433,10 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
           0, 0, now - x.CPUPASS, 0.0f, st);
     check(run, st);
   }
-  // The coefficient-values file, on the first pass of the run.
-  if ((f.CVLWANTED || f.SLCWANTED || f.UDCWANTED) && m.SUBINTERVAL == 1 && m.FIRSTPASS != 0) {
-    CoefficientValuesCall cv;
-    cv.CALLER = m.CALLER;
-    cv.UDCUN = f.UDCUN;
-    cv.UDCNAME = f.UDCFILE;
-    cv.AVCUN = f.AVCUN;
-    cv.SOLUTION = m.SOLUTION;
-    cv.NUCS = x.NUCS;
-    cv.ECHO1 = run.get<RVINC1>().ECHO1;
-    cv.NUMCP = run.get<RVCOMP>().NUMCP;
-    cv.CVLWANTED = f.CVLWANTED;
-    cv.SYSCOEFFS = f.SYSCOEF;
-    run.mod<QGCVLM>().NSSMPUSED = run.mod<QGPASS>().TPSSMP;
-    QGWACV(run, CvlGroups::All, CvlFile::Slc, cv, st);
-    check(run, st);
-  }
+  // The coefficient-values files, on the first pass of the run and on
+  // post-simulation passes 1 and 3.
+  coefficient_values_files(run, st);
+  check(run, st);
   // The AVC file of the post-simulation passes.
   average_values_file(run, st);
   check(run, st);

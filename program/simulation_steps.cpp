@@ -10,6 +10,7 @@
 #include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/action_scans.hpp"
+#include "includes/coefficient_values.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/allocators.hpp"
@@ -104,13 +105,22 @@ void post_simulation_pass_flags(Run& run) {
   x.ACTIONS.writes = pass == 3 ? x.DOWR0 : 0;
   x.ACTIONS.displays = pass == 1 ? 0 : x.DODS0;
   // Pass 1 reads each old or updated header-array file through the
-  // updated copy the simulation left, where there is one.
+  // updated copy the simulation left, where there is one; an old file
+  // without one and without a version of its own for the pass (a file
+  // that is read but not updated) is read as it is.
   if (pass != 1) return;
   RVINC5& t = run.mod<RVINC5>();
   for (int i = 1; i <= lf.NUMFL && i <= t.MMNFL; ++i) {
-    if (!(t.FLTYP(i) == "old" || t.FLTYP(i) == "wuv") || t.FLFM(i) != 'h') continue;
-    if (t.AFN(i, 2).is_blank() || !fl_exists(t.AFN(i, 2).trim())) continue;
-    t.AFN(i, 3) = t.AFN(i, 2);
+    if (!(t.FLTYP(i) == "old" || t.FLTYP(i) == "wuv")) continue;
+    // The copy is this run's output, on the disk under its name or, until
+    // the run ends, under a temporary one.
+    bool exists = false, opened = false;
+    int unit = 0;
+    if (t.FLFM(i) == 'h' && !t.AFN(i, 2).is_blank() &&
+        fl_inquire(run, t.AFN(i, 2).trim(), exists, opened, unit) == 0 && exists)
+      t.AFN(i, 3) = t.AFN(i, 2);
+    else if (t.FLTYP(i) == "old" && t.AFN(i, 3).is_blank())
+      t.AFN(i, 3) = t.AFN(i, 1);
   }
 }
 
@@ -372,6 +382,64 @@ void subtotal_transfer(Run& run, Status& st) {
   files.pnopen = fl[RunFile::PnOpen];
   QGCEPS(run, r5.MBNCOL, r5.PNDSOL.data(), files, r5.QBCOL, sm.NSUBTO, sm.AUTOACC, false,
          m.SUBINTERVAL, st);
+}
+
+void coefficient_values_files(Run& run, Status& st) {
+  const QGRUNF& f = run.get<QGRUNF>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  const QGMAIN& x = run.get<QGMAIN>();
+  const PSIMMOD1& p = run.get<PSIMMOD1>();
+  const bool postsim = run.get<QGSIMM>().POSTSIMMODE;
+  const int pass = postsim ? m.POSTSIMPASS : 0;
+  const bool initial = !postsim && m.SUBINTERVAL == 1 && m.FIRSTPASS != 0;
+  if (!(f.CVLWANTED || f.SLCWANTED || f.UDCWANTED) || !(initial || pass == 1 || pass == 3)) return;
+  QGCVLM& cvl = run.mod<QGCVLM>();
+  cvl.DOPOSTSIM1 = p.DOPOSTSIMPASS1 != 0;
+  cvl.DOPOSTSIM3 = p.DOPOSTSIMPASS3 != 0;
+  cvl.NSSMPUSED = run.get<QGPASS>().TPSSMP;
+  CoefficientValuesCall cv;
+  cv.CALLER = m.CALLER;
+  cv.UDCUN = f.UDCUN;
+  cv.UDCNAME = f.UDCFILE;
+  cv.AVCUN = f.AVCUN;
+  cv.SOLUTION = m.SOLUTION;
+  cv.NUCS = x.NUCS;
+  cv.ECHO1 = run.get<RVINC1>().ECHO1;
+  cv.INITIALPASS = initial;
+  cv.NUMCP = run.get<RVCOMP>().NUMCP;
+  cv.CVLWANTED = f.CVLWANTED;
+  cv.SYSCOEFFS = f.SYSCOEF;
+  // The kind: the SLC (or CVL) file, on the post-simulation passes the UDC
+  // file when no SLC file is wanted; its groups from the kind and the
+  // post-simulation passes to come.
+  CvlFile kind = pass != 0 && !f.SLCWANTED ? CvlFile::Udc : CvlFile::Slc;
+  for (;;) {
+    CvlGroups g = CvlGroups::All;
+    if (kind == CvlFile::Slc) {
+      if (p.DOPOSTSIMPASS1 == 0)
+        g = CvlGroups::All;
+      else if (pass == 1)
+        g = p.DOPOSTSIMPASS3 != 0 ? CvlGroups::None : CvlGroups::JustSets;
+      else if (pass == 3)
+        g = CvlGroups::JustSets;
+      else
+        g = CvlGroups::NotSets;
+    } else if (pass == 3) {
+      g = CvlGroups::JustSets;
+    } else {
+      g = p.DOPOSTSIMPASS2 != 0 ? CvlGroups::NotSets : CvlGroups::All;
+    }
+    QGWACV(run, g, kind, cv, st);
+    if (st.error() || pass == 0) return;
+    // On the post-simulation passes the UDC file follows the SLC file, and
+    // the AVC file the UDC file.
+    if (kind == CvlFile::Slc && f.SLCWANTED && f.UDCWANTED)
+      kind = CvlFile::Udc;
+    else if (kind == CvlFile::Udc && f.AVCWANTED)
+      kind = CvlFile::Avc;
+    else
+      return;
+  }
 }
 
 void average_values_file(Run& run, Status& st) {

@@ -101,6 +101,12 @@ void subtotal_transfer(Run& run, Status& st);
 // subintervals and the record lengths.
 SolutionTopRun solution_top_settings(Run& run);
 
+// With the CVL, SLC or UDC wish, after the first pass of the run and after
+// post-simulation passes 1 and 3: the coefficient-values files (QGWACV),
+// on the post-simulation passes the SLC, UDC and AVC files in turn, each
+// with the groups of headers the pass and the passes to come give it.
+void coefficient_values_files(Run& run, Status& st);
+
 // With the AVC wish, on post-simulation pass 3 or on pass 1 without pass
 // 3: the AVC file (QGWAVC).
 void average_values_file(Run& run, Status& st);

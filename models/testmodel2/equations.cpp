@@ -14,7 +14,13 @@
 // (the model description and the matrix of its condensed system) with the
 // BCV file's sets, and both kept. On every pass of a multi-step solution it
 // solves its step exactly (the step's part of the shocks of the
-// subinterval) and adds the step to the solution's cumulative results.
+// subinterval) and adds the step to the solution's cumulative results. The
+// last multi-step solution writes the updated copy of BASE, when one is
+// named: every header of BASE, VAL moved by its price and quantity,
+// VAL (1 + p/100) (1 + x/100). When post-simulation passes follow, the
+// Solution file stays open until the last of them has added its set
+// headers. After the equations, the post-simulation part of the tables is
+// carried out (statements.cpp).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -25,12 +31,14 @@
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "frame/unit_table.hpp"
 #include "hafile/ha_payload.hpp"
 #include "hafile/hafile.hpp"
 #include "modelfiles/run_files.hpp"
 #include "models/testmodel2/model.hpp"
 #include "modules/bcv_sets.hpp"
 #include "modules/command_store.hpp"
+#include "modules/header_transfer.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/run_file_flags.hpp"
@@ -45,6 +53,7 @@
 #include "simulation/solution_top.hpp"
 #include "simulation/variable_lists.hpp"
 #include "startup/close_position.hpp"
+#include "startup/open_sequential.hpp"
 
 namespace kv::testmodel2 {
 
@@ -229,26 +238,103 @@ void solution_top(Run& run, Status& st) {
          st);
 }
 
-// The Solution file completed: the cumulative results of the last
-// multi-step solution after its top, then kept.
-void finish_solution_file(Run& run, Status& st) {
+// The cumulative results of the last multi-step solution on the Solution
+// file, after its top.
+void solution_results(Run& run, Status& st) {
+  if (!run.mod<QGRFLG>()[RunFile::SolOpen]) return;
+  const RVINC5& s = run.mod<RVINC5>();
+  PUTRV(run, run.mod<QGRUNF>().SLNUN, "CUMS", s.ENDSOL.data(), s.MBNCOL, 1, s.MBNCOL - 1, 1,
+        "Cumulative results (condensed+backsolved)", st);
+}
+
+// The Solution file completed and kept.
+void close_solution_file(Run& run, Status& st) {
   QGRFLG& fl = run.mod<QGRFLG>();
   if (!fl[RunFile::SolOpen]) return;
-  const int u = run.mod<QGRUNF>().SLNUN;
-  const RVINC5& s = run.mod<RVINC5>();
-  const int n = s.MBNCOL - 1;
-  PUTRV(run, u, "CUMS", s.ENDSOL.data(), s.MBNCOL, 1, n, 1,
-        "Cumulative results (condensed+backsolved)", st);
-  if (st.error()) return;
-  CLSEQ(run, u, "keep", st);
+  CLSEQ(run, run.mod<QGRUNF>().SLNUN, "keep", st);
   if (st.error()) return;
   fl[RunFile::SolOpen] = false;
+}
+
+// The model's VAL updated by the solution's p and x, with its set and
+// element information, at header "VAL" of unit u.
+void put_updated_val(Run& run, int u, const Closure& c, Status& st) {
+  const RVINC1& v = run.mod<RVINC1>();
+  const RVINC5& t = run.mod<RVINC5>();
+  const RVINC3& e = run.mod<RVINC3>();
+  const RArray& val = real_coefficient(run, coef::VAL);
+  const int nc = t.SSZ(set::COM), nr = t.SSZ(set::REG);
+  const int p = condensed(v, "p"), x = condensed(v, "x");
+  std::vector<float> upd(static_cast<size_t>(nc) * static_cast<size_t>(nr));
+  for (int r = 1; r <= nr; ++r)
+    for (int k = 1; k <= nc; ++k) {
+      const size_t j = static_cast<size_t>((r - 1) * nc + k - 1);
+      const double dp = c.cum[static_cast<size_t>(c.start[p]) + j];
+      const double dx = c.cum[static_cast<size_t>(c.start[x]) + j];
+      upd[j] = static_cast<float>(val(k, r) * (1.0 + dp / 100.0) * (1.0 + dx / 100.0));
+    }
+  std::vector<FixedStr<12>> eltab;
+  HaSetInfo si;
+  si.dimsmatch = 1;
+  si.setknown = 1;
+  si.coeff = "VAL";
+  int n[7] = {1, 1, 1, 1, 1, 1, 1};
+  const int one[7] = {1, 1, 1, 1, 1, 1, 1};
+  for (const auto& [name, s] : {std::pair<const char*, int>{"COM", set::COM}, {"REG", set::REG}}) {
+    const int i = si.nargs++;
+    si.sets[i] = name;
+    si.status[i] = 'k';
+    si.elpos[i] = static_cast<int>(eltab.size()) + 1;
+    n[i] = t.SSZ(s);
+    for (int k = 0; k < t.SSZ(s); ++k) eltab.push_back(e.STEL(t.ELAD(s) + k));
+  }
+  PUT7RE(run, u, "VAL ", upd.data(), Section7{n, one, n}, 1, si, static_cast<int>(eltab.size()),
+         CStrs(eltab), "Value of output (updated)", ha_mmrlr(run), 0, st);
+}
+
+// The updated copy of BASE, when the run names one: its headers copied
+// from BASE, VAL updated, on the file the data-file set-up created.
+void write_updated_base(Run& run, const Closure& c, Trace& tr, Status& st) {
+  const RVINC5& t = run.mod<RVINC5>();
+  const int numfl = run.mod<QGLFST>().NUMFL;
+  int base = 0;
+  for (int i = 1; i <= numfl && i <= t.MMNFL; ++i)
+    if (t.FLLNAM(i).trim() == "BASE") base = i;
+  if (base == 0 || t.FLUDST(base) != 'y' || t.AFN(base, 2).is_blank()) return;
+  int in = 0, out = 0, opened = 0;
+  KVUNIT(run, "new", in, st);
+  if (st.error()) return;
+  OPFLPN(run, in, t.AFN(base, 1), "old", "header", opened, st);
+  if (st.error()) return;
+  if (!opened) return tr.fail("E-Test model: unable to reopen BASE");
+  KVUNIT(run, "new", out, st);
+  if (st.error()) return;
+  OPFLPN(run, out, t.AFN(base, 2), "WRO", "HEADER", opened, st);
+  if (st.error()) return;
+  if (!opened) return tr.fail("E-Test model: unable to reopen the updated BASE");
+  int reached = 0;
+  ENDSEQ(run, out, "header", reached, st);
+  if (st.error()) return;
+  std::vector<FixedStr<4>> heads;
+  LSTHD2(run, in, heads, st);
+  if (st.error()) return;
+  for (const FixedStr<4>& h : heads) {
+    if (h.trim() == "VAL")
+      put_updated_val(run, out, c, st);
+    else
+      KVTRHD(run, h, in, out, st);
+    if (st.error()) return;
+  }
+  CLNWHF(run, out, "keep", st);
+  if (!st.error()) CLSEQ(run, in, "keep", st);
+  if (!st.error()) KVUNIT(run, "end", out, st);
+  if (!st.error()) KVUNIT(run, "end", in, st);
 }
 
 // The step of this pass solved and added to the solution's cumulative
 // results: each exogenous column moves by its part of the shock, its
 // partner of the other variable by the same, w not at all.
-void solve_step(Run& run, Closure& c, Status& st) {
+void solve_step(Run& run, Closure& c, Trace& tr, Status& st) {
   const QGPROGM& m = run.mod<QGPROGM>();
   const RVINC1& v = run.mod<RVINC1>();
   RVINC5& s = run.mod<RVINC5>();
@@ -312,10 +398,13 @@ void solve_step(Run& run, Closure& c, Status& st) {
     QGWDMSTSOL(run, s.QBCOL, 0, st);
     if (st.error()) return;
   }
-  // The last multi-step solution completes the Solution file, unless the
-  // post-simulation passes have their set headers to add.
-  if (k == n && m.SOLUTION == run.mod<QGSOLM>().NMSTSL && run.mod<PSIMMOD1>().DOPOSTSIM == 0)
-    finish_solution_file(run, st);
+  // The last multi-step solution writes the updated data and its results,
+  // and completes the Solution file, unless the post-simulation passes have
+  // its set headers to add.
+  if (k != n || m.SOLUTION != run.mod<QGSOLM>().NMSTSL) return;
+  write_updated_base(run, c, tr, st);
+  if (!st.error()) solution_results(run, st);
+  if (!st.error() && run.mod<PSIMMOD1>().DOPOSTSIM == 0) close_solution_file(run, st);
 }
 
 // The solution arrays sized for the model's columns.
@@ -373,11 +462,8 @@ void save_equations_files(Run& run, const Closure& c, Status& st) {
   }
 }
 
-}  // namespace
-
-void M00004(Run& run, Status& st) {
-  Trace tr(run, "M00004", st);
-  if (run.mod<QGMAIN>().AXS.PGFLAG[1] == 0) return;
+// The equations' part of a pass.
+void equations(Run& run, Trace& tr, Status& st) {
   const QGPROGM& m = run.mod<QGPROGM>();
   if (m.ALLOCATION != 0) return;
   Closure& c = run.mod<TESTMODEL2_EQ>();
@@ -385,7 +471,7 @@ void M00004(Run& run, Status& st) {
   // The post-simulation passes solve nothing; the last of them has added
   // the set headers to the Solution file.
   if (s.POSTSIMMODE) {
-    if (m.POSTSIMPASS == 3) finish_solution_file(run, st);
+    if (m.POSTSIMPASS == 3) close_solution_file(run, st);
     return;
   }
   if (m.FIRSTPASS != 0) {
@@ -405,7 +491,41 @@ void M00004(Run& run, Status& st) {
     if (st.error()) return;
     s.SHDONE = true;
   }
-  if (run.mod<RVINC1>().PGDSIM) solve_step(run, c, st);
+  if (run.mod<RVINC1>().PGDSIM) solve_step(run, c, tr, st);
+}
+
+}  // namespace
+
+// The model's hook on post-simulation pass 2: the variables' values taken
+// from the simulation results the main program laid out, each checked
+// against the stand-in's own results of the last solution.
+void SSVFTS(Run& run, Status& st) {
+  Trace tr(run, "SSVFTS", st);
+  const Closure& c = run.mod<TESTMODEL2_EQ>();
+  const RVINC1& v = run.mod<RVINC1>();
+  const SIMRES0& r = run.mod<SIMRES0>();
+  int kc = 0;
+  for (int i = 1; i <= v.NUMVC; ++i) {
+    const char stat = v.VCSTAT(i);
+    if (stat != 'c' && stat != 'b') continue;
+    if (stat == 'c') ++kc;
+    for (int j = 0; j < v.NCP(i); ++j) {
+      const float want =
+          stat == 'c' ? static_cast<float>(c.cum[static_cast<size_t>(c.start[kc] + j)]) : 0.0f;
+      const int64_t at = int64_t{v.VCWKST(i)} + j;
+      if (at < 1 || at > r.DSMRES || r.SIMRES(at) != want)
+        return tr.fail("E-Test model: the simulation results differ from the solution");
+    }
+  }
+  KVTO(run, " (Test model: the variables take their values from the simulation results.)", st);
+}
+
+void M00004(Run& run, Status& st) {
+  Trace tr(run, "M00004", st);
+  if (run.mod<QGMAIN>().AXS.PGFLAG[1] == 0) return;
+  equations(run, tr, st);
+  if (st.error()) return;
+  postsim_part(run, st);
 }
 
 void SSDAUC(Run& run, Status&) { ++run.mod<TESTMODEL2_HOOKS>().SSDAUC; }

@@ -71,6 +71,11 @@ void M00002(Run& run, Status& st);
 void M00003(Run& run, Status& st);
 // The model's own equation code (equations.cpp); nothing without equations.
 void M00004(Run& run, Status& st);
+// The model's hook on post-simulation pass 2 (equations.cpp).
+void SSVFTS(Run& run, Status& st);
+// The statements of a post-simulation part after the model's own, when the
+// tables end with one (M00004 carries them out after the equations).
+void postsim_part(Run& run, Status& st);
 
 // The model's hook at the start of a subinterval whose updated values
 // share memory: there is nothing to move, so it only counts its calls.

@@ -30,9 +30,17 @@ namespace {
 enum class Kind { Set, Subset, Alloc, Mapping, Io, Check, Formula, Range };
 struct Step {
   Kind kind;
-  int a = 0;  // Subset: its number; Alloc, Check, Range: the coefficient; Formula: its row
-  int b = 0;  // Subset: its small set; Check: the set the mapping maps onto
+  int a = 0;          // Subset: its number; Alloc, Check, Range: the coefficient; Formula: its row
+  int b = 0;          // Subset: its small set; Check: the set the mapping maps onto
+  bool post = false;  // Subset: of the post-simulation part
 };
+
+// The post-simulation part that the description testmodel2post.txt
+// adds after the model's own statements: the set SREG (set 8), its subset
+// of REG (subset 2) and a WRITE of VAL over it.
+constexpr int kSetSREG = 8, kSubsetSREG = 2;
+const std::vector<Step> kPostsimPart = {
+    {Kind::Set}, {Kind::Subset, kSubsetSREG, kSetSREG, true}, {Kind::Io}};
 
 const std::vector<Step>& steps(int routine) {
   static const std::vector<Step> m[3] = {
@@ -92,9 +100,11 @@ void set_step(Run& run, Status& st) {
        run.mod<QGPROGM>().OPTS.elementStyleStrict != 0, st);
 }
 
-// On the preliminary pass the subset's map gets its place first.
+// On the preliminary pass (a subset of the post-simulation part: on the
+// second post-simulation pass) the subset's map gets its place first.
 void subset_step(Run& run, const Step& s, Status& st) {
-  if (run.mod<QGPROGM>().ALLOCATION != 0) {
+  const QGPROGM& m = run.mod<QGPROGM>();
+  if (s.post ? m.POSTSIMPASS == 2 : m.ALLOCATION != 0) {
     place_subset_map(run, s.a, run.mod<RVINC5>().SSZ(s.b), st);
     if (st.error()) return;
   }
@@ -146,9 +156,8 @@ void range_step(Run& run, const Step& s, Status& st) {
   range_check(run, real_coefficient(run, s.a), st);
 }
 
-void run_routine(Run& run, int routine, Text name, Status& st) {
-  Trace tr(run, name, st);
-  for (const Step& s : steps(routine)) {
+void run_steps(Run& run, const std::vector<Step>& steps, Status& st) {
+  for (const Step& s : steps) {
     switch (s.kind) {
       case Kind::Set:
         set_step(run, st);
@@ -179,11 +188,22 @@ void run_routine(Run& run, int routine, Text name, Status& st) {
   }
 }
 
+void run_routine(Run& run, int routine, Text name, Status& st) {
+  Trace tr(run, name, st);
+  run_steps(run, steps(routine), st);
+}
+
 }  // namespace
 
 void M00001(Run& run, Status& st) { run_routine(run, 1, "M00001", st); }
 void M00002(Run& run, Status& st) { run_routine(run, 2, "M00002", st); }
 void M00003(Run& run, Status& st) { run_routine(run, 3, "M00003", st); }
+
+void postsim_part(Run& run, Status& st) {
+  const RVINC5& t = run.mod<RVINC5>();
+  if (t.NUMIG < 1 || t.IGPOSTSIM(t.NUMIG) != 'y') return;
+  run_steps(run, kPostsimPart, st);
+}
 
 const ModelProgram& model_program() {
   static const ModelProgram m{"TESTMODEL2",
@@ -192,7 +212,8 @@ const ModelProgram& model_program() {
                               install_copy_procedures,
                               SSDAAC,
                               SSALAC,
-                              &SSDAUC};
+                              &SSDAUC,
+                              &SSVFTS};
   return m;
 }
 

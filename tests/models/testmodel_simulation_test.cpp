@@ -40,12 +40,15 @@ class Simulating : public ModelRun {
  protected:
   void SetUp() override {
     ModelRun::SetUp();
-    for (const char* ext : {".axs", ".axt"})
-      std::filesystem::copy_file(
-          std::filesystem::path(MK_BIN_DIR) / ("testmodel2sim" + std::string(ext)),
-          dir / "bin" / ("testmodel2" + std::string(ext)),
-          std::filesystem::copy_options::overwrite_existing);
+    tables("testmodel2sim");
     data(BaseData{});
+  }
+  // The program runs with the auxiliary files of the description given.
+  void tables(const std::string& description) {
+    for (const char* ext : {".axs", ".axt"})
+      std::filesystem::copy_file(std::filesystem::path(MK_BIN_DIR) / (description + ext),
+                                 dir / "bin" / ("testmodel2" + std::string(ext)),
+                                 std::filesystem::copy_options::overwrite_existing);
   }
   // An existing Equations file that names the model, and a BCV file
   // beside it that is only opened.
@@ -78,8 +81,8 @@ class Simulating : public ModelRun {
     kv::fl_close(q.run, 60);
     return v;
   }
-  // The cumulative results at "CUMS" of a Solution file.
-  std::vector<float> results(const std::string& name) const {
+  // The real array at a header of a header-array file.
+  std::vector<float> values(const std::string& name, const char* header) const {
     kv::QuietRun q;
     kv::Status st;
     kv::FlOpenSpec how;
@@ -89,15 +92,18 @@ class Simulating : public ModelRun {
     int sizes[7] = {};
     kv::FixedStr<70> ln;
     kv::HaSetInfo si;
-    std::vector<kv::FixedStr<12>> el(8);
-    kv::GRVADE(q.run, 60, "CUMS", kv::RealStore{v.data(), 64, "DWORK", 1}, sizes, 7, ln, 0, si, 7,
-               kv::NameStore{kv::Strs(el), 8, "MMEL"}, 0, st);
-    const int n = sizes[0];
+    std::vector<kv::FixedStr<12>> el(16);
+    kv::GRVADE(q.run, 60, header, kv::RealStore{v.data(), 64, "DWORK", 1}, sizes, 7, ln, 0, si, 7,
+               kv::NameStore{kv::Strs(el), 16, "MMEL"}, 0, st);
+    int64_t n = 1;
+    for (int k = 0; k < 7; ++k) n *= std::max(sizes[k], 1);
     kv::fl_close(q.run, 60);
     if (!st.blank()) return {};
-    v.resize(static_cast<size_t>(std::max(n, 0)));
+    v.resize(static_cast<size_t>(n));
     return v;
   }
+  // The cumulative results at "CUMS" of a Solution file.
+  std::vector<float> results(const std::string& name) const { return values(name, "CUMS"); }
   // The model has a complementarity, whose approximate run is made by
   // default: a run that does not say otherwise is made without it.
   Result run_cmf(const std::string& extra) {
@@ -204,6 +210,77 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
     for (const char* f : {"run.log", "sim.sl4", "sim.slc", "out.har", "proj.txt", "run.dis"})
       std::filesystem::remove(dir / f);
   }
+}
+
+// The description's post-simulation part makes the run go on after its
+// last solution: the stand-in equation code writes the updated copy of
+// BASE (VAL moved by 1 per cent in price and in quantity) and keeps the
+// Solution file open; pass 1 reads the updated data and writes the SLC and
+// UDC files; pass 2 lays the solution out for the model's hook and carries
+// out the part's set and subset; pass 3 adds the set headers to the
+// Solution file, writes the part's VAL over the southern regions, completes
+// the SLC and UDC files and writes the AVC file of the averages.
+TEST_F(Simulating, PostSimulationPassesFollowTheLastSolution) {
+  tables("testmodel2post");
+  const Result r = run_cmf(
+      "updated file BASE = upd.har ;\nmethod = euler ;\nsteps = 2 ;\nudc file = yes ;\n"
+      "avc file = yes ;\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::string log = without_blank_lines(read("run.log"));
+  const std::vector<std::string> lines = {
+      "  --->  Beginning pass number 2 of 2-pass calculation.\n"
+      "  --->  Beginning pass number 1 of 3-pass calculation.\n"
+      "  [On this pass, do all reads and formulas, starting from the updated data.\n"
+      "   This finds the post-simulation values of all Coefficients.]\n",
+      "upd.har'.)\n Reading 'VAL'\n",
+      "  (Writing the Solution Coefficients (SLC) file.)\n"
+      "  (Writing post-simulation values of all Coefficients to UDC file.)\n"
+      "  (Test model: the variables take their values from the simulation results.)\n"
+      "  --->  Beginning pass number 2 of 3-pass calculation.\n"
+      "  [On this pass, do all sets, subsets and mappings\n"
+      "   defined in the PostSim part of the QOR file.]\n"
+      " Set 'SREG'\n   [Set has size 2.]\n 'SREG' as a subset of 'REG'\n",
+      "  --->  Beginning pass number 3 of 3-pass calculation.\n"
+      "  [On this pass, carry out all actions (reads, formulas, writes etc)\n"
+      "   in the PostSim part of the QOR file.]\n"
+      " Writing 'VAL'\n",
+      "  ! The matrix VAL(%1,%2) with %1 in COM and %2 in SREG.",
+      " !%2= sth            wst\n"
+      "   11.986175       22.187176     !%1=agr\n"
+      "   13.516325       23.717325     !%1=mfg\n"
+      "   15.046475       25.247475     !%1=svc\n"
+      "  (Completing the Solution Coefficients (SLC) file.)\n",
+      "  (Writing Average values of all Coefficients to AVC file.)\n",
+      "  (The program has completed without error.)"};
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t p = log.find(line, at);
+    ASSERT_NE(p, std::string::npos) << line << "\n" << log;
+    at = p;
+  }
+  // The updated copy of BASE: all its headers, VAL by the price and the
+  // quantity.
+  EXPECT_EQ(headers("upd.har"), (std::vector<std::string>{"COM ", "VAL ", "FLOW"}));
+  const BaseData b;
+  std::vector<float> upd;
+  for (float v : b.val) upd.push_back(static_cast<float>(v * 1.01 * 1.01));
+  EXPECT_EQ(values("upd.har", "VAL "), upd);
+  // The Solution file has its set headers and the results.
+  const std::vector<std::string> heads = headers("sim.sl4");
+  for (const char* h : {"VCNM", "SHOC", "SIST", "STIM", "CUMS"})
+    EXPECT_NE(std::find(heads.begin(), heads.end(), h), heads.end()) << h;
+  EXPECT_EQ(values("sim.sl4", "CUMS").size(), 21u);
+  // The AVC file: each coefficient at its number, the average of its values
+  // before and after the simulation (VAL is coefficient 2).
+  const std::vector<std::string> avc = headers("sim.avc");
+  for (const char* h : {"0002", "0004", "0007"})
+    EXPECT_NE(std::find(avc.begin(), avc.end(), h), avc.end()) << h;
+  const std::vector<float> mean = values("sim.avc", "0002");
+  ASSERT_EQ(mean.size(), b.val.size());
+  for (size_t i = 0; i < mean.size(); ++i)
+    EXPECT_FLOAT_EQ(mean[i], 0.5f * (b.val[i] + upd[i])) << i;
+  EXPECT_TRUE(exists("sim.udc"));
+  for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
 }
 
 // The refusals of the simulation set-up, each before the first pass.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "core/file_layer.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "modelfiles/data_files.hpp"
@@ -378,25 +379,38 @@ namespace {
 TEST(MainProgram, PostSimulationPassOneReadsTheUpdatedCopies) {
   kvtest::FrameRun r;
   Status st;
-  kv::ALLFL(r.run, 5, st);
+  kv::ALLFL(r.run, 6, st);
   ASSERT_TRUE(st.blank()) << st.trim();
   auto& t = r.run.mod<kv::RVINC5>();
-  r.run.mod<kv::QGLFST>().NUMFL = 4;
+  r.run.mod<kv::QGLFST>().NUMFL = 5;
   const std::string dir = ::testing::TempDir();
   const std::string made = dir + "mk_postsim_upd1.har", text = dir + "mk_postsim_upd3.txt";
+  const std::string staged = dir + "mk_postsim_staged.har";
   for (const std::string& f : {made, text}) std::ofstream(f) << "x";
+  // A copy the run is writing under a temporary name, closed.
+  kv::FlOpenSpec how;
+  how.status = kv::FlStatus::New;
+  how.form = kv::FlForm::Unformatted;
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(r.run, 70, staged, how), 0);
+  ASSERT_EQ(kv::fl_close(r.run, 70), 0);
+  ASSERT_FALSE(kv::fl_exists(staged));
   struct Row {
     const char* type;
     char form;
     std::string updated;
+    std::string read;  // version 3 on pass 1
   };
-  const Row rows[4] = {{"old", 'h', made},
-                       {"wuv", 'h', dir + "mk_postsim_none.har"},
-                       {"old", 't', text},
-                       {"new", 'h', made}};
-  for (int i = 1; i <= 4; ++i) {
+  const Row rows[5] = {{"old", 'h', made, made},
+                       {"wuv", 'h', dir + "mk_postsim_none.har", ""},
+                       // Read but not updated: read as it is.
+                       {"old", 't', text, "years.txt"},
+                       {"new", 'h', made, ""},
+                       {"old", 'h', staged, staged}};
+  for (int i = 1; i <= 5; ++i) {
     t.FLTYP(i) = rows[i - 1].type;
     t.FLFM(i) = rows[i - 1].form;
+    t.AFN(i, 1) = i == 3 ? "years.txt" : i == 4 ? "out.har" : "base.har";
     t.AFN(i, 2) = rows[i - 1].updated;
   }
   auto& m = r.run.mod<kv::QGPROGM>();
@@ -404,10 +418,13 @@ TEST(MainProgram, PostSimulationPassOneReadsTheUpdatedCopies) {
     m.POSTSIMPASS = pass;
     kv::post_simulation_pass_flags(r.run);
     EXPECT_EQ(r.run.mod<kv::QGLFST>().RDFSNO, pass == 1 ? 3 : 1);
-    EXPECT_EQ(std::string(t.AFN(1, 3).trim()), pass == 1 ? made : "") << pass;
+    for (int i = 1; i <= 5; ++i)
+      EXPECT_EQ(std::string(t.AFN(i, 3).trim()), pass == 1 ? rows[i - 1].read : "")
+          << pass << " " << i;
   }
-  for (int i = 2; i <= 4; ++i) EXPECT_TRUE(t.AFN(i, 3).is_blank()) << i;
-  for (const std::string& f : {made, text}) std::remove(f.c_str());
+  bool replaced = false;
+  EXPECT_EQ(kv::fl_commit(r.run, staged, replaced), 0);
+  for (const std::string& f : {made, text, staged}) std::remove(f.c_str());
 }
 
 TEST(MainProgram, UpdatedValuesInSharedMemoryCallTheModelsHookAtTheSubintervalsStart) {
