@@ -454,10 +454,12 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
 }
 
 // The post-simulation passes, after the last solution of a model with
-// post-simulation actions: pass 1, then pass 2 when it is wanted, pass 3.
+// post-simulation actions: pass 1, then pass 2 when it is wanted, pass 3;
+// pass 1 alone after the last solution of a run that wants a UDC file.
 void post_simulation_passes(Run& run, const ModelProgram& model) {
   const PSIMMOD1& p = run.get<PSIMMOD1>();
-  if (p.DOPOSTSIM == 0) return;
+  // Pass 1 alone when only the UDC file asks for it.
+  if (p.DOPOSTSIM == 0 && p.DOPOSTSIMPASS1 == 0) return;
   Status& st = run.mod<KVMAIN1>().ERRMES;
   QGPROGM& m = run.mod<QGPROGM>();
   run.mod<QGSIMM>().POSTSIMMODE = true;

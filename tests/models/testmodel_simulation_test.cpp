@@ -283,6 +283,41 @@ TEST_F(Simulating, PostSimulationPassesFollowTheLastSolution) {
   for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
 }
 
+// Without the post-simulation part ("postsim = no ;") a UDC file wanted
+// still has post-simulation pass 1 made, alone: it reads the updated data
+// and completes the SLC and UDC files.
+TEST_F(Simulating, AUdcFileAloneAsksForPostSimulationPassOne) {
+  tables("testmodel2post");
+  const Result r = run_cmf(
+      "updated file BASE = upd.har ;\nmethod = euler ;\nsteps = 2 ;\nudc file = yes ;\n"
+      "postsim = no ;\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::string log = without_blank_lines(read("run.log"));
+  const std::vector<std::string> lines = {
+      "  --->  Beginning pass number 2 of 2-pass calculation.\n"
+      "  --->  Beginning pass number 1 of 1-pass calculation.\n"
+      "  [On this pass, do all reads and formulas, starting from the updated data.\n",
+      "upd.har'.)\n Reading 'VAL'\n",
+      "  (Completing the Solution Coefficients (SLC) file.)\n"
+      "  (Writing post-simulation values of all Coefficients to UDC file.)\n",
+      "  (The program has completed without error.)"};
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t p = log.find(line, at);
+    ASSERT_NE(p, std::string::npos) << line << "\n" << log;
+    at = p;
+  }
+  EXPECT_FALSE(has(log, "Beginning pass number 2 of 1-pass")) << log;
+  // The UDC file holds VAL (coefficient 2) as the updated data give it.
+  const BaseData b;
+  const std::vector<float> udc = values("sim.udc", "0002");
+  ASSERT_EQ(udc.size(), b.val.size());
+  for (size_t i = 0; i < udc.size(); ++i)
+    EXPECT_EQ(udc[i], static_cast<float>(b.val[i] * 1.01 * 1.01)) << i;
+  EXPECT_FALSE(values("sim.slc", "0002").empty());
+  for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+}
+
 // The refusals of the simulation set-up, each before the first pass.
 TEST_F(Simulating, RefusalsOfTheSetUp) {
   struct Case {
