@@ -622,7 +622,7 @@ class Direct {
       Row a = a0, m = m0;
       a.p += oa != nullptr ? oa[s] : 0;
       m.p += om != nullptr ? om[s] : 0;
-      for (int x = 0; x < n; ++x) acc[x] = step_less(a[x], acc[x], m[x], dbl);
+      three_rows<true>(gathered(a, 0, n, ga_), acc, gathered(m, 0, n, gm_), acc, n, dbl);
     }
     const bool unit_out = refs_[static_cast<size_t>(target_)].unit[static_cast<size_t>(l)];
     for (int x = 0; x < n; ++x) out[unit_out ? x : ot[x]] = acc[x];
