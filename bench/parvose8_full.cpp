@@ -379,8 +379,8 @@ int bench(int argc, char** argv) {
   // pinned files were made in: the files name the folder, which their
   // digests mask.
   const fs::path parent = argc > 1 ? argv[1] : "/tmp";
-  std::string name = (parent / (which + "_run_XXXXXX")).string();
-  if (mkdtemp(name.data()) == nullptr) {
+  const std::string name = support::temp_folder(which + "_run", parent.string());
+  if (name.empty()) {
     std::fprintf(stderr, "cannot make a folder in %s: %s\n", parent.c_str(), std::strerror(errno));
     return 1;
   }

@@ -20,10 +20,10 @@
 
 namespace support {
 
-// A new folder under /tmp whose name begins with stem ("" when none could
-// be made).
-inline std::string temp_folder(const std::string& stem) {
-  std::string t = "/tmp/" + stem + "_XXXXXX";
+// A new folder in parent (/tmp by default), its name stem, "_" and six
+// characters of its own ("" when none could be made).
+inline std::string temp_folder(const std::string& stem, const std::string& parent = "/tmp") {
+  std::string t = parent + "/" + stem + "_XXXXXX";
   const char* d = mkdtemp(t.data());
   return d ? std::string(d) : std::string();
 }
