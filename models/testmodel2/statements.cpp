@@ -37,10 +37,11 @@ struct Step {
 
 // The post-simulation part that the description testmodel2post.txt
 // adds after the model's own statements: the set SREG (set 8), its subset
-// of REG (subset 2) and a WRITE of VAL over it.
+// of REG (subset 2), a WRITE of VAL over it and WRITEs of the variables x
+// and w.
 constexpr int kSetSREG = 8, kSubsetSREG = 2;
 const std::vector<Step> kPostsimPart = {
-    {Kind::Set}, {Kind::Subset, kSubsetSREG, kSetSREG, true}, {Kind::Io}};
+    {Kind::Set}, {Kind::Subset, kSubsetSREG, kSetSREG, true}, {Kind::Io}, {Kind::Io}, {Kind::Io}};
 
 const std::vector<Step>& steps(int routine) {
   static const std::vector<Step> m[3] = {

@@ -218,7 +218,8 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
 // Solution file open; pass 1 reads the updated data and writes the SLC and
 // UDC files; pass 2 lays the solution out for the model's hook and carries
 // out the part's set and subset; pass 3 adds the set headers to the
-// Solution file, writes the part's VAL over the southern regions, completes
+// Solution file, writes the part's VAL over the southern regions and the
+// results of the variables x and w, completes
 // the SLC and UDC files and writes the AVC file of the averages.
 TEST_F(Simulating, PostSimulationPassesFollowTheLastSolution) {
   tables("testmodel2post");
@@ -249,6 +250,16 @@ TEST_F(Simulating, PostSimulationPassesFollowTheLastSolution) {
       "   11.986175       22.187176     !%1=agr\n"
       "   13.516325       23.717325     !%1=mfg\n"
       "   15.046475       25.247475     !%1=svc\n"
+      // The variables' results where QGETSP laid them: x as p, w nothing.
+      " Writing 'x'\n",
+      "  ! The matrix x(%1,%2) with %1 in COM and %2 in REG.",
+      " !%2= nth            sth             wst\n"
+      "   1.0000000       1.0000000       1.0000000     !%1=agr\n"
+      "   1.0000000       1.0000000       1.0000000     !%1=mfg\n"
+      "   1.0000000       1.0000000       1.0000000     !%1=svc\n"
+      " Writing 'w'\n",
+      "  3  real ;\n !    nth            sth             wst\n"
+      "   0.0000000       0.0000000       0.0000000\n"
       "  (Completing the Solution Coefficients (SLC) file.)\n",
       "  (Writing Average values of all Coefficients to AVC file.)\n",
       "  (The program has completed without error.)"};

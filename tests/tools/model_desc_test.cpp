@@ -91,6 +91,11 @@ TEST(ModelDescription, RefusesInconsistenciesNamingTheLine) {
        "\"P\" belongs to the post-simulation part"},
       {"postsim begin\nset S elements a b\npostsim end\ncoefficient real W(S)\n", 11,
        "\"S\" belongs"},
+      {"variable p(REG)\nwrite variable p to terminal\n", 9,
+       "a variable is written only in the post-simulation part"},
+      {"postsim begin\nwrite variable q to terminal\npostsim end\n", 9, "unknown variable \"q\""},
+      {"variable t omitted\npostsim begin\nwrite variable t to terminal\npostsim end\n", 10,
+       "omitted or substituted"},
   };
   for (const BadCase& c : cases) {
     ModelDesc d;
@@ -167,19 +172,21 @@ TEST(ModelDescription, PostSimulationPartIsFlagged) {
                                          "file IN old updated\nfile OUT new\n"
                                          "set REG elements north south\n"
                                          "coefficient real V(REG)\nread V from IN header \"V\"\n"
+                                         "variable p(REG)\n"
                                          "postsim begin\n"
                                          "set S elements south\nsubset S of REG\n"
                                          "coefficient real P(S)\nformula P reads V\n"
                                          "write V(S) to OUT header \"V\"\n"
+                                         "write variable p to terminal\n"
                                          "postsim end\n"
                                          "display V\n"),
                              d, e))
       << e.text();
   ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
-  // Actions: 2 files, the set, V, its READ, then five of the part, the display.
+  // Actions: 2 files, the set, V, its READ, then six of the part, the display.
   std::string igps;
   for (const std::string& f : img.find("IGPS")->strs) igps += f;
-  EXPECT_EQ(igps, "nnnnnyyyyyn");
+  EXPECT_EQ(igps, "nnnnnyyyyyyn");
   const auto joined = [&](const char* h) {
     std::string t;
     for (const std::string& f : img.find(h)->strs) t += f;
@@ -189,6 +196,25 @@ TEST(ModelDescription, PostSimulationPartIsFlagged) {
   EXPECT_EQ(joined("STPS"), "ny");
   EXPECT_EQ(joined("SSPS"), "y");
   EXPECT_EQ(joined("FLUS"), "ynn");
+  // The write of the variable takes no coefficient (value type "v"); its
+  // record is that of variable 1, ISVAR 1 (the integer before the last
+  // byte); the write of V has ISVAR 0.
+  EXPECT_EQ(joined("WRVL"), "cv");
+  std::vector<std::pair<int, int>> writes;  // CSNO, ISVAR
+  for (size_t i = 0; i + 1 < img.axs.size(); ++i) {
+    const auto& tag = img.axs[i].payload;
+    if (img.axs[i].is_header || tag.size() != 10 ||
+        std::string(tag.begin() + 4, tag.begin() + 6) != "wr")
+      continue;
+    const auto& p = img.axs[i + 1].payload;
+    kv::PayloadIn in(p);
+    in.take(5);
+    const int csno = in.int4();
+    const std::vector<unsigned char> last(p.end() - 5, p.end());
+    kv::PayloadIn end(last);
+    writes.emplace_back(csno, end.int4());
+  }
+  EXPECT_EQ(writes, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}}));
   // The last byte of the SET records: REG outside, S inside the part; of
   // the SUBSET record: inside.
   std::string sets, subsets;

@@ -145,8 +145,8 @@ std::vector<int32_t> action_entries(const ModelDesc& d, const Statement& s) {
       return e;
     }
     case StmtKind::Write:
-      // A write of set elements needs no coefficient.
-      return {writes_set_elements(s) ? 0 : s.obj};
+      // A write of set elements or of a variable needs no coefficient.
+      return {writes_set_elements(s) || s.what == 'v' ? 0 : s.obj};
     case StmtKind::Mapping:
     case StmtKind::Display:
     case StmtKind::Check:
@@ -213,7 +213,7 @@ WriteTable write_table(const ModelDesc& d) {
     if (s.kind != StmtKind::Write) continue;
     t.wrfn.push_back(s.file);
     t.wrhd.push_back(s.header);
-    t.wrvl.push_back(writes_set_elements(s) ? 'v' : 'c');
+    t.wrvl.push_back(writes_set_elements(s) || s.what == 'v' ? 'v' : 'c');
   }
   return t;
 }
@@ -429,7 +429,15 @@ void set_write_records(Builder& b, const ModelDesc& d, const Statement& s, int i
 // has too many subset maps.
 bool part_records(Builder& b, const ModelDesc& d, const Statement& s, int ig, int& readno,
                   DescError& err) {
-  const CoefDef& c = d.coefs[static_cast<size_t>(s.obj - 1)];
+  // A variable's records are a real coefficient's, with its number.
+  CoefDef var;
+  if (s.what == 'v') {
+    const VarDef& v = d.vars[static_cast<size_t>(s.obj - 1)];
+    var.name = v.name;
+    var.label = v.label;
+    var.sets = v.sets;
+  }
+  const CoefDef& c = s.what == 'v' ? var : d.coefs[static_cast<size_t>(s.obj - 1)];
   tag_record(b, s.what == 'm' ? "wm" : kind_code(s.kind), ig);
   if (s.what == 'm') {
     // The mapping record: kind of write, coefficient, name, domain, range.
@@ -477,7 +485,7 @@ bool part_records(Builder& b, const ModelDesc& d, const Statement& s, int ig, in
   o.text("n", 1);                                   // UPDFLG
   o.text(c.label, 80);                              // STLABL
   o.text(" ", 1);
-  o.int4(0);                          // ISVAR
+  o.int4(s.what == 'v' ? 1 : 0);      // ISVAR
   o.text(s.optional ? "y" : "n", 1);  // OPTRD
   b.end();
   if (s.kind == StmtKind::Write) {

@@ -796,6 +796,20 @@ class Parser {
         return fail("\"" + d_.coefs[static_cast<size_t>(st.obj - 1)].name + "\" is not a mapping");
       for (int s : d_.coefs[static_cast<size_t>(st.obj - 1)].sets) st.args.push_back({s, 0, {}});
       st.wmkind = 'i';
+    } else if (take_kw("variable")) {
+      // The simulation results of a variable, on the passes after the
+      // simulation only.
+      st.what = 'v';
+      std::string name;
+      if (!word(name, "a variable name")) return false;
+      for (size_t k = 0; k < d_.vars.size(); ++k)
+        if (same_name(d_.vars[k].name, name)) st.obj = static_cast<int>(k) + 1;
+      if (st.obj == 0) return fail("unknown variable \"" + name + "\"");
+      const VarDef& v = d_.vars[static_cast<size_t>(st.obj - 1)];
+      if (!st.postsim) return fail("a variable is written only in the post-simulation part");
+      if (v.status != 'c' && v.status != 'b')
+        return fail("variable \"" + v.name + "\" is omitted or substituted: it has no results");
+      for (int s : v.sets) st.args.push_back({s, 0, {}});
     } else if (!part(st) || !produced(st.obj)) {
       return false;
     }
