@@ -2,6 +2,9 @@
 #include "frame/arithmetic_checks.hpp"
 
 #include <cfenv>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
@@ -10,10 +13,35 @@
 
 namespace kv {
 
+namespace {
+
+// Clears every floating-point exception flag. The library call reloads the
+// x87 unit's whole environment, which is slow and done once per formula;
+// the run's arithmetic is SSE arithmetic, so the x87 status is rewritten
+// only when one of its flags is up, and otherwise the SSE flags alone are
+// cleared in their control register. The flags end as the library call
+// leaves them.
+void clear_fp_flags() {
+#if defined(__x86_64__)
+  unsigned short x87 = 0;
+  __asm__ volatile("fnstsw %0" : "=am"(x87));
+  if ((x87 & FE_ALL_EXCEPT) != 0) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    return;
+  }
+  const unsigned csr = _mm_getcsr();
+  if ((csr & FE_ALL_EXCEPT) != 0) _mm_setcsr(csr & ~static_cast<unsigned>(FE_ALL_EXCEPT));
+#else
+  std::feclearexcept(FE_ALL_EXCEPT);
+#endif
+}
+
+}  // namespace
+
 void KVAPRB(Run&, int clear, int& found, std::string& desc, Status&) {
   found = 0;
   const int flags = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW);
-  if (clear != 0) std::feclearexcept(FE_ALL_EXCEPT);
+  if (clear != 0) clear_fp_flags();
   desc.clear();
   if (flags == 0) return;
   const bool ov = flags & FE_OVERFLOW, dz = flags & FE_DIVBYZERO, inv = flags & FE_INVALID;

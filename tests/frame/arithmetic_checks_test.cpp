@@ -26,6 +26,8 @@ void underflow() { g_sink = g_tiny * g_tiny; }
 volatile long double g_lzero = 0.0L;
 volatile long double g_lsink = 0.0L;
 void x87_divide_by_zero() { g_lsink = 1.0L / g_lzero; }
+volatile float g_three = 3.0f;
+void inexact() { g_sink = 1.0f / g_three; }
 
 const char* kBefore = " while calculating formula for coefficient \"VPA\"";
 
@@ -44,6 +46,10 @@ TEST(ArithmeticChecks, DescriptionListsProblemsInOrder) {
       {{invalid, overflow, nullptr}, 1, " arithmetic overflow, invalid operation"},
       {{divide_by_zero, nullptr, nullptr}, 1, " division by zero"},
       {{x87_divide_by_zero, nullptr, nullptr}, 1, " division by zero"},
+      {{x87_divide_by_zero, overflow, nullptr}, 1, " arithmetic overflow, division by zero"},
+      {{underflow, nullptr, nullptr}, 0, " "},
+      // A flag that is not reported is cleared as well.
+      {{inexact, nullptr, nullptr}, 0, ""},
       {{nullptr, nullptr, nullptr}, 0, ""},
   };
   for (const Case& c : cases) {
