@@ -78,22 +78,31 @@ int64_t physical_memory() {
 // with the set sizes known now, stopped once past limit.
 int64_t coefficient_bytes(Run& run, const CoefficientArrays& m, int64_t limit) {
   const RVINC1& c = run.get<RVINC1>();
+  SSALCK& ck = run.mod<SSALCK>();
+  if (ck.shapes_of != m.shape || ck.shapes.size() != static_cast<size_t>(std::max(m.count, 0))) {
+    ck.shapes.clear();
+    for (int k = 1; k <= m.count; ++k) ck.shapes.push_back(m.shape(k));
+    ck.shapes_of = m.shape;
+  }
   int64_t total = 0;
   for (int k = 1; k <= m.count; ++k) {
     if (k <= c.CSPOSTSIM.size() && c.CSPOSTSIM(k) == 'y') continue;
     Dims7 d{};
-    if (!coefficient_extents(run, m.shape(k), d)) continue;
+    if (!coefficient_extents(run, ck.shapes[static_cast<size_t>(k - 1)], d)) continue;
     int64_t n = 4;  // a real or an integer
     for (int e : d) {
       if (e <= 0) {
         n = 0;
         break;
       }
-      if (n > limit / e) {
+      // n * e past the limit (or past the integers) is n > limit / e,
+      // without the division.
+      int64_t ne = 0;
+      if (__builtin_mul_overflow(n, static_cast<int64_t>(e), &ne) || ne > limit) {
         n = limit + 1;
         break;
       }
-      n *= e;
+      n = ne;
     }
     if (n > limit - total) return limit + 1;
     total += n;

@@ -71,6 +71,10 @@ struct SSALCK {
   std::vector<int32_t> last_sizes;
   std::vector<char> last_post;
   int64_t last_need = 0;
+  // The model's table of shapes as the memory check last took it: a
+  // table does not change while the run lasts, so it is asked once.
+  CoefficientShape (*shapes_of)(int n) = nullptr;
+  std::vector<CoefficientShape> shapes;
 };
 
 // The extents of a shape from the current set sizes, padded with 1 to seven;

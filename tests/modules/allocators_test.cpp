@@ -1,11 +1,14 @@
 // Allocators and growing stores: actions, capacities, fill and kept contents.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
+#include <vector>
 
 #include "modules/allocators.hpp"
 #include "modules/argument_sizes.hpp"
 #include "modules/coefficient_memory.hpp"
+#include "modules/model_coefficients.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/post_sim_flags.hpp"
 #include "modules/set_tables.hpp"
@@ -388,3 +391,50 @@ TEST(StorePlacement, CoefficientsByType) {
 }
 
 }  // namespace
+
+namespace {
+
+kv::CoefficientShape two_coefficients(int n) {
+  if (n == 1) return {"A", 'r', 2, {1, 2}, {}};
+  return {"B", 'i', 1, {2}, {}};
+}
+
+}  // namespace
+
+// The memory check counts 4 bytes a value over every coefficient's sets
+// (here 4 * 3 * 5 + 4 * 5 = 80): a limit of exactly that lets an array be
+// made, one byte less refuses it, and sizes whose product passes the
+// integers are refused rather than wrapped.
+TEST(Allocators, CoefficientsFitTheMemoryToTheByte) {
+  struct Case {
+    int32_t size1, size2;
+    int64_t limit;
+    bool made;
+  };
+  const Case cases[] = {
+      {3, 5, 80, true},
+      {3, 5, 79, false},
+      {1, 1, 8, true},
+      {1, 1, 7, false},
+      {2000000000, 2000000000, std::numeric_limits<int64_t>::max() / 2, false},
+      {3, 0, 12, true},
+  };
+  for (const Case& c : cases) {
+    Quiet q;
+    kv::Status st;
+    kv::ALLST(q.run, 'p', 2, st);
+    ASSERT_TRUE(st.ok()) << st.trim();
+    auto& sets = q.run.mod<kv::RVINC5>();
+    ASSERT_GE(sets.SSZ.size(), 2);
+    sets.SSZ(1) = c.size1;
+    sets.SSZ(2) = c.size2;
+    q.run.mod<kv::SSALCK>().limit = c.limit;
+    std::vector<kv::RArray> r(3);
+    std::vector<kv::IArray> i(3);
+    const kv::CoefficientArrays m{r, i, 2, two_coefficients};
+    kv::allocate_coefficient(q.run, m, 2, st);
+    EXPECT_EQ(st.ok(), c.made) << c.size1 << " " << c.size2 << " " << c.limit << ": " << st.trim();
+    EXPECT_EQ(i[2].allocated(), c.made) << c.limit;
+    if (!c.made) EXPECT_EQ(st.trim(), "E-Insufficient memory");
+  }
+}
