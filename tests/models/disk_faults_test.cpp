@@ -205,33 +205,21 @@ class KeptFiles : public ::testing::Test {
   Outcome go(const Kept& k, const std::string& target, int64_t limit, size_t chunk = 0,
              bool interrupt = false) {
     std::ofstream("run.cmf") << k.commands;
-    kv::Run run;
-    std::ostringstream out;
-    std::istringstream in("");
-    run.out = &out;
-    run.err = &out;
-    run.in = &in;
-    run.mod<kv::KVBAS1>().ARGV = {k.program, "-cmf", "run.cmf"};
-    run.mod<kv::KVPATHSRC>().exe_path = std::string(MK_BIN_DIR) + "/" + k.program;
+    progtest::CmfRun p(k.program, "run.cmf", std::string(MK_BIN_DIR) + "/" + k.program);
     const kv::ModelProgram& m = std::string(k.program) == "parvose8"
                                     ? kv::parvose8::model_program()
                                     : kv::tessarex::model_program();
     Outcome r;
     {
-      faults::Disk disk(run, target);
+      faults::Disk disk(p.run, target);
       disk.limit = limit;
       disk.chunk = chunk;
       disk.interrupt = interrupt;
-      std::feclearexcept(FE_ALL_EXCEPT);
-      try {
-        kv::QGPROG(run, m);
-      } catch (const kv::RunEnd& e) {
-        r.code = e.code;
-      }
+      r.code = p.go(m);
       r.full = disk.full;
       r.interrupted = disk.interrupted;
     }
-    r.out = out.str();
+    r.out = p.out.str();
     return r;
   }
   // The file's bytes, its creation times masked.

@@ -12,6 +12,7 @@
 #include "startup/start_up.hpp"
 #include "tests/core/disk_faults.hpp"
 #include "tests/models/testmodel_fixture.hpp"
+#include "tests/program/program_fixture.hpp"
 
 namespace {
 
@@ -36,34 +37,22 @@ class InProcess : public ModelRun {
   Outcome go(const std::string& target, int64_t limit, const std::string& extra = "",
              const std::string& cmf = "run.cmf", const std::string& unwritable = "") {
     write(cmf, std::string(kCommandFile) + extra);
-    kv::Run run;
-    std::ostringstream out;
-    std::istringstream in("");
-    run.out = &out;
-    run.err = &out;
-    run.in = &in;
-    run.mod<kv::KVBAS1>().ARGV = {"testmodel2", "-cmf", cmf};
-    run.mod<kv::KVPATHSRC>().exe_path = path("bin/testmodel2");
+    progtest::CmfRun p("testmodel2", cmf, path("bin/testmodel2"));
     const std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     Outcome r;
     {
-      faults::Disk disk(run, target);
+      faults::Disk disk(p.run, target);
       disk.limit = limit;
       disk.unwritable = unwritable;
-      run.mod<kv::SSALCK>().limit = memory;
-      std::feclearexcept(FE_ALL_EXCEPT);
-      try {
-        kv::QGPROG(run, kv::testmodel2::model_program());
-      } catch (const kv::RunEnd& e) {
-        r.code = e.code;
-      }
+      p.run.mod<kv::SSALCK>().limit = memory;
+      r.code = p.go(kv::testmodel2::model_program());
       r.full = disk.full;
       r.refused = disk.refused;
-      r.temp = kv::fl_staged_temp(run, path(target));
+      r.temp = kv::fl_staged_temp(p.run, path(target));
     }
     std::filesystem::current_path(back);
-    r.out = out.str();
+    r.out = p.out.str();
     return r;
   }
 };

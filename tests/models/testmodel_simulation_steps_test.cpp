@@ -11,6 +11,7 @@
 #include "startup/quiet_run.hpp"
 #include "startup/start_up.hpp"
 #include "tests/models/testmodel_fixture.hpp"
+#include "tests/program/program_fixture.hpp"
 
 namespace {
 
@@ -51,25 +52,14 @@ class SimulationSteps : public ModelRun {
   template <class Look>
   Outcome go(const std::string& name, const std::string& text, Look look) {
     write(name + ".cmf", kFiles + text);
-    kv::Run run;
-    std::ostringstream out;
-    std::istringstream in("");
-    run.out = &out;
-    run.err = &out;
-    run.in = &in;
-    run.mod<kv::KVBAS1>().ARGV = {"testmodel2", "-cmf", name + ".cmf"};
-    run.mod<kv::KVPATHSRC>().exe_path = path("bin/testmodel2");
+    progtest::CmfRun p("testmodel2", name + ".cmf", path("bin/testmodel2"));
     const std::filesystem::path back = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     Outcome r;
-    try {
-      kv::QGPROG(run, kv::testmodel2::model_program());
-    } catch (const kv::RunEnd& e) {
-      r.code = e.code;
-    }
+    r.code = p.go(kv::testmodel2::model_program());
     std::filesystem::current_path(back);
-    r.out = out.str();
-    look(run);
+    r.out = p.out.str();
+    look(p.run);
     return r;
   }
 };
