@@ -435,6 +435,8 @@ TEST(Allocators, CoefficientsFitTheMemoryToTheByte) {
     kv::allocate_coefficient(q.run, m, 2, st);
     EXPECT_EQ(st.ok(), c.made) << c.size1 << " " << c.size2 << " " << c.limit << ": " << st.trim();
     EXPECT_EQ(i[2].allocated(), c.made) << c.limit;
-    if (!c.made) EXPECT_EQ(st.trim(), "E-Insufficient memory");
+    if (!c.made) {
+      EXPECT_EQ(st.trim(), "E-Insufficient memory");
+    }
   }
 }

@@ -1,7 +1,6 @@
 // Sets, subsets and element names taken from the set part of a BCV file.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -246,13 +245,8 @@ TEST_F(BcvSets, CorruptedBytesNeverBreakTheReaders) {
   write(BcvSpec{});
   kv::fl_close(q.run, kUnit);
   const std::string whole = support::read_file(path());
-  rlimit old{};
-  getrlimit(RLIMIT_AS, &old);
-#ifndef __SANITIZE_ADDRESS__
-  rlimit lim = old;
-  if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > (4ull << 30)) lim.rlim_cur = 4ull << 30;
-  setrlimit(RLIMIT_AS, &lim);
-#endif
+  // A damaged count's allocation fails as any allocation does.
+  support::AddressLimit limit(4ull << 30);
   unsigned seed = 777;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
@@ -279,9 +273,6 @@ TEST_F(BcvSets, CorruptedBytesNeverBreakTheReaders) {
     kv::fl_close(q.run, kUnit);
     q.take();
   }
-#ifndef __SANITIZE_ADDRESS__
-  setrlimit(RLIMIT_AS, &old);
-#endif
   EXPECT_GT(errors, 0);
 }
 

@@ -1,8 +1,9 @@
 // Small helpers of the tests: a temporary folder, a whole file read as
-// bytes, the bits of a single-precision value, and a shell command run to
-// its end.
+// bytes, the bits of a single-precision value, a shell command run to its
+// end, and a limit on the address space.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,5 +127,31 @@ inline std::string digest(const std::string& file, const std::string& folder) {
   std::snprintf(text, sizeof text, "%016llx %zu", static_cast<unsigned long long>(h), b.size());
   return text;
 }
+
+// The process's address space held to at most bytes while this lives, so
+// that a damaged count's allocation is an ordinary allocation failure rather
+// than the machine's memory taken (address-sanitizer builds reserve far more
+// address space: no limit there).
+class AddressLimit {
+ public:
+  explicit AddressLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_AS, &old_);
+#ifndef __SANITIZE_ADDRESS__
+    rlimit lim = old_;
+    if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > bytes) lim.rlim_cur = bytes;
+    setrlimit(RLIMIT_AS, &lim);
+#endif
+  }
+  ~AddressLimit() {
+#ifndef __SANITIZE_ADDRESS__
+    setrlimit(RLIMIT_AS, &old_);
+#endif
+  }
+  AddressLimit(const AddressLimit&) = delete;
+  AddressLimit& operator=(const AddressLimit&) = delete;
+
+ private:
+  rlimit old_{};
+};
 
 }  // namespace support

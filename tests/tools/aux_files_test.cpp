@@ -2,7 +2,6 @@
 // model: counts, tables, the date check, and damaged or foreign files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -580,16 +579,8 @@ TEST_F(AuxFiles, CorruptedBytesNeverBreakTheReaders) {
     return (seed >> 8) & 0xFFFFFF;
   };
   int errors = 0;
-  // Keep a damaged count from taking the machine's memory: an allocation
-  // beyond the limit is an ordinary allocation failure.
-  // (Address-sanitizer builds reserve far more address space: no limit.)
-  rlimit old{};
-  getrlimit(RLIMIT_AS, &old);
-#ifndef __SANITIZE_ADDRESS__
-  rlimit lim = old;
-  if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > (4ull << 30)) lim.rlim_cur = 4ull << 30;
-  setrlimit(RLIMIT_AS, &lim);
-#endif
+  // A damaged count's allocation fails as any allocation does.
+  support::AddressLimit limit(4ull << 30);
   for (int round = 0; round < 300; ++round) {
     std::string a2 = a, t2 = t;
     std::string& f = round % 2 ? t2 : a2;
@@ -614,9 +605,6 @@ TEST_F(AuxFiles, CorruptedBytesNeverBreakTheReaders) {
     kv::fl_close(Q().run, kAxs);
     kv::fl_close(Q().run, kAxt);
   }
-#ifndef __SANITIZE_ADDRESS__
-  setrlimit(RLIMIT_AS, &old);
-#endif
   EXPECT_GT(errors, 0);
 }
 
