@@ -198,9 +198,12 @@ void three_rows(const float* u, const float* v, const float* w, float* out, int 
 
 // out[x] = (a[x] or -a[x]) + or - b[x] formed in X (extended precision or
 // double) and narrowed once, for x from 0 to n - 1. Four elements are
-// taken side by side in double where that is exact (extended precision)
-// or where no NaN is among them (double: the same operations); any other
-// four one by one as written.
+// taken side by side in double where no NaN is among them: the sum or
+// difference of two single-precision values narrows to the same value from
+// double as from extended precision (both carry more than twice the
+// single precision's digits, so the second rounding never moves the
+// first's result), with the same flags; only a NaN's payload can differ,
+// so any four with a NaN are taken one by one as written.
 template <class X>
 void pair_values(const float* a, const float* b, bool neg_a, bool neg_b, float* out, int n) {
   const auto one = [&](int x) {
@@ -210,7 +213,6 @@ void pair_values(const float* a, const float* b, bool neg_a, bool neg_b, float* 
   };
   int x = 0;
 #if defined(__x86_64__) && defined(__SSE2__)
-  constexpr bool kDouble = std::is_same_v<X, double>;
   const __m128d flip = _mm_set1_pd(neg_a ? -0.0 : 0.0);
   const auto two = [&](__m128d u, __m128d w) {
     u = _mm_xor_pd(u, flip);
@@ -218,10 +220,7 @@ void pair_values(const float* a, const float* b, bool neg_a, bool neg_b, float* 
   };
   for (; x + 4 <= n; x += 4) {
     const __m128 u = _mm_loadu_ps(a + x), w = _mm_loadu_ps(b + x);
-    const bool fast =
-        kDouble ? _mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(u, u), _mm_cmpunord_ps(w, w))) == 0
-                : exact_in_double(u, w, _mm_setzero_ps()) == 0xf;
-    if (!fast) {
+    if (_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(u, u), _mm_cmpunord_ps(w, w))) != 0) {
       for (int k = x; k < x + 4; ++k) one(k);
       continue;
     }
