@@ -32,7 +32,7 @@ double now() {
 }
 
 bool header_array_roundtrip(const std::string& path, const std::vector<float>& a, int n1, int n2,
-                            std::vector<float>& back, double& secs) {
+                            std::vector<float>& back, double& secs, double& wsecs) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   const double t0 = now();
@@ -46,6 +46,7 @@ bool header_array_roundtrip(const std::string& path, const std::vector<float>& a
   kv::PUT7R(run, 60, "BIGA", a.data(), kv::Section7{n, one, n}, "benchmark array",
             kv::ha_mmrlr(run), 0, st);
   kv::fl_close(run, 60);
+  wsecs = now() - t0;
   kv::FlOpenSpec r;
   r.form = kv::FlForm::Unformatted;
   if (st.error() || kv::fl_open(run, 60, path, r) != 0) return false;
@@ -63,7 +64,7 @@ bool header_array_roundtrip(const std::string& path, const std::vector<float>& a
 // The floor: the same bytes with one write and one read of the whole
 // buffer into a fresh file (looping only where the system returns less).
 bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::vector<float>& back,
-                     double& secs) {
+                     double& secs, double& wsecs) {
   std::remove(path.c_str());
   const double t0 = now();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -77,6 +78,7 @@ bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::
     left -= static_cast<size_t>(w);
   }
   if (::close(fd) != 0) return false;
+  wsecs = now() - t0;
   fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return false;
   char* q = reinterpret_cast<char*>(back.data());
@@ -108,20 +110,23 @@ int main(int argc, char** argv) {
   // Both sides write fresh files and read them back, interleaved, so that
   // they meet the same page-cache state; the median ratio is reported.
   constexpr int kReps = 11;
-  std::vector<double> ratios, tps, ths;
+  std::vector<double> ratios, tps, ths, wps, whs;
   for (int rep = 0; rep < kReps; ++rep) {
-    double tp = 0, th = 0;
+    double tp = 0, th = 0, wp = 0, wh = 0;
     std::remove(ha.c_str());
     const bool ha_first = rep % 2 == 1;
-    if (ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th))
+    if (ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th, wh))
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
-    if (!plain_roundtrip(raw, a, back, tp)) return std::fprintf(stderr, "plain I/O failed\n"), 1;
+    if (!plain_roundtrip(raw, a, back, tp, wp))
+      return std::fprintf(stderr, "plain I/O failed\n"), 1;
     if (back != a) return std::fprintf(stderr, "values read back differ\n"), 1;
-    if (!ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th))
+    if (!ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th, wh))
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
     if (back != a) return std::fprintf(stderr, "values read back differ\n"), 1;
     tps.push_back(tp);
     ths.push_back(th);
+    wps.push_back(wp);
+    whs.push_back(wh);
     ratios.push_back(th / tp);
   }
   std::remove(ha.c_str());
@@ -130,12 +135,22 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
-  const double bp = *std::min_element(tps.begin(), tps.end());
-  const double bh = *std::min_element(ths.begin(), ths.end());
+  auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+  auto minus = [](std::vector<double> v, const std::vector<double>& w) {
+    for (size_t i = 0; i < v.size(); ++i) v[i] -= w[i];
+    return v;
+  };
+  const std::vector<double> rps = minus(tps, wps), rhs = minus(ths, whs);
+  const double bp = best(tps);
+  const double bh = best(ths);
   std::printf("array of %zu reals (%.1f MB) written and read back, %d runs by turns\n", a.size(),
               static_cast<double>(a.size()) * 4 / 1048576.0, kReps);
   std::printf("  one write and one read : %8.3f s best, %8.3f s median\n", bp, median(tps));
   std::printf("  header-array file      : %8.3f s best, %8.3f s median\n", bh, median(ths));
+  std::printf("  writing (best, median) : %.3f %.3f s against %.3f %.3f s\n", best(whs),
+              median(whs), best(wps), median(wps));
+  std::printf("  reading (best, median) : %.3f %.3f s against %.3f %.3f s\n", best(rhs),
+              median(rhs), best(rps), median(rps));
   std::printf(
       "  ratio best/best %.2f, median/median %.2f, median of the runs' ratios %.2f"
       " (target at most 1.05)\n",

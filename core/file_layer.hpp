@@ -105,12 +105,14 @@ struct FlOpenSpec {
 
 // One record of a counted-record file as the record layer's index holds
 // it: where it starts, its leading marker's size, its payload length and
-// the payload's first bytes.
+// the payload's first `have` bytes (up to kPrefix; at least 4, or the
+// whole payload when shorter).
 struct FlRecord {
   static constexpr int kPrefix = 16;
   int64_t start = 0;
   int32_t len = 0;
   uint8_t lead = 0;
+  uint8_t have = 0;
   unsigned char prefix[kPrefix] = {};
 };
 
@@ -173,7 +175,7 @@ struct FlRecState {
   int64_t wgiven = 0;  // length given at begin
   int wlead = 0;
   int werr = 0;   // first error met while putting items
-  int wplen = 0;  // payload bytes of the record's first kPrefix kept in wprefix
+  int wplen = 0;  // the record's first payload bytes held in wprefix (up to kPrefix)
   unsigned char wprefix[FlRecord::kPrefix] = {};
   FlRecIndex index;
 };

@@ -140,8 +140,14 @@ int put(Run& run, int unit, const void* p, size_t n, bool kept) {
     r.werr = e;
     return e;
   }
-  if (r.wplen < FlRecord::kPrefix && n > 0) {
-    const size_t k = std::min(n, static_cast<size_t>(FlRecord::kPrefix - r.wplen));
+  // The record's first bytes for the index, while they follow each other
+  // from its start. Of bytes the caller keeps, only as many as the 4-byte
+  // key needs: the values of a large array go to the file from where they
+  // lie, and reading their first bytes here would meet a cold line of
+  // memory at every record.
+  const int cap = kept ? std::max(r.wplen, 4) : FlRecord::kPrefix;
+  if (r.wplen == r.wlen && r.wplen < cap && n > 0) {
+    const size_t k = std::min(n, static_cast<size_t>(cap - r.wplen));
     std::memcpy(r.wprefix + r.wplen, p, k);
     r.wplen += static_cast<int>(k);
   }
@@ -197,6 +203,7 @@ int rl_end_write(Run& run, int unit) {
   rec.start = r.wstart;
   rec.len = static_cast<int32_t>(r.wlen);
   rec.lead = static_cast<uint8_t>(r.wlead);
+  rec.have = static_cast<uint8_t>(r.wplen);
   std::memcpy(rec.prefix, r.wprefix, static_cast<size_t>(r.wplen));
   add_record(ix, rec);
   return 0;
@@ -555,6 +562,7 @@ bool scan(FlUnit& u, int64_t pos, size_t least) {
     r.len = static_cast<int32_t>(L);
     r.lead = static_cast<uint8_t>(n);
     const size_t k = static_cast<size_t>(std::min<int64_t>(L, FlRecord::kPrefix));
+    r.have = static_cast<uint8_t>(k);
     if (k > 0) {
       const unsigned char* q = w.at(p + n, k, e);
       if (q == nullptr) break;
@@ -665,7 +673,12 @@ int rl_read_prefix(Run& run, int unit, unsigned char* out, int n) {
   FlUnit* u = fl_unit(run, unit);
   FlRecIndex* ix = n <= FlRecord::kPrefix ? usable_index(u) : nullptr;
   const int64_t k = record_here(u, ix);
-  if (k >= 0 && (k < static_cast<int64_t>(ix->recs.size()) || ix->end == u->f->size())) {
+  // A record whose first n bytes the index does not hold is read.
+  const auto held = [&] {
+    const FlRecord& r = ix->recs[static_cast<size_t>(k)];
+    return n <= r.have || n > r.len;
+  };
+  if (k >= 0 && (k < static_cast<int64_t>(ix->recs.size()) ? held() : ix->end == u->f->size())) {
     if (k == static_cast<int64_t>(ix->recs.size())) {
       u->f->seek(ix->end);
       return kIosEof;

@@ -457,6 +457,59 @@ TEST_F(RecordLayer, IndexOfAFileWrittenOrEndedNeedsNoReading) {
   kv::fl_close(run, 51);
 }
 
+// Records whose values the caller keeps (written from where they lie): the
+// index holds their first bytes only as far as the 4-byte key, so that the
+// searches still read nothing, and a longer prefix is read from the file.
+TEST_F(RecordLayer, PrefixesOfRecordsWithKeptBytesAreTheirFirstBytes) {
+  const Bytes big = payload(70000, 3);
+  struct Put {
+    size_t from, n;
+    bool kept;
+  };
+  const std::vector<std::vector<Put>> records = {
+      {{0, 8, false}, {8, 60000, true}},                    // items, then kept values
+      {{100, 60000, true}},                                 // kept from the first byte
+      {{200, 2, false}, {300, 3, true}, {400, 20, false}},  // key across a kept piece
+      {{500, 2, true}},                                     // shorter than the key
+      {{600, 1, false}, {700, 1, true}, {800, 1, true}, {900, 30, true}},
+  };
+  open_new("kp");
+  std::vector<Bytes> want;
+  for (const auto& rec : records) {
+    size_t len = 0;
+    for (const Put& p : rec) len += p.n;
+    Bytes w;
+    ASSERT_EQ(kv::rl_begin_write(run, 51, static_cast<int64_t>(len)), 0);
+    for (const Put& p : rec) {
+      const unsigned char* b = big.data() + p.from;
+      ASSERT_EQ(p.kept ? kv::rl_put_kept(run, 51, b, p.n) : kv::rl_put(run, 51, b, p.n), 0);
+      w.insert(w.end(), b, b + p.n);
+    }
+    ASSERT_EQ(kv::rl_end_write(run, 51), 0);
+    want.push_back(w);
+  }
+  ASSERT_EQ(kv::rl_flush(run, 51), 0);
+  for (int n : {4, 8, 16}) {
+    SCOPED_TRACE(n);
+    CountedReads reads(run);
+    ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+    for (const Bytes& w : want) {
+      unsigned char b[16];
+      if (static_cast<size_t>(n) > w.size()) {
+        EXPECT_EQ(kv::rl_read_prefix(run, 51, b, n), kv::kIosRecordShort);
+        continue;
+      }
+      ASSERT_EQ(kv::rl_read_prefix(run, 51, b, n), 0);
+      EXPECT_EQ(Bytes(b, b + n), Bytes(w.begin(), w.begin() + n));
+    }
+    EXPECT_EQ(kv::rl_read_prefix(run, 51, nullptr, 0), kv::kIosEof);
+    if (n == 4) {
+      EXPECT_EQ(reads.bytes, 0);
+    }
+  }
+  kv::fl_close(run, 51);
+}
+
 // The index is scanned only as far as a search needs: searches of a file
 // opened afresh answer as reading one by one from every place, also after
 // the run has written over a file it had scanned in part; a header found at
