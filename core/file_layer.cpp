@@ -1183,6 +1183,24 @@ int fl_endfile(Run& run, int unit) {
   return e;
 }
 
+int fl_restart_new(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  if (u->how.status != FlStatus::New || u->how.access != FlAccess::Sequential)
+    return kIosWrongAccess;
+  const bool records = u->how.form == FlForm::Unformatted;
+  FlFile& f = *u->f;
+  if (int e = f.flush()) return e;
+  f.seek(records ? 1 : 0);
+  if (int e = f.truncate_here()) return e;
+  u->rec = FlRecState{};
+  if (records) {
+    u->rec.index.built = true;
+    u->rec.index.whole = true;
+  }
+  return 0;
+}
+
 int fl_seek_end(Run& run, int unit) {
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;

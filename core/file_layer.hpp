@@ -334,6 +334,12 @@ int fl_rewind(Run& run, int unit);
 int fl_backspace(Run& run, int unit);
 // Ends the file at the current position (what follows is removed).
 int fl_endfile(Run& run, int unit);
+// Takes a file the run made on the unit (status New) back to what it held
+// when made: what was written is written out first, so that a write the
+// disk refuses is met here; then the file is cut to its first byte (an
+// unformatted sequential file's framing byte) or to nothing, and read and
+// written from that point as a fresh file. 0 or an iostat.
+int fl_restart_new(Run& run, int unit);
 // Positions after the last byte (sequential formatted or unformatted).
 int fl_seek_end(Run& run, int unit);
 

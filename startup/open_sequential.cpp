@@ -176,9 +176,24 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       }
       const std::string disk = fl_disk_name(run, unit);
       if (!fl_exists(disk) || !fl_connected(run, unit)) return;
+      if (t == 1 && !formatted) {
+        // The trial record goes to the disk and is cut off again: the file
+        // it proved writable is the one for use, checked once against the
+        // other runs' outputs. (A formatted file is not reused: cutting a
+        // file to nothing makes some file systems write it out whole when
+        // it is closed.)
+        int w = rl_write(run, unit, "OPSEQ2", 6, true);
+        if (w == 0) w = fl_restart_new(run, unit);
+        if (w != 0) {
+          fl_close(run, unit, true);
+          op.OPFAIL = 3;
+          return;
+        }
+        if (stage && sc == 'k') fl_stage_always(run, unit);
+        break;
+      }
       if (t == 1) {
-        const int w =
-            formatted ? fl_write_line(run, unit, "OPSEQ2") : rl_write(run, unit, "OPSEQ2", 6, true);
+        const int w = fl_write_line(run, unit, "OPSEQ2");
         const int c = fl_close(run, unit, true);
         if (w != 0 || c != 0 || fl_exists(disk)) {
           op.OPFAIL = 3;

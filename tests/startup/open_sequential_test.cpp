@@ -9,6 +9,7 @@
 #include "core/record_layer.hpp"
 #include "frame/run_control.hpp"
 #include "startup/close_position.hpp"
+#include "tests/core/disk_faults.hpp"
 #include "tests/startup/files_fixture.hpp"
 
 namespace {
@@ -97,6 +98,104 @@ TEST_F(OpenSequential, NewOverAnExistingFileTakesTheNameOnlyWhenCommitted) {
   ASSERT_EQ(run.mod<kv::KVFLAY>().staged.size(), 1u);
   EXPECT_TRUE(run.mod<kv::KVFLAY>().staged[0].always);
   kv::fl_close(run, unit);
+}
+
+// The files a run creates and deletes, counted on their way to the disk.
+struct Creations {
+  explicit Creations(kv::Run& run) : sys(run.mod<kv::KVFLAY>().sys), real(sys) {
+    kv::FlSys s = real;
+    s.ctx = this;
+    s.open = [](void* c, const char* name, int flags, int mode) {
+      Creations& k = *static_cast<Creations*>(c);
+      if ((flags & O_CREAT) != 0) ++k.made;
+      return k.real.open(k.real.ctx, name, flags, mode);
+    };
+    s.unlink = [](void* c, const char* name) {
+      Creations& k = *static_cast<Creations*>(c);
+      ++k.deleted;
+      return k.real.unlink(k.real.ctx, name);
+    };
+    s.pwrite = [](void* c, int fd, const void* p, size_t n, int64_t off) -> long {
+      Creations& k = *static_cast<Creations*>(c);
+      k.written += static_cast<long>(n);
+      return k.real.pwrite(k.real.ctx, fd, p, n, off);
+    };
+    sys = s;
+  }
+  ~Creations() { sys = real; }
+  kv::FlSys& sys;
+  kv::FlSys real;
+  int made = 0, deleted = 0;
+  long written = 0;
+};
+
+// A new unformatted file is made once: its trial record goes to the disk
+// and is cut off again, and the file then holds, indexes and finds exactly
+// what a file made for the records alone would. A disk that refuses the
+// trial record leaves no file behind and the file of the name untouched.
+TEST_F(OpenSequential, NewUnformattedFileIsMadeOnceAndProvedWritable) {
+  auto records = [&](int u) {
+    ASSERT_EQ(kv::rl_write(run, u, "HEAD", 4, true), 0);
+    ASSERT_EQ(kv::rl_write(run, u, "second record", 13, false), 0);
+  };
+  const Bytes user = {0xFD, 1, 2, 3};
+  struct Case {
+    const char* status;
+    bool existing;
+  };
+  for (const Case c :
+       {Case{"new", false}, Case{"new", true}, Case{"nwk", false}, Case{"nwk", true}}) {
+    SCOPED_TRACE(std::string(c.status) + (c.existing ? " over a file" : ""));
+    if (c.existing) put("out.har", user);
+    Creations k(run);
+    ASSERT_EQ(seq2("out.har", c.status, "unformatted"), 1);
+    const std::string disk = kv::fl_disk_name(run, unit);
+    EXPECT_EQ(k.made, 1);
+    EXPECT_EQ(k.deleted, 0);
+    EXPECT_GT(k.written, 1);  // the trial record reached the disk
+    EXPECT_EQ(std::filesystem::file_size(disk), 1u);
+    // The index knows no record, then only the records written.
+    unsigned char buf[4];
+    auto any = [](void*) { return true; };
+    EXPECT_EQ(kv::rl_find4(run, unit, "OPSE", buf, any, nullptr), kv::RlFind::End);
+    records(unit);
+    ASSERT_EQ(kv::rl_rewind(run, unit), 0);
+    EXPECT_EQ(kv::rl_find4(run, unit, "OPSE", buf, any, nullptr), kv::RlFind::End);
+    ASSERT_EQ(kv::rl_rewind(run, unit), 0);
+    EXPECT_EQ(kv::rl_find4(run, unit, "head", buf, any, nullptr), kv::RlFind::Found);
+    ASSERT_EQ(kv::fl_close(run, unit), 0);
+    ASSERT_EQ(open(52, "plain.har", kv::FlStatus::New, kv::FlForm::Unformatted), 0);
+    records(52);
+    ASSERT_EQ(kv::fl_close(run, 52), 0);
+    EXPECT_EQ(bytes(std::filesystem::path(disk).filename().string()), bytes("plain.har"));
+    EXPECT_EQ(disk != path("out.har"), c.existing || c.status[1] == 'e');
+    if (c.existing) {
+      EXPECT_EQ(bytes("out.har"), user);
+    }
+    const auto& staged = run.get<kv::KVFLAY>().staged;
+    EXPECT_EQ(!staged.empty() && staged[0].always, c.existing && c.status[1] == 'w');
+    for (const std::string& n : kv::fl_staged_names(run)) {
+      bool replaced = false;
+      EXPECT_EQ(kv::fl_commit(run, n, replaced), 0);
+    }
+    std::filesystem::remove(path("out.har"));
+    std::filesystem::remove(path("plain.har"));
+  }
+
+  // The trial record does not fit on the disk.
+  put("out.har", user);
+  faults::Disk d(run, "out.har");
+  d.limit = 1;
+  take();
+  EXPECT_EQ(seq2("out.har", "new", "unformatted"), 0);
+  EXPECT_EQ(opfail(), 3);
+  EXPECT_FALSE(kv::fl_connected(run, unit));
+  EXPECT_TRUE(kv::fl_staged_names(run).empty());
+  EXPECT_EQ(bytes("out.har"), user);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(path("")))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"out.har"});
 }
 
 TEST_F(OpenSequential, NewNeverReplacesAFileTheRunReads) {
