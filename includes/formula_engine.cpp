@@ -11,6 +11,7 @@
 #include <immintrin.h>
 #endif
 
+#include "includes/formula_threads.hpp"
 #include "modules/set_tables.hpp"
 
 static_assert(LDBL_MANT_DIG == 64, "terms are combined with a 64-bit significand");
@@ -20,6 +21,11 @@ namespace kv::formula {
 namespace {
 
 constexpr size_t kMaxRefs = 64;
+
+// The work (elements times the steps of each) from which a formula's loops
+// are shared among threads: below it, waking the workers would cost about
+// what they save.
+constexpr double kSharedWork = 1 << 17;
 
 // The set sizes and subset maps of the run.
 class Sets {
@@ -264,10 +270,10 @@ float right_side(const Formula& f, const float* y) {
 }
 
 // The value of one element: the model's own or the rules'.
-float one_value(const Formula& f, const Combine* c, const float* y) {
+float one_value(const Formula& f, const Combine* c, FormulaOutcome& o, const float* y) {
   if (c == nullptr) return right_side(f, y);
   float out = 0.0f;
-  c->values(c->ctx, y, static_cast<int>(f.terms.size()), 1, &out);
+  c->values(c->ctx, o, y, static_cast<int>(f.terms.size()), 1, &out);
   return out;
 }
 
@@ -276,7 +282,11 @@ float one_value(const Formula& f, const Combine* c, const float* y) {
 class Checked {
  public:
   Checked(Run& run, const Store& s, const Formula& f, const Combine* c)
-      : sets_(run), s_(s), f_(f), c_(c) {}
+      : sets_(run),
+        s_(s),
+        f_(f),
+        c_(c),
+        out_(c != nullptr && c->outcome != nullptr ? *c->outcome : dropped_) {}
 
   bool run() {
     if (f_.terms.size() > static_cast<size_t>(kMaxTerms)) return false;
@@ -350,7 +360,7 @@ class Checked {
     float y[kMaxTerms];
     for (size_t i = 0; i < f_.terms.size(); ++i) y[i] = term(f_.terms[i]);
     if (!ok_) return;
-    *p = one_value(f_, c_, y);
+    *p = one_value(f_, c_, out_, y);
   }
   void loops(int l) {
     if (l == f_.nloops) return element();
@@ -364,6 +374,8 @@ class Checked {
   const Store& s_;
   const Formula& f_;
   const Combine* c_;
+  FormulaOutcome dropped_;
+  FormulaOutcome& out_;
   std::array<int, kMaxVars> v_{};
   bool ok_ = true;
 };
@@ -399,7 +411,24 @@ struct CTerm {
 class Direct {
  public:
   Direct(Run& run, const Store& s, const Formula& f, const Combine* c)
-      : sets_(run), s_(s), f_(f), c_(c) {}
+      : sets_(run), s_(s), f_(f), c_(c) {
+    if (c != nullptr && c->outcome != nullptr) out_ = c->outcome;
+  }
+  // A copy of a prepared formula's loops for one thread: the places and
+  // offsets of the plan (which must outlive it), buffers of its own, its
+  // counts and fault code to `out`.
+  Direct(const Direct& plan, FormulaOutcome* out)
+      : sets_(plan.sets_),
+        s_(plan.s_),
+        f_(plan.f_),
+        c_(plan.c_),
+        refs_(plan.refs_),
+        target_(plan.target_),
+        ca_(plan.ca_),
+        cb_(plan.cb_),
+        terms_(plan.terms_),
+        n_(plan.n_),
+        out_(out) {}
 
   // Every check; false where one fails.
   bool prepare() {
@@ -414,6 +443,14 @@ class Direct {
       nv[static_cast<size_t>(l)] = n_[static_cast<size_t>(l)] = std::max(n, 0);
     }
     if (!ref(f_.target, nv, target_)) return false;
+    for (int d = 0; d < f_.target.n; ++d) {
+      const Ix& ix = f_.target.ix[static_cast<size_t>(d)];
+      if (ix.var < 0 || ix.var >= f_.nloops || target_injective_[static_cast<size_t>(ix.var)])
+        continue;
+      target_injective_[static_cast<size_t>(ix.var)] =
+          injective(ix, n_[static_cast<size_t>(ix.var)],
+                    refs_[static_cast<size_t>(target_)].array->extent(d + 1));
+    }
     if (f_.cond.on && (!cix(f_.cond.a, nv, ca_) || !cix(f_.cond.b, nv, cb_))) return false;
     for (const Term& t : f_.terms) {
       CTerm c;
@@ -441,14 +478,184 @@ class Direct {
     return refs_.size() <= kMaxRefs;
   }
 
-  void run() {
+  // The loops; true when they were shared among threads.
+  bool run() {
+    if (int d = 0, parts = 0; shared(d, parts)) {
+      run_shared(d, parts);
+      return true;
+    }
+    run_alone();
+    return false;
+  }
+
+  // The loops on this thread alone.
+  void run_alone() {
     std::array<int64_t, kMaxRefs> cur{};
     for (size_t r = 0; r < refs_.size(); ++r) cur[r] = refs_[r].base;
     loops(0, cur.data());
   }
 
  private:
+  // ---- The loops shared among threads ----
+
+  // Whether the loops are shared, and if so how: the elements of the outer
+  // d loops shared out in runs (d >= 1; each part takes a run of them in
+  // their order, each with every loop inside it), or, where the loops
+  // outside the innermost have one element each (d = 0), the innermost
+  // loop's elements in runs. Either way every element has the arithmetic
+  // of the loops unshared, and the parts follow each other in the
+  // elements' order. Only where no part reads what another writes: no
+  // operand lies in the target's memory but at the element written, and
+  // the target's place differs for each element of the loops shared out.
+  bool shared(int& d, int& parts) const {
+    const int threads = thread_count();
+    if (threads < 2 || f_.nloops < 1) return false;
+    // The work: elements times the steps of each.
+    double elements = 1;
+    for (int l = 0; l < f_.nloops; ++l) elements *= n_[static_cast<size_t>(l)];
+    double steps = 1;
+    for (const CTerm& c : terms_)
+      steps += c.t->set == 0 ? 1.0 : static_cast<double>(c.n) * (c.t->set2 != 0 ? c.n2 : 1);
+    if (elements * steps < kSharedWork) return false;
+    // Enough outer elements for the parts (the innermost loop stays whole,
+    // for its row kernels), else the innermost loop's.
+    const int inner = f_.nloops - 1;
+    int64_t k = 1;
+    d = 0;
+    while (d < inner && k < 4 * threads) k *= n_[static_cast<size_t>(d++)];
+    if (k == 1) {
+      d = 0;
+      k = n_[static_cast<size_t>(inner)];
+    }
+    parts = static_cast<int>(std::min<int64_t>(k, threads));
+    if (parts < 2) return false;
+    for (int l = d == 0 ? inner : 0; l < (d == 0 ? inner + 1 : d); ++l)
+      if (n_[static_cast<size_t>(l)] > 1 && !target_injective_[static_cast<size_t>(l)])
+        return false;
+    const Ref& tg = refs_[static_cast<size_t>(target_)];
+    const float* t0 = tg.array->data();
+    const float* t1 = t0 + tg.array->size();
+    for (const Ref& r : refs_) {
+      if (&r == &tg) continue;
+      const float* r0 = r.array->data();
+      if (r0 + r.array->size() <= t0 || t1 <= r0) continue;
+      if (r.array != tg.array || !same_element(r, tg)) return false;
+    }
+    return true;
+  }
+
+  // Whether ref r is the target's element at every element of the loops.
+  bool same_element(const Ref& r, const Ref& tg) const {
+    if (r.base != tg.base) return false;
+    for (size_t v = 0; v < r.off.size(); ++v) {
+      const int64_t* a = r.off[v];
+      const int64_t* b = tg.off[v];
+      if ((a == nullptr) != (b == nullptr)) return false;
+      if (a == nullptr) continue;
+      if (static_cast<int>(v) >= f_.nloops) return false;
+      if (!std::equal(a, a + n_[v], b)) return false;
+    }
+    return true;
+  }
+
+  struct Shared {
+    const Direct* plan = nullptr;
+    int d = 0;
+    int parts = 0;
+    int64_t k = 0;  // the outer loops' elements
+    std::array<FormulaOutcome, kMaxThreads> out{};
+  };
+
+  void run_shared(int d, int parts) {
+    Shared sh;
+    sh.plan = this;
+    sh.d = d;
+    sh.parts = parts;
+    sh.k = 1;
+    for (int l = 0; l < d; ++l) sh.k *= n_[static_cast<size_t>(l)];
+    if (d == 0) sh.k = n_[static_cast<size_t>(f_.nloops - 1)];
+    run_parts(
+        parts,
+        [](void* ctx, int p) {
+          Shared& s = *static_cast<Shared*>(ctx);
+          const int64_t k0 = s.k * p / s.parts, k1 = s.k * (p + 1) / s.parts;
+          FormulaOutcome* out = &s.out[static_cast<size_t>(p)];
+          if (s.d > 0) return Direct(*s.plan, out).outer_run(s.d, k0, k1);
+          Direct part(*s.plan, out);
+          part.narrow_innermost(static_cast<int>(k0), static_cast<int>(k1));
+          part.run_alone();
+        },
+        &sh);
+    // The outcomes in the elements' order: the first fault stays.
+    for (int p = 0; p < parts; ++p) {
+      const FormulaOutcome& o = sh.out[static_cast<size_t>(p)];
+      out_->nzz += o.nzz;
+      out_->nnz += o.nnz;
+      if (out_->ier == 0) out_->ier = o.ier;
+    }
+  }
+
+  // The innermost loop narrowed to its elements x0 to x1 - 1: each place
+  // and condition index along it starts at x0.
+  void narrow_innermost(int x0, int x1) {
+    const int l = f_.nloops - 1;
+    const size_t v = static_cast<size_t>(l);
+    for (Ref& r : refs_) {
+      const int64_t* o = r.off[v];
+      if (o == nullptr) continue;
+      r.base += o[x0];
+      store_.emplace_back(static_cast<size_t>(x1 - x0));
+      std::vector<int64_t>& rel = store_.back();
+      for (int x = x0; x < x1; ++x) rel[static_cast<size_t>(x - x0)] = o[x] - o[x0];
+      r.off[v] = rel.data();
+    }
+    const auto shift = [&](CIx& c) {
+      if (c.var == l) c.val += x0;
+    };
+    shift(ca_);
+    shift(cb_);
+    for (CTerm& c : terms_) {
+      shift(c.ca);
+      shift(c.cb);
+    }
+    n_[v] = x1 - x0;
+  }
+
+  // The elements k0 to k1 - 1 of the outer d loops (the first outermost),
+  // each with the loops inside them.
+  void outer_run(int d, int64_t k0, int64_t k1) {
+    const size_t nr = refs_.size();
+    int64_t cur[kMaxRefs];
+    for (int64_t k = k0; k < k1; ++k) {
+      int64_t rest = k;
+      for (int l = d - 1; l >= 0; --l) {
+        const int n = n_[static_cast<size_t>(l)];
+        v_[static_cast<size_t>(l)] = static_cast<int>(rest % n);
+        rest /= n;
+      }
+      for (size_t r = 0; r < nr; ++r) {
+        cur[r] = refs_[r].base;
+        for (int l = 0; l < d; ++l)
+          if (const int64_t* o = refs_[r].off[static_cast<size_t>(l)])
+            cur[r] += o[v_[static_cast<size_t>(l)]];
+      }
+      loops(d, cur);
+    }
+  }
+
   static bool var_ok(int v) { return v >= 0 && v < kMaxVars; }
+
+  // Whether the index takes a different value (each within 1 to ext, as
+  // checked) for each of its variable's n values.
+  bool injective(const Ix& ix, int n, int64_t ext) const {
+    std::vector<char> seen(static_cast<size_t>(ext) + 1, 0);
+    for (int x = 1; x <= n; ++x) {
+      int64_t i = 0;
+      if (!resolve(ix, x, i) || i < 1 || i > ext || seen[static_cast<size_t>(i)]) return false;
+      seen[static_cast<size_t>(i)] = 1;
+    }
+    return true;
+  }
 
   int64_t* vec(size_t n) {
     store_.emplace_back(n, 0);
@@ -559,7 +766,7 @@ class Direct {
     if (f_.cond.on && ca_.at(v_.data()) != cb_.at(v_.data())) return;
     float y[kMaxTerms];
     for (size_t i = 0; i < terms_.size(); ++i) y[i] = term(terms_[i], cur);
-    refs_[static_cast<size_t>(target_)].p[cur[target_]] = one_value(f_, c_, y);
+    refs_[static_cast<size_t>(target_)].p[cur[target_]] = one_value(f_, c_, *out_, y);
   }
 
   // The row's offsets of ref r along loop l: the place of element x is
@@ -879,7 +1086,8 @@ class Direct {
     float* out = tg.p + cur[target_];
     if (c_ != nullptr) {
       vals_.resize(k);
-      c_->values(c_->ctx, yb_.data(), static_cast<int>(nt), static_cast<int>(k), vals_.data());
+      c_->values(c_->ctx, *out_, yb_.data(), static_cast<int>(nt), static_cast<int>(k),
+                 vals_.data());
       for (int x = x0; x < x1; ++x) out[ot[x]] = vals_[static_cast<size_t>(x - x0)];
       return;
     }
@@ -917,6 +1125,11 @@ class Direct {
   CIx ca_, cb_;
   std::vector<CTerm> terms_;
   std::array<int, kMaxVars> n_{};
+  // Whether the target's place differs for each element of loop l, the
+  // other loops held.
+  std::array<bool, kMaxVars> target_injective_{};
+  FormulaOutcome dropped_;
+  FormulaOutcome* out_ = &dropped_;
   std::array<int, kMaxVars> v_{};
   std::vector<float> row_, yb_, inner_, vals_, nest_, ga_, gm_;
   std::vector<char> mask_;
@@ -1401,8 +1614,8 @@ bool run_checked(Run& run, const Store& s, const Formula& f, const Combine* c) {
 bool run_loops(Run& run, const Store& s, const Formula& f, Path* path, const Combine* c) {
   Direct d(run, s, f, c);
   if (d.prepare()) {
-    if (path != nullptr) *path = Path::Direct;
-    d.run();
+    const bool shared = d.run();
+    if (path != nullptr) *path = shared ? Path::Shared : Path::Direct;
     return true;
   }
   if (path != nullptr) *path = Path::Checked;

@@ -173,23 +173,40 @@ struct Store {
   int n = 0;
 };
 
-// How the loops of the last call ran. Known: a slice pair's formula whose
-// work array was known to hold its temporary (see below).
-enum class Path { Direct, Checked, Known };
+// How the loops of the last call ran. Shared: directly, among threads;
+// Known: a slice pair's formula whose work array was known to hold its
+// temporary (see below).
+enum class Path { Direct, Checked, Known, Shared };
 
 // A right side of the model's own in place of the rules above (a rate, a
 // ratio with zero-divide defaults): the values of n elements, taken in the
 // loops' order, from their terms' values. y[i * n + x] is the value of term
 // i at element x (each term formed as above: an element, a SUM ...);
-// out[x] becomes element x's value.
+// out[x] becomes element x's value, and the zero-divide counts and the
+// first fault code go to o.
+//
+// The direct loops of a big formula are shared among threads, each taking
+// a run of the elements in order with an outcome of its own; the outcomes
+// are then joined into *outcome in the elements' order (the counts summed,
+// the first fault code kept). So values may be called on several threads
+// at once: it must write nothing but o and out.
 struct Combine {
   void* ctx = nullptr;
-  void (*values)(void* ctx, const float* y, int nterms, int n, float* out) = nullptr;
+  void (*values)(void* ctx, FormulaOutcome& o, const float* y, int nterms, int n,
+                 float* out) = nullptr;
+  FormulaOutcome* outcome = nullptr;  // none: the counts are dropped
 };
 
 // The loops of f. False when an index falls outside its array or map;
 // nothing outside an array is touched. With a Combine the elements take
 // its values.
+//
+// Where every check passes before the loops and the formula is big, its
+// elements are shared among threads (formula_threads.hpp) unless an
+// operand reads the target's array other than at the element written, or
+// two elements could write one place: each element has the same arithmetic
+// in the same order, so the same bits, and the flags each thread raised
+// are raised on the caller's before the call returns.
 bool run_loops(Run& run, const Store& s, const Formula& f, Path* path = nullptr,
                const Combine* c = nullptr);
 
@@ -197,21 +214,23 @@ bool run_loops(Run& run, const Store& s, const Formula& f, Path* path = nullptr,
 // path run_loops takes where a check before the loops fails).
 bool run_checked(Run& run, const Store& s, const Formula& f, const Combine* c = nullptr);
 
-// run_loops with value_of(v) the value of an element from its terms'
-// values v[0], v[1] ...
+// run_loops with value_of(v, o) the value of an element from its terms'
+// values v[0], v[1] ..., its counts and fault code going to o (see Combine:
+// value_of may be called on several threads at once), joined into *outcome.
 template <class F>
 bool run_loops_with(Run& run, const Store& s, const Formula& f, F&& value_of,
-                    Path* path = nullptr) {
+                    FormulaOutcome* outcome = nullptr, Path* path = nullptr) {
   using Fn = std::remove_reference_t<F>;
   Combine c{const_cast<void*>(static_cast<const void*>(&value_of)),
-            [](void* ctx, const float* y, int nterms, int n, float* out) {
+            [](void* ctx, FormulaOutcome& o, const float* y, int nterms, int n, float* out) {
               Fn& fn = *static_cast<Fn*>(ctx);
               float v[kMaxTerms];
               for (int x = 0; x < n; ++x) {
                 for (int i = 0; i < nterms && i < kMaxTerms; ++i) v[i] = y[i * n + x];
-                out[x] = fn(static_cast<const float*>(v));
+                out[x] = fn(static_cast<const float*>(v), o);
               }
-            }};
+            },
+            outcome};
   return run_loops(run, s, f, path, &c);
 }
 

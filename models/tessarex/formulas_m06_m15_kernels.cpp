@@ -350,10 +350,10 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const fm::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
   // The divisor is one 4-byte addition: VDM + the sum of the imports.
-  const auto ratio = [&](const float* v) {
-    return fm::quotient(v[0], fm::add(v[1], v[2]), zd, out, 0.0f);
+  const auto ratio = [&zd](const float* v, FormulaOutcome& o) {
+    return fm::quotient(v[0], fm::add(v[1], v[2]), zd, o, 0.0f);
   };
-  if (!fm::run_loops_with(run, store, f, ratio)) {
+  if (!fm::run_loops_with(run, store, f, ratio, &out)) {
     Trace tr(run, name, st);
     return tr.internal("E-Formula index outside its array");
   }

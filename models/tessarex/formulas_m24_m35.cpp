@@ -102,14 +102,12 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   // fault of the formula and gives 1.0; zero over zero takes the default,
   // counted.
   const ZeroDivide zd{true, defaults[0], false, defaults[1]};
-  struct Ctx {
-    const ZeroDivide& zd;
-    FormulaOutcome& out;
-  } ctx{zd, out};
-  const formula::Combine rates{&ctx, [](void* p, const float* y, int, int n, float* v) {
-                                 Ctx& c = *static_cast<Ctx*>(p);
-                                 formula::rates(y, y + n, n, c.zd, c.out, 1.0f, v);
-                               }};
+  const formula::Combine rates{
+      const_cast<ZeroDivide*>(&zd),
+      [](void* p, FormulaOutcome& o, const float* y, int, int n, float* v) {
+        formula::rates(y, y + n, n, *static_cast<const ZeroDivide*>(p), o, 1.0f, v);
+      },
+      &out};
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
   const formula::Formula f = rate_formula(rt, shape);

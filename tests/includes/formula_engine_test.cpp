@@ -466,22 +466,22 @@ TEST_F(Engine, AModelsOwnRightSideSeesTheTermsInTheLoopsOrder) {
   fm::Formula fo = over_ij({T1(E(A, v(1), v(0))), Sum(I, 2, E(B, v(2), v(0)))});
   const auto run = [&](bool direct) {
     std::vector<std::pair<uint32_t, uint32_t>> seen;
-    auto value = [&](const float* y) {
+    auto value = [&](const float* y, kv::FormulaOutcome&) {
       seen.emplace_back(bits(y[0]), bits(y[1]));
       return static_cast<float>(seen.size());
     };
     fm::Path path{};
     if (direct) {
-      EXPECT_TRUE(fm::run_loops_with(f.run, store, fo, value, &path));
+      EXPECT_TRUE(fm::run_loops_with(f.run, store, fo, value, nullptr, &path));
       EXPECT_EQ(path, fm::Path::Direct);
     } else {
       using Fn = decltype(value);
-      fm::Combine c{static_cast<void*>(&value),
-                    [](void* ctx, const float* y, int nt, int n, float* out) {
+      fm::Combine c{static_cast<void*>(&value), [](void* ctx, kv::FormulaOutcome& o, const float* y,
+                                                   int nt, int n, float* out) {
                       for (int x = 0; x < n; ++x) {
                         float v[2] = {y[x], y[n + x]};
                         EXPECT_EQ(nt, 2);
-                        out[x] = (*static_cast<Fn*>(ctx))(v);
+                        out[x] = (*static_cast<Fn*>(ctx))(v, o);
                       }
                     }};
       EXPECT_TRUE(fm::run_checked(f.run, store, fo, &c));

@@ -1,0 +1,31 @@
+// The threads a big formula's loops are shared among: the caller's and a
+// small pool of workers, started when first asked for and joined at exit.
+//
+// A part run on a worker runs under the caller's floating-point control
+// settings (x87 precision and rounding, SSE rounding and flush modes),
+// starting with every exception flag clear; the flags it raises are raised
+// on the caller's thread before run_parts returns, so that the checks after
+// a formula see what they would see had the caller run every part.
+#pragma once
+
+namespace kv::formula {
+
+// At most this many threads share one formula's loops.
+inline constexpr int kMaxThreads = 8;
+
+// The threads a formula's loops may be shared among: min(hardware threads,
+// kMaxThreads), or the number set below.
+int thread_count();
+
+// Sets the number of threads (1: the caller's alone; 0: back to the
+// default). For tests, which compare the shared loops with the caller's
+// alone; not to be called while parts run.
+void set_thread_count(int n);
+
+// Runs part(ctx, k) for k from 0 to n - 1 (n at most kMaxThreads): part 0
+// on the calling thread, each other part on a worker of its own, and
+// returns when all have ended. The parts must touch only memory no other
+// part writes.
+void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
+
+}  // namespace kv::formula

@@ -1,0 +1,422 @@
+// A big formula's direct loops shared among threads: on arrays big enough
+// to be shared, with special values throughout (NaN, infinities, zeros of
+// both signs, subnormals, zero divisors), every formula shape gives the
+// bits, the flags, the zero-divide counts and the fault code of the same
+// loops on the caller's thread alone, and the flags of the element by
+// element loops; the flags a worker raised reach the arithmetic check.
+// A formula that reads its target at another element, or writes one place
+// from two elements, is not shared.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frame/arithmetic_checks.hpp"
+#include "includes/formula_engine.hpp"
+#include "includes/formula_threads.hpp"
+#include "modules/allocators.hpp"
+#include "modules/set_tables.hpp"
+#include "tests/frame/frame_fixture.hpp"
+#include "tests/support/files.hpp"
+
+namespace {
+
+namespace fm = kv::formula;
+using support::bits;
+
+float of_bits(uint32_t b) {
+  float v;
+  std::memcpy(&v, &b, 4);
+  return v;
+}
+
+// Sets: X and Y the loops of the plain arrays, Z a short SUM's, W a long
+// row.
+enum : int { X = 1, Y, Z, W };
+constexpr int kX = 256, kY = 384, kZ = 8, kW = 65536;
+// A, B, C over (X, Y); D over (X, Z, Y); D2 over (Z, X, Y); G over (W, Z);
+// the targets T, U over (X, Y) and S over W.
+enum : int { A = 1, B, C, D, D2, G, T, U, S, kN = S };
+
+fm::Ix v(int var) { return {var, 0, 0, {}}; }
+fm::Ix at(int k) { return {-1, k, 0, {}}; }
+fm::Elem E(int c, fm::Ix a) { return {c, 1, {a}}; }
+fm::Elem E(int c, fm::Ix a, fm::Ix b) { return {c, 2, {a, b}}; }
+fm::Elem E(int c, fm::Ix a, fm::Ix b, fm::Ix d) { return {c, 3, {a, b, d}}; }
+fm::Term T1(fm::Elem e, char sign = '+') {
+  fm::Term t;
+  t.sign = sign;
+  t.e = e;
+  return t;
+}
+fm::Term Sum(int set, int var, fm::Elem e) {
+  fm::Term t = T1(e);
+  t.set = set;
+  t.var = var;
+  return t;
+}
+// T(x, y) = terms, over y (outer) and x (inner).
+fm::Formula over_xy(std::vector<fm::Term> terms, int target = T) {
+  fm::Formula fo;
+  fo.nloops = 2;
+  fo.loops = {Y, X};
+  fo.target = E(target, v(1), v(0));
+  fo.terms = std::move(terms);
+  return fo;
+}
+// S(w) = terms, over w alone.
+fm::Formula over_w(std::vector<fm::Term> terms) {
+  fm::Formula fo;
+  fo.nloops = 1;
+  fo.loops = {W};
+  fo.target = E(S, v(0));
+  fo.terms = std::move(terms);
+  return fo;
+}
+
+class EngineShared : public ::testing::Test {
+ public:
+  void SetUp() override {
+    kv::Status st;
+    kv::ALLST(f.run, 'p', 8, st);
+    kv::ALLSS(f.run, 'p', 8, st);
+    kv::ALLSSM(f.run, 'p', 4, st);
+    ASSERT_FALSE(st.error());
+    auto& t = f.run.mod<kv::RVINC5>();
+    t.SSZ(X) = kX;
+    t.SSZ(Y) = kY;
+    t.SSZ(Z) = kZ;
+    t.SSZ(W) = kW;
+    for (int c : {A, B, C, T, U}) real[c].allocate({kX, kY});
+    real[D].allocate({kX, kZ, kY});
+    real[D2].allocate({kZ, kX, kY});
+    real[G].allocate({kW, kZ});
+    real[S].allocate({kW});
+    store = {real.data(), integer.data(), kN};
+    fm::set_thread_count(fm::kMaxThreads);
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+  void TearDown() override {
+    fm::set_thread_count(0);
+    std::feclearexcept(FE_ALL_EXCEPT);
+  }
+
+  // The operands from ordinary values of near and far magnitudes, with
+  // zeros of both signs, and, one in `rare`, special values.
+  void fill(uint32_t seed, int rare) {
+    static const float special[] = {0.0f,
+                                    -0.0f,
+                                    std::numeric_limits<float>::denorm_min(),
+                                    -std::numeric_limits<float>::denorm_min(),
+                                    std::numeric_limits<float>::min() / 4,
+                                    FLT_MAX,
+                                    -FLT_MAX,
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity(),
+                                    of_bits(0x7fc00001u),
+                                    of_bits(0xffc00002u),
+                                    of_bits(0x7f800003u)};
+    for (int c : {A, B, C, D, D2, G, T, U})
+      for (int64_t k = 0; k < real[c].size(); ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t r = seed >> 8;
+        float x = std::ldexp(1.0f + static_cast<float>(r % 1000) / 1000.0f,
+                             static_cast<int>(r / 1000 % 60) - 30);
+        if (r % 2 == 0) x = -x;
+        if (r % 7 == 0) x = r % 3 == 0 ? -0.0f : 0.0f;
+        if (rare > 0 && r % static_cast<uint32_t>(rare) == 1)
+          x = special[r / 7 % (sizeof special / sizeof special[0])];
+        real[c].flat(k) = x;
+      }
+    real[S].fill(0.0f);
+  }
+
+  struct Result {
+    fm::Path path{};
+    bool ok = false;
+    int flags = 0;
+    kv::FormulaOutcome out;
+    std::vector<uint32_t> bits;
+  };
+  // Runs the formula from the operands as they are, its targets restored
+  // first; threads 0: the element by element loops.
+  Result once(const fm::Formula& fo, int threads, const fm::Combine* c = nullptr,
+              bool nan_as_one = false) {
+    for (int k : {T, U, S}) real[k] = start[k];
+    Result r;
+    fm::Combine own;
+    if (c != nullptr) {
+      own = *c;
+      own.outcome = &r.out;
+    }
+    const fm::Combine* pc = c != nullptr ? &own : nullptr;
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (threads == 0) {
+      r.ok = fm::run_checked(f.run, store, fo, pc);
+      r.path = fm::Path::Checked;
+    } else {
+      fm::set_thread_count(threads);
+      r.ok = fm::run_loops(f.run, store, fo, &r.path, pc);
+    }
+    r.flags = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (int k : {T, U, S})
+      for (int64_t i = 0; i < real[k].size(); ++i) {
+        const float x = real[k].flat(i);
+        r.bits.push_back(nan_as_one && std::isnan(x) ? 0x7fc00000u : support::bits(x));
+      }
+    return r;
+  }
+  // The formula shared, alone and element by element: the same bits (but
+  // for which NaN x87 arithmetic keeps where two meet, element by element),
+  // flags, counts and fault code. Returns the shared run's path.
+  fm::Path agree(const fm::Formula& fo, const std::string& what, const fm::Combine* c = nullptr) {
+    for (int k : {T, U, S}) start[k] = real[k];
+    const Result shared = once(fo, fm::kMaxThreads, c);
+    const Result alone = once(fo, 1, c);
+    const Result checked = once(fo, 0, c, true);
+    const Result shared_one = once(fo, fm::kMaxThreads, c, true);
+    EXPECT_EQ(alone.path, fm::Path::Direct) << what;
+    EXPECT_TRUE(shared.ok && alone.ok && checked.ok) << what;
+    EXPECT_TRUE(shared.bits == alone.bits) << what;
+    EXPECT_TRUE(shared_one.bits == checked.bits) << what;
+    for (const Result* r : {&alone, &checked}) {
+      EXPECT_EQ(shared.flags, r->flags) << what;
+      EXPECT_EQ(shared.out.nzz, r->out.nzz) << what;
+      EXPECT_EQ(shared.out.nnz, r->out.nnz) << what;
+      EXPECT_EQ(shared.out.ier, r->out.ier) << what;
+    }
+    return shared.path;
+  }
+
+  kvtest::FrameRun f;
+  std::array<kv::RArray, kN + 1> real;
+  std::array<kv::RArray, kN + 1> start;
+  std::array<kv::IArray, kN + 1> integer;
+  fm::Store store;
+};
+
+// A rate of the model's own: (a / b - 1) * 100 with zero over zero taking
+// 0.5, counted, and a nonzero over zero a fault; or with no default at all.
+const kv::ZeroDivide kRateDefaults{true, 0.5f, false, 0.0f}, kNoDefaults{};
+const fm::Combine kRate{nullptr,
+                        [](void*, kv::FormulaOutcome& o, const float* y, int, int n, float* out) {
+                          fm::rates(y, y + n, n, kRateDefaults, o, 1.0f, out);
+                        }};
+const fm::Combine kStrictRate{
+    nullptr, [](void*, kv::FormulaOutcome& o, const float* y, int, int n, float* out) {
+      fm::rates(y, y + n, n, kNoDefaults, o, 1.0f, out);
+    }};
+
+// The indices of over_xy's terms, and of over_w's.
+const fm::Ix x = v(1), y = v(0), w = v(0);
+
+TEST_F(EngineShared, EveryShapeGivesTheBitsOfTheLoopsAlone) {
+  fm::Rules in_double;
+  in_double.in_double = true;
+  fm::Rules inner_first;
+  inner_first.inner_first = true;
+  fm::Term less = Sum(Z, 2, E(D, x, v(2), y));
+  less.minus = E(D2, v(2), x, y);
+  fm::Term nested = Sum(Z, 2, E(D, x, v(3), y));
+  nested.set2 = Z;
+  nested.var2 = 3;
+  nested.plus = E(D2, v(2), x, y);
+  fm::Term nested_across = Sum(Z, 2, E(D2, v(2), x, y));
+  nested_across.set2 = Z;
+  nested_across.var2 = 3;
+  nested_across.e = E(D2, v(3), x, y);
+  fm::Term across = Sum(Z, 1, E(G, w, v(1)));
+  fm::Term across_less = across;
+  across_less.minus = E(G, w, at(3));
+  struct Case {
+    const char* what;
+    fm::Formula f;
+    fm::Rules rules;
+  };
+  std::vector<Case> cases = {
+      {"a copy", over_xy({T1(E(A, x, y))}), {}},
+      {"a flipped copy", over_xy({T1(E(A, x, y), '-')}), {}},
+      {"two terms", over_xy({T1(E(A, x, y)), T1(E(B, x, y), '-')}), {}},
+      {"two terms in double", over_xy({T1(E(A, x, y)), T1(E(B, x, y))}), in_double},
+      {"three terms", over_xy({T1(E(A, x, y)), T1(E(B, x, y)), T1(E(C, x, y), '-')}), {}},
+      {"a SUM along", over_xy({Sum(Z, 2, E(D, x, v(2), y))}), {}},
+      {"a SUM across", over_xy({Sum(Z, 2, E(D2, v(2), x, y))}), {}},
+      {"a SUM with a minus step", over_xy({less}), {}},
+      {"a SUM with a minus step in double", over_xy({less}), in_double},
+      {"a nested SUM with a plus step", over_xy({nested, T1(E(A, x, y))}), {}},
+      {"a nested SUM across, inner first", over_xy({nested_across}), inner_first},
+      {"a long row's SUM across", over_w({across}), {}},
+      {"a long row's SUM with a minus step", over_w({across_less, T1(E(G, w, at(2)))}), {}},
+      {"the target at its own element", over_xy({T1(E(T, x, y)), T1(E(A, x, y))}), {}},
+  };
+  // The terms grouped: A + (B - C) rounded to double first.
+  cases.push_back({"grouped terms", cases[4].f, {}});
+  cases.back().f.group = {1, '+', true};
+  // Only where the condition holds (x = y).
+  cases.push_back({"a condition", cases[2].f, {}});
+  cases.back().f.cond = {true, x, y};
+  for (int round = 0; round < 3; ++round) {
+    fill(977u + static_cast<uint32_t>(round), round == 0 ? 0 : round == 1 ? 97 : 13);
+    for (Case& c : cases) {
+      c.f.rules = c.rules;
+      EXPECT_EQ(agree(c.f, c.what), fm::Path::Shared) << c.what;
+    }
+  }
+}
+
+// Rates with zero divisors in several parts: the counts summed and the
+// first fault in the elements' order, as the loops alone give them.
+TEST_F(EngineShared, CountsAndTheFirstFaultFollowTheElementsOrder) {
+  const fm::Formula two = over_xy({T1(E(A, x, y)), T1(E(B, x, y))});
+  const fm::Formula row = over_w({T1(E(G, w, at(1))), T1(E(G, w, at(2)))});
+  // The places of element k of each: its dividend and its divisor.
+  struct Shape {
+    const fm::Formula* f;
+    int num, den;
+    int64_t den_from, n;
+  };
+  const Shape shapes[] = {{&two, A, B, 0, int64_t{kX} * kY}, {&row, G, G, kW, kW}};
+  // Round 0: zero over zero in every part (counted) and a nonzero over
+  // zero late; 1 and 2: no defaults, a zero over zero and a nonzero over
+  // zero in two parts, each first in one round; 3: special values too.
+  const int want_fault[] = {4, 3, 4, 0};
+  for (int round = 0; round < 4; ++round) {
+    fill(31u + static_cast<uint32_t>(round), round < 3 ? 0 : 29);
+    for (const Shape& sh : shapes) {
+      float* num = real[sh.num].data();
+      float* den = real[sh.den].data() + sh.den_from;
+      for (int64_t k = 0; k < sh.n; ++k)
+        if (den[k] == 0.0f) den[k] = 1.0f;
+      const int64_t early = sh.n / 8 + 11, late = sh.n - sh.n / 8 + 13;
+      if (round == 0) {
+        for (int64_t k = 5; k < sh.n; k += sh.n / 37) num[k] = den[k] = 0.0f;
+        num[late] = 3.0f;
+        den[late] = 0.0f;
+      } else if (round < 3) {
+        num[round == 1 ? early : late] = den[round == 1 ? early : late] = -0.0f;
+        num[round == 1 ? late : early] = 2.0f;
+        den[round == 1 ? late : early] = 0.0f;
+      }
+      const fm::Combine* rate = round == 1 || round == 2 ? &kStrictRate : &kRate;
+      EXPECT_EQ(agree(*sh.f, "a rate", rate), fm::Path::Shared) << round;
+      const Result r = once(*sh.f, fm::kMaxThreads, rate);
+      if (want_fault[round] != 0) {
+        EXPECT_EQ(r.out.ier, want_fault[round]) << round;
+      }
+      if (round == 0) {
+        EXPECT_GE(r.out.nzz, 30) << round;
+      }
+    }
+  }
+}
+
+// A flag raised only in the last part, which a worker takes, is raised on
+// the caller's thread as the loops alone raise it, and the arithmetic
+// check reports it.
+TEST_F(EngineShared, AWorkersFlagsReachTheCheck) {
+  fill(5u, 0);
+  const int last = static_cast<int>(real[A].size()) - 3;
+  // Overflow: FLT_MAX + FLT_MAX narrowed; invalid: inf - inf; division by
+  // zero: a right side of the model's own that divides.
+  const fm::Formula sum = over_xy({T1(E(A, x, y)), T1(E(B, x, y))});
+  const fm::Formula diff = over_xy({T1(E(A, x, y)), T1(E(B, x, y), '-')});
+  const fm::Combine divide{nullptr,
+                           [](void*, kv::FormulaOutcome&, const float* y, int, int n, float* out) {
+                             for (int x = 0; x < n; ++x) {
+                               volatile float a = y[x], b = y[n + x];
+                               out[x] = a / b;
+                             }
+                           }};
+  for (int c : {A, B}) std::replace(real[c].data(), real[c].data() + real[c].size(), 0.0f, 1.0f);
+  struct Case {
+    const char* what;
+    const fm::Formula* f;
+    float a, b;
+    const fm::Combine* c;
+    const char* desc;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {"overflow", &sum, FLT_MAX, FLT_MAX, nullptr, " arithmetic overflow"},
+      {"invalid", &diff, inf, inf, nullptr, " invalid operation"},
+      {"division by zero", &sum, 1.0f, 0.0f, &divide, " division by zero"},
+  };
+  for (const Case& c : cases) {
+    const float a0 = real[A].flat(last), b0 = real[B].flat(last);
+    real[A].flat(last) = c.a;
+    real[B].flat(last) = c.b;
+    EXPECT_EQ(agree(*c.f, c.what, c.c), fm::Path::Shared) << c.what;
+    // The shared run again, then the check the formula routines make.
+    std::feclearexcept(FE_ALL_EXCEPT);
+    fm::set_thread_count(fm::kMaxThreads);
+    fm::Path path{};
+    ASSERT_TRUE(fm::run_loops(f.run, store, *c.f, &path, c.c));
+    ASSERT_EQ(path, fm::Path::Shared);
+    kv::Status st;
+    int found = 0;
+    std::string desc;
+    kv::KVAPRB(f.run, 1, found, desc, st);
+    EXPECT_EQ(found, 1) << c.what;
+    EXPECT_EQ(desc, c.desc) << c.what;
+    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << c.what;
+    real[A].flat(last) = a0;
+    real[B].flat(last) = b0;
+  }
+}
+
+// Under the caller's rounding (upward) and, on x87, its precision (53
+// bits), the workers round as the caller does.
+TEST_F(EngineShared, WorkersRoundAsTheCallerRounds) {
+  fill(11u, 0);
+  fm::Rules in_double;
+  in_double.in_double = true;
+  const fm::Formula three = over_xy({T1(E(A, x, y)), T1(E(B, x, y)), T1(E(C, x, y), '-')});
+  fm::Formula in_double_two = over_xy({T1(E(A, x, y)), T1(E(B, x, y))});
+  in_double_two.rules = in_double;
+  const fm::Formula& two = in_double_two;
+  const fm::Formula sum = over_xy({Sum(Z, 2, E(D, x, v(2), y))});
+  const int round = std::fegetround();
+  ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
+#if defined(__x86_64__)
+  unsigned short cw = 0;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  const unsigned short cw53 = static_cast<unsigned short>((cw & ~0x300u) | 0x200u);
+  asm volatile("fldcw %0" : : "m"(cw53));
+#endif
+  for (const fm::Formula* fo : {&three, &two, &sum})
+    EXPECT_EQ(agree(*fo, "rounded upward"), fm::Path::Shared);
+  const std::vector<uint32_t> upward = once(three, fm::kMaxThreads).bits;
+#if defined(__x86_64__)
+  asm volatile("fldcw %0" : : "m"(cw));
+#endif
+  std::fesetround(round);
+  // The same formulas round to nearest otherwise: the mode made a
+  // difference.
+  EXPECT_NE(once(three, fm::kMaxThreads).bits, upward);
+}
+
+// Not shared: a term reading the target at another element (each row adds
+// the first row, which the loops have written before), a target written
+// from every element of a loop it does not run along, and a formula too
+// small to pay for the workers.
+TEST_F(EngineShared, FormulasThatCouldRaceOrAreSmallStayOnTheCaller) {
+  fill(7u, 0);
+  const fm::Formula first_row = over_xy({T1(E(A, x, y)), T1(E(T, x, at(1)))});
+  fm::Formula overwritten = over_xy({T1(E(A, x, y)), T1(E(B, x, y)), T1(E(C, x, y))});
+  overwritten.target = E(S, x);
+  fm::Formula small = over_xy({T1(E(A, x, y))});
+  small.loops = {Z, X};
+  for (const fm::Formula* fo : {&first_row, static_cast<const fm::Formula*>(&overwritten),
+                                &static_cast<const fm::Formula&>(small)})
+    EXPECT_EQ(agree(*fo, "unshared"), fm::Path::Direct);
+}
+
+}  // namespace
