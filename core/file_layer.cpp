@@ -1197,6 +1197,15 @@ int fl_restart_new(Run& run, int unit) {
   if (records) {
     u->rec.index.built = true;
     u->rec.index.whole = true;
+  } else {
+    // Some file systems write a file cut to nothing out whole at its next
+    // close (their guard for files replaced by truncation): a descriptor
+    // opened and closed now, while the file holds nothing, takes that close.
+    const FlSys& sys = run.mod<KVFLAY>().sys;
+    const int fd = retried([&] {
+      return sys.open(sys.ctx, u->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+    });
+    if (fd >= 0) sys.close(sys.ctx, fd);
   }
   return 0;
 }

@@ -125,7 +125,8 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       KVTIOS(run, ios);
     }
   };
-  const int tries = sc == 'o' ? 1 : 2;
+  // "wro" opens the file once to try it, then again for use.
+  const int tries = sc == 'w' ? 2 : 1;
   for (int t = 1; t <= tries; ++t) {
     bool exists = false, isopen = false;
     int other = 0;
@@ -147,7 +148,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           if (st.error()) return;
           return;
         }
-        if (t == 1 && fl_is_run_output(run, nms, output)) {
+        if (fl_is_run_output(run, nms, output)) {
           // Nor one of its own outputs (under this name or another).
           op.OPFAIL = 5;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
@@ -176,32 +177,18 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       }
       const std::string disk = fl_disk_name(run, unit);
       if (!fl_exists(disk) || !fl_connected(run, unit)) return;
-      if (t == 1 && !formatted) {
-        // The trial record goes to the disk and is cut off again: the file
-        // it proved writable is the one for use, checked once against the
-        // other runs' outputs. (A formatted file is not reused: cutting a
-        // file to nothing makes some file systems write it out whole when
-        // it is closed.)
-        int w = rl_write(run, unit, "OPSEQ2", 6, true);
-        if (w == 0) w = fl_restart_new(run, unit);
-        if (w != 0) {
-          fl_close(run, unit, true);
-          op.OPFAIL = 3;
-          return;
-        }
-        if (stage && sc == 'k') fl_stage_always(run, unit);
-        break;
+      // The trial record goes to the disk and is cut off again: the file
+      // it proved writable is the one for use, checked once against the
+      // other runs' outputs.
+      int w =
+          formatted ? fl_write_line(run, unit, "OPSEQ2") : rl_write(run, unit, "OPSEQ2", 6, true);
+      if (w == 0) w = fl_restart_new(run, unit);
+      if (w != 0) {
+        fl_close(run, unit, true);
+        op.OPFAIL = 3;
+        return;
       }
-      if (t == 1) {
-        const int w = fl_write_line(run, unit, "OPSEQ2");
-        const int c = fl_close(run, unit, true);
-        if (w != 0 || c != 0 || fl_exists(disk)) {
-          op.OPFAIL = 3;
-          return;
-        }
-      } else if (stage && sc == 'k') {
-        fl_stage_always(run, unit);
-      }
+      if (stage && sc == 'k') fl_stage_always(run, unit);
     } else {
       if (!exists) return;
       if (sc == 'o' && unformatted) {

@@ -129,43 +129,59 @@ struct Creations {
   long written = 0;
 };
 
-// A new unformatted file is made once: its trial record goes to the disk
-// and is cut off again, and the file then holds, indexes and finds exactly
-// what a file made for the records alone would. A disk that refuses the
-// trial record leaves no file behind and the file of the name untouched.
-TEST_F(OpenSequential, NewUnformattedFileIsMadeOnceAndProvedWritable) {
-  auto records = [&](int u) {
+// A new file is made once: its trial record goes to the disk and is cut
+// off again, and the file then holds (and, for records, indexes and finds)
+// exactly what a file made for its contents alone would. A disk that
+// refuses the trial record leaves no file behind and the file of the name
+// untouched.
+TEST_F(OpenSequential, NewFileIsMadeOnceAndProvedWritable) {
+  auto contents = [&](int u, bool formatted) {
+    if (formatted) {
+      ASSERT_EQ(kv::fl_write_line(run, u, "HEAD"), 0);
+      ASSERT_EQ(kv::fl_write_line(run, u, "second line"), 0);
+      return;
+    }
     ASSERT_EQ(kv::rl_write(run, u, "HEAD", 4, true), 0);
     ASSERT_EQ(kv::rl_write(run, u, "second record", 13, false), 0);
   };
   const Bytes user = {0xFD, 1, 2, 3};
   struct Case {
     const char* status;
+    const char* form;
     bool existing;
   };
-  for (const Case c :
-       {Case{"new", false}, Case{"new", true}, Case{"nwk", false}, Case{"nwk", true}}) {
-    SCOPED_TRACE(std::string(c.status) + (c.existing ? " over a file" : ""));
+  for (const Case c : {Case{"new", "unformatted", false}, Case{"new", "unformatted", true},
+                       Case{"nwk", "unformatted", false}, Case{"nwk", "unformatted", true},
+                       Case{"new", "formatted", false}, Case{"new", "formatted", true},
+                       Case{"nwk", "formatted", false}, Case{"nwk", "formatted", true}}) {
+    SCOPED_TRACE(std::string(c.status) + " " + c.form + (c.existing ? " over a file" : ""));
+    const bool formatted = c.form[0] == 'f';
     if (c.existing) put("out.har", user);
     Creations k(run);
-    ASSERT_EQ(seq2("out.har", c.status, "unformatted"), 1);
+    ASSERT_EQ(seq2("out.har", c.status, c.form), 1);
     const std::string disk = kv::fl_disk_name(run, unit);
     EXPECT_EQ(k.made, 1);
     EXPECT_EQ(k.deleted, 0);
     EXPECT_GT(k.written, 1);  // the trial record reached the disk
-    EXPECT_EQ(std::filesystem::file_size(disk), 1u);
-    // The index knows no record, then only the records written.
-    unsigned char buf[4];
-    auto any = [](void*) { return true; };
-    EXPECT_EQ(kv::rl_find4(run, unit, "OPSE", buf, any, nullptr), kv::RlFind::End);
-    records(unit);
-    ASSERT_EQ(kv::rl_rewind(run, unit), 0);
-    EXPECT_EQ(kv::rl_find4(run, unit, "OPSE", buf, any, nullptr), kv::RlFind::End);
-    ASSERT_EQ(kv::rl_rewind(run, unit), 0);
-    EXPECT_EQ(kv::rl_find4(run, unit, "head", buf, any, nullptr), kv::RlFind::Found);
+    EXPECT_EQ(std::filesystem::file_size(disk), formatted ? 0u : 1u);
+    if (!formatted) {
+      // The index knows no record, then only the records written.
+      unsigned char buf[4];
+      auto any = [](void*) { return true; };
+      EXPECT_EQ(kv::rl_find4(run, unit, "OPSE", buf, any, nullptr), kv::RlFind::End);
+      contents(unit, false);
+      ASSERT_EQ(kv::rl_rewind(run, unit), 0);
+      EXPECT_EQ(kv::rl_find4(run, unit, "OPSE", buf, any, nullptr), kv::RlFind::End);
+      ASSERT_EQ(kv::rl_rewind(run, unit), 0);
+      EXPECT_EQ(kv::rl_find4(run, unit, "head", buf, any, nullptr), kv::RlFind::Found);
+    } else {
+      contents(unit, true);
+    }
     ASSERT_EQ(kv::fl_close(run, unit), 0);
-    ASSERT_EQ(open(52, "plain.har", kv::FlStatus::New, kv::FlForm::Unformatted), 0);
-    records(52);
+    ASSERT_EQ(open(52, "plain.har", kv::FlStatus::New,
+                   formatted ? kv::FlForm::Formatted : kv::FlForm::Unformatted),
+              0);
+    contents(52, formatted);
     ASSERT_EQ(kv::fl_close(run, 52), 0);
     EXPECT_EQ(bytes(std::filesystem::path(disk).filename().string()), bytes("plain.har"));
     EXPECT_EQ(disk != path("out.har"), c.existing || c.status[1] == 'e');
@@ -186,16 +202,19 @@ TEST_F(OpenSequential, NewUnformattedFileIsMadeOnceAndProvedWritable) {
   put("out.har", user);
   faults::Disk d(run, "out.har");
   d.limit = 1;
-  take();
-  EXPECT_EQ(seq2("out.har", "new", "unformatted"), 0);
-  EXPECT_EQ(opfail(), 3);
-  EXPECT_FALSE(kv::fl_connected(run, unit));
-  EXPECT_TRUE(kv::fl_staged_names(run).empty());
-  EXPECT_EQ(bytes("out.har"), user);
-  std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(path("")))
-    left.push_back(e.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{"out.har"});
+  for (const char* form : {"unformatted", "formatted"}) {
+    SCOPED_TRACE(form);
+    take();
+    EXPECT_EQ(seq2("out.har", "new", form), 0);
+    EXPECT_EQ(opfail(), 3);
+    EXPECT_FALSE(kv::fl_connected(run, unit));
+    EXPECT_TRUE(kv::fl_staged_names(run).empty());
+    EXPECT_EQ(bytes("out.har"), user);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(path("")))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"out.har"});
+  }
 }
 
 TEST_F(OpenSequential, NewNeverReplacesAFileTheRunReads) {
