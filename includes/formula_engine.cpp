@@ -27,6 +27,29 @@ constexpr size_t kMaxRefs = 64;
 // what they save.
 constexpr double kSharedWork = 1 << 17;
 
+// body(i0, i1) over runs of 0 to n - 1 that cover it in order: one run
+// where the work is below kSharedWork, else a run on each of up to
+// thread_count() threads. The runs must write disjoint memory and read
+// nothing another writes.
+template <class F>
+void in_runs(int64_t n, double work, F&& body) {
+  const int threads = work >= kSharedWork ? thread_count() : 1;
+  const int parts = static_cast<int>(std::min<int64_t>(n, threads));
+  if (parts < 2) return body(int64_t{0}, n);
+  struct Ctx {
+    F* body;
+    int64_t n;
+    int parts;
+  } c{&body, n, parts};
+  run_parts(
+      parts,
+      [](void* p, int k) {
+        const Ctx& x = *static_cast<const Ctx*>(p);
+        (*x.body)(x.n * k / x.parts, x.n * (k + 1) / x.parts);
+      },
+      &c);
+}
+
 // The set sizes and subset maps of the run.
 class Sets {
  public:
@@ -1281,16 +1304,25 @@ class Slices {
     float* t = w.data();
     const bool was = known(w);
     const int64_t m = mark_.n;
+    // The blocks of W in runs, shared among threads where W is big: each
+    // block is written by one thread only, and nothing read is written.
+    const double whole = static_cast<double>(A) * R * B, plane = static_cast<double>(A) * B;
     const auto clear_plane = [&](int64_t q) {
-      if (A == 1) {
-        for (int64_t b = 0; b < B; ++b) t[q - 1 + R * b] = 0.0f;
-        return;
-      }
-      for (int64_t b = 0; b < B; ++b) std::fill_n(t + A * (q - 1 + R * b), A, 0.0f);
+      in_runs(B, plane, [&](int64_t b0, int64_t b1) {
+        if (A == 1) {
+          for (int64_t b = b0; b < b1; ++b) t[q - 1 + R * b] = 0.0f;
+          return;
+        }
+        for (int64_t b = b0; b < b1; ++b) std::fill_n(t + A * (q - 1 + R * b), A, 0.0f);
+      });
+    };
+    const auto clear_all = [&] {
+      in_runs(B, whole,
+              [&](int64_t b0, int64_t b1) { std::fill(t + A * R * b0, t + A * R * b1, 0.0f); });
     };
     if (n < 1 || n > R) {
       if (!was)
-        std::fill(t, t + A * R * B, 0.0f);
+        clear_all();
       else if (m >= 1 && m <= R)
         clear_plane(m);
       how = was ? Path::Known : Path::Direct;
@@ -1341,12 +1373,15 @@ class Slices {
     // Plane n: the slice's row of each block (one element where W's first
     // dimension is the slice set's).
     const auto put_plane = [&] {
-      float* plane = t + A * (n - 1);
-      if (A == 1) {
-        for (int64_t b = 0; b < B; ++b) plane[R * b] = src[out[static_cast<size_t>(b)]] + 0.0f;
-        return;
-      }
-      for (int64_t b = 0; b < B; ++b) put_row(plane + A * R * b, src + out[static_cast<size_t>(b)]);
+      float* row_n = t + A * (n - 1);
+      in_runs(B, plane, [&](int64_t b0, int64_t b1) {
+        if (A == 1) {
+          for (int64_t b = b0; b < b1; ++b) row_n[R * b] = src[out[static_cast<size_t>(b)]] + 0.0f;
+          return;
+        }
+        for (int64_t b = b0; b < b1; ++b)
+          put_row(row_n + A * R * b, src + out[static_cast<size_t>(b)]);
+      });
     };
     if (was) {
       if (m >= 1 && m <= R && m != n) clear_plane(m);
@@ -1356,17 +1391,19 @@ class Slices {
     }
     // Short rows: the whole array cleared at once, then the slice's rows.
     if (A < 64) {
-      std::fill(t, t + A * R * B, 0.0f);
+      clear_all();
       put_plane();
       return true;
     }
-    for (int64_t b = 0; b < B; ++b) {
-      float* block = t + A * R * b;
-      float* row = block + A * (n - 1);
-      std::fill(block, row, 0.0f);
-      put_row(row, src + out[static_cast<size_t>(b)]);
-      std::fill(row + A, block + A * R, 0.0f);
-    }
+    in_runs(B, whole, [&](int64_t b0, int64_t b1) {
+      for (int64_t b = b0; b < b1; ++b) {
+        float* block = t + A * R * b;
+        float* row = block + A * (n - 1);
+        std::fill(block, row, 0.0f);
+        put_row(row, src + out[static_cast<size_t>(b)]);
+        std::fill(row + A, block + A * R, 0.0f);
+      }
+    });
     return true;
   }
 
@@ -1398,53 +1435,63 @@ class Slices {
                   B = product(sizes, rd, p_.rank - 1);
     const float* t = w.data();
     float* acc = o.data();
+    // The slice's elements in runs, shared among threads where W is big:
+    // each written by one thread only.
     if (known(w)) {
       const int64_t m = mark_.n;
-      for (int64_t b = 0; b < B; ++b) {
-        float* ob = acc + A * b;
-        if (m < 1 || m > n) {
-          std::fill_n(ob, A, 0.0f);
-          continue;
-        }
-        const float* plane = t + A * (m - 1 + R * b);
-        int64_t a = 0;
+      in_runs(B, static_cast<double>(A) * B, [&](int64_t b0, int64_t b1) {
+        for (int64_t b = b0; b < b1; ++b) {
+          float* ob = acc + A * b;
+          if (m < 1 || m > n) {
+            std::fill_n(ob, A, 0.0f);
+            continue;
+          }
+          const float* plane = t + A * (m - 1 + R * b);
+          int64_t a = 0;
 #if defined(__x86_64__) && defined(__SSE__)
-        for (; a + 4 <= A; a += 4)
-          _mm_storeu_ps(ob + a, _mm_add_ps(_mm_loadu_ps(plane + a), _mm_setzero_ps()));
+          for (; a + 4 <= A; a += 4)
+            _mm_storeu_ps(ob + a, _mm_add_ps(_mm_loadu_ps(plane + a), _mm_setzero_ps()));
 #endif
-        for (; a < A; ++a) ob[a] = add(plane[a], 0.0f);
-      }
+          for (; a < A; ++a) ob[a] = add(plane[a], 0.0f);
+        }
+      });
       how = Path::Known;
       return true;
     }
+    const double work = static_cast<double>(A) * B * n;
     if (A < 16) {
       // Short rows: eight sums side by side, each along its own run of
       // places A apart (element a of block b starts at a + A R b).
       const int64_t total = A * B;
-      int64_t e = 0;
-      for (; e + 8 <= total; e += 8) {
-        const float* p[8];
-        float x[8] = {};
-        for (int k = 0; k < 8; ++k) p[k] = t + (e + k) % A + A * R * ((e + k) / A);
-        for (int64_t r = 0; r < n; ++r)
-          for (int k = 0; k < 8; ++k) x[k] = add(p[k][A * r], x[k]);
-        std::copy(x, x + 8, acc + e);
-      }
-      for (; e < total; ++e) {
-        const float* p = t + e % A + A * R * (e / A);
-        float x = 0.0f;
-        for (int64_t r = 0; r < n; ++r) x = add(p[A * r], x);
-        acc[e] = x;
-      }
+      in_runs((total + 7) / 8, work, [&](int64_t g0, int64_t g1) {
+        int64_t e = 8 * g0;
+        const int64_t end = std::min(total, 8 * g1);
+        for (; e + 8 <= end; e += 8) {
+          const float* p[8];
+          float x[8] = {};
+          for (int k = 0; k < 8; ++k) p[k] = t + (e + k) % A + A * R * ((e + k) / A);
+          for (int64_t r = 0; r < n; ++r)
+            for (int k = 0; k < 8; ++k) x[k] = add(p[k][A * r], x[k]);
+          std::copy(x, x + 8, acc + e);
+        }
+        for (; e < end; ++e) {
+          const float* p = t + e % A + A * R * (e / A);
+          float x = 0.0f;
+          for (int64_t r = 0; r < n; ++r) x = add(p[A * r], x);
+          acc[e] = x;
+        }
+      });
       return true;
     }
     const int64_t group = std::max<int64_t>(1, 256 / A);
-    for (int64_t b0 = 0; b0 < B; b0 += group) {
-      const int64_t b1 = std::min(B, b0 + group);
-      std::fill(acc + A * b0, acc + A * b1, 0.0f);
-      for (int64_t r = 0; r < n; ++r)
-        for (int64_t b = b0; b < b1; ++b) add_rows(t + A * (r + R * b), acc + A * b, A);
-    }
+    in_runs((B + group - 1) / group, work, [&](int64_t g0, int64_t g1) {
+      for (int64_t g = g0; g < g1; ++g) {
+        const int64_t b0 = g * group, b1 = std::min(B, b0 + group);
+        std::fill(acc + A * b0, acc + A * b1, 0.0f);
+        for (int64_t r = 0; r < n; ++r)
+          for (int64_t b = b0; b < b1; ++b) add_rows(t + A * (r + R * b), acc + A * b, A);
+      }
+    });
     return true;
   }
 

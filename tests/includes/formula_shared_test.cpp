@@ -42,8 +42,9 @@ float of_bits(uint32_t b) {
 enum : int { X = 1, Y, Z, W };
 constexpr int kX = 256, kY = 384, kZ = 8, kW = 65536;
 // A, B, C over (X, Y); D over (X, Z, Y); D2 over (Z, X, Y); G over (W, Z);
-// the targets T, U over (X, Y) and S over W.
-enum : int { A = 1, B, C, D, D2, G, T, U, S, kN = S };
+// the targets T, U over (X, Y) and S over W; the work array Wk over
+// (X, Z, Y).
+enum : int { A = 1, B, C, D, D2, G, T, U, S, Wk, kN = Wk };
 
 fm::Ix v(int var) { return {var, 0, 0, {}}; }
 fm::Ix at(int k) { return {-1, k, 0, {}}; }
@@ -401,6 +402,60 @@ TEST_F(EngineShared, WorkersRoundAsTheCallerRounds) {
   // The same formulas round to nearest otherwise: the mode made a
   // difference.
   EXPECT_NE(once(three, fm::kMaxThreads).bits, upward);
+}
+
+// A slice pair over big work arrays, with the work array's first dimension
+// the slice set's and with it inside: each temporary and its slice, inside
+// the formula frame (the known plane) and outside it, give shared the bits
+// and flags they give alone.
+TEST_F(EngineShared, SlicePairsGiveTheBitsOfTheLoopsAlone) {
+  real[Wk].allocate({kX, kZ, kY});
+  fm::SlicePair first;  // W over (Z, X, Y), from D(x, n, y)
+  first.work = D2;
+  first.rank = 3;
+  first.sets = {Z, X, Y};
+  first.rdim = 0;
+  first.source = E(D, v(1), v(0), v(2));
+  fm::SlicePair inside = first;  // W over (X, Z, Y), from D2(n, x, y)
+  inside.work = Wk;
+  inside.sets = {X, Z, Y};
+  inside.rdim = 1;
+  inside.source = E(D2, v(1), v(0), v(2));
+  kv::Status st;
+  const auto framed = [&](bool frame, auto&& body) {
+    const kv::FormulaCall call{"S00001", "T", 'y'};
+    st = kv::Status{};
+    const bool started = !frame || kv::formula_starts(f.run, call, st);
+    EXPECT_TRUE(started);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    body();
+    const int flags = std::fetestexcept(FE_ALL_EXCEPT);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    if (frame) kv::formula_ends(f.run, call, nullptr, kv::FormulaOutcome{}, st);
+    return flags;
+  };
+  for (int rare : {0, 13}) {
+    for (const fm::SlicePair* p : {&first, &inside}) {
+      const int target = p == &first ? T : U;
+      std::vector<uint32_t> got[2];
+      for (int threads : {fm::kMaxThreads, 1}) {
+        fill(3u, rare);
+        real[Wk].fill(1.0f);
+        fm::set_thread_count(threads);
+        std::vector<uint32_t>& g = got[threads == 1];
+        for (bool frame : {false, true})
+          for (int n : {1, 5, kZ + 1, 3}) {
+            g.push_back(static_cast<uint32_t>(
+                framed(frame, [&] { ASSERT_TRUE(fm::slice_temporary(f.run, store, *p, n)); })));
+            g.push_back(static_cast<uint32_t>(
+                framed(frame, [&] { ASSERT_TRUE(fm::slice_sum(f.run, store, *p, target)); })));
+            for (int k : {p->work, target})
+              for (int64_t i = 0; i < real[k].size(); ++i) g.push_back(bits(real[k].flat(i)));
+          }
+      }
+      EXPECT_TRUE(got[0] == got[1]) << "rank " << p->rdim << " specials " << rare;
+    }
+  }
 }
 
 // Not shared: a term reading the target at another element (each row adds
