@@ -33,6 +33,7 @@ bool stop_requested(Run& run, Status& st) {
 }
 
 bool stop_status(const Status& st) {
+  if (!st.error()) return false;
   const std::string_view t = st.trim();
   return t.rfind("E-Stopped by signal ", 0) == 0;
 }

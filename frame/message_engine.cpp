@@ -64,7 +64,7 @@ class Builder {
     return true;
   }
 
-  bool add(const std::string& frag) {
+  bool add(std::string_view frag) {
     ended_ = false;
     const int m = static_cast<int>(frag.size());
     if (static_cast<int>(line_.size()) + m <= W_) {
@@ -97,11 +97,12 @@ class Builder {
       return true;
     }
     if (comment_ && m + 1 <= W_) {
-      line_ = "!" + frag;
+      line_ = "!";
+      line_ += frag;
       return true;
     }
     // Cut the fragment: at a blank in the second half of the line, else hard.
-    std::string p = frag;
+    std::string p(frag);
     const int W = W_ < 1 ? 1 : W_;
     const int H = W / 2;
     int S = 0;  // 0-based start of what is not yet written
@@ -275,7 +276,8 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
               if (e == 'f') {
                 b.formfeed(static_cast<char>(code));
               } else {
-                b.add(std::string(1, static_cast<char>(code)));
+                const char tab = static_cast<char>(code);
+                b.add(std::string_view(&tab, 1));
               }
               break;
             }
@@ -315,7 +317,7 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
               b.flush_partial(last_newline);
               return;
             }
-            b.add(std::string(digits.c, static_cast<size_t>(len)));
+            b.add(std::string_view(digits.c, static_cast<size_t>(len)));
           } else if (e == 'r') {
             if (cr >= 2) {
               own_error = "E - Too many real strings";
@@ -335,10 +337,10 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
             Text item = texts[ct++];
             if (item.len > kWork) item.len = kWork;
             if (e == 's') {
-              b.add(item.str());
+              b.add(item.sv());
             } else {
               const std::string_view tv = trimmed(item);
-              b.add(tv.empty() ? std::string(" ") : std::string(tv));
+              b.add(tv.empty() ? std::string_view(" ") : tv);
             }
           } else {
             own_error = "E - Error in percent character";
@@ -346,7 +348,7 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
         } else {
           int j = k;
           while (j < fmt.len && fmt.p[j] != '\\' && fmt.p[j] != '%') ++j;
-          b.add(std::string(fmt.p + k, static_cast<size_t>(j - k)));
+          b.add(std::string_view(fmt.p + k, static_cast<size_t>(j - k)));
           k = j;
           last_newline = false;
         }
@@ -482,11 +484,17 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
     KVFLATUN(run, unit, 1, "internal", connected, st);
     if (st.error()) return;
   }
-  std::string body =
-      line.len == 0 ? std::string(" ") : std::string(line.p, static_cast<size_t>(QBSLL(line)));
-  if (trimmed(Text(body)).empty()) body = " ";
+  // The line up to its last non-blank, a blank line as one blank; after
+  // the blank that the terminal mode puts first.
+  const int n = QBSLL(line);
+  const std::string_view body = n == 0 || (n == 1 && line.p[0] == ' ')
+                                    ? std::string_view(" ")
+                                    : std::string_view(line.p, static_cast<size_t>(n));
   const int len = static_cast<int>(body.size());
-  const std::string out = (mode == 'x' ? " " : "") + body;
+  std::string out;
+  out.reserve(body.size() + 1);
+  if (mode == 'x') out += ' ';
+  out += body;
   if (term) {
     char lm = 'n';
     int lu = 0;

@@ -83,6 +83,13 @@ void name_clash(Run& run, Text kind, Text lname, Text outkind, Text outname, Tra
   tr.fail(Text("E-" + std::string(trimmed(outkind)) + " file is same as for another file"));
 }
 
+// A name slot holding no name. The slots are many and mostly empty: they
+// are compared whole with a blank one.
+bool empty_slot(const FixedStr<512>& slot) {
+  static const FixedStr<512> blank;
+  return slot == blank;
+}
+
 // The first data-file name (any version) equal to outname: the clash
 // reported, as QGNTDS does for the Display file.
 void outputs_clash(Run& run, Text outkind, Text outname, int outlen, Trace& tr, Status& st) {
@@ -93,7 +100,7 @@ void outputs_clash(Run& run, Text outkind, Text outname, int outlen, Trace& tr, 
   if (st.error()) return;
   for (int i = 1; i <= t.MMNFL; ++i) {
     for (int j = 1; j <= 9; ++j) {
-      if (t.AFN(i, j).is_blank()) continue;
+      if (empty_slot(t.AFN(i, j))) continue;
       const int L = QBSLL(t.AFN(i, j));
       if (L < 1 || outlen < 1) return tr.internal("E-FLEN/LDSPF problem");
       if (!same_file_name(t.AFN(i, j).text().sub(1, L), outname.sub(1, outlen), cs != 0)) continue;
