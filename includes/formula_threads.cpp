@@ -1,14 +1,20 @@
 #include "includes/formula_threads.hpp"
 
 #include <pthread.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#endif
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
-#include <condition_variable>
+#include <chrono>
+#include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -30,10 +36,47 @@ inline void pause() {
 #endif
 }
 
-// Rounds of waiting on a flag before a thread sleeps: the formulas of a run
-// follow each other closely, so a worker that has just ended its part is
-// often asked again within microseconds.
-constexpr int kSpins = 4000;
+// How long a thread waits on a word, spinning, before it sleeps: the big
+// formulas of a run often follow each other within a tenth of a
+// millisecond, and a sleeping thread can take as long to wake on a busy
+// machine; spinning much longer takes the processors from the caller's
+// own work where they are shared.
+constexpr std::chrono::microseconds kSpin{150};
+
+// Spins until done() holds, for at most kSpin.
+template <class Done>
+void spin_until(Done&& done) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return;
+      pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
+// Sleeps while *word holds `was`, counted in `asleep` (which whoever
+// changes the word reads after the change, to wake the sleepers).
+void sleep_on(std::atomic<uint32_t>& word, uint32_t was, std::atomic<int>& asleep) {
+  asleep.fetch_add(1);
+#if defined(__linux__)
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, was, nullptr, nullptr,
+          0);
+#else
+  if (word.load() == was) std::this_thread::yield();
+#endif
+  asleep.fetch_sub(1);
+}
+void wake(std::atomic<uint32_t>& word, int n) {
+#if defined(__linux__)
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, n, nullptr, nullptr,
+          0);
+#else
+  (void)word;
+  (void)n;
+#endif
+}
 
 int default_count() {
   int n = static_cast<int>(std::thread::hardware_concurrency());
@@ -45,109 +88,91 @@ int default_count() {
   return std::clamp(n, 1, kMaxThreads);
 }
 
+// The workers wait for a new generation of work, first spinning, then
+// asleep on the generation counter; every worker answers every generation
+// (those without a part at once), so that no worker still reads a
+// generation's parts when the next is set out.
 class Pool {
  public:
   Pool() = default;
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   ~Pool() {
-    {
-      std::lock_guard<std::mutex> l(m_);
-      stop_ = true;
-    }
-    wake_.notify_all();
+    left_.store(static_cast<uint32_t>(threads_.size()));
+    stop_.store(true);
+    gen_.fetch_add(1);
+    wake(gen_, INT32_MAX);
     for (std::thread& t : threads_) t.join();
   }
 
   void run(int n, void (*part)(void*, int), void* ctx) {
     grow(n - 1);
-    {
-      std::lock_guard<std::mutex> l(m_);
-      part_ = part;
-      ctx_ = ctx;
-      n_ = n;
-      flags_ = 0;
-      error_ = nullptr;
-      fegetenv(&env_);
-      left_.store(n - 1);
-      gen_.fetch_add(1);
-    }
-    wake_.notify_all();
+    part_ = part;
+    ctx_ = ctx;
+    n_ = n;
+    flags_.store(0);
+    error_ = nullptr;
+    fegetenv(&env_);
+    left_.store(static_cast<uint32_t>(threads_.size()));
+    gen_.fetch_add(1);
+    if (sleepers_.load() != 0) wake(gen_, INT32_MAX);
     std::exception_ptr own;
     try {
       part(ctx, 0);
     } catch (...) {
       own = std::current_exception();
     }
-    for (int i = 0; i < kSpins && left_.load() != 0; ++i) pause();
-    int flags = 0;
-    std::exception_ptr theirs;
-    {
-      std::unique_lock<std::mutex> l(m_);
-      ended_.wait(l, [&] { return left_.load() == 0; });
-      flags = flags_;
-      theirs = error_;
-    }
+    spin_until([&] { return left_.load(std::memory_order_relaxed) == 0; });
+    for (uint32_t v; (v = left_.load()) != 0;) sleep_on(left_, v, caller_asleep_);
+    const int flags = flags_.load();
     if (flags != 0) std::feraiseexcept(flags);
     if (own) std::rethrow_exception(own);
-    if (theirs) std::rethrow_exception(theirs);
+    if (error_) std::rethrow_exception(error_);
   }
 
  private:
   void grow(int workers) {
     while (static_cast<int>(threads_.size()) < workers) {
       const int id = static_cast<int>(threads_.size()) + 1;
-      threads_.emplace_back([this, id] { work(id); });
+      // A new worker answers from the next generation on.
+      threads_.emplace_back([this, id, seen = gen_.load()] { work(id, seen); });
     }
   }
 
-  void work(int id) {
-    uint64_t seen = 0;
+  void work(int id, uint32_t seen) {
     for (;;) {
-      for (int i = 0; i < kSpins && gen_.load() == seen; ++i) pause();
-      void (*part)(void*, int) = nullptr;
-      void* ctx = nullptr;
-      fenv_t env;
-      {
-        std::unique_lock<std::mutex> l(m_);
-        wake_.wait(l, [&] { return stop_ || gen_.load() != seen; });
-        if (stop_) return;
-        seen = gen_.load();
-        if (id >= n_) continue;
-        part = part_;
-        ctx = ctx_;
-        env = env_;
+      spin_until([&] { return gen_.load(std::memory_order_relaxed) != seen; });
+      while (gen_.load() == seen) sleep_on(gen_, seen, sleepers_);
+      seen = gen_.load();
+      if (stop_.load()) return;
+      if (id < n_) {
+        // The caller's control settings, every flag clear.
+        fesetenv(&env_);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        try {
+          part_(ctx_, id);
+        } catch (...) {
+          std::lock_guard<std::mutex> l(m_);
+          if (!error_) error_ = std::current_exception();
+        }
+        flags_.fetch_or(std::fetestexcept(FE_ALL_EXCEPT));
       }
-      // The caller's control settings, every flag clear.
-      fesetenv(&env);
-      std::feclearexcept(FE_ALL_EXCEPT);
-      std::exception_ptr error;
-      try {
-        part(ctx, id);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      const int flags = std::fetestexcept(FE_ALL_EXCEPT);
-      {
-        std::lock_guard<std::mutex> l(m_);
-        flags_ |= flags;
-        if (error && !error_) error_ = error;
-        if (left_.fetch_sub(1) == 1) ended_.notify_one();
-      }
+      if (left_.fetch_sub(1) == 1 && caller_asleep_.load() != 0) wake(left_, 1);
     }
   }
 
-  std::mutex m_;
-  std::condition_variable wake_, ended_;
-  std::atomic<uint64_t> gen_{0};
-  std::atomic<int> left_{0};
+  std::atomic<uint32_t> gen_{0};
+  std::atomic<uint32_t> left_{0};
+  std::atomic<int> sleepers_{0}, caller_asleep_{0};  // threads asleep on gen_, on left_
+  std::atomic<int> flags_{0};
+  std::atomic<bool> stop_{false};
+  // Set out before each generation, read by the workers after it.
   void (*part_)(void*, int) = nullptr;
   void* ctx_ = nullptr;
   int n_ = 0;
   fenv_t env_{};
-  int flags_ = 0;
+  std::mutex m_;
   std::exception_ptr error_;
-  bool stop_ = false;
   std::vector<std::thread> threads_;
 };
 
