@@ -1,8 +1,8 @@
 // Benchmark: a real array of at least 100 MB written to a header-array file
 // and read back, against the same bytes written with one write and read
 // with one read, in the same run, by turns. Reports the best and the median
-// times of each, their ratios and the median of the runs' ratios (the
-// target is at most 1.05).
+// times of each, of their writing and reading apart, their ratios and the
+// median of the runs' ratios (the target is at most 1.05).
 //
 //   build/bin/ha_roundtrip [folder] [megabytes]
 #include <fcntl.h>
@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
   const std::string raw = dir + "/ha_roundtrip_" + std::to_string(getpid()) + ".raw";
   // Both sides write fresh files and read them back, interleaved, so that
   // they meet the same page-cache state; the median ratio is reported.
-  constexpr int kReps = 11;
+  // Each side goes first in half of the runs: the second writer of a run
+  // is the slower one.
+  constexpr int kReps = 12;
   std::vector<double> ratios, tps, ths, wps, whs;
   for (int rep = 0; rep < kReps; ++rep) {
     double tp = 0, th = 0, wp = 0, wh = 0;
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
   std::remove(raw.c_str());
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t h = v.size() / 2;
+    return v.size() % 2 == 1 ? v[h] : (v[h - 1] + v[h]) / 2;
   };
   auto best = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
   auto minus = [](std::vector<double> v, const std::vector<double>& w) {

@@ -341,10 +341,70 @@ bool FlFile::gather(const unsigned char* p, size_t n, bool kept) {
   return true;
 }
 
+int FlFile::make_room() {
+  if (gv_.empty()) return flush();
+  const int64_t end = gstart_ + glen_;
+  const int64_t cut = end / kCallEnd * kCallEnd;
+  // A window with unwritten bytes that are not among the pieces goes out
+  // before them, as in flush.
+  const bool window = dirty_ && gv_.front().iov_base == buf_.get();
+  if (pos_ != end || cut <= gstart_ || (dirty_ && !window)) return flush();
+  // The pieces before the cut, the one it falls in shortened to end there.
+  size_t i = 0;
+  int64_t at = gstart_;
+  while (at + static_cast<int64_t>(gv_[i].iov_len) <= cut)
+    at += static_cast<int64_t>(gv_[i++].iov_len);
+  const size_t part = static_cast<size_t>(cut - at);
+  // The window's unwritten bytes are written whole: the window is given up
+  // after them.
+  if (i == 0 && window) return flush();
+  std::vector<struct ::iovec> rest;
+  rest.reserve(kPieces);
+  rest.push_back({static_cast<unsigned char*>(gv_[i].iov_base) + part, gv_[i].iov_len - part});
+  rest.insert(rest.end(), gv_.begin() + static_cast<std::ptrdiff_t>(i) + 1, gv_.end());
+  gv_[i].iov_len = part;
+  const int count = static_cast<int>(part > 0 ? i + 1 : i);
+  const int e = pwritev_all(gv_.data(), count, gstart_);
+  if (window) {
+    dirty_ = false;
+    wlen_ = 0;
+  }
+  if (e != 0) {
+    // What was gathered is lost with the failed write, as in a failed flush.
+    gv_.clear();
+    glen_ = 0;
+    gused_ = 0;
+    return e;
+  }
+  // The copied bytes still to go are moved to the front of their buffer:
+  // they are its last ones, in the order of the file.
+  const unsigned char* g = gbuf_.get();
+  size_t from = gused_;
+  for (const struct ::iovec& v : rest) {
+    const auto* b = static_cast<const unsigned char*>(v.iov_base);
+    if (g != nullptr && b >= g && b < g + kGatherBuf)
+      from = std::min(from, static_cast<size_t>(b - g));
+  }
+  if (from > 0 && from < gused_) {
+    std::memmove(gbuf_.get(), g + from, gused_ - from);
+    for (struct ::iovec& v : rest) {
+      auto* b = static_cast<unsigned char*>(v.iov_base);
+      if (b >= g && b < g + kGatherBuf) v.iov_base = b - from;
+    }
+  }
+  gused_ -= from;
+  gv_.swap(rest);
+  gstart_ = cut;
+  glen_ = end - cut;
+  return 0;
+}
+
 int FlFile::write_kept(const void* p, size_t n) {
   if (!writable_) return kIosReadOnly;
   if (n == 0) return 0;
   const unsigned char* in = static_cast<const unsigned char*>(p);
+  if (gather(in, n, true)) return 0;
+  if (int e = make_room()) return e;
   if (gather(in, n, true)) return 0;
   if (int e = flush()) return e;
   if (!gather(in, n, true)) return kIosSystem;  // cannot happen after a flush
@@ -505,7 +565,11 @@ int FlFile::write(const void* p, size_t n) {
   if (!gv_.empty()) {
     // Bytes that follow gathered ones are copied to go out with them.
     if (gather(in, n, false)) return 0;
-    if (int e = flush()) return e;
+    if (int e = make_room()) return e;
+    if (!gv_.empty()) {
+      if (gather(in, n, false)) return 0;
+      if (int e = flush()) return e;
+    }
   }
   if (n >= kDirect) {
     // What the window holds unwritten just before these bytes goes out with

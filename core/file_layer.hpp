@@ -435,6 +435,15 @@ class FlFile {
   int pwritev_all(struct ::iovec* iov, int cnt, int64_t off);
   // Writes out the pieces gathered by write_kept.
   int flush_gathered();
+  // Makes room for more pieces: writes out those that lie before the last
+  // multiple of kCallEnd in the file and keeps the rest gathered (or writes
+  // them all out, as flush does, where they cannot be cut so). A write
+  // that ends inside a large folio of the file cache leaves the system
+  // to fill the folios about its end and the next write's start with
+  // ever smaller ones, so that the cuts are kept where the large folios
+  // meet.
+  int make_room();
+  static constexpr int64_t kCallEnd = int64_t{1} << 21;
   // Appends n bytes to the gathered pieces: referred to (kept) or copied
   // into the pieces' own buffer; false when they must be written out
   // first.

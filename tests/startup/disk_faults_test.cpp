@@ -208,4 +208,78 @@ TEST_F(DiskFaults, FullDiskMetByGatheredKeptBytesIsReportedByTheFlush) {
   }
 }
 
+// Records whose values are kept, more than one gathered write holds: the
+// writes that make room for more pieces end where the file's blocks of
+// 2 MB meet (the rest stays gathered, its copied bytes among it), the file
+// has the bytes of the same records written from copies, and a full disk
+// met by such a write is reported by the call that made it.
+TEST_F(DiskFaults, GatheredWritesEndWhereTheFilesLargeBlocksMeet) {
+  std::vector<unsigned char> big(9000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 13 + 1);
+  // Record i: 8 bytes of items, then 6000 to 6006 bytes of values; the
+  // records at `unknown` are of unknown length, a large copied one follows
+  // record `large`.
+  auto write = [&](int unit, bool kept, int count, int unknown, int large) {
+    int e = 0;
+    for (int i = 0; i < count && e == 0; ++i) {
+      const size_t n = 6000 + static_cast<size_t>(i % 7);
+      const unsigned char* v = big.data() + i % 1000;
+      e = i == unknown ? kv::rl_begin_write(run, unit, 0)
+                       : kv::rl_begin_write_lead4(run, unit, static_cast<int64_t>(8 + n));
+      if (e == 0) e = kv::rl_put(run, unit, big.data() + i % 50, 8);
+      if (e == 0) e = kept ? kv::rl_put_kept(run, unit, v, n) : kv::rl_put(run, unit, v, n);
+      if (e == 0) e = kv::rl_end_write(run, unit);
+      if (e == 0 && i == large) e = kv::rl_write(run, unit, big.data(), big.size(), true);
+    }
+    if (e == 0) e = kv::rl_flush(run, unit);
+    return e;
+  };
+  struct Ends {
+    explicit Ends(kv::Run& run) : sys(run.mod<kv::KVFLAY>().sys), saved(sys) {
+      sys.ctx = this;
+      sys.pwritev = [](void* c, int fd, const struct ::iovec* iov, int cnt, int64_t off) -> long {
+        auto& me = *static_cast<Ends*>(c);
+        const long w = me.saved.pwritev(me.saved.ctx, fd, iov, cnt, off);
+        if (w > 0) me.ends.push_back(off + w);
+        return w;
+      };
+    }
+    ~Ends() { sys = saved; }
+    kv::FlSys& sys;
+    kv::FlSys saved;
+    std::vector<int64_t> ends;
+  };
+  const int64_t block = int64_t{1} << 21;
+  struct Case {
+    int unknown, large;
+  };
+  for (const Case c : {Case{-1, -1}, Case{700, 900}}) {
+    SCOPED_TRACE(c.unknown);
+    const std::string copied = "copied" + std::to_string(c.unknown),
+                      kept = "kept" + std::to_string(c.unknown);
+    ASSERT_EQ(open(52, copied, FlStatus::New, FlForm::Unformatted), 0);
+    ASSERT_EQ(write(52, false, 1500, c.unknown, c.large), 0);
+    EXPECT_EQ(kv::fl_close(run, 52), 0);
+    {
+      Ends ends(run);
+      ASSERT_EQ(open(52, kept, FlStatus::New, FlForm::Unformatted), 0);
+      ASSERT_EQ(write(52, true, 1500, c.unknown, c.large), 0);
+      EXPECT_EQ(kv::fl_close(run, 52), 0);
+      ASSERT_GE(ends.ends.size(), 4u);
+      if (c.unknown < 0) {
+        for (size_t k = 0; k + 1 < ends.ends.size(); ++k) EXPECT_EQ(ends.ends[k] % block, 0) << k;
+      }
+    }
+    EXPECT_EQ(bytes(kept), bytes(copied));
+    EXPECT_GT(bytes(kept).size(), 4 * static_cast<size_t>(block));
+  }
+  // The disk is full in the middle of the second write.
+  faults::Disk disk(run, "full.bin");
+  disk.limit = 3 * block + 100;
+  ASSERT_EQ(open(52, "full.bin", FlStatus::New, FlForm::Unformatted), 0);
+  EXPECT_EQ(write(52, true, 1500, -1, -1), kv::kIosNoSpace);
+  kv::fl_close(run, 52);
+  EXPECT_EQ(bytes("full.bin").size(), static_cast<size_t>(disk.limit));
+}
+
 }  // namespace
