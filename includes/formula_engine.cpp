@@ -28,13 +28,14 @@ constexpr size_t kMaxRefs = 64;
 constexpr double kSharedWork = 1 << 17;
 
 // body(i0, i1) over runs of 0 to n - 1 that cover it in order: one run
-// where the work is below kSharedWork, else a run on each of up to
-// thread_count() threads. The runs must write disjoint memory and read
-// nothing another writes.
+// where the work is below kSharedWork, else up to kPartsPerThread runs for
+// each thread, shared among them. The runs must write disjoint memory and
+// read nothing another writes.
 template <class F>
 void in_runs(int64_t n, double work, F&& body) {
   const int threads = work >= kSharedWork ? thread_count() : 1;
-  const int parts = static_cast<int>(std::min<int64_t>(n, threads));
+  const int parts =
+      static_cast<int>(std::min<int64_t>(n, threads > 1 ? kPartsPerThread * threads : 1));
   if (parts < 2) return body(int64_t{0}, n);
   struct Ctx {
     F* body;
@@ -545,12 +546,12 @@ class Direct {
     const int inner = f_.nloops - 1;
     int64_t k = 1;
     d = 0;
-    while (d < inner && k < 4 * threads) k *= n_[static_cast<size_t>(d++)];
+    while (d < inner && k < kPartsPerThread * threads) k *= n_[static_cast<size_t>(d++)];
     if (k == 1) {
       d = 0;
       k = n_[static_cast<size_t>(inner)];
     }
-    parts = static_cast<int>(std::min<int64_t>(k, threads));
+    parts = static_cast<int>(std::min<int64_t>(k, kPartsPerThread * threads));
     if (parts < 2) return false;
     for (int l = d == 0 ? inner : 0; l < (d == 0 ? inner + 1 : d); ++l)
       if (n_[static_cast<size_t>(l)] > 1 && !target_injective_[static_cast<size_t>(l)])
@@ -586,7 +587,7 @@ class Direct {
     int d = 0;
     int parts = 0;
     int64_t k = 0;  // the outer loops' elements
-    std::array<FormulaOutcome, kMaxThreads> out{};
+    std::array<FormulaOutcome, kPartsPerThread * kMaxThreads> out{};
   };
 
   void run_shared(int d, int parts) {

@@ -105,11 +105,15 @@ class Pool {
     for (std::thread& t : threads_) t.join();
   }
 
-  void run(int n, void (*part)(void*, int), void* ctx) {
-    grow(n - 1);
+  // Parts 0 to n - 1 on `threads` threads: part t on thread t first (0 the
+  // caller), then each thread takes the next part not yet taken.
+  void run(int n, int threads, void (*part)(void*, int), void* ctx) {
+    grow(threads - 1);
     part_ = part;
     ctx_ = ctx;
     n_ = n;
+    threads_in_ = threads;
+    next_.store(threads);
     flags_.store(0);
     error_ = nullptr;
     fegetenv(&env_);
@@ -118,7 +122,7 @@ class Pool {
     if (sleepers_.load() != 0) wake(gen_, INT32_MAX);
     std::exception_ptr own;
     try {
-      part(ctx, 0);
+      parts_from(0);
     } catch (...) {
       own = std::current_exception();
     }
@@ -139,18 +143,26 @@ class Pool {
     }
   }
 
+  // Part k, then each part not yet taken.
+  void parts_from(int k) {
+    while (k < n_) {
+      part_(ctx_, k);
+      k = next_.fetch_add(1);
+    }
+  }
+
   void work(int id, uint32_t seen) {
     for (;;) {
       spin_until([&] { return gen_.load(std::memory_order_relaxed) != seen; });
       while (gen_.load() == seen) sleep_on(gen_, seen, sleepers_);
       seen = gen_.load();
       if (stop_.load()) return;
-      if (id < n_) {
+      if (id < threads_in_) {
         // The caller's control settings, every flag clear.
         fesetenv(&env_);
         std::feclearexcept(FE_ALL_EXCEPT);
         try {
-          part_(ctx_, id);
+          parts_from(id);
         } catch (...) {
           std::lock_guard<std::mutex> l(m_);
           if (!error_) error_ = std::current_exception();
@@ -170,6 +182,8 @@ class Pool {
   void (*part_)(void*, int) = nullptr;
   void* ctx_ = nullptr;
   int n_ = 0;
+  int threads_in_ = 0;
+  std::atomic<int> next_{0};
   fenv_t env_{};
   std::mutex m_;
   std::exception_ptr error_;
@@ -218,11 +232,12 @@ int thread_count() {
 void set_thread_count(int n) { holder.count.store(std::clamp(n, 0, kMaxThreads)); }
 
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) {
-  if (n <= 1) {
-    if (n == 1) part(ctx, 0);
+  const int threads = std::min(n, thread_count());
+  if (threads <= 1) {
+    for (int k = 0; k < n; ++k) part(ctx, k);
     return;
   }
-  pool().run(n, part, ctx);
+  pool().run(n, threads, part, ctx);
 }
 
 }  // namespace kv::formula

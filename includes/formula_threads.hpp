@@ -10,8 +10,10 @@
 
 namespace kv::formula {
 
-// At most this many threads share one formula's loops.
+// At most this many threads share one formula's loops, in at most
+// kPartsPerThread parts each.
 inline constexpr int kMaxThreads = 8;
+inline constexpr int kPartsPerThread = 4;
 
 // The threads a formula's loops may be shared among: min(hardware threads,
 // kMaxThreads), or the number set below.
@@ -22,10 +24,11 @@ int thread_count();
 // alone; not to be called while parts run.
 void set_thread_count(int n);
 
-// Runs part(ctx, k) for k from 0 to n - 1 (n at most kMaxThreads): part 0
-// on the calling thread, each other part on a worker of its own, and
-// returns when all have ended. The parts must touch only memory no other
-// part writes.
+// Runs part(ctx, k) for k from 0 to n - 1 on up to thread_count()
+// threads, and returns when all have ended: first part 0 on the calling
+// thread and part t on worker t, then each thread takes the next part not
+// yet taken (so that a thread held up by the machine holds up little). The
+// parts must touch only memory no other part writes.
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
 
 }  // namespace kv::formula

@@ -319,12 +319,13 @@ TEST_F(EngineShared, CountsAndTheFirstFaultFollowTheElementsOrder) {
   }
 }
 
-// A flag raised only in the last part, which a worker takes, is raised on
-// the caller's thread as the loops alone raise it, and the arithmetic
-// check reports it.
+// A flag raised only in the second part, which the first worker takes, is
+// raised on the caller's thread as the loops alone raise it, and the
+// arithmetic check reports it.
 TEST_F(EngineShared, AWorkersFlagsReachTheCheck) {
   fill(5u, 0);
-  const int last = static_cast<int>(real[A].size()) - 3;
+  const int row = kY / (fm::kPartsPerThread * fm::kMaxThreads) + 1;
+  const int place = row * kX + 5;
   // Overflow: FLT_MAX + FLT_MAX narrowed; invalid: inf - inf; division by
   // zero: a right side of the model's own that divides.
   const fm::Formula sum = over_xy({T1(E(A, x, y)), T1(E(B, x, y))});
@@ -351,9 +352,9 @@ TEST_F(EngineShared, AWorkersFlagsReachTheCheck) {
       {"division by zero", &sum, 1.0f, 0.0f, &divide, " division by zero"},
   };
   for (const Case& c : cases) {
-    const float a0 = real[A].flat(last), b0 = real[B].flat(last);
-    real[A].flat(last) = c.a;
-    real[B].flat(last) = c.b;
+    const float a0 = real[A].flat(place), b0 = real[B].flat(place);
+    real[A].flat(place) = c.a;
+    real[B].flat(place) = c.b;
     EXPECT_EQ(agree(*c.f, c.what, c.c), fm::Path::Shared) << c.what;
     // The shared run again, then the check the formula routines make.
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -368,8 +369,8 @@ TEST_F(EngineShared, AWorkersFlagsReachTheCheck) {
     EXPECT_EQ(found, 1) << c.what;
     EXPECT_EQ(desc, c.desc) << c.what;
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << c.what;
-    real[A].flat(last) = a0;
-    real[B].flat(last) = b0;
+    real[A].flat(place) = a0;
+    real[B].flat(place) = b0;
   }
 }
 
