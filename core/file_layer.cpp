@@ -206,6 +206,13 @@ int FlFile::fetch(unsigned char* out, size_t n, int64_t off, size_t& got) {
     }
     return 0;
   }
+  if (int e = keep_pages(n, off, got)) return e;
+  if (got > 0) std::memcpy(out, cache_->bytes + off, got);
+  return 0;
+}
+
+int FlFile::keep_pages(size_t n, int64_t off, size_t& got) {
+  got = 0;
   FlInputCache& c = *cache_;
   if (off >= c.size || n == 0) return 0;
   const int64_t k = std::min<int64_t>(static_cast<int64_t>(n), c.size - off);
@@ -231,7 +238,6 @@ int FlFile::fetch(unsigned char* out, size_t n, int64_t off, size_t& got) {
     for (int64_t q = pg; q < end; ++q) c.have[static_cast<size_t>(q)] = true;
     pg = end;
   }
-  std::memcpy(out, c.bytes + off, static_cast<size_t>(k));
   got = static_cast<size_t>(k);
   return 0;
 }
@@ -430,11 +436,19 @@ int FlFile::flush() {
 
 int FlFile::load(int64_t at, size_t want) {
   if (int e = flush()) return e;
-  if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBuf);
   want = std::min(want, kBuf);
   wstart_ = at;
   wlen_ = 0;
   size_t got = 0;
+  if (cache_) {
+    // An input's window is a view of the run's copy of it.
+    if (int e = keep_pages(want, at, got)) return e;
+    win_ = cache_->bytes + (got > 0 ? at : 0);
+    wlen_ = got;
+    return 0;
+  }
+  if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBuf);
+  win_ = buf_.get();
   if (int e = fetch(buf_.get(), want, at, got)) return e;
   wlen_ = got;
   return 0;
@@ -450,7 +464,7 @@ int FlFile::read(void* p, size_t n, size_t& got) {
     if (pos_ >= wstart_ && pos_ < wstart_ + static_cast<int64_t>(wlen_)) {
       const size_t off = static_cast<size_t>(pos_ - wstart_);
       const size_t k = std::min(n - got, wlen_ - off);
-      std::memcpy(out + got, buf_.get() + off, k);
+      std::memcpy(out + got, win_ + off, k);
       got += k;
       pos_ += static_cast<int64_t>(k);
       continue;
@@ -519,7 +533,7 @@ int FlFile::byte_at(int64_t off, unsigned char& b) {
     if (int e = load(off >= half ? off - half : 0)) return e;
     if (!(off >= wstart_ && off < wstart_ + static_cast<int64_t>(wlen_))) return kIosEof;
   }
-  b = buf_[static_cast<size_t>(off - wstart_)];
+  b = win_[off - wstart_];
   return 0;
 }
 
@@ -537,7 +551,7 @@ int FlFile::read_line(std::string& out, size_t cap) {
     }
     any = true;
     const size_t off = static_cast<size_t>(pos_ - wstart_);
-    const unsigned char* s = buf_.get() + off;
+    const unsigned char* s = win_ + off;
     const size_t avail = wlen_ - off;
     const void* nl = std::memchr(s, '\n', avail);
     const size_t k = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - s) : avail;
@@ -596,6 +610,7 @@ int FlFile::write(const void* p, size_t n) {
   if (!fits) {
     if (int e = flush()) return e;
     if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBuf);
+    win_ = buf_.get();
     wstart_ = pos_;
     wlen_ = 0;
   }

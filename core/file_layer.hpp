@@ -430,6 +430,9 @@ class FlFile {
   // Up to n bytes at off into out, through the input's copy when it has
   // one; got = count (less at the end of the file). 0 or an iostat.
   int fetch(unsigned char* out, size_t n, int64_t off, size_t& got);
+  // The input's copy holds up to n bytes at off, read from the file where
+  // it did not yet; got = count (less at the end of the file).
+  int keep_pages(size_t n, int64_t off, size_t& got);
   // The gathered write of the pieces (changed as it moves on); 0 or an
   // iostat.
   int pwritev_all(struct ::iovec* iov, int cnt, int64_t off);
@@ -456,6 +459,9 @@ class FlFile {
   int64_t pos_ = 0;
   // The window, made at its first use and never cleared.
   std::unique_ptr<unsigned char[]> buf_;
+  // The window's bytes: buf_, or for an input read through the run's copy
+  // of it, the copy itself (never written through).
+  const unsigned char* win_ = nullptr;
   int64_t wstart_ = 0;  // file offset of buf_[0]
   size_t wlen_ = 0;     // valid bytes in buf_
   bool dirty_ = false;

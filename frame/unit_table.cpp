@@ -39,6 +39,11 @@ void KVUNI2(Run& run, Text action, int& unit, char* desc, int desclen, Status& s
   Trace tr(run, "KVUNI2", st);
   KVUNI2M& t = run.mod<KVUNI2M>();
   const Text act = action;
+  // The width, asked before every line written to a unit, first.
+  if (eq_fixed(act, "width")) {
+    if (const int pos = find_entry(t, unit, tr)) unit = t.WIDTH[pos];
+    return;
+  }
   if (eq_fixed(act, "w?")) {
     KVTOWE(run, 't', 0, 'x', "KVUNI2 called with invalid action = (w?)");
     tr.internal("E - bad KVUNIT action (w?)");

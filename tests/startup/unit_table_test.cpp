@@ -98,6 +98,7 @@ TEST(UnitTable, RefusedActions) {
   const Case cases[] = {
       {"end", 50, true, "E - LUNIT does not exist"},
       {"end", 291, true, "E - LUNIT does not exist"},
+      {"width", 291, true, "E - LUNIT does not exist"},
       {"NEW", 0, true, "E - Unexpected Action - NEW"},
       {"Begin", 0, false, "E - Unexpected Action - Begin"},
       {"w?", 51, false, "E - bad KVUNIT action (w?)"},
