@@ -92,6 +92,21 @@ class ArrayVec : public std::vector<T, ArrayAlloc<T>> {
     assert(this->empty() && this->capacity() >= n);
     Base::resize(n);
   }
+  // Makes the vector n elements of the value v, as assign(n, v) does, with
+  // one block fill (a memset where v is all zero bits) in place of a store
+  // of each element.
+  void fill_assign(size_t n, T v) {
+    static_assert(std::is_arithmetic_v<T>);
+    this->clear();
+    Base::resize(n);
+    T* p = this->data();
+    const T zero{};
+    if (std::memcmp(&v, &zero, sizeof(T)) == 0) {
+      if (n > 0) std::memset(static_cast<void*>(p), 0, n * sizeof(T));
+    } else {
+      std::fill_n(p, n, v);
+    }
+  }
 };
 
 // An array's values compared with a plain vector's.
@@ -133,7 +148,10 @@ class FArray {
         }
       }
     }
-    data_.assign(n, fill);
+    if constexpr (std::is_arithmetic_v<T>)
+      data_.fill_assign(n, fill);
+    else
+      data_.assign(n, fill);
     allocated_ = true;
   }
   // Lower bound of dimension d (1-based) other than 1, e.g. for 0:n arrays.

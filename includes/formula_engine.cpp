@@ -587,7 +587,12 @@ class Direct {
     int d = 0;
     int parts = 0;
     int64_t k = 0;  // the outer loops' elements
-    std::array<FormulaOutcome, kPartsPerThread * kMaxThreads> out{};
+    // Each part's counts in a cache line of their own, so that parts
+    // counting at once do not take the line from each other.
+    struct alignas(64) PartOutcome {
+      FormulaOutcome o;
+    };
+    std::array<PartOutcome, kPartsPerThread * kMaxThreads> out{};
   };
 
   void run_shared(int d, int parts) {
@@ -603,7 +608,7 @@ class Direct {
         [](void* ctx, int p) {
           Shared& s = *static_cast<Shared*>(ctx);
           const int64_t k0 = s.k * p / s.parts, k1 = s.k * (p + 1) / s.parts;
-          FormulaOutcome* out = &s.out[static_cast<size_t>(p)];
+          FormulaOutcome* out = &s.out[static_cast<size_t>(p)].o;
           if (s.d > 0) return Direct(*s.plan, out).outer_run(s.d, k0, k1);
           Direct part(*s.plan, out);
           part.narrow_innermost(static_cast<int>(k0), static_cast<int>(k1));
@@ -612,7 +617,7 @@ class Direct {
         &sh);
     // The outcomes in the elements' order: the first fault stays.
     for (int p = 0; p < parts; ++p) {
-      const FormulaOutcome& o = sh.out[static_cast<size_t>(p)];
+      const FormulaOutcome& o = sh.out[static_cast<size_t>(p)].o;
       out_->nzz += o.nzz;
       out_->nnz += o.nnz;
       if (out_->ier == 0) out_->ier = o.ier;

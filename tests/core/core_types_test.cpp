@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/farray.hpp"
@@ -79,6 +80,17 @@ TEST(FArrayTest, ElementsMadeWithoutAValueAreZero) {
   b.vec().resize(10);
   b.vec().resize(big);
   EXPECT_EQ(std::count(b.vec().begin() + 10, b.vec().end(), 0.0f), big - 10);
+  // A small array allocated again in its own storage: the fill 0 clears
+  // what was there, and a fill of -0.0 keeps its sign.
+  RArray s({100});
+  s.fill(5.0f);
+  s.allocate({100});
+  EXPECT_EQ(std::count(s.vec().begin(), s.vec().end(), 0.0f), 100);
+  EXPECT_FALSE(std::signbit(s.flat(1)));
+  s.allocate({100}, -0.0f);
+  EXPECT_EQ(std::count_if(s.vec().begin(), s.vec().end(),
+                          [](float x) { return std::signbit(x) && x == 0.0f; }),
+            100);
 }
 
 TEST(LittleEndian, Int4Real4) {
