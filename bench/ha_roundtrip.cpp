@@ -65,7 +65,6 @@ bool header_array_roundtrip(const std::string& path, const std::vector<float>& a
 // buffer into a fresh file (looping only where the system returns less).
 bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::vector<float>& back,
                      double& secs, double& wsecs) {
-  std::remove(path.c_str());
   const double t0 = now();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0) return false;
@@ -110,12 +109,17 @@ int main(int argc, char** argv) {
   // Both sides write fresh files and read them back, interleaved, so that
   // they meet the same page-cache state; the median ratio is reported.
   // Each side goes first in half of the runs: the second writer of a run
-  // is the slower one.
+  // is the slower one. Both files are removed before a run, in an order
+  // that changes every second run: the first writer takes the pages of the
+  // file removed last, so that each side writes into either file's pages
+  // (their cost to make fresh differs) as often, in either place.
   constexpr int kReps = 12;
   std::vector<double> ratios, tps, ths, wps, whs;
   for (int rep = 0; rep < kReps; ++rep) {
     double tp = 0, th = 0, wp = 0, wh = 0;
-    std::remove(ha.c_str());
+    const bool ha_last = rep / 2 % 2 == 0;
+    std::remove((ha_last ? raw : ha).c_str());
+    std::remove((ha_last ? ha : raw).c_str());
     const bool ha_first = rep % 2 == 1;
     if (ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th, wh))
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
