@@ -96,7 +96,89 @@ int begin_write(Run& run, int unit, int64_t len, bool known, bool lead4 = false)
   return 0;
 }
 
+// One whole record of n + k payload bytes with its length known: the
+// n bytes at head copied, then the k bytes at kept, which the caller keeps
+// as for rl_put_kept; lead4: the 4-byte leading marker, else the shortest.
+// The bytes, the index and the statuses are those of begin_write, the puts
+// and rl_end_write, with one look-up of the unit and the small parts
+// copied together.
+int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const void* kept, size_t k,
+                bool lead4) {
+  if (stop_signal() != 0) return kIosStopped;
+  int e = 0;
+  FlUnit* u = rec_unit(run, unit, e);
+  if (!u) return e;
+  FlFile& f = *u->f;
+  if (!f.writable()) return kIosReadOnly;
+  FlRecState& r = u->rec;
+  if (r.escape) return kIosWrongAccess;
+  const int64_t len = static_cast<int64_t>(n) + static_cast<int64_t>(k);
+  if (len > kRlMaxPayload) return kIosRecordTooLong;
+  r.reading = false;
+  r.writing = false;
+  if (f.pos() < 1) f.seek(1);
+  FlRecIndex& ix = r.index;
+  if (ix.built) index_cut(ix, f.pos());
+  if (f.pos() < f.size()) {
+    if ((e = f.truncate_here())) {
+      ix = FlRecIndex{};
+      return e;
+    }
+  }
+  const int64_t start = f.pos();
+  const int lead = lead4 ? 4 : rl_marker_size(len);
+  unsigned char t[4];
+  const int mt = rl_trail_bytes(len + lead, t);
+  // Small parts go to the file in one piece: the markers with the copied
+  // bytes between them.
+  constexpr size_t kJoined = 256;
+  unsigned char b[kJoined + 8];
+  rl_lead_bytes(len, lead, b);
+  bool trailed = false;
+  if (n <= kJoined) {
+    std::memcpy(b + lead, head, n);
+    size_t nb = static_cast<size_t>(lead) + n;
+    if (k == 0) {
+      std::memcpy(b + nb, t, static_cast<size_t>(mt));
+      nb += static_cast<size_t>(mt);
+      trailed = true;
+    }
+    e = f.write(b, nb);
+  } else {
+    e = f.write(b, static_cast<size_t>(lead));
+    if (e == 0) e = f.write(head, n);
+  }
+  if (e == 0 && k > 0) e = f.write_kept(kept, k);
+  if (e == 0 && !trailed) e = f.write(t, static_cast<size_t>(mt));
+  if (e != 0 || !ix.built || ix.end != start) {
+    if (ix.built) ix = FlRecIndex{};
+    return e;
+  }
+  // The record's first bytes for the index, as the puts take them: up to
+  // kPrefix of the copied bytes, of the kept ones only what the 4-byte key
+  // still needs.
+  FlRecord rec;
+  rec.start = start;
+  rec.len = static_cast<int32_t>(len);
+  rec.lead = static_cast<uint8_t>(lead);
+  size_t have = std::min(n, static_cast<size_t>(FlRecord::kPrefix));
+  std::memcpy(rec.prefix, head, have);
+  if (have == n && have < 4 && k > 0) {
+    const size_t more = std::min(k, 4 - have);
+    std::memcpy(rec.prefix + have, kept, more);
+    have += more;
+  }
+  rec.have = static_cast<uint8_t>(have);
+  add_record(ix, rec);
+  return 0;
+}
+
 }  // namespace
+
+int rl_write_kept(Run& run, int unit, const void* head, size_t n, const void* kept, size_t k,
+                  bool lead4) {
+  return write_whole(run, unit, static_cast<const unsigned char*>(head), n, kept, k, lead4);
+}
 
 int rl_marker_size(int64_t v) {
   if (v < 64) return 1;
@@ -210,6 +292,8 @@ int rl_end_write(Run& run, int unit) {
 }
 
 int rl_write(Run& run, int unit, const void* p, size_t n, bool known_length) {
+  if (known_length)
+    return write_whole(run, unit, static_cast<const unsigned char*>(p), n, nullptr, 0, false);
   if (int e = begin_write(run, unit, static_cast<int64_t>(n), known_length)) return e;
   rl_put(run, unit, p, n);
   return rl_end_write(run, unit);

@@ -88,6 +88,14 @@ int rl_end_write(Run& run, int unit);
 // Writes one whole record of n payload bytes.
 int rl_write(Run& run, int unit, const void* p, size_t n, bool known_length);
 
+// Writes one whole record of n + k payload bytes: the n bytes at head,
+// copied, then the k bytes at kept, which go to the file from where they
+// are as with rl_put_kept; lead4: with the 4-byte leading marker (as
+// rl_begin_write_lead4), else the shortest. The same bytes and statuses
+// as beginning the record, putting both parts and ending it.
+int rl_write_kept(Run& run, int unit, const void* head, size_t n, const void* kept, size_t k,
+                  bool lead4);
+
 // Starts reading the next record (-1 at end of file).
 int rl_begin_read(Run& run, int unit);
 

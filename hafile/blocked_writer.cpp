@@ -3,6 +3,9 @@
 // one numbered record per block (direct-access work files). Blocks hold
 // whole leading dimensions as far as the record capacity allows.
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
@@ -79,6 +82,7 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
     }
   } flushed{run, unit, kept};
   PayloadOut o;
+  std::vector<std::pair<const float*, size_t>> spans;  // a block's runs of values in the store
   auto emit = [&](bool known) -> bool {
     if (seq) return ha::put(run, unit, o, known, tr, st);
     const int ios = ha::write_direct(run, unit, recno, o);
@@ -115,6 +119,11 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
       if (n[i] <= 0) any = false;
   }
   const int64_t run1 = std::max(n[0], 0);
+  // Every block's values lie in one run in the store when the dimensions
+  // below the one cut into pieces are the store's whole.
+  bool whole_runs = b.k < 7;
+  for (int i = 0; i < b.k && i < 7; ++i)
+    if (n[i] != d[i] || s[i] != 1) whole_runs = false;
   while (any) {
     if (b.k < 7) {
       const int kk = b.k;
@@ -125,17 +134,21 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
     --count;
     o.clear();
     if (seq) {
-      o.bytes(blanks.p, static_cast<size_t>(blanks.len));
-      o.int4(static_cast<int32_t>(count));
+      // The bounds record, then the values record's first items.
+      std::vector<unsigned char>& ob = o.buf();
+      const size_t nbl = static_cast<size_t>(blanks.len);
+      ob.resize(nbl + 60);
+      unsigned char* q = ob.data();
+      std::memcpy(q, blanks.p, nbl);
+      put_int4(q + nbl, static_cast<int32_t>(count));
       for (int i = 0; i < 7; ++i) {
-        o.int4(lo[i]);
-        o.int4(hi[i]);
+        put_int4(q + nbl + 4 + 8 * i, lo[i]);
+        put_int4(q + nbl + 8 + 8 * i, hi[i]);
       }
       if (!emit(true)) return;
       --count;
-      o.clear();
-      o.bytes(blanks.p, static_cast<size_t>(blanks.len));
-      o.int4(static_cast<int32_t>(count));
+      ob.resize(nbl + 4);
+      put_int4(ob.data() + nbl, static_cast<int32_t>(count));
     } else {
       o.int4(static_cast<int32_t>(count));
       for (int i = 0; i < 7; ++i) {
@@ -178,14 +191,29 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
     for (int i = 0; i < 7 && !empty; ++i) nvals *= int64_t(hi[i]) - lo[i] + 1;
     if (seq) {
       // The values go to the file from the store, after the record's first
-      // items; its leading marker has the placeholder's 4-byte form.
-      int ios = rl_begin_write_lead4(run, unit, static_cast<int64_t>(o.size()) + nvals * 4);
-      if (ios == 0) ios = rl_put(run, unit, o.data(), o.size());
-      for_each_run([&](const float* v, size_t k) {
-        if (ios == 0) ios = kept ? rl_put_kept(run, unit, v, k * 4) : rl_put(run, unit, v, k * 4);
-      });
-      const int e = rl_end_write(run, unit);
-      if (ios == 0) ios = e;
+      // items; its leading marker has the placeholder's 4-byte form. Values
+      // that lie in one run in the store go with the record's other bytes
+      // in one call.
+      spans.clear();
+      if (whole_runs && !empty) {
+        int64_t off = 0;
+        for (int i = 0; i < 7; ++i) off += int64_t(s[i] - 1 + lo[i] - 1) * stride[i];
+        spans.push_back({store + off, static_cast<size_t>(nvals)});
+      } else {
+        for_each_run([&](const float* v, size_t k) { spans.push_back({v, k}); });
+      }
+      int ios = 0;
+      if (kept && spans.size() == 1) {
+        ios =
+            rl_write_kept(run, unit, o.data(), o.size(), spans[0].first, spans[0].second * 4, true);
+      } else {
+        ios = rl_begin_write_lead4(run, unit, static_cast<int64_t>(o.size()) + nvals * 4);
+        if (ios == 0) ios = rl_put(run, unit, o.data(), o.size());
+        for (const auto& [v, k] : spans)
+          if (ios == 0) ios = kept ? rl_put_kept(run, unit, v, k * 4) : rl_put(run, unit, v, k * 4);
+        const int e = rl_end_write(run, unit);
+        if (ios == 0) ios = e;
+      }
       if (ios != 0) {
         KVWERR(run, unit, ios, st);
         return tr.fail();

@@ -510,6 +510,62 @@ TEST_F(RecordLayer, PrefixesOfRecordsWithKeptBytesAreTheirFirstBytes) {
   kv::fl_close(run, 51);
 }
 
+// A whole record written in one call (copied first bytes, then kept ones)
+// is the record begun, put part by part and ended: the same file bytes, and
+// an index that answers the searches without reading.
+TEST_F(RecordLayer, WholeRecordWithKeptBytesIsTheRecordPutPartByPart) {
+  const Bytes big = payload(70000, 5);
+  struct Rec {
+    size_t from, n, k;
+    bool lead4;
+  };
+  const std::vector<Rec> recs = {
+      {0, 8, 60000, true}, {100, 0, 5, false},  {200, 2, 3, false}, {300, 300, 10, true},
+      {400, 20, 0, false}, {500, 300, 0, true}, {600, 0, 0, true},  {700, 3, 0, false},
+      {800, 64, 0, false}, {900, 16, 9, false},
+  };
+  open_new("w1");
+  for (const Rec& r : recs) {
+    const unsigned char* b = big.data() + r.from;
+    ASSERT_EQ(kv::rl_write_kept(run, 51, b, r.n, b + r.n, r.k, r.lead4), 0);
+  }
+  ASSERT_EQ(kv::fl_close(run, 51), 0);
+  open_new("w2");
+  for (const Rec& r : recs) {
+    const unsigned char* b = big.data() + r.from;
+    const auto len = static_cast<int64_t>(r.n + r.k);
+    ASSERT_EQ(r.lead4 ? kv::rl_begin_write_lead4(run, 51, len) : kv::rl_begin_write(run, 51, len),
+              0);
+    ASSERT_EQ(kv::rl_put(run, 51, b, r.n), 0);
+    ASSERT_EQ(kv::rl_put_kept(run, 51, b + r.n, r.k), 0);
+    ASSERT_EQ(kv::rl_end_write(run, 51), 0);
+  }
+  ASSERT_EQ(kv::fl_close(run, 51), 0);
+  EXPECT_EQ(bytes("w1"), bytes("w2"));
+  // Written and searched in the same run: the index made while writing.
+  open_new("w3");
+  for (const Rec& r : recs) {
+    const unsigned char* b = big.data() + r.from;
+    ASSERT_EQ(kv::rl_write_kept(run, 51, b, r.n, b + r.n, r.k, r.lead4), 0);
+  }
+  ASSERT_EQ(kv::rl_flush(run, 51), 0);
+  CountedReads reads(run);
+  ASSERT_EQ(kv::rl_rewind(run, 51), 0);
+  for (const Rec& r : recs) {
+    unsigned char b[4];
+    if (r.n + r.k < 4) {
+      EXPECT_EQ(kv::rl_read_prefix(run, 51, b, 4), kv::kIosRecordShort);
+      continue;
+    }
+    ASSERT_EQ(kv::rl_read_prefix(run, 51, b, 4), 0);
+    EXPECT_EQ(Bytes(b, b + 4), Bytes(big.begin() + static_cast<std::ptrdiff_t>(r.from),
+                                     big.begin() + static_cast<std::ptrdiff_t>(r.from) + 4));
+  }
+  EXPECT_EQ(reads.bytes, 0);
+  kv::fl_close(run, 51);
+  EXPECT_EQ(bytes("w3"), bytes("w1"));
+}
+
 // The index is scanned only as far as a search needs: searches of a file
 // opened afresh answer as reading one by one from every place, also after
 // the run has written over a file it had scanned in part; a header found at
