@@ -85,27 +85,6 @@ int lead_of(int64_t L, int64_t bytes) {
   return 0;
 }
 
-// Appends a record's leading marker (n bytes, 0: the shortest form).
-int64_t add_lead(std::vector<unsigned char>& b, int64_t L, int n) {
-  if (n == 0) n = rl_marker_size(L);
-  unsigned char m[4];
-  rl_lead_bytes(L, n, m);
-  b.insert(b.end(), m, m + n);
-  return n;
-}
-
-void add_trail(std::vector<unsigned char>& b, int64_t T) {
-  unsigned char m[4];
-  const int k = rl_trail_bytes(T, m);
-  b.insert(b.end(), m, m + k);
-}
-
-void add_int4(std::vector<unsigned char>& b, int32_t v) {
-  unsigned char t[4];
-  put_int4(t, v);
-  b.insert(b.end(), t, t + 4);
-}
-
 // The next record ("seq") or record number recno ("dir": the number is noted
 // when the read fails). false after a reported failure.
 bool fetch_record(Run& run, Trace& tr, int unit, bool seq, int recno,
@@ -224,79 +203,117 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
     int nb = 0, nv = 0;  // leading marker sizes of the two records (0: shortest)
     size_t blocks = 4;   // blocks in the next read
   } ah;
+  // What a read ahead expects and reads, kept from one read to the next.
+  struct Expect {
+    size_t a = 0, an = 0, t = 0, tn = 0;  // scratch bytes before and after the values
+    int64_t bytes = 0;
+    int64_t nvals = 0;
+  };
+  // Pieces: values places (to) or scratch bytes (to == nullptr, at offset).
+  struct Piece {
+    unsigned char* to;
+    size_t off, n;
+  };
+  std::vector<Expect> ex;
+  std::vector<unsigned char> want, got;  // sized as the most bytes a read may expect
+  std::vector<Piece> pieces, runs;
+  std::vector<struct ::iovec> iov;
+  // A block's values lie in one run of the store when every dimension it
+  // spans more than one index of steps by the values below it.
+  auto one_run = [&](const int* blo, const int* bhi) {
+    if (pl.stride[0] != 1) return false;
+    int64_t below = int64_t(bhi[0]) - blo[0] + 1;
+    for (int d = 1; d < 7; ++d) {
+      const int64_t c = int64_t(bhi[d]) - blo[d] + 1;
+      if (c > 1 && pl.stride[d] != below) return false;
+      below *= c;
+    }
+    return true;
+  };
   // Reads ahead; false when no block agreed (reading ahead then stops).
   auto read_ahead = [&]() -> bool {
-    struct Expect {
-      size_t a = 0, an = 0, t = 0, tn = 0;  // scratch bytes before and after the values
-      int64_t bytes = 0;
-      int lo[7], hi[7];
-      int tocome = 0;
-      int64_t nvals = 0;
-    };
-    std::vector<Expect> ex;
-    std::vector<unsigned char> want;
-    // Pieces: values places (to) or scratch bytes (to == nullptr, at offset).
-    struct Piece {
-      unsigned char* to;
-      size_t off, n;
-    };
-    std::vector<Piece> pieces;
-    std::vector<Piece> runs;
+    ex.clear();
+    pieces.clear();
+    size_t wn = 0;  // bytes of `want` in use
+    const size_t nbl = static_cast<size_t>(blanks.len);
+    // The most scratch bytes of a block: two records' markers, blanks and
+    // first items, the bounds.
+    const size_t most = 16 + 2 * (nbl + 4) + 56;
+    if (want.size() < ah.blocks * most) want.resize(ah.blocks * most);
     auto scratch = [&](size_t from) {
-      if (want.size() == from) return;
+      if (wn == from) return;
       if (!pieces.empty() && pieces.back().to == nullptr)
-        pieces.back().n += want.size() - from;
+        pieces.back().n += wn - from;
       else
-        pieces.push_back({nullptr, from, want.size() - from});
+        pieces.push_back({nullptr, from, wn - from});
     };
-    int blo[7], bhi[7];
+    int blo[7], bhi[7], from_lo[7], from_hi[7];
     std::copy(lo, lo + 7, blo);
     std::copy(hi, hi + 7, bhi);
+    std::copy(lo, lo + 7, from_lo);
+    std::copy(hi, hi + 7, from_hi);
     int p = prev;
     constexpr size_t kMostPieces = 1024;
     while (ex.size() < ah.blocks && p >= 3 && ah.steps.next(blo, bhi, sizes)) {
       Expect e;
-      std::copy(blo, blo + 7, e.lo);
-      std::copy(bhi, bhi + 7, e.hi);
       e.nvals = 1;
       for (int d = 0; d < 7; ++d) e.nvals *= int64_t(bhi[d]) - blo[d] + 1;
       const int64_t lb = blanks.len + 4 + 56, lv = blanks.len + 4 + e.nvals * 4;
       if (lv > kRlMaxPayload) break;
       runs.clear();
-      std::copy(blo, blo + 7, lo);
-      std::copy(bhi, bhi + 7, hi);
-      place([&](float* to, size_t n) {
-        runs.push_back({reinterpret_cast<unsigned char*>(to), 0, n});
-        return true;
-      });
-      if (pieces.size() + runs.size() + 2 > kMostPieces) break;
-      e.a = want.size();
-      const int64_t nb = add_lead(want, lb, ah.nb);
-      want.insert(want.end(), blanks.p, blanks.p + blanks.len);
-      add_int4(want, p - 1);
-      for (int d = 0; d < 7; ++d) {
-        add_int4(want, blo[d]);
-        add_int4(want, bhi[d]);
+      if (e.nvals > 0 && one_run(blo, bhi)) {
+        int64_t off = pl.base;
+        for (int d = 0; d < 7; ++d) off += (pl.origin[d] + blo[d] - 1) * pl.stride[d];
+        runs.push_back({reinterpret_cast<unsigned char*>(pl.store + off), 0,
+                        static_cast<size_t>(e.nvals) * 4});
+      } else {
+        std::copy(blo, blo + 7, lo);
+        std::copy(bhi, bhi + 7, hi);
+        place([&](float* to, size_t n) {
+          runs.push_back({reinterpret_cast<unsigned char*>(to), 0, n});
+          return true;
+        });
       }
-      add_trail(want, lb + nb);
-      const int64_t nv = add_lead(want, lv, ah.nv);
-      want.insert(want.end(), blanks.p, blanks.p + blanks.len);
-      add_int4(want, p - 2);
-      e.an = want.size() - e.a;
+      if (pieces.size() + runs.size() + 2 > kMostPieces) break;
+      // The bytes expected before the values: the bounds record, the
+      // values record's leading marker and first items.
+      e.a = wn;
+      unsigned char* w = want.data() + wn;
+      const int nb = ah.nb == 0 ? rl_marker_size(lb) : ah.nb;
+      rl_lead_bytes(lb, nb, w);
+      w += nb;
+      std::memcpy(w, blanks.p, nbl);
+      w += nbl;
+      put_int4(w, p - 1);
+      w += 4;
+      for (int d = 0; d < 7; ++d) {
+        put_int4(w, blo[d]);
+        put_int4(w + 4, bhi[d]);
+        w += 8;
+      }
+      w += rl_trail_bytes(lb + nb, w);
+      const int nv = ah.nv == 0 ? rl_marker_size(lv) : ah.nv;
+      rl_lead_bytes(lv, nv, w);
+      w += nv;
+      std::memcpy(w, blanks.p, nbl);
+      w += nbl;
+      put_int4(w, p - 2);
+      w += 4;
+      wn = static_cast<size_t>(w - want.data());
+      e.an = wn - e.a;
       scratch(e.a);
       pieces.insert(pieces.end(), runs.begin(), runs.end());
-      e.t = want.size();
-      add_trail(want, lv + nv);
-      e.tn = want.size() - e.t;
+      e.t = wn;
+      wn += static_cast<size_t>(rl_trail_bytes(lv + nv, want.data() + wn));
+      e.tn = wn - e.t;
       scratch(e.t);
       e.bytes = static_cast<int64_t>(e.an + e.tn) + e.nvals * 4;
-      e.tocome = p - 2;
       p -= 2;
       ex.push_back(e);
     }
     if (ex.empty()) return false;
-    std::vector<unsigned char> got(want.size());
-    std::vector<struct ::iovec> iov(pieces.size());
+    if (got.size() < wn) got.resize(want.size());
+    iov.resize(pieces.size());
     for (size_t i = 0; i < pieces.size(); ++i)
       iov[i] = {pieces[i].to ? pieces[i].to : got.data() + pieces[i].off, pieces[i].n};
     size_t n = 0;
@@ -312,11 +329,12 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
       at += e.bytes;
     }
     if (ok == 0) return false;
-    const Expect& last = ex[ok - 1];
-    std::copy(last.lo, last.lo + 7, lo);
-    std::copy(last.hi, last.hi + 7, hi);
-    nvals = last.nvals;
-    prev = last.tocome;
+    // The last block taken: the ok-th after the one read before.
+    std::copy(from_lo, from_lo + 7, lo);
+    std::copy(from_hi, from_hi + 7, hi);
+    for (size_t i = 0; i < ok; ++i) ah.steps.next(lo, hi, sizes);
+    nvals = ex[ok - 1].nvals;
+    prev -= 2 * static_cast<int>(ok);
     rl_advance(run, unit, at);
     if (ok < ex.size()) return false;
     ah.blocks = std::min<size_t>(ah.blocks * 2, kMostPieces);
