@@ -136,7 +136,7 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
   rl_lead_bytes(len, lead, b);
   bool trailed = false;
   if (n <= kJoined) {
-    std::memcpy(b + lead, head, n);
+    if (n > 0) std::memcpy(b + lead, head, n);
     size_t nb = static_cast<size_t>(lead) + n;
     if (k == 0) {
       std::memcpy(b + nb, t, static_cast<size_t>(mt));
@@ -162,7 +162,7 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
   rec.len = static_cast<int32_t>(len);
   rec.lead = static_cast<uint8_t>(lead);
   size_t have = std::min(n, static_cast<size_t>(FlRecord::kPrefix));
-  std::memcpy(rec.prefix, head, have);
+  if (have > 0) std::memcpy(rec.prefix, head, have);
   if (have == n && have < 4 && k > 0) {
     const size_t more = std::min(k, 4 - have);
     std::memcpy(rec.prefix + have, kept, more);
