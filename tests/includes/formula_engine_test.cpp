@@ -29,11 +29,7 @@ namespace {
 namespace fm = kv::formula;
 
 using support::bits;
-float of_bits(uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, 4);
-  return v;
-}
+using support::of_bits;
 
 // The values every rule is shown on.
 const std::vector<float>& specials() {

@@ -30,12 +30,7 @@ namespace {
 
 namespace fm = kv::formula;
 using support::bits;
-
-float of_bits(uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, 4);
-  return v;
-}
+using support::of_bits;
 
 // Sets: X and Y the loops of the plain arrays, Z a short SUM's, W a long
 // row.

@@ -76,6 +76,13 @@ inline uint32_t bits(float x) {
   return u;
 }
 
+// The single-precision value of a bit pattern.
+inline float of_bits(uint32_t b) {
+  float v;
+  std::memcpy(&v, &b, sizeof v);
+  return v;
+}
+
 // A shell command run to its end: its exit code (-1 when it did not exit)
 // and what it wrote to its standard output.
 struct Outcome {
