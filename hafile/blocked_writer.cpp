@@ -135,10 +135,9 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
     o.clear();
     if (seq) {
       // The bounds record, then the values record's first items.
-      std::vector<unsigned char>& ob = o.buf();
       const size_t nbl = static_cast<size_t>(blanks.len);
-      ob.resize(nbl + 60);
-      unsigned char* q = ob.data();
+      o.resize(nbl + 60);
+      unsigned char* q = o.data();
       std::memcpy(q, blanks.p, nbl);
       put_int4(q + nbl, static_cast<int32_t>(count));
       for (int i = 0; i < 7; ++i) {
@@ -147,8 +146,8 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
       }
       if (!emit(true)) return;
       --count;
-      ob.resize(nbl + 4);
-      put_int4(ob.data() + nbl, static_cast<int32_t>(count));
+      o.resize(nbl + 4);
+      put_int4(o.data() + nbl, static_cast<int32_t>(count));
     } else {
       o.int4(static_cast<int32_t>(count));
       for (int i = 0; i < 7; ++i) {

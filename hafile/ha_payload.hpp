@@ -6,8 +6,10 @@
 // after its items (a short record is a read error).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/fixed_text.hpp"
@@ -17,39 +19,66 @@ namespace kv {
 
 class PayloadOut {
  public:
-  void clear() { b_.clear(); }
-  void reserve(size_t n) { b_.reserve(n); }
-  void int4(int32_t v) {
-    unsigned char t[4];
-    put_int4(t, v);
-    b_.insert(b_.end(), t, t + 4);
+  PayloadOut() = default;
+  PayloadOut(const PayloadOut& o) { bytes(o.p_, o.n_); }
+  PayloadOut& operator=(const PayloadOut& o) {
+    if (this != &o) {
+      clear();
+      bytes(o.p_, o.n_);
+    }
+    return *this;
   }
+  void clear() { n_ = 0; }
+  void reserve(size_t n) {
+    if (n > cap_) grow(n);
+  }
+  void int4(int32_t v) { put_int4(room(4), v); }
   void logical(bool v) { int4(v ? 1 : 0); }
-  void real4(float v) {
-    unsigned char t[4];
-    put_real4(t, v);
-    b_.insert(b_.end(), t, t + 4);
-  }
+  void real4(float v) { put_real4(room(4), v); }
   // A text at width w: cut or blank-padded.
-  void text(Text t, int w) {
-    const size_t at = b_.size();
-    b_.resize(at + static_cast<size_t>(w));
-    assign_fixed(reinterpret_cast<char*>(b_.data() + at), w, t);
-  }
-  void blanks(int n) { b_.insert(b_.end(), static_cast<size_t>(n), ' '); }
+  void text(Text t, int w) { assign_fixed(reinterpret_cast<char*>(room(size_t(w))), w, t); }
+  void blanks(int n) { std::memset(room(static_cast<size_t>(n)), ' ', static_cast<size_t>(n)); }
   void bytes(const void* p, size_t n) {
-    const unsigned char* c = static_cast<const unsigned char*>(p);
-    b_.insert(b_.end(), c, c + n);
+    if (n > 0) std::memcpy(room(n), p, n);
   }
   // n int4 or real4 values, little-endian (the machine order on x86-64).
   void int4s(const int32_t* v, size_t n) { bytes(v, n * 4); }
   void real4s(const float* v, size_t n) { bytes(v, n * 4); }
-  const unsigned char* data() const { return b_.data(); }
-  size_t size() const { return b_.size(); }
-  std::vector<unsigned char>& buf() { return b_; }
+  const unsigned char* data() const { return p_; }
+  unsigned char* data() { return p_; }
+  size_t size() const { return n_; }
+  // The payload cut or lengthened to n bytes; bytes added are not set.
+  void resize(size_t n) {
+    if (n > cap_) grow(n);
+    n_ = n;
+  }
+  std::vector<unsigned char> copy() const { return {p_, p_ + n_}; }
 
  private:
-  std::vector<unsigned char> b_;
+  // Most records (headers, definitions, set information, the first
+  // records of small arrays) fit the payload's own bytes: building them
+  // takes no memory from the heap.
+  static constexpr size_t kOwn = 512;
+  // The next n bytes of the payload, to be filled.
+  unsigned char* room(size_t n) {
+    if (n_ + n > cap_) grow(n_ + n);
+    unsigned char* q = p_ + n_;
+    n_ += n;
+    return q;
+  }
+  void grow(size_t need) {
+    const size_t cap = std::max(need, cap_ * 2);
+    auto b = std::make_unique_for_overwrite<unsigned char[]>(cap);
+    if (n_ > 0) std::memcpy(b.get(), p_, n_);
+    heap_ = std::move(b);
+    p_ = heap_.get();
+    cap_ = cap;
+  }
+  unsigned char own_[kOwn];
+  unsigned char* p_ = own_;
+  size_t n_ = 0;
+  size_t cap_ = kOwn;
+  std::unique_ptr<unsigned char[]> heap_;
 };
 
 class PayloadIn {

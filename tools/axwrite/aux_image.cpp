@@ -39,7 +39,7 @@ class Builder {
   }
   void end() {
     AxsRecord r;
-    r.payload = o_.buf();
+    r.payload = o_.copy();
     img_.axs.push_back(std::move(r));
   }
   void ints(std::initializer_list<int32_t> v) {
