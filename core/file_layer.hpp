@@ -129,8 +129,15 @@ struct FlRecIndex {
   bool whole = false;
   std::vector<FlRecord> recs;
   int64_t end = 1;
-  // Record numbers by their first four payload bytes in lower case.
+  // Record numbers by their first four payload bytes in lower case, of the
+  // records before number `keyed`: the map is brought up to date when a
+  // search needs it, so that the records of a file being written cost it
+  // nothing until the file is searched.
   std::unordered_map<uint32_t, std::vector<uint32_t>> by_key;
+  uint32_t keyed = 0;
+  // Where the next record of a reader stepping on record by record starts
+  // in recs: the record found there is found without a search.
+  mutable size_t next = 0;
   // Record numbers of the records of fewer than four payload bytes.
   std::vector<uint32_t> short4;
 };

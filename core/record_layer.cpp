@@ -554,26 +554,33 @@ int64_t record_end(const FlRecord& r) {
 void add_record(FlRecIndex& ix, const FlRecord& r) {
   const auto k = static_cast<uint32_t>(ix.recs.size());
   ix.recs.push_back(r);
-  if (r.len < 4)
-    ix.short4.push_back(k);
-  else
-    ix.by_key[key_of(r.prefix)].push_back(k);
+  if (r.len < 4) ix.short4.push_back(k);
   ix.end = record_end(r);
+}
+
+// The map of the records by key brought up to the last record.
+void key_records(FlRecIndex& ix) {
+  const auto count = static_cast<uint32_t>(ix.recs.size());
+  for (uint32_t k = ix.keyed; k < count; ++k)
+    if (ix.recs[k].len >= 4) ix.by_key[key_of(ix.recs[k].prefix)].push_back(k);
+  ix.keyed = count;
 }
 
 // Forgets the records from number k on.
 void drop_from(FlRecIndex& ix, size_t k) {
   while (ix.recs.size() > k) {
     const FlRecord& r = ix.recs.back();
+    const auto j = static_cast<uint32_t>(ix.recs.size() - 1);
     if (r.len < 4) {
       ix.short4.pop_back();
-    } else {
+    } else if (j < ix.keyed) {
       auto it = ix.by_key.find(key_of(r.prefix));
       it->second.pop_back();
       if (it->second.empty()) ix.by_key.erase(it);
     }
     ix.recs.pop_back();
   }
+  ix.keyed = std::min(ix.keyed, static_cast<uint32_t>(k));
   ix.end = ix.recs.empty() ? 1 : record_end(ix.recs.back());
 }
 
@@ -701,9 +708,14 @@ FlRecIndex* usable_index(FlUnit* u) {
 int64_t record_at(const FlRecIndex& ix, int64_t pos) {
   if (pos < 1) pos = 1;
   if (pos == ix.end) return static_cast<int64_t>(ix.recs.size());
+  if (ix.next < ix.recs.size() && ix.recs[ix.next].start == pos) {
+    ++ix.next;
+    return static_cast<int64_t>(ix.next - 1);
+  }
   const auto it = std::lower_bound(ix.recs.begin(), ix.recs.end(), pos,
                                    [](const FlRecord& r, int64_t p) { return r.start < p; });
   if (it == ix.recs.end() || it->start != pos) return -1;
+  ix.next = static_cast<size_t>(it - ix.recs.begin()) + 1;
   return it - ix.recs.begin();
 }
 
@@ -801,6 +813,7 @@ RlFind rl_find4(Run& run, int unit, const char key[4], unsigned char buf[4], boo
     if (auto s = std::lower_bound(ix->short4.begin(), ix->short4.end(), first);
         s != ix->short4.end())
       stop = *s;
+    key_records(*ix);
     if (const auto it = ix->by_key.find(want); it != ix->by_key.end()) {
       const std::vector<uint32_t>& c = it->second;
       for (auto j = std::lower_bound(c.begin(), c.end(), from); j != c.end() && *j < stop; ++j) {

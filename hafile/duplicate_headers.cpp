@@ -1,5 +1,6 @@
 // Duplicate headers: the report of headers equal apart from letter case, and
 // the check made when a new header-array file is closed.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,13 @@ void DUPHD(Run& run, int cap, int count, const FixedStr<4>* list, bool& nodup, S
       k |= uint32_t{static_cast<unsigned char>(lower_ascii(list[pos - 1].c[c]))} << (8 * c);
     return k;
   };
+  // Most files have no two such headers: their sorted keys say so at once.
+  {
+    std::vector<uint32_t> keys(static_cast<size_t>(count));
+    for (int i = 1; i <= count; ++i) keys[static_cast<size_t>(i - 1)] = key(i);
+    std::sort(keys.begin(), keys.end());
+    if (std::adjacent_find(keys.begin(), keys.end()) == keys.end()) return;
+  }
   std::unordered_map<uint32_t, std::vector<int>> at;
   for (int i = 1; i <= count; ++i) at[key(i)].push_back(i);
   for (int i = 1; i < count; ++i) {
