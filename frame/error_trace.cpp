@@ -111,8 +111,7 @@ void INCPAR(Run& run, int required, int current, Text name, Status& st) {
 
 namespace kv {
 
-Trace::~Trace() {
-  if (done_ || entered_error_ || !st_.error()) return;
+void Trace::returned_error() {
   if (std::uncaught_exceptions() > exceptions_) return;
   PERET(run_, name_);
 }

@@ -41,7 +41,9 @@ class Trace {
         exceptions_(std::uncaught_exceptions()) {}
   Trace(const Trace&) = delete;
   Trace& operator=(const Trace&) = delete;
-  ~Trace();
+  ~Trace() {
+    if (!done_ && !entered_error_ && st_.error()) returned_error();
+  }
 
   // The routine's own error: sets the status to msg and writes a blank
   // line, the trace line and the message (PERETM).
@@ -63,6 +65,8 @@ class Trace {
   Text name() const { return name_; }
 
  private:
+  // The trace line of a routine returning an error it did not enter with.
+  void returned_error();
   Run& run_;
   Text name_;
   Status& st_;

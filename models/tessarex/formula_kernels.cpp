@@ -12,6 +12,13 @@
 namespace kv::tessarex {
 
 std::string routine_name(int routine) {
+  if (routine >= 0 && routine <= 99999) {
+    // "S" and five digits, as "S%05d" gives them.
+    std::string s = "S00000";
+    for (int i = 5, v = routine; v > 0; --i, v /= 10)
+      s[static_cast<size_t>(i)] = char('0' + v % 10);
+    return s;
+  }
   char b[16];
   std::snprintf(b, sizeof b, "S%05d", routine);
   return b;
