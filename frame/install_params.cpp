@@ -9,8 +9,10 @@ namespace kv {
 
 namespace {
 
+// The keys with their lengths, so that a look-up compares only a key of the
+// length asked for.
 struct IntParam {
-  const char* key;
+  std::string_view key;
   int value;
 };
 
@@ -34,7 +36,7 @@ constexpr IntParam kInts[] = {
 };
 
 struct TextParam {
-  const char* key;
+  std::string_view key;
   const char* value;
   int len;
 };

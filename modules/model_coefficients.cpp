@@ -74,38 +74,70 @@ int64_t physical_memory() {
   return bytes;
 }
 
-// The bytes of every coefficient array outside the post-simulation part
-// with the set sizes known now, stopped once past limit.
-int64_t coefficient_bytes(Run& run, const CoefficientArrays& m, int64_t limit) {
+// The bytes of coefficient k's array outside the post-simulation part with
+// the set sizes known now (0 for one in it), at most limit + 1.
+int64_t coefficient_bytes(Run& run, const SSALCK& ck, int k, int64_t limit) {
   const RVINC1& c = run.get<RVINC1>();
+  if (k <= c.CSPOSTSIM.size() && c.CSPOSTSIM(k) == 'y') return 0;
+  Dims7 d{};
+  if (!coefficient_extents(run, ck.shapes[static_cast<size_t>(k - 1)], d)) return 0;
+  int64_t n = 4;  // a real or an integer
+  for (int e : d) {
+    if (e <= 0) return 0;
+    // n * e past the limit (or past the integers) is n > limit / e,
+    // without the division.
+    int64_t ne = 0;
+    if (__builtin_mul_overflow(n, static_cast<int64_t>(e), &ne) || ne > limit) return limit + 1;
+    n = ne;
+  }
+  return n;
+}
+
+// The bytes of every coefficient array outside the post-simulation part
+// with the set sizes known now, at most limit + 1. Counted afresh when the
+// coefficients, the post-simulation part or the limit differ from the last
+// count's, else for the coefficients of the sets whose sizes changed.
+int64_t coefficient_bytes(Run& run, const CoefficientArrays& m, int64_t limit) {
   SSALCK& ck = run.mod<SSALCK>();
-  if (ck.shapes_of != m.shape || ck.shapes.size() != static_cast<size_t>(std::max(m.count, 0))) {
+  const IArray& sizes = run.get<RVINC5>().SSZ;
+  const CArray& post = run.get<RVINC1>().CSPOSTSIM;
+  const size_t count = static_cast<size_t>(std::max(m.count, 0));
+  const bool afresh = ck.shapes_of != m.shape || ck.shapes.size() != count ||
+                      ck.last_phys != limit || ck.last_count != m.count ||
+                      post.vec() != ck.last_post || ck.bytes.size() != count;
+  if (afresh) {
     ck.shapes.clear();
     for (int k = 1; k <= m.count; ++k) ck.shapes.push_back(m.shape(k));
     ck.shapes_of = m.shape;
+    ck.users.clear();
+    for (int k = 1; k <= m.count; ++k) {
+      const CoefficientShape& c = ck.shapes[static_cast<size_t>(k - 1)];
+      for (int i = 0; i < c.nargs && i < 7; ++i) {
+        const int set = c.sets[static_cast<size_t>(i)];
+        if (c.fixed[static_cast<size_t>(i)] > 0 || set < 1) continue;
+        if (ck.users.size() <= static_cast<size_t>(set))
+          ck.users.resize(static_cast<size_t>(set) + 1);
+        std::vector<int>& u = ck.users[static_cast<size_t>(set)];
+        if (u.empty() || u.back() != k) u.push_back(k);
+      }
+    }
+    ck.bytes.assign(count, 0);
+    for (int k = 1; k <= m.count; ++k)
+      ck.bytes[static_cast<size_t>(k - 1)] = coefficient_bytes(run, ck, k, limit);
+  } else {
+    const auto& now = sizes.vec();
+    const size_t n = std::max(now.size(), ck.last_sizes.size());
+    for (size_t s = 1; s <= n && s < ck.users.size(); ++s) {
+      const bool had = s - 1 < ck.last_sizes.size(), has = s - 1 < now.size();
+      if (had && has && ck.last_sizes[s - 1] == now[s - 1]) continue;
+      for (const int k : ck.users[s])
+        ck.bytes[static_cast<size_t>(k - 1)] = coefficient_bytes(run, ck, k, limit);
+    }
   }
   int64_t total = 0;
-  for (int k = 1; k <= m.count; ++k) {
-    if (k <= c.CSPOSTSIM.size() && c.CSPOSTSIM(k) == 'y') continue;
-    Dims7 d{};
-    if (!coefficient_extents(run, ck.shapes[static_cast<size_t>(k - 1)], d)) continue;
-    int64_t n = 4;  // a real or an integer
-    for (int e : d) {
-      if (e <= 0) {
-        n = 0;
-        break;
-      }
-      // n * e past the limit (or past the integers) is n > limit / e,
-      // without the division.
-      int64_t ne = 0;
-      if (__builtin_mul_overflow(n, static_cast<int64_t>(e), &ne) || ne > limit) {
-        n = limit + 1;
-        break;
-      }
-      n = ne;
-    }
-    if (n > limit - total) return limit + 1;
-    total += n;
+  for (const int64_t b : ck.bytes) {
+    total += b;
+    if (total > limit) return limit + 1;
   }
   return total;
 }

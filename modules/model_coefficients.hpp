@@ -75,6 +75,12 @@ struct SSALCK {
   // table does not change while the run lasts, so it is asked once.
   CoefficientShape (*shapes_of)(int n) = nullptr;
   std::vector<CoefficientShape> shapes;
+  // The last check's bytes of each coefficient (place k - 1, at most one
+  // past the memory) and, by set number, the coefficients whose extents
+  // take that set's size: a change of set sizes counts again only the
+  // coefficients of the sets changed.
+  std::vector<int64_t> bytes;
+  std::vector<std::vector<int>> users;
 };
 
 // The extents of a shape from the current set sizes, padded with 1 to seven;

@@ -4,6 +4,7 @@
 #include "modules/pass_plan.hpp"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/consistency_checks.hpp"
@@ -189,14 +190,23 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
   // second entry, and its coefficient is then calculated like any other
   // READ's.
   if (F1 || in.PRELIM) {
-    for (int i = t.NUMIG; i >= 1; --i) {
-      if (trimmed(t.IGTP(i)) != "rd" || t.NCSRIG(i) != 2 || t.DOIG(i) != 'y') continue;
+    // The READs with two entries in action order, and those of each second
+    // entry.
+    std::vector<int> paired;
+    std::unordered_map<int, std::vector<int>> with_second;
+    for (int i = 1; i <= t.NUMIG; ++i) {
+      if (t.NCSRIG(i) != 2 || trimmed(t.IGTP(i)) != "rd") continue;
+      paired.push_back(i);
+      with_second[entry(i, 2)].push_back(i);
+    }
+    for (auto it = paired.rbegin(); it != paired.rend(); ++it) {
+      const int i = *it;
+      if (t.DOIG(i) != 'y') continue;
       const int last = in.PRELIM ? t.NUMIG : i - 1;
-      for (int j = 1; j <= last; ++j) {
-        if (trimmed(t.IGTP(j)) == "rd" && t.NCSRIG(j) == 2 && entry(j, 2) == entry(i, 2)) {
-          t.DOIG(j) = 'y';
-          if (entry(j, 1) > 0) mark(entry(j, 1));
-        }
+      for (const int j : with_second[entry(i, 2)]) {
+        if (j > last) break;
+        t.DOIG(j) = 'y';
+        if (entry(j, 1) > 0) mark(entry(j, 1));
       }
     }
   }
