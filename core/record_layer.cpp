@@ -175,6 +175,13 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
 
 }  // namespace
 
+void rl_expect_records(Run& run, int unit, int64_t n) {
+  FlUnit* u = fl_unit(run, unit);
+  if (u == nullptr || !u->rec.index.built || n <= 0) return;
+  std::vector<FlRecord>& recs = u->rec.index.recs;
+  recs.reserve(recs.size() + static_cast<size_t>(std::min<int64_t>(n, int64_t{1} << 24)));
+}
+
 int rl_write_kept(Run& run, int unit, const void* head, size_t n, const void* kept, size_t k,
                   bool lead4) {
   return write_whole(run, unit, static_cast<const unsigned char*>(head), n, kept, k, lead4);

@@ -88,6 +88,10 @@ int rl_end_write(Run& run, int unit);
 // Writes one whole record of n payload bytes.
 int rl_write(Run& run, int unit, const void* p, size_t n, bool known_length);
 
+// About n records are to be written from the position on: the index of
+// the records makes room for them at once.
+void rl_expect_records(Run& run, int unit, int64_t n);
+
 // Writes one whole record of n + k payload bytes: the n bytes at head,
 // copied, then the k bytes at kept, which go to the file from where they
 // are as with rl_put_kept; lead4: with the 4-byte leading marker (as

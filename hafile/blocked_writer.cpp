@@ -67,6 +67,7 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
     m *= std::max(d[i], 0);
   }
   int recno = firstrec;
+  if (seq) rl_expect_records(run, unit, krec);
   // The values of a large array go to the file from the store (sequential
   // files): what is gathered of them is written out before the routine
   // returns, whichever way it returns. A small array's are copied.
