@@ -56,27 +56,38 @@ void index_cut(FlRecIndex& ix, int64_t at);
 // Adds the record that follows the index's last.
 void add_record(FlRecIndex& ix, const FlRecord& r);
 
-int begin_write(Run& run, int unit, int64_t len, bool known, bool lead4 = false) {
+// What every record written starts with: the unit found and writable, the
+// record's length allowed, the unit's reading and writing ended and the file
+// cut where the record goes (the index with it). Null, with the status in e,
+// when one of these fails.
+FlUnit* start_record(Run& run, int unit, int64_t len, int& e) {
   // A safe point for a stop signal: no record is begun after one.
-  if (stop_signal() != 0) return kIosStopped;
-  int e = 0;
+  if (stop_signal() != 0) return e = kIosStopped, nullptr;
+  e = 0;
   FlUnit* u = rec_unit(run, unit, e);
+  if (!u) return nullptr;
+  FlFile& f = *u->f;
+  FlRecState& r = u->rec;
+  if (!f.writable()) return e = kIosReadOnly, nullptr;
+  if (r.escape) return e = kIosWrongAccess, nullptr;
+  if (len > kRlMaxPayload) return e = kIosRecordTooLong, nullptr;
+  r.reading = false;
+  r.writing = false;
+  if (f.pos() < 1) f.seek(1);
+  if (r.index.built) index_cut(r.index, f.pos());
+  if (f.pos() < f.size() && (e = f.truncate_here())) {
+    r.index = FlRecIndex{};
+    return nullptr;
+  }
+  return u;
+}
+
+int begin_write(Run& run, int unit, int64_t len, bool known, bool lead4 = false) {
+  int e = 0;
+  FlUnit* u = start_record(run, unit, len, e);
   if (!u) return e;
   FlFile& f = *u->f;
-  if (!f.writable()) return kIosReadOnly;
-  if (u->rec.escape) return kIosWrongAccess;
-  if (len > kRlMaxPayload) return kIosRecordTooLong;
-  u->rec.reading = false;
-  u->rec.writing = false;
-  if (f.pos() < 1) f.seek(1);
   FlRecState& r = u->rec;
-  if (r.index.built) index_cut(r.index, f.pos());
-  if (f.pos() < f.size()) {
-    if ((e = f.truncate_here())) {
-      r.index = FlRecIndex{};
-      return e;
-    }
-  }
   r.wstart = f.pos();
   r.known = known;
   r.wgiven = len;
@@ -104,27 +115,12 @@ int begin_write(Run& run, int unit, int64_t len, bool known, bool lead4 = false)
 // copied together.
 int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const void* kept, size_t k,
                 bool lead4) {
-  if (stop_signal() != 0) return kIosStopped;
+  const int64_t len = static_cast<int64_t>(n) + static_cast<int64_t>(k);
   int e = 0;
-  FlUnit* u = rec_unit(run, unit, e);
+  FlUnit* u = start_record(run, unit, len, e);
   if (!u) return e;
   FlFile& f = *u->f;
-  if (!f.writable()) return kIosReadOnly;
-  FlRecState& r = u->rec;
-  if (r.escape) return kIosWrongAccess;
-  const int64_t len = static_cast<int64_t>(n) + static_cast<int64_t>(k);
-  if (len > kRlMaxPayload) return kIosRecordTooLong;
-  r.reading = false;
-  r.writing = false;
-  if (f.pos() < 1) f.seek(1);
-  FlRecIndex& ix = r.index;
-  if (ix.built) index_cut(ix, f.pos());
-  if (f.pos() < f.size()) {
-    if ((e = f.truncate_here())) {
-      ix = FlRecIndex{};
-      return e;
-    }
-  }
+  FlRecIndex& ix = u->rec.index;
   const int64_t start = f.pos();
   const int lead = lead4 ? 4 : rl_marker_size(len);
   unsigned char t[4];

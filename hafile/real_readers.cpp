@@ -240,6 +240,16 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
     // first items, the bounds.
     const size_t most = 16 + 2 * (nbl + 4) + 56;
     if (want.size() < ah.blocks * most) want.resize(ah.blocks * most);
+    // A record's first bytes at w: its leading marker of nm bytes for the
+    // length len, the blanks and the item; the place after them.
+    auto record_start = [&](unsigned char* w, int64_t len, int nm, int item) {
+      rl_lead_bytes(len, nm, w);
+      w += nm;
+      std::memcpy(w, blanks.p, nbl);
+      w += nbl;
+      put_int4(w, item);
+      return w + 4;
+    };
     auto scratch = [&](size_t from) {
       if (wn == from) return;
       if (!pieces.empty() && pieces.back().to == nullptr)
@@ -278,14 +288,8 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
       // The bytes expected before the values: the bounds record, the
       // values record's leading marker and first items.
       e.a = wn;
-      unsigned char* w = want.data() + wn;
       const int nb = ah.nb == 0 ? rl_marker_size(lb) : ah.nb;
-      rl_lead_bytes(lb, nb, w);
-      w += nb;
-      std::memcpy(w, blanks.p, nbl);
-      w += nbl;
-      put_int4(w, p - 1);
-      w += 4;
+      unsigned char* w = record_start(want.data() + wn, lb, nb, p - 1);
       for (int d = 0; d < 7; ++d) {
         put_int4(w, blo[d]);
         put_int4(w + 4, bhi[d]);
@@ -293,12 +297,7 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
       }
       w += rl_trail_bytes(lb + nb, w);
       const int nv = ah.nv == 0 ? rl_marker_size(lv) : ah.nv;
-      rl_lead_bytes(lv, nv, w);
-      w += nv;
-      std::memcpy(w, blanks.p, nbl);
-      w += nbl;
-      put_int4(w, p - 2);
-      w += 4;
+      w = record_start(w, lv, nv, p - 2);
       wn = static_cast<size_t>(w - want.data());
       e.an = wn - e.a;
       scratch(e.a);
