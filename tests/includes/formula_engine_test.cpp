@@ -22,6 +22,7 @@
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/includes/formula_builders.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -139,22 +140,7 @@ class Engine : public ::testing::Test {
   fm::Store store;
 };
 
-fm::Ix v(int var, int s1 = 0, int s2 = 0) { return {var, 0, 0, {s1, s2, 0}}; }
-fm::Ix at(int k) { return {-1, k, 0, {}}; }
-fm::Elem E(int c, fm::Ix a) { return {c, 1, {a}}; }
-fm::Elem E(int c, fm::Ix a, fm::Ix b) { return {c, 2, {a, b}}; }
-fm::Term T1(fm::Elem e, char sign = '+') {
-  fm::Term t;
-  t.sign = sign;
-  t.e = e;
-  return t;
-}
-fm::Term Sum(int set, int var, fm::Elem e, char sign = '+') {
-  fm::Term t = T1(e, sign);
-  t.set = set;
-  t.var = var;
-  return t;
-}
+using namespace formula_builders;
 // T(i, j) = terms over j (outer), i (inner).
 fm::Formula over_ij(std::vector<fm::Term> terms) {
   fm::Formula fo;

@@ -24,6 +24,7 @@
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/includes/formula_builders.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -41,23 +42,7 @@ constexpr int kX = 256, kY = 384, kZ = 8, kW = 65536;
 // (X, Z, Y).
 enum : int { A = 1, B, C, D, D2, G, T, U, S, Wk, kN = Wk };
 
-fm::Ix v(int var) { return {var, 0, 0, {}}; }
-fm::Ix at(int k) { return {-1, k, 0, {}}; }
-fm::Elem E(int c, fm::Ix a) { return {c, 1, {a}}; }
-fm::Elem E(int c, fm::Ix a, fm::Ix b) { return {c, 2, {a, b}}; }
-fm::Elem E(int c, fm::Ix a, fm::Ix b, fm::Ix d) { return {c, 3, {a, b, d}}; }
-fm::Term T1(fm::Elem e, char sign = '+') {
-  fm::Term t;
-  t.sign = sign;
-  t.e = e;
-  return t;
-}
-fm::Term Sum(int set, int var, fm::Elem e) {
-  fm::Term t = T1(e);
-  t.set = set;
-  t.var = var;
-  return t;
-}
+using namespace formula_builders;
 // T(x, y) = terms, over y (outer) and x (inner).
 fm::Formula over_xy(std::vector<fm::Term> terms, int target = T) {
   fm::Formula fo;
