@@ -12,11 +12,13 @@ namespace kv {
 
 namespace {
 
-std::string from(const KVCM& cm, int stmt, int start) {
-  std::string t;
+// The statement's characters from relative position start to its end, as a
+// view of the store (the store holds them one after another from position 1).
+Text from(const KVCM& cm, int stmt, int start) {
   const int s = std::abs(cm.CMST(stmt)) + start - 1;
-  for (int k = s; k <= cm.CMEN(stmt); ++k) t += cm.CMCH(k);
-  return t;
+  const int e = cm.CMEN(stmt);
+  if (e < s) return Text();
+  return Text(cm.CMCH.data() + (s - 1), e - s + 1);
 }
 
 // The n-th (1-based) blank-separated word of t, or false.
@@ -49,18 +51,18 @@ void CMRFPC(Run& run, int stmt, int start, std::string& out, int outlen, const K
             Status& st) {
   (void)run;
   (void)st;
-  out = from(cm, stmt, start);
+  out.assign(from(cm, stmt, start).sv());
   out.resize(static_cast<size_t>(outlen), ' ');
 }
 
 void CMGNWC(Run& run, std::string& word, int stmt, int start, int& next, int n, const KVCM& cm,
             Status& st) {
   Trace tr(run, "CMGNWC", st);
-  const std::string buf = from(cm, stmt, start);
+  const Text buf = from(cm, stmt, start);
   int pos = 1, ws = 0, we = 0, count = 0;
-  while (cmscan::next_word(run, Text(buf), pos, "", true, true, ws, we)) {
+  while (cmscan::next_word(run, buf, pos, "", true, true, ws, we)) {
     if (++count == n + 1) {
-      word = buf.substr(static_cast<size_t>(ws - 1), static_cast<size_t>(we - ws + 1));
+      word.assign(buf.p + (ws - 1), static_cast<size_t>(we - ws + 1));
       next = start + we;
       return;
     }
@@ -76,12 +78,12 @@ void CMGNCK(Run& run, Text keyword, int& stmt, KVCM& cm, Status& st) {
   const int nk = count_words(keyword);
   for (int i = 1; i <= cm.NCM; ++i) {
     if (cm.CMST(i) <= 0) continue;
-    const std::string s = from(cm, i, 1);
+    const Text s = from(cm, i, 1);
     bool all = true;
     for (int k = 1; k <= nk && all; ++k) {
       std::string_view a, b;
       blank_word(keyword, k, a);
-      all = blank_word(Text(s), k, b) && cmscan::same_nocase(Text(a), Text(b));
+      all = blank_word(s, k, b) && cmscan::same_nocase(Text(a), Text(b));
     }
     if (all) {
       stmt = i;
@@ -101,9 +103,9 @@ void CMEXWD(Run& run, Text expected, int start, int& next, int n, int stmt, cons
       cmscan::same_nocase(Text(trimmed(Text(word))), Text(trimmed(expected))))
     return;
   // Mark the word found: the start of the (n+1)-th word from start.
-  const std::string buf = from(cm, stmt, start);
+  const Text buf = from(cm, stmt, start);
   int pos = 1, ws = 0, we = 0, count = 0, mark = 1;
-  while (cmscan::next_word(run, Text(buf), pos, "", true, false, ws, we)) {
+  while (cmscan::next_word(run, buf, pos, "", true, false, ws, we)) {
     if (++count == n + 1) {
       mark = ws;
       break;

@@ -5,7 +5,9 @@
 // "%s", "%t"; escapes "\n", "\f", "\t", "\\", "\%", "\b" (break point) and
 // "\x" (nothing). Lines are wrapped at the destination's width; a line that
 // starts as a comment ("!" or " !") continues as a comment (" !").
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
@@ -37,24 +39,65 @@ int write_stdout_line(Run& run, std::string_view line) {
   return o.good() ? 0 : 1;
 }
 
-bool is_comment(const std::string& s) {
+bool is_comment(std::string_view s) {
   return (!s.empty() && s[0] == '!') || (s.size() >= 2 && s[0] == ' ' && s[1] == '!');
 }
+
+// The line being built: room for the widest line a pass can hold (the width
+// and a comment's two leading characters), on the stack for the usual widths.
+class LineBuf {
+ public:
+  explicit LineBuf(int width) {
+    const size_t need = static_cast<size_t>(width < 1 ? 1 : width) + 3;
+    if (need > sizeof inline_) {
+      heap_.resize(need);
+      p_ = heap_.data();
+    }
+  }
+  LineBuf(const LineBuf&) = delete;
+  LineBuf& operator=(const LineBuf&) = delete;
+
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  std::string_view view() const { return {p_, n_}; }
+  void clear() { n_ = 0; }
+  void append(std::string_view t) {
+    std::memcpy(p_ + n_, t.data(), t.size());
+    n_ += t.size();
+  }
+  void assign(std::string_view lead, std::string_view t) {
+    n_ = 0;
+    append(lead);
+    append(t);
+  }
+  // Drops the first k characters and puts lead before the rest.
+  void replace_head(size_t k, std::string_view lead) {
+    const size_t rest = n_ - k;
+    std::memmove(p_ + lead.size(), p_ + k, rest);
+    std::memcpy(p_, lead.data(), lead.size());
+    n_ = lead.size() + rest;
+  }
+
+ private:
+  char inline_[1024];
+  std::vector<char> heap_;
+  char* p_ = inline_;
+  size_t n_ = 0;
+};
 
 // One pass of KVTOG over the format texts.
 class Builder {
  public:
   Builder(Run& run, char dest, int unit, char mode, int width, Status& st)
-      : run_(run), dest_(dest), unit_(unit), mode_(mode), W_(width), st_(st) {}
+      : run_(run), dest_(dest), unit_(unit), mode_(mode), W_(width), st_(st), line_(width) {}
 
   bool failed() const { return failed_; }
-  const std::string& line() const { return line_; }
   bool ended() const { return ended_; }
   bool noesc() const { return noesc_; }
   bool comment() const { return comment_; }
 
   // Writes one finished line; false after a failure of the line writer.
-  bool emit(const std::string& s) {
+  bool emit(std::string_view s) {
     if (failed_) return false;
     KVTOW(run_, dest_, unit_, mode_, Text(s), st_);
     if (st_.error()) {
@@ -68,37 +111,34 @@ class Builder {
     ended_ = false;
     const int m = static_cast<int>(frag.size());
     if (static_cast<int>(line_.size()) + m <= W_) {
-      line_ += frag;
+      line_.append(frag);
       return true;
     }
     if (brk_ > 0) {
-      const std::string head = line_.substr(0, static_cast<size_t>(brk_));
-      std::string rest = line_.substr(static_cast<size_t>(brk_));
+      const std::string_view head = line_.view().substr(0, static_cast<size_t>(brk_));
       if (!emit(head)) return false;
       comment_ = is_comment(head);
-      if (comment_) rest = " !" + rest;
-      line_ = rest;
+      line_.replace_head(static_cast<size_t>(brk_), comment_ ? " !" : "");
       brk_ = 0;
       if (static_cast<int>(line_.size()) + m <= W_) {
-        line_ += frag;
+        line_.append(frag);
         return true;
       }
     }
     if (!line_.empty()) {
-      if (!emit(line_)) return false;
-      comment_ = is_comment(line_);
+      if (!emit(line_.view())) return false;
+      comment_ = is_comment(line_.view());
     } else {
       comment_ = false;
     }
     brk_ = 0;
     line_.clear();
     if (!comment_ && m <= W_) {
-      line_ = frag;
+      line_.append(frag);
       return true;
     }
     if (comment_ && m + 1 <= W_) {
-      line_ = "!";
-      line_ += frag;
+      line_.assign("!", frag);
       return true;
     }
     // Cut the fragment: at a blank in the second half of the line, else hard.
@@ -117,14 +157,17 @@ class Builder {
       }
       if (comment_) p.insert(static_cast<size_t>(S), 1, '!');
       if (e >= static_cast<int>(p.size())) e = static_cast<int>(p.size()) - 1;
-      const std::string chunk = p.substr(static_cast<size_t>(S), static_cast<size_t>(e - S + 1));
+      const std::string_view chunk =
+          std::string_view(p).substr(static_cast<size_t>(S), static_cast<size_t>(e - S + 1));
       if (!emit(chunk)) return false;
       comment_ = is_comment(chunk);
       S = e + 1;
       const int left = static_cast<int>(p.size()) - S;
       if (comment_ ? left + 1 <= W : left <= W) {
-        line_ =
-            left == 0 ? std::string() : (comment_ ? "!" : "") + p.substr(static_cast<size_t>(S));
+        if (left == 0)
+          line_.clear();
+        else
+          line_.assign(comment_ ? "!" : "", std::string_view(p).substr(static_cast<size_t>(S)));
         return true;
       }
     }
@@ -135,8 +178,8 @@ class Builder {
       if (!emit(" ")) return false;
       comment_ = false;
     } else {
-      if (!emit(line_)) return false;
-      comment_ = is_comment(line_);
+      if (!emit(line_.view())) return false;
+      comment_ = is_comment(line_.view());
     }
     line_.clear();
     brk_ = 0;
@@ -145,7 +188,7 @@ class Builder {
   }
 
   bool formfeed(char ff) {
-    if (!line_.empty() && !emit(line_)) return false;
+    if (!line_.empty() && !emit(line_.view())) return false;
     line_.clear();
     brk_ = 0;
     const char page[1] = {ff};
@@ -167,15 +210,15 @@ class Builder {
       if (ended_ || noesc_) return emit(" ");
       return true;
     }
-    if (comment_ && !is_comment(line_)) line_ = " !" + line_;
-    return emit(line_);
+    if (comment_ && !is_comment(line_.view())) line_.replace_head(0, " !");
+    return emit(line_.view());
   }
 
   // After an own error: what has been built so far.
   void flush_partial(bool last_was_newline) {
     Status own;
     if (!line_.empty()) {
-      KVTOW(run_, dest_, unit_, mode_, Text(line_), own);
+      KVTOW(run_, dest_, unit_, mode_, Text(line_.view()), own);
     } else if (last_was_newline) {
       KVTOW(run_, dest_, unit_, mode_, Text(" "), own);
     }
@@ -188,7 +231,7 @@ class Builder {
   char mode_;
   int W_;
   Status& st_;
-  std::string line_;
+  LineBuf line_;
   int brk_ = 0;
   bool comment_ = false;
   bool ended_ = false;
@@ -346,8 +389,13 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
             own_error = "E - Error in percent character";
           }
         } else {
-          int j = k;
-          while (j < fmt.len && fmt.p[j] != '\\' && fmt.p[j] != '%') ++j;
+          const size_t rest = static_cast<size_t>(fmt.len - k);
+          const void* bs = std::memchr(fmt.p + k, '\\', rest);
+          const void* pc = std::memchr(fmt.p + k, '%', rest);
+          const char* stop = fmt.p + fmt.len;
+          if (bs && static_cast<const char*>(bs) < stop) stop = static_cast<const char*>(bs);
+          if (pc && static_cast<const char*>(pc) < stop) stop = static_cast<const char*>(pc);
+          const int j = static_cast<int>(stop - fmt.p);
           b.add(std::string_view(fmt.p + k, static_cast<size_t>(j - k)));
           k = j;
           last_newline = false;
@@ -435,7 +483,7 @@ void unit_write_error(Run& run, Trace& tr, int unit, int iostat) {
 }
 
 // Width checks and the write to a file unit; false after a report.
-bool checked_unit_write(Run& run, Trace& tr, int unit, char mode, const std::string& out, int len,
+bool checked_unit_write(Run& run, Trace& tr, int unit, char mode, std::string_view out, int len,
                         Status& st) {
   int width = 0;
   KVWIDE(run, unit, width, st);
@@ -485,23 +533,35 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
     if (st.error()) return;
   }
   // The line up to its last non-blank, a blank line as one blank; after
-  // the blank that the terminal mode puts first.
+  // the blank that the terminal mode puts first. Built with its newline on
+  // the stack for the usual widths.
   const int n = QBSLL(line);
   const std::string_view body = n == 0 || (n == 1 && line.p[0] == ' ')
                                     ? std::string_view(" ")
                                     : std::string_view(line.p, static_cast<size_t>(n));
   const int len = static_cast<int>(body.size());
-  std::string out;
-  out.reserve(body.size() + 1);
-  if (mode == 'x') out += ' ';
-  out += body;
+  char small[1024];
+  std::vector<char> big;
+  char* buf = small;
+  if (body.size() + 2 > sizeof small) {
+    big.resize(body.size() + 2);
+    buf = big.data();
+  }
+  size_t used = 0;
+  if (mode == 'x') buf[used++] = ' ';
+  std::memcpy(buf + used, body.data(), body.size());
+  used += body.size();
+  buf[used] = '\n';
+  const std::string_view out(buf, used);
   if (term) {
     char lm = 'n';
     int lu = 0;
     KVLOG(run, lm, lu, st);
     if (st.error()) return;
     if (lm == 'n' || lm == 'b') {
-      if (write_stdout_line(run, out) != 0) return stdout_write_error(run, tr, 1);
+      std::ostream& o = *run.out;
+      o.write(buf, static_cast<std::streamsize>(used + 1));
+      if (!o.good()) return stdout_write_error(run, tr, 1);
     }
     if (lm == 'l' || lm == 'b') {
       if (!checked_unit_write(run, tr, lu, mode, out, len, st)) return;
@@ -511,6 +571,12 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
 }
 
 void KVWIDE(Run& run, int unit, int& width, Status& st) {
+  // A unit of the table, asked before every line written to it: its width
+  // straight from the table, as KVUNIT gives it.
+  if (unit > 50 && unit <= 50 + KVUNI2M::kSize) {
+    width = run.get<KVUNI2M>().WIDTH[static_cast<size_t>(unit - 50)];
+    return;
+  }
   Trace tr(run, "KVWIDE", st);
   int w = unit;
   KVUNIT(run, "width", w, st);

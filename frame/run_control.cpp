@@ -238,6 +238,13 @@ void KVECI(Run& run, bool& on, Status& st) {
 }
 
 void KVLOG(Run& run, char& mode, int& unit, Status& st) {
+  // The settings as they stand, asked before every terminal line, first.
+  const KVRCONM& m = rc(run);
+  if (const char c = m.pos(19); c == 'l' || c == 'b' || c == 'n') {
+    mode = c;
+    if (c != 'n') unit = m.KVIRCON[3];
+    return;
+  }
   Trace tr(run, "KVLOG ", st);
   const int k = repair_get(run, 19, "bln", "E-Unexpected LOG info in KVRCON(19:19)", true, tr, st);
   if (k < 0) {
