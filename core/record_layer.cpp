@@ -108,13 +108,13 @@ int begin_write(Run& run, int unit, int64_t len, bool known, bool lead4 = false)
 }
 
 // One whole record of n + k payload bytes with its length known: the
-// n bytes at head copied, then the k bytes at kept, which the caller keeps
-// as for rl_put_kept; lead4: the 4-byte leading marker, else the shortest.
-// The bytes, the index and the statuses are those of begin_write, the puts
-// and rl_end_write, with one look-up of the unit and the small parts
-// copied together.
-int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const void* kept, size_t k,
-                bool lead4) {
+// n bytes at head copied, then the k bytes at body, copied too or (kept)
+// kept by the caller as for rl_put_kept; lead4: the 4-byte leading marker,
+// else the shortest. The bytes, the index and the statuses are those of
+// begin_write, the puts and rl_end_write, with one look-up of the unit and
+// the small parts copied together.
+int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const void* body, size_t k,
+                bool kept, bool lead4) {
   const int64_t len = static_cast<int64_t>(n) + static_cast<int64_t>(k);
   int e = 0;
   FlUnit* u = start_record(run, unit, len, e);
@@ -130,11 +130,14 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
   constexpr size_t kJoined = 256;
   unsigned char b[kJoined + 8];
   rl_lead_bytes(len, lead, b);
-  bool trailed = false;
+  bool joined = false, trailed = false;
   if (n <= kJoined) {
     if (n > 0) std::memcpy(b + lead, head, n);
     size_t nb = static_cast<size_t>(lead) + n;
-    if (k == 0) {
+    joined = k == 0 || (!kept && n + k <= kJoined);
+    if (joined) {
+      if (k > 0) std::memcpy(b + nb, body, k);
+      nb += k;
       std::memcpy(b + nb, t, static_cast<size_t>(mt));
       nb += static_cast<size_t>(mt);
       trailed = true;
@@ -144,7 +147,7 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
     e = f.write(b, static_cast<size_t>(lead));
     if (e == 0) e = f.write(head, n);
   }
-  if (e == 0 && k > 0) e = f.write_kept(kept, k);
+  if (e == 0 && !joined && k > 0) e = kept ? f.write_kept(body, k) : f.write(body, k);
   if (e == 0 && !trailed) e = f.write(t, static_cast<size_t>(mt));
   if (e != 0 || !ix.built || ix.end != start) {
     if (ix.built) ix = FlRecIndex{};
@@ -159,9 +162,10 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
   rec.lead = static_cast<uint8_t>(lead);
   size_t have = std::min(n, static_cast<size_t>(FlRecord::kPrefix));
   if (have > 0) std::memcpy(rec.prefix, head, have);
-  if (have == n && have < 4 && k > 0) {
-    const size_t more = std::min(k, 4 - have);
-    std::memcpy(rec.prefix + have, kept, more);
+  const size_t cap = kept ? std::max<size_t>(have, 4) : FlRecord::kPrefix;
+  if (have == n && have < cap && k > 0) {
+    const size_t more = std::min(k, cap - have);
+    std::memcpy(rec.prefix + have, body, more);
     have += more;
   }
   rec.have = static_cast<uint8_t>(have);
@@ -174,13 +178,21 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
 void rl_expect_records(Run& run, int unit, int64_t n) {
   FlUnit* u = fl_unit(run, unit);
   if (u == nullptr || !u->rec.index.built || n <= 0) return;
+  // Room made at least by doubling, so that the few records of each small
+  // array do not make the index copy itself at every array.
   std::vector<FlRecord>& recs = u->rec.index.recs;
-  recs.reserve(recs.size() + static_cast<size_t>(std::min<int64_t>(n, int64_t{1} << 24)));
+  const size_t want = recs.size() + static_cast<size_t>(std::min<int64_t>(n, int64_t{1} << 24));
+  if (want > recs.capacity()) recs.reserve(std::max(want, 2 * recs.capacity()));
 }
 
 int rl_write_kept(Run& run, int unit, const void* head, size_t n, const void* kept, size_t k,
                   bool lead4) {
-  return write_whole(run, unit, static_cast<const unsigned char*>(head), n, kept, k, lead4);
+  return write_whole(run, unit, static_cast<const unsigned char*>(head), n, kept, k, true, lead4);
+}
+
+int rl_write2(Run& run, int unit, const void* head, size_t n, const void* body, size_t k,
+              bool lead4) {
+  return write_whole(run, unit, static_cast<const unsigned char*>(head), n, body, k, false, lead4);
 }
 
 int rl_marker_size(int64_t v) {
@@ -295,11 +307,11 @@ int rl_end_write(Run& run, int unit) {
 }
 
 int rl_write(Run& run, int unit, const void* p, size_t n, bool known_length) {
-  if (known_length)
-    return write_whole(run, unit, static_cast<const unsigned char*>(p), n, nullptr, 0, false);
-  if (int e = begin_write(run, unit, static_cast<int64_t>(n), known_length)) return e;
-  rl_put(run, unit, p, n);
-  return rl_end_write(run, unit);
+  // A record whose length is not known at its start is written with the
+  // 4-byte leading marker, which the whole payload given here makes good
+  // at once.
+  return write_whole(run, unit, static_cast<const unsigned char*>(p), n, nullptr, 0, false,
+                     !known_length);
 }
 
 int rl_begin_read(Run& run, int unit) {

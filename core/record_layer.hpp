@@ -99,6 +99,9 @@ void rl_expect_records(Run& run, int unit, int64_t n);
 // as beginning the record, putting both parts and ending it.
 int rl_write_kept(Run& run, int unit, const void* head, size_t n, const void* kept, size_t k,
                   bool lead4);
+// As rl_write_kept, with the k bytes at body copied as the n at head are.
+int rl_write2(Run& run, int unit, const void* head, size_t n, const void* body, size_t k,
+              bool lead4);
 
 // Starts reading the next record (-1 at end of file).
 int rl_begin_read(Run& run, int unit);

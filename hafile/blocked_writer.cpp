@@ -4,6 +4,7 @@
 // whole leading dimensions as far as the record capacity allows.
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -121,9 +122,16 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
   }
   const int64_t run1 = std::max(n[0], 0);
   // Every block's values lie in one run in the store when the dimensions
-  // below the one cut into pieces are the store's whole.
-  bool whole_runs = b.k < 7;
-  for (int i = 0; i < b.k && i < 7; ++i)
+  // below the one cut into pieces (below the last of more than one index
+  // when the whole array is one block) are the store's whole.
+  int cut = b.k;
+  if (cut == 7) {
+    cut = 0;
+    for (int i = 0; i < 7; ++i)
+      if (n[i] > 1) cut = i;
+  }
+  bool whole_runs = true;
+  for (int i = 0; i < cut; ++i)
     if (n[i] != d[i] || s[i] != 1) whole_runs = false;
   while (any) {
     if (b.k < 7) {
@@ -194,18 +202,25 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
       // items; its leading marker has the placeholder's 4-byte form. Values
       // that lie in one run in the store go with the record's other bytes
       // in one call.
+      const float* v1 = nullptr;  // the values when they lie in one run
+      size_t k1 = 0;
       spans.clear();
       if (whole_runs && !empty) {
         int64_t off = 0;
         for (int i = 0; i < 7; ++i) off += int64_t(s[i] - 1 + lo[i] - 1) * stride[i];
-        spans.push_back({store + off, static_cast<size_t>(nvals)});
+        v1 = store + off;
+        k1 = static_cast<size_t>(nvals);
       } else {
         for_each_run([&](const float* v, size_t k) { spans.push_back({v, k}); });
+        if (spans.size() == 1) {
+          std::tie(v1, k1) = spans[0];
+          spans.clear();
+        }
       }
       int ios = 0;
-      if (kept && spans.size() == 1) {
-        ios =
-            rl_write_kept(run, unit, o.data(), o.size(), spans[0].first, spans[0].second * 4, true);
+      if (spans.empty()) {
+        ios = kept ? rl_write_kept(run, unit, o.data(), o.size(), v1, k1 * 4, true)
+                   : rl_write2(run, unit, o.data(), o.size(), v1, k1 * 4, true);
       } else {
         ios = rl_begin_write_lead4(run, unit, static_cast<int64_t>(o.size()) + nvals * 4);
         if (ios == 0) ios = rl_put(run, unit, o.data(), o.size());

@@ -203,20 +203,39 @@ TEST_F(Writers, BlockedRealRecords) {
 }
 
 TEST_F(Writers, BlockedRecordsOfASection) {
-  // Sizes 1000 x .. x 12 from a larger store: pieces 1-7 and 8-12 of dim 7.
-  const int n[7] = {3, 1, 1, 1, 1, 1, 2};
-  const int d[7] = {5, 1, 1, 1, 1, 1, 3};
-  const int s[7] = {2, 1, 1, 1, 1, 1, 2};
-  std::vector<float> v(15);
-  for (int i = 0; i < 15; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i);
-  open_new(60, "sec");
-  kv::WR7RM(run, 60, "seq", "    ", 0, v.data(), kv::Section7{d, s, n}, 8000, st);
-  close(60);
-  const auto r = records("sec");
-  ASSERT_EQ(r.size(), 3u);
-  std::vector<float> got((r[2].size() - 8) / 4);
-  std::memcpy(got.data(), r[2].data() + 8, got.size() * 4);
-  EXPECT_EQ(got, (std::vector<float>{6, 7, 8, 11, 12, 13}));
+  // Sections of one block from a larger store (a 5 x 2 x 1 x .. x 3 array
+  // holding 0, 1, 2 ...): the values in the order of the section's indices.
+  struct SectionCase {
+    int n[7], d[7], s[7];
+    std::vector<float> want;
+  };
+  const SectionCase cases[] = {
+      {{3, 1, 1, 1, 1, 1, 2}, {5, 1, 1, 1, 1, 1, 3}, {2, 1, 1, 1, 1, 1, 2}, {6, 7, 8, 11, 12, 13}},
+      // Whole columns of the store: one run from the section's first value.
+      {{5, 1, 1, 1, 1, 1, 2},
+       {5, 1, 1, 1, 1, 1, 3},
+       {1, 1, 1, 1, 1, 1, 2},
+       {5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+      // One of the store's two indices of dimension 2: runs apart.
+      {{5, 1, 1, 1, 1, 1, 2},
+       {5, 2, 1, 1, 1, 1, 3},
+       {1, 2, 1, 1, 1, 1, 1},
+       {5, 6, 7, 8, 9, 15, 16, 17, 18, 19}},
+  };
+  std::vector<float> v(30);
+  for (int i = 0; i < 30; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i);
+  int ci = 0;
+  for (const auto& c : cases) {
+    const std::string name = "sec" + std::to_string(ci++);
+    open_new(60, name);
+    kv::WR7RM(run, 60, "seq", "    ", 0, v.data(), kv::Section7{c.d, c.s, c.n}, 8000, st);
+    close(60);
+    const auto r = records(name);
+    ASSERT_EQ(r.size(), 3u) << name;
+    std::vector<float> got((r[2].size() - 8) / 4);
+    std::memcpy(got.data(), r[2].data() + 8, got.size() * 4);
+    EXPECT_EQ(got, c.want) << name;
+  }
 }
 
 TEST_F(Writers, Refusals) {

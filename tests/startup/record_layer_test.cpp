@@ -510,25 +510,31 @@ TEST_F(RecordLayer, PrefixesOfRecordsWithKeptBytesAreTheirFirstBytes) {
   kv::fl_close(run, 51);
 }
 
-// A whole record written in one call (copied first bytes, then kept ones)
-// is the record begun, put part by part and ended: the same file bytes, and
-// an index that answers the searches without reading.
+// A whole record written in one call (copied first bytes, then kept or
+// copied ones) is the record begun, put part by part and ended: the same
+// file bytes, and an index that answers the searches without reading.
 TEST_F(RecordLayer, WholeRecordWithKeptBytesIsTheRecordPutPartByPart) {
   const Bytes big = payload(70000, 5);
   struct Rec {
     size_t from, n, k;
     bool lead4;
+    bool copied = false;  // the k bytes copied as the n are
   };
   const std::vector<Rec> recs = {
-      {0, 8, 60000, true}, {100, 0, 5, false},  {200, 2, 3, false}, {300, 300, 10, true},
-      {400, 20, 0, false}, {500, 300, 0, true}, {600, 0, 0, true},  {700, 3, 0, false},
-      {800, 64, 0, false}, {900, 16, 9, false},
+      {0, 8, 60000, true},        {100, 0, 5, false},          {200, 2, 3, false},
+      {300, 300, 10, true},       {400, 20, 0, false},         {500, 300, 0, true},
+      {600, 0, 0, true},          {700, 3, 0, false},          {800, 64, 0, false},
+      {900, 16, 9, false},        {1000, 8, 200, true, true},  {1300, 2, 254, false, true},
+      {1600, 2, 255, true, true}, {2000, 8, 9000, true, true}, {12000, 300, 40, false, true},
+      {13000, 0, 3, false, true}, {13100, 3, 30, true, true},
+  };
+  auto whole = [&](const Rec& r) {
+    const unsigned char* b = big.data() + r.from;
+    return r.copied ? kv::rl_write2(run, 51, b, r.n, b + r.n, r.k, r.lead4)
+                    : kv::rl_write_kept(run, 51, b, r.n, b + r.n, r.k, r.lead4);
   };
   open_new("w1");
-  for (const Rec& r : recs) {
-    const unsigned char* b = big.data() + r.from;
-    ASSERT_EQ(kv::rl_write_kept(run, 51, b, r.n, b + r.n, r.k, r.lead4), 0);
-  }
+  for (const Rec& r : recs) ASSERT_EQ(whole(r), 0);
   ASSERT_EQ(kv::fl_close(run, 51), 0);
   open_new("w2");
   for (const Rec& r : recs) {
@@ -537,29 +543,29 @@ TEST_F(RecordLayer, WholeRecordWithKeptBytesIsTheRecordPutPartByPart) {
     ASSERT_EQ(r.lead4 ? kv::rl_begin_write_lead4(run, 51, len) : kv::rl_begin_write(run, 51, len),
               0);
     ASSERT_EQ(kv::rl_put(run, 51, b, r.n), 0);
-    ASSERT_EQ(kv::rl_put_kept(run, 51, b + r.n, r.k), 0);
+    ASSERT_EQ(r.copied ? kv::rl_put(run, 51, b + r.n, r.k) : kv::rl_put_kept(run, 51, b + r.n, r.k),
+              0);
     ASSERT_EQ(kv::rl_end_write(run, 51), 0);
   }
   ASSERT_EQ(kv::fl_close(run, 51), 0);
   EXPECT_EQ(bytes("w1"), bytes("w2"));
   // Written and searched in the same run: the index made while writing.
   open_new("w3");
-  for (const Rec& r : recs) {
-    const unsigned char* b = big.data() + r.from;
-    ASSERT_EQ(kv::rl_write_kept(run, 51, b, r.n, b + r.n, r.k, r.lead4), 0);
-  }
+  for (const Rec& r : recs) ASSERT_EQ(whole(r), 0);
   ASSERT_EQ(kv::rl_flush(run, 51), 0);
   CountedReads reads(run);
   ASSERT_EQ(kv::rl_rewind(run, 51), 0);
   for (const Rec& r : recs) {
-    unsigned char b[4];
+    unsigned char b[16];
     if (r.n + r.k < 4) {
       EXPECT_EQ(kv::rl_read_prefix(run, 51, b, 4), kv::kIosRecordShort);
       continue;
     }
-    ASSERT_EQ(kv::rl_read_prefix(run, 51, b, 4), 0);
-    EXPECT_EQ(Bytes(b, b + 4), Bytes(big.begin() + static_cast<std::ptrdiff_t>(r.from),
-                                     big.begin() + static_cast<std::ptrdiff_t>(r.from) + 4));
+    // Of copied bytes the index holds as many as of the first ones.
+    const int want = r.copied && r.n + r.k >= 16 ? 16 : 4;
+    ASSERT_EQ(kv::rl_read_prefix(run, 51, b, want), 0);
+    const auto at = big.begin() + static_cast<std::ptrdiff_t>(r.from);
+    EXPECT_EQ(Bytes(b, b + want), Bytes(at, at + want));
   }
   EXPECT_EQ(reads.bytes, 0);
   kv::fl_close(run, 51);
