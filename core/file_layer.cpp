@@ -698,7 +698,39 @@ bool fl_connected(Run& run, int unit) {
   return fl_unit(run, unit) != nullptr;
 }
 
+namespace {
+
+// Whether an absolute path is already in its lexically normal form: no
+// empty, "." or ".." part.
+bool plainly_normal(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t e = std::min(s.find('/', i + 1), s.size());
+    const std::string_view part = s.substr(i + 1, e - i - 1);
+    if (part == "." || part == ".." || (part.empty() && e < s.size())) return false;
+    i = e;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string fl_absolute(std::string_view name) {
+  // The usual name (one in the current folder, or a plain absolute one)
+  // without the general path machinery, which is kept for the rest.
+  if (!name.empty()) {
+    std::string s;
+    if (name.front() == '/') {
+      s.assign(name);
+    } else {
+      char dir[4096];
+      if (::getcwd(dir, sizeof dir) != nullptr && dir[0] == '/') {
+        s.assign(dir);
+        if (s.back() != '/') s.push_back('/');
+        s.append(name);
+      }
+    }
+    if (!s.empty() && plainly_normal(s)) return s;
+  }
   std::error_code ec;
   const std::filesystem::path p =
       std::filesystem::absolute(std::filesystem::path(std::string(name)), ec);

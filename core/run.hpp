@@ -27,13 +27,18 @@ class Run {
   Run() = default;
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
+  // The modules go in the order they were asked for.
+  ~Run() {
+    for (const size_t s : made_) mods_[s].reset();
+  }
 
   template <class M>
   M& mod() {
-    const size_t s = slot<M>();
-    if (s >= mods_.size()) mods_.resize(s + 1);
-    if (!mods_[s]) mods_[s] = std::make_unique<Holder<M>>();
-    return static_cast<Holder<M>*>(mods_[s].get())->m;
+    const size_t s = slot<M>;
+    if (s < mods_.size()) [[likely]]
+      if (HolderBase* h = mods_[s].get()) [[likely]]
+        return static_cast<Holder<M>*>(h)->m;
+    return create<M>(s);
   }
   // The module for reading only.
   template <class M>
@@ -55,16 +60,21 @@ class Run {
   struct Holder : HolderBase {
     M m{};
   };
-  static size_t next_slot() {
-    static size_t n = 0;
-    return n++;
-  }
+  // The module's first use in this run: made here, out of the callers' way.
   template <class M>
-  static size_t slot() {
-    static const size_t s = next_slot();
-    return s;
+  [[gnu::noinline]] M& create(size_t s) {
+    if (s >= mods_.size()) mods_.resize(s + 1);
+    made_.push_back(s);
+    mods_[s] = std::make_unique<Holder<M>>();
+    return static_cast<Holder<M>*>(mods_[s].get())->m;
   }
+  // Each module type's place in mods_, numbered once at the program's start
+  // (so that a look-up is one load and no guard).
+  static inline size_t slots_ = 0;
+  template <class M>
+  static inline const size_t slot = slots_++;
   std::vector<std::unique_ptr<HolderBase>> mods_;
+  std::vector<size_t> made_;  // the slots of mods_ in the order first asked for
 };
 
 }  // namespace kv

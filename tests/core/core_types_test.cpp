@@ -109,7 +109,31 @@ namespace {
 struct DemoModule {
   int value = 42;
 };
+
+// Modules that note when they go.
+std::vector<int>* gone = nullptr;
+struct GoesSecond {
+  ~GoesSecond() { gone->push_back(2); }
+};
+struct GoesFirst {
+  ~GoesFirst() { gone->push_back(1); }
+};
 }  // namespace
+
+// A run's modules go in the order they were first asked for, whatever
+// order the program numbered their types in.
+TEST(RunObject, ModulesGoInTheOrderFirstAskedFor) {
+  std::vector<int> order;
+  gone = &order;
+  {
+    kv::Run r;
+    r.mod<GoesFirst>();
+    r.mod<GoesSecond>();
+    r.mod<GoesFirst>();
+  }
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  gone = nullptr;
+}
 
 TEST(RunObject, FreshModulesPerRun) {
   kv::Run a;
