@@ -2,6 +2,8 @@
 #include "cmdfile/statement_words.hpp"
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "cmdfile/command_reader.hpp"
 #include "cmdfile/text_scan.hpp"
@@ -75,15 +77,18 @@ void CMGNCK(Run& run, Text keyword, int& stmt, KVCM& cm, Status& st) {
   (void)run;
   (void)st;
   stmt = 0;
-  const int nk = count_words(keyword);
+  // The keyword's own words, split once.
+  std::vector<std::string_view> words;
+  for (std::string_view w; blank_word(keyword, static_cast<int>(words.size()) + 1, w);)
+    words.push_back(w);
   for (int i = 1; i <= cm.NCM; ++i) {
     if (cm.CMST(i) <= 0) continue;
     const Text s = from(cm, i, 1);
     bool all = true;
-    for (int k = 1; k <= nk && all; ++k) {
-      std::string_view a, b;
-      blank_word(keyword, k, a);
-      all = blank_word(s, k, b) && cmscan::same_nocase(Text(a), Text(b));
+    for (size_t k = 0; k < words.size() && all; ++k) {
+      std::string_view b;
+      all =
+          blank_word(s, static_cast<int>(k) + 1, b) && cmscan::same_nocase(Text(words[k]), Text(b));
     }
     if (all) {
       stmt = i;

@@ -19,10 +19,10 @@ std::string reference(const std::string& name) {
 // Plain names take a short way; every name comes out as the path machinery
 // gives it, dots, doubled slashes and trailing slashes included.
 TEST(AbsoluteNames, AsThePathMachineryGivesThem) {
-  const char* names[] = {"a.har",      "sub/a.har", "/tmp/x.har",  "/",          "//",
-                         "///a",       "/a//b",     "a//b",        "./a",        "a/./b",
-                         "a/.",        "a/..",      "../a",        "a/b/../../..", "/..",
-                         "/a/../../b", "a/",        "/a/b/",       ".",          "..",
-                         "...",        "a/.b/..c",  "/tmp/./",     "",           "a b/c d.har"};
+  const char* names[] = {
+      "a.har",    "sub/a.har",  "/tmp/x.har", "/",          "//",   "///a", "/a//b",
+      "a//b",     "./a",        "a/./b",      "a/.",        "a/..", "../a", "a/b/../../..",
+      "/..",      "/a/../../b", "a/",         "/a/b/",      ".",    "..",   "...",
+      "a/.b/..c", "/tmp/./",    "",           "a b/c d.har"};
   for (const char* n : names) EXPECT_EQ(kv::fl_absolute(n), reference(n)) << '"' << n << '"';
 }
