@@ -21,6 +21,39 @@ namespace kv {
 
 namespace {
 
+// Whether word matches the prototype word pw: "*" and "..." match any word,
+// else word must begin exactly one of pw's "|"-separated alternatives (case
+// aside), which is then the result.
+bool matches_proto_word(Text word, std::string_view pw, std::string_view& result) {
+  if (pw == "*" || pw == "...") {
+    result = word.sv();
+    return true;
+  }
+  int n = 0;
+  size_t b = 0;
+  while (b <= pw.size()) {
+    size_t e = pw.find('|', b);
+    if (e == std::string_view::npos) e = pw.size();
+    const std::string_view alt = pw.substr(b, e - b);
+    if (word.len > 0 && static_cast<size_t>(word.len) <= alt.size() &&
+        cmscan::same_nocase(word, Text(alt.substr(0, static_cast<size_t>(word.len))))) {
+      ++n;
+      result = alt;
+    }
+    b = e + 1;
+  }
+  return n == 1;
+}
+
+// The first blank-separated word of a prototype (as CMSUBW finds word 1),
+// empty when it has none.
+std::string_view first_proto_word(std::string_view proto) {
+  const size_t b = proto.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  const size_t e = proto.find(' ', b);
+  return proto.substr(b, (e == std::string_view::npos ? proto.size() : e) - b);
+}
+
 constexpr int kLineLen = 512;
 constexpr int kMaxUsable = 500;
 constexpr int kVerbalWidth = 79;
@@ -136,6 +169,11 @@ struct Reader {
     int nmatch = 0;
     std::string first_mt;
     for (size_t p = 0; p < protos.size(); ++p) {
+      // Most prototypes are not the statement's: passed over without the
+      // routines' checks, which a prototype with no word still meets.
+      const std::string_view first = first_proto_word(protos[p]);
+      std::string_view alt;
+      if (!first.empty() && !matches_proto_word(Text(word), first, alt)) continue;
       bool found = false;
       int ws = 0, we = 0;
       CMSUBW(run, Text(protos[p]), 1, found, ws, we, st);
@@ -332,27 +370,8 @@ void CMMAT(Run& run, Text word, Text protoword, int& match, std::string& matched
   match = 0;
   matched = " ";
   mlen = 1;
-  const std::string_view pw = protoword.sv();
   std::string_view result;
-  if (pw == "*" || pw == "...") {
-    result = word.sv();
-    match = 1;
-  } else {
-    int n = 0;
-    size_t b = 0;
-    while (b <= pw.size()) {
-      size_t e = pw.find('|', b);
-      if (e == std::string_view::npos) e = pw.size();
-      const std::string_view alt = pw.substr(b, e - b);
-      if (word.len > 0 && static_cast<size_t>(word.len) <= alt.size() &&
-          cmscan::same_nocase(word, Text(alt.substr(0, static_cast<size_t>(word.len))))) {
-        ++n;
-        result = alt;
-      }
-      b = e + 1;
-    }
-    match = n == 1 ? 1 : 0;
-  }
+  match = matches_proto_word(word, protoword.sv(), result) ? 1 : 0;
   if (!match) return;
   if (result.size() > static_cast<size_t>(kLineLen)) {
     match = 0;
