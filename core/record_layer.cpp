@@ -810,6 +810,39 @@ int rl_read_prefix(Run& run, int unit, unsigned char* out, int n) {
   return ios != 0 ? ios : e;
 }
 
+int rl_each_prefix4(Run& run, int unit, bool (*each)(void*, const unsigned char*), void* ctx) {
+  for (;;) {
+    // The records the index holds 4 bytes of are passed without a read.
+    FlUnit* u = fl_unit(run, unit);
+    FlRecIndex* ix = usable_index(u);
+    int64_t k = record_here(u, ix);
+    if (k >= 0) {
+      const std::vector<FlRecord>& recs = ix->recs;
+      const auto count = static_cast<int64_t>(recs.size());
+      bool stopped = false;
+      const int64_t from = k;
+      for (; k < count && recs[static_cast<size_t>(k)].have >= 4 &&
+             recs[static_cast<size_t>(k)].len >= 4;) {
+        const FlRecord& r = recs[static_cast<size_t>(k++)];
+        if (!each(ctx, r.prefix)) {
+          stopped = true;
+          break;
+        }
+      }
+      if (k > from) {
+        const int64_t at = record_end(recs[static_cast<size_t>(k - 1)]);
+        u->f->seek(at);
+        ix->next = static_cast<size_t>(k);
+      }
+      if (stopped) return 0;
+    }
+    unsigned char b[4];
+    const int ios = rl_read_prefix(run, unit, b, 4);
+    if (ios != 0) return ios;
+    if (!each(ctx, b)) return 0;
+  }
+}
+
 RlFind rl_find4(Run& run, int unit, const char key[4], unsigned char buf[4], bool (*match)(void*),
                 void* ctx) {
   FlUnit* u = fl_unit(run, unit);

@@ -156,6 +156,13 @@ void rl_index_ended(FlRecIndex& ix, int64_t at);
 // another error.
 int rl_read_prefix(Run& run, int unit, unsigned char* out, int n);
 
+// The first 4 bytes of each record from here on, as rl_read_prefix(.., 4)
+// gives them one record after another: passed to each(ctx, bytes), which
+// returns false to stop there (the file then after that record). Returns
+// 0 when each stopped, -1 at the end of the file, or the status of the
+// first record rl_read_prefix fails on.
+int rl_each_prefix4(Run& run, int unit, bool (*each)(void*, const unsigned char*), void* ctx);
+
 enum class RlFind {
   Found,    // positioned after the record; its first 4 bytes in buf
   End,      // none up to the end of the file; positioned at the end

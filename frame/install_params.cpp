@@ -55,8 +55,10 @@ constexpr TextParam kTexts[] = {
 
 void KVBNF1(Run& run, Text key, int& value, Status& st) {
   Trace tr(run, "KVBNF1", st);
+  // Trailing blanks aside, as a fixed-length key compares.
+  const std::string_view k = trimmed(key);
   for (const IntParam& p : kInts) {
-    if (eq_fixed(key, Text(p.key))) {
+    if (p.key == k) {
       value = p.value;
       return;
     }
@@ -66,8 +68,9 @@ void KVBNF1(Run& run, Text key, int& value, Status& st) {
 
 void KVBNFC(Run& run, Text key, MutText value, int& length, Status& st) {
   Trace tr(run, "KVBNFC", st);
+  const std::string_view k = trimmed(key);
   for (const TextParam& p : kTexts) {
-    if (eq_fixed(key, Text(p.key))) {
+    if (p.key == k) {
       value.assign(Text(p.value, p.len));
       length = p.len;
       return;

@@ -3,8 +3,10 @@
 #include "hafile/ha_io.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/file_layer.hpp"
+#include "core/record_layer.hpp"
 #include "frame/consistency_checks.hpp"
 #include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
@@ -75,16 +77,19 @@ bool find_header(Run& run, int unit, Text header, Trace& tr, Status& st) {
 }
 
 int next_header(Run& run, int unit, unsigned char b[4], Trace& tr, Status& st) {
-  for (;;) {
-    const int ios = read_prefix(run, unit, b, 4);
-    if (ios == -1) return 0;
-    if (ios != 0) {
-      KVRERR(run, unit, ios, st);
-      tr.fail();
-      return -1;
-    }
-    if (!all_blank(Text(reinterpret_cast<char*>(b), 4))) return 1;
-  }
+  // The records' first 4 bytes in one pass of the record layer, up to the
+  // first that are not blank.
+  const auto header = [](void* out, const unsigned char* p) {
+    if (all_blank(Text(reinterpret_cast<const char*>(p), 4))) return true;
+    std::memcpy(out, p, 4);
+    return false;
+  };
+  const int ios = rl_each_prefix4(run, unit, header, b);
+  if (ios == 0) return 1;
+  if (ios == -1) return 0;
+  KVRERR(run, unit, ios, st);
+  tr.fail();
+  return -1;
 }
 
 }  // namespace kv::ha
