@@ -348,6 +348,23 @@ Found through_index(kv::Run& run, int unit, const char* key) {
   return read_one_by_one(run, unit, key, c.seen);
 }
 
+// The same search through the records' first bytes passed in one call.
+Found through_prefixes(kv::Run& run, int unit, const char* key) {
+  struct Ctx {
+    std::string seen;
+    const char* key;
+  } c{"", key};
+  const int ios = kv::rl_each_prefix4(
+      run, unit,
+      [](void* p, const unsigned char* b) {
+        auto& x = *static_cast<Ctx*>(p);
+        x.seen = text4(b);
+        return !same_nocase(x.seen, x.key);
+      },
+      &c);
+  return {ios == 0 ? 1 : ios == kv::kIosEof ? 0 : ios, kv::fl_tell(run, unit), c.seen};
+}
+
 // From every record of the file, for each key: the same record found, the
 // same place and buffer left, the same failing read.
 void expect_searches_agree(kv::Run& run, int unit, const std::vector<const char*>& keys) {
@@ -362,6 +379,8 @@ void expect_searches_agree(kv::Run& run, int unit, const std::vector<const char*
       const Found want = read_one_by_one(run, unit, key, seen);
       ASSERT_EQ(kv::fl_seek(run, unit, at), 0);
       EXPECT_EQ(through_index(run, unit, key), want);
+      ASSERT_EQ(kv::fl_seek(run, unit, at), 0);
+      EXPECT_EQ(through_prefixes(run, unit, key), want);
     }
   }
 }
