@@ -1,5 +1,8 @@
 #include "includes/formula_frame.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "frame/arithmetic_checks.hpp"
 #include "frame/trace.hpp"
 #include "includes/formula_reports.hpp"
@@ -9,9 +12,34 @@ namespace kv {
 
 namespace {
 
-std::string context(const char* where, Text coefficient) {
-  return std::string(where) + "\"" + std::string(trimmed(coefficient)) + "\"";
-}
+// The words of an arithmetic check around a formula: where, then the
+// coefficient in quotes. Made in place (a check that finds nothing writes
+// them nowhere), on the heap only for a very long name.
+class Context {
+ public:
+  Context(std::string_view where, Text coefficient) {
+    const std::string_view c = trimmed(coefficient);
+    const size_t n = where.size() + c.size() + 2;
+    char* p = small_;
+    if (n > sizeof small_) {
+      big_.resize(n);
+      p = big_.data();
+    }
+    where.copy(p, where.size());
+    p[where.size()] = '"';
+    c.copy(p + where.size() + 1, c.size());
+    p[n - 1] = '"';
+    text_ = Text(p, static_cast<int>(n));
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  Text text() const { return text_; }
+
+ private:
+  char small_[96];
+  std::string big_;
+  Text text_;
+};
 
 FormulaWatch* watch = nullptr;
 
@@ -24,7 +52,8 @@ bool formula_starts(Run& run, const FormulaCall& f, Status& st) {
   ++m.started;
   m.running = false;
   Trace tr(run, f.routine, st);
-  KVAPRW(run, context(" before calculating formula for coefficient ", f.coefficient), " ", st);
+  KVAPRW(run, Context(" before calculating formula for coefficient ", f.coefficient).text(), " ",
+         st);
   if (st.error()) return false;
   if (f.doig == 'n') return false;
   if (watch != nullptr) watch->begin(run, f);
@@ -45,7 +74,8 @@ void formula_ends(Run& run, const FormulaCall& f, const ZeroDivide* zd, const Fo
     QGIER(run, "fm", out.ier, st);
     return;
   }
-  KVAPRW(run, context(" while calculating formula for coefficient ", f.coefficient), " ", st);
+  KVAPRW(run, Context(" while calculating formula for coefficient ", f.coefficient).text(), " ",
+         st);
 }
 
 long double divide(long double num, long double den, const ZeroDivide& zd, FormulaOutcome& out) {
