@@ -398,6 +398,15 @@ class FlFile {
   // and write elsewhere, truncation or close). The caller keeps them
   // unchanged until then and calls flush before they change.
   int write_kept(const void* p, size_t n);
+  // The n bytes at the position when the window holds them and nothing
+  // waits to be written (so that read would copy them from there): a view
+  // of the window, valid until the next transfer; the position is not
+  // moved. Else nullptr.
+  const unsigned char* held(size_t n) const {
+    if (!gv_.empty() || pos_ < wstart_) return nullptr;
+    const int64_t off = pos_ - wstart_;
+    return off + static_cast<int64_t>(n) <= static_cast<int64_t>(wlen_) ? win_ + off : nullptr;
+  }
   // Reads up to the next LF (not kept; a CR before it is dropped); -1 when
   // at the end of the file. cap: longest line accepted.
   int read_line(std::string& out, size_t cap);

@@ -411,8 +411,51 @@ int rl_end_read(Run& run, int unit) {
   return 0;
 }
 
+namespace {
+
+// A whole marker-form record that the file's window holds, read from there
+// as rl_begin_read, rl_get and rl_end_read read it, with the same state
+// left; false (nothing changed) where it is not so or a check would fail,
+// for the reading one by one to meet.
+bool read_held(FlUnit& u, std::vector<unsigned char>& payload) {
+  FlRecState& r = u.rec;
+  FlFile& f = *u.f;
+  if (r.escape || r.writing || f.pos() < 1 || f.pos() >= f.size()) return false;
+  const unsigned char* m = f.held(1);
+  if (m == nullptr) return false;
+  const int n = (m[0] & 3) + 1;
+  if ((m = f.held(static_cast<size_t>(n))) == nullptr) return false;
+  uint64_t V = 0;
+  for (int i = 0; i < n; ++i) V |= static_cast<uint64_t>(m[i]) << (8 * i);
+  const int64_t L = static_cast<int64_t>(V >> 2);
+  const int mt = rl_marker_size(L + n);
+  const int64_t at = f.pos();
+  if (at + n + L + mt > f.size()) return false;
+  const unsigned char* all = f.held(static_cast<size_t>(n + L + mt));
+  if (all == nullptr) return false;
+  unsigned char want[4];
+  if (rl_trail_bytes(L + n, want) != mt ||
+      std::memcmp(want, all + n + L, static_cast<size_t>(mt)) != 0)
+    return false;
+  payload.assign(all + n, all + n + L);
+  r.rstart = at;
+  r.rdata = at + n;
+  r.rlen = L;
+  r.rgot = L;
+  r.lead = n;
+  r.reading = false;
+  f.seek(at + n + L + mt);
+  return true;
+}
+
+}  // namespace
+
 int rl_read(Run& run, int unit, std::vector<unsigned char>& payload) {
   payload.clear();
+  if (FlUnit* u = fl_unit(run, unit); u != nullptr && u->how.form == FlForm::Unformatted &&
+                                      u->how.access == FlAccess::Sequential &&
+                                      read_held(*u, payload))
+    return 0;
   const int b = rl_begin_read(run, unit);
   if (b != 0) return b;
   FlUnit* u = fl_unit(run, unit);
