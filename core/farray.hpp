@@ -230,6 +230,11 @@ class FArray {
   }
   int64_t index(int64_t i1, int64_t i2, int64_t i3, int64_t i4, int64_t i5, int64_t i6,
                 int64_t i7) const {
+    if (rank_ == 1) {  // the most common shape, on its own
+      const int64_t k = i1 - lb_[0];
+      assert(k >= 0 && k < ext_[0]);
+      return k;
+    }
     const int64_t ix[kMaxDims] = {i1, i2, i3, i4, i5, i6, i7};
     int64_t off = 0, mul = 1;
     for (int d = 0; d < rank_; ++d) {

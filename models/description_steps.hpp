@@ -11,6 +11,7 @@
 // Declarations, zero-divide settings and the other statements make no step.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -30,18 +31,38 @@ std::vector<std::vector<Step>> description_steps(const Statements& stmts, const 
                                                  FormulaReads formula_reads, IsMapping is_mapping) {
   std::vector<std::vector<Step>> all(routines.size());
   std::vector<bool> checked(static_cast<size_t>(ncoefficients) + 1, false);
+  // The coefficients by their highest set (a set number, 0 for none), each
+  // set's in coefficient order, asking allocating_set once each.
+  std::vector<int> top(static_cast<size_t>(ncoefficients) + 1, 0);
+  int nsets = 0;
+  for (int c = 1; c <= ncoefficients; ++c) {
+    top[static_cast<size_t>(c)] = allocating_set(c);
+    nsets = std::max(nsets, top[static_cast<size_t>(c)]);
+  }
+  std::vector<int> first(static_cast<size_t>(nsets) + 2, 0);
+  for (int c = 1; c <= ncoefficients; ++c)
+    ++first[static_cast<size_t>(top[static_cast<size_t>(c)]) + 1];
+  for (size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  std::vector<int> by_set(static_cast<size_t>(ncoefficients));
+  {
+    std::vector<int> next(first.begin(), first.end() - 1);
+    for (int c = 1; c <= ncoefficients; ++c)
+      by_set[static_cast<size_t>(next[static_cast<size_t>(top[static_cast<size_t>(c)])]++)] = c;
+  }
+  auto allocate = [&](std::vector<Step>& v, int set) {
+    if (set < 0 || set > nsets) return;
+    for (int k = first[static_cast<size_t>(set)]; k < first[static_cast<size_t>(set) + 1]; ++k)
+      v.push_back({StepKind::Alloc, by_set[static_cast<size_t>(k)]});
+  };
   for (size_t m = 0; m < routines.size(); ++m) {
     std::vector<Step>& v = all[m];
-    if (m == 0)
-      for (int c = 1; c <= ncoefficients; ++c)
-        if (allocating_set(c) == 0) v.push_back({StepKind::Alloc, c});
+    if (m == 0) allocate(v, 0);
     for (int i = routines[m].first; i <= routines[m].last; ++i) {
       const auto& s = stmts[static_cast<size_t>(i - 1)];
       switch (s.kind) {
         case 'S':
           v.push_back({StepKind::Set});
-          for (int c = 1; c <= ncoefficients; ++c)
-            if (allocating_set(c) == s.of) v.push_back({StepKind::Alloc, c});
+          allocate(v, s.of);
           break;
         case 's':
           v.push_back({StepKind::Subset, s.of, subsets[static_cast<size_t>(s.of - 1)].small});

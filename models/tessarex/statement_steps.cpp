@@ -9,9 +9,10 @@ namespace kv::tessarex {
 const std::vector<Step>& routine_steps(int m) {
   static const std::vector<std::vector<Step>> steps = description_steps(
       desc::kStatements, desc::kRoutines, desc::kSubsets, kNumCoefficients, &allocating_set,
-      [](int r) {
+      [](int r) -> const std::vector<int>& {
+        static const std::vector<int> no_reads;
         const FormulaRow* row = formula_row(r);
-        return row != nullptr ? row->reads : std::vector<int>{};
+        return row != nullptr ? row->reads : no_reads;
       },
       [](int c) {
         for (const desc::Mapping& map : desc::kMappings)
