@@ -122,24 +122,23 @@ int64_t coefficient_bytes(Run& run, const CoefficientArrays& m, int64_t limit) {
       }
     }
     ck.bytes.assign(count, 0);
+    ck.total = 0;
     for (int k = 1; k <= m.count; ++k)
-      ck.bytes[static_cast<size_t>(k - 1)] = coefficient_bytes(run, ck, k, limit);
+      ck.total += ck.bytes[static_cast<size_t>(k - 1)] = coefficient_bytes(run, ck, k, limit);
   } else {
     const auto& now = sizes.vec();
     const size_t n = std::max(now.size(), ck.last_sizes.size());
     for (size_t s = 1; s <= n && s < ck.users.size(); ++s) {
       const bool had = s - 1 < ck.last_sizes.size(), has = s - 1 < now.size();
       if (had && has && ck.last_sizes[s - 1] == now[s - 1]) continue;
-      for (const int k : ck.users[s])
-        ck.bytes[static_cast<size_t>(k - 1)] = coefficient_bytes(run, ck, k, limit);
+      for (const int k : ck.users[s]) {
+        int64_t& b = ck.bytes[static_cast<size_t>(k - 1)];
+        ck.total -= b;
+        ck.total += b = coefficient_bytes(run, ck, k, limit);
+      }
     }
   }
-  int64_t total = 0;
-  for (const int64_t b : ck.bytes) {
-    total += b;
-    if (total > limit) return limit + 1;
-  }
-  return total;
+  return ck.total > limit ? limit + 1 : static_cast<int64_t>(ck.total);
 }
 
 // A megabyte figure for the messages, with two decimals.

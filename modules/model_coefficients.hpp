@@ -81,6 +81,7 @@ struct SSALCK {
   // coefficients of the sets changed.
   std::vector<int64_t> bytes;
   std::vector<std::vector<int>> users;
+  __int128 total = 0;  // the sum of bytes, kept with it (wide enough for any count)
 };
 
 // The extents of a shape from the current set sizes, padded with 1 to seven;
