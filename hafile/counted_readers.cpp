@@ -77,9 +77,14 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     // Values within the capacity only.
     const int64_t room = std::max<int64_t>(0, int64_t(cap) - p + 1);
     const int64_t n = std::min<int64_t>(std::max(h, 0), room);
-    for (int64_t i = 0; i < n; ++i)
-      std::memcpy(c.base + (p - 1 + i) * c.stride, vals + i * c.width,
-                  static_cast<size_t>(c.store));
+    if (n > 0 && c.store == c.width && c.stride == c.width) {
+      // Values stored as they lie in the record: one copy.
+      std::memcpy(c.base + (p - 1) * c.stride, vals, static_cast<size_t>(n * c.width));
+    } else {
+      for (int64_t i = 0; i < n; ++i)
+        std::memcpy(c.base + (p - 1 + i) * c.stride, vals + i * c.width,
+                    static_cast<size_t>(c.store));
+    }
     sum += std::max(h, 0);
     p += std::max(h, 0);
     prev = tocome;
