@@ -118,7 +118,9 @@ bool operator==(const ArrayVec<T>& a, const std::vector<T>& b) {
 template <class T>
 class FArray {
  public:
-  FArray() = default;
+  // Every member has its own initializer: a value-initialized array (a
+  // module's, say) is made without first zero-filling its bytes.
+  FArray() noexcept {}
   explicit FArray(std::initializer_list<int64_t> extents, T fill = T{}) { allocate(extents, fill); }
 
   // Allocate afresh with the given extents (each >= 0) and lower bounds 1.

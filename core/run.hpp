@@ -58,6 +58,9 @@ class Run {
   };
   template <class M>
   struct Holder : HolderBase {
+    // Made by this constructor, so that the module is value-initialized
+    // once (m{}), not zero-filled first as a whole holder.
+    Holder() {}
     M m{};
   };
   // The module's first use in this run: made here, out of the callers' way.
