@@ -5,6 +5,7 @@
 #include "includes/statement_executor.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,10 +197,16 @@ char one(PayloadIn& in) {
   return c ? static_cast<char>(*c) : ' ';
 }
 
+// The buffer of the statement records, kept from one statement to the next
+// so that a record is read into room it already has.
+struct StatementRecordBuffer {
+  std::vector<unsigned char> buf;
+};
+
 // Steps 5 to 10: the statement's records, checked before they are used.
 bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   const int u = call.STMTUN;
-  std::vector<unsigned char> buf;
+  std::vector<unsigned char>& buf = run.mod<StatementRecordBuffer>().buf;
   if (!read_record(run, u, buf, tr, st)) return false;
   {
     PayloadIn in(buf);
@@ -271,8 +278,14 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
     if (short_record(run, u, in, tr, st)) return false;
   }
   const int n = QBSLL(s.CSNAME);
-  s.DNAME = n <= 12 ? s.CSNAME.text().sub(1, 12)
-                    : Text(std::string(s.CSNAME.text().sub(1, 10).sv()) + "..");
+  if (n <= 12) {
+    s.DNAME = s.CSNAME.text().sub(1, 12);
+  } else {
+    char cut[12];
+    std::memcpy(cut, s.CSNAME.c, 10);
+    cut[10] = cut[11] = '.';
+    s.DNAME = Text(cut, 12);
+  }
   s.NEGCS = false;
   if (s.DISPLAY && s.CSNO < 0) {
     s.NEGCS = true;
