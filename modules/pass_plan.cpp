@@ -18,6 +18,19 @@
 
 namespace kv {
 
+namespace {
+
+// An action's kind, its two letters as one number: kind_code('w', 'r')
+// exactly when the kind is "wr" (a kind of one letter ends in a blank).
+constexpr int kind_code(char a, char b) {
+  return static_cast<unsigned char>(a) << 8 | static_cast<unsigned char>(b);
+}
+int kind_of(const FixedStr<2>& k) { return kind_code(k.c[0], k.c[1]); }
+constexpr int kDs = kind_code('d', 's'), kWr = kind_code('w', 'r'), kZd = kind_code('z', 'd'),
+              kSt = kind_code('s', 't'), kRd = kind_code('r', 'd'), kFm = kind_code('f', 'm');
+
+}  // namespace
+
 void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
   Trace tr(run, "QGRFTD", st);
   auto& c = run.mod<RVINC1>();
@@ -87,7 +100,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
       start[static_cast<size_t>(i)] = T;
       if (t.NCSRIG(i) < 0) return tr.internal("E-NCSRIG/DCSRIG problem");
       T += t.NCSRIG(i);
-      if (trimmed(t.IGTP(i)) == "wr") ++w;
+      if (kind_of(t.IGTP(i)) == kWr) ++w;
       wrno[static_cast<size_t>(i)] = w;
     }
     if (T > t.DCSRIG) return tr.internal("E-NCSRIG/DCSRIG problem");
@@ -103,13 +116,13 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     const char flag = t.IGPOSTSIM(i);
     const bool considered = (PS2 || PS3) ? flag == 'y' : flag == 'n';
     if (!considered) continue;
-    const std::string_view kind = trimmed(t.IGTP(i));
+    const int kind = kind_of(t.IGTP(i));
     const int n = t.NCSRIG(i);
-    if (kind == "ds" || kind == "wr") {
+    if (kind == kDs || kind == kWr) {
       TSTEQI(run, n, 1, "E 1 110", st);
       if (st.error()) return tr.fail();
       if (in.PRELIM || in.P1 || PS2) continue;
-      const bool ds = kind == "ds";
+      const bool ds = kind == kDs;
       const int P = ds ? in.PD : in.PW;
       const int P0 = ds ? in.PD0 : in.PW0;
       const int A = ds ? in.AD : in.AW;
@@ -134,16 +147,16 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
         }
       }
       t.DOIG(i) = doit ? 'y' : 'n';
-    } else if (kind == "zd") {
+    } else if (kind == kZd) {
       if (n > 0) {
         if (n != 1) return tr.internal("E-NCSIV/zd problem");
         mark(entry(i, 1));
       }
-    } else if (kind == "st") {
+    } else if (kind == kSt) {
       if (n > 0 && ((in.PRELIM && flag == 'n') || (PS2 && flag == 'y'))) {
         for (int j = 1; j <= n; ++j) mark(entry(i, j));
       }
-    } else if (kind == "rd") {
+    } else if (kind == kRd) {
       const int k = n >= 1 ? entry(i, 1) : 0;
       bool doit;
       if (!fixed(k)) {
@@ -156,7 +169,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
         t.DOIG(i) = 'y';
         if (k > 0) mark(k);
       }
-    } else if (kind == "fm") {
+    } else if (kind == kFm) {
       const int L = n >= 1 ? entry(i, 1) : 0;
       bool doit;
       if (L == -1) {
@@ -195,7 +208,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
     std::vector<int> paired;
     std::unordered_map<int, std::vector<int>> with_second;
     for (int i = 1; i <= t.NUMIG; ++i) {
-      if (t.NCSRIG(i) != 2 || trimmed(t.IGTP(i)) != "rd") continue;
+      if (t.NCSRIG(i) != 2 || kind_of(t.IGTP(i)) != kRd) continue;
       paired.push_back(i);
       with_second[entry(i, 2)].push_back(i);
     }
@@ -215,10 +228,10 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
   // post-simulation pass 2.
   if (in.PRELIM || PS2) {
     for (int i = 1; i <= t.NUMIG; ++i) {
-      const std::string_view kind = trimmed(t.IGTP(i));
+      const int kind = kind_of(t.IGTP(i));
       const char flag = t.IGPOSTSIM(i);
       const int n = t.NCSRIG(i);
-      if (kind == "fm" && n >= 1 && entry(i, 1) == -100) {
+      if (kind == kFm && n >= 1 && entry(i, 1) == -100) {
         bool ready;
         if (in.PRELIM) {
           ready = flag != 'y';
@@ -234,7 +247,7 @@ void QGRFTD(Run& run, const PassPlanInput& in, Status& st) {
           }
         }
         t.DOIG(i) = ready ? 'y' : 'n';
-      } else if (kind == "wr") {
+      } else if (kind == kWr) {
         const bool fits = in.PRELIM ? flag != 'y' : flag != 'n';
         if (!fits) {
           t.DOIG(i) = 'n';
