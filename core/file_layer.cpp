@@ -211,6 +211,14 @@ int FlFile::fetch(unsigned char* out, size_t n, int64_t off, size_t& got) {
   return 0;
 }
 
+const unsigned char* FlFile::kept_at(int64_t off, size_t n, size_t& got, int& e) {
+  got = 0;
+  e = 0;
+  if (!cache_) return nullptr;
+  if ((e = keep_pages(n, off, got))) return nullptr;
+  return cache_->bytes + off;
+}
+
 int FlFile::keep_pages(size_t n, int64_t off, size_t& got) {
   got = 0;
   FlInputCache& c = *cache_;

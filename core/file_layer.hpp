@@ -420,6 +420,10 @@ class FlFile {
   int read_scattered(const struct ::iovec* iov, int cnt, int64_t off, size_t& got);
   // An input file's reads are served from, and kept in, the run's copy.
   void keep_in(std::shared_ptr<FlInputCache> c) { cache_ = std::move(c); }
+  // For an input read through the run's copy: the n bytes at off in the
+  // copy (read in where they were not yet), got of them there before the
+  // end of the file; nullptr (e set on a failed read) for other files.
+  const unsigned char* kept_at(int64_t off, size_t n, size_t& got, int& e);
   FlInputCache* kept() const { return cache_.get(); }
   int flush();
   int truncate_here();

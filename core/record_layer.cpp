@@ -654,9 +654,14 @@ class ScanWindow {
       const bool on = wl_ > 0 && off <= ws_ + static_cast<int64_t>(wl_ + kJump);
       chunk_ = on ? std::min(chunk_ * 2, kMost) : kJump;
       const size_t want = std::max(chunk_, n);
-      if (buf_.size() < want) buf_.resize(want);
       size_t got = 0;
-      if ((e = f_.read_at(buf_.data(), want, off, got))) return nullptr;
+      if (f_.kept() != nullptr) {
+        // An input the run keeps a copy of is scanned in the copy itself.
+        if ((kept_ = f_.kept_at(off, want, got, e)) == nullptr) return nullptr;
+      } else {
+        if (buf_.size() < want) buf_.resize(want);
+        if ((e = f_.read_at(buf_.data(), want, off, got))) return nullptr;
+      }
       ws_ = off;
       wl_ = got;
       if (got < n) {
@@ -664,7 +669,7 @@ class ScanWindow {
         return nullptr;
       }
     }
-    return buf_.data() + (off - ws_);
+    return (kept_ != nullptr ? kept_ : buf_.data()) + (off - ws_);
   }
 
  private:
@@ -672,6 +677,7 @@ class ScanWindow {
   static constexpr size_t kMost = size_t{1} << 16;
   FlFile& f_;
   std::vector<unsigned char> buf_;
+  const unsigned char* kept_ = nullptr;  // the window in the run's copy of an input
   int64_t ws_ = 0;
   size_t wl_ = 0;
   size_t chunk_ = kJump;
