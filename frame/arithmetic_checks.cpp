@@ -64,9 +64,16 @@ void KVAPRB(Run&, int clear, int& found, std::string& desc, Status&) {
   }
 }
 
+bool fp_nothing_to_report() {
+  if (std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) != 0) return false;
+  clear_fp_flags();
+  return true;
+}
+
 void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Status& st) {
-  Trace tr(run, "KVAPW2", st);
   fatal = false;
+  if (fp_nothing_to_report()) return;
+  Trace tr(run, "KVAPW2", st);
   int found = 0;
   std::string desc;
   KVAPRB(run, 1, found, desc, st);
@@ -102,6 +109,7 @@ void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Stat
 }
 
 void KVAPRW(Run& run, Text context1, Text context2, Status& st) {
+  if (fp_nothing_to_report()) return;
   Trace tr(run, "KVAPRW", st);
   bool fatal = false;
   KVAPW2(run, context1, context2, run.get<KVBAS1>().ARITHMETICPROBLEMFATAL, fatal, st);

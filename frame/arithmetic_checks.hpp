@@ -20,5 +20,9 @@ void KVAPRB(Run& run, int clear, int& found, std::string& desc, Status& st);
 void KVAPW2(Run& run, Text context1, Text context2, bool fail, bool& fatal, Status& st);
 // The check the formula routines make before and after their loops.
 void KVAPRW(Run& run, Text context1, Text context2, Status& st);
+// Whether a check now would find no problem: then every flag is cleared,
+// as the check clears them, and the check itself (and the words of its
+// context) can be left out.
+bool fp_nothing_to_report();
 
 }  // namespace kv

@@ -52,8 +52,10 @@ bool formula_starts(Run& run, const FormulaCall& f, Status& st) {
   ++m.started;
   m.running = false;
   Trace tr(run, f.routine, st);
-  KVAPRW(run, Context(" before calculating formula for coefficient ", f.coefficient).text(), " ",
-         st);
+  // The check's words are made only when it has a problem to report.
+  if (!fp_nothing_to_report())
+    KVAPRW(run, Context(" before calculating formula for coefficient ", f.coefficient).text(), " ",
+           st);
   if (st.error()) return false;
   if (f.doig == 'n') return false;
   if (watch != nullptr) watch->begin(run, f);
@@ -74,8 +76,10 @@ void formula_ends(Run& run, const FormulaCall& f, const ZeroDivide* zd, const Fo
     QGIER(run, "fm", out.ier, st);
     return;
   }
-  KVAPRW(run, Context(" while calculating formula for coefficient ", f.coefficient).text(), " ",
-         st);
+  // The check's words are made only when it has a problem to report.
+  if (!fp_nothing_to_report())
+    KVAPRW(run, Context(" while calculating formula for coefficient ", f.coefficient).text(), " ",
+           st);
 }
 
 long double divide(long double num, long double den, const ZeroDivide& zd, FormulaOutcome& out) {
