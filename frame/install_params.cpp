@@ -9,32 +9,6 @@ namespace kv {
 
 namespace {
 
-// The keys with their lengths, so that a look-up compares only a key of the
-// length asked for.
-struct IntParam {
-  std::string_view key;
-  int value;
-};
-
-constexpr IntParam kInts[] = {
-    {"ff", 12},
-    {"mmrli", 8000},
-    {"mmrlr", 8000},
-    {"mmrlch", 30000},
-    {"mmrdr", 200},
-    {"tab", 9},
-    {"page width", 80},
-    {"page length", 58},
-    {"chprl", 4},
-    {"chpi", 4},
-    {"machf", 6},
-    {"mxrecl", 32000},
-    {"max read length", 512},
-    {"case-sensitive file names", 1},
-    {"ctrlz", 26},
-    {"dirsep", 47},
-};
-
 struct TextParam {
   std::string_view key;
   const char* value;
@@ -57,7 +31,7 @@ void KVBNF1(Run& run, Text key, int& value, Status& st) {
   Trace tr(run, "KVBNF1", st);
   // Trailing blanks aside, as a fixed-length key compares.
   const std::string_view k = trimmed(key);
-  for (const IntParam& p : kInts) {
+  for (const InstallInt& p : kInstallInts) {
     if (p.key == k) {
       value = p.value;
       return;

@@ -210,10 +210,15 @@ void PUT7RE(Run& run, int unit, Text header, const float* store, Section7 sec, i
       const int ni = n[i];
       if (ni > 0 && (q < 1 || int64_t(q) + ni - 1 > eltabsize))
         return tr.internal("E-Unexpected ELAD");
-      std::vector<FixedStr<12>> names(static_cast<size_t>(std::max(ni, 1)));
-      for (int e = 0; e < ni; ++e)
-        names[static_cast<size_t>(e)] = Text(eltab.at(q + e), eltab.elen);
-      XMPWCB(run, unit, std::max(ni, 1), CStrs(names), 1, ni, 12, cap, ha::kBlanks4, st);
+      if (ni > 0 && eltab.elen == 12) {
+        // The names as they lie in the table.
+        XMPWCB(run, unit, eltabsize, eltab, q, ni, 12, cap, ha::kBlanks4, st);
+      } else {
+        std::vector<FixedStr<12>> names(static_cast<size_t>(std::max(ni, 1)));
+        for (int e = 0; e < ni; ++e)
+          names[static_cast<size_t>(e)] = Text(eltab.at(q + e), eltab.elen);
+        XMPWCB(run, unit, std::max(ni, 1), CStrs(names), 1, ni, 12, cap, ha::kBlanks4, st);
+      }
       if (st.error()) return;
       ++written;
     }

@@ -42,8 +42,8 @@ namespace {
 int clamp32(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
-bool check_le(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st, bool banner) {
-  if (a <= b) return true;
+bool check_le_failed(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st,
+                     bool banner) {
   TSTLEI(run, clamp32(a), clamp32(b), code, st);
   if (!st.error()) st.set(code);  // the clamped values compared equal
   if (banner)
@@ -53,8 +53,7 @@ bool check_le(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st, 
   return false;
 }
 
-bool check_eq(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st) {
-  if (a == b) return true;
+bool check_eq_failed(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st) {
   TSTEQI(run, clamp32(a), clamp32(b), code, st);
   if (!st.error()) st.set(code);
   tr.fail();
@@ -95,9 +94,9 @@ int next_header(Run& run, int unit, unsigned char b[4], Trace& tr, Status& st) {
 }  // namespace kv::ha
 
 namespace kv {
-int ha_mmrlch(Run& run) { return ha::param(run, "mmrlch"); }
-int ha_mmrli(Run& run) { return ha::param(run, "mmrli"); }
-int ha_mmrlr(Run& run) { return ha::param(run, "mmrlr"); }
+int ha_mmrlch(Run&) { return install_int("mmrlch"); }
+int ha_mmrli(Run&) { return install_int("mmrli"); }
+int ha_mmrlr(Run&) { return install_int("mmrlr"); }
 }  // namespace kv
 
 namespace kv::ha {

@@ -46,9 +46,16 @@ bool echo_on(Run& run);
 // Consistency checks a <= b and a == b with the check code: on failure the
 // spelled-out code in the status (values beyond 32 bits are reported at the
 // limit), the fatal banner when asked, the routine's trace, and false.
-bool check_le(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st,
-              bool banner = false);
-bool check_eq(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st);
+// The checks pass where they are made; only a failure makes a call.
+bool check_le_failed(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st, bool banner);
+bool check_eq_failed(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st);
+inline bool check_le(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st,
+                     bool banner = false) {
+  return a <= b || check_le_failed(run, a, b, code, tr, st, banner);
+}
+inline bool check_eq(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st) {
+  return a == b || check_eq_failed(run, a, b, code, tr, st);
+}
 
 // The header's length checked, then searched for from the current
 // position; an absent header gets the reader's note and "E-HEADER NOT

@@ -1,9 +1,11 @@
 // Header listing and array-size queries: item counts without reading data,
 // the list of headers in file order, shape comparison, the sizes text
 // (3x4x5) and the echo line of an array read or written.
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/le_bytes.hpp"
@@ -181,20 +183,23 @@ void KVCXSZ2(Run& run, int& ndim, const int sizes[7], char* text, int textlen, i
       if (sizes[i] == 0 || sizes[i] > 1) ndim = i + 1;
   }
   if (ndim > 7) ndim = 7;
-  std::string s;
+  // Seven sizes of up to ten digits and their six "x"s.
+  char s[7 * 10 + 6];
+  char* e = s;
   if (ndim == 0) {
-    s = "1";
+    *e++ = '1';
     ndim = 1;
   } else {
     for (int i = 0; i < ndim; ++i) {
       if (sizes[i] < 0) return tr.internal("E-Negative integer not allowed here");
-      if (i > 0) s += 'x';
-      s += std::to_string(sizes[i]);
+      if (i > 0) *e++ = 'x';
+      e = std::to_chars(e, s + sizeof s, sizes[i]).ptr;
     }
   }
-  if (static_cast<int>(s.size()) > textlen) return tr.internal("E-CHAR not long enough");
-  assign_fixed(text, textlen, s);
-  used = static_cast<int>(s.size());
+  const int n = static_cast<int>(e - s);
+  if (n > textlen) return tr.internal("E-CHAR not long enough");
+  assign_fixed(text, textlen, Text(s, n));
+  used = n;
 }
 
 void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], bool hasheader,
@@ -206,17 +211,24 @@ void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], boo
   if (e.trim() == "off") return;
   if (action.len != 1 || vtype.len != 1 || (hasheader && header.len != 4))
     return tr.internal("E-length error");
-  std::string line;
+  // The line is built in place: its parts are at most 9 + 20 + 200 + 10 +
+  // 4 + 3 characters.
+  char line[256];
+  int len = 0;
+  auto add = [&](std::string_view t) {
+    std::memcpy(line + len, t.data(), t.size());
+    len += static_cast<int>(t.size());
+  };
   if (action.at(1) == 'r')
-    line = "(Read ";
+    add("(Read ");
   else if (action.at(1) == 'w')
-    line = "(Written ";
+    add("(Written ");
   else
     return tr.internal("E-ACT or TYPE incorrect");
   if (vtype.at(1) == 'r')
-    line += "real array, size ";
+    add("real array, size ");
   else if (vtype.at(1) == 'i')
-    line += "integer array, size ";
+    add("integer array, size ");
   else
     return tr.internal("E-ACT or TYPE incorrect");
   if (ndim > 7) {
@@ -230,16 +242,18 @@ void RPRWHS(Run& run, Text action, Text vtype, int ndim, const int sizes[7], boo
   int n = -1;
   KVCXSZ2(run, n, sz, t, 200, used, st);
   if (st.error()) return;
-  line += std::string(t, static_cast<size_t>(used));
+  add(std::string_view(t, static_cast<size_t>(used)));
   if (hasheader) {
-    if (static_cast<int>(line.size()) > linelimit) {
-      TSTLEI(run, static_cast<int>(line.size()), linelimit, "E 3 120", st);
+    if (len > linelimit) {
+      TSTLEI(run, len, linelimit, "E 3 120", st);
       return tr.fail();
     }
-    line += ", header '" + header.str() + "'";
+    add(", header '");
+    add(header.sv());
+    add("'");
   }
-  line += ".)";
-  KVTO1(run, "%s", line, 0, st);
+  add(".)");
+  KVTO1(run, "%s", Text(line, len), 0, st);
 }
 
 }  // namespace kv

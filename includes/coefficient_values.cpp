@@ -168,9 +168,7 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
   }
   const bool qg = eq_fixed(caller, "qg");
   if (!qg && !eq_fixed(caller, "rv")) return tr.internal("E - caller should be qg or rv");
-  int mmrlr = 0, mxrecl = 0;
-  KVBNF1(run, "mmrlr", mmrlr, st);
-  if (!st.error()) KVBNF1(run, "mxrecl", mxrecl, st);
+  constexpr int mmrlr = install_int("mmrlr"), mxrecl = install_int("mxrecl");
   if (st.error()) return;
   const std::string_view to = trimmed(writeto);
   const bool har = to == "har", ter = to == "ter", txt = to == "txt", dsp = to == "dsp";
@@ -466,24 +464,25 @@ void write_coefficient_tables(Run& run, TableHeaders& h, int lcn) {
 // post-simulation pass 1 a letter and three digits. False when no header
 // can be made.
 bool value_header(int i, bool lettered, FixedStr<4>& h) {
-  char b[16];
+  int digits = i;  // the last three or four
   if (!lettered) {
     if (i > 9999) return false;
-    std::snprintf(b, sizeof b, "%04d", i);
+    h[1] = static_cast<char>('0' + digits / 1000);
   } else {
-    const int q = i / 1000, r = i % 1000;
-    char c;
+    const int q = i / 1000;
+    digits = i % 1000;
     if (q <= 6)
-      c = static_cast<char>(85 + q);
+      h[1] = static_cast<char>(85 + q);
     else if (q <= 23)
-      c = static_cast<char>(58 + q);
+      h[1] = static_cast<char>(58 + q);
     else if (q == 24)
-      c = 'T';
+      h[1] = 'T';
     else
       return false;
-    std::snprintf(b, sizeof b, "%c%03d", c, r);
   }
-  h = b;
+  h[2] = static_cast<char>('0' + digits / 100 % 10);
+  h[3] = static_cast<char>('0' + digits / 10 % 10);
+  h[4] = static_cast<char>('0' + digits % 10);
   return true;
 }
 
