@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -33,21 +34,30 @@ struct Text {
   }
 };
 
+// The length of t without its trailing blanks: eight at a time while they
+// come so.
+inline int unblanked_length(Text t) {
+  int n = t.len;
+  constexpr uint64_t kBlanks8 = 0x2020202020202020ull;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, t.p + n - 8, 8);
+    if (w != kBlanks8) break;
+    n -= 8;
+  }
+  while (n > 0 && t.p[n - 1] == ' ') --n;
+  return n;
+}
+
 // Trimmed length: position of the last non-blank character; 1 for an
 // all-blank text, 0 only for a text of length zero.
 inline int QBSLL(Text t) {
   if (t.len == 0) return 0;
-  int n = t.len;
-  while (n > 1 && t.p[n - 1] == ' ') --n;
-  return n;
+  return std::max(unblanked_length(t), 1);
 }
 
 // The text up to its last non-blank (all blank: the empty view).
-inline std::string_view trimmed(Text t) {
-  int n = t.len;
-  while (n > 0 && t.p[n - 1] == ' ') --n;
-  return {t.p, static_cast<size_t>(n)};
-}
+inline std::string_view trimmed(Text t) { return {t.p, static_cast<size_t>(unblanked_length(t))}; }
 
 // Copy src into dst of declared length dstlen: cut or blank-pad.
 inline void assign_fixed(char* dst, int dstlen, Text src) {

@@ -55,6 +55,8 @@ int escaped_byte(FlFile& f, unsigned char& b) {
 void index_cut(FlRecIndex& ix, int64_t at);
 // Adds the record that follows the index's last.
 void add_record(FlRecIndex& ix, const FlRecord& r);
+// The same for a record whose end the caller knows.
+void add_record(FlRecIndex& ix, const FlRecord& r, int64_t end);
 
 // What every record written starts with: the unit found and writable, the
 // record's length allowed, the unit's reading and writing ended and the file
@@ -74,7 +76,12 @@ FlUnit* start_record(Run& run, int unit, int64_t len, int& e) {
   r.reading = false;
   r.writing = false;
   if (f.pos() < 1) f.seek(1);
-  if (r.index.built) index_cut(r.index, f.pos());
+  if (r.index.built) {
+    if (f.pos() == r.index.end)
+      r.index.whole = true;  // a record added after the last
+    else
+      index_cut(r.index, f.pos());
+  }
   if (f.pos() < f.size() && (e = f.truncate_here())) {
     r.index = FlRecIndex{};
     return nullptr;
@@ -123,14 +130,14 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
   FlRecIndex& ix = u->rec.index;
   const int64_t start = f.pos();
   const int lead = lead4 ? 4 : rl_marker_size(len);
-  unsigned char t[4];
-  const int mt = rl_trail_bytes(len + lead, t);
   // Small parts go to the file in one piece: the markers with the copied
   // bytes between them.
   constexpr size_t kJoined = 256;
   unsigned char b[kJoined + 8];
   rl_lead_bytes(len, lead, b);
   bool joined = false, trailed = false;
+  int mt = 0;
+  unsigned char t[4];
   if (n <= kJoined) {
     if (n > 0) std::memcpy(b + lead, head, n);
     size_t nb = static_cast<size_t>(lead) + n;
@@ -138,7 +145,7 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
     if (joined) {
       if (k > 0) std::memcpy(b + nb, body, k);
       nb += k;
-      std::memcpy(b + nb, t, static_cast<size_t>(mt));
+      mt = rl_trail_bytes(len + lead, b + nb);
       nb += static_cast<size_t>(mt);
       trailed = true;
     }
@@ -148,7 +155,10 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
     if (e == 0) e = f.write(head, n);
   }
   if (e == 0 && !joined && k > 0) e = kept ? f.write_kept(body, k) : f.write(body, k);
-  if (e == 0 && !trailed) e = f.write(t, static_cast<size_t>(mt));
+  if (e == 0 && !trailed) {
+    mt = rl_trail_bytes(len + lead, t);
+    e = f.write(t, static_cast<size_t>(mt));
+  }
   if (e != 0 || !ix.built || ix.end != start) {
     if (ix.built) ix = FlRecIndex{};
     return e;
@@ -169,7 +179,7 @@ int write_whole(Run& run, int unit, const unsigned char* head, size_t n, const v
     have += more;
   }
   rec.have = static_cast<uint8_t>(have);
-  add_record(ix, rec);
+  add_record(ix, rec, start + lead + len + mt);
   return 0;
 }
 
@@ -609,12 +619,14 @@ int64_t record_end(const FlRecord& r) {
   return r.start + t + rl_marker_size(t);
 }
 
-void add_record(FlRecIndex& ix, const FlRecord& r) {
+void add_record(FlRecIndex& ix, const FlRecord& r, int64_t end) {
   const auto k = static_cast<uint32_t>(ix.recs.size());
   ix.recs.push_back(r);
   if (r.len < 4) ix.short4.push_back(k);
-  ix.end = record_end(r);
+  ix.end = end;
 }
+
+void add_record(FlRecIndex& ix, const FlRecord& r) { add_record(ix, r, record_end(r)); }
 
 // The map of the records by key brought up to the last record.
 void key_records(FlRecIndex& ix) {

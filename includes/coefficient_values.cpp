@@ -215,9 +215,10 @@ void QGWCVV(Run& run, Text caller, Text kind, int number, Text writeto, int unit
 
   // The long name.
   FixedStr<70> ln;
-  if (trimmed(longname) == "%none%") {
+  const std::string_view given = trimmed(longname);
+  if (given == "%none%") {
     ln.blank();
-  } else if (!trimmed(longname).empty()) {
+  } else if (!given.empty()) {
     ln = longname;
   } else if (cs) {
     ln = m1.CSNAM(number);
