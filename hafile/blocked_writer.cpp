@@ -75,6 +75,47 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
   int64_t total = 1;
   for (int i = 0; i < 7; ++i) total *= std::max(n[i], 0);
   const bool kept = seq && total * 4 >= kKeptValues;
+  if (seq && b.k == 7 && !kept && total > 0) {
+    // A small array in one block whose values lie in one run in the store
+    // (the dimensions below its last of more than one index are the
+    // store's whole): its sizes, bounds and values records straight, the
+    // values going with the last record's first items.
+    int top = 0;
+    for (int i = 0; i < 7; ++i)
+      if (n[i] > 1) top = i;
+    bool one_run = true;
+    for (int i = 0; i < top; ++i)
+      if (n[i] != d[i] || s[i] != 1) one_run = false;
+    if (one_run) {
+      int64_t off = 0;
+      for (int i = 0; i < 7; ++i) off += int64_t(s[i] - 1) * stride[i];
+      const size_t nbl = static_cast<size_t>(blanks.len);
+      PayloadOut o;
+      o.resize(nbl + 36);
+      unsigned char* q = o.data();
+      std::memcpy(q, blanks.p, nbl);
+      put_int4(q + nbl, 3);
+      put_int4(q + nbl + 4, 7);
+      for (int i = 0; i < 7; ++i) put_int4(q + nbl + 8 + 4 * i, n[i]);
+      if (!ha::put(run, unit, o, true, tr, st)) return;
+      o.resize(nbl + 60);
+      q = o.data();
+      put_int4(q + nbl, 2);
+      for (int i = 0; i < 7; ++i) {
+        put_int4(q + nbl + 4 + 8 * i, 1);
+        put_int4(q + nbl + 8 + 8 * i, n[i]);
+      }
+      if (!ha::put(run, unit, o, true, tr, st)) return;
+      o.resize(nbl + 4);
+      put_int4(o.data() + nbl, 1);
+      if (const int ios = rl_write2(run, unit, o.data(), o.size(), store + off,
+                                    static_cast<size_t>(total) * 4, true)) {
+        KVWERR(run, unit, ios, st);
+        return tr.fail();
+      }
+      return;
+    }
+  }
   struct Flushed {
     Run& run;
     int unit;
