@@ -75,18 +75,23 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
   int64_t total = 1;
   for (int i = 0; i < 7; ++i) total *= std::max(n[i], 0);
   const bool kept = seq && total * 4 >= kKeptValues;
-  if (seq && b.k == 7 && !kept && total > 0) {
-    // A small array in one block whose values lie in one run in the store
-    // (the dimensions below its last of more than one index are the
-    // store's whole): its sizes, bounds and values records straight, the
-    // values going with the last record's first items.
-    int top = 0;
+  // Every block's values lie in one run in the store when the dimensions
+  // below the one cut into pieces (below the last of more than one index
+  // when the whole array is one block) are the store's whole.
+  int cut = b.k;
+  if (cut == 7) {
+    cut = 0;
     for (int i = 0; i < 7; ++i)
-      if (n[i] > 1) top = i;
-    bool one_run = true;
-    for (int i = 0; i < top; ++i)
-      if (n[i] != d[i] || s[i] != 1) one_run = false;
-    if (one_run) {
+      if (n[i] > 1) cut = i;
+  }
+  bool whole_runs = true;
+  for (int i = 0; i < cut; ++i)
+    if (n[i] != d[i] || s[i] != 1) whole_runs = false;
+  if (seq && b.k == 7 && !kept && total > 0) {
+    // A small array in one block whose values lie in one run in the store:
+    // its sizes, bounds and values records straight, the values going with
+    // the last record's first items.
+    if (whole_runs) {
       int64_t off = 0;
       for (int i = 0; i < 7; ++i) off += int64_t(s[i] - 1) * stride[i];
       const size_t nbl = static_cast<size_t>(blanks.len);
@@ -162,18 +167,6 @@ void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const flo
       if (n[i] <= 0) any = false;
   }
   const int64_t run1 = std::max(n[0], 0);
-  // Every block's values lie in one run in the store when the dimensions
-  // below the one cut into pieces (below the last of more than one index
-  // when the whole array is one block) are the store's whole.
-  int cut = b.k;
-  if (cut == 7) {
-    cut = 0;
-    for (int i = 0; i < 7; ++i)
-      if (n[i] > 1) cut = i;
-  }
-  bool whole_runs = true;
-  for (int i = 0; i < cut; ++i)
-    if (n[i] != d[i] || s[i] != 1) whole_runs = false;
   while (any) {
     if (b.k < 7) {
       const int kk = b.k;
