@@ -27,9 +27,10 @@ class Run {
   Run() = default;
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
-  // The modules go in the order they were asked for.
+  // The modules go in the order they were asked for (by place, so that a
+  // module's going may still ask for another, which goes after it).
   ~Run() {
-    for (const size_t s : made_) mods_[s].reset();
+    for (size_t i = 0; i < made_.size(); ++i) mods_[made_[i]].reset();
   }
 
   template <class M>
