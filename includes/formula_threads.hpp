@@ -8,6 +8,9 @@
 // a formula see what they would see had the caller run every part.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 namespace kv::formula {
 
 // At most this many threads share one formula's loops, in at most
@@ -30,5 +33,34 @@ void set_thread_count(int n);
 // yet taken (so that a thread held up by the machine holds up little). The
 // parts must touch only memory no other part writes.
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
+
+// The work (elements times the steps of each) from which a formula's loops
+// are shared among threads: below it, waking the workers would cost about
+// what they save.
+inline constexpr double kSharedWork = 1 << 17;
+
+// body(i0, i1) over runs of 0 to n - 1 that cover it in order: one run
+// where the work is below kSharedWork, else up to kPartsPerThread runs for
+// each thread, shared among them. The runs must write disjoint memory and
+// read nothing another writes.
+template <class F>
+void in_runs(int64_t n, double work, F&& body) {
+  const int threads = work >= kSharedWork ? thread_count() : 1;
+  const int parts =
+      static_cast<int>(std::min<int64_t>(n, threads > 1 ? kPartsPerThread * threads : 1));
+  if (parts < 2) return body(int64_t{0}, n);
+  struct Ctx {
+    F* body;
+    int64_t n;
+    int parts;
+  } c{&body, n, parts};
+  run_parts(
+      parts,
+      [](void* p, int k) {
+        const Ctx& x = *static_cast<const Ctx*>(p);
+        (*x.body)(x.n * k / x.parts, x.n * (k + 1) / x.parts);
+      },
+      &c);
+}
 
 }  // namespace kv::formula
