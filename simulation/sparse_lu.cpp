@@ -76,6 +76,11 @@ int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
   return rank;
 }
 
+// Below this reciprocal condition estimate a factorised matrix of order n
+// is taken for singular: its smallest pivot is no more than the rounding of
+// its largest.
+double singular_threshold(int n) { return 16.0 * n * 0x1p-52; }
+
 }  // namespace
 
 struct SparseLU::Impl {
@@ -201,6 +206,24 @@ struct SparseLU::Impl {
       if (common.status != KLU_SINGULAR) return -10;
       if (rank) *rank = n <= kDenseRankMax ? dense_rank(n, Ap, Ai, Ax) : -1;
       return 2;
+    }
+    // A matrix that is singular but for rounding meets no zero pivot: its
+    // pivots' spread puts it below the threshold, and the rank (or, above
+    // the order the rank is worked out for, the finer estimate) decides.
+    if (klu_rcond(symbolic, numeric, &common) != 0 && common.rcond < singular_threshold(n)) {
+      int r = -1;
+      bool singular = true;
+      if (n <= kDenseRankMax) {
+        r = dense_rank(n, Ap, Ai, Ax);
+        singular = r < n;
+      } else if (klu_condest(Ap.data(), Ax.data(), symbolic, numeric, &common) != 0) {
+        singular = !(common.condest * singular_threshold(n) < 1.0);
+      }
+      if (singular) {
+        drop_numeric();
+        if (rank) *rank = r;
+        return 2;
+      }
     }
     xb.assign(static_cast<size_t>(n), 0.0);
     rb.assign(static_cast<size_t>(n), 0.0);

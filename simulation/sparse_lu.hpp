@@ -22,13 +22,15 @@
 // Status codes. MA48A INFO(1): 0; -1 N < 1; -2 NE < 0 or an index outside
 // 1..N; -4 structurally singular (INFO(10) the structural rank); -10 out of
 // memory. MA48B INFO(1): 0; -1 not analysed or values missing; 2 numerically
-// singular (INFO(5) the matrix's rank, -1 when the order is above 1000 and
-// it is not worked out); -10 out of memory. MA48C INFO(1): 0; -1 the order is not that of the
-// factors; -2 JOB outside 1..4; -3 LA or the kept arrays too short for the entries; -5 the kept
-// layout is damaged; -8 JOB 3 or 4: the iterative refinement did not converge within ICNTL(9) steps
-// (the best solution is returned); -10 out of memory or a failure of the library. MA28A IFLAG: 0;
-// -1 structurally singular; -2 numerically singular; -7 N < 1, NZ < 0 or an index outside 1..N; -10
-// out of memory.
+// singular: a zero pivot, or a reciprocal condition estimate below 16 n
+// times the double epsilon that the rank confirms (INFO(5) the matrix's
+// rank, -1 when the order is above 1000 and it is not worked out: there the
+// finer condition estimate confirms); -10 out of memory. MA48C INFO(1): 0; -1 the order is not that
+// of the factors; -2 JOB outside 1..4; -3 LA or the kept arrays too short for the entries; -5 the
+// kept layout is damaged; -8 JOB 3 or 4: the iterative refinement did not converge within ICNTL(9)
+// steps (the best solution is returned); -10 out of memory or a failure of the library. MA28A
+// IFLAG: 0; -1 structurally singular; -2 numerically singular; -7 N < 1, NZ < 0 or an index
+// outside 1..N; -10 out of memory.
 #pragma once
 
 #include <cstddef>

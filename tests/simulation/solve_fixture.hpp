@@ -115,6 +115,7 @@ struct Step {
   std::vector<double> dsums;
   std::array<int, 201> debg{};
   kv::SparseSolveContext c;
+  int ma28_flag = 0;  // what MA28A returned
 
   // The rows, columns and values of the entries as separate vectors.
   static std::tuple<std::vector<int>, std::vector<int>, std::vector<float>> columns(
@@ -146,7 +147,7 @@ struct Step {
   // position 3 of A and ICN and 2 of IRN.
   bool ma28(const Matrix& m) {
     const auto [r, cl, v] = columns(m);
-    int iflag = 0;
+    int& iflag = ma28_flag;
     A.assign(2, 99.0f);
     ICN.assign(2, 99);
     IRN.assign(1, 99);

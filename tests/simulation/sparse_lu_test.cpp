@@ -135,17 +135,52 @@ TEST(SparseLU, RefinementOfAnIllConditionedMatrixDoesNotConverge) {
   EXPECT_EQ(s.lu.solves() - k, 1);
 }
 
+// The 60 x 60 product of a 60 x 45 and a 45 x 60 matrix of small integers:
+// its rank is 45, and its entries are exact in single precision.
+Matrix rank_45_product() {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>(static_cast<int>((seed >> 16) % 7) - 3);
+  };
+  std::vector<float> b(60 * 45), c(45 * 60);
+  for (float& x : b) x = next();
+  for (float& x : c) x = next();
+  std::vector<float> v;
+  for (int i = 1; i <= 60; ++i)
+    for (int j = 1; j <= 60; ++j) {
+      float s = 0.0f;
+      for (int k = 0; k < 45; ++k)
+        s += b[static_cast<size_t>((i - 1) * 45 + k)] * c[static_cast<size_t>(k * 60 + j - 1)];
+      v.push_back(s);
+    }
+  Matrix m{60, {}};
+  for (int i = 1; i <= 60; ++i)
+    for (int j = 1; j <= 60; ++j)
+      if (const float x = v[static_cast<size_t>((i - 1) * 60 + j - 1)]; x != 0.0f)
+        m.e.push_back({i, j, x});
+  return m;
+}
+
 // A numerically singular matrix is reported with its rank, whatever the
-// place of the first zero pivot the factorisation meets.
+// place of the first zero pivot the factorisation meets, and also when
+// rounding leaves it no zero pivot at all; a well-conditioned one is not.
 TEST(SparseLU, SingularMatrixGivesItsRank) {
   struct Case {
     const char* name;
     Matrix m;
-    int rank;
+    int rank;  // the order: not singular
   };
   // A diagonal of order 1001 with one zero: too large for the rank.
   Matrix big{1001, {}};
   for (int i = 1; i <= 1001; ++i) big.e.push_back({i, i, i == 500 ? 0.0f : 1.0f});
+  // The same order, singular but for rounding: the 5 x 5 below whose row
+  // 5 is the sum of rows 1 and 2, after a unit diagonal.
+  const Matrix sum_of_rows = solvetest::dense(
+      5, {3, -7, 2, 9, 4, 5, 11, -6, 1, 8, -2, 4, 13, 7, -5, 6, 1, -3, 10, 2, 8, 4, -4, 10, 12});
+  Matrix big_rounded{1001, {}};
+  for (int i = 1; i <= 996; ++i) big_rounded.e.push_back({i, i, 1.0f});
+  for (const Entry& e : sum_of_rows.e) big_rounded.e.push_back({e.row + 996, e.col + 996, e.v});
   const std::vector<Case> cases = {
       {"3x3, rows 1 and 3 equal", solvetest::dense(3, {1, 1, 0, 1, 1, 1, 1, 1, 0}), 2},
       {"5x5, columns 1 and 2 equal", solvetest::dense(5, {1, 1, 0, 0, 0, 2, 2, 1, 0, 0, 0, 0, 1,
@@ -161,13 +196,31 @@ TEST(SparseLU, SingularMatrixGivesItsRank) {
                                              1, 3, 1, 1, 1, 3, 6, 2, 1, 0, 3, 4}),
        3},
       {"order 1001", big, -1},
+      // No zero pivot is met in these.
+      {"5x5, row 5 the sum of rows 1 and 2", sum_of_rows, 4},
+      {"5x5, column 1 twice column 5",
+       solvetest::dense(5, {-6, 1, 7,   2, -3, 10, 3,  -4, 8,  5, 4, 9, 1,
+                            -5, 2, -14, 6, 2,  11, -7, 18, -2, 5, 3, 9}),
+       4},
+      {"60x60 of rank 45", rank_45_product(), 45},
+      {"order 1001 but for rounding", big_rounded, -1},
+      {"5x5, well-conditioned", solvetest::dense(5, {4, 1, 0, 0, 1, 1, 5, 2, 0, 0, 0, 2, 6,
+                                                     1, 0, 0, 0, 1, 7, 3, 1, 0, 0, 3, 8}),
+       5},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Step s;
-    s.ma48(k.m);
+    const bool ok = s.ma48(k.m);
+    EXPECT_EQ(ok, k.rank == k.m.n);
+    EXPECT_EQ(s.lu.factorised(), ok);
+    if (ok) continue;
     EXPECT_EQ(s.INFO[0], 2);
     EXPECT_EQ(s.INFO[4], k.rank);
+    // MA28A says the same.
+    Step t;
+    EXPECT_FALSE(t.ma28(k.m));
+    EXPECT_EQ(t.ma28_flag, -2);
   }
 }
 
