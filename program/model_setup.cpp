@@ -144,6 +144,21 @@ void post_simulation_actions(Run& run, Status& st) {
 
 // Settings of a simulation (without effect when the run does not
 // simulate).
+// A simulation is made in one subinterval: the later ones, and those of
+// automatic accuracy, are not made by this program, and a run asking for
+// them would end with a part of its shocks applied.
+void one_subinterval(Run& run, Status& st) {
+  const QGSOLM& sm = run.get<QGSOLM>();
+  if (!run.get<RVINC1>().PGDSIM || (run.get<QGPROGM>().OPTS.subintervals <= 1 && !sm.AUTOACC))
+    return;
+  KVTO2(run, "\\n \\%\\% This program makes a simulation in one subinterval %t",
+        "\\n   [Remove %t from your Command file.]", "only.",
+        sm.AUTOACC ? "\"automatic accuracy = yes ;\"" : "the \"subintervals =\" statement", 0, 0,
+        st);
+  check(run, st);
+  own_error(run, st, "E-One subinterval only in this program");
+}
+
 void simulation_settings(Run& run, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
@@ -421,6 +436,7 @@ void set_up_model(Run& run, const ModelProgram&) {
   // Post-simulation actions and the settings of a simulation.
   post_simulation_actions(run, st);
   simulation_settings(run, st);
+  one_subinterval(run, st);
 
   // The logical data files and what goes with them.
   data_files(run, st);

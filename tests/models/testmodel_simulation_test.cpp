@@ -127,7 +127,6 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
     const char* name;
     std::string method;
     std::vector<std::string> lines;
-    float result = 1.0f;  // of p and x, per cent
   };
   const std::string top =
       "  CUMULATIVELY-RETAINED ENDOGENOUS\n  --------------------------------\n"
@@ -170,18 +169,6 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
         "  --->  Beginning pass number 1 of 2-pass calculation.",
         "  --->  Beginning pass number 2 of 2-pass calculation.\n" + checked,
         "  (The program has completed without error.)"}},
-      // The main program makes the first subinterval only: its results
-      // are those of its half of the shock, which the shock checks expect.
-      {"the first of two subintervals",
-       "method = euler ;\nsteps = 2 4 ;\nsubintervals = 2 ;\n",
-       {"  (Number of subintervals is 2.)", "  +++>  Beginning subinterval number 1.\n",
-        "  --->  Beginning pass number 1 of 2-pass calculation, subinterval 1.",
-        " [Solution method is euler. Steps = 2,4. 2 subintervals.]",
-        "  --->  Beginning pass number 2 of 2-pass calculation, subinterval 1.\n" + checked,
-        "  --->  Beginning pass number 4 of 4-pass calculation, subinterval 1.\n" + checked +
-            "  ---> Beginning the extrapolation.\n",
-        "  (The program has completed without error.)"},
-       0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +189,7 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
     for (const char* h : {"VCNM", "VCS0", "MODL", "VDSC", "VARS", "OREX", "ORND", "SHCK", "SHOC",
                           "CINA", "CMND", "SIST", "STIM", "CUMS"})
       EXPECT_NE(std::find(heads.begin(), heads.end(), h), heads.end()) << h;
-    std::vector<float> want(21, c.result);
+    std::vector<float> want(21, 1.0f);
     std::fill(want.begin() + 18, want.end(), 0.0f);
     EXPECT_EQ(results("sim.sl4"), want);
     EXPECT_FALSE(exists("run.bcv"));
@@ -370,6 +357,19 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
         "    when model contains complementarities.\n"
         "   (ERROR RETURN FROM ROUTINE: QGCPPR)\n"
         "   (E-Using old Eq/BCV not allowed with complementarities)\n"}},
+      // The program makes a simulation in one subinterval: a run that asks
+      // for more would end with a part of its shocks applied.
+      {"three subintervals",
+       "method = euler ;\nsteps = 2 4 ;\nsubintervals = 3 ;\n",
+       {"  (Number of subintervals is 3.)",
+        "  %% This program makes a simulation in one subinterval only.\n"
+        "    [Remove the \"subintervals =\" statement from your Command file.]\n"
+        "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (E-One subinterval only in this program)\n"}},
+      {"automatic accuracy",
+       "method = euler ;\nsteps = 2 4 6 ;\nautomatic accuracy = yes ;\n",
+       {"  %% This program makes a simulation in one subinterval only.\n"
+        "    [Remove \"automatic accuracy = yes ;\" from your Command file.]\n"
+        "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (E-One subinterval only in this program)\n"}},
   };
   old_equations_and_bcv_files();
   for (const Case& c : cases) {
