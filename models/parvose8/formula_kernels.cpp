@@ -20,54 +20,6 @@ namespace kv::parvose8 {
 
 namespace {
 
-// ---- Flow: run by the formula engine ----
-
-formula::Ix engine_ix(const Ix& ix) { return {ix.var, 0, ix.map, {ix.sub[0], ix.sub[1], 0}}; }
-
-formula::Elem engine_elem(int coef, int n, const std::array<Ix, 4>& ix) {
-  formula::Elem x{coef, n, {}};
-  for (int d = 0; d < n && d < 4; ++d)
-    x.ix[static_cast<size_t>(d)] = engine_ix(ix[static_cast<size_t>(d)]);
-  return x;
-}
-
-formula::Cond engine_cond(const Cond& c) { return {c.on, engine_ix(c.a), engine_ix(c.b)}; }
-
-// The flow as the engine's formula: a lone negated term is combined in
-// extended precision, and a nested SUM's step adds the inner total first.
-formula::Formula engine_formula(const FormulaDef& d) {
-  const Flow& f = d.flow;
-  formula::Formula x;
-  x.nloops = f.nloops;
-  std::copy(f.loops.begin(), f.loops.end(), x.loops.begin());
-  x.target = engine_elem(d.target, coefficient(d.target).nargs, f.target);
-  x.cond = engine_cond(f.cond);
-  for (const Term& t : f.terms) {
-    formula::Term y;
-    y.sign = t.sign;
-    y.e = engine_elem(t.e.coef, t.e.n, t.e.ix);
-    y.set = t.s;
-    y.var = t.var;
-    y.set2 = t.s2;
-    y.var2 = t.var2;
-    y.cond = engine_cond(t.cond);
-    x.terms.push_back(y);
-  }
-  x.group = {f.group.from, f.group.op, f.group.to_double};
-  x.rules.flip_lone_negated = false;
-  x.rules.inner_first = true;
-  return x;
-}
-
-const formula::Formula& engine_formula(int routine) {
-  static const std::vector<formula::Formula> all = [] {
-    std::vector<formula::Formula> v;
-    for (const FormulaDef& d : formula_table()) v.push_back(engine_formula(d));
-    return v;
-  }();
-  return all.at(static_cast<size_t>(routine - 1));
-}
-
 // ---- Block ----
 
 formula::Store store_of(Run& run) {
@@ -145,7 +97,7 @@ void run_formula(Run& run, int routine, char doig, Status& st) {
   bool ok = false;
   switch (d.kernel) {
     case Kernel::Flow:
-      ok = formula::run_loops(run, store_of(run), engine_formula(routine));
+      ok = formula::run_loops(run, store_of(run), d.flow);
       break;
     case Kernel::Zero:
     case Kernel::Block:

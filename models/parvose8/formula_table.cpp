@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "includes/formula_builders.hpp"
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/model_sets.hpp"
 
@@ -14,261 +15,201 @@ namespace kv::parvose8 {
 
 namespace {
 
+using namespace formula;
 using namespace set;
 using namespace coef;
 
 // Loop variables, outermost first, and the variables of the sums.
 constexpr int L0 = 0, L1 = 1, L2 = 2, L3 = 3, S = 4, SS = 5;
 
-Ix X(int v) { return Ix{v, 0, {}}; }
-Ix M(int map, int v) { return Ix{v, map, {}}; }
-Ix P(int k, int v) { return Ix{v, 0, {k, 0}}; }
-Ix MP(int map, int k, int v) { return Ix{v, map, {k, 0}}; }
-
-Elem E(int c, std::initializer_list<Ix> ix) {
-  Elem e;
-  e.coef = c;
-  e.n = static_cast<int>(ix.size());
-  std::copy(ix.begin(), ix.end(), e.ix.begin());
-  return e;
-}
-
-Term plus(Elem e) { return Term{'+', 0, 0, {}, 0, 0, e}; }
-Term minus(Elem e) { return Term{'-', 0, 0, {}, 0, 0, e}; }
-// The sum over set s (variable var) of e.
-Term sum(int s, int var, Elem e, char sign = '+') { return Term{sign, s, var, {}, 0, 0, e}; }
-// The sum over s (var) of the sum over s2 (var2) of e.
-Term sum2(int s, int var, int s2, int var2, Elem e, char sign = '+') {
-  return Term{sign, s, var, {}, s2, var2, e};
-}
-
-Flow F(std::initializer_list<int> loops, std::initializer_list<Ix> target,
-       std::initializer_list<Term> terms) {
-  Flow f;
-  f.nloops = static_cast<int>(loops.size());
-  std::copy(loops.begin(), loops.end(), f.loops.begin());
-  std::copy(target.begin(), target.end(), f.target.begin());
-  f.terms.assign(terms);
-  return f;
-}
-
-// The flows onto the accounts, S00001 to S00062, in routine order, with
-// the coefficient each writes.
-struct FlowRow {
-  int target;
-  Flow flow;
-};
-
-std::vector<FlowRow> flow_rows() {
-  std::vector<FlowRow> v;
+// The flows onto the accounts, S00001 to S00062, in routine order.
+std::vector<Formula> flow_rows() {
+  std::vector<Formula> v;
   // Copies from the arrays over OUTP_COMM: an activity reads the position in
   // OUTP_COMM of its commodity, an element of INVG_COMM its own position.
+  v.push_back(F(
+      {REG, ACT, MCOM}, E(VIAM, V(L2), V(L1), V(L0)),
+      {T(E(FIRMIMP_MKT, MV(L2, COMMCOM), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM), V(L0)))}));
+  v.push_back(F({REG, PRIVHOU, MCOM}, E(VIPM, V(L2), V(L1), V(L0)),
+                {T(E(HOUIMP_MKT, MV(L2, COMMCOM), V(L0)))}));
+  v.push_back(F({REG, GOVT, MCOM}, E(VIGM, V(L2), V(L1), V(L0)),
+                {T(E(GOVIMP_MKT, MV(L2, COMMCOM), V(L0)))}));
   v.push_back(
-      {VIAM, F({REG, ACT, MCOM}, {X(L2), X(L1), X(L0)},
-               {plus(E(FIRMIMP_MKT, {M(COMMCOM, L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1),
-                                     X(L0)}))})});
-  v.push_back({VIPM, F({REG, PRIVHOU, MCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(HOUIMP_MKT, {M(COMMCOM, L2), X(L0)}))})});
-  v.push_back({VIGM, F({REG, GOVT, MCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(GOVIMP_MKT, {M(COMMCOM, L2), X(L0)}))})});
+      F({REG, INVG_COMM, MCOM}, E(VIIM, V(L2), V(L1), V(L0)),
+        {T(E(FIRMIMP_MKT, MV(L2, COMMCOM), V(L1, subset::INVG_COMM_in_OUTP_COMM), V(L0)))}));
+  v.push_back(F(
+      {REG, ACT, DCOM}, E(VDAM, V(L2), V(L1), V(L0)),
+      {T(E(FIRMDOM_MKT, MV(L2, COMDCOM), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM), V(L0)))}));
+  v.push_back(F({REG, PRIVHOU, DCOM}, E(VDPM, V(L2), V(L1), V(L0)),
+                {T(E(HOUDOM_MKT, MV(L2, COMDCOM), V(L0)))}));
+  v.push_back(F({REG, GOVT, DCOM}, E(VDGM, V(L2), V(L1), V(L0)),
+                {T(E(GOVDOM_MKT, MV(L2, COMDCOM), V(L0)))}));
   v.push_back(
-      {VIIM,
-       F({REG, INVG_COMM, MCOM}, {X(L2), X(L1), X(L0)},
-         {plus(E(FIRMIMP_MKT, {M(COMMCOM, L2), P(subset::INVG_COMM_in_OUTP_COMM, L1), X(L0)}))})});
-  v.push_back(
-      {VDAM, F({REG, ACT, DCOM}, {X(L2), X(L1), X(L0)},
-               {plus(E(FIRMDOM_MKT, {M(COMDCOM, L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1),
-                                     X(L0)}))})});
-  v.push_back({VDPM, F({REG, PRIVHOU, DCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(HOUDOM_MKT, {M(COMDCOM, L2), X(L0)}))})});
-  v.push_back({VDGM, F({REG, GOVT, DCOM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(GOVDOM_MKT, {M(COMDCOM, L2), X(L0)}))})});
-  v.push_back(
-      {VDIM,
-       F({REG, INVG_COMM, DCOM}, {X(L2), X(L1), X(L0)},
-         {plus(E(FIRMDOM_MKT, {M(COMDCOM, L2), P(subset::INVG_COMM_in_OUTP_COMM, L1), X(L0)}))})});
+      F({REG, INVG_COMM, DCOM}, E(VDIM, V(L2), V(L1), V(L0)),
+        {T(E(FIRMDOM_MKT, MV(L2, COMDCOM), V(L1, subset::INVG_COMM_in_OUTP_COMM), V(L0)))}));
   // The diagonal of the margins' own use, then VST: zero, and the rows of
   // the margin commodities among the domestic ones.
-  v.push_back({VST_QL1,
-               F({REG, MARG_COMM}, {X(L1), X(L1), X(L0)}, {plus(E(MARGSERVICE, {X(L1), X(L0)}))})});
-  v.push_back({VST, F({REG, TRXM, DCOM}, {X(L2), X(L1), X(L0)}, {})});
-  v.push_back({VST, F({REG, TRXM, MARG_DCOM}, {P(subset::MARG_DCOM_in_DCOM, L2), X(L1), X(L0)},
-                      {plus(E(VST_QL1, {M(MARGCOM, L2), M(MARGTRXM, L1), X(L0)}))})});
+  v.push_back(
+      F({REG, MARG_COMM}, E(VST_QL1, V(L1), V(L1), V(L0)), {T(E(MARGSERVICE, V(L1), V(L0)))}));
+  v.push_back(F({REG, TRXM, DCOM}, E(VST, V(L2), V(L1), V(L0)), {}));
+  v.push_back(F({REG, TRXM, MARG_DCOM}, E(VST, V(L2, subset::MARG_DCOM_in_DCOM), V(L1), V(L0)),
+                {T(E(VST_QL1, MV(L2, MARGCOM), MV(L1, MARGTRXM), V(L0)))}));
   // Exports to the world's transport, with its sum over the regions.
-  v.push_back({VXWD, F({WW, REG, DCOM}, {X(L2), X(L0), X(L1)},
-                       {plus(E(EXPORT_FOB, {M(COMDCOM, L2), X(L1), M(REGWW, L0)}))})});
-  v.push_back({AVXWD, F({REG, WW_ALL, DCOM}, {X(L2), X(L1), X(L0)},
-                        {sum(WW, S, E(VXWD, {X(L2), X(S), X(L0)}))})});
+  v.push_back(F({WW, REG, DCOM}, E(VXWD, V(L2), V(L0), V(L1)),
+                {T(E(EXPORT_FOB, MV(L2, COMDCOM), V(L1), MV(L0, REGWW)))}));
+  v.push_back(F({REG, WW_ALL, DCOM}, E(AVXWD, V(L2), V(L1), V(L0)),
+                {Sum(WW, S, E(VXWD, V(L2), V(S), V(L0)))}));
   // The value of output, then again for the margin commodities with their
   // margin services, its diagonal and its spread over the activities.
-  v.push_back({VOM_QL, F({REG, TRAD_COMM}, {X(L1), X(L0)},
-                         {plus(E(HOUDOM_MKT, {X(L1), X(L0)})),
-                          sum(OUTP_COMM, S, E(FIRMDOM_MKT, {X(L1), X(S), X(L0)})),
-                          plus(E(GOVDOM_MKT, {X(L1), X(L0)})),
-                          sum(REG, S, E(EXPORT_MKT, {X(L1), X(L0), X(S)}))})});
-  {
-    Flow f =
-        F({REG, MARG_COMM}, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)},
-          {plus(E(MARGSERVICE, {X(L1), X(L0)})),
-           plus(E(HOUDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
-           sum(OUTP_COMM, S, E(FIRMDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(S), X(L0)})),
-           plus(E(GOVDOM_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0)})),
-           sum(REG, S, E(EXPORT_MKT, {P(subset::MARG_COMM_in_TRAD_COMM, L1), X(L0), X(S)}))});
-    f.group = Group{1, '+', true};
-    v.push_back({VOM_QL, f});
-  }
   v.push_back(
-      {VOM_QL1, F({REG, TRAD_COMM}, {X(L1), X(L1), X(L0)}, {plus(E(VOM_QL, {X(L1), X(L0)}))})});
-  v.push_back({VOM, F({REG, DCOM, ACT}, {X(L2), X(L1), X(L0)},
-                      {plus(E(VOM_QL1, {M(ACTCOM, L2), M(COMDCOM, L1), X(L0)}))})});
-  v.push_back(
-      {VFM,
-       F({REG, ACT, ENDW_COMM}, {X(L2), X(L1), X(L0)},
-         {plus(E(ENDUSE_MKT, {X(L2), MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1), X(L0)}))})});
+      F({REG, TRAD_COMM}, E(VOM_QL, V(L1), V(L0)),
+        {T(E(HOUDOM_MKT, V(L1), V(L0))), Sum(OUTP_COMM, S, E(FIRMDOM_MKT, V(L1), V(S), V(L0))),
+         T(E(GOVDOM_MKT, V(L1), V(L0))), Sum(REG, S, E(EXPORT_MKT, V(L1), V(L0), V(S)))}));
+  v.push_back(grouped(
+      F({REG, MARG_COMM}, E(VOM_QL, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0)),
+        {T(E(MARGSERVICE, V(L1), V(L0))),
+         T(E(HOUDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0))),
+         Sum(OUTP_COMM, S, E(FIRMDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(S), V(L0))),
+         T(E(GOVDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0))),
+         Sum(REG, S, E(EXPORT_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0), V(S)))}),
+      1, '+', true));
+  v.push_back(F({REG, TRAD_COMM}, E(VOM_QL1, V(L1), V(L1), V(L0)), {T(E(VOM_QL, V(L1), V(L0)))}));
+  v.push_back(F({REG, DCOM, ACT}, E(VOM, V(L2), V(L1), V(L0)),
+                {T(E(VOM_QL1, MV(L2, ACTCOM), MV(L1, COMDCOM), V(L0)))}));
+  v.push_back(F({REG, ACT, ENDW_COMM}, E(VFM, V(L2), V(L1), V(L0)),
+                {T(E(ENDUSE_MKT, V(L2), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM), V(L0)))}));
   // Tariffs by source region and export taxes by destination, with their
   // sums over all regions.
-  v.push_back({IMD, F({REG, TMM, MCOM}, {X(L1), X(L2), X(L0)},
-                      {plus(E(IMPORT_MKT, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)})),
-                       minus(E(IMPORT_CIF, {M(COMMCOM, L2), M(REGTMM, L1), X(L0)}))})});
-  v.push_back({AIMD, F({REG, MCOM, TMM_ALL}, {X(L2), X(L1), X(L0)},
-                       {sum(TMM, S, E(IMD, {X(S), X(L1), X(L0)}))})});
-  v.push_back({EXTAX, F({TEE, DCOM, REG}, {X(L0), X(L1), X(L2)},
-                        {plus(E(EXPORT_FOB, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)})),
-                         minus(E(EXPORT_MKT, {M(COMDCOM, L1), X(L2), M(REGTEE, L0)}))})});
-  v.push_back({AEXTAX, F({REG, DCOM, TEE_ALL}, {X(L2), X(L1), X(L0)},
-                         {sum(TEE, S, E(EXTAX, {X(S), X(L1), X(L0)}))})});
+  v.push_back(F({REG, TMM, MCOM}, E(IMD, V(L1), V(L2), V(L0)),
+                {T(E(IMPORT_MKT, MV(L2, COMMCOM), MV(L1, REGTMM), V(L0))),
+                 neg(T(E(IMPORT_CIF, MV(L2, COMMCOM), MV(L1, REGTMM), V(L0))))}));
+  v.push_back(F({REG, MCOM, TMM_ALL}, E(AIMD, V(L2), V(L1), V(L0)),
+                {Sum(TMM, S, E(IMD, V(S), V(L1), V(L0)))}));
+  v.push_back(F({TEE, DCOM, REG}, E(EXTAX, V(L0), V(L1), V(L2)),
+                {T(E(EXPORT_FOB, MV(L1, COMDCOM), V(L2), MV(L0, REGTEE))),
+                 neg(T(E(EXPORT_MKT, MV(L1, COMDCOM), V(L2), MV(L0, REGTEE))))}));
+  v.push_back(F({REG, DCOM, TEE_ALL}, E(AEXTAX, V(L2), V(L1), V(L0)),
+                {Sum(TEE, S, E(EXTAX, V(S), V(L1), V(L0)))}));
   // Purchase taxes: agents' less market prices, by commodity of the tax.
   const auto tax = [&](int target, int second, int agents, int market, int map, Ix mid) {
     const bool by7 = agents == FIRMIMP_AGT || agents == FIRMDOM_AGT || agents == ENDUSE_AGT;
-    Elem b = by7 ? E(agents, {M(map, L2), mid, X(L0)}) : E(agents, {M(map, L2), X(L0)});
-    Elem a = by7 ? E(market, {M(map, L2), mid, X(L0)}) : E(market, {M(map, L2), X(L0)});
-    v.push_back({target, F({REG, second, coefficient(target).sets[0]}, {X(L2), X(L1), X(L0)},
-                           {plus(b), minus(a)})});
+    Elem b = by7 ? E(agents, MV(L2, map), mid, V(L0)) : E(agents, MV(L2, map), V(L0));
+    Elem a = by7 ? E(market, MV(L2, map), mid, V(L0)) : E(market, MV(L2, map), V(L0));
+    v.push_back(F({REG, second, coefficient(target).sets[0]}, E(target, V(L2), V(L1), V(L0)),
+                  {T(b), neg(T(a))}));
   };
   tax(TSSMA, ACT, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM,
-      MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
-  tax(TSSMK, INVG_COMM, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM, P(subset::INVG_COMM_in_OUTP_COMM, L1));
-  tax(TSSMH, PRIVHOU, HOUIMP_AGT, HOUIMP_MKT, COMTSSM, X(L1));
-  tax(TSSMG, GOVT, GOVIMP_AGT, GOVIMP_MKT, COMTSSM, X(L1));
+      MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM));
+  tax(TSSMK, INVG_COMM, FIRMIMP_AGT, FIRMIMP_MKT, COMTSSM, V(L1, subset::INVG_COMM_in_OUTP_COMM));
+  tax(TSSMH, PRIVHOU, HOUIMP_AGT, HOUIMP_MKT, COMTSSM, V(L1));
+  tax(TSSMG, GOVT, GOVIMP_AGT, GOVIMP_MKT, COMTSSM, V(L1));
   tax(TSSDA, ACT, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD,
-      MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
-  tax(TSSDK, INVG_COMM, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD, P(subset::INVG_COMM_in_OUTP_COMM, L1));
-  tax(TSSDH, PRIVHOU, HOUDOM_AGT, HOUDOM_MKT, COMTSSD, X(L1));
-  tax(TSSDG, GOVT, GOVDOM_AGT, GOVDOM_MKT, COMTSSD, X(L1));
-  tax(TFFA, ACT, ENDUSE_AGT, ENDUSE_MKT, FACTTFF, MP(ACTCOM, subset::TRAD_COMM_in_OUTP_COMM, L1));
+      MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM));
+  tax(TSSDK, INVG_COMM, FIRMDOM_AGT, FIRMDOM_MKT, COMTSSD, V(L1, subset::INVG_COMM_in_OUTP_COMM));
+  tax(TSSDH, PRIVHOU, HOUDOM_AGT, HOUDOM_MKT, COMTSSD, V(L1));
+  tax(TSSDG, GOVT, GOVDOM_AGT, GOVDOM_MKT, COMTSSD, V(L1));
+  tax(TFFA, ACT, ENDUSE_AGT, ENDUSE_MKT, FACTTFF, MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM));
 
   // Margins: by route, onto the supplying region, aggregated, and by route.
-  v.push_back({VTWR_QL1, F({REG, REG, MCOM, MARG_COMM}, {X(L3), X(L2), X(L1), X(L0)},
-                           {plus(E(MARGROUTE, {X(L3), M(COMMCOM, L2), X(L1), X(L0)}))})});
-  v.push_back({VTWR, F({REG, TRMM, MCOM}, {X(L1), X(L2), X(L0)},
-                       {plus(E(VTWR_QL1, {M(MARGTRMM, L1), X(L2), M(REGTRMM, L1), X(L0)}))})});
-  v.push_back({AVTWR, F({REG, MCOM, AMARG}, {X(L2), X(L1), X(L0)},
-                        {sum(REG, S, E(VTWR_QL1, {M(MARGAMARG, L2), X(L1), X(S), X(L0)}))})});
-  v.push_back(
-      {VTWR_X, F({REG, REG, TRXM}, {X(L2), X(L1), X(L0)},
-                 {sum(TRAD_COMM, S, E(MARGROUTE, {M(MARGTRXM, L2), X(S), X(L1), X(L0)}))})});
-  v.push_back({VTWR_EX, F({REG, TRMM, TRXM}, {X(L2), X(L1), X(L0)}, {})});
-  {
-    Flow f = F({TRXM, TRMM, REG}, {X(L0), X(L1), X(L2)},
-               {plus(E(VTWR_X, {X(L0), M(REGTRMM, L1), X(L2)}))});
-    f.cond = Cond{true, M(MARGTRXM, L0), M(MARGTRMM, L1)};
-    v.push_back({VTWR_EX, f});
-  }
-  {
-    Term t = sum(TRMM, S, E(VTWR_EX, {X(L2), X(S), X(L0)}));
-    t.cond = Cond{true, M(MARGTRMM, S), M(MARGAMARG, L1)};
-    v.push_back({AVTWR_EX, F({REG, AMARG, TRXM}, {X(L2), X(L1), X(L0)}, {t})});
-  }
+  v.push_back(F({REG, REG, MCOM, MARG_COMM}, E(VTWR_QL1, V(L3), V(L2), V(L1), V(L0)),
+                {T(E(MARGROUTE, V(L3), MV(L2, COMMCOM), V(L1), V(L0)))}));
+  v.push_back(F({REG, TRMM, MCOM}, E(VTWR, V(L1), V(L2), V(L0)),
+                {T(E(VTWR_QL1, MV(L1, MARGTRMM), V(L2), MV(L1, REGTRMM), V(L0)))}));
+  v.push_back(F({REG, MCOM, AMARG}, E(AVTWR, V(L2), V(L1), V(L0)),
+                {Sum(REG, S, E(VTWR_QL1, MV(L2, MARGAMARG), V(L1), V(S), V(L0)))}));
+  v.push_back(F({REG, REG, TRXM}, E(VTWR_X, V(L2), V(L1), V(L0)),
+                {Sum(TRAD_COMM, S, E(MARGROUTE, MV(L2, MARGTRXM), V(S), V(L1), V(L0)))}));
+  v.push_back(F({REG, TRMM, TRXM}, E(VTWR_EX, V(L2), V(L1), V(L0)), {}));
+  v.push_back(where(F({TRXM, TRMM, REG}, E(VTWR_EX, V(L0), V(L1), V(L2)),
+                      {T(E(VTWR_X, V(L0), MV(L1, REGTRMM), V(L2)))}),
+                    Eq(MV(L0, MARGTRXM), MV(L1, MARGTRMM))));
+  v.push_back(F({REG, AMARG, TRXM}, E(AVTWR_EX, V(L2), V(L1), V(L0)),
+                {where(Sum(TRMM, S, E(VTWR_EX, V(L2), V(S), V(L0))),
+                       Eq(MV(S, MARGTRMM), MV(L1, MARGAMARG)))}));
   // The world's transport: imports less their margins, and its sum.
-  v.push_back({WWM, F({REG, WW, MCOM}, {X(L1), X(L2), X(L0)},
-                      {plus(E(IMPORT_CIF, {M(COMMCOM, L2), M(REGWW, L1), X(L0)})),
-                       sum(MARG_COMM, S, E(MARGROUTE, {X(S), M(COMMCOM, L2), M(REGWW, L1), X(L0)}),
-                           '-')})});
-  v.push_back({AWWM, F({REG, MCOM, WW_ALL}, {X(L2), X(L1), X(L0)},
-                       {sum(WW, S, E(WWM, {X(S), X(L1), X(L0)}))})});
+  v.push_back(
+      F({REG, WW, MCOM}, E(WWM, V(L1), V(L2), V(L0)),
+        {T(E(IMPORT_CIF, MV(L2, COMMCOM), MV(L1, REGWW), V(L0))),
+         neg(Sum(MARG_COMM, S, E(MARGROUTE, V(S), MV(L2, COMMCOM), MV(L1, REGWW), V(L0))))}));
+  v.push_back(F({REG, MCOM, WW_ALL}, E(AWWM, V(L2), V(L1), V(L0)),
+                {Sum(WW, S, E(WWM, V(S), V(L1), V(L0)))}));
   // The incomes of private households and of government.
   const auto income = [&](int target, int agent, std::array<int, 4> src) {
-    v.push_back({target, F({REG, REGHOU, agent}, {X(L2), X(L1), X(L0)},
-                           {sum(MCOM, S, E(src[0], {X(S), X(L2), X(L0)})),
-                            sum(DCOM, S, E(src[1], {X(S), X(L2), X(L0)})),
-                            sum(TSSM, S, E(src[2], {X(S), X(L2), X(L0)})),
-                            sum(TSSD, S, E(src[3], {X(S), X(L2), X(L0)}))})});
+    v.push_back(
+        F({REG, REGHOU, agent}, E(target, V(L2), V(L1), V(L0)),
+          {Sum(MCOM, S, E(src[0], V(S), V(L2), V(L0))), Sum(DCOM, S, E(src[1], V(S), V(L2), V(L0))),
+           Sum(TSSM, S, E(src[2], V(S), V(L2), V(L0))),
+           Sum(TSSD, S, E(src[3], V(S), V(L2), V(L0)))}));
   };
   income(YH, PRIVHOU, {VIPM, VDPM, TSSMH, TSSDH});
   income(YG, GOVT, {VIGM, VDGM, TSSMG, TSSDG});
   // Depreciation, saving and the capital account.
-  v.push_back({VDEP, F({REG, ENDW_COMM, INVG_COMM}, {X(L2), X(L1), X(L0)}, {})});
+  v.push_back(F({REG, ENDW_COMM, INVG_COMM}, E(VDEP, V(L2), V(L1), V(L0)), {}));
+  v.push_back(F({REG, KEND_COMM, INVG_COMM},
+                E(VDEP, V(L2), V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0)),
+                {T(E(DEPREC_KEND, V(L1), V(L0)))}));
   v.push_back(
-      {VDEP, F({REG, KEND_COMM, INVG_COMM}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
-               {plus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
-  v.push_back({SAVE, F({REG, REGHOU, INVG_COMM}, {X(L2), X(L1), X(L0)},
-                       {plus(E(SAVE_INV, {X(L2), X(L0)}))})});
+      F({REG, REGHOU, INVG_COMM}, E(SAVE, V(L2), V(L1), V(L0)), {T(E(SAVE_INV, V(L2), V(L0)))}));
+  v.push_back(F({REG, TRXM, INVG_COMM}, E(CAPTR, V(L2), V(L1), V(L0)),
+                {Sum2(REG, S, TRAD_COMM, SS, E(MARGROUTE, MV(L1, MARGTRXM), V(SS), V(S), V(L0))),
+                 neg(Sum(DCOM, S, E(VST, V(S), V(L1), V(L0))))}));
   v.push_back(
-      {CAPTR, F({REG, TRXM, INVG_COMM}, {X(L2), X(L1), X(L0)},
-                {sum2(REG, S, TRAD_COMM, SS, E(MARGROUTE, {M(MARGTRXM, L1), X(SS), X(S), X(L0)})),
-                 sum(DCOM, S, E(VST, {X(S), X(L1), X(L0)}), '-')})});
-  v.push_back({CAPWW, F({REG, WW, INVG_COMM}, {X(L2), X(L1), X(L0)},
-                        {sum(TRAD_COMM, S, E(IMPORT_CIF, {X(S), M(REGWW, L1), X(L0)})),
-                         sum2(TRAD_COMM, S, MARG_COMM, SS,
-                              E(MARGROUTE, {X(SS), X(S), M(REGWW, L1), X(L0)}), '-'),
-                         sum(DCOM, S, E(VXWD, {X(S), X(L1), X(L0)}), '-')})});
-  v.push_back({ACAPWW, F({REG, WW_ALL, INVG_COMM}, {X(L2), X(L1), X(L0)},
-                         {sum(WW, S, E(CAPWW, {X(L2), X(S), X(L0)}))})});
+      F({REG, WW, INVG_COMM}, E(CAPWW, V(L2), V(L1), V(L0)),
+        {Sum(TRAD_COMM, S, E(IMPORT_CIF, V(S), MV(L1, REGWW), V(L0))),
+         neg(Sum2(TRAD_COMM, S, MARG_COMM, SS, E(MARGROUTE, V(SS), V(S), MV(L1, REGWW), V(L0)))),
+         neg(Sum(DCOM, S, E(VXWD, V(S), V(L1), V(L0))))}));
+  v.push_back(F({REG, WW_ALL, INVG_COMM}, E(ACAPWW, V(L2), V(L1), V(L0)),
+                {Sum(WW, S, E(CAPWW, V(L2), V(S), V(L0)))}));
   // Production taxes: the value of output less all costs, the six costs
   // added first; and on investment.
-  {
-    Flow f = F(
-        {REG, ACT, PRODTAX}, {X(L2), X(L1), X(L0)},
-        {sum(DCOM, S, E(VOM, {X(L1), X(S), X(L0)})), sum(MCOM, S, E(VIAM, {X(S), X(L1), X(L0)})),
-         sum(DCOM, S, E(VDAM, {X(S), X(L1), X(L0)})),
-         sum(ENDW_COMM, S, E(VFM, {X(S), X(L1), X(L0)})),
-         sum(TSSM, S, E(TSSMA, {X(S), X(L1), X(L0)})), sum(TSSD, S, E(TSSDA, {X(S), X(L1), X(L0)})),
-         sum(TFF, S, E(TFFA, {X(S), X(L1), X(L0)}))});
-    f.group = Group{1, '-', false};
-    v.push_back({PTAXACT, f});
-  }
-  v.push_back({PTAXINV, F({REG, INVG_COMM, PRODTAX}, {X(L2), X(L1), X(L0)},
-                          {sum(ENDW_COMM, S, E(VDEP, {X(L1), X(S), X(L0)})),
-                           sum(REGHOU, S, E(SAVE, {X(L1), X(S), X(L0)})),
-                           sum(TRXM, S, E(CAPTR, {X(L1), X(S), X(L0)})),
-                           sum(WW, S, E(CAPWW, {X(L1), X(S), X(L0)})),
-                           sum(MCOM, S, E(VIIM, {X(S), X(L1), X(L0)}), '-'),
-                           sum(DCOM, S, E(VDIM, {X(S), X(L1), X(L0)}), '-'),
-                           sum(TSSM, S, E(TSSMK, {X(S), X(L1), X(L0)}), '-'),
-                           sum(TSSD, S, E(TSSDK, {X(S), X(L1), X(L0)}), '-')})});
-  // Endowment income of the regional household, and the direct taxes.
-  v.push_back({RHF, F({REG, ENDW_COMM, REGHOU}, {X(L2), X(L1), X(L0)},
-                      {plus(E(ENDINCOME, {X(L1), X(L0)}))})});
+  v.push_back(grouped(
+      F({REG, ACT, PRODTAX}, E(PTAXACT, V(L2), V(L1), V(L0)),
+        {Sum(DCOM, S, E(VOM, V(L1), V(S), V(L0))), Sum(MCOM, S, E(VIAM, V(S), V(L1), V(L0))),
+         Sum(DCOM, S, E(VDAM, V(S), V(L1), V(L0))), Sum(ENDW_COMM, S, E(VFM, V(S), V(L1), V(L0))),
+         Sum(TSSM, S, E(TSSMA, V(S), V(L1), V(L0))), Sum(TSSD, S, E(TSSDA, V(S), V(L1), V(L0))),
+         Sum(TFF, S, E(TFFA, V(S), V(L1), V(L0)))}),
+      1, '-', false));
   v.push_back(
-      {RHF, F({REG, KEND_COMM, REGHOU}, {X(L2), P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)},
-              {plus(E(ENDINCOME, {P(subset::KEND_COMM_in_ENDW_COMM, L1), X(L0)})),
-               minus(E(DEPREC_KEND, {X(L1), X(L0)}))})});
-  v.push_back({DTAX, F({REG, ENDW_COMM, DIRTAX}, {X(L2), X(L1), X(L0)},
-                       {sum(ACT, S, E(VFM, {X(L1), X(S), X(L0)})),
-                        sum(REGHOU, S, E(RHF, {X(S), X(L1), X(L0)}), '-'),
-                        sum(INVG_COMM, S, E(VDEP, {X(S), X(L1), X(L0)}), '-')})});
+      F({REG, INVG_COMM, PRODTAX}, E(PTAXINV, V(L2), V(L1), V(L0)),
+        {Sum(ENDW_COMM, S, E(VDEP, V(L1), V(S), V(L0))),
+         Sum(REGHOU, S, E(SAVE, V(L1), V(S), V(L0))), Sum(TRXM, S, E(CAPTR, V(L1), V(S), V(L0))),
+         Sum(WW, S, E(CAPWW, V(L1), V(S), V(L0))), neg(Sum(MCOM, S, E(VIIM, V(S), V(L1), V(L0)))),
+         neg(Sum(DCOM, S, E(VDIM, V(S), V(L1), V(L0)))),
+         neg(Sum(TSSM, S, E(TSSMK, V(S), V(L1), V(L0)))),
+         neg(Sum(TSSD, S, E(TSSDK, V(S), V(L1), V(L0))))}));
+  // Endowment income of the regional household, and the direct taxes.
+  v.push_back(
+      F({REG, ENDW_COMM, REGHOU}, E(RHF, V(L2), V(L1), V(L0)), {T(E(ENDINCOME, V(L1), V(L0)))}));
+  v.push_back(F({REG, KEND_COMM, REGHOU},
+                E(RHF, V(L2), V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0)),
+                {T(E(ENDINCOME, V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0))),
+                 neg(T(E(DEPREC_KEND, V(L1), V(L0))))}));
+  v.push_back(
+      F({REG, ENDW_COMM, DIRTAX}, E(DTAX, V(L2), V(L1), V(L0)),
+        {Sum(ACT, S, E(VFM, V(L1), V(S), V(L0))), neg(Sum(REGHOU, S, E(RHF, V(S), V(L1), V(L0)))),
+         neg(Sum(INVG_COMM, S, E(VDEP, V(S), V(L1), V(L0))))}));
   // What the regional household receives from each account.
   const auto receipt = [&](int target, int account, int src, int over) {
-    v.push_back({target, F({REG, account, REGHOU}, {X(L2), X(L1), X(L0)},
-                           {sum(over, S, E(src, {X(L1), X(S), X(L0)}))})});
+    v.push_back(F({REG, account, REGHOU}, E(target, V(L2), V(L1), V(L0)),
+                  {Sum(over, S, E(src, V(L1), V(S), V(L0)))}));
   };
   receipt(RHTMM, TMM, IMD, MCOM);
   receipt(RHTEE, TEE, EXTAX, DCOM);
   receipt(ARHTMM, TMM_ALL, AIMD, MCOM);
   receipt(ARHTEE, TEE_ALL, AEXTAX, DCOM);
   const auto tax_receipt = [&](int target, int account, std::array<int, 4> src) {
-    v.push_back({target, F({REG, account, REGHOU}, {X(L2), X(L1), X(L0)},
-                           {sum(ACT, S, E(src[0], {X(L1), X(S), X(L0)})),
-                            sum(GOVT, S, E(src[1], {X(L1), X(S), X(L0)})),
-                            sum(PRIVHOU, S, E(src[2], {X(L1), X(S), X(L0)})),
-                            sum(INVG_COMM, S, E(src[3], {X(L1), X(S), X(L0)}))})});
+    v.push_back(
+        F({REG, account, REGHOU}, E(target, V(L2), V(L1), V(L0)),
+          {Sum(ACT, S, E(src[0], V(L1), V(S), V(L0))), Sum(GOVT, S, E(src[1], V(L1), V(S), V(L0))),
+           Sum(PRIVHOU, S, E(src[2], V(L1), V(S), V(L0))),
+           Sum(INVG_COMM, S, E(src[3], V(L1), V(S), V(L0)))}));
   };
   tax_receipt(RHTSSM, TSSM, {TSSMA, TSSMG, TSSMH, TSSMK});
   tax_receipt(RHTSSD, TSSD, {TSSDA, TSSDG, TSSDH, TSSDK});
   receipt(RHTFF, TFF, TFFA, ACT);
-  v.push_back({RHTPT, F({REG, PRODTAX, REGHOU}, {X(L2), X(L1), X(L0)},
-                        {sum(ACT, S, E(PTAXACT, {X(L1), X(S), X(L0)})),
-                         sum(INVG_COMM, S, E(PTAXINV, {X(L1), X(S), X(L0)}))})});
+  v.push_back(F({REG, PRODTAX, REGHOU}, E(RHTPT, V(L2), V(L1), V(L0)),
+                {Sum(ACT, S, E(PTAXACT, V(L1), V(S), V(L0))),
+                 Sum(INVG_COMM, S, E(PTAXINV, V(L1), V(S), V(L0)))}));
   receipt(RHTDT, DIRTAX, DTAX, ENDW_COMM);
   return v;
 }
@@ -319,11 +260,15 @@ std::vector<FormulaDef> numbered(std::vector<FormulaDef> t) {
 
 std::vector<FormulaDef> build() {
   std::vector<FormulaDef> t;
-  for (FlowRow& r : flow_rows()) {
+  for (Formula& r : flow_rows()) {
     FormulaDef f;
-    f.target = r.target;
+    f.target = r.target.coef;
     f.kernel = Kernel::Flow;
-    f.flow = std::move(r.flow);
+    f.flow = std::move(r);
+    // The model's rules: a lone negated term is combined in extended
+    // precision, and a nested SUM's step adds the inner total first.
+    f.flow.rules.flip_lone_negated = false;
+    f.flow.rules.inner_first = true;
     t.push_back(std::move(f));
   }
   for (int matrix : {ASAM, SAM}) {
@@ -375,45 +320,20 @@ std::string routine_name(int routine) {
   return b;
 }
 
-namespace {
-
-void note(std::vector<int>& v, int c) {
-  if (c > 0 && std::find(v.begin(), v.end(), c) == v.end()) v.push_back(c);
-}
-void note(std::vector<int>& v, const Ix& ix) { note(v, ix.map); }
-void note(std::vector<int>& v, const Cond& c) {
-  if (!c.on) return;
-  note(v, c.a);
-  note(v, c.b);
-}
-
-}  // namespace
-
 std::vector<int> formula_reads(const FormulaDef& f) {
-  std::vector<int> v;
   switch (f.kernel) {
     case Kernel::Flow:
-      for (int d = 0; d < coefficient(f.target).nargs; ++d) note(v, f.flow.target[d]);
-      note(v, f.flow.cond);
-      for (const Term& t : f.flow.terms) {
-        note(v, t.cond);
-        note(v, t.e.coef);
-        for (int d = 0; d < t.e.n; ++d) note(v, t.e.ix[d]);
-      }
-      break;
+      return formula::formula_reads(f.flow);
     case Kernel::Zero:
-      break;
+      return {};
     case Kernel::Block:
-      note(v, f.source);
-      break;
+      return {f.source};
     case Kernel::SliceT:
-      note(v, ASAM);
-      break;
+      return {ASAM};
     case Kernel::SliceSum:
-      note(v, SAM_T);
-      break;
+      return {SAM_T};
   }
-  return v;
+  return {};
 }
 
 namespace {
@@ -468,14 +388,6 @@ std::vector<int> chain(const Level (&nest)[N], int member) {
 }
 
 }  // namespace
-
-int nest_member(int level) {
-  for (const Level& l : kSamNest)
-    if (l.set == level) return l.member;
-  for (const Level& l : kAsamNest)
-    if (l.set == level) return l.member;
-  return 0;
-}
 
 std::vector<int> account_chain(int matrix, int member) {
   if (matrix == SAM) return chain(kSamNest, member);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "models/formula_chains.hpp"
 #include "models/parvose8/coefficient_store.hpp"
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/formula_table.hpp"
@@ -18,42 +19,13 @@ const ModelProgram& model_program() {
 
 namespace {
 
-void add_chain(ModelExports& e, int member, int top, const std::vector<int>& subsets) {
-  for (const ExportedChain& c : e.chains)
-    if (c.member == member && c.top == top && c.subsets == subsets) return;
-  e.chains.push_back({member, top, subsets});
-}
-
-// An index of a flow formula, from the set of its variable: the mapping's
-// domain must be that set, and the subsets lead from the mapping's
-// codomain (or the variable's set) to the set of the argument indexed.
-void index_chains(ModelExports& e, const Ix& ix, const int* var_sets, int top) {
-  int s = var_sets[ix.var];
-  if (ix.map != 0) {
-    add_chain(e, s, coefficient(ix.map).sets[0], {});
-    s = mapping_codomain(ix.map);
-  }
-  std::vector<int> subs;
-  for (int k : ix.sub)
-    if (k != 0) subs.push_back(k);
-  add_chain(e, s, top, subs);
-}
-
+// The chains of a flow formula's indices: the set of each variable taken
+// to the set of the argument it indexes (a mapping's domain must be the
+// variable's set, and the subsets lead from its codomain).
 void flow_chains(ModelExports& e, const FormulaDef& f) {
-  int vs[6] = {};
-  for (int l = 0; l < f.flow.nloops; ++l) vs[l] = f.flow.loops[static_cast<size_t>(l)];
-  const CoefShape& t = coefficient(f.target);
-  for (int d = 0; d < t.nargs; ++d)
-    index_chains(e, f.flow.target[static_cast<size_t>(d)], vs, t.sets[static_cast<size_t>(d)]);
-  for (const Term& term : f.flow.terms) {
-    int w[6];
-    std::copy(vs, vs + 6, w);
-    if (term.s != 0) w[term.var] = term.s;
-    if (term.s2 != 0) w[term.var2] = term.s2;
-    const CoefShape& c = coefficient(term.e.coef);
-    for (int d = 0; d < term.e.n; ++d)
-      index_chains(e, term.e.ix[static_cast<size_t>(d)], w, c.sets[static_cast<size_t>(d)]);
-  }
+  formula_chains(
+      f.flow, [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; },
+      &mapping_codomain, e.chains);
 }
 
 ModelExports build() {
@@ -81,7 +53,7 @@ ModelExports build() {
   // directly or through a mapping.
   for (const FormulaDef& f : formula_table())
     if (f.kernel == Kernel::Flow) flow_chains(e, f);
-  add_chain(e, set::SLICE, set::REG, {subset::SLICE_REG_in_REG});
+  add_chain(e.chains, set::SLICE, set::REG, {subset::SLICE_REG_in_REG});
   // The single-region matrices: slices of ASAM made through SAM_T.
   const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
   e.families.push_back(
@@ -95,7 +67,7 @@ ModelExports build() {
       if (f.kernel == Kernel::Block)
         members = {coefficient(f.source).sets[0], coefficient(f.source).sets[1]};
       for (int member : members) {
-        add_chain(e, member, top, account_chain(matrix, member));
+        add_chain(e.chains, member, top, account_chain(matrix, member));
       }
     }
   }

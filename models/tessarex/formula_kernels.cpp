@@ -33,6 +33,9 @@ void run_formula(Run& run, int routine, char doig, Status& st) {
   row->kernel(run, *row, doig, st);
 }
 
+namespace {
+
+// The kernel of the slice families' temporary and slice routines.
 void slice_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   const std::string name = routine_name(row.routine);
   const std::optional<SliceMember> m = slice_member(row.routine);
@@ -48,5 +51,9 @@ void slice_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   }
   formula_ends(run, call, nullptr, FormulaOutcome{}, st);
 }
+
+}  // namespace
+
+std::vector<FormulaRow> slice_formula_rows() { return family_rows(&slice_kernel); }
 
 }  // namespace kv::tessarex

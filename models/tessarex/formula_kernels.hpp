@@ -18,7 +18,4 @@ std::string routine_name(int routine);
 // Formula routine `routine` with its statement's entry `doig` of the action list.
 void run_formula(Run& run, int routine, char doig, Status& st);
 
-// The kernel of the slice families' temporary and slice routines.
-void slice_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
-
 }  // namespace kv::tessarex

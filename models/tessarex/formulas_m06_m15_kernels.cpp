@@ -14,6 +14,7 @@
 
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "includes/formula_builders.hpp"
 #include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_store.hpp"
@@ -32,115 +33,76 @@ constexpr int REG = set::REG, SLICE = set::SLICE_REG, COMM = set::TRAD_COMM;
 // ---- The formulas as the engine's descriptions ----
 
 namespace fm = formula;
-
-fm::Ix V(int var, int s1 = 0, int s2 = 0) { return {var, 0, 0, {s1, s2, 0}}; }
-fm::Ix K(int k) { return {-1, k, 0, {}}; }
-fm::Elem E(int c, std::initializer_list<fm::Ix> ix) {
-  fm::Elem e{c, static_cast<int>(ix.size()), {}};
-  std::copy(ix.begin(), ix.end(), e.ix.begin());
-  return e;
-}
-fm::Term T(fm::Elem e) {
-  fm::Term t;
-  t.e = e;
-  return t;
-}
-fm::Term Sum(int set, int var, fm::Elem e) {
-  fm::Term t = T(e);
-  t.set = set;
-  t.var = var;
-  return t;
-}
-// Loops over the sets, outermost first (loop l has index l), writing
-// `target` with the terms.
-fm::Formula F(std::initializer_list<int> loops, fm::Elem target, std::vector<fm::Term> terms) {
-  fm::Formula f;
-  f.nloops = static_cast<int>(loops.size());
-  std::copy(loops.begin(), loops.end(), f.loops.begin());
-  f.target = target;
-  f.terms = std::move(terms);
-  return f;
-}
-// A single addition or subtraction of two 4-byte reals: formed in double
-// and narrowed once, which rounds as the 4-byte operation does.
-fm::Formula in_double(fm::Formula f) {
-  f.rules.in_double = true;
-  return f;
-}
-// The last loop takes only the first element of its set: a set without
-// elements writes nothing.
-fm::Formula first_of_last(fm::Formula f) {
-  f.first_only = f.nloops - 1;
-  return f;
-}
+using namespace formula;
 
 // T(c, r, s[, k]) = A(c, r, s[, ka]) over the trade flows, a copy.
 fm::Formula flow_copy(int t, int kt, int a, int ka) {
   const auto el = [](int c, int k) {
-    return k == 0 ? E(c, {V(2), V(1), V(0)}) : E(c, {V(2), V(1), V(0), K(k)});
+    return k == 0 ? E(c, V(2), V(1), V(0)) : E(c, V(2), V(1), V(0), K(k));
   };
   return F({REG, REG, COMM}, el(t, kt), {T(el(a, ka))});
 }
 
 // T(c, r, s, k) = A(c, r, s) - B(c, r, s).
 fm::Formula flow_difference(int t, int k, int a, int b) {
-  fm::Term minus = T(E(b, {V(2), V(1), V(0)}));
+  fm::Term minus = T(E(b, V(2), V(1), V(0)));
   minus.sign = '-';
   return in_double(
-      F({REG, REG, COMM}, E(t, {V(2), V(1), V(0), K(k)}), {T(E(a, {V(2), V(1), V(0)})), minus}));
+      F({REG, REG, COMM}, E(t, V(2), V(1), V(0), K(k)), {T(E(a, V(2), V(1), V(0))), minus}));
 }
 
 // The sum over the importers s (variable var) of EXPORT_MKT(c, r, s).
 fm::Term exports_of(fm::Ix c, fm::Ix r, int var) {
-  return Sum(REG, var, E(EXPORT_MKT, {c, r, V(var)}));
+  return Sum(REG, var, E(EXPORT_MKT, c, r, V(var)));
 }
 
 // Sales tables T over (row of COMM_ROWS, column of SALES_COL, region): column k
 // of the commodity rows is the sum of A(j, u, r) over the users u of
 // subset `sub` (set `over` within OUTP_COMM).
 fm::Formula sales_by_users(int t, int k, int a, int over, int sub) {
-  return F({REG, COMM}, E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(k), V(0)}),
-           {Sum(over, 2, E(a, {V(1), V(2, sub), V(0)}))});
+  return F({REG, COMM}, E(t, V(1, subset::TRAD_COMM_in_COMM_ROWS), K(k), V(0)),
+           {Sum(over, 2, E(a, V(1), V(2, sub), V(0)))});
 }
 
 // Column k of the commodity rows = A(j, r), or 0 when A is 0.
 fm::Formula sales_column(int t, int k, int a) {
-  return F({REG, COMM}, E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(k), V(0)}),
-           a == 0 ? std::vector<fm::Term>{} : std::vector<fm::Term>{T(E(a, {V(1), V(0)}))});
+  return F({REG, COMM}, E(t, V(1, subset::TRAD_COMM_in_COMM_ROWS), K(k), V(0)),
+           a == 0 ? std::vector<fm::Term>{} : std::vector<fm::Term>{T(E(a, V(1), V(0)))});
 }
 
 // Every column of the total rows cleared.
 fm::Formula sales_totals_cleared(int t) {
   return F({REG, set::SALES_COL, set::TOTAL_ROW},
-           E(t, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}), {});
+           E(t, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)), {});
 }
 
 // RT(j, r): the sum of the row's columns that SALES_USERS_in_SALES_COL selects.
 fm::Formula sales_row_totals(int t, int rt) {
-  return F({REG, COMM}, E(rt, {V(1), V(0)}),
+  return F({REG, COMM}, E(rt, V(1), V(0)),
            {Sum(set::SALES_USERS, 2,
-                E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), V(2, subset::SALES_USERS_in_SALES_COL),
-                      V(0)}))});
+                E(t, V(1, subset::TRAD_COMM_in_COMM_ROWS), V(2, subset::SALES_USERS_in_SALES_COL),
+                  V(0)))});
 }
 
 // Column 6 of the commodity rows: the row totals.
 fm::Formula sales_total_column(int t, int rt) {
-  return F({REG, COMM}, E(t, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(6), V(0)}),
-           {T(E(rt, {V(1), V(0)}))});
+  return F({REG, COMM}, E(t, V(1, subset::TRAD_COMM_in_COMM_ROWS), K(6), V(0)),
+           {T(E(rt, V(1), V(0)))});
 }
 
 // CT(k, r): the sum of column k over the commodity rows.
 fm::Formula sales_column_totals(int t, int ct) {
-  return F({REG, set::SALES_COL}, E(ct, {V(1), V(0)}),
-           {Sum(COMM, 2, E(t, {V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)}))});
+  return F({REG, set::SALES_COL}, E(ct, V(1), V(0)),
+           {Sum(COMM, 2, E(t, V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)))});
 }
 
 // The first total row: the column totals. Without a total row there is
 // no first one, and nothing is written.
 fm::Formula sales_first_total(int t, int ct) {
-  return first_of_last(F({REG, set::SALES_COL, set::TOTAL_ROW},
-                         E(t, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}),
-                         {T(E(ct, {V(1), V(0)}))}));
+  return first_only(
+      F({REG, set::SALES_COL, set::TOTAL_ROW},
+        E(t, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)), {T(E(ct, V(1), V(0)))}),
+      2);
 }
 
 // The place of commodity c (variable var) in the tables of output VOA and VOM.
@@ -150,9 +112,9 @@ fm::Ix output_row(int var) {
 
 // VALOUTPUT(p(c), r, k): 1 VOA, 2 VOM - VOA, 3 VOM.
 fm::Formula valoutput_column(int k) {
-  const fm::Elem target = E(VALOUTPUT, {V(1, subset::TRAD_COMM_in_COMM_ROWS), V(0), K(k)});
-  const fm::Term voa = T(E(VOA, {output_row(1), V(0)}));
-  const fm::Term vom = T(E(VOM, {output_row(1), V(0)}));
+  const fm::Elem target = E(VALOUTPUT, V(1, subset::TRAD_COMM_in_COMM_ROWS), V(0), K(k));
+  const fm::Term voa = T(E(VOA, output_row(1), V(0)));
+  const fm::Term vom = T(E(VOM, output_row(1), V(0)));
   if (k == 1) return F({REG, COMM}, target, {voa});
   if (k == 3) return F({REG, COMM}, target, {vom});
   fm::Term minus = voa;
@@ -162,16 +124,16 @@ fm::Formula valoutput_column(int k) {
 
 // VALOUTPUT_(r, 1 or 3): the sum of VOA or VOM over the commodities.
 fm::Formula valoutput_sum(int a) {
-  return F({REG}, E(VALOUTPUT_, {V(0), K(a == VOA ? 1 : 3)}),
-           {Sum(COMM, 1, E(a, {output_row(1), V(0)}))});
+  return F({REG}, E(VALOUTPUT_, V(0), K(a == VOA ? 1 : 3)),
+           {Sum(COMM, 1, E(a, output_row(1), V(0)))});
 }
 
 // S00451, the sum of VOM - VOA: each step adds VOM to the sum and subtracts
 // VOA with the intermediate held as an 8-byte real, the result stored in 4.
 fm::Formula valoutput_margin_sum() {
-  fm::Term t = Sum(COMM, 1, E(VOM, {output_row(1), V(0)}));
-  t.minus = E(VOA, {output_row(1), V(0)});
-  return in_double(F({REG}, E(VALOUTPUT_, {V(0), K(2)}), {t}));
+  fm::Term t = Sum(COMM, 1, E(VOM, output_row(1), V(0)));
+  t.minus = E(VOA, output_row(1), V(0));
+  return in_double(F({REG}, E(VALOUTPUT_, V(0), K(2)), {t}));
 }
 
 // ---- The kernels ----
@@ -192,59 +154,57 @@ const std::vector<Single>& singles() {
   // first total row the sum over ENDW_COMM (none without a total row).
   static const fm::Formula evfa_rows =
       F({SLICE, set::OUTP_COMM, set::ENDW_COMM},
-        E(EVFA_, {V(2, subset::ENDW_COMM_in_ENDW_ROWS), V(1), V(0)}),
-        {T(E(ENDUSE_AGT, {V(2), V(1), V(0, subset::SLICE_REG_in_REG)}))});
-  static const fm::Formula evfa_total = first_of_last(
+        E(EVFA_, V(2, subset::ENDW_COMM_in_ENDW_ROWS), V(1), V(0)),
+        {T(E(ENDUSE_AGT, V(2), V(1), V(0, subset::SLICE_REG_in_REG)))});
+  static const fm::Formula evfa_total = first_only(
       F({SLICE, set::OUTP_COMM, set::TOTAL_ROW},
-        E(EVFA_, {V(2, subset::TOTAL_ROW_in_ENDW_ROWS), V(1), V(0)}),
-        {Sum(set::ENDW_COMM, 3, E(ENDUSE_AGT, {V(3), V(1), V(0, subset::SLICE_REG_in_REG)}))}));
+        E(EVFA_, V(2, subset::TOTAL_ROW_in_ENDW_ROWS), V(1), V(0)),
+        {Sum(set::ENDW_COMM, 3, E(ENDUSE_AGT, V(3), V(1), V(0, subset::SLICE_REG_in_REG)))}),
+      2);
   // CIFDECOMP_(p(c), r, k): the sum over the importers; CIFCOMP_tt(r, k):
   // for each importer the sum over the commodities, then their sum (the
   // inner total first); every total row gets the total.
-  static const fm::Formula cif_rows =
-      F({set::CIF_PARTS, REG, COMM},
-        E(CIFDECOMP_, {V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)}),
-        {Sum(REG, 3, E(CIFDECOMP, {V(2), V(1), V(3), V(0)}))});
+  static const fm::Formula cif_rows = F(
+      {set::CIF_PARTS, REG, COMM}, E(CIFDECOMP_, V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)),
+      {Sum(REG, 3, E(CIFDECOMP, V(2), V(1), V(3), V(0)))});
   static const fm::Formula cif_total = [] {
-    fm::Term t = Sum(REG, 2, E(CIFDECOMP, {V(3), V(1), V(2), V(0)}));
+    fm::Term t = Sum(REG, 2, E(CIFDECOMP, V(3), V(1), V(2), V(0)));
     t.set2 = COMM;
     t.var2 = 3;
-    fm::Formula f = F({set::CIF_PARTS, REG}, E(CIFCOMP_tt, {V(1), V(0)}), {t});
+    fm::Formula f = F({set::CIF_PARTS, REG}, E(CIFCOMP_tt, V(1), V(0)), {t});
     f.rules.inner_first = true;
     return f;
   }();
   static const fm::Formula cif_total_rows =
       F({set::CIF_PARTS, REG, set::TOTAL_ROW},
-        E(CIFDECOMP_, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}),
-        {T(E(CIFCOMP_tt, {V(1), V(0)}))});
+        E(CIFDECOMP_, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
+        {T(E(CIFCOMP_tt, V(1), V(0)))});
   // The output disposition table OUTDISP(c, column, r).
   static const fm::Formula outdisp_cleared =
-      F({REG, set::OUTDISP_COL, COMM}, E(OUTDISP, {V(2), V(1), V(0)}), {});
+      F({REG, set::OUTDISP_COL, COMM}, E(OUTDISP, V(2), V(1), V(0)), {});
   static const fm::Formula outdisp_domestic =
-      F({REG, COMM}, E(OUTDISP, {V(1), K(1), V(0)}), {T(E(VDM, {V(1), V(0)}))});
+      F({REG, COMM}, E(OUTDISP, V(1), K(1), V(0)), {T(E(VDM, V(1), V(0)))});
   static const fm::Formula outdisp_margins =
-      F({REG, set::MARG_COMM}, E(OUTDISP, {V(1, subset::MARG_COMM_in_TRAD_COMM), K(2), V(0)}),
-        {T(E(MARGSERVICE, {V(1), V(0)}))});
+      F({REG, set::MARG_COMM}, E(OUTDISP, V(1, subset::MARG_COMM_in_TRAD_COMM), K(2), V(0)),
+        {T(E(MARGSERVICE, V(1), V(0)))});
   static const fm::Formula outdisp_exports =
-      F({REG, COMM}, E(OUTDISP, {V(1), K(3), V(0)}), {exports_of(V(1), V(0), 2)});
-  static const fm::Formula outdisp_exports_and_margins = in_double(
-      F({REG, set::MARG_COMM}, E(OUTDISP, {V(1, subset::MARG_COMM_in_TRAD_COMM), K(3), V(0)}),
-        {T(E(MARGSERVICE, {V(1), V(0)})),
-         exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
+      F({REG, COMM}, E(OUTDISP, V(1), K(3), V(0)), {exports_of(V(1), V(0), 2)});
+  static const fm::Formula outdisp_exports_and_margins = in_double(F(
+      {REG, set::MARG_COMM}, E(OUTDISP, V(1, subset::MARG_COMM_in_TRAD_COMM), K(3), V(0)),
+      {T(E(MARGSERVICE, V(1), V(0))), exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
   // Column 5 of the domestic sales table: the exports.
   static const fm::Formula domsales_exports =
-      F({REG, COMM}, E(DOMSALESDISP, {V(1, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)}),
+      F({REG, COMM}, E(DOMSALESDISP, V(1, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)),
         {exports_of(V(1), V(0), 2)});
-  static const fm::Formula domsales_exports_and_margins = in_double(
-      F({REG, set::MARG_COMM},
-        E(DOMSALESDISP,
-          {V(1, subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)}),
-        {T(E(MARGSERVICE, {V(1), V(0)})),
-         exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
+  static const fm::Formula domsales_exports_and_margins = in_double(F(
+      {REG, set::MARG_COMM},
+      E(DOMSALESDISP, V(1, subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS), K(5),
+        V(0)),
+      {T(E(MARGSERVICE, V(1), V(0))), exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
   static const fm::Formula valoutput_total_rows =
       F({set::VALOUT_COL, REG, set::TOTAL_ROW},
-        E(VALOUTPUT, {V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)}),
-        {T(E(VALOUTPUT_, {V(1), V(0)}))});
+        E(VALOUTPUT, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
+        {T(E(VALOUTPUT_, V(1), V(0)))});
   static const std::vector<Single> t = {
       {EVFA_, {ENDUSE_AGT}, evfa_rows},
       {EVFA_, {ENDUSE_AGT}, evfa_total},
@@ -344,9 +304,9 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
   if (!formula_starts(run, call, st)) return;
   const ZeroDivide zd{true, def[0], true, def[1]};
   FormulaOutcome out;
-  static const fm::Formula f = F({REG, COMM}, E(SUFFICIENCY, {V(1), V(0)}),
-                                 {T(E(VOM, {output_row(1), V(0)})), T(E(VDM, {V(1), V(0)})),
-                                  Sum(REG, 2, E(IMPORT_MKT, {V(1), V(2), V(0)}))});
+  static const fm::Formula f = F({REG, COMM}, E(SUFFICIENCY, V(1), V(0)),
+                                 {T(E(VOM, output_row(1), V(0))), T(E(VDM, V(1), V(0))),
+                                  Sum(REG, 2, E(IMPORT_MKT, V(1), V(2), V(0)))});
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const fm::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
   // The divisor is one 4-byte addition: VDM + the sum of the imports.

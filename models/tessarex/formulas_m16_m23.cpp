@@ -8,9 +8,11 @@
 #include <string>
 
 #include "frame/trace.hpp"
-#include "includes/formula_engine.hpp"
+#include "includes/formula_builders.hpp"
 #include "includes/formula_frame.hpp"
+#include "models/formula_chains.hpp"
 #include "models/tessarex/coefficient_store.hpp"
+#include "models/tessarex/formula_flows.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "modules/set_tables.hpp"
@@ -24,84 +26,44 @@ namespace {
 // Coefficients by the description's names.
 using namespace coef;
 
-// ---- The single formulas as data ----
+// ---- The single formulas as the engine's data ----
 
-// An index of an element: a loop variable (0 the outermost loop) or a
-// fixed position, taken through a mapping's values first, then through
-// up to three subset maps in turn: {25, 27, 29} is pos29(pos27(pos25(x))).
-struct Ix {
-  int var = -1;  // -1: the fixed position k
-  int k = 0;
-  int map = 0;
-  std::array<int, 3> sub{};
-};
-Ix V(int v, std::array<int, 3> sub = {}) { return {v, 0, 0, sub}; }
-Ix MV(int v, int map, std::array<int, 3> sub = {}) { return {v, 0, map, sub}; }
-Ix K(int k) { return {-1, k, 0, {}}; }
-
-struct El {
-  int coef = 0;
-  int n = 0;
-  std::array<Ix, 5> ix{};
-};
-El E(int coef, std::initializer_list<Ix> ix) {
-  El e{coef, static_cast<int>(ix.size()), {}};
-  std::copy(ix.begin(), ix.end(), e.ix.begin());
-  return e;
-}
-
-enum class Op {
-  Copy,     // target = a, bit for bit
-  Zero,     // target = +0.0
-  Diff,     // target = a - b, rounded once
-  Sum,      // target = sum of a over the last loop, a 4-byte sum
-  SumDiff,  // target = sum of (a - b) over the last loop, each step a + sum - b in extended
-            // precision
-};
+using namespace formula;
 
 // Each is the next FORMULA of the coefficient it writes in the description
-// (number_by_coefficient).
-struct Def {
-  std::vector<int> loops;  // the sets of the loops, outermost first; a sum's last
-  int first_only = -1;     // a loop that takes only the first element of its set
-  Op op = Op::Copy;
-  El target, a, b;
-};
-
-bool summed(Op op) { return op == Op::Sum || op == Op::SumDiff; }
-
-void note(std::vector<int>& v, int c) {
-  if (c != 0 && std::find(v.begin(), v.end(), c) == v.end()) v.push_back(c);
-}
-void note_maps(std::vector<int>& v, const El& e) {
-  for (int d = 0; d < e.n; ++d) note(v, e.ix[static_cast<size_t>(d)].map);
-}
+// (number_by_coefficient). A copy keeps the bit pattern, a difference is
+// rounded once, a sum is a 4-byte sum over the last set, and the tax
+// column's sum of differences takes each step a + sum - b in extended
+// precision.
 
 // The eight pieces of NVFA, then the four of NVPA and of NVGA: for each
 // source (1 domestic, 2 imported) and component (1 market value, 2 tax).
-void purchase_defs(std::vector<Def>& v) {
+void purchase_formulas(std::vector<Formula>& v) {
+  // A piece: a copy of a, the difference a - b, or +0.0 (a 0).
   struct Piece {
     int subset, src, comp;
-    Op op;
     int a, b;
+  };
+  const auto piece = [](std::initializer_list<int> loops, Elem target, Elem a, Elem b) {
+    if (a.coef == 0) return F(loops, target, {});
+    if (b.coef == 0) return F(loops, target, {T(a)});
+    return in_double(F(loops, target, {T(a), neg(T(b))}));
   };
   // Firms: the ENDW_COMM inputs (ENDW_COMM_in_DEMD_COMM) have no imported part.
   static constexpr Piece firms[] = {
-      {subset::ENDW_COMM_in_DEMD_COMM, 1, 1, Op::Copy, ENDUSE_MKT, 0},
-      {subset::ENDW_COMM_in_DEMD_COMM, 2, 1, Op::Zero, 0, 0},
-      {subset::TRAD_COMM_in_DEMD_COMM, 1, 1, Op::Copy, FIRMDOM_MKT, 0},
-      {subset::TRAD_COMM_in_DEMD_COMM, 2, 1, Op::Copy, FIRMIMP_MKT, 0},
-      {subset::ENDW_COMM_in_DEMD_COMM, 1, 2, Op::Diff, ENDUSE_AGT, ENDUSE_MKT},
-      {subset::ENDW_COMM_in_DEMD_COMM, 2, 2, Op::Zero, 0, 0},
-      {subset::TRAD_COMM_in_DEMD_COMM, 1, 2, Op::Diff, FIRMDOM_AGT, FIRMDOM_MKT},
-      {subset::TRAD_COMM_in_DEMD_COMM, 2, 2, Op::Diff, FIRMIMP_AGT, FIRMIMP_MKT}};
+      {subset::ENDW_COMM_in_DEMD_COMM, 1, 1, ENDUSE_MKT, 0},
+      {subset::ENDW_COMM_in_DEMD_COMM, 2, 1, 0, 0},
+      {subset::TRAD_COMM_in_DEMD_COMM, 1, 1, FIRMDOM_MKT, 0},
+      {subset::TRAD_COMM_in_DEMD_COMM, 2, 1, FIRMIMP_MKT, 0},
+      {subset::ENDW_COMM_in_DEMD_COMM, 1, 2, ENDUSE_AGT, ENDUSE_MKT},
+      {subset::ENDW_COMM_in_DEMD_COMM, 2, 2, 0, 0},
+      {subset::TRAD_COMM_in_DEMD_COMM, 1, 2, FIRMDOM_AGT, FIRMDOM_MKT},
+      {subset::TRAD_COMM_in_DEMD_COMM, 2, 2, FIRMIMP_AGT, FIRMIMP_MKT}};
   for (const Piece& p : firms) {
     const int small = p.subset == subset::ENDW_COMM_in_DEMD_COMM ? set::ENDW_COMM : set::TRAD_COMM;
-    Def d{{set::REG, set::OUTP_COMM, small}, -1, p.op, {}, {}, {}};
-    d.target = E(NVFA, {V(2, {p.subset}), V(1), V(0), K(p.src), K(p.comp)});
-    if (p.a != 0) d.a = E(p.a, {V(2), V(1), V(0)});
-    if (p.b != 0) d.b = E(p.b, {V(2), V(1), V(0)});
-    v.push_back(d);
+    const auto at = [](int c) { return c == 0 ? Elem{} : E(c, V(2), V(1), V(0)); };
+    v.push_back(piece({set::REG, set::OUTP_COMM, small},
+                      E(NVFA, V(2, p.subset), V(1), V(0), K(p.src), K(p.comp)), at(p.a), at(p.b)));
   }
   // Households and government: market values, then values with tax less
   // the market values.
@@ -114,11 +76,8 @@ void purchase_defs(std::vector<Def>& v) {
     const int a[4] = {g.dom, g.imp, g.dom_tax, g.imp_tax};
     for (int k = 0; k < 4; ++k) {
       const int src = k % 2 + 1, comp = k / 2 + 1;
-      Def d{{set::REG, set::TRAD_COMM}, -1, comp == 1 ? Op::Copy : Op::Diff, {}, {}, {}};
-      d.target = E(g.target, {V(1), V(0), K(src), K(comp)});
-      d.a = E(a[k], {V(1), V(0)});
-      if (comp == 2) d.b = E(a[k - 2], {V(1), V(0)});
-      v.push_back(d);
+      v.push_back(piece({set::REG, set::TRAD_COMM}, E(g.target, V(1), V(0), K(src), K(comp)),
+                        E(a[k], V(1), V(0)), comp == 2 ? E(a[k - 2], V(1), V(0)) : Elem{}));
     }
   }
 }
@@ -130,7 +89,7 @@ void purchase_defs(std::vector<Def>& v) {
 // totals (TOTAL_ROWS) directly. Columns of STRUCT_COLS: TRAD_COMM and
 // FINAL_USERS through STRUCT_USERS; the totals (TOTAL_COL) and the single
 // columns INV_COL, PRIV_COL, GOV_COL and EXP_COL directly.
-void structure_defs(std::vector<Def>& v, int comp) {
+void structure_formulas(std::vector<Formula>& v, int comp) {
   // The table, its row and column totals, its domestic and imported parts.
   struct Arrays {
     int T, RT, CT, D, M;
@@ -138,178 +97,106 @@ void structure_defs(std::vector<Def>& v, int comp) {
   static constexpr Arrays kValues{BVSTRUCT, BVSTRUCT_RT, BVSTRUCT_CT, BVSTRUCT_D, BVSTRUCT_M};
   static constexpr Arrays kTaxes{TXSTRUCT, TXSTRUCT_RT, TXSTRUCT_CT, TXSTRUCT_D, TXSTRUCT_M};
   const Arrays& x = comp == 1 ? kValues : kTaxes;
-  const int T = x.T, RT = x.RT, CT = x.CT, D = x.D, M = x.M;
-  const auto add = [&](std::vector<int> loops, int first_only, Op op, El target, El a = {},
-                       El b = {}) {
-    v.push_back({std::move(loops), first_only, op, target, a, b});
-  };
+  const int TB = x.T, RT = x.RT, CT = x.CT, D = x.D, M = x.M;
   // Each commodity row of a table by origin takes the commodity of TRAD_COMM
   // that its mapping gives.
   const auto nvfa = [&](int map, int src, Ix col) {
-    return E(NVFA, {MV(2, map, {subset::TRAD_COMM_in_DEMD_COMM}), col, V(0), K(src), K(comp)});
+    return E(NVFA, MV(2, map, subset::TRAD_COMM_in_DEMD_COMM), col, V(0), K(src), K(comp));
   };
-  add({set::REG, set::TRAD_COMM, set::DCOM}, -1, Op::Copy,
-      E(D, {V(2), V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}),
-            V(0)}),
-      nvfa(COMDCOM, 1, V(1, {subset::TRAD_COMM_in_OUTP_COMM})));
-  add({set::REG, set::TRAD_COMM, set::MCOM}, -1, Op::Copy,
-      E(M, {V(2), V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}),
-            V(0)}),
-      nvfa(COMMCOM, 2, V(1, {subset::TRAD_COMM_in_OUTP_COMM})));
+  const Ix user = V(1, subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS);
+  v.push_back(F({set::REG, set::TRAD_COMM, set::DCOM}, E(D, V(2), user, V(0)),
+                {T(nvfa(COMDCOM, 1, V(1, subset::TRAD_COMM_in_OUTP_COMM)))}));
+  v.push_back(F({set::REG, set::TRAD_COMM, set::MCOM}, E(M, V(2), user, V(0)),
+                {T(nvfa(COMMCOM, 2, V(1, subset::TRAD_COMM_in_OUTP_COMM)))}));
   // The single columns INV_COL to EXP_COL: the capital goods (INVG_COMM),
   // households, government, the last column; an empty set writes nothing.
-  add({set::REG, set::INV_COL, set::DCOM, set::INVG_COMM}, 1, Op::Sum,
-      E(D, {V(2), V(1, {subset::INV_COL_in_STRUCT_COLS}), V(0)}),
-      nvfa(COMDCOM, 1, V(3, {subset::INVG_COMM_in_OUTP_COMM})));
-  add({set::REG, set::INV_COL, set::MCOM, set::INVG_COMM}, 1, Op::Sum,
-      E(M, {V(2), V(1, {subset::INV_COL_in_STRUCT_COLS}), V(0)}),
-      nvfa(COMMCOM, 2, V(3, {subset::INVG_COMM_in_OUTP_COMM})));
-  add({set::REG, set::PRIV_COL, set::DCOM}, 1, Op::Copy,
-      E(D, {V(2), V(1, {subset::PRIV_COL_in_STRUCT_COLS}), V(0)}),
-      E(NVPA, {MV(2, COMDCOM), V(0), K(1), K(comp)}));
-  add({set::REG, set::PRIV_COL, set::MCOM}, 1, Op::Copy,
-      E(M, {V(2), V(1, {subset::PRIV_COL_in_STRUCT_COLS}), V(0)}),
-      E(NVPA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
-  add({set::REG, set::GOV_COL, set::DCOM}, 1, Op::Copy,
-      E(D, {V(2), V(1, {subset::GOV_COL_in_STRUCT_COLS}), V(0)}),
-      E(NVGA, {MV(2, COMDCOM), V(0), K(1), K(comp)}));
-  add({set::REG, set::GOV_COL, set::MCOM}, 1, Op::Copy,
-      E(M, {V(2), V(1, {subset::GOV_COL_in_STRUCT_COLS}), V(0)}),
-      E(NVGA, {MV(2, COMMCOM), V(0), K(2), K(comp)}));
+  v.push_back(first_only(
+      F({set::REG, set::INV_COL, set::DCOM}, E(D, V(2), V(1, subset::INV_COL_in_STRUCT_COLS), V(0)),
+        {Sum(set::INVG_COMM, 3, nvfa(COMDCOM, 1, V(3, subset::INVG_COMM_in_OUTP_COMM)))}),
+      1));
+  v.push_back(first_only(
+      F({set::REG, set::INV_COL, set::MCOM}, E(M, V(2), V(1, subset::INV_COL_in_STRUCT_COLS), V(0)),
+        {Sum(set::INVG_COMM, 3, nvfa(COMMCOM, 2, V(3, subset::INVG_COMM_in_OUTP_COMM)))}),
+      1));
+  v.push_back(first_only(F({set::REG, set::PRIV_COL, set::DCOM},
+                           E(D, V(2), V(1, subset::PRIV_COL_in_STRUCT_COLS), V(0)),
+                           {T(E(NVPA, MV(2, COMDCOM), V(0), K(1), K(comp)))}),
+                         1));
+  v.push_back(first_only(F({set::REG, set::PRIV_COL, set::MCOM},
+                           E(M, V(2), V(1, subset::PRIV_COL_in_STRUCT_COLS), V(0)),
+                           {T(E(NVPA, MV(2, COMMCOM), V(0), K(2), K(comp)))}),
+                         1));
+  v.push_back(first_only(
+      F({set::REG, set::GOV_COL, set::DCOM}, E(D, V(2), V(1, subset::GOV_COL_in_STRUCT_COLS), V(0)),
+        {T(E(NVGA, MV(2, COMDCOM), V(0), K(1), K(comp)))}),
+      1));
+  v.push_back(first_only(
+      F({set::REG, set::GOV_COL, set::MCOM}, E(M, V(2), V(1, subset::GOV_COL_in_STRUCT_COLS), V(0)),
+        {T(E(NVGA, MV(2, COMMCOM), V(0), K(2), K(comp)))}),
+      1));
   // The column of EXP_COL: for values the domestic sales' column 5, for
   // taxes the sum over the regions s of EXPORT_FOB - EXPORT_MKT, each step
   // rounded once from extended precision; imports none.
+  const Elem exp_d = E(D, V(2), V(1, subset::EXP_COL_in_STRUCT_COLS), V(0));
   if (comp == 1)
-    add({set::REG, set::EXP_COL, set::DCOM}, 1, Op::Copy,
-        E(D, {V(2), V(1, {subset::EXP_COL_in_STRUCT_COLS}), V(0)}),
-        E(DOMSALESDISP, {MV(2, COMDCOM, {subset::TRAD_COMM_in_COMM_ROWS}), K(5), V(0)}));
+    v.push_back(first_only(
+        F({set::REG, set::EXP_COL, set::DCOM}, exp_d,
+          {T(E(DOMSALESDISP, MV(2, COMDCOM, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)))}),
+        1));
   else
-    add({set::REG, set::EXP_COL, set::DCOM, set::REG}, 1, Op::SumDiff,
-        E(D, {V(2), V(1, {subset::EXP_COL_in_STRUCT_COLS}), V(0)}),
-        E(EXPORT_FOB, {MV(2, COMDCOM), V(0), V(3)}), E(EXPORT_MKT, {MV(2, COMDCOM), V(0), V(3)}));
-  add({set::REG, set::EXP_COL, set::MCOM}, 1, Op::Zero,
-      E(M, {V(2), V(1, {subset::EXP_COL_in_STRUCT_COLS}), V(0)}));
+    v.push_back(first_only(F({set::REG, set::EXP_COL, set::DCOM}, exp_d,
+                             {less(Sum(set::REG, 3, E(EXPORT_FOB, MV(2, COMDCOM), V(0), V(3))),
+                                   E(EXPORT_MKT, MV(2, COMDCOM), V(0), V(3)))}),
+                           1));
+  v.push_back(first_only(F({set::REG, set::EXP_COL, set::MCOM},
+                           E(M, V(2), V(1, subset::EXP_COL_in_STRUCT_COLS), V(0)), {}),
+                         1));
   // The table: ENDW_COMM rows, the rows by origin, then the totals.
-  add({set::REG, set::TRAD_COMM, set::ENDW_COMM}, -1, Op::Copy,
-      E(T, {V(2, {subset::ENDW_COMM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
-                  subset::INPUT_ROWS_in_STRUCT_ROWS}),
-            V(1, {subset::TRAD_COMM_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}),
-      E(NVFA, {V(2, {subset::ENDW_COMM_in_DEMD_COMM}), V(1, {subset::TRAD_COMM_in_OUTP_COMM}), V(0),
-               K(1), K(comp)}));
-  add({set::REG, set::FINAL_USERS, set::ENDW_COMM}, -1, Op::Zero,
-      E(T,
-        {V(2, {subset::ENDW_COMM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
-               subset::INPUT_ROWS_in_STRUCT_ROWS}),
-         V(1, {subset::FINAL_USERS_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}));
-  add({set::REG, set::STRUCT_USERS, set::DCOM}, -1, Op::Copy,
-      E(T, {V(2, {subset::DCOM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
-                  subset::INPUT_ROWS_in_STRUCT_ROWS}),
-            V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}),
-      E(D, {V(2), V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}));
-  add({set::REG, set::STRUCT_USERS, set::MCOM}, -1, Op::Copy,
-      E(T, {V(2, {subset::MCOM_in_INPUT_ROWS, subset::INPUT_ROWS_in_STRUCT_ROWS}),
-            V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}),
-      E(M, {V(2), V(1, {subset::STRUCT_USERS_in_STRUCT_COLS}), V(0)}));
-  add({set::REG, set::INPUT_ROWS, set::STRUCT_USERS}, -1, Op::Sum, E(RT, {V(1), V(0)}),
-      E(T, {V(1, {subset::INPUT_ROWS_in_STRUCT_ROWS}), V(2, {subset::STRUCT_USERS_in_STRUCT_COLS}),
-            V(0)}));
-  add({set::REG, set::TOTAL_COL, set::INPUT_ROWS}, -1, Op::Copy,
-      E(T, {V(2, {subset::INPUT_ROWS_in_STRUCT_ROWS}), V(1, {subset::TOTAL_COL_in_STRUCT_COLS}),
-            V(0)}),
-      E(RT, {V(2), V(0)}));
-  add({set::REG, set::STRUCT_COLS, set::INPUT_ROWS}, -1, Op::Sum, E(CT, {V(1), V(0)}),
-      E(T, {V(2, {subset::INPUT_ROWS_in_STRUCT_ROWS}), V(1), V(0)}));
-  add({set::REG, set::STRUCT_COLS, set::TOTAL_ROWS}, -1, Op::Copy,
-      E(T, {V(2, {subset::TOTAL_ROWS_in_STRUCT_ROWS}), V(1), V(0)}), E(CT, {V(1), V(0)}));
+  const Ix endw_row = V(2, subset::ENDW_COMM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
+                        subset::INPUT_ROWS_in_STRUCT_ROWS);
+  v.push_back(F({set::REG, set::TRAD_COMM, set::ENDW_COMM}, E(TB, endw_row, user, V(0)),
+                {T(E(NVFA, V(2, subset::ENDW_COMM_in_DEMD_COMM),
+                     V(1, subset::TRAD_COMM_in_OUTP_COMM), V(0), K(1), K(comp)))}));
+  v.push_back(
+      F({set::REG, set::FINAL_USERS, set::ENDW_COMM},
+        E(TB, endw_row,
+          V(1, subset::FINAL_USERS_in_STRUCT_USERS, subset::STRUCT_USERS_in_STRUCT_COLS), V(0)),
+        {}));
+  v.push_back(F({set::REG, set::STRUCT_USERS, set::DCOM},
+                E(TB,
+                  V(2, subset::DCOM_in_ENDW_DCOM, subset::ENDW_DCOM_in_INPUT_ROWS,
+                    subset::INPUT_ROWS_in_STRUCT_ROWS),
+                  V(1, subset::STRUCT_USERS_in_STRUCT_COLS), V(0)),
+                {T(E(D, V(2), V(1, subset::STRUCT_USERS_in_STRUCT_COLS), V(0)))}));
+  v.push_back(F({set::REG, set::STRUCT_USERS, set::MCOM},
+                E(TB, V(2, subset::MCOM_in_INPUT_ROWS, subset::INPUT_ROWS_in_STRUCT_ROWS),
+                  V(1, subset::STRUCT_USERS_in_STRUCT_COLS), V(0)),
+                {T(E(M, V(2), V(1, subset::STRUCT_USERS_in_STRUCT_COLS), V(0)))}));
+  v.push_back(F({set::REG, set::INPUT_ROWS}, E(RT, V(1), V(0)),
+                {Sum(set::STRUCT_USERS, 2,
+                     E(TB, V(1, subset::INPUT_ROWS_in_STRUCT_ROWS),
+                       V(2, subset::STRUCT_USERS_in_STRUCT_COLS), V(0)))}));
+  v.push_back(F(
+      {set::REG, set::TOTAL_COL, set::INPUT_ROWS},
+      E(TB, V(2, subset::INPUT_ROWS_in_STRUCT_ROWS), V(1, subset::TOTAL_COL_in_STRUCT_COLS), V(0)),
+      {T(E(RT, V(2), V(0)))}));
+  v.push_back(
+      F({set::REG, set::STRUCT_COLS}, E(CT, V(1), V(0)),
+        {Sum(set::INPUT_ROWS, 2, E(TB, V(2, subset::INPUT_ROWS_in_STRUCT_ROWS), V(1), V(0)))}));
+  v.push_back(F({set::REG, set::STRUCT_COLS, set::TOTAL_ROWS},
+                E(TB, V(2, subset::TOTAL_ROWS_in_STRUCT_ROWS), V(1), V(0)),
+                {T(E(CT, V(1), V(0)))}));
 }
 
-const std::vector<Def>& defs() {
-  static const std::vector<Def> all = [] {
-    std::vector<Def> v;
-    purchase_defs(v);
-    structure_defs(v, 1);
-    structure_defs(v, 2);
+const std::vector<Formula>& formulas() {
+  static const std::vector<Formula> all = [] {
+    std::vector<Formula> v;
+    purchase_formulas(v);
+    structure_formulas(v, 1);
+    structure_formulas(v, 2);
     return v;
   }();
   return all;
-}
-
-// ---- Their loops, run by the formula engine ----
-
-formula::Ix engine_ix(const Ix& ix) {
-  formula::Ix x{ix.var, ix.k, ix.map, {}};
-  std::copy(ix.sub.begin(), ix.sub.end(), x.sub.begin());
-  return x;
-}
-
-formula::Elem engine_elem(const El& e) {
-  formula::Elem x{e.coef, e.n, {}};
-  for (int d = 0; d < e.n; ++d)
-    x.ix[static_cast<size_t>(d)] = engine_ix(e.ix[static_cast<size_t>(d)]);
-  return x;
-}
-
-// A definition as the engine's formula: a sum's last loop becomes its SUM.
-formula::Formula engine_formula(const Def& d) {
-  formula::Formula f;
-  const int outer = static_cast<int>(d.loops.size()) - (summed(d.op) ? 1 : 0);
-  f.nloops = outer;
-  for (int l = 0; l < outer; ++l) f.loops[static_cast<size_t>(l)] = d.loops[static_cast<size_t>(l)];
-  f.first_only = d.first_only;
-  f.target = engine_elem(d.target);
-  formula::Term t;
-  t.e = engine_elem(d.a);
-  switch (d.op) {
-    case Op::Copy:
-      f.terms = {t};
-      break;
-    case Op::Zero:
-      break;
-    case Op::Diff: {
-      formula::Term b;
-      b.sign = '-';
-      b.e = engine_elem(d.b);
-      f.terms = {t, b};
-      f.rules.in_double = true;
-      break;
-    }
-    case Op::Sum:
-    case Op::SumDiff:
-      t.set = d.loops.back();
-      t.var = outer;
-      if (d.op == Op::SumDiff) t.minus = engine_elem(d.b);
-      f.terms = {t};
-      break;
-  }
-  return f;
-}
-
-const std::vector<formula::Formula>& engine_formulas() {
-  static const std::vector<formula::Formula> all = [] {
-    std::vector<formula::Formula> v;
-    for (const Def& d : defs()) v.push_back(engine_formula(d));
-    return v;
-  }();
-  return all;
-}
-
-bool structure_loops(Run& run, int param) {
-  TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
-  const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
-  return formula::run_loops(run, store, engine_formulas().at(static_cast<size_t>(param)));
-}
-
-// The frame around loops that report an index outside its array.
-template <class F>
-void framed(Run& run, const FormulaRow& row, char doig, F&& loops, Status& st) {
-  const std::string name = routine_name(row.routine);
-  const FormulaCall call{name, coefficient(row.writes).name, doig};
-  if (!formula_starts(run, call, st)) return;
-  if (!loops()) {
-    Trace tr(run, name, st);
-    return tr.internal("E-Formula index outside its array");
-  }
-  formula_ends(run, call, nullptr, FormulaOutcome{}, st);
 }
 
 }  // namespace
@@ -413,46 +300,20 @@ std::vector<SliceFamily> group_families_m16_m23() {
 
 std::vector<ExportedChain> subset_chains_m16_m23() {
   std::vector<ExportedChain> v;
-  const auto add = [&](int member, int top, std::vector<int> subs) {
-    if (subs.empty() && member == top) return;
-    for (const ExportedChain& c : v)
-      if (c.member == member && c.top == top && c.subsets == subs) return;
-    v.push_back({member, top, std::move(subs)});
-  };
-  for (const Def& d : defs())
-    for (const El* e : {&d.target, &d.a, &d.b})
-      for (int k = 0; k < e->n; ++k) {
-        const Ix& ix = e->ix[static_cast<size_t>(k)];
-        if (ix.var < 0) continue;
-        int member = d.loops[static_cast<size_t>(ix.var)];
-        if (ix.map != 0) {
-          add(member, coefficient(ix.map).sets[0], {});
-          member = set::TRAD_COMM;  // both mappings map onto the commodities
-        }
-        std::vector<int> subs;
-        for (int j : ix.sub)
-          if (j != 0) subs.push_back(j);
-        add(member, coefficient(e->coef).sets[static_cast<size_t>(k)], subs);
-      }
-  add(set::SLICE, set::REG, {subset::SLICE_REG_in_REG});  // the bases take the region of each slot
+  for (const Formula& f : formulas()) flows::flow_chains(f, v);
+  add_chain(v, set::SLICE, set::REG,
+            {subset::SLICE_REG_in_REG});  // the bases take the region of each slot
   return v;
 }
 
 std::vector<FormulaRow> group_rows_m16_m23() {
   std::vector<FormulaRow> rows;
-  const std::vector<Def>& d = defs();
-  for (size_t i = 0; i < d.size(); ++i) {
-    std::vector<int> reads;
-    note_maps(reads, d[i].target);
-    for (const El* e : {&d[i].a, &d[i].b}) {
-      note(reads, e->coef);
-      note_maps(reads, *e);
-    }
+  const std::vector<Formula>& d = formulas();
+  for (size_t i = 0; i < d.size(); ++i)
     rows.push_back({.writes = d[i].target.coef,
-                    .reads = reads,
+                    .reads = formula_reads(d[i]),
                     .kernel = &structure_kernel,
                     .param = static_cast<int>(i)});
-  }
   const std::vector<SliceBase>& b = slice_bases_m16_m23();
   for (size_t i = 0; i < b.size(); ++i)
     rows.push_back({.writes = b[i].base,
@@ -464,23 +325,22 @@ std::vector<FormulaRow> group_rows_m16_m23() {
 }
 
 void structure_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
-  framed(
-      run, row, doig, [&] { return structure_loops(run, row.param); }, st);
+  flows::flow_formula(run, row, formulas().at(static_cast<size_t>(row.param)), doig, st);
 }
 
 void base_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
-  framed(
-      run, row, doig,
-      [&] { return base_loops(run, slice_bases_m16_m23().at(static_cast<size_t>(row.param))); },
-      st);
+  const std::string name = routine_name(row.routine);
+  const FormulaCall call{name, coefficient(row.writes).name, doig};
+  if (!formula_starts(run, call, st)) return;
+  if (!base_loops(run, slice_bases_m16_m23().at(static_cast<size_t>(row.param)))) {
+    Trace tr(run, name, st);
+    return tr.internal("E-Formula index outside its array");
+  }
+  formula_ends(run, call, nullptr, FormulaOutcome{}, st);
 }
 
-std::vector<FormulaRow> formula_rows_m16_m23() {
-  return kRegistered_m16_m23 ? group_rows_m16_m23() : std::vector<FormulaRow>{};
-}
+std::vector<FormulaRow> formula_rows_m16_m23() { return group_rows_m16_m23(); }
 
-std::vector<SliceFamily> slice_families_m16_m23() {
-  return kRegistered_m16_m23 ? group_families_m16_m23() : std::vector<SliceFamily>{};
-}
+std::vector<SliceFamily> slice_families_m16_m23() { return group_families_m16_m23(); }
 
 }  // namespace kv::tessarex

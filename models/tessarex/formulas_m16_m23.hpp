@@ -14,12 +14,7 @@
 
 namespace kv::tessarex {
 
-// Whether the model's description holds these statements: until it does,
-// the group's formulas, families and steps stay out of the model's tables.
-inline constexpr bool kRegistered_m16_m23 = true;
-
-// Every formula row of the group (the single formulas and the base copies),
-// whether or not the model's description lists them yet.
+// Every formula row of the group (the single formulas and the base copies).
 std::vector<FormulaRow> group_rows_m16_m23();
 // The group's slice families (their selectors read each family's base).
 std::vector<SliceFamily> group_families_m16_m23();

@@ -155,12 +155,8 @@ std::vector<SliceFamily> families_m24_m35() {
   };
 }
 
-std::vector<FormulaRow> formula_rows_m24_m35() {
-  return kRegistered_m24_m35 ? rows_m24_m35() : std::vector<FormulaRow>{};
-}
+std::vector<FormulaRow> formula_rows_m24_m35() { return rows_m24_m35(); }
 
-std::vector<SliceFamily> slice_families_m24_m35() {
-  return kRegistered_m24_m35 ? families_m24_m35() : std::vector<SliceFamily>{};
-}
+std::vector<SliceFamily> slice_families_m24_m35() { return families_m24_m35(); }
 
 }  // namespace kv::tessarex

@@ -18,12 +18,7 @@
 
 namespace kv::tessarex {
 
-// Whether the model's tables hold the group (its rows and families): only
-// once the model description holds its statements.
-inline constexpr bool kRegistered_m24_m35 = true;
-
-// The rows and families of the group, whether or not the model's tables
-// hold them yet.
+// The rows and families of the group.
 std::vector<FormulaRow> rows_m24_m35();
 std::vector<SliceFamily> families_m24_m35();
 

@@ -1,7 +1,6 @@
 #include "models/tessarex/slice_families.hpp"
 
 #include "models/tessarex/coefficient_table.hpp"
-#include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
 
 namespace kv::tessarex {
@@ -52,7 +51,7 @@ const std::vector<SliceFamily>& slice_families() {
   return all;
 }
 
-std::vector<FormulaRow> slice_formula_rows() {
+std::vector<FormulaRow> family_rows(FormulaKernel kernel) {
   // A member without its FORMULA in the description has no routine: the
   // writer refuses the family at its line.
   std::vector<FormulaRow> rows;
@@ -62,7 +61,7 @@ std::vector<FormulaRow> slice_formula_rows() {
         if (!f.holds(n, temporary)) continue;
         const SliceMember m{&f, n, temporary};
         if (m.routine() == 0) continue;
-        rows.push_back({m.routine(), m.statement(), m.target(), {m.reads()}, &slice_kernel, 0});
+        rows.push_back({m.routine(), m.statement(), m.target(), {m.reads()}, kernel, 0});
       }
   return rows;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "generated/tessarex_description.hpp"
+#include "models/tessarex/formula_table.hpp"
 
 namespace kv::tessarex {
 
@@ -55,6 +56,10 @@ std::vector<SliceFamily> slice_families_m01_m05();
 std::vector<SliceFamily> slice_families_m06_m15();
 std::vector<SliceFamily> slice_families_m16_m23();
 std::vector<SliceFamily> slice_families_m24_m35();
+
+// The rows of every family's temporary and slice routines, each run by
+// `kernel` (which finds its member by its routine: slice_member).
+std::vector<FormulaRow> family_rows(FormulaKernel kernel);
 
 // A member of a family: the temporary routine or the slice routine of
 // slice n.

@@ -5,6 +5,7 @@
 // checked element by element, and a fault of an index ending the loops at
 // the same element with the same elements written before it.
 #include "includes/formula_engine.hpp"
+#include "includes/formula_builders.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
-#include "tests/includes/formula_builders.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -140,13 +140,16 @@ class Engine : public ::testing::Test {
   fm::Store store;
 };
 
-using namespace formula_builders;
+using fm::E;
+using fm::K;
+using fm::Sum;
+using fm::V;
 // T(i, j) = terms over j (outer), i (inner).
 fm::Formula over_ij(std::vector<fm::Term> terms) {
   fm::Formula fo;
   fo.nloops = 2;
   fo.loops = {J, I};
-  fo.target = E(T, v(1), v(0));
+  fo.target = E(T, V(1), V(0));
   fo.terms = std::move(terms);
   return fo;
 }
@@ -165,34 +168,34 @@ TEST_F(Engine, TheArithmeticRulesHoldBitForBitOnEverySpecialValue) {
     volatile long double y = x;
     return static_cast<long double>(y);
   };
-  fm::Formula lone_ext = over_ij({T1(E(A, v(1), v(0)), '-')});
+  fm::Formula lone_ext = over_ij({fm::neg(fm::T(E(A, V(1), V(0))))});
   lone_ext.rules.flip_lone_negated = false;
-  fm::Formula pair_double = over_ij({T1(E(A, v(1), v(0))), T1(E(B, v(1), v(0)), '-')});
+  fm::Formula pair_double = over_ij({fm::T(E(A, V(1), V(0))), fm::neg(fm::T(E(B, V(1), V(0))))});
   pair_double.rules.in_double = true;
-  fm::Formula grouped = over_ij(
-      {T1(E(A, v(1), v(0))), T1(E(B, v(1), v(0))), T1(E(C, v(1), v(0))), T1(E(A, v(1), v(0)))});
+  fm::Formula grouped = over_ij({fm::T(E(A, V(1), V(0))), fm::T(E(B, V(1), V(0))),
+                                 fm::T(E(C, V(1), V(0))), fm::T(E(A, V(1), V(0)))});
   grouped.group = {2, '-', true};
-  fm::Term less = Sum(I, 1, E(A, v(1), v(0)));
-  less.minus = E(B, v(1), v(0));
+  fm::Term less = Sum(I, 1, E(A, V(1), V(0)));
+  less.minus = E(B, V(1), V(0));
   fm::Formula sum_less;
   sum_less.nloops = 1;
   sum_less.loops = {J};
-  sum_less.target = E(T, at(1), v(0));
+  sum_less.target = E(T, K(1), V(0));
   sum_less.terms = {less};
   fm::Formula sum_i = sum_less;
-  sum_i.terms = {Sum(I, 1, E(A, v(1), v(0)))};
+  sum_i.terms = {Sum(I, 1, E(A, V(1), V(0)))};
   fm::Formula sum_neg = sum_i;
   sum_neg.terms[0].sign = '-';
   const Case cases[] = {
-      {"lone copy", over_ij({T1(E(A, v(1), v(0)))}),
+      {"lone copy", over_ij({fm::T(E(A, V(1), V(0)))}),
        [](Engine& e, int i, int j) { return bits(e.a(A, i, j)); }},
-      {"lone negated, sign flipped", over_ij({T1(E(A, v(1), v(0)), '-')}),
+      {"lone negated, sign flipped", over_ij({fm::neg(fm::T(E(A, V(1), V(0))))}),
        [](Engine& e, int i, int j) { return bits(e.a(A, i, j)) ^ 0x80000000u; }},
       {"lone negated in extended precision", lone_ext,
        [&](Engine& e, int i, int j) { return bits(static_cast<float>(-ld(e.a(A, i, j)))); }},
       {"no term", over_ij({}), [](Engine&, int, int) { return 0u; }},
       {"pair in extended precision, narrowed once",
-       over_ij({T1(E(A, v(1), v(0))), T1(E(B, v(1), v(0)), '-'), T1(E(C, v(1), v(0)))}),
+       over_ij({fm::T(E(A, V(1), V(0))), fm::neg(fm::T(E(B, V(1), V(0)))), fm::T(E(C, V(1), V(0)))}),
        [&](Engine& e, int i, int j) {
          return bits(static_cast<float>((ld(e.a(A, i, j)) - ld(e.a(B, i, j))) + ld(e.a(C, i, j))));
        }},
@@ -303,12 +306,12 @@ TEST_F(Engine, DirectLoopsAgreeWithCheckedLoops) {
     fm::Formula fo;
     fo.nloops = 1;
     fo.loops = {I};
-    fo.target = E(S, v(0));
-    fm::Term t = Sum(J, 1, E(A, v(2), v(1)));
+    fo.target = E(S, V(0));
+    fm::Term t = Sum(J, 1, E(A, V(2), V(1)));
     t.set2 = I;
     t.var2 = 2;
-    t.plus = E(C, v(0), v(1));
-    fo.terms = {t, T1(E(B, v(0), at(2)), '-')};
+    t.plus = E(C, V(0), V(1));
+    fo.terms = {t, fm::neg(fm::T(E(B, V(0), K(2))))};
     all.push_back(fo);
     extended.push_back(true);
     t.plus = {};
@@ -322,19 +325,19 @@ TEST_F(Engine, DirectLoopsAgreeWithCheckedLoops) {
   // T(i, j) over the subset and the mapping, where a condition holds.
   {
     fm::Formula fo = over_ij({});
-    fo.target = E(U, v(1), v(0));
-    fo.terms = {T1(E(A, {0, 0, M, {}}, v(0))), Sum(I, 2, E(B, v(2), v(0)))};
-    fo.cond = {true, {0, 0, M, {}}, v(1)};
+    fo.target = E(U, V(1), V(0));
+    fo.terms = {fm::T(E(A, fm::MV(0, M), V(0))), Sum(I, 2, E(B, V(2), V(0)))};
+    fo.cond = {true, {0, 0, M, {}}, V(1)};
     all.push_back(fo);
     extended.push_back(true);
     fo.cond = {};
-    fo.terms[1].cond = {true, v(2), {0, 0, M, {}}};
+    fo.terms[1].cond = {true, V(2), {0, 0, M, {}}};
     all.push_back(fo);
     extended.push_back(true);
   }
   // The first element only; a loop over an empty set; a sum over it.
   {
-    fm::Formula fo = over_ij({Sum(EMPTY, 2, E(A, v(1), v(0)))});
+    fm::Formula fo = over_ij({Sum(EMPTY, 2, E(A, V(1), V(0)))});
     fo.first_only = 0;
     all.push_back(fo);
     extended.push_back(false);
@@ -361,23 +364,23 @@ TEST_F(Engine, AFaultEndsTheLoopsWhereTheCheckedLoopsEnd) {
   real[T].fill(7.0f);
   // T(p2(i), j) for i in set 2's first three places: p2 = {1, 5} and i = 3
   // lies outside the subset's map too.
-  fm::Formula fo = over_ij({T1(E(A, v(0), v(1)))});
+  fm::Formula fo = over_ij({fm::T(E(A, V(0), V(1)))});
   fo.loops = {J, J};
-  fo.target = E(T, v(1, 2), v(0));
-  fo.terms = {T1(E(A, v(1), v(0)))};
+  fo.target = E(T, V(1, 2), V(0));
+  fo.terms = {fm::T(E(A, V(1), V(0)))};
   both(fo, fm::Path::Checked);
   fm::Path path{};
   real[T].fill(7.0f);
   EXPECT_FALSE(fm::run_loops(f.run, store, fo, &path));
   EXPECT_EQ(bits(real[T](1, 1)), bits(real[A](1, 1)));
   EXPECT_EQ(real[T](2, 1), 7.0f);  // the second element was never reached
-  fo.target = E(T, v(1), v(0));
+  fo.target = E(T, V(1), V(0));
   fo.loops = {9, I};
   both(fo, fm::Path::Checked);
   EXPECT_FALSE(fm::run_loops(f.run, store, fo));
   fo.loops = {J, I};
   real[C].deallocate();
-  fo.terms = {T1(E(C, v(1), v(0)))};
+  fo.terms = {fm::T(E(C, V(1), V(0)))};
   EXPECT_FALSE(fm::run_loops(f.run, store, fo, &path));
   EXPECT_EQ(path, fm::Path::Checked);
 }
@@ -391,7 +394,7 @@ TEST_F(Engine, ASlicePairIsItsTablesPartOnEverySpecialValue) {
   p.rank = 2;
   p.sets = {I, J};
   p.rdim = 1;
-  p.source = E(A, v(0), v(1));
+  p.source = E(A, V(0), V(1));
   for (size_t shift = 0; shift < specials().size(); ++shift)
     for (int n = 0; n <= 4; ++n) {
       fill(shift);
@@ -445,7 +448,7 @@ TEST_F(Engine, ASlicePairIsItsTablesPartOnEverySpecialValue) {
 // the checked path's order, with the terms' values as the rules form them.
 TEST_F(Engine, AModelsOwnRightSideSeesTheTermsInTheLoopsOrder) {
   fill(3);
-  fm::Formula fo = over_ij({T1(E(A, v(1), v(0))), Sum(I, 2, E(B, v(2), v(0)))});
+  fm::Formula fo = over_ij({fm::T(E(A, V(1), V(0))), Sum(I, 2, E(B, V(2), V(0)))});
   const auto run = [&](bool direct) {
     std::vector<std::pair<uint32_t, uint32_t>> seen;
     auto value = [&](const float* y, kv::FormulaOutcome&) {
@@ -494,7 +497,7 @@ TEST_F(Engine, ASliceAfterItsTemporaryTakesTheKnownPlane) {
   p.rank = 2;
   p.sets = {I, J};
   p.rdim = 1;
-  p.source = E(A, v(0), v(1));
+  p.source = E(A, V(0), V(1));
   kv::Status st;
   const auto framed = [&](int target, int n, bool temporary) {
     const kv::FormulaCall call{"S00001", "T", 'y'};
@@ -674,7 +677,7 @@ TEST(EngineSums, StepsSideBySideAreTheCheckedLoopsOnManyValues) {
     fm::Formula fo;
     fo.nloops = 1;
     fo.loops = {X};
-    fo.target = E(R, v(0));
+    fo.target = E(R, V(0));
     fm::Term term = Sum(s1, 1, e);
     term.set2 = s2;
     term.var2 = s2 != 0 ? 2 : 0;
@@ -689,22 +692,24 @@ TEST(EngineSums, StepsSideBySideAreTheCheckedLoopsOnManyValues) {
        {fm::Rules{}, fm::Rules{true, true, false}, fm::Rules{true, false, true}}) {
     for (bool minus : {false, true})
       for (bool plus : {false, true}) {
-        const fm::Elem p = plus ? E(C, v(1), v(0)) : none;
+        const fm::Elem p = plus ? E(C, V(1), V(0)) : none;
         // Along the outer SUM's index, across it, and along the row.
         all.push_back(
-            sum(P, Q, E3(A, v(1), v(2), v(0)), minus ? E3(B, v(1), v(2), v(0)) : none, p, rules));
+            sum(P, Q, E3(A, V(1), V(2), V(0)), minus ? E3(B, V(1), V(2), V(0)) : none, p, rules));
         all.push_back(
-            sum(Q, P, E3(A, v(2), v(1), v(0)), minus ? E3(B, v(2), v(1), v(0)) : none, p, rules));
+            sum(Q, P, E3(A, V(2), V(1), V(0)), minus ? E3(B, V(2), V(1), V(0)) : none, p, rules));
         all.push_back(
-            sum(P, Q, E3(A2, v(0), v(1), v(2)), minus ? E3(B2, v(0), v(1), v(2)) : none, p, rules));
+            sum(P, Q, E3(A2, V(0), V(1), V(2)), minus ? E3(B2, V(0), V(1), V(2)) : none, p, rules));
       }
-    all.push_back(sum(P, 0, E3(A2, v(0), v(1), at(3)), E3(B2, v(0), v(1), at(3)), none, rules));
-    all.push_back(sum(P, 0, E3(A, v(1), at(4), v(0)), E3(B, v(1), at(4), v(0)), none, rules));
+    all.push_back(sum(P, 0, E3(A2, V(0), V(1), K(3)), E3(B2, V(0), V(1), K(3)), none, rules));
+    all.push_back(sum(P, 0, E3(A, V(1), K(4), V(0)), E3(B, V(1), K(4), V(0)), none, rules));
     // Two plain terms, along the row and across it, with each sign.
     for (char s0 : {'+', '-'})
       for (char s1 : {'+', '-'}) {
         fm::Formula two = sum(P, 0, none, none, none, rules);
-        two.terms = {T1(E3(A2, v(0), at(2), at(3)), s0), T1(E3(B, at(1), at(5), v(0)), s1)};
+        two.terms = {fm::T(E3(A2, V(0), K(2), K(3))), fm::T(E3(B, K(1), K(5), V(0)))};
+        two.terms[0].sign = s0;
+        two.terms[1].sign = s1;
         all.push_back(two);
       }
   }

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "frame/arithmetic_checks.hpp"
+#include "includes/formula_builders.hpp"
 #include "includes/formula_engine.hpp"
 #include "includes/formula_threads.hpp"
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
-#include "tests/includes/formula_builders.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -42,13 +42,16 @@ constexpr int kX = 256, kY = 384, kZ = 8, kW = 65536;
 // (X, Z, Y).
 enum : int { A = 1, B, C, D, D2, G, T, U, S, Wk, kN = Wk };
 
-using namespace formula_builders;
+using fm::E;
+using fm::K;
+using fm::Sum;
+using fm::V;
 // T(x, y) = terms, over y (outer) and x (inner).
 fm::Formula over_xy(std::vector<fm::Term> terms, int target = T) {
   fm::Formula fo;
   fo.nloops = 2;
   fo.loops = {Y, X};
-  fo.target = E(target, v(1), v(0));
+  fo.target = E(target, V(1), V(0));
   fo.terms = std::move(terms);
   return fo;
 }
@@ -57,7 +60,7 @@ fm::Formula over_w(std::vector<fm::Term> terms) {
   fm::Formula fo;
   fo.nloops = 1;
   fo.loops = {W};
-  fo.target = E(S, v(0));
+  fo.target = E(S, V(0));
   fo.terms = std::move(terms);
   return fo;
 }
@@ -197,46 +200,48 @@ const fm::Combine kStrictRate{
     }};
 
 // The indices of over_xy's terms, and of over_w's.
-const fm::Ix x = v(1), y = v(0), w = v(0);
+const fm::Ix x = V(1), y = V(0), w = V(0);
 
 TEST_F(EngineShared, EveryShapeGivesTheBitsOfTheLoopsAlone) {
   fm::Rules in_double;
   in_double.in_double = true;
   fm::Rules inner_first;
   inner_first.inner_first = true;
-  fm::Term less = Sum(Z, 2, E(D, x, v(2), y));
-  less.minus = E(D2, v(2), x, y);
-  fm::Term nested = Sum(Z, 2, E(D, x, v(3), y));
+  fm::Term less = Sum(Z, 2, E(D, x, V(2), y));
+  less.minus = E(D2, V(2), x, y);
+  fm::Term nested = Sum(Z, 2, E(D, x, V(3), y));
   nested.set2 = Z;
   nested.var2 = 3;
-  nested.plus = E(D2, v(2), x, y);
-  fm::Term nested_across = Sum(Z, 2, E(D2, v(2), x, y));
+  nested.plus = E(D2, V(2), x, y);
+  fm::Term nested_across = Sum(Z, 2, E(D2, V(2), x, y));
   nested_across.set2 = Z;
   nested_across.var2 = 3;
-  nested_across.e = E(D2, v(3), x, y);
-  fm::Term across = Sum(Z, 1, E(G, w, v(1)));
+  nested_across.e = E(D2, V(3), x, y);
+  fm::Term across = Sum(Z, 1, E(G, w, V(1)));
   fm::Term across_less = across;
-  across_less.minus = E(G, w, at(3));
+  across_less.minus = E(G, w, K(3));
   struct Case {
     const char* what;
     fm::Formula f;
     fm::Rules rules;
   };
   std::vector<Case> cases = {
-      {"a copy", over_xy({T1(E(A, x, y))}), {}},
-      {"a flipped copy", over_xy({T1(E(A, x, y), '-')}), {}},
-      {"two terms", over_xy({T1(E(A, x, y)), T1(E(B, x, y), '-')}), {}},
-      {"two terms in double", over_xy({T1(E(A, x, y)), T1(E(B, x, y))}), in_double},
-      {"three terms", over_xy({T1(E(A, x, y)), T1(E(B, x, y)), T1(E(C, x, y), '-')}), {}},
-      {"a SUM along", over_xy({Sum(Z, 2, E(D, x, v(2), y))}), {}},
-      {"a SUM across", over_xy({Sum(Z, 2, E(D2, v(2), x, y))}), {}},
+      {"a copy", over_xy({fm::T(E(A, x, y))}), {}},
+      {"a flipped copy", over_xy({fm::neg(fm::T(E(A, x, y)))}), {}},
+      {"two terms", over_xy({fm::T(E(A, x, y)), fm::neg(fm::T(E(B, x, y)))}), {}},
+      {"two terms in double", over_xy({fm::T(E(A, x, y)), fm::T(E(B, x, y))}), in_double},
+      {"three terms",
+       over_xy({fm::T(E(A, x, y)), fm::T(E(B, x, y)), fm::neg(fm::T(E(C, x, y)))}),
+       {}},
+      {"a SUM along", over_xy({Sum(Z, 2, E(D, x, V(2), y))}), {}},
+      {"a SUM across", over_xy({Sum(Z, 2, E(D2, V(2), x, y))}), {}},
       {"a SUM with a minus step", over_xy({less}), {}},
       {"a SUM with a minus step in double", over_xy({less}), in_double},
-      {"a nested SUM with a plus step", over_xy({nested, T1(E(A, x, y))}), {}},
+      {"a nested SUM with a plus step", over_xy({nested, fm::T(E(A, x, y))}), {}},
       {"a nested SUM across, inner first", over_xy({nested_across}), inner_first},
       {"a long row's SUM across", over_w({across}), {}},
-      {"a long row's SUM with a minus step", over_w({across_less, T1(E(G, w, at(2)))}), {}},
-      {"the target at its own element", over_xy({T1(E(T, x, y)), T1(E(A, x, y))}), {}},
+      {"a long row's SUM with a minus step", over_w({across_less, fm::T(E(G, w, K(2)))}), {}},
+      {"the target at its own element", over_xy({fm::T(E(T, x, y)), fm::T(E(A, x, y))}), {}},
   };
   // The terms grouped: A + (B - C) rounded to double first.
   cases.push_back({"grouped terms", cases[4].f, {}});
@@ -256,8 +261,8 @@ TEST_F(EngineShared, EveryShapeGivesTheBitsOfTheLoopsAlone) {
 // Rates with zero divisors in several parts: the counts summed and the
 // first fault in the elements' order, as the loops alone give them.
 TEST_F(EngineShared, CountsAndTheFirstFaultFollowTheElementsOrder) {
-  const fm::Formula two = over_xy({T1(E(A, x, y)), T1(E(B, x, y))});
-  const fm::Formula row = over_w({T1(E(G, w, at(1))), T1(E(G, w, at(2)))});
+  const fm::Formula two = over_xy({fm::T(E(A, x, y)), fm::T(E(B, x, y))});
+  const fm::Formula row = over_w({fm::T(E(G, w, K(1))), fm::T(E(G, w, K(2)))});
   // The places of element k of each: its dividend and its divisor.
   struct Shape {
     const fm::Formula* f;
@@ -308,8 +313,8 @@ TEST_F(EngineShared, AWorkersFlagsReachTheCheck) {
   const int place = row * kX + 5;
   // Overflow: FLT_MAX + FLT_MAX narrowed; invalid: inf - inf; division by
   // zero: a right side of the model's own that divides.
-  const fm::Formula sum = over_xy({T1(E(A, x, y)), T1(E(B, x, y))});
-  const fm::Formula diff = over_xy({T1(E(A, x, y)), T1(E(B, x, y), '-')});
+  const fm::Formula sum = over_xy({fm::T(E(A, x, y)), fm::T(E(B, x, y))});
+  const fm::Formula diff = over_xy({fm::T(E(A, x, y)), fm::neg(fm::T(E(B, x, y)))});
   const fm::Combine divide{nullptr,
                            [](void*, kv::FormulaOutcome&, const float* y, int, int n, float* out) {
                              for (int x = 0; x < n; ++x) {
@@ -360,11 +365,12 @@ TEST_F(EngineShared, WorkersRoundAsTheCallerRounds) {
   fill(11u, 0);
   fm::Rules in_double;
   in_double.in_double = true;
-  const fm::Formula three = over_xy({T1(E(A, x, y)), T1(E(B, x, y)), T1(E(C, x, y), '-')});
-  fm::Formula in_double_two = over_xy({T1(E(A, x, y)), T1(E(B, x, y))});
+  const fm::Formula three =
+      over_xy({fm::T(E(A, x, y)), fm::T(E(B, x, y)), fm::neg(fm::T(E(C, x, y)))});
+  fm::Formula in_double_two = over_xy({fm::T(E(A, x, y)), fm::T(E(B, x, y))});
   in_double_two.rules = in_double;
   const fm::Formula& two = in_double_two;
-  const fm::Formula sum = over_xy({Sum(Z, 2, E(D, x, v(2), y))});
+  const fm::Formula sum = over_xy({Sum(Z, 2, E(D, x, V(2), y))});
   const int round = std::fegetround();
   ASSERT_EQ(std::fesetround(FE_UPWARD), 0);
 #if defined(__x86_64__)
@@ -396,12 +402,12 @@ TEST_F(EngineShared, SlicePairsGiveTheBitsOfTheLoopsAlone) {
   first.rank = 3;
   first.sets = {Z, X, Y};
   first.rdim = 0;
-  first.source = E(D, v(1), v(0), v(2));
+  first.source = E(D, V(1), V(0), V(2));
   fm::SlicePair inside = first;  // W over (X, Z, Y), from D2(n, x, y)
   inside.work = Wk;
   inside.sets = {X, Z, Y};
   inside.rdim = 1;
-  inside.source = E(D2, v(1), v(0), v(2));
+  inside.source = E(D2, V(1), V(0), V(2));
   kv::Status st;
   const auto framed = [&](bool frame, auto&& body) {
     const kv::FormulaCall call{"S00001", "T", 'y'};
@@ -445,10 +451,10 @@ TEST_F(EngineShared, SlicePairsGiveTheBitsOfTheLoopsAlone) {
 // small to pay for the workers.
 TEST_F(EngineShared, FormulasThatCouldRaceOrAreSmallStayOnTheCaller) {
   fill(7u, 0);
-  const fm::Formula first_row = over_xy({T1(E(A, x, y)), T1(E(T, x, at(1)))});
-  fm::Formula overwritten = over_xy({T1(E(A, x, y)), T1(E(B, x, y)), T1(E(C, x, y))});
+  const fm::Formula first_row = over_xy({fm::T(E(A, x, y)), fm::T(E(T, x, K(1)))});
+  fm::Formula overwritten = over_xy({fm::T(E(A, x, y)), fm::T(E(B, x, y)), fm::T(E(C, x, y))});
   overwritten.target = E(S, x);
-  fm::Formula small = over_xy({T1(E(A, x, y))});
+  fm::Formula small = over_xy({fm::T(E(A, x, y))});
   small.loops = {Z, X};
   for (const fm::Formula* fo : {&first_row, static_cast<const fm::Formula*>(&overwritten),
                                 &static_cast<const fm::Formula&>(small)})

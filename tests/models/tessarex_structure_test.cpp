@@ -234,7 +234,7 @@ TEST_F(TxStructure, TheTaxColumnOfSet46RoundsOncePerTerm) {
   EXPECT_EQ(R(377)(1, 6, 2), 16777218.0f);  // DCOM 1 is commodity b
 }
 
-// D11: with set 43 empty its column is not written, whatever the map of
+// With set 43 empty its column is not written, whatever the map of
 // subset 35 points at.
 TEST_F(TxStructure, AnEmptySingleColumnSetWritesNothing) {
   structure_fixture();
@@ -270,7 +270,6 @@ TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
 // formula that uses it: a mapping that misses a commodity, or goes outside
 // the commodities, stops the routine there, and its values are not stored.
 TEST_F(TxStructure, M00016StopsAtABadMapping) {
-  if (!tx::kRegistered_m16_m23) GTEST_SKIP() << "the group's statements are not in the model yet";
   const struct {
     std::vector<int> comdcom;
     const char* status;
