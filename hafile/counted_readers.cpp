@@ -66,9 +66,7 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     if (firstrec) {
       nread = total;
       if (c.incpar) {
-        const int64_t need = int64_t(first) - 1 + total;
-        INCPAR(run, static_cast<int>(std::min<int64_t>(need, INT32_MAX)), cap, c.capname, st);
-        if (st.error()) return;
+        if (!ha::room_for(run, unit, int64_t(first) - 1 + total, cap, c.capname, tr)) return;
       } else if (!ha::check_le(run, int64_t(first) - 1 + total, cap, "E 3 240", tr, st)) {
         return;
       }

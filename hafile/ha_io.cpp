@@ -39,7 +39,11 @@ bool echo_on(Run& run) {
 }
 
 namespace {
-int clamp32(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+// The message engine writes integers from -(2^31 - 1) on: a value read as
+// -2^31, or one beyond 32 bits, is reported at the limit.
+int clamp32(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
+}
 }  // namespace
 
 bool check_le_failed(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st,
@@ -138,4 +142,28 @@ void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st) 
 
 namespace kv::ha {
 int short_record_ios() { return kIosRecordShort; }
+
+void note_found(Run& run, int unit, const unsigned char* header4) {
+  run.mod<HAFOUND>().header[unit] = FixedStr<4>(Text(reinterpret_cast<const char*>(header4), 4));
+}
+
+bool damaged(Run& run, int unit, const std::string& what, Text msg, Trace& tr) {
+  const auto& found = run.mod<HAFOUND>().header;
+  const auto h = found.find(unit);
+  const std::string at = h == found.end() ? "" : "At header '" + h->second.str() + "': ";
+  Status ms;
+  KVTO2(run, "\\n  **STOP since a damaged record was read from unit number %i.", "\\n    %t",
+        Text(at + what), " ", unit, 0, ms);
+  KVTUN(run, unit);
+  tr.fail(msg);
+  return false;
+}
+
+bool room_for(Run& run, int unit, int64_t required, int current, Text name, Trace& tr) {
+  if (required <= current) return true;
+  return damaged(run, unit,
+                 "it asks for " + std::to_string(required) + " places in '" +
+                     std::string(trimmed(name)) + "', which has " + std::to_string(current) + ".",
+                 "E-Parameter value problem", tr);
+}
 }  // namespace kv::ha

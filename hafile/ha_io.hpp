@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "core/fixed_text.hpp"
@@ -44,8 +46,8 @@ inline constexpr Text kBlanks4("    ", 4);
 bool echo_on(Run& run);
 
 // Consistency checks a <= b and a == b with the check code: on failure the
-// spelled-out code in the status (values beyond 32 bits are reported at the
-// limit), the fatal banner when asked, the routine's trace, and false.
+// spelled-out code in the status (values beyond 32 bits, and -2^31, are
+// reported at the limit), the fatal banner when asked, the routine's trace, and false.
 // The checks pass where they are made; only a failure makes a call.
 bool check_le_failed(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st, bool banner);
 bool check_eq_failed(Run& run, int64_t a, int64_t b, Text code, Trace& tr, Status& st);
@@ -86,6 +88,23 @@ namespace kv::ha {
 void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st);
 // File-layer status of a record that is shorter than its items.
 int short_record_ios();
+
+// The header each unit was last positioned at by a search: the header whose
+// records the readers then read, named when one of them is damaged.
+struct HAFOUND {
+  std::map<int, FixedStr<4>> header;  // by unit; absent before the first search finds one
+};
+void note_found(Run& run, int unit, const unsigned char* header4);
+
+// Report of a record that contradicts the array it belongs to (a damaged
+// file): the unit, the header last found on it and what is wrong with the
+// record, the unit and the file; then the status msg and the routine's
+// trace, without the internal-error banner. Always false.
+bool damaged(Run& run, int unit, const std::string& what, Text msg, Trace& tr);
+// The room of a store of the caller (current places, called name) for the
+// required places a record asks for: true, or the report of a damaged
+// record with "E-Parameter value problem" and false.
+bool room_for(Run& run, int unit, int64_t required, int current, Text name, Trace& tr);
 }  // namespace kv::ha
 
 namespace kv::ha {

@@ -36,7 +36,10 @@ Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, b
       f = rl_find4(
           run, unit, key, buf, [](void* m) { return (*static_cast<Match*>(m))(); }, &match);
     }
-    if (f == RlFind::Found) return Search::Found;
+    if (f == RlFind::Found) {
+      ha::note_found(run, unit, buf);
+      return Search::Found;
+    }
     for (; f != RlFind::End;) {
       const int ios = ha::read_prefix(run, unit, buf, n);
       if (ios == -1) break;
@@ -46,7 +49,10 @@ Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, b
         tr.fail();
         return Search::Failed;
       }
-      if (match()) return Search::Found;
+      if (match()) {
+        if (n >= 4) ha::note_found(run, unit, buf);
+        return Search::Found;
+      }
     }
     if (pass == 1 || rewind_at_end) {
       ha::rewind(run, unit, st);

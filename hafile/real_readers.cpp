@@ -30,6 +30,22 @@ std::string seven(const int v[7]) {
   return s;
 }
 
+// Sizes as "4x5x3x1x1x1x1".
+std::string by(const int v[7]) {
+  std::string s = std::to_string(v[0]);
+  for (int i = 1; i < 7; ++i) s += "x" + std::to_string(v[i]);
+  return s;
+}
+
+// The report of a record whose count of the records to come is not one
+// less than the record's before it. Always false.
+bool to_come_wrong(Run& run, Trace& tr, int unit, int tocome, int prev) {
+  return ha::damaged(run, unit,
+                     "a record counts " + std::to_string(tocome) + " records to come where " +
+                         std::to_string(int64_t(prev) - 1) + " are due.",
+                     "E-NREC not as expected", tr);
+}
+
 int clampi(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Where value (i1..i7) of the array (1-based within the array) goes:
@@ -120,10 +136,7 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
       ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
       return false;
     }
-    if (tocome != prev - 1) {
-      tr.internal("E-NREC not as expected");
-      return false;
-    }
+    if (tocome != prev - 1) return to_come_wrong(run, tr, unit, tocome, prev);
     prev = tocome;
     if (!seq) ++recno;
     return true;
@@ -172,8 +185,7 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
       tocome = get_int4(h + blanks.len);
       if (tocome != prev - 1) {
         rl_end_read(run, unit);
-        tr.internal("E-NREC not as expected");
-        return false;
+        return to_come_wrong(run, tr, unit, tocome, prev);
       }
       prev = tocome;
       if (left - head < nvals * 4) ios = ha::short_record_ios();
@@ -420,17 +432,15 @@ bool read_sizes(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno
     tr.fail("E-Expected blanks not found");
     return false;
   }
-  if (m < 1 || m > 7) {
-    tr.internal("E-DIM out of range");
-    return false;
-  }
+  const std::string dims = "the sizes record gives " + std::to_string(m) + " dimensions";
+  if (m < 1 || m > 7)
+    return ha::damaged(run, unit, dims + " (1 to 7 are allowed).", "E-DIM out of range", tr);
   if (m != 7) {
     if (note_dim) {
       Status ms;
       KVTO(run, " Not yet implemented.", ms);
     }
-    tr.internal("E-Unexpected value of DIM");
-    return false;
+    return ha::damaged(run, unit, dims + " where 7 are due.", "E-Unexpected value of DIM", tr);
   }
   return true;
 }
@@ -543,7 +553,20 @@ void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int ech
     if (!(r2 || type == "RE" || type == "RL") && !not_real(run, type, header, st)) return;
     return tr.fail("E-Unexpected data type and storage method");
   }
-  if (!r2 && ndim != 7) return tr.internal("E-Not implemented");
+  if (!r2 && ndim != 7) {
+    ha::damaged(run, unit,
+                "its definition gives " + std::to_string(ndim) + " dimensions where 7 are due.",
+                "E-Not implemented", tr);
+    return;
+  }
+  for (int i = 0; i < 7; ++i)
+    if (fs[i] < 0) {
+      ha::damaged(run, unit,
+                  "its definition gives dimension " + std::to_string(i + 1) + " the size " +
+                      std::to_string(fs[i]) + ".",
+                  "E-Unexpected amount of data", tr);
+      return;
+    }
   bool same = false, exact = false;
   KVCHMD(run, n, 7, fs, same, exact, st);
   if (st.error()) return;
@@ -597,7 +620,12 @@ void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int ech
     if (st.error()) return;
   }
   for (int i = 0; i < 7; ++i)
-    if (got[i] != fs[i]) return tr.internal("E-Size mismatch");
+    if (got[i] != fs[i]) {
+      ha::damaged(run, unit,
+                  "the array read has sizes " + by(got) + " where its definition gives " + by(fs) + ".",
+                  "E-Size mismatch", tr);
+      return;
+    }
   if (!direct && total > 0) {
     int64_t stride[7];
     int64_t m = 1;

@@ -2,6 +2,7 @@
 // (first half) and the element-name arrays after it (second half), read or
 // skipped.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/le_bytes.hpp"
@@ -42,27 +43,32 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
           if (w.nread < 7) w.counts[w.nread] = got;
           ++w.nread;
         }
-        if (cnt != sizes[i]) {
-          tr.internal("E-Size problem");
-          return false;
-        }
+        if (cnt != sizes[i])
+          return ha::damaged(run, unit,
+                             "argument " + std::to_string(i + 1) + " has " + std::to_string(cnt) +
+                                 " element names where its size is " + std::to_string(sizes[i]) +
+                                 ".",
+                             "E-Size problem", tr);
         n += cnt;
       } else {
         if (b) {
           si.argmap[i] = j + 1;
           si.elpos[i] = si.elpos[j];
         }
-        if (sizes[j] != sizes[i]) {
-          tr.internal("E-Size problem");
-          return false;
-        }
+        if (sizes[j] != sizes[i])
+          return ha::damaged(run, unit,
+                             "arguments " + std::to_string(j + 1) + " and " +
+                                 std::to_string(i + 1) + " are over the set '" +
+                                 std::string(trimmed(si.sets[i])) + "' but have the sizes " +
+                                 std::to_string(sizes[j]) + " and " + std::to_string(sizes[i]) +
+                                 ".",
+                             "E-Size problem", tr);
       }
     } else if (c == 'e') {
       ++ecount;
       ++n;
       if (b) {
-        INCPAR(run, static_cast<int>(n), el.cap, el.capname, st);
-        if (st.error()) return false;
+        if (!ha::room_for(run, unit, n, el.cap, el.capname, tr)) return false;
         if (ecount > 7) {
           tr.internal("E-NELTRD problem");
           return false;
@@ -75,8 +81,10 @@ bool common_pass(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& s
     } else {
       FixedStr<70> m("E-Unexpected RDELST ");
       m[21] = c;
-      tr.internal(m);
-      return false;
+      return ha::damaged(run, unit,
+                         "argument " + std::to_string(i + 1) + " has the status letter '" +
+                             std::string(1, c) + "' where k, e or u is due.",
+                         m, tr);
     }
   }
   for (int i = si.nargs; i < 7; ++i) si.argmap[i] = 0;
@@ -139,13 +147,25 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
       if (i < 7) w.ellist[i] = t;
     }
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
-    if (a > 7 || a < 0) return tr.internal("E-ACDIM problem");
+    if (a > 7 || a < 0) {
+      ha::damaged(run, unit,
+                  "its set information gives " + std::to_string(a) +
+                      " arguments (0 to 7 are allowed).",
+                  "E-ACDIM problem", tr);
+      return;
+    }
     si.nargs = a;
     for (int i = a; i < 7; ++i) {
       si.sets[i].blank();
       si.status[i] = ' ';
     }
-    if (e > 7 || e < 0) return tr.internal("E-NELTRD problem");
+    if (e > 7 || e < 0) {
+      ha::damaged(run, unit,
+                  "its set information gives " + std::to_string(e) +
+                      " single elements (0 to 7 are allowed).",
+                  "E-NELTRD problem", tr);
+      return;
+    }
     w.nelnames = e;
     if (si.setknown) {
       for (int i = a; i < 7; ++i) si.argpos[i] = 0;
