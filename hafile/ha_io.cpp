@@ -150,10 +150,10 @@ void note_found(Run& run, int unit, const unsigned char* header4) {
 bool damaged(Run& run, int unit, const std::string& what, Text msg, Trace& tr) {
   const auto& found = run.mod<HAFOUND>().header;
   const auto h = found.find(unit);
-  const std::string at = h == found.end() ? "" : "At header '" + h->second.str() + "': ";
+  const std::string at = h == found.end() ? "" : " at header '" + h->second.str() + "'";
   Status ms;
-  KVTO2(run, "\\n  **STOP since a damaged record was read from unit number %i.", "\\n    %t",
-        Text(at + what), " ", unit, 0, ms);
+  KVTO2(run, "\\n  **STOP since a damaged record%s was read from unit number %i:", "\\n    %t",
+        Text(at), Text(what), unit, 0, ms);
   KVTUN(run, unit);
   tr.fail(msg);
   return false;
@@ -162,7 +162,7 @@ bool damaged(Run& run, int unit, const std::string& what, Text msg, Trace& tr) {
 bool room_for(Run& run, int unit, int64_t required, int current, Text name, Trace& tr) {
   if (required <= current) return true;
   return damaged(run, unit,
-                 "it asks for " + std::to_string(required) + " places in '" +
+                 "a record asks for " + std::to_string(required) + " places in '" +
                      std::string(trimmed(name)) + "', which has " + std::to_string(current) + ".",
                  "E-Parameter value problem", tr);
 }

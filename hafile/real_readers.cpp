@@ -46,6 +46,13 @@ bool to_come_wrong(Run& run, Trace& tr, int unit, int tocome, int prev) {
                      "E-NREC not as expected", tr);
 }
 
+// The report of a record that does not begin with the blanks due. Always
+// false.
+bool no_blanks(Run& run, Trace& tr, int unit) {
+  return ha::damaged(run, unit, "a record does not begin with the blanks due.",
+                     "E-Expected blanks not found", tr);
+}
+
 int clampi(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // Where value (i1..i7) of the array (1-based within the array) goes:
@@ -127,8 +134,7 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
     if (seq) {
       const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
       if (b && std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
-        tr.fail("E-Expected blanks not found");
-        return false;
+        return no_blanks(run, tr, unit);
       }
     }
     tocome = in.int4();
@@ -178,8 +184,7 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
         left < head ? ha::short_record_ios() : rl_get(run, unit, h, static_cast<size_t>(head));
     if (ios == 0 && std::memcmp(h, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
       rl_end_read(run, unit);
-      tr.fail("E-Expected blanks not found");
-      return false;
+      return no_blanks(run, tr, unit);
     }
     if (ios == 0) {
       tocome = get_int4(h + blanks.len);
@@ -364,8 +369,14 @@ void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recn
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     nvals = 1;
     for (int d = 0; d < 7; ++d) {
-      if (lo[d] < 1 || hi[d] > sizes[d] || int64_t(lo[d]) > int64_t(hi[d]) + 1)
-        return tr.fail("E-Block outside the array's sizes");
+      if (lo[d] < 1 || hi[d] > sizes[d] || int64_t(lo[d]) > int64_t(hi[d]) + 1) {
+        ha::damaged(run, unit,
+                    "a block's bounds " + std::to_string(lo[d]) + " to " + std::to_string(hi[d]) +
+                        " in dimension " + std::to_string(d + 1) + " lie outside its size " +
+                        std::to_string(sizes[d]) + ".",
+                    "E-Block outside the array's sizes", tr);
+        return;
+      }
       nvals *= int64_t(hi[d]) - lo[d] + 1;
     }
     if (seq) {
@@ -429,8 +440,7 @@ bool read_sizes(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno
   }
   if (!seq) ++recno;
   if (seq && std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
-    tr.fail("E-Expected blanks not found");
-    return false;
+    return no_blanks(run, tr, unit);
   }
   const std::string dims = "the sizes record gives " + std::to_string(m) + " dimensions";
   if (m < 1 || m > 7)
@@ -621,9 +631,10 @@ void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int ech
   }
   for (int i = 0; i < 7; ++i)
     if (got[i] != fs[i]) {
-      ha::damaged(run, unit,
-                  "the array read has sizes " + by(got) + " where its definition gives " + by(fs) + ".",
-                  "E-Size mismatch", tr);
+      ha::damaged(
+          run, unit,
+          "the array read has sizes " + by(got) + " where its definition gives " + by(fs) + ".",
+          "E-Size mismatch", tr);
       return;
     }
   if (!direct && total > 0) {

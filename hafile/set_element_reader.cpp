@@ -148,10 +148,10 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
     }
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     if (a > 7 || a < 0) {
-      ha::damaged(run, unit,
-                  "its set information gives " + std::to_string(a) +
-                      " arguments (0 to 7 are allowed).",
-                  "E-ACDIM problem", tr);
+      ha::damaged(
+          run, unit,
+          "its set information gives " + std::to_string(a) + " arguments (0 to 7 are allowed).",
+          "E-ACDIM problem", tr);
       return;
     }
     si.nargs = a;

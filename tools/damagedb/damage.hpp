@@ -66,7 +66,8 @@ struct Damage {
 };
 
 inline std::string describe(const Damage& d) {
-  static const char* const kNames[] = {"twice", "drop", "swap", "lead", "item", "byte", "cut", "replace"};
+  static const char* const kNames[] = {"twice", "drop", "swap", "lead",
+                                       "item",  "byte", "cut",  "replace"};
   return std::string(kNames[static_cast<int>(d.kind)]) + " record " + std::to_string(d.record) +
          " at " + std::to_string(d.at) + " value " + std::to_string(d.value);
 }
@@ -76,7 +77,9 @@ inline std::string describe(const Damage& d) {
 inline Bytes damaged(const Bytes& f, const Damage& d) {
   const std::vector<Record> rs = records(f);
   const bool has = d.record < rs.size();
-  const auto piece = [&](const Record& r) { return Bytes(f.begin() + long(r.start), f.begin() + long(r.end)); };
+  const auto piece = [&](const Record& r) {
+    return Bytes(f.begin() + long(r.start), f.begin() + long(r.end));
+  };
   Bytes o;
   switch (d.kind) {
     case Kind::Twice:
@@ -120,7 +123,8 @@ inline Bytes damaged(const Bytes& f, const Damage& d) {
       if (!has || d.at + 4 > rs[d.record].len) return f;
       o = f;
       const size_t p = rs[d.record].payload() + d.at;
-      for (size_t i = 0; i < 4; ++i) o[p + i] = static_cast<unsigned char>(uint64_t(d.value) >> (8 * i));
+      for (size_t i = 0; i < 4; ++i)
+        o[p + i] = static_cast<unsigned char>(uint64_t(d.value) >> (8 * i));
       return o;
     }
     case Kind::Byte:
@@ -151,9 +155,11 @@ inline Damage random_damage(const Bytes& f, uint64_t seed) {
       break;
     case Kind::Item: {
       d.at = 4 * below(std::max<size_t>(1, r.len / 4));
-      static const int64_t kValues[] = {0, 1, 2, 3, 6, 7, 8, -1, -2, 100, 1000, 65536, 0x7fffffff, -0x7fffffff - 1};
+      static const int64_t kValues[] = {0,  1,  2,   3,    6,     7,          8,
+                                        -1, -2, 100, 1000, 65536, 0x7fffffff, -0x7fffffff - 1};
       const size_t k = below(std::size(kValues) + 3);
-      d.value = k < std::size(kValues) ? kValues[k] : static_cast<int64_t>(static_cast<int32_t>(g()));
+      d.value =
+          k < std::size(kValues) ? kValues[k] : static_cast<int64_t>(static_cast<int32_t>(g()));
       break;
     }
     case Kind::Byte:

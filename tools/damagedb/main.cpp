@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
       std::cout << r.start << " " << r.lead << " " << r.len << "\n";
     return 0;
   }
-  if (argc != 4 || a.empty() || a.size() > 19 || a.find_first_not_of("0123456789") != std::string::npos)
+  if (argc != 4 || a.empty() || a.size() > 19 ||
+      a.find_first_not_of("0123456789") != std::string::npos)
     return usage();
   const damagedb::Damage d = damagedb::random_damage(f, std::stoull(a));
   const damagedb::Bytes o = damagedb::damaged(f, d);
