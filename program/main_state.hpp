@@ -61,7 +61,8 @@ struct QGMAIN {
   float CPURUN = 0.0f, CPUSOL = 0.0f, CPUPASS = 0.0f;
   // The subinterval: start, end and length.
   double SUBSTART = 0.0, SUBEND = 1.0, SUBLEN = 1.0;
-  bool EXTRAPASS = false;  // the extra pass for updated values was made
+  bool EXTRAPASS = false;  // the extra pass for updated values is being made
+  int NEWTVAR = 0;         // number of the Newton variable, 0 when the model has none
   bool LISTED = false;     // the sets were listed for debug flag 141
   // The closure, shock and levels-shock statements of the Command file (a
   // program that simulates).

@@ -212,6 +212,7 @@ void simulation_settings(Run& run, Status& st) {
       own_error(run, st, "E-Newton variable not found");
     }
     if (found == 0) sm.NWCELL1 = sm.NWCELL2 = false;
+    x.NEWTVAR = found != 0 ? pos : 0;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "modelfiles/run_files.hpp"
 #include "modules/allocators.hpp"
 #include "modules/argument_sizes.hpp"
+#include "modules/coefficient_copy.hpp"
 #include "modules/memory_reports.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_coefficients.hpp"
@@ -192,7 +193,9 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   // Pass flags and the echo.
   m.LATERPASS = (m.SUBINTERVAL > 1 || m.PASS > 1) ? 1 : 0;
   m.FIRSTPASS = (m.PASS == 1 && m.SOLUTION == 1 && m.SUBINTERVAL == 1) ? 1 : 0;
-  r1.ECHO1 = prelim || s.POSTSIMMODE || x.ACTIONS.echo != 0;
+  // A simulation echoes the first pass of its first solution, and every
+  // pass when all activity is to be echoed.
+  r1.ECHO1 = prelim || s.POSTSIMMODE || x.ACTIONS.echo != 0 || (r1.PGDSIM && m.FIRSTPASS != 0);
   subtotal_checks(run, st);
   KVSEFO(run, r1.ECHO1, st);
   check(run, st);
@@ -261,6 +264,90 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   }
 }
 
+// The values of the coefficient arrays while the arrays are freed and made
+// again: each array the model gives is copied out, and back into the array
+// of the same number and size.
+struct KeptValues {
+  struct One {
+    int cs = 0;
+    std::vector<float> r;
+    std::vector<int32_t> i;
+  };
+  std::vector<One> all;
+  void take(Run& run) {
+    const int n = run.get<RVINC1>().NUMCS;
+    for (int cs = 1; cs <= n; ++cs) {
+      float* rv = nullptr;
+      int32_t* iv = nullptr;
+      int64_t k = 0;
+      if (!SSAREA(run, cs, rv, iv, k)) continue;
+      One o;
+      o.cs = cs;
+      if (rv != nullptr) o.r.assign(rv, rv + k);
+      if (iv != nullptr) o.i.assign(iv, iv + k);
+      all.push_back(std::move(o));
+    }
+  }
+  void give_back(Run& run) const {
+    for (const One& o : all) {
+      float* rv = nullptr;
+      int32_t* iv = nullptr;
+      int64_t k = 0;
+      if (!SSAREA(run, o.cs, rv, iv, k)) continue;
+      if (rv != nullptr && static_cast<size_t>(k) == o.r.size())
+        std::copy(o.r.begin(), o.r.end(), rv);
+      if (iv != nullptr && static_cast<size_t>(k) == o.i.size())
+        std::copy(o.i.begin(), o.i.end(), iv);
+    }
+  }
+};
+
+// The simulation tables, one entry each in a run that does not simulate.
+// In a model with equations (or closure statements, or an SVI file) the
+// sparse-matrix arrays, the rows, the Newton errors, the columns and the
+// closure lists take the linear system's rows and columns; in a simulation
+// the results hold every condensed and backsolved component, the pool of
+// updated values (unless it shares memory) every updated value, and with
+// the methods that keep coefficients between half steps the coefficient
+// work pool the largest updated coefficient.
+void simulation_tables(Run& run, const LayoutFigures& lo, Status& st) {
+  const QGMAIN& x = run.get<QGMAIN>();
+  const RVINC1& r1 = run.get<RVINC1>();
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
+  const int rows = static_cast<int>(std::max<int64_t>(1, lo.ROWX));
+  const int cols = static_cast<int>(std::max<int64_t>(1, lo.COL));
+  const bool system = x.AXS.PGFLAG[1] != 0 || x.CLOSURE > 0 || o.sviGiven != 0;
+  using Alloc = void (*)(Run&, int, Status&);
+  struct Sized {
+    Alloc a;
+    int n;
+  };
+  const int newterr = std::max(1, run.get<RVINC5>().NEWTERR_DIM);
+  const Sized linear[] = {
+      {ALLMCO1, cols}, {ALLMNR, rows}, {ALL_NEWTERR, newterr}, {ALLMNC, cols}, {ALLMLI, cols}};
+  for (const Sized& t : linear) {
+    t.a(run, system ? t.n : 1, st);
+    check(run, st);
+  }
+  ALLSH(run, 1, st);
+  check(run, st);
+  if (r1.PGDSIM && !run.get<QGMEMWF>().UDCSHM) {
+    ALLUCM(run, 'd', static_cast<int>(std::max<int64_t>(1, lo.UPD)), st);
+    check(run, st);
+  }
+  for (Alloc a : {ALLSMR, ALLBNC, ALL_SOL1, ALL_LSTSOL, ALL_MSTSOL, ALL_LEVRES, ALLSRW, ALLFGA,
+                  ALLMV, ALL_SIM1, ALL_SCAL}) {
+    const int n = a == ALLSMR && r1.PGDSIM ? static_cast<int>(std::max<int64_t>(1, lo.RES)) : 1;
+    a(run, n, st);
+    check(run, st);
+  }
+  const std::string_view method = trimmed(r1.METHOD);
+  if (r1.PGDSIM && (method == "gragg" || method == "midpt")) {
+    ALLCOW(run, 'd', static_cast<int>(std::max<int64_t>(1, lo.BIG)), st);
+    check(run, st);
+  }
+}
+
 // The memory reports and the simulation tables after the preliminary pass.
 void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   const QGPROGM& m = run.get<QGPROGM>();
@@ -274,15 +361,18 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   const bool eqs = c.PGFLAG[1] != 0;
 
   // With coefficients sharing memory their arrays are freed while the
-  // tables are sized, and made again afterwards.
+  // tables are sized, and made again afterwards; after the second
+  // post-simulation pass they keep the values pass 1 gave them.
+  const bool postsim = run.get<QGSIMM>().POSTSIMMODE;
+  KeptValues kept;
   if (mw.CSSHM && model.free_all != nullptr) {
+    if (postsim) kept.take(run);
     model.free_all(run, st);
     check(run, st);
   }
   // Sizes of the coefficients and variables, their places: after the
   // preliminary pass those of the model's own coefficients, after the
   // second post-simulation pass those of the post-simulation part.
-  const bool postsim = run.get<QGSIMM>().POSTSIMMODE;
   QGAPR1(run, m.CALLER, !postsim, st);
   check(run, st);
   int64_t eqsize = 0, vcsize = 0, bigvc = 0;
@@ -310,7 +400,8 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   r5.TLVAL = 0;
   condensed_variables(run, st);
   check(run, st);
-  r5.NEWTERR_DIM = 1;
+  // The Newton errors, one per row with the Newton variable.
+  r5.NEWTERR_DIM = x.NEWTVAR > 0 ? static_cast<int>(std::max<int64_t>(1, lo.ROWX)) : 1;
 
   // The memory the run needs.
   const QGPASS& p = run.get<QGPASS>();
@@ -379,25 +470,17 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   QGTMEM(run, tm, st);
   check(run, st);
 
-  // The simulation tables, one entry each in a run that does not
-  // simulate; in a simulation the results hold every condensed and
-  // backsolved component. After the second post-simulation pass they keep
+  // The simulation tables. After the second post-simulation pass they keep
   // what the simulation left: the third pass writes its results.
-  if (postsim) return;
-  using Alloc = void (*)(Run&, int, Status&);
-  for (Alloc a : {ALLMCO1, ALLMNR, ALL_NEWTERR, ALLMNC, ALLMLI, ALLSH, ALLSMR, ALLBNC, ALL_SOL1,
-                  ALL_LSTSOL, ALL_MSTSOL, ALL_LEVRES, ALLSRW, ALLFGA, ALLMV, ALL_SIM1, ALL_SCAL}) {
-    const int n = a == ALLSMR && r1.PGDSIM ? static_cast<int>(std::max<int64_t>(1, lo.RES)) : 1;
-    a(run, n, st);
-    check(run, st);
-  }
+  if (!postsim) simulation_tables(run, lo, st);
   if (mw.CSSHM && model.allocate_all != nullptr) {
     model.allocate_all(run, st);
     check(run, st);
+    kept.give_back(run);
   }
   // With the BCV file reused: the coefficient arrays, the Equations
   // file's counts, the sparse arrays.
-  reused_equations_file(run, model, st);
+  if (!postsim) reused_equations_file(run, model, st);
 }
 
 // The end of a pass: the extra statements, the data files of the pass
@@ -437,9 +520,14 @@ void end_of_pass(Run& run, const ModelProgram& model, Status& st) {
   // post-simulation passes 1 and 3.
   coefficient_values_files(run, st);
   check(run, st);
-  // The AVC file of the post-simulation passes.
+  // The AVC file of the post-simulation passes; the temporary UDC file of
+  // the extra pass for updated values.
   average_values_file(run, st);
   check(run, st);
+  if (x.EXTRAPASS) {
+    temporary_udc_file(run, st);
+    check(run, st);
+  }
   // A coefficient out of its required range.
   if (m.INRANGE == 0) {
     KVTO2(run, "\\n Values of at least one coefficient are not in the %s.",
@@ -462,7 +550,10 @@ void post_simulation_passes(Run& run, const ModelProgram& model) {
   if (p.DOPOSTSIM == 0 && p.DOPOSTSIMPASS1 == 0) return;
   Status& st = run.mod<KVMAIN1>().ERRMES;
   QGPROGM& m = run.mod<QGPROGM>();
+  // The post-simulation passes follow the last solution, which may have
+  // been the extrapolation: they are passes of their own.
   run.mod<QGSIMM>().POSTSIMMODE = true;
+  run.mod<QGSIMM>().EXTRAP = false;
   run.mod<QGSOLM>().MSTSL[0] = 1;
   m.SOLUTION = 1;
   m.PASS = 0;
@@ -525,14 +616,18 @@ void run_passes(Run& run, const ModelProgram& model) {
       one_pass(run, model, st);
       end_of_pass(run, model, st);
     } while (m.PASS < m.LASTPASS);
-    // An extra pass for the updated values, when asked.
-    if (run.get<QGDEBG>().DEBG[161] != 0) {
+    // An extra pass for the updated values, when asked: not after the
+    // extrapolation, nor in an approximate run that no accurate run follows.
+    const QGSIMM& s = run.get<QGSIMM>();
+    if (run.get<QGDEBG>().DEBG[161] != 0 && !s.EXTRAP &&
+        !(s.APPROXRUNNING && o.skipAccurateRun != 0)) {
       KVTO1(run, "\\n [Doing extra pass to get updated coefficient values\\n%s",
             "   from this solution.]", 0, st);
       check(run, st);
       x.EXTRAPASS = true;
       one_pass(run, model, st);
       end_of_pass(run, model, st);
+      x.EXTRAPASS = false;
     }
     // The shocks checked against the solution.
     check_solution_shocks(run, st);
@@ -540,7 +635,7 @@ void run_passes(Run& run, const ModelProgram& model) {
     // The CPU time of the solution.
     KVCPU(run, now, st);
     check(run, st);
-    if (o.reportCpu != 0) {
+    if (o.reportCpu != 0 && !s.EXTRAP) {
       KVTOG(run, 't', 0, "[CPU for all of this %i-step calculation is %r seconds.]", "\\x", "\\x",
             " ", " ", " ", sm.MSTSL[std::min(m.SOLUTION, 3) - 1], 0, now - x.CPUSOL, 0.0f, st);
       check(run, st);

@@ -450,6 +450,23 @@ void average_values_file(Run& run, Status& st) {
     QGWAVC(run, f.UDCFILE, f.AVCUN, f.SLCFILE, run.get<RVINC1>().NUMCS, st);
 }
 
+void temporary_udc_file(Run& run, Status& st) {
+  const QGRUNF& f = run.get<QGRUNF>();
+  if (!f.UDCWANTED) return;
+  const QGPROGM& m = run.get<QGPROGM>();
+  CoefficientValuesCall cv;
+  cv.CALLER = m.CALLER;
+  cv.UDCUN = f.UDCUN;
+  cv.UDCNAME = f.UDCFILE;
+  cv.AVCUN = f.AVCUN;
+  cv.SOLUTION = m.SOLUTION;
+  cv.NUCS = run.get<QGMAIN>().NUCS;
+  cv.ECHO1 = run.get<RVINC1>().ECHO1;
+  cv.NUMCP = run.get<RVCOMP>().NUMCP;
+  cv.SYSCOEFFS = f.SYSCOEF;
+  QGWACV(run, CvlGroups::All, CvlFile::UdcTemporary, cv, st);
+}
+
 void check_solution_shocks(Run& run, Status& st) {
   const QGSIMM& s = run.get<QGSIMM>();
   const QGPROGM& m = run.get<QGPROGM>();

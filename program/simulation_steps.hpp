@@ -111,6 +111,10 @@ void coefficient_values_files(Run& run, Status& st);
 // 3: the AVC file (QGWAVC).
 void average_values_file(Run& run, Status& st);
 
+// On the extra pass for updated values, with the UDC wish: every
+// coefficient's values on the temporary UDC file (QGWACV "udctmp").
+void temporary_udc_file(Run& run, Status& st);
+
 // After the last pass of a multi-step solution, with a simulation: the
 // shocks checked against it (QGCSHS "endmstsl"); not after the solution
 // that follows them (the extrapolation, or the second solution of a

@@ -338,7 +338,8 @@ void solve_step(Run& run, Closure& c, Trace& tr, Status& st) {
   const QGPROGM& m = run.mod<QGPROGM>();
   const RVINC1& v = run.mod<RVINC1>();
   RVINC5& s = run.mod<RVINC5>();
-  if (m.PASS < 1 || m.SOLUTION > run.mod<QGSOLM>().NMSTSL) return;
+  // The extra pass for updated values makes no step.
+  if (m.PASS < 1 || m.PASS > m.LASTPASS || m.SOLUTION > run.mod<QGSOLM>().NMSTSL) return;
   const int n = m.LASTPASS, k = m.PASS;
   // A later solution begins on its second pass: its first step is that of
   // the base data, which the first solution's first pass set up.

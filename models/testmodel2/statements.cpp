@@ -20,6 +20,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "modules/store_placement.hpp"
+#include "program/main_state.hpp"
 #include "program/statement_cells.hpp"
 #include "program/statement_steps.hpp"
 
@@ -201,8 +202,11 @@ void M00002(Run& run, Status& st) { run_routine(run, 2, "M00002", st); }
 void M00003(Run& run, Status& st) { run_routine(run, 3, "M00003", st); }
 
 void postsim_part(Run& run, Status& st) {
+  // The part ends the model's own actions; the actions of extra statements
+  // of a Command file follow them.
   const RVINC5& t = run.mod<RVINC5>();
-  if (t.NUMIG < 1 || t.IGPOSTSIM(t.NUMIG) != 'y') return;
+  const int own = std::min(run.get<QGMAIN>().AXS.NUMIG0, t.NUMIG);
+  if (own < 1 || t.IGPOSTSIM(own) != 'y') return;
   run_steps(run, kPostsimPart, st);
 }
 

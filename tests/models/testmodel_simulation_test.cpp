@@ -142,18 +142,19 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
         " (Solution file is '",
         "  --->  Beginning the preliminary pass (aimed at sets and subsets).",
         "   [It also includes 168 bytes for the Variables.]",
-        "  --->  Beginning pass number 1 of 2-pass calculation.",
-        "  (Checking that values of 'SHR' are in the required range.)\n" + top,
+        // The first pass of the first solution echoes what it does.
+        "  --->  Beginning pass number 1 of 2-pass calculation.", " Reading 'VAL'\n",
+        "  Formula for 'SHR'\n", " Writing 'TOT'\n", " Displaying 'SHR'\n" + top,
         " [Solution method is euler. Steps = 2.]",
-        "  --->  Beginning pass number 2 of 2-pass calculation.\n" + checked +
-            "  Total memory used so far for all arrays is",
+        "  (Writing the Solution Coefficients (SLC) file.)\n"
+        "  --->  Beginning pass number 2 of 2-pass calculation.\n" +
+            checked + "  Total memory used so far for all arrays is",
         "  (The program has completed without error.)"}},
       {"three solutions and the extrapolation",
        "method = euler ;\nsteps = 2 4 6 ;\n",
        {"  --->  Beginning pass number 1 of 2-pass calculation.",
-        " [Solution method is euler. Steps = 2,4,6.]",
-        "    be XAC-retained is 12.\n  --->  Beginning pass number 2 of 2-pass calculation.\n" +
-            checked,
+        " [Solution method is euler. Steps = 2,4,6.]", "    be XAC-retained is 12.\n",
+        "  --->  Beginning pass number 2 of 2-pass calculation.\n" + checked,
         "  --->  Beginning pass number 4 of 4-pass calculation.\n" + checked,
         "  --->  Beginning pass number 6 of 6-pass calculation.\n" + checked +
             "  ---> Beginning the extrapolation.\n",
@@ -210,75 +211,138 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
 // the SLC and UDC files and writes the AVC file of the averages.
 TEST_F(Simulating, PostSimulationPassesFollowTheLastSolution) {
   tables("testmodel2post");
+  // Also with the coefficients' arrays in memory shared with the
+  // simulation: freed for the sizes after pass 2 and made again for pass 3;
+  // and with an extra statement in the Command file, whose action follows
+  // the model's own.
+  for (const char* extra : {"", "share_memory yes ;\n", "xwrite TOT to terminal ;\n"}) {
+    SCOPED_TRACE(extra);
+    const Result r = run_cmf(
+        "updated file BASE = upd.har ;\nmethod = euler ;\nsteps = 2 ;\nudc file = yes ;\n"
+        "avc file = yes ;\n" +
+        std::string(extra));
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    const std::vector<std::string> lines = {
+        "  --->  Beginning pass number 2 of 2-pass calculation.\n"
+        "  --->  Beginning pass number 1 of 3-pass calculation.\n"
+        "  [On this pass, do all reads and formulas, starting from the updated data.\n"
+        "   This finds the post-simulation values of all Coefficients.]\n",
+        "upd.har'.)\n Reading 'VAL'\n",
+        "  (Writing the Solution Coefficients (SLC) file.)\n"
+        "  (Writing post-simulation values of all Coefficients to UDC file.)\n"
+        "  (Test model: the variables take their values from the simulation results.)\n"
+        "  --->  Beginning pass number 2 of 3-pass calculation.\n"
+        "  [On this pass, do all sets, subsets and mappings\n"
+        "   defined in the PostSim part of the QOR file.]\n"
+        " Set 'SREG'\n   [Set has size 2.]\n 'SREG' as a subset of 'REG'\n",
+        "  --->  Beginning pass number 3 of 3-pass calculation.\n"
+        "  [On this pass, carry out all actions (reads, formulas, writes etc)\n"
+        "   in the PostSim part of the QOR file.]\n"
+        " Writing 'VAL'\n",
+        "  ! The matrix VAL(%1,%2) with %1 in COM and %2 in SREG.",
+        " !%2= sth            wst\n"
+        "   11.986175       22.187176     !%1=agr\n"
+        "   13.516325       23.717325     !%1=mfg\n"
+        "   15.046475       25.247475     !%1=svc\n"
+        // The variables' results where QGETSP laid them: x as p, w nothing.
+        " Writing 'x'\n",
+        "  ! The matrix x(%1,%2) with %1 in COM and %2 in REG.",
+        " !%2= nth            sth             wst\n"
+        "   1.0000000       1.0000000       1.0000000     !%1=agr\n"
+        "   1.0000000       1.0000000       1.0000000     !%1=mfg\n"
+        "   1.0000000       1.0000000       1.0000000     !%1=svc\n"
+        " Writing 'w'\n",
+        "  3  real ;\n !    nth            sth             wst\n"
+        "   0.0000000       0.0000000       0.0000000\n"
+        "  (Completing the Solution Coefficients (SLC) file.)\n",
+        "  (Writing Average values of all Coefficients to AVC file.)\n",
+        "  (The program has completed without error.)"};
+    size_t at = 0;
+    for (const std::string& line : lines) {
+      const size_t p = log.find(line, at);
+      ASSERT_NE(p, std::string::npos) << line << "\n" << log;
+      at = p;
+    }
+    // The updated copy of BASE: all its headers, VAL by the price and the
+    // quantity.
+    EXPECT_EQ(headers("upd.har"), (std::vector<std::string>{"COM ", "VAL ", "FLOW"}));
+    const BaseData b;
+    std::vector<float> upd;
+    for (float v : b.val) upd.push_back(static_cast<float>(v * 1.01 * 1.01));
+    EXPECT_EQ(values("upd.har", "VAL "), upd);
+    // The Solution file has its set headers and the results.
+    const std::vector<std::string> heads = headers("sim.sl4");
+    for (const char* h : {"VCNM", "SHOC", "SIST", "STIM", "CUMS"})
+      EXPECT_NE(std::find(heads.begin(), heads.end(), h), heads.end()) << h;
+    EXPECT_EQ(values("sim.sl4", "CUMS").size(), 21u);
+    // The AVC file: each coefficient at its number, the average of its values
+    // before and after the simulation (VAL is coefficient 2).
+    const std::vector<std::string> avc = headers("sim.avc");
+    for (const char* h : {"0002", "0004", "0007"})
+      EXPECT_NE(std::find(avc.begin(), avc.end(), h), avc.end()) << h;
+    const std::vector<float> mean = values("sim.avc", "0002");
+    ASSERT_EQ(mean.size(), b.val.size());
+    for (size_t i = 0; i < mean.size(); ++i)
+      EXPECT_FLOAT_EQ(mean[i], 0.5f * (b.val[i] + upd[i])) << i;
+    EXPECT_TRUE(exists("sim.udc"));
+    for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+    for (const char* f : {"run.log", "sim.sl4", "sim.slc", "sim.udc", "sim.avc", "upd.har",
+                          "out.har", "proj.txt", "run.dis"})
+      std::filesystem::remove(dir / f);
+  }
+}
+
+// Debug option 161 asks for an extra pass after each multi-step solution,
+// for the coefficients' updated values (on a temporary UDC file when a UDC
+// file is wanted); the extrapolation has neither that pass nor the CPU
+// report of a calculation.
+TEST_F(Simulating, AnExtraPassFollowsEachMultiStepSolution) {
   const Result r = run_cmf(
-      "updated file BASE = upd.har ;\nmethod = euler ;\nsteps = 2 ;\nudc file = yes ;\n"
-      "avc file = yes ;\n");
+      "method = euler ;\nsteps = 2 4 6 ;\ndebug options = 161 ;\nCPU = yes ;\n"
+      "udc file = yes ;\n");
   EXPECT_EQ(r.code, 0) << r.out;
   const std::string log = without_blank_lines(read("run.log"));
-  const std::vector<std::string> lines = {
-      "  --->  Beginning pass number 2 of 2-pass calculation.\n"
-      "  --->  Beginning pass number 1 of 3-pass calculation.\n"
-      "  [On this pass, do all reads and formulas, starting from the updated data.\n"
-      "   This finds the post-simulation values of all Coefficients.]\n",
-      "upd.har'.)\n Reading 'VAL'\n",
-      "  (Writing the Solution Coefficients (SLC) file.)\n"
-      "  (Writing post-simulation values of all Coefficients to UDC file.)\n"
-      "  (Test model: the variables take their values from the simulation results.)\n"
-      "  --->  Beginning pass number 2 of 3-pass calculation.\n"
-      "  [On this pass, do all sets, subsets and mappings\n"
-      "   defined in the PostSim part of the QOR file.]\n"
-      " Set 'SREG'\n   [Set has size 2.]\n 'SREG' as a subset of 'REG'\n",
-      "  --->  Beginning pass number 3 of 3-pass calculation.\n"
-      "  [On this pass, carry out all actions (reads, formulas, writes etc)\n"
-      "   in the PostSim part of the QOR file.]\n"
-      " Writing 'VAL'\n",
-      "  ! The matrix VAL(%1,%2) with %1 in COM and %2 in SREG.",
-      " !%2= sth            wst\n"
-      "   11.986175       22.187176     !%1=agr\n"
-      "   13.516325       23.717325     !%1=mfg\n"
-      "   15.046475       25.247475     !%1=svc\n"
-      // The variables' results where QGETSP laid them: x as p, w nothing.
-      " Writing 'x'\n",
-      "  ! The matrix x(%1,%2) with %1 in COM and %2 in REG.",
-      " !%2= nth            sth             wst\n"
-      "   1.0000000       1.0000000       1.0000000     !%1=agr\n"
-      "   1.0000000       1.0000000       1.0000000     !%1=mfg\n"
-      "   1.0000000       1.0000000       1.0000000     !%1=svc\n"
-      " Writing 'w'\n",
-      "  3  real ;\n !    nth            sth             wst\n"
-      "   0.0000000       0.0000000       0.0000000\n"
-      "  (Completing the Solution Coefficients (SLC) file.)\n",
-      "  (Writing Average values of all Coefficients to AVC file.)\n",
-      "  (The program has completed without error.)"};
+  auto count = [&](const std::string& t) {
+    int n = 0;
+    for (size_t p = log.find(t); p != std::string::npos; p = log.find(t, p + 1)) ++n;
+    return n;
+  };
   size_t at = 0;
-  for (const std::string& line : lines) {
-    const size_t p = log.find(line, at);
-    ASSERT_NE(p, std::string::npos) << line << "\n" << log;
-    at = p;
+  for (const int steps : {2, 4, 6}) {
+    const std::string n = std::to_string(steps);
+    for (const std::string& line : std::vector<std::string>{
+             "  --->  Beginning pass number " + n + " of " + n + "-pass calculation.\n",
+             "  [Doing extra pass to get updated coefficient values\n    from this solution.]\n",
+             "  --->  Beginning pass number " + std::to_string(steps + 1) + " of " + n +
+                 "-pass calculation.\n",
+             "  (Writing Coefficient values to temporary UDC file.)\n",
+             "[CPU for all of this " + n + "-step calculation is "}) {
+      const size_t p = log.find(line, at);
+      ASSERT_NE(p, std::string::npos) << line << "\n" << log;
+      at = p;
+    }
   }
-  // The updated copy of BASE: all its headers, VAL by the price and the
-  // quantity.
-  EXPECT_EQ(headers("upd.har"), (std::vector<std::string>{"COM ", "VAL ", "FLOW"}));
-  const BaseData b;
-  std::vector<float> upd;
-  for (float v : b.val) upd.push_back(static_cast<float>(v * 1.01 * 1.01));
-  EXPECT_EQ(values("upd.har", "VAL "), upd);
-  // The Solution file has its set headers and the results.
-  const std::vector<std::string> heads = headers("sim.sl4");
-  for (const char* h : {"VCNM", "SHOC", "SIST", "STIM", "CUMS"})
-    EXPECT_NE(std::find(heads.begin(), heads.end(), h), heads.end()) << h;
-  EXPECT_EQ(values("sim.sl4", "CUMS").size(), 21u);
-  // The AVC file: each coefficient at its number, the average of its values
-  // before and after the simulation (VAL is coefficient 2).
-  const std::vector<std::string> avc = headers("sim.avc");
-  for (const char* h : {"0002", "0004", "0007"})
-    EXPECT_NE(std::find(avc.begin(), avc.end(), h), avc.end()) << h;
-  const std::vector<float> mean = values("sim.avc", "0002");
-  ASSERT_EQ(mean.size(), b.val.size());
-  for (size_t i = 0; i < mean.size(); ++i)
-    EXPECT_FLOAT_EQ(mean[i], 0.5f * (b.val[i] + upd[i])) << i;
-  EXPECT_TRUE(exists("sim.udc"));
-  for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+  EXPECT_NE(log.find("  ---> Beginning the extrapolation.\n", at), std::string::npos) << log;
+  EXPECT_EQ(count("[Doing extra pass"), 3) << log;
+  EXPECT_EQ(count("[CPU for all of this"), 3) << log;
+  EXPECT_EQ(count("Beginning the extrapolation"), 1) << log;
+  // The UDC file asks for post-simulation pass 1 after the extrapolation:
+  // a pass of its own, which reads the data again.
+  EXPECT_NE(
+      log.find("  --->  Beginning pass number 1 of 1-pass calculation.\n"
+               "  [On this pass, do all reads and formulas, starting from the updated data.\n",
+               at),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" Reading 'VAL'\n", log.rfind("[On this pass, do all reads")),
+            std::string::npos)
+      << log;
+  // The extra passes moved no result.
+  std::vector<float> want(21, 1.0f);
+  std::fill(want.begin() + 18, want.end(), 0.0f);
+  EXPECT_EQ(results("sim.sl4"), want);
+  for (const char* f : {"sim.uc5", "sim.uc6", "sim.uc7"}) EXPECT_TRUE(exists(f)) << f;
 }
 
 // Without the post-simulation part ("postsim = no ;") a UDC file wanted
