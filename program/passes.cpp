@@ -302,52 +302,6 @@ struct KeptValues {
   }
 };
 
-// The simulation tables, one entry each in a run that does not simulate.
-// In a model with equations (or closure statements, or an SVI file) the
-// sparse-matrix arrays, the rows, the Newton errors, the columns and the
-// closure lists take the linear system's rows and columns; in a simulation
-// the results hold every condensed and backsolved component, the pool of
-// updated values (unless it shares memory) every updated value, and with
-// the methods that keep coefficients between half steps the coefficient
-// work pool the largest updated coefficient.
-void simulation_tables(Run& run, const LayoutFigures& lo, Status& st) {
-  const QGMAIN& x = run.get<QGMAIN>();
-  const RVINC1& r1 = run.get<RVINC1>();
-  const RunOptions& o = run.get<QGPROGM>().OPTS;
-  const int rows = static_cast<int>(std::max<int64_t>(1, lo.ROWX));
-  const int cols = static_cast<int>(std::max<int64_t>(1, lo.COL));
-  const bool system = x.AXS.PGFLAG[1] != 0 || x.CLOSURE > 0 || o.sviGiven != 0;
-  using Alloc = void (*)(Run&, int, Status&);
-  struct Sized {
-    Alloc a;
-    int n;
-  };
-  const int newterr = std::max(1, run.get<RVINC5>().NEWTERR_DIM);
-  const Sized linear[] = {
-      {ALLMCO1, cols}, {ALLMNR, rows}, {ALL_NEWTERR, newterr}, {ALLMNC, cols}, {ALLMLI, cols}};
-  for (const Sized& t : linear) {
-    t.a(run, system ? t.n : 1, st);
-    check(run, st);
-  }
-  ALLSH(run, 1, st);
-  check(run, st);
-  if (r1.PGDSIM && !run.get<QGMEMWF>().UDCSHM) {
-    ALLUCM(run, 'd', static_cast<int>(std::max<int64_t>(1, lo.UPD)), st);
-    check(run, st);
-  }
-  for (Alloc a : {ALLSMR, ALLBNC, ALL_SOL1, ALL_LSTSOL, ALL_MSTSOL, ALL_LEVRES, ALLSRW, ALLFGA,
-                  ALLMV, ALL_SIM1, ALL_SCAL}) {
-    const int n = a == ALLSMR && r1.PGDSIM ? static_cast<int>(std::max<int64_t>(1, lo.RES)) : 1;
-    a(run, n, st);
-    check(run, st);
-  }
-  const std::string_view method = trimmed(r1.METHOD);
-  if (r1.PGDSIM && (method == "gragg" || method == "midpt")) {
-    ALLCOW(run, 'd', static_cast<int>(std::max<int64_t>(1, lo.BIG)), st);
-    check(run, st);
-  }
-}
-
 // The memory reports and the simulation tables after the preliminary pass.
 void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
   const QGPROGM& m = run.get<QGPROGM>();
@@ -472,7 +426,10 @@ void after_preliminary_pass(Run& run, const ModelProgram& model, Status& st) {
 
   // The simulation tables. After the second post-simulation pass they keep
   // what the simulation left: the third pass writes its results.
-  if (!postsim) simulation_tables(run, lo, st);
+  if (!postsim) {
+    simulation_tables(run, lo, st);
+    check(run, st);
+  }
   if (mw.CSSHM && model.allocate_all != nullptr) {
     model.allocate_all(run, st);
     check(run, st);

@@ -23,6 +23,7 @@
 #include "modules/set_tables.hpp"
 #include "modules/simulation_allocators.hpp"
 #include "modules/simulation_tables.hpp"
+#include "modules/storage_layout.hpp"
 #include "program/main_state.hpp"
 #include "program/main_steps.hpp"
 #include "simulation/accuracy_report.hpp"
@@ -302,6 +303,44 @@ void start_subinterval(Run& run, const ModelProgram& model, Status& st) {
     s.APPROXRUNNING = true;
   }
   if (run.get<QGMEMWF>().UDCSHM && model.SSDAUC != nullptr) model.SSDAUC(run, st);
+}
+
+void simulation_tables(Run& run, const LayoutFigures& lo, Status& st) {
+  const QGMAIN& x = run.get<QGMAIN>();
+  const RVINC1& r1 = run.get<RVINC1>();
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
+  const int rows = static_cast<int>(std::max<int64_t>(1, lo.ROWX));
+  const int cols = static_cast<int>(std::max<int64_t>(1, lo.COL));
+  const bool system = x.AXS.PGFLAG[1] != 0 || x.CLOSURE > 0 || o.sviGiven != 0;
+  using Alloc = void (*)(Run&, int, Status&);
+  struct Sized {
+    Alloc a;
+    int n;
+  };
+  const int newterr = std::max(1, run.get<RVINC5>().NEWTERR_DIM);
+  const Sized linear[] = {
+      {ALLMCO1, cols}, {ALLMNR, rows}, {ALL_NEWTERR, newterr}, {ALLMNC, cols}, {ALLMLI, cols}};
+  for (const Sized& t : linear) {
+    t.a(run, system ? t.n : 1, st);
+    if (st.error()) return;
+  }
+  ALLSH(run, 1, st);
+  if (st.error()) return;
+  if (r1.PGDSIM && !run.get<QGMEMWF>().UDCSHM) {
+    ALLUCM(run, 'd', static_cast<int>(std::max<int64_t>(1, lo.UPD)), st);
+    if (st.error()) return;
+  }
+  for (Alloc a : {ALLSMR, ALLBNC, ALL_SOL1, ALL_LSTSOL, ALL_MSTSOL, ALL_LEVRES, ALLSRW, ALLFGA,
+                  ALLMV, ALL_SIM1, ALL_SCAL}) {
+    const int n = a == ALLSMR && r1.PGDSIM ? static_cast<int>(std::max<int64_t>(1, lo.RES)) : 1;
+    a(run, n, st);
+    if (st.error()) return;
+  }
+  const std::string_view method = trimmed(r1.METHOD);
+  if (r1.PGDSIM && (method == "gragg" || method == "midpt")) {
+    ALLCOW(run, 'd', static_cast<int>(std::max<int64_t>(1, lo.BIG)), st);
+    if (st.error()) return;
+  }
 }
 
 SolutionTopRun solution_top_settings(Run& run) {

@@ -7,6 +7,7 @@
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "modules/memory_reports.hpp"
+#include "modules/storage_layout.hpp"
 #include "program/main_program.hpp"
 #include "simulation/solution_top.hpp"
 
@@ -77,6 +78,17 @@ void reused_equations_file(Run& run, const ModelProgram& model, Status& st);
 // The sizes of the sparse arrays for the memory report (QGTMEM), 1 each
 // before they exist.
 void sparse_sizes(Run& run, TMemInput& tm);
+
+// After the preliminary pass: the simulation tables, one entry each in a
+// run that does not simulate. In a model with equations (or closure
+// statements, or an SVI file) the sparse-matrix arrays, the rows, the
+// Newton errors, the columns and the closure lists take the linear
+// system's rows and columns (lo); in a simulation the results hold every
+// condensed and backsolved component, the pool of updated values (unless
+// it shares memory) every updated value, and with the methods that keep
+// coefficients between half steps the coefficient work pool the largest
+// updated coefficient.
+void simulation_tables(Run& run, const LayoutFigures& lo, Status& st);
 
 // The start of the subinterval: the approximate run of a model with
 // complementarities prepared (QGCPPR, after the first attempt preceded by

@@ -5,6 +5,8 @@
 #include "frame/kvbas1.hpp"
 #include "models/testmodel2/model.hpp"
 #include "modules/memory_sharing.hpp"
+#include "modules/set_tables.hpp"
+#include "modules/simulation_tables.hpp"
 #include "program/main_state.hpp"
 #include "program/simulation_steps.hpp"
 #include "simulation/variable_headers.hpp"
@@ -244,6 +246,27 @@ TEST_F(SimulationSteps, SharedUpdatedValuesCallTheModelsHook) {
     EXPECT_TRUE(has(r.out, " [QGCSHS. Maximum error SOLVAL/SHVAL from 1 is 0.0000000.]\n"))
         << r.out;
   }
+}
+
+// After the preliminary pass of a simulation the tables of the linear
+// system take its rows (12 of the condensed equations and the 3 of the
+// backsolved w) and columns (the 18 components of p and x and the 3 of w),
+// the results every component.
+TEST_F(SimulationSteps, TheSimulationTablesAreSizedForTheLinearSystem) {
+  simulating();
+  int mco = 0, rows = 0, cols = 0, res = 0;
+  const Outcome r = go("run", kClosure + std::string("complementarity do_approx_run = no ;\n"),
+                       [&](kv::Run& run) {
+                         mco = run.get<kv::RVINC5B>().MCO;
+                         rows = run.get<kv::RVINC5>().MMNROW;
+                         cols = run.get<kv::RVINC5>().MMNCOL;
+                         res = run.get<kv::SIMRES0>().DSMRES;
+                       });
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(mco, 21);
+  EXPECT_EQ(rows, 15);
+  EXPECT_EQ(cols, 21);
+  EXPECT_EQ(res, 21);
 }
 
 // A BCV file without its sets, or cut short: the run ends with the

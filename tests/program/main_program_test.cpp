@@ -11,6 +11,7 @@
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
 #include "modules/allocators.hpp"
+#include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -425,6 +426,53 @@ TEST(MainProgram, PostSimulationPassOneReadsTheUpdatedCopies) {
   bool replaced = false;
   EXPECT_EQ(kv::fl_commit(r.run, staged, replaced), 0);
   for (const std::string& f : {made, text, staged}) std::remove(f.c_str());
+}
+
+// The simulation tables after the preliminary pass: the linear system's
+// tables by its rows and columns in a model with equations; in a
+// simulation the pool of updated values by their number unless it shares
+// memory, and the coefficient work pool by the largest updated coefficient
+// with the methods that keep coefficients between half steps.
+TEST(MainProgram, SimulationTablesAfterThePreliminaryPass) {
+  struct Case {
+    const char* name;
+    bool sim;
+    const char* method;
+    bool shared;
+    int rows, cols, ucm, cow;
+  };
+  const Case cases[] = {
+      {"no simulation", false, "gragg", false, 1, 1, 1, 1},
+      {"euler", true, "euler", false, 15, 21, 7, 1},
+      {"gragg", true, "gragg", false, 15, 21, 7, 5},
+      {"midpt, updated values shared", true, "midpt", true, 15, 21, 1, 5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    kvtest::FrameRun r;
+    Status st;
+    kv::ALLUCM(r.run, 'p', 1, st);
+    kv::ALLCOW(r.run, 'p', 1, st);
+    r.run.mod<kv::QGMAIN>().AXS.PGFLAG[1] = k.sim ? 1 : 0;
+    r.run.mod<kv::RVINC1>().PGDSIM = k.sim;
+    r.run.mod<kv::RVINC1>().METHOD = k.method;
+    r.run.mod<kv::QGMEMWF>().UDCSHM = k.shared;
+    kv::LayoutFigures lo;
+    lo.ROWX = 15;
+    lo.COL = 21;
+    lo.UPD = 7;
+    lo.BIG = 5;
+    lo.RES = 21;
+    kv::simulation_tables(r.run, lo, st);
+    ASSERT_TRUE(st.blank()) << st.trim() << r.out.str();
+    const auto& t = r.run.get<kv::RVINC5>();
+    EXPECT_EQ(t.MMNROW, k.rows);
+    EXPECT_EQ(t.MMNCOL, k.cols);
+    EXPECT_EQ(t.MMLIST, k.cols);
+    EXPECT_EQ(r.run.get<kv::RVINC5B>().MCO, k.cols);
+    EXPECT_EQ(r.run.get<kv::RVINC7>().DUCMEM, k.ucm);
+    EXPECT_EQ(r.run.get<kv::RVINC8>().DRCOW, k.cow);
+  }
 }
 
 TEST(MainProgram, UpdatedValuesInSharedMemoryCallTheModelsHookAtTheSubintervalsStart) {
