@@ -24,6 +24,7 @@ land() {
     # The README's test command, as CI runs it.
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $launch >/dev/null
     JOBS=$jobs bash scripts/test.sh
+    bash scripts/check_layers.sh build
     # The same tests under the sanitizers, as CI runs them.
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_BENCH=OFF $launch >/dev/null
     cmake --build build-asan -j "$jobs"
