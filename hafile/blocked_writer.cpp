@@ -44,257 +44,336 @@ BlockPlan plan_blocks(const int n[7], int64_t c) {
 }
 
 namespace {
+
 // Arrays of at least this many bytes of values are written from the store.
 constexpr int64_t kKeptValues = int64_t{1} << 18;
+
+// One call of WR7RM: the array's plan of blocks and where its values lie,
+// and the records written so far.
+class BlockedWrite {
+ public:
+  BlockedWrite(Run& run, int unit, Text blanks, int firstrec, const float* store,
+               const Section7& sec, bool seq, const BlockPlan& b, Trace& tr, Status& st)
+      : run_(run),
+        unit_(unit),
+        blanks_(blanks),
+        recno_(firstrec),
+        store_(store),
+        d_(sec.d),
+        s_(sec.s),
+        n_(sec.n),
+        seq_(seq),
+        b_(b),
+        tr_(tr),
+        st_(st) {
+    krec_ = seq ? 1 + 2 * b.blocks : 1 + b.blocks;
+    int64_t m = 1;
+    for (int i = 0; i < 7; ++i) {
+      stride_[i] = m;
+      m *= std::max(d_[i], 0);
+    }
+    total_ = 1;
+    for (int i = 0; i < 7; ++i) total_ *= std::max(n_[i], 0);
+    // The values of a large array go to the file from the store (sequential
+    // files): what is gathered of them is written out before the routine
+    // returns, whichever way it returns. A small array's are copied.
+    kept_ = seq && total_ * 4 >= kKeptValues;
+    whole_runs_ = values_in_one_run();
+  }
+
+  void write() {
+    if (seq_) rl_expect_records(run_, unit_, krec_);
+    if (seq_ && b_.k == 7 && !kept_ && total_ > 0 && whole_runs_) return one_block_straight();
+    struct Flushed {
+      Run& run;
+      int unit;
+      bool on;
+      ~Flushed() {
+        if (on) rl_flush(run, unit);
+      }
+    } flushed{run_, unit_, kept_};
+    if (!sizes_record()) return;
+    count_ = krec_;
+    if (!blocks()) return;
+    if (b_.k < 7 && count_ != 1) return tr_.internal("E-Unexpected KREC");
+    if (kept_) {
+      flushed.on = false;
+      if (const int ios = rl_flush(run_, unit_)) return failed(ios);
+    }
+  }
+
+ private:
+  // Whether every block's values lie in one run in the store: the
+  // dimensions below the one cut into pieces (below the last of more than
+  // one index when the whole array is one block) are the store's whole.
+  bool values_in_one_run() const {
+    int cut = b_.k;
+    if (cut == 7) {
+      cut = 0;
+      for (int i = 0; i < 7; ++i)
+        if (n_[i] > 1) cut = i;
+    }
+    for (int i = 0; i < cut; ++i)
+      if (n_[i] != d_[i] || s_[i] != 1) return false;
+    return true;
+  }
+
+  // The place in the store of the element at the section's indices idx.
+  int64_t offset(const int idx[7]) const {
+    int64_t off = 0;
+    for (int i = 0; i < 7; ++i) off += int64_t(s_[i] - 1 + idx[i] - 1) * stride_[i];
+    return off;
+  }
+
+  void failed(int ios) {
+    KVWERR(run_, unit_, ios, st_);
+    tr_.fail();
+  }
+
+  // A small array in one block whose values lie in one run in the store:
+  // its sizes, bounds and values records straight, the values going with
+  // the last record's first items.
+  void one_block_straight() {
+    const int first[7] = {1, 1, 1, 1, 1, 1, 1};
+    const size_t nbl = static_cast<size_t>(blanks_.len);
+    PayloadOut o;
+    o.resize(nbl + 36);
+    unsigned char* q = o.data();
+    std::memcpy(q, blanks_.p, nbl);
+    put_int4(q + nbl, 3);
+    put_int4(q + nbl + 4, 7);
+    for (int i = 0; i < 7; ++i) put_int4(q + nbl + 8 + 4 * i, n_[i]);
+    if (!ha::put(run_, unit_, o, true, tr_, st_)) return;
+    o.resize(nbl + 60);
+    q = o.data();
+    put_int4(q + nbl, 2);
+    for (int i = 0; i < 7; ++i) {
+      put_int4(q + nbl + 4 + 8 * i, 1);
+      put_int4(q + nbl + 8 + 8 * i, n_[i]);
+    }
+    if (!ha::put(run_, unit_, o, true, tr_, st_)) return;
+    o.resize(nbl + 4);
+    put_int4(o.data() + nbl, 1);
+    if (const int ios = rl_write2(run_, unit_, o.data(), o.size(), store_ + offset(first),
+                                  static_cast<size_t>(total_) * 4, true))
+      failed(ios);
+  }
+
+  // A record: the next of the sequential file, or the next numbered one
+  // of the direct-access file.
+  bool emit(bool known) {
+    if (seq_) return ha::put(run_, unit_, o_, known, tr_, st_);
+    const int ios = ha::write_direct(run_, unit_, recno_, o_);
+    if (ios != 0) {
+      Status ms;
+      KVTO1(run_, " Writing to record number %i.", " ", recno_, ms);
+      KVWERR(run_, unit_, ios, st_);
+      tr_.fail();
+      return false;
+    }
+    ++recno_;
+    return true;
+  }
+
+  bool sizes_record() {
+    o_.clear();
+    if (seq_) o_.bytes(blanks_.p, static_cast<size_t>(blanks_.len));
+    o_.int4(static_cast<int32_t>(krec_));
+    o_.int4(7);
+    for (int i = 0; i < 7; ++i) o_.int4(n_[i]);
+    return emit(true);
+  }
+
+  // Every block in turn: dims above k + 1 one index at a time, dim k + 1
+  // in pieces, the piece innermost.
+  bool blocks() {
+    for (int i = 0; i < 7; ++i) {
+      lo_[i] = 1;
+      hi_[i] = n_[i];
+      cur_[i] = 1;
+    }
+    if (b_.k < 7)
+      for (int i = b_.k; i < 7; ++i)
+        if (n_[i] <= 0) return true;
+    for (;;) {
+      if (b_.k < 7) {
+        const int kk = b_.k;
+        lo_[kk] = static_cast<int>(cur_[kk]);
+        hi_[kk] = static_cast<int>(std::min<int64_t>(cur_[kk] + b_.chunk - 1, n_[kk]));
+        for (int i = kk + 1; i < 7; ++i) lo_[i] = hi_[i] = static_cast<int>(cur_[i]);
+      }
+      if (!bounds()) return false;
+      if (!(seq_ ? values_sequential() : values_direct())) return false;
+      if (b_.k == 7 || !next_block()) return true;
+    }
+  }
+
+  // The block's bounds: their own record, then the values record's first
+  // items (sequential files); the first items of its one record (direct).
+  bool bounds() {
+    --count_;
+    o_.clear();
+    if (!seq_) {
+      o_.int4(static_cast<int32_t>(count_));
+      for (int i = 0; i < 7; ++i) {
+        o_.int4(lo_[i]);
+        o_.int4(hi_[i]);
+      }
+      return true;
+    }
+    const size_t nbl = static_cast<size_t>(blanks_.len);
+    o_.resize(nbl + 60);
+    unsigned char* q = o_.data();
+    std::memcpy(q, blanks_.p, nbl);
+    put_int4(q + nbl, static_cast<int32_t>(count_));
+    for (int i = 0; i < 7; ++i) {
+      put_int4(q + nbl + 4 + 8 * i, lo_[i]);
+      put_int4(q + nbl + 8 + 8 * i, hi_[i]);
+    }
+    if (!emit(true)) return false;
+    --count_;
+    o_.resize(nbl + 4);
+    put_int4(o_.data() + nbl, static_cast<int32_t>(count_));
+    return true;
+  }
+
+  bool empty() const {
+    for (int i = 0; i < 7; ++i)
+      if (hi_[i] < lo_[i]) return true;
+    return false;
+  }
+  int64_t block_values() const {
+    if (empty()) return 0;
+    int64_t v = 1;
+    for (int i = 0; i < 7; ++i) v *= int64_t(hi_[i]) - lo_[i] + 1;
+    return v;
+  }
+
+  // put(values, count) over the block's runs of values along dimension 1
+  // as they lie in the store (first index fastest), runs that follow each
+  // other there taken together.
+  template <class Put>
+  void for_each_run(Put put) const {
+    if (empty()) return;
+    const int64_t len1 = b_.k == 0 ? int64_t(hi_[0]) - lo_[0] + 1 : std::max(n_[0], 0);
+    int idx[7];
+    for (int i = 0; i < 7; ++i) idx[i] = lo_[i];
+    int64_t from = -1, len = 0;
+    for (;;) {
+      const int64_t off = offset(idx);
+      if (from >= 0 && off == from + len) {
+        len += len1;
+      } else {
+        if (from >= 0) put(store_ + from, static_cast<size_t>(len));
+        from = off;
+        len = len1;
+      }
+      int dd = 1;
+      while (dd < 7 && ++idx[dd] > hi_[dd]) {
+        idx[dd] = lo_[dd];
+        ++dd;
+      }
+      if (dd == 7) break;
+    }
+    put(store_ + from, static_cast<size_t>(len));
+  }
+
+  // The values go to the file from the store, after the record's first
+  // items; its leading marker has the placeholder's 4-byte form. Values
+  // that lie in one run in the store go with the record's other bytes in
+  // one call.
+  bool values_sequential() {
+    const int64_t nvals = block_values();
+    const float* v1 = nullptr;  // the values when they lie in one run
+    size_t k1 = 0;
+    spans_.clear();
+    if (whole_runs_ && !empty()) {
+      v1 = store_ + offset(lo_);
+      k1 = static_cast<size_t>(nvals);
+    } else {
+      for_each_run([&](const float* v, size_t k) { spans_.push_back({v, k}); });
+      if (spans_.size() == 1) {
+        std::tie(v1, k1) = spans_[0];
+        spans_.clear();
+      }
+    }
+    int ios = 0;
+    if (spans_.empty()) {
+      ios = kept_ ? rl_write_kept(run_, unit_, o_.data(), o_.size(), v1, k1 * 4, true)
+                  : rl_write2(run_, unit_, o_.data(), o_.size(), v1, k1 * 4, true);
+    } else {
+      ios = rl_begin_write_lead4(run_, unit_, static_cast<int64_t>(o_.size()) + nvals * 4);
+      if (ios == 0) ios = rl_put(run_, unit_, o_.data(), o_.size());
+      for (const auto& [v, k] : spans_)
+        if (ios == 0)
+          ios = kept_ ? rl_put_kept(run_, unit_, v, k * 4) : rl_put(run_, unit_, v, k * 4);
+      const int e = rl_end_write(run_, unit_);
+      if (ios == 0) ios = e;
+    }
+    if (ios != 0) {
+      failed(ios);
+      return false;
+    }
+    return true;
+  }
+
+  // The values copied into the block's one record.
+  bool values_direct() {
+    o_.reserve(o_.size() + static_cast<size_t>(block_values()) * 4);
+    for_each_run([&](const float* v, size_t k) { o_.real4s(v, k); });
+    return emit(false);
+  }
+
+  // The next block: the next piece of dim k + 1, then the next index of
+  // dims k + 2 .. 7; false after the last.
+  bool next_block() {
+    int dd = b_.k;
+    cur_[dd] += b_.chunk;
+    if (cur_[dd] <= n_[dd]) return true;
+    cur_[dd] = 1;
+    ++dd;
+    while (dd < 7 && ++cur_[dd] > n_[dd]) {
+      cur_[dd] = 1;
+      ++dd;
+    }
+    return dd < 7;
+  }
+
+  Run& run_;
+  const int unit_;
+  const Text blanks_;
+  int recno_;  // the direct-access record written next
+  const float* const store_;
+  const int* const d_;  // the store's sizes
+  const int* const s_;  // the section's first index in each
+  const int* const n_;  // the section's sizes
+  const bool seq_;
+  const BlockPlan b_;
+  Trace& tr_;
+  Status& st_;
+  int64_t krec_ = 0;     // the records of the array
+  int64_t count_ = 0;    // the records still to come, this one included
+  int64_t stride_[7]{};  // of each dimension in the store
+  int64_t total_ = 0;    // the section's values
+  bool kept_ = false;    // the values written from the store
+  bool whole_runs_ = false;
+  int lo_[7]{}, hi_[7]{};  // the block's bounds
+  int64_t cur_[7]{};       // for dims > k: the current index within the section (1-based)
+  PayloadOut o_;           // the record being made
+  std::vector<std::pair<const float*, size_t>> spans_;  // a block's runs of values in the store
+};
+
 }  // namespace
 
 void WR7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const float* store,
            Section7 sec, int reccap, Status& st) {
   Trace tr(run, "WR7RM", st);
-  const int* const d = sec.d;
-  const int* const s = sec.s;
-  const int* const n = sec.n;
   const bool seq = access.sv() == "seq";
   const bool dir = access.sv() == "dir";
   if (!seq && !dir) return tr.fail("E-Unexpected access type");
   const int64_t c = seq ? int64_t(reccap) - 4 : int64_t(reccap) - 20;
   if (c < 1) return tr.internal("E-MMRECL too small");
-  const BlockPlan b = plan_blocks(n, c);
-  const int64_t krec = seq ? 1 + 2 * b.blocks : 1 + b.blocks;
-  int64_t stride[7];
-  int64_t m = 1;
-  for (int i = 0; i < 7; ++i) {
-    stride[i] = m;
-    m *= std::max(d[i], 0);
-  }
-  int recno = firstrec;
-  if (seq) rl_expect_records(run, unit, krec);
-  // The values of a large array go to the file from the store (sequential
-  // files): what is gathered of them is written out before the routine
-  // returns, whichever way it returns. A small array's are copied.
-  int64_t total = 1;
-  for (int i = 0; i < 7; ++i) total *= std::max(n[i], 0);
-  const bool kept = seq && total * 4 >= kKeptValues;
-  // Every block's values lie in one run in the store when the dimensions
-  // below the one cut into pieces (below the last of more than one index
-  // when the whole array is one block) are the store's whole.
-  int cut = b.k;
-  if (cut == 7) {
-    cut = 0;
-    for (int i = 0; i < 7; ++i)
-      if (n[i] > 1) cut = i;
-  }
-  bool whole_runs = true;
-  for (int i = 0; i < cut; ++i)
-    if (n[i] != d[i] || s[i] != 1) whole_runs = false;
-  if (seq && b.k == 7 && !kept && total > 0) {
-    // A small array in one block whose values lie in one run in the store:
-    // its sizes, bounds and values records straight, the values going with
-    // the last record's first items.
-    if (whole_runs) {
-      int64_t off = 0;
-      for (int i = 0; i < 7; ++i) off += int64_t(s[i] - 1) * stride[i];
-      const size_t nbl = static_cast<size_t>(blanks.len);
-      PayloadOut o;
-      o.resize(nbl + 36);
-      unsigned char* q = o.data();
-      std::memcpy(q, blanks.p, nbl);
-      put_int4(q + nbl, 3);
-      put_int4(q + nbl + 4, 7);
-      for (int i = 0; i < 7; ++i) put_int4(q + nbl + 8 + 4 * i, n[i]);
-      if (!ha::put(run, unit, o, true, tr, st)) return;
-      o.resize(nbl + 60);
-      q = o.data();
-      put_int4(q + nbl, 2);
-      for (int i = 0; i < 7; ++i) {
-        put_int4(q + nbl + 4 + 8 * i, 1);
-        put_int4(q + nbl + 8 + 8 * i, n[i]);
-      }
-      if (!ha::put(run, unit, o, true, tr, st)) return;
-      o.resize(nbl + 4);
-      put_int4(o.data() + nbl, 1);
-      if (const int ios = rl_write2(run, unit, o.data(), o.size(), store + off,
-                                    static_cast<size_t>(total) * 4, true)) {
-        KVWERR(run, unit, ios, st);
-        return tr.fail();
-      }
-      return;
-    }
-  }
-  struct Flushed {
-    Run& run;
-    int unit;
-    bool on;
-    ~Flushed() {
-      if (on) rl_flush(run, unit);
-    }
-  } flushed{run, unit, kept};
-  PayloadOut o;
-  std::vector<std::pair<const float*, size_t>> spans;  // a block's runs of values in the store
-  auto emit = [&](bool known) -> bool {
-    if (seq) return ha::put(run, unit, o, known, tr, st);
-    const int ios = ha::write_direct(run, unit, recno, o);
-    if (ios != 0) {
-      Status ms;
-      KVTO1(run, " Writing to record number %i.", " ", recno, ms);
-      KVWERR(run, unit, ios, st);
-      tr.fail();
-      return false;
-    }
-    ++recno;
-    return true;
-  };
-  // Sizes record.
-  o.clear();
-  if (seq) o.bytes(blanks.p, static_cast<size_t>(blanks.len));
-  o.int4(static_cast<int32_t>(krec));
-  o.int4(7);
-  for (int i = 0; i < 7; ++i) o.int4(n[i]);
-  if (!emit(true)) return;
-  int64_t count = krec;
-
-  // Block indices: dims above k + 1 one index at a time, dim k + 1 in pieces.
-  int lo[7], hi[7];
-  for (int i = 0; i < 7; ++i) {
-    lo[i] = 1;
-    hi[i] = n[i];
-  }
-  int64_t cur[7];  // for dims > k: the current index within the section (1-based)
-  for (int i = 0; i < 7; ++i) cur[i] = 1;
-  bool any = true;
-  if (b.k < 7) {
-    for (int i = b.k; i < 7; ++i)
-      if (n[i] <= 0) any = false;
-  }
-  const int64_t run1 = std::max(n[0], 0);
-  while (any) {
-    if (b.k < 7) {
-      const int kk = b.k;
-      lo[kk] = static_cast<int>(cur[kk]);
-      hi[kk] = static_cast<int>(std::min<int64_t>(cur[kk] + b.chunk - 1, n[kk]));
-      for (int i = kk + 1; i < 7; ++i) lo[i] = hi[i] = static_cast<int>(cur[i]);
-    }
-    --count;
-    o.clear();
-    if (seq) {
-      // The bounds record, then the values record's first items.
-      const size_t nbl = static_cast<size_t>(blanks.len);
-      o.resize(nbl + 60);
-      unsigned char* q = o.data();
-      std::memcpy(q, blanks.p, nbl);
-      put_int4(q + nbl, static_cast<int32_t>(count));
-      for (int i = 0; i < 7; ++i) {
-        put_int4(q + nbl + 4 + 8 * i, lo[i]);
-        put_int4(q + nbl + 8 + 8 * i, hi[i]);
-      }
-      if (!emit(true)) return;
-      --count;
-      o.resize(nbl + 4);
-      put_int4(o.data() + nbl, static_cast<int32_t>(count));
-    } else {
-      o.int4(static_cast<int32_t>(count));
-      for (int i = 0; i < 7; ++i) {
-        o.int4(lo[i]);
-        o.int4(hi[i]);
-      }
-    }
-    // Values, first index fastest: runs along dimension 1 are contiguous.
-    bool empty = false;
-    for (int i = 0; i < 7; ++i)
-      if (hi[i] < lo[i]) empty = true;
-    // The runs of values along dimension 1 as they lie in the store, runs
-    // that follow each other there taken together.
-    auto for_each_run = [&](auto put) {
-      if (empty) return;
-      const int64_t len1 = b.k == 0 ? int64_t(hi[0]) - lo[0] + 1 : run1;
-      int idx[7];
-      for (int i = 0; i < 7; ++i) idx[i] = lo[i];
-      int64_t from = -1, len = 0;
-      for (;;) {
-        int64_t off = int64_t(s[0] - 1 + idx[0] - 1);
-        for (int i = 1; i < 7; ++i) off += int64_t(s[i] - 1 + idx[i] - 1) * stride[i];
-        if (from >= 0 && off == from + len) {
-          len += len1;
-        } else {
-          if (from >= 0) put(store + from, static_cast<size_t>(len));
-          from = off;
-          len = len1;
-        }
-        int dd = 1;
-        while (dd < 7 && ++idx[dd] > hi[dd]) {
-          idx[dd] = lo[dd];
-          ++dd;
-        }
-        if (dd == 7) break;
-      }
-      put(store + from, static_cast<size_t>(len));
-    };
-    int64_t nvals = empty ? 0 : 1;
-    for (int i = 0; i < 7 && !empty; ++i) nvals *= int64_t(hi[i]) - lo[i] + 1;
-    if (seq) {
-      // The values go to the file from the store, after the record's first
-      // items; its leading marker has the placeholder's 4-byte form. Values
-      // that lie in one run in the store go with the record's other bytes
-      // in one call.
-      const float* v1 = nullptr;  // the values when they lie in one run
-      size_t k1 = 0;
-      spans.clear();
-      if (whole_runs && !empty) {
-        int64_t off = 0;
-        for (int i = 0; i < 7; ++i) off += int64_t(s[i] - 1 + lo[i] - 1) * stride[i];
-        v1 = store + off;
-        k1 = static_cast<size_t>(nvals);
-      } else {
-        for_each_run([&](const float* v, size_t k) { spans.push_back({v, k}); });
-        if (spans.size() == 1) {
-          std::tie(v1, k1) = spans[0];
-          spans.clear();
-        }
-      }
-      int ios = 0;
-      if (spans.empty()) {
-        ios = kept ? rl_write_kept(run, unit, o.data(), o.size(), v1, k1 * 4, true)
-                   : rl_write2(run, unit, o.data(), o.size(), v1, k1 * 4, true);
-      } else {
-        ios = rl_begin_write_lead4(run, unit, static_cast<int64_t>(o.size()) + nvals * 4);
-        if (ios == 0) ios = rl_put(run, unit, o.data(), o.size());
-        for (const auto& [v, k] : spans)
-          if (ios == 0) ios = kept ? rl_put_kept(run, unit, v, k * 4) : rl_put(run, unit, v, k * 4);
-        const int e = rl_end_write(run, unit);
-        if (ios == 0) ios = e;
-      }
-      if (ios != 0) {
-        KVWERR(run, unit, ios, st);
-        return tr.fail();
-      }
-    } else {
-      o.reserve(o.size() + static_cast<size_t>(nvals) * 4);
-      for_each_run([&](const float* v, size_t k) { o.real4s(v, k); });
-      if (!emit(false)) return;
-    }
-    if (b.k == 7) break;
-    // Next block: piece of dim k + 1 innermost, then dims k + 2 .. 7.
-    int dd = b.k;
-    cur[dd] += b.chunk;
-    if (cur[dd] <= n[dd]) continue;
-    cur[dd] = 1;
-    ++dd;
-    while (dd < 7 && ++cur[dd] > n[dd]) {
-      cur[dd] = 1;
-      ++dd;
-    }
-    if (dd == 7) break;
-  }
-  if (b.k < 7 && count != 1) {
-    return tr.internal("E-Unexpected KREC");
-  }
-  if (kept) {
-    flushed.on = false;
-    if (const int ios = rl_flush(run, unit)) {
-      KVWERR(run, unit, ios, st);
-      return tr.fail();
-    }
-  }
+  BlockedWrite(run, unit, blanks, firstrec, store, sec, seq, plan_blocks(sec.n, c), tr, st).write();
 }
 
 }  // namespace kv
