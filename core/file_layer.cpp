@@ -1005,6 +1005,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   if (stage) {
     FlStaged e;
     e.name = abs;
+    e.given = u.name;
     e.temp = u.path;
     e.id = id;
     // The lock tells other runs that this run may write the file; it is
@@ -1154,9 +1155,12 @@ void fl_stage_always(Run& run, int unit) {
 }
 
 void fl_stage_noticed(Run& run, int unit) {
-  if (FlUnit* u = fl_unit(run, unit))
-    for (FlStaged& e : run.mod<KVFLAY>().staged)
-      if (e.temp == u->path) e.noticed = true;
+  if (FlUnit* u = fl_unit(run, unit)) fl_stage_noticed(run, u->path);
+}
+
+void fl_stage_noticed(Run& run, std::string_view temp) {
+  for (FlStaged& e : run.mod<KVFLAY>().staged)
+    if (e.temp == temp) e.noticed = true;
 }
 
 std::vector<std::string> fl_staged_names(Run& run) {
@@ -1164,6 +1168,10 @@ std::vector<std::string> fl_staged_names(Run& run) {
   for (const FlStaged& e : run.get<KVFLAY>().staged) v.push_back(e.name);
   return v;
 }
+
+void fl_set_outputs_complete(Run& run, bool complete) { run.mod<KVFLAY>().complete = complete; }
+
+bool fl_outputs_complete(Run& run) { return run.mod<KVFLAY>().complete; }
 
 int fl_commit(Run& run, std::string_view name, bool& replaced) {
   replaced = false;

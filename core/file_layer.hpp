@@ -227,6 +227,7 @@ struct FlUnit {
 // An output written under a temporary name until it takes its own.
 struct FlStaged {
   std::string name;                  // absolute final name
+  std::string given;                 // the final name as the run was given it (for messages)
   std::string temp;                  // absolute temporary name
   std::pair<uint64_t, uint64_t> id;  // device and inode of the temporary file
   int lock = -1;         // descriptor holding the file's lock while the run may write it
@@ -260,6 +261,9 @@ struct KVFLAY {
   // kIosBusy, or the output met by one refused with kIosToBeReplaced.
   std::string other;
   int temps = 0;  // temporary names made so far
+  // The run's outputs are complete although it ends with an error (one
+  // about its results, not its files): they take their names at its end.
+  bool complete = false;
   KVFLAY();
   ~KVFLAY();
   KVFLAY(const KVFLAY&) = delete;
@@ -320,13 +324,19 @@ std::string fl_staged_temp(Run& run, std::string_view name);
 std::string fl_disk_name(Run& run, int unit);
 // The staged output takes its name when the run ends, also after an error.
 void fl_stage_always(Run& run, int unit);
-// The staged output on the unit has been named as retained.
+// The staged output on the unit, or under that temporary name, has been
+// named as retained.
 void fl_stage_noticed(Run& run, int unit);
+void fl_stage_noticed(Run& run, std::string_view temp);
 // Renames the staged output of that name over its name, once its bytes are
 // written out; replaced is true when a file of that name was there. The
 // temporary file must still be the one the run made (kIosReplaced
 // otherwise). 0 or an iostat; the entry is gone either way.
 int fl_commit(Run& run, std::string_view name, bool& replaced);
+// The run's outputs are complete (complete false: no longer all complete):
+// at the end of a run that fails they take their names all the same.
+void fl_set_outputs_complete(Run& run, bool complete);
+bool fl_outputs_complete(Run& run);
 // The names of the staged outputs, in the order they were made.
 std::vector<std::string> fl_staged_names(Run& run);
 

@@ -101,6 +101,7 @@ void equations_and_bcv_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
       if (st.error()) return;
       if (!opened) return tr.fail("E-Could not open Equations file");
       fl[RunFile::EqOpen] = true;
+      f.EQREAD = true;
       read_model(run, f.EQSUN, r1, st);
       if (st.error()) return;
       KVIEFN(run, 0, f.EQSUN, "Using existing Equations file", st);
@@ -212,6 +213,7 @@ void equations_and_bcv_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
       }
       f.LEQ = QBSLL(f.EQFILE);
       fl[RunFile::EqOpen] = true;
+      f.EQREAD = true;
       read_model(run, f.EQSUN, r1, st);
       if (st.error()) return;
       if (f.LEQ <= w.LEQSUF) return tr.fail("E-EQS file name problem");

@@ -37,6 +37,7 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   auto keep_failure = [&](const Status& cs) {
     if (!cs.error()) return;
     failed = true;
+    fl_set_outputs_complete(run, false);
     if (!entered) st = cs;
   };
   auto close = [&](bool& flag, int unit, Text how, bool rewind = true) {
@@ -65,8 +66,10 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   close(f.EXSOPEN, f.EXSUN, "delete");
   close(qb.ASSERTFAILOPEN, qb.ASSERTFAILUNIT, qb.NUMHEADASSERTFAILWRITTEN > 0 ? "keep" : "delete");
   close(fl[RunFile::DwkOpen], f.DWKUN, "delete", false);
+  // An existing Equations file is an input of the run: kept, whatever the
+  // outcome (also when its BCV file was not found).
   if (fl[RunFile::EqOpen]) {
-    if (f.USOEBC) {
+    if (f.USOEBC || f.EQREAD) {
       close(fl[RunFile::EqOpen], f.EQSUN, "keep");
     } else {
       if (!failed) should_be_kept("E-EQS should be kept");
@@ -116,24 +119,35 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
       keep_failure(cs);
       close(cv.CVLOPEN, cv.SLCUN, "keep");
     } else if (!f.CVLFILE.is_blank()) {
-      // Its close failed: the file is no longer on the unit.
+      // Its close failed: the file is no longer on the unit. It stays
+      // under its temporary name, named once.
+      const std::string temp = fl_staged_temp(run, f.CVLFILE.trim());
       Status cs;
-      KVIEFS(run, 0, fl_absolute(f.CVLFILE.trim()),
+      KVIEFS(run, 0, temp.empty() ? fl_absolute(f.CVLFILE.trim()) : temp,
              "%%Information. Retained (possibly incomplete) file", cs);
+      if (!temp.empty()) fl_stage_noticed(run, temp);
     }
     cv.CVLOPEN = false;
   }
   if (fl[RunFile::DisplayOpen]) {
+    // Named by the name it takes when the run's outputs take theirs, else
+    // as it stays on the disk.
+    const std::string disk = fl_disk_name(run, f.DSPUN);
+    const bool takes = !failed || fl_outputs_complete(run);
     Status cs;
-    KVIEFN(run, 0, f.DSPUN, "Display file is", cs);
+    if (takes || disk.empty()) {
+      KVIEFN(run, 0, f.DSPUN, "Display file is", cs);
+    } else {
+      KVIEFS(run, 0, disk, "Display file is", cs);
+    }
     keep_failure(cs);
     // A close that fails leaves the file as far as it was written.
-    const std::string name = fl_name(run, f.DSPUN);
     const bool before = failed;
     close(fl[RunFile::DisplayOpen], f.DSPUN, "keep");
-    if (failed && !before && !name.empty()) {
+    if (failed && !before && !disk.empty()) {
       Status ns;
-      KVIEFS(run, 0, name, "%%Information. Retained (possibly incomplete) file", ns);
+      KVIEFS(run, 0, disk, "%%Information. Retained (possibly incomplete) file", ns);
+      fl_stage_noticed(run, disk);
     }
   }
   close(fl[RunFile::IwkOpen], f.IWKUN, "delete");

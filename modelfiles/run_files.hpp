@@ -42,6 +42,7 @@ struct QGRUNF {
   bool RDTOPEN = false;   // RDT file (deleted at the end of every run)
   bool CSTSOPEN = false;  // current-step subtotals work file
   bool USOEBC = false;    // the run uses existing Equations and BCV files
+  bool EQREAD = false;    // the Equations file open is an existing one the run reads (kept)
   bool AALMADE = false;   // the AAL file was made
   bool EXSOPEN = false;   // the file of extra statements is open (deleted at the end of every run)
 

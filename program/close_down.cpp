@@ -1,6 +1,7 @@
 // The close-down of the main program and its error exits.
 #include <algorithm>
 
+#include "core/file_layer.hpp"
 #include "core/stop_signals.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
@@ -97,8 +98,12 @@ void close_down(Run& run) {
   // The run files; a failure here still ends the run with exit code 1.
   QGCMF(run, x.FILES, st);
   // A simulation then sums up the equations not solved accurately.
-  if (run.get<RVINC1>().PGDSIM && o.warnHowWell != 0 && !st.error())
+  // Its stop, and that of the shock checks below, are about the results:
+  // the run's outputs are complete and take their names.
+  if (run.get<RVINC1>().PGDSIM && o.warnHowWell != 0 && !st.error()) {
     VORENS(run, run.get<QGSOLVE>().ACCWARN, st);
+    if (st.error()) fl_set_outputs_complete(run, true);
+  }
   // Debug option 95: the memory in use at the end.
   if (run.get<QGDEBG>().DEBG[95] != 0) {
     Status own;
@@ -108,7 +113,10 @@ void close_down(Run& run) {
   // A breach of the closure or the shocks found in a solution.
   if (!st.error()) {
     shock_check_report(run, st);
-    if (st.error()) main_error_exit(run, MainExit::Internal, st);
+    if (st.error()) {
+      fl_set_outputs_complete(run, true);
+      main_error_exit(run, MainExit::Internal, st);
+    }
   }
   // The end of the run: exit code 0, or 1 after an error.
   KVSTOP(run, st.text());

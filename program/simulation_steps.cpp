@@ -524,6 +524,9 @@ void accuracy_too_low(Run& run, Status& st) {
   const QGSOLM& sm = run.get<QGSOLM>();
   bool toolow = s.TOOLOW;
   int vface = -1, dface = -1;
+  // The stop is about the accuracy of the results: every file of the run
+  // is complete and takes its name.
+  if (!st.error()) fl_set_outputs_complete(run, true);
   QGFACE(run, "veryend", 'b', sm.NMSTSL, sm.AUTOACC, m.SUBINTERVAL, m.NSUBINTERVALS,
          AccuracyCounts{}, toolow, vface, dface, st);
 }

@@ -47,7 +47,8 @@ void cut_back(Run& run, int unit, int64_t at) {
 // The outputs written under temporary names. After a run without error
 // each takes its name, an earlier file of the name going only now; after
 // an error each stays under its temporary name, named in a notice, and the
-// earlier file is untouched. The LOG and Report files take their names
+// earlier file is untouched, unless the run's outputs are complete and the
+// error is about its results. The LOG and Report files take their names
 // either way, unless an input of the run is the file they would replace.
 void settle_outputs(Run& run, Status& st) {
   for (const std::string& name : fl_staged_names(run)) {
@@ -55,14 +56,14 @@ void settle_outputs(Run& run, Status& st) {
     for (const FlStaged& s : run.get<KVFLAY>().staged)
       if (s.name == name) e = &s;
     if (e == nullptr) continue;
-    const std::string temp = e->temp;
-    if (!e->held && (!st.error() || e->always)) {
+    const std::string temp = e->temp, given = e->given;
+    if (!e->held && (!st.error() || e->always || fl_outputs_complete(run))) {
       bool replaced = false;
       const int ios = fl_commit(run, name, replaced);
       if (ios == 0) {
         if (replaced) {
           Status own;
-          KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", Text(name), 0, own);
+          KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", Text(given), 0, own);
         }
         continue;
       }
@@ -75,6 +76,7 @@ void settle_outputs(Run& run, Status& st) {
     }
     if (e->noticed) continue;
     const std::string m = "(%%Information. Retained (possibly incomplete) file";
+    term(run, " ");
     if (m.size() + temp.size() < 72) {
       term(run, Text(m + " '" + temp + "'.)"));
     } else {
@@ -279,7 +281,9 @@ void KVSTOP(Run& run, Text status) {
          {std::tie(logunit, logat, logok), std::tie(rptunit, rptat, rptok)})
       if (ok) cut_back(run, unit, at);
   }
-  const std::string logname = logunit != 0 ? fl_name(run, logunit) : std::string();
+  // The LOG file as it is on the disk now: by its name once it took it,
+  // else under its temporary name.
+  const std::string logname = logunit != 0 ? fl_disk_name(run, logunit) : std::string();
   for (const int unit : {logunit, rptunit})
     if (unit != 0) CLSEQ(run, unit, "keep", st);
 

@@ -48,6 +48,12 @@ bool is_word(Text t, const char* w, Status& st) {
 }  // namespace
 
 void echo_opened(Run& run, int unit, Text message, Status& st) {
+  // A new file is named as it is on the disk: an output the run has yet
+  // to complete is under its temporary name.
+  if (message.sv().rfind("Opened new", 0) == 0) {
+    const std::string disk = fl_disk_name(run, unit);
+    if (!disk.empty()) return KVIEFS(run, 0, disk, message, st);
+  }
   KVIEFN(run, 0, unit, message, st);
 }
 
@@ -203,9 +209,9 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           // An input named after an output that is to replace it: the
           // output is held back and the input refused.
           op.OPFAIL = 1;
-          KVTO2(run, "\n  (File \b'%s'\b is not read:",
-                " an output of this run, \b'%s',\b is to replace it.)", nm, run.get<KVFLAY>().other,
-                0, 0, st);
+          KVTO2(run, "\\n  (File \\b'%s'\\b is not read:",
+                " an output of this run, \\b'%s',\\b is to replace it.)", nm,
+                run.get<KVFLAY>().other, 0, 0, st);
           if (st.error()) return;
         }
         return io_report(ios, false);

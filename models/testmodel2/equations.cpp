@@ -21,6 +21,12 @@
 // Solution file stays open until the last of them has added its set
 // headers. After the equations, the post-simulation part of the tables is
 // carried out (statements.cpp).
+//
+// For the tests of a simulation's close-down the environment variable
+// TESTMODEL2_LATE_ERROR makes the last solution fault in one way:
+// "shocks" puts every condensed result 1 off (the shock checks find the
+// breach), "warnings" counts 101 equations not solved accurately, and
+// "accuracy" finds the accuracy too low (with three solutions).
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -51,6 +57,7 @@
 #include "simulation/model_description.hpp"
 #include "simulation/pointer_lists.hpp"
 #include "simulation/solution_top.hpp"
+#include "simulation/solve_context.hpp"
 #include "simulation/variable_lists.hpp"
 #include "startup/close_position.hpp"
 #include "startup/open_sequential.hpp"
@@ -379,6 +386,11 @@ void solve_step(Run& run, Closure& c, Trace& tr, Status& st) {
     else
       c.cum[a] = c.cum[b];
   }
+  const bool last = k == n && m.SOLUTION == run.mod<QGSOLM>().NMSTSL;
+  const char* fault = std::getenv("TESTMODEL2_LATE_ERROR");
+  const std::string late = last && fault ? fault : "";
+  if (late == "warnings") run.mod<QGSOLVE>().ACCWARN = 101;
+  if (late == "accuracy") run.mod<QGSIMM>().TOOLOW = true;
   // The solution's results, over the condensed and backsolved variables in
   // their order (the backsolved w stays at zero).
   int64_t off = 0;
@@ -388,8 +400,10 @@ void solve_step(Run& run, Closure& c, Trace& tr, Status& st) {
     if (stat != 'c' && stat != 'b') continue;
     if (stat == 'c') ++kc;
     for (int j = 1; j <= v.NCP(i); ++j) {
-      const float r =
-          stat == 'c' ? static_cast<float>(c.cum[static_cast<size_t>(c.start[kc] + j - 1)]) : 0.0f;
+      const float r = stat == 'c'
+                          ? static_cast<float>(c.cum[static_cast<size_t>(c.start[kc] + j - 1)]) +
+                                (late == "shocks" ? 1.0f : 0.0f)
+                          : 0.0f;
       s.MSTSOL(off + j, 1, m.SOLUTION) = r;
       if (k == n) s.ENDSOL(off + j) = r;
     }

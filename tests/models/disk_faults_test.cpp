@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <filesystem>
 #include <fstream>
@@ -272,6 +273,17 @@ TEST_F(KeptFiles, AFullDiskEndsTheRunAndNoKeptFileReadsBackWhole) {
       // The run's own part is under a name of its own, if it could be made
       // at all: the earlier file of the name is as it was.
       EXPECT_EQ(now, earlier);
+      // Each retained file is named once, by the name it is kept under.
+      const std::string o = std::regex_replace(r.out, std::regex("\n  ?'"), " '");
+      const std::regex kept("Retained \\(possibly incomplete\\) file '([^']*)'");
+      std::vector<std::string> named;
+      for (std::sregex_iterator it(o.begin(), o.end(), kept), end; it != end; ++it)
+        named.push_back((*it)[1].str());
+      for (const std::string& n : named) {
+        EXPECT_EQ(std::count(named.begin(), named.end(), n), 1) << n << o;
+        EXPECT_NE(std::filesystem::path(n).filename().string(), k.file) << o;
+        EXPECT_TRUE(std::filesystem::exists(n)) << n;
+      }
     }
   }
 }

@@ -111,6 +111,15 @@ TEST_F(FilesKept, AnOutputNamedLikeAnInputIsRefusedOnEveryRoad) {
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(contents({"base.har", "years.txt"}), before);
     EXPECT_TRUE(has(r.out, c.said)) << r.out;
+    // The message engine lays the refusal out: no control byte reaches the
+    // terminal, and a quoted name is never broken.
+    EXPECT_EQ(r.out.find('\b'), std::string::npos) << r.out;
+    if (c.said == kInputRefused) {
+      EXPECT_TRUE(std::regex_search(
+          r.out, std::regex("\\(File '[^'\n]*' is not read: an output of this run,\n? '[^'\n]*', "
+                            "is to replace it.\\)")))
+          << r.out;
+    }
     EXPECT_FALSE(has(r.out, "has been deleted.)")) << r.out;
     EXPECT_TRUE(has(r.out, "(The program terminated with an error.)")) << r.out;
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "soft.har"));
@@ -160,13 +169,99 @@ TEST_F(FilesKept, EarlierOutputsSurviveARunThatDoesNotCompleteThem) {
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string d = std::regex_replace(r.out, std::regex("\n  '"), " '");
   for (const std::string& f : outputs)
-    EXPECT_TRUE(has(d, "(Existing file '" + f + "' has been deleted.)") ||
-                has(d, "(Existing file '" + path(f) + "' has been deleted.)"))
-        << f << d;
+    EXPECT_TRUE(has(d, "(Existing file '" + f + "' has been deleted.)")) << f << d;
   EXPECT_LT(d.find("has been deleted.)"), d.find("(The program has completed without error.)"));
   EXPECT_EQ(others({"base.har", "years.txt", "run.cmf", "run.log", "out.har", "proj.txt", "run.dis",
                     "run.cvl"}),
             std::vector<std::string>{});
+}
+
+// The names a transcript gives after the message, in order (a name
+// wrapped to the next line joined again).
+std::vector<std::string> named_after(const std::string& out, const std::string& message) {
+  const std::string o = std::regex_replace(out, std::regex("\n  ?'"), " '");
+  std::vector<std::string> v;
+  const std::regex re(std::regex_replace(message, std::regex("[()%.]"), "\\$&") + " '([^']*)'");
+  for (std::sregex_iterator it(o.begin(), o.end(), re), end; it != end; ++it)
+    v.push_back((*it)[1].str());
+  return v;
+}
+
+// After an error each message names the file as it is on the disk when
+// the message is written: a new output the run did not complete by its
+// temporary name, which stays; the LOG file, which takes its name, by its
+// name; a LOG file held back because an input has its name, by the name
+// it is kept under. Each notice at the close-down follows a blank line,
+// and names its file once.
+TEST_F(FilesKept, MessagesAfterAnErrorNameTheFilesThatAreThere) {
+  struct Case {
+    const char* what;
+    std::string args;
+    bool spoil;       // a division by zero on pass 1
+    bool earlier;     // earlier files of every output name
+    const char* log;  // where the LOG file is at the end
+  };
+  const Case cases[] = {
+      {"a failing run", "-cmf run.cmf", true, false, "run.log"},
+      {"a failing run over earlier files", "-cmf run.cmf", true, true, "run.log"},
+      {"a LOG named like the data", "-log base.har -cmf run.cmf", false, false, ""},
+  };
+  const std::string cmf = "file BASE = base.har ;\nfile TXTIN = years.txt ;\n" +
+                          std::string(kOutputs) +
+                          "display file = run.dis ;\nCVL file = run.cvl ;\n";
+  const std::vector<std::string> outputs = {"out.har", "proj.txt", "run.dis", "run.cvl"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& f : files()) std::filesystem::remove(dir / f);
+    BaseData b;
+    if (c.spoil)
+      for (int k = 0; k < 3; ++k) b.val[static_cast<size_t>(k + 3)] = 0.0f;
+    data(b);
+    const auto inputs = contents({"base.har", "years.txt"});
+    if (c.earlier)
+      for (const std::string& f : outputs) write(f, "An earlier file.\n");
+    write("run.cmf",
+          (c.args.find("-log") == std::string::npos ? "log file = run.log ;\n" : "") + cmf);
+    const Result r = run_program(c.args);
+    ASSERT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(contents({"base.har", "years.txt"}), inputs);
+    // The close-down names the Display file last.
+    std::vector<std::string> display = named_after(r.out, "(Display file is");
+    if (!display.empty()) display.erase(display.begin(), display.end() - 1);
+    for (const char* m : {"(Opened new file", "(Display file is",
+                          "(%%Information. Retained (possibly incomplete) file",
+                          "(Output has also been written to log file"}) {
+      const std::string said(m);
+      for (const std::string& n : said == "(Display file is" ? display : named_after(r.out, m)) {
+        // Only the LOG file took its name since.
+        if (!c.log[0] || n.find(c.log) == std::string::npos || n == path(c.log)) {
+          EXPECT_TRUE(std::filesystem::exists(n)) << m << " " << n << "\n" << r.out;
+        }
+        EXPECT_NE(n, path("base.har")) << m;
+        for (const std::string& f : outputs) EXPECT_NE(n, path(f)) << m;
+      }
+    }
+    // Every retained file named once, after a blank line.
+    const std::vector<std::string> kept =
+        named_after(r.out, "(%%Information. Retained (possibly incomplete) file");
+    std::vector<std::string> once = kept;
+    std::sort(once.begin(), once.end());
+    once.erase(std::unique(once.begin(), once.end()), once.end());
+    EXPECT_EQ(once.size(), kept.size()) << r.out;
+    EXPECT_FALSE(std::regex_search(r.out, std::regex("[^\n]*[^ \n][^\n]*\n \\(%%Information")))
+        << r.out;
+    const std::vector<std::string> log =
+        named_after(r.out, "(Output has also been written to log file");
+    ASSERT_EQ(log.size(), 1u) << r.out;
+    if (c.log[0]) {
+      EXPECT_EQ(log[0], path(c.log));
+    } else {
+      EXPECT_NE(log[0].find("/part-"), std::string::npos) << log[0];
+    }
+    if (c.earlier) {
+      for (const std::string& f : outputs) EXPECT_EQ(read(f), "An earlier file.\n") << f;
+    }
+  }
 }
 
 }  // namespace

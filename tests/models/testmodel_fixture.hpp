@@ -156,10 +156,12 @@ class ModelRun : public ::testing::Test {
     return run_program("-cmf run.cmf");
   }
 
-  // A transcript with the run's folder, times and dates masked.
+  // A transcript with the run's folder, times and dates and the process
+  // number in temporary names masked.
   std::string masked(std::string t) const {
     const std::string d = dir.string();
     for (size_t p; (p = t.find(d)) != std::string::npos;) t.replace(p, d.size(), "<RUN-FOLDER>");
+    t = std::regex_replace(t, std::regex("/part-[0-9]+-"), "/part-<PID>-");
     t = std::regex_replace(t, std::regex("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]"), "hh:mm:ss");
     t = std::regex_replace(t, std::regex("[0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9][0-9][0-9][0-9]"),
                            "dd-MMM-yyyy");

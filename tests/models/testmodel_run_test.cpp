@@ -190,7 +190,7 @@ TEST_F(EndToEnd, FailingStatementsEndTheRunWithTheirTraceAndExitCodeOne) {
     // The new files are kept under their temporary names (they may be
     // incomplete) and said so; nothing the user gave is touched, and no
     // new file takes its name.
-    const std::regex part("part-[0-9]+-[0-9]+-");
+    const std::regex part("part-(<PID>|[0-9]+)-[0-9]+-");
     const std::string o = std::regex_replace(masked(r.out), part, "part-#-");
     for (const char* f : {"out.har", "proj.txt", "run.cvl", "run.dis"})
       EXPECT_TRUE(has(o, std::string("(%%Information. Retained (possibly incomplete) "

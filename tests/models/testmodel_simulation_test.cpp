@@ -499,3 +499,66 @@ TEST_F(Simulating, ASolutionMethodStatementGivenTwiceEndsWithItsOwnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Equations file saved by one run and named for use by the next: the
+// second run, which reads it, fails for want of a BCV file of its name,
+// and the Equations file stays as the first run left it.
+TEST_F(Simulating, AnEquationsFileARunReadsIsNeverDeleted) {
+  Result r = run_cmf("method = euler ;\nsteps = 2 ;\nequations file = eqf ;\n");
+  ASSERT_EQ(r.code, 0) << r.out;
+  ASSERT_TRUE(exists("eqf.eq4"));
+  ASSERT_FALSE(exists("eqf.bcv"));
+  const std::string saved = read("eqf.eq4");
+  r = run_cmf("method = euler ;\nsteps = 2 ;\nuse equations file eqf ;\n");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, "UNABLE TO OPEN FILE 'eqf.bcv'.")) << r.out;
+  EXPECT_FALSE(has(r.out, "Equations file has been deleted")) << r.out;
+  ASSERT_TRUE(exists("eqf.eq4"));
+  EXPECT_EQ(read("eqf.eq4"), saved);
+}
+
+}  // namespace
+
+namespace {
+
+// A simulation whose close-down finds a fault of its results (a breach of
+// the shocks, too many equations not solved accurately, accuracy too low)
+// ends with that error, and every output, complete, takes its name: the
+// earlier files of the names are replaced, no temporary file is left.
+TEST_F(Simulating, LateErrorsOfTheResultsLeaveTheCompleteOutputsUnderTheirNames) {
+  struct Case {
+    const char* fault;
+    const char* steps;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"shocks", "steps = 2 ;\n", "   (E-Shock/Solution check problem)\n"},
+      {"warnings", "steps = 2 ;\n", "   (E-Too many equations not well satisfied)\n"},
+      {"accuracy", "steps = 2 4 6 ;\n", "   (E-Accuracy too low)\n"},
+  };
+  const std::vector<std::string> outputs = {"out.har", "proj.txt", "run.dis", "sim.sl4"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    for (const std::string& f : outputs) write(f, "An earlier file.\n");
+    write("run.cmf", kFiles + kClosure + "method = euler ;\n" + c.steps +
+                         "complementarity do_approx_run = no ;\n");
+    const Result r =
+        run_program("-cmf run.cmf", "", "TESTMODEL2_LATE_ERROR=" + std::string(c.fault) + " ");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, c.said)) << r.out;
+    EXPECT_TRUE(has(r.out, "(The program terminated with an error.)")) << r.out;
+    for (const std::string& f : outputs) {
+      EXPECT_NE(read(f), "An earlier file.\n") << f;
+      EXPECT_TRUE(has(r.out, "(Existing file '" + f + "' has been deleted.)")) << f << r.out;
+    }
+    EXPECT_FALSE(results("sim.sl4").empty());
+    EXPECT_TRUE(has(read("run.dis"), "Display of")) << read("run.dis");
+    EXPECT_FALSE(has(r.out, "Retained (possibly incomplete)")) << r.out;
+    EXPECT_TRUE(has(r.out, "(Display file is '" + path("run.dis") + "'.)")) << r.out;
+    for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+  }
+}
+
+}  // namespace
