@@ -16,42 +16,27 @@
 //                        write from where they can
 #pragma once
 
-#include <array>
-#include <cstdint>
-
-#include "core/farray.hpp"
-#include "core/run.hpp"
-#include "core/status.hpp"
+#include "models/model_kit.hpp"
 #include "models/parvose8/coefficient_table.hpp"
-#include "modules/model_coefficients.hpp"
 
 namespace kv::parvose8 {
 
-// Module PARVOSE8_C1: the arrays by coefficient number (index 0 unused);
-// a real coefficient lives in R, an integer one in I.
-struct PARVOSE8_C1 {
-  std::array<RArray, kNumCoefficients + 1> R;  // real coefficients
-  std::array<IArray, kNumCoefficients + 1> I;  // integer coefficients (the mappings)
-};
-
-inline RArray& real_coefficient(Run& run, int n) {
-  return run.mod<PARVOSE8_C1>().R[static_cast<size_t>(n)];
-}
-inline IArray& integer_coefficient(Run& run, int n) {
-  return run.mod<PARVOSE8_C1>().I[static_cast<size_t>(n)];
-}
+// Module PARVOSE8_C1: the arrays by coefficient number (see ModelArrays).
+struct PARVOSE8_C1 : ModelArrays<kNumCoefficients> {};
 
 // The shape of coefficient n as the store's procedures take it.
 CoefficientShape coefficient_shape(int n);
 
-using Procedures = CoefficientProcedures<PARVOSE8_C1, kNumCoefficients, &coefficient_shape>;
-inline constexpr auto SSAL1C = &Procedures::allocate_one;
-inline constexpr auto SSDAAC = &Procedures::free_all;
-inline constexpr auto SSALAC = &Procedures::allocate_all;
-inline constexpr auto SSCTRI = &Procedures::to_area;
-inline constexpr auto SSRITC = &Procedures::from_area;
+using Store = ModelStore<PARVOSE8_C1, kNumCoefficients, &coefficient_shape>;
+inline RArray& real_coefficient(Run& run, int n) { return Store::real(run, n); }
+inline IArray& integer_coefficient(Run& run, int n) { return Store::integer(run, n); }
+inline constexpr auto SSAL1C = &Store::allocate_one;
+inline constexpr auto SSDAAC = &Store::free_all;
+inline constexpr auto SSALAC = &Store::allocate_all;
+inline constexpr auto SSCTRI = &Store::to_area;
+inline constexpr auto SSRITC = &Store::from_area;
 // Makes SSCTRI and SSRITC the copy procedures the statement executors call,
 // and gives them the arrays in place.
-inline constexpr auto install_copy_procedures = &Procedures::install;
+inline constexpr auto install_copy_procedures = &Store::install;
 
 }  // namespace kv::parvose8

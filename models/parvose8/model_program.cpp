@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "models/formula_chains.hpp"
+#include "models/model_kit.hpp"
 #include "models/parvose8/coefficient_store.hpp"
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/formula_table.hpp"
@@ -25,7 +26,7 @@ namespace {
 void flow_chains(ModelExports& e, const FormulaDef& f) {
   formula_chains(
       f.flow, [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; },
-      &mapping_codomain, e.chains);
+      &mapping_codomain<desc::kMappings>, e.chains);
 }
 
 ModelExports build() {
@@ -42,7 +43,7 @@ ModelExports build() {
     for (const Step& s : routine_steps(m)) {
       ExportedCall c{s.kind, s.a, s.b};
       if (s.kind == StepKind::Formula) c.number = formula(s.a).statement;
-      if (s.kind == StepKind::Check) c.set = mapping_codomain(s.a);
+      if (s.kind == StepKind::Check) c.set = mapping_codomain<desc::kMappings>(s.a);
       r.calls.push_back(c);
     }
     e.routines.push_back(std::move(r));

@@ -42,12 +42,6 @@ const std::vector<Step>& routine_steps(int m) {
   return m >= 1 && m <= static_cast<int>(steps.size()) ? steps[static_cast<size_t>(m - 1)] : none;
 }
 
-int mapping_codomain(int c) {
-  for (const desc::Mapping& m : desc::kMappings)
-    if (m.coefficient == c) return m.to;
-  return 0;
-}
-
 std::string_view held_set_name(int s) {
   struct Held {
     int set;
@@ -84,18 +78,8 @@ bool formula_of(int r, StepFormula& f) {
 }
 
 const StepModel& step_model() {
-  static const StepModel m{
-      &routine_steps,
-      &coefficient_shape,
-      [](Run& run, int c, Status& st) { SSAL1C(run, c, st); },
-      &formula_of,
-      &run_formula,
-      [](int c) { return coefficient(c).name; },
-      [](int c) { return coefficient(c).sets[0]; },
-      &mapping_codomain,
-      [](Run& run, int c) -> const IArray& { return integer_coefficient(run, c); },
-      [](Run& run, int c) -> const RArray& { return real_coefficient(run, c); },
-      &held_set_name};
+  static const StepModel m = step_model_of<Store, &coefficient, desc::kMappings>(
+      {&routine_steps, &formula_of, &run_formula, &held_set_name});
   return m;
 }
 

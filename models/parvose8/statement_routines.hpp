@@ -27,9 +27,7 @@ inline constexpr int kNumRoutines = static_cast<int>(desc::kRoutines.size());
 // description gives it (models/description_steps.hpp).
 const std::vector<Step>& routine_steps(int m);
 
-// The set a projection mapping maps into, and the names the program holds
-// for the sets its mapping checks name.
-int mapping_codomain(int coef);
+// The names the program holds for the sets its mapping checks name.
 std::string_view held_set_name(int set);
 
 // The statement routines M00001 ... of the description's routine lines, in

@@ -4,6 +4,7 @@
 #include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
 #include "models/formula_chains.hpp"
+#include "models/model_kit.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
@@ -12,12 +13,7 @@ namespace kv::tessarex::flows {
 
 void flow_chains(const formula::Formula& f, std::vector<ExportedChain>& out) {
   const auto set_of = [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; };
-  const auto codomain = [](int c) {
-    for (const desc::Mapping& m : desc::kMappings)
-      if (m.coefficient == c) return m.to;
-    return 0;
-  };
-  formula_chains(f, set_of, codomain, out);
+  formula_chains(f, set_of, &mapping_codomain<desc::kMappings>, out);
 }
 
 bool flow_loops(Run& run, const formula::Formula& f) {

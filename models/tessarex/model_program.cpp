@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "models/model_kit.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/coefficient_table.hpp"
 #include "models/tessarex/formula_kernels.hpp"
@@ -20,13 +21,6 @@
 namespace kv::tessarex {
 
 namespace {
-
-// The set each projection mapping maps onto.
-int mapping_codomain(int c) {
-  for (const desc::Mapping& m : desc::kMappings)
-    if (m.coefficient == c) return m.to;
-  return 0;
-}
 
 // The sets whose names the program holds itself.
 std::string_view held_set_name(int s) {
@@ -50,18 +44,8 @@ bool formula_of(int r, StepFormula& f) {
 }
 
 const StepModel& step_model() {
-  static const StepModel m{
-      &routine_steps,
-      &coefficient_shape,
-      [](Run& run, int c, Status& st) { SSAL1C(run, c, st); },
-      &formula_of,
-      &run_formula,
-      [](int c) { return coefficient(c).name; },
-      [](int c) { return coefficient(c).sets[0]; },
-      &mapping_codomain,
-      [](Run& run, int c) -> const IArray& { return integer_coefficient(run, c); },
-      [](Run& run, int c) -> const RArray& { return real_coefficient(run, c); },
-      &held_set_name};
+  static const StepModel m = step_model_of<Store, &coefficient, desc::kMappings>(
+      {&routine_steps, &formula_of, &run_formula, &held_set_name});
   return m;
 }
 
@@ -98,7 +82,7 @@ ModelExports build() {
         c.number = row != nullptr ? row->statement : 0;
         called.insert(s.a);
       }
-      if (s.kind == StepKind::Check) c.set = mapping_codomain(s.a);
+      if (s.kind == StepKind::Check) c.set = mapping_codomain<desc::kMappings>(s.a);
       r.calls.push_back(c);
     }
     e.routines.push_back(std::move(r));

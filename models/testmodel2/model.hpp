@@ -9,7 +9,7 @@
 #include "core/farray.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
-#include "modules/model_coefficients.hpp"
+#include "models/model_kit.hpp"
 #include "program/main_program.hpp"
 
 namespace kv::testmodel2 {
@@ -33,27 +33,20 @@ struct CoefShape {
 };
 const CoefShape& coefficient(int n);
 
-// The arrays by coefficient number (index 0 unused).
-struct TESTMODEL2_C1 {
-  std::array<RArray, kNumCoefficients + 1> R;
-  std::array<IArray, kNumCoefficients + 1> I;
-};
-inline RArray& real_coefficient(Run& run, int n) {
-  return run.mod<TESTMODEL2_C1>().R[static_cast<size_t>(n)];
-}
-inline IArray& integer_coefficient(Run& run, int n) {
-  return run.mod<TESTMODEL2_C1>().I[static_cast<size_t>(n)];
-}
+// The arrays by coefficient number (see ModelArrays).
+struct TESTMODEL2_C1 : ModelArrays<kNumCoefficients> {};
 
 // The shape of coefficient n as the store's procedures take it; SSAL1C
 // allocates coefficient n with the current set sizes, SSCTRI / SSRITC copy
 // it to / from the generic memory, install_copy_procedures registers them.
 CoefficientShape coefficient_shape(int n);
-using Procedures = CoefficientProcedures<TESTMODEL2_C1, kNumCoefficients, &coefficient_shape>;
-inline constexpr auto SSAL1C = &Procedures::allocate_one;
-inline constexpr auto SSDAAC = &Procedures::free_all;
-inline constexpr auto SSALAC = &Procedures::allocate_all;
-inline constexpr auto install_copy_procedures = &Procedures::install;
+using Store = ModelStore<TESTMODEL2_C1, kNumCoefficients, &coefficient_shape>;
+inline RArray& real_coefficient(Run& run, int n) { return Store::real(run, n); }
+inline IArray& integer_coefficient(Run& run, int n) { return Store::integer(run, n); }
+inline constexpr auto SSAL1C = &Store::allocate_one;
+inline constexpr auto SSDAAC = &Store::free_all;
+inline constexpr auto SSALAC = &Store::allocate_all;
+inline constexpr auto install_copy_procedures = &Store::install;
 
 // The formulas: each has its statement number in the action list.
 inline constexpr int kNumFormulas = 4;
