@@ -23,6 +23,10 @@
 namespace pv8test {
 
 namespace pv = kv::parvose8;
+namespace coef = kv::parvose8::coef;
+namespace desc = kv::parvose8::desc;
+namespace set = kv::parvose8::set;
+namespace subset = kv::parvose8::subset;
 
 // The nests as the model assembles them: set, the set before it, its member.
 struct NestLevel {
@@ -57,14 +61,17 @@ class Pv8 : public ::testing::Test {
     t.NUMST = 74;
     t.NUMSS = 72;
     for (int s = 1; s <= 74; ++s) t.SSZ(s) = sizes.count(s) ? sizes[s] : 1;
-    if (!sizes.count(7)) t.SSZ(7) = t.SSZ(3) + t.SSZ(6);  // traded, then capital goods
+    if (!sizes.count(7))
+      t.SSZ(set::OUTP_COMM) =
+          t.SSZ(set::TRAD_COMM) + t.SSZ(set::INVG_COMM);  // traded, then capital goods
     for (int i = 1; i <= 600; ++i) t.DOIG(i) = 'y';
     // The first six subsets map their elements to the first places of
     // their big sets, unless a test places them itself.
     const int first[7][2] = {{0, 0}, {2, 1}, {4, 3}, {3, 7}, {6, 7}, {8, 5}, {28, 27}};
     std::vector<std::vector<int>> maps(73);
     for (int j = 1; j <= 6; ++j)
-      for (int x = 1; x <= t.SSZ(first[j][0]); ++x) maps[j].push_back(j == 4 ? t.SSZ(3) + x : x);
+      for (int x = 1; x <= t.SSZ(first[j][0]); ++x)
+        maps[j].push_back(j == 4 ? t.SSZ(set::TRAD_COMM) + x : x);
     // Subset 2n - 77 brings set n its predecessor, 2n - 76 its member.
     for (const auto* nest : {&sam_nest(), &asam_nest()})
       for (const NestLevel& l : *nest) {

@@ -35,10 +35,10 @@ TEST_F(Pv8, CopiesMoveTheFourBytesUnchanged) {
   I(ACTCOM).vec() = {2};
   place(3, {3, 1});  // TRAD_COMM in set 7: the second good is at place 1
   const float nan = from_bits(0x7fc01234u);
-  R(15)(1, 1, 1) = -0.0f;
-  R(15)(2, 1, 1) = nan;
-  R(15)(1, 3, 1) = std::numeric_limits<float>::infinity();
-  formula(1);
+  R(coef::FIRMIMP_MKT)(1, 1, 1) = -0.0f;
+  R(coef::FIRMIMP_MKT)(2, 1, 1) = nan;
+  R(coef::FIRMIMP_MKT)(1, 3, 1) = std::numeric_limits<float>::infinity();
+  formula(desc::formula_routine(coef::VIAM, 1));
   EXPECT_EQ(bits(R(VIAM)(1, 1, 1)), bits(nan));
   EXPECT_EQ(bits(R(VIAM)(2, 1, 1)), bits(-0.0f));
   EXPECT_EQ(bits(R(VIAM)(3, 1, 1)), bits(nan));
@@ -54,7 +54,7 @@ TEST_F(Pv8, SumsRunInSinglePrecisionInTheOrderOfTheSet) {
   for (const Case& k : {Case{1.0f, 1e8f, -1e8f, 0.0f}, Case{1e8f, -1e8f, 1.0f, 1.0f},
                         Case{-0.0f, -0.0f, -0.0f, 0.0f}}) {
     R(VXWD).vec() = {k.a, k.b, k.c};
-    formula(13);
+    formula(desc::formula_routine(coef::AVXWD, 1));
     for (int y = 1; y <= 2; ++y) {
       EXPECT_EQ(R(AVXWD)(1, y, 1), k.sum) << k.a << " " << k.b;
       EXPECT_FALSE(std::signbit(R(AVXWD)(1, y, 1)));
@@ -69,7 +69,7 @@ TEST_F(Pv8, CombinedValuesAreRoundedOnceFromExtendedPrecision) {
   R(VOM)(1, 1, 1) = 1.0f;
   R(VIAM)(1, 1, 1) = 1.0f;
   R(VDAM)(1, 1, 1) = std::ldexp(1.0f, -60);
-  formula(49);
+  formula(desc::formula_routine(coef::PTAXACT, 1));
   EXPECT_EQ(R(PTAXACT)(1, 1, 1), -std::ldexp(1.0f, -60));
 }
 
@@ -78,12 +78,12 @@ TEST_F(Pv8, CombinedValuesAreRoundedOnceFromExtendedPrecision) {
 TEST_F(Pv8, TheOutputOfMarginsRoundsItsSalesToEightBytes) {
   build({{3, 2}, {4, 1}});
   place(2, {2});  // the margin good is the second traded good
-  R(22)(2, 1) = 1.0f;
-  R(21)(2, 1, 1) = std::ldexp(1.0f, -60);
-  R(24)(1, 1) = -1.0f;
-  R(22)(1, 1) = 5.0f;
-  formula(14);
-  formula(15);
+  R(coef::HOUDOM_MKT)(2, 1) = 1.0f;
+  R(coef::FIRMDOM_MKT)(2, 1, 1) = std::ldexp(1.0f, -60);
+  R(coef::MARGSERVICE)(1, 1) = -1.0f;
+  R(coef::HOUDOM_MKT)(1, 1) = 5.0f;
+  formula(desc::formula_routine(coef::VOM_QL, 1));
+  formula(desc::formula_routine(coef::VOM_QL, 2));
   EXPECT_EQ(bits(R(VOM_QL)(2, 1)), bits(0.0f));
   EXPECT_EQ(R(VOM_QL)(1, 1), 5.0f);  // only the margin rows are rewritten
 }
@@ -94,13 +94,13 @@ TEST_F(Pv8, DifferencesAndTheirArithmeticProblems) {
   build({{30, 2}});
   I(COMMCOM).vec() = {1};
   I(REGTMM).vec() = {1, 1};
-  R(34)(1, 1, 1) = -0.0f;
-  R(35)(1, 1, 1) = -0.0f;
-  formula(19);
+  R(coef::IMPORT_MKT)(1, 1, 1) = -0.0f;
+  R(coef::IMPORT_CIF)(1, 1, 1) = -0.0f;
+  formula(desc::formula_routine(coef::IMD, 1));
   EXPECT_EQ(bits(R(IMD)(1, 1, 1)), bits(0.0f));
 
-  R(34)(1, 1, 1) = 3e38f;
-  R(35)(1, 1, 1) = -3e38f;
+  R(coef::IMPORT_MKT)(1, 1, 1) = 3e38f;
+  R(coef::IMPORT_CIF)(1, 1, 1) = -3e38f;
   kv::Status st;
   kv::parvose8::run_formula(run(), 19, 'y', st);
   const std::string out = take();
@@ -135,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(Routines, Pv8Fault, ::testing::Values(1, 32, 39));
 
 TEST_F(Pv8, AStatementNotCarriedOutWritesNothing) {
   build();
-  R(15)(1, 1, 1) = 4.0f;
+  R(coef::FIRMIMP_MKT)(1, 1, 1) = 4.0f;
   R(VIAM)(1, 1, 1) = 7.0f;
   I(COMMCOM).vec() = {1};
   I(ACTCOM).vec() = {1};
-  formula(1, 'n');
+  formula(desc::formula_routine(coef::VIAM, 1), 'n');
   EXPECT_EQ(R(VIAM)(1, 1, 1), 7.0f);
   EXPECT_EQ(take(), "");
 }
@@ -149,15 +149,15 @@ TEST_F(Pv8, AStatementNotCarriedOutWritesNothing) {
 TEST_F(Pv8, PartialWritesLeaveTheOtherElements) {
   build({{4, 2}, {36, 2}, {35, 2}, {28, 1}, {27, 3}, {41, 2}});
   R(VST_QL1).fill(9.0f);
-  R(24).vec() = {1.0f, 2.0f};
-  formula(9);
+  R(coef::MARGSERVICE).vec() = {1.0f, 2.0f};
+  formula(desc::formula_routine(coef::VST_QL1, 1));
   EXPECT_EQ(R(VST_QL1).vec(), (std::vector<float>{1.0f, 9.0f, 9.0f, 2.0f}));
 
   I(MARGCOM).vec() = {2};
   I(MARGTRXM).vec() = {1, 2};
   place(6, {3});  // the margin commodity is the third of DCOM
-  formula(10);
-  formula(11);
+  formula(desc::formula_routine(coef::VST, 1));
+  formula(desc::formula_routine(coef::VST, 2));
   EXPECT_EQ(R(VST)(3, 1, 1), 9.0f);  // VST_QL1(2, 1): off the diagonal
   EXPECT_EQ(R(VST)(3, 2, 1), 2.0f);
   EXPECT_EQ(R(VST)(1, 1, 1), 0.0f);
@@ -166,10 +166,10 @@ TEST_F(Pv8, PartialWritesLeaveTheOtherElements) {
   I(REGTRMM).vec() = {1, 1};
   I(MARGAMARG).vec() = {1, 2};
   R(VTWR_X).vec() = {5.0f, 6.0f};
-  formula(36);
-  formula(37);
+  formula(desc::formula_routine(coef::VTWR_EX, 1));
+  formula(desc::formula_routine(coef::VTWR_EX, 2));
   EXPECT_EQ(R(VTWR_EX).vec(), (std::vector<float>{0.0f, 6.0f, 5.0f, 0.0f}));
-  formula(38);
+  formula(desc::formula_routine(coef::AVTWR_EX, 1));
   EXPECT_EQ(R(AVTWR_EX).vec(), (std::vector<float>{5.0f, 0.0f, 0.0f, 6.0f}));
 }
 
@@ -180,7 +180,7 @@ TEST_F(Pv8, BlockCopiesFillTheirBlockOfTheAccounts) {
   R(ASAM).fill(-7.0f);
   for (int64_t k = 0; k < R(TSSMK).size(); ++k) R(TSSMK).flat(k) = static_cast<float>(k + 1);
   R(TSSMK)(2, 3, 2) = -0.0f;
-  formula(81);
+  formula(desc::formula_routine(coef::ASAM, 19));
   int changed = 0;
   for (float v : R(ASAM).vec()) changed += v != -7.0f;
   EXPECT_EQ(changed, 12);
@@ -191,7 +191,7 @@ TEST_F(Pv8, BlockCopiesFillTheirBlockOfTheAccounts) {
 
   // Its twin in SAM: the same block through SAM's own nest.
   R(SAM).fill(-7.0f);
-  formula(125);
+  formula(desc::formula_routine(coef::SAM, 19));
   for (int x = 1; x <= 2; ++x)
     EXPECT_EQ(bits(R(SAM)(account(59, 32, x), account(59, 6, 3), 2)), bits(R(TSSMK)(x, 3, 2)));
 }
@@ -202,8 +202,8 @@ TEST_F(Pv8, TheRowsOfImportedGoodsAreClearedBeforeTheirBlocks) {
   build({{26, 2}, {29, 2}, {1, 2}});
   R(ASAM).fill(3.0f);
   R(VIAM).fill(-1.0f);
-  formula(63);
-  formula(64);
+  formula(desc::formula_routine(coef::ASAM, 1));
+  formula(desc::formula_routine(coef::ASAM, 2));
   const int n = size(74);
   for (int r = 1; r <= 2; ++r)
     for (int i = 1; i <= n; ++i)
@@ -225,8 +225,8 @@ TEST_F(Pv8, SlicePairsCutOneRegionOutOfAsam) {
   for (int64_t k = 0; k < R(ASAM).size(); ++k) R(ASAM).flat(k) = static_cast<float>(k);
   R(ASAM)(1, 1, 3) = -0.0f;
   R(ASAM)(2, 1, 3) = nan;
-  formula(151);  // SAM_t of pair 1
-  formula(152);  // SAM01
+  formula(desc::formula_routine(coef::SAM_t, 1));  // SAM_t of pair 1
+  formula(desc::formula_routine(coef::SAM01, 1));
   const int n = size(74);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
@@ -238,14 +238,14 @@ TEST_F(Pv8, SlicePairsCutOneRegionOutOfAsam) {
   EXPECT_EQ(bits(R(SAM01)(1, 1)), bits(0.0f));
   EXPECT_TRUE(std::isnan(R(SAM01)(2, 1)));
 
-  formula(153);  // pair 2: region 1
-  formula(154);
+  formula(desc::formula_routine(coef::SAM_t, 2));  // pair 2: region 1
+  formula(desc::formula_routine(coef::SAM02, 1));
   EXPECT_EQ(R(SAM01 + 1)(2, 2), R(ASAM)(2, 2, 1));
   // Pair 3 finds no third element of the slice set.
-  R(100).fill(5.0f);
-  formula(155);
-  formula(156);
-  for (float v : R(100).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  R(coef::SAM03).fill(5.0f);
+  formula(desc::formula_routine(coef::SAM_t, 3));
+  formula(desc::formula_routine(coef::SAM03, 1));
+  for (float v : R(coef::SAM03).vec()) EXPECT_EQ(bits(v), bits(0.0f));
   for (float v : R(SAM_T).vec()) EXPECT_EQ(bits(v), bits(0.0f));
 }
 
@@ -253,10 +253,10 @@ TEST_F(Pv8, SlicePairsCutOneRegionOutOfAsam) {
 TEST_F(Pv8, ASliceSumsWhateverTheWorkArrayHolds) {
   build({{1, 5}, {2, 5}});
   for (int64_t k = 0; k < R(ASAM).size(); ++k) R(ASAM).flat(k) = static_cast<float>(k % 97);
-  formula(157);
-  formula(158);
-  formula(159, 'n');
-  formula(160);
+  formula(desc::formula_routine(coef::SAM_t, 4));
+  formula(desc::formula_routine(coef::SAM04, 1));
+  formula(desc::formula_routine(coef::SAM_t, 5), 'n');
+  formula(desc::formula_routine(coef::SAM05, 1));
   EXPECT_EQ(R(SAM01 + 4).vec(), R(SAM01 + 3).vec());
 }
 

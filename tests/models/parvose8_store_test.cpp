@@ -18,6 +18,8 @@
 namespace {
 
 namespace pv = kv::parvose8;
+namespace coef = kv::parvose8::coef;
+namespace set = kv::parvose8::set;
 
 class Store : public ::testing::Test {
  protected:
@@ -34,11 +36,11 @@ class Store : public ::testing::Test {
 };
 
 TEST_F(Store, ArraysTakeTheSetSizesOfTheMomentAndTheFillValue) {
-  sets().SSZ(3) = 4;
-  sets().SSZ(7) = 5;
-  sets().SSZ(1) = 3;
-  pv::SSAL1C(f.run, 15, st);  // TRAD_COMM x set 7 x REG
-  const kv::RArray& a = pv::real_coefficient(f.run, 15);
+  sets().SSZ(set::TRAD_COMM) = 4;
+  sets().SSZ(set::OUTP_COMM) = 5;
+  sets().SSZ(set::REG) = 3;
+  pv::SSAL1C(f.run, coef::FIRMIMP_MKT, st);  // TRAD_COMM x set 7 x REG
+  const kv::RArray& a = pv::real_coefficient(f.run, coef::FIRMIMP_MKT);
   ASSERT_TRUE(a.allocated());
   EXPECT_EQ(a.rank(), 3);
   EXPECT_EQ(a.extent(1), 4);
@@ -54,10 +56,10 @@ TEST_F(Store, ArraysTakeTheSetSizesOfTheMomentAndTheFillValue) {
   for (const Case& k : {Case{2.9f, 2}, Case{-2.9f, -2}, Case{3e10f, INT32_MIN}}) {
     f.run.mod<kv::RVINC4>().CSINVL = k.fill;
     pv::SSDAAC(f.run, st);
-    pv::SSAL1C(f.run, 1, st);   // REGTMM
-    pv::SSAL1C(f.run, 96, st);  // SAM
-    EXPECT_EQ(pv::integer_coefficient(f.run, 1).flat(0), k.integer) << k.fill;
-    EXPECT_EQ(pv::real_coefficient(f.run, 96).flat(0), k.fill);
+    pv::SSAL1C(f.run, coef::REGTMM, st);
+    pv::SSAL1C(f.run, coef::SAM, st);
+    EXPECT_EQ(pv::integer_coefficient(f.run, coef::REGTMM).flat(0), k.integer) << k.fill;
+    EXPECT_EQ(pv::real_coefficient(f.run, coef::SAM).flat(0), k.fill);
   }
   EXPECT_FALSE(st.error()) << st.trim();
   EXPECT_EQ(f.take(), "");
@@ -71,30 +73,30 @@ TEST_F(Store, NumbersOutsideTheModelAllocateNothing) {
 }
 
 TEST_F(Store, AnArrayAllocatedTwiceIsRefusedAndKeepsItsExtents) {
-  pv::SSAL1C(f.run, 96, st);
-  sets().SSZ(59) = 7;
-  pv::SSAL1C(f.run, 96, st);
+  pv::SSAL1C(f.run, coef::SAM, st);
+  sets().SSZ(set::SAM_ACC) = 7;
+  pv::SSAL1C(f.run, coef::SAM, st);
   EXPECT_EQ(st.trim(), "E-Insufficient memory");
   const std::string out = f.take();
   EXPECT_NE(out.find("Unable to allocate sufficient memory."), std::string::npos) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: SSAL1C    )"), std::string::npos) << out;
-  EXPECT_EQ(pv::real_coefficient(f.run, 96).extent(1), 2);
+  EXPECT_EQ(pv::real_coefficient(f.run, coef::SAM).extent(1), 2);
 
   // Freed, it is made again with the sizes of now.
   st.clear();
   pv::SSDAAC(f.run, st);
-  EXPECT_FALSE(pv::real_coefficient(f.run, 96).allocated());
-  pv::SSAL1C(f.run, 96, st);
-  EXPECT_EQ(pv::real_coefficient(f.run, 96).extent(1), 7);
-  EXPECT_EQ(pv::real_coefficient(f.run, 96).extent(2), 7);
+  EXPECT_FALSE(pv::real_coefficient(f.run, coef::SAM).allocated());
+  pv::SSAL1C(f.run, coef::SAM, st);
+  EXPECT_EQ(pv::real_coefficient(f.run, coef::SAM).extent(1), 7);
+  EXPECT_EQ(pv::real_coefficient(f.run, coef::SAM).extent(2), 7);
 }
 
 TEST_F(Store, AnEmptySetGivesAnArrayWithoutElements) {
-  sets().SSZ(30) = 0;
-  pv::SSAL1C(f.run, 54, st);  // IMD over TMM
+  sets().SSZ(set::TMM) = 0;
+  pv::SSAL1C(f.run, coef::IMD, st);  // IMD over TMM
   EXPECT_FALSE(st.error());
-  EXPECT_TRUE(pv::real_coefficient(f.run, 54).allocated());
-  EXPECT_EQ(pv::real_coefficient(f.run, 54).size(), 0);
+  EXPECT_TRUE(pv::real_coefficient(f.run, coef::IMD).allocated());
+  EXPECT_EQ(pv::real_coefficient(f.run, coef::IMD).size(), 0);
 }
 
 TEST_F(Store, AllocatingAllTakesOnlyTheCoefficientsOutsideThePostSimulationPart) {
@@ -103,22 +105,22 @@ TEST_F(Store, AllocatingAllTakesOnlyTheCoefficientsOutsideThePostSimulationPart)
   for (int k = 1; k <= 117; ++k) c.CSPOSTSIM(k) = k == 20 ? 'y' : 'n';
   pv::SSALAC(f.run, st);
   EXPECT_FALSE(st.error());
-  EXPECT_TRUE(pv::real_coefficient(f.run, 19).allocated());
-  EXPECT_FALSE(pv::real_coefficient(f.run, 20).allocated());
-  EXPECT_TRUE(pv::integer_coefficient(f.run, 14).allocated());
+  EXPECT_TRUE(pv::real_coefficient(f.run, coef::HOUIMP_AGT).allocated());
+  EXPECT_FALSE(pv::real_coefficient(f.run, coef::GOVIMP_AGT).allocated());
+  EXPECT_TRUE(pv::integer_coefficient(f.run, coef::MARGAMARG).allocated());
 }
 
 // Element (i, j, k) of coefficient 15 at place (i-1) + 2(j-1) + 6(k-1) of
 // the area, the other area untouched, and back again.
 TEST_F(Store, CopiesMoveTheWholeArrayInStorageOrder) {
   pv::install_copy_procedures(f.run);
-  sets().SSZ(3) = 2;
-  sets().SSZ(7) = 3;
-  sets().SSZ(1) = 2;
-  sets().SSZ(41) = 3;
-  pv::SSAL1C(f.run, 15, st);
-  pv::SSAL1C(f.run, 14, st);
-  kv::RArray& a = pv::real_coefficient(f.run, 15);
+  sets().SSZ(set::TRAD_COMM) = 2;
+  sets().SSZ(set::OUTP_COMM) = 3;
+  sets().SSZ(set::REG) = 2;
+  sets().SSZ(set::AMARG) = 3;
+  pv::SSAL1C(f.run, coef::FIRMIMP_MKT, st);
+  pv::SSAL1C(f.run, coef::MARGAMARG, st);
+  kv::RArray& a = pv::real_coefficient(f.run, coef::FIRMIMP_MKT);
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 3; ++j)
       for (int k = 1; k <= 2; ++k) a(i, j, k) = static_cast<float>(100 * i + 10 * j + k);
@@ -133,8 +135,8 @@ TEST_F(Store, CopiesMoveTheWholeArrayInStorageOrder) {
   EXPECT_EQ(r[12], -1.0f);
   for (int32_t v : n) EXPECT_EQ(v, -1);
 
-  // An integer coefficient fills exactly SSZ(41) places.
-  pv::integer_coefficient(f.run, 14).vec() = {7, 8, 9};
+  // An integer coefficient fills exactly SSZ(set::AMARG) places.
+  pv::integer_coefficient(f.run, coef::MARGAMARG).vec() = {7, 8, 9};
   kv::SSCTRI(f.run, 14, 20, r.data(), 20, n.data(), st);
   EXPECT_EQ(std::vector<int32_t>(n.begin(), n.begin() + 4), (std::vector<int32_t>{7, 8, 9, -1}));
 
@@ -160,8 +162,8 @@ TEST_F(Store, CopiesRefuseNumbersOutsideTheModel) {
   EXPECT_EQ(r, 5.0f);
   EXPECT_EQ(n, 5);
   // 117 is the last coefficient, not the error.
-  sets().SSZ(74) = 1;
-  pv::SSAL1C(f.run, 117, st);
+  sets().SSZ(set::ASAM_ACC) = 1;
+  pv::SSAL1C(f.run, coef::SAM20, st);
   kv::SSCTRI(f.run, 117, 1, &r, 1, &n, st);
   EXPECT_FALSE(st.error()) << st.trim();
   EXPECT_EQ(r, 0.0f);
@@ -171,7 +173,7 @@ TEST_F(Store, CopiesRefuseNumbersOutsideTheModel) {
 // internal error rather than a write outside the area.
 TEST_F(Store, CopiesRefuseAnAreaSmallerThanTheArray) {
   pv::install_copy_procedures(f.run);
-  pv::SSAL1C(f.run, 16, st);  // 2 x 2
+  pv::SSAL1C(f.run, coef::HOUIMP_MKT, st);  // 2 x 2
   std::vector<float> r(3, 9.0f);
   int32_t n = 0;
   kv::SSCTRI(f.run, 16, 3, r.data(), 1, &n, st);

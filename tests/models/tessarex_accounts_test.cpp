@@ -30,6 +30,9 @@
 namespace {
 
 namespace tx = kv::tessarex;
+namespace coef = kv::tessarex::coef;
+namespace subset = kv::tessarex::subset;
+namespace desc = kv::tessarex::desc;
 
 // Statement, routine, coefficient written and its array.
 const char* const kBlock = R"(
@@ -158,19 +161,19 @@ class TxAccounts : public ::testing::Test {
     ASSERT_FALSE(st.error()) << st.trim();
     const int sizes[20] = {0, 3, 2, 4, 2, 2, 1, 2, 1, 5, 6, 7, 1, 1, 5, 5, 3, 11, 4, 3};
     for (int s = 1; s <= 19; ++s) t().SSZ(s) = sizes[s];
-    subset(1, {3, 1});
-    subset(2, {2, 4});
-    subset(3, {1, 3});
-    subset(4, {1, 2, 3, 4});
-    subset(5, {5});
-    subset(6, {1, 2});
-    subset(7, {3, 4, 5, 6});
-    subset(8, {1, 2, 3, 4, 5, 6});
-    subset(10, {3, 4, 5, 6, 7});
-    subset(14, {1, 2, 3, 4});
-    subset(15, {5});
-    subset(16, {1, 2, 3, 4, 5});
-    subset(17, {7, 8, 9});
+    subset(subset::SLICE_REG_in_REG, {3, 1});
+    subset(subset::MARG_COMM_in_TRAD_COMM, {2, 4});
+    subset(subset::NMRG_COMM_in_TRAD_COMM, {1, 3});
+    subset(subset::TRAD_COMM_in_OUTP_COMM, {1, 2, 3, 4});
+    subset(subset::INVG_COMM_in_OUTP_COMM, {5});
+    subset(subset::ENDW_COMM_in_DEMD_COMM, {1, 2});
+    subset(subset::TRAD_COMM_in_DEMD_COMM, {3, 4, 5, 6});
+    subset(subset::DEMD_COMM_in_NSAV_COMM, {1, 2, 3, 4, 5, 6});
+    subset(subset::OUTP_COMM_in_NSAV_COMM, {3, 4, 5, 6, 7});
+    subset(subset::TRAD_COMM_in_COMM_ROWS, {1, 2, 3, 4});
+    subset(subset::TOTAL_ROW_in_COMM_ROWS, {5});
+    subset(subset::GDPEXP_COL_in_GDPCOMP_COL, {1, 2, 3, 4, 5});
+    subset(subset::GDPSRC_COL_in_GDPCOMP_COL, {7, 8, 9});
     kv::ALLIG(f.run, 400, st);
     for (int i = 1; i <= 400; ++i) t().DOIG(i) = 'y';
     for (int c = 3; c <= 109; ++c) {
@@ -219,109 +222,129 @@ class TxAccounts : public ::testing::Test {
 };
 
 TEST_F(TxAccounts, PrivatePurchasesAndGdpByExpenditure) {
-  R(28).fill(-99.0f);  // VFA
-  R(29).fill(-99.0f);  // VOA
+  R(coef::VFA).fill(-99.0f);
+  R(coef::VOA).fill(-99.0f);
   formulas(1, 16);
   for (int r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
     for (int c = 1; c <= 4; ++c) {
-      EXPECT_EQ(R(26)(c, r), R(8)(c, r) + R(9)(c, r));
-      EXPECT_EQ(R(31)(c, r), R(10)(c, r) + R(11)(c, r));
+      EXPECT_EQ(R(coef::VPA)(c, r), R(coef::HOUIMP_AGT)(c, r) + R(coef::HOUDOM_AGT)(c, r));
+      EXPECT_EQ(R(coef::VGA)(c, r), R(coef::GOVIMP_AGT)(c, r) + R(coef::GOVDOM_AGT)(c, r));
     }
-    EXPECT_EQ(R(27)(r), S(4, [&](int c) { return R(26)(c, r); }));
-    EXPECT_EQ(R(32)(r), S(4, [&](int c) { return R(31)(c, r); }));
+    EXPECT_EQ(R(coef::PRIVEXP)(r), S(4, [&](int c) { return R(coef::VPA)(c, r); }));
+    EXPECT_EQ(R(coef::GOVEXP)(r), S(4, [&](int c) { return R(coef::VGA)(c, r); }));
     // VFA: the endowments' rows copied, the commodities' rows the sum of
     // the two sources; nothing else in set 10.
     for (int j = 1; j <= 5; ++j) {
-      for (int i = 1; i <= 2; ++i) EXPECT_EQ(bits(R(28)(i, j, r)), bits(R(4)(i, j, r)));
-      for (int c = 1; c <= 4; ++c) EXPECT_EQ(R(28)(2 + c, j, r), R(6)(c, j, r) + R(7)(c, j, r));
+      for (int i = 1; i <= 2; ++i)
+        EXPECT_EQ(bits(R(coef::VFA)(i, j, r)), bits(R(coef::ENDUSE_AGT)(i, j, r)));
+      for (int c = 1; c <= 4; ++c)
+        EXPECT_EQ(R(coef::VFA)(2 + c, j, r),
+                  R(coef::FIRMIMP_AGT)(c, j, r) + R(coef::FIRMDOM_AGT)(c, j, r));
     }
     // VOA: endowments from C3, the activities' rows 3..7 the column sums of VFA.
-    for (int i = 1; i <= 2; ++i) EXPECT_EQ(bits(R(29)(i, r)), bits(R(3)(i, r)));
+    for (int i = 1; i <= 2; ++i)
+      EXPECT_EQ(bits(R(coef::VOA)(i, r)), bits(R(coef::ENDINCOME)(i, r)));
     for (int j = 1; j <= 5; ++j)
-      EXPECT_EQ(R(29)(2 + j, r), S(6, [&](int i) { return R(28)(i, j, r); }));
-    EXPECT_EQ(R(30)(r), R(29)(7, r));  // REGINV: the capital good's row
+      EXPECT_EQ(R(coef::VOA)(2 + j, r), S(6, [&](int i) { return R(coef::VFA)(i, j, r); }));
+    EXPECT_EQ(R(coef::REGINV)(r), R(coef::VOA)(7, r));  // REGINV: the capital good's row
     // Exports at fob prices of every commodity plus the margins' sales;
     // imports at cif prices.
-    const double fob = S(4, [&](int c) { return S(3, [&](int s) { return R(24)(c, r, s); }); });
-    EXPECT_EQ(R(33)(r), fob + R(15)(1, r) + R(15)(2, r));
-    EXPECT_EQ(R(34)(r), S(4, [&](int c) { return S(3, [&](int s) { return R(25)(c, s, r); }); }));
+    const double fob =
+        S(4, [&](int c) { return S(3, [&](int s) { return R(coef::EXPORT_FOB)(c, r, s); }); });
+    EXPECT_EQ(R(coef::VEXPORTS)(r), fob + R(coef::MARGSERVICE)(1, r) + R(coef::MARGSERVICE)(2, r));
+    EXPECT_EQ(R(coef::VIMPORTS)(r), S(4, [&](int c) {
+                return S(3, [&](int s) { return R(coef::IMPORT_CIF)(c, s, r); });
+              }));
     const int totals[5] = {27, 30, 32, 33, 34};
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(bits(R(35)(r, k + 1)), bits(R(totals[k])(r)));
-    EXPECT_EQ(bits(R(35)(r, 5)), bits(-R(34)(r)));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(bits(R(coef::GDPEXP)(r, k + 1)), bits(R(totals[k])(r)));
+    EXPECT_EQ(bits(R(coef::GDPEXP)(r, 5)), bits(-R(coef::VIMPORTS)(r)));
   }
-  EXPECT_EQ(R(28)(1, 1, 1), R(4)(1, 1, 1));
+  EXPECT_EQ(R(coef::VFA)(1, 1, 1), R(coef::ENDUSE_AGT)(1, 1, 1));
 }
 
 TEST_F(TxAccounts, GdpBySourceAndNetTaxes) {
   formulas(1, 26);
   for (int r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
-    EXPECT_EQ(R(36)(r), R(3)(1, r) + R(3)(2, r) - R(13)(r));
+    EXPECT_EQ(R(coef::NETFACTINC)(r),
+              R(coef::ENDINCOME)(1, r) + R(coef::ENDINCOME)(2, r) - R(coef::DEPREC)(r));
     for (int c = 1; c <= 4; ++c)
-      EXPECT_EQ(R(37)(c, r),
-                R(22)(c, r) + R(20)(c, r) + S(5, [&](int j) { return R(18)(c, j, r); }));
+      EXPECT_EQ(R(coef::VDM)(c, r), R(coef::GOVDOM_MKT)(c, r) + R(coef::HOUDOM_MKT)(c, r) +
+                                        S(5, [&](int j) { return R(coef::FIRMDOM_MKT)(c, j, r); }));
     // VOM: endowments, margins (with C15), the other commodities, the
     // capital good (a copy of VOA).
     for (int i = 1; i <= 2; ++i)
-      EXPECT_EQ(R(38)(i, r), S(5, [&](int j) { return R(16)(i, j, r); }));
-    const auto exported = [&](int c) { return S(3, [&](int s) { return R(14)(c, r, s); }); };
-    EXPECT_EQ(R(38)(4, r), R(37)(2, r) + exported(2) + R(15)(1, r));
-    EXPECT_EQ(R(38)(6, r), R(37)(4, r) + exported(4) + R(15)(2, r));
-    EXPECT_EQ(R(38)(3, r), R(37)(1, r) + exported(1));
-    EXPECT_EQ(R(38)(5, r), R(37)(3, r) + exported(3));
-    EXPECT_EQ(bits(R(38)(7, r)), bits(R(29)(7, r)));
+      EXPECT_EQ(R(coef::VOM)(i, r), S(5, [&](int j) { return R(coef::ENDUSE_MKT)(i, j, r); }));
+    const auto exported = [&](int c) {
+      return S(3, [&](int s) { return R(coef::EXPORT_MKT)(c, r, s); });
+    };
+    EXPECT_EQ(R(coef::VOM)(4, r), R(coef::VDM)(2, r) + exported(2) + R(coef::MARGSERVICE)(1, r));
+    EXPECT_EQ(R(coef::VOM)(6, r), R(coef::VDM)(4, r) + exported(4) + R(coef::MARGSERVICE)(2, r));
+    EXPECT_EQ(R(coef::VOM)(3, r), R(coef::VDM)(1, r) + exported(1));
+    EXPECT_EQ(R(coef::VOM)(5, r), R(coef::VDM)(3, r) + exported(3));
+    EXPECT_EQ(bits(R(coef::VOM)(7, r)), bits(R(coef::VOA)(7, r)));
     // Net taxes: market less agents' values, summed over all ten parts.
-    double tax = S(7, [&](int i) { return R(38)(i, r) - R(29)(i, r); });
-    tax +=
-        S(5, [&](int j) { return S(2, [&](int i) { return R(28)(i, j, r) - R(16)(i, j, r); }); });
+    double tax = S(7, [&](int i) { return R(coef::VOM)(i, r) - R(coef::VOA)(i, r); });
+    tax += S(5, [&](int j) {
+      return S(2, [&](int i) { return R(coef::VFA)(i, j, r) - R(coef::ENDUSE_MKT)(i, j, r); });
+    });
     for (int p = 0; p < 4; ++p)
       tax += S(4, [&](int c) { return R(8 + p)(c, r) - R(19 + p)(c, r); });
     tax += S(5, [&](int j) {
       return S(4, [&](int c) {
-        return R(6)(c, j, r) - R(17)(c, j, r) + R(7)(c, j, r) - R(18)(c, j, r);
+        return R(coef::FIRMIMP_AGT)(c, j, r) - R(coef::FIRMIMP_MKT)(c, j, r) +
+               R(coef::FIRMDOM_AGT)(c, j, r) - R(coef::FIRMDOM_MKT)(c, j, r);
       });
     });
     tax += S(4, [&](int c) {
       return S(3, [&](int s) {
-        return R(24)(c, r, s) - R(14)(c, r, s) + R(23)(c, s, r) - R(25)(c, s, r);
+        return R(coef::EXPORT_FOB)(c, r, s) - R(coef::EXPORT_MKT)(c, r, s) +
+               R(coef::IMPORT_MKT)(c, s, r) - R(coef::IMPORT_CIF)(c, s, r);
       });
     });
-    EXPECT_EQ(R(39)(r), tax);
-    EXPECT_EQ(bits(R(40)(r, 1)), bits(R(36)(r)));
-    EXPECT_EQ(bits(R(40)(r, 2)), bits(R(39)(r)));
-    EXPECT_EQ(bits(R(40)(r, 3)), bits(R(13)(r)));
+    EXPECT_EQ(R(coef::NETAXES)(r), tax);
+    EXPECT_EQ(bits(R(coef::GDPSRC)(r, 1)), bits(R(coef::NETFACTINC)(r)));
+    EXPECT_EQ(bits(R(coef::GDPSRC)(r, 2)), bits(R(coef::NETAXES)(r)));
+    EXPECT_EQ(bits(R(coef::GDPSRC)(r, 3)), bits(R(coef::DEPREC)(r)));
   }
 }
 
 TEST_F(TxAccounts, CapitalAndCurrentAccountsAgreeWithTheirParts) {
-  R(43).fill(-99.0f);
+  R(coef::CURRENTACCT).fill(-99.0f);
   formulas(1, 38);
-  const std::vector<float> first(R(43).vec().begin(), R(43).vec().end());
+  const std::vector<float> first(R(coef::CURRENTACCT).vec().begin(),
+                                 R(coef::CURRENTACCT).vec().end());
   for (int r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
-    EXPECT_EQ(R(41)(r), R(30)(r) - R(13)(r));
-    EXPECT_EQ(bits(R(42)(r, 1)), bits(R(5)(r)));
-    EXPECT_EQ(bits(R(42)(r, 2)), bits(-R(41)(r)));
-    EXPECT_EQ(R(42)(r, 3), R(5)(r) - R(41)(r));
-    EXPECT_EQ(R(42)(r, 4), R(5)(r) - R(41)(r) - R(44)(r, 3));
+    EXPECT_EQ(R(coef::NETINV)(r), R(coef::REGINV)(r) - R(coef::DEPREC)(r));
+    EXPECT_EQ(bits(R(coef::CAPITALACCT)(r, 1)), bits(R(coef::REGSAVING)(r)));
+    EXPECT_EQ(bits(R(coef::CAPITALACCT)(r, 2)), bits(-R(coef::NETINV)(r)));
+    EXPECT_EQ(R(coef::CAPITALACCT)(r, 3), R(coef::REGSAVING)(r) - R(coef::NETINV)(r));
+    EXPECT_EQ(R(coef::CAPITALACCT)(r, 4),
+              R(coef::REGSAVING)(r) - R(coef::NETINV)(r) - R(coef::CURRENTACC_)(r, 3));
     for (int c = 1; c <= 4; ++c) {
       const bool margin = c == 2 || c == 4;
-      const double fob = S(3, [&](int s) { return R(24)(c, r, s); });
-      EXPECT_EQ(R(43)(r, 1, c), fob + (margin ? R(15)(c / 2, r) : 0.0));
-      EXPECT_EQ(R(43)(r, 2, c), -S(3, [&](int s) { return R(25)(c, s, r); }));
-      EXPECT_EQ(R(43)(r, 3, c), R(43)(r, 1, c) + R(43)(r, 2, c));
-      EXPECT_EQ(bits(R(45)(r, c)), bits(R(43)(r, 1, c)));
+      const double fob = S(3, [&](int s) { return R(coef::EXPORT_FOB)(c, r, s); });
+      EXPECT_EQ(R(coef::CURRENTACCT)(r, 1, c),
+                fob + (margin ? R(coef::MARGSERVICE)(c / 2, r) : 0.0));
+      EXPECT_EQ(R(coef::CURRENTACCT)(r, 2, c),
+                -S(3, [&](int s) { return R(coef::IMPORT_CIF)(c, s, r); }));
+      EXPECT_EQ(R(coef::CURRENTACCT)(r, 3, c),
+                R(coef::CURRENTACCT)(r, 1, c) + R(coef::CURRENTACCT)(r, 2, c));
+      EXPECT_EQ(bits(R(coef::CURRENTACCX)(r, c)), bits(R(coef::CURRENTACCT)(r, 1, c)));
     }
     for (int k = 1; k <= 3; ++k) {
-      EXPECT_EQ(R(44)(r, k), S(4, [&](int c) { return R(43)(r, k, c); }));
-      EXPECT_EQ(bits(R(43)(r, k, 5)), bits(R(44)(r, k)));  // the total row
+      EXPECT_EQ(R(coef::CURRENTACC_)(r, k),
+                S(4, [&](int c) { return R(coef::CURRENTACCT)(r, k, c); }));
+      EXPECT_EQ(bits(R(coef::CURRENTACCT)(r, k, 5)),
+                bits(R(coef::CURRENTACC_)(r, k)));  // the total row
     }
   }
   // A second pass on the same inputs changes nothing: the total row does
   // not feed back into the totals.
   formulas(27, 38);
-  EXPECT_EQ(R(43).vec(), first);
+  EXPECT_EQ(R(coef::CURRENTACCT).vec(), first);
 }
 
 TEST_F(TxAccounts, GdpComponentsOfTheSlicedRegionsInTheirOrder) {
@@ -329,32 +352,35 @@ TEST_F(TxAccounts, GdpComponentsOfTheSlicedRegionsInTheirOrder) {
   for (int r = 1; r <= 2; ++r) {
     SCOPED_TRACE(r);
     const int reg = m(1, r);  // 3, then 1
-    for (int c = 1; c <= 5; ++c) EXPECT_EQ(bits(R(46)(r, c)), bits(R(35)(reg, c)));
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(bits(R(46)(r, 6 + c)), bits(R(40)(reg, c)));
-    EXPECT_EQ(R(46)(r, 6), S(5, [&](int c) { return R(35)(reg, c); }));
-    EXPECT_EQ(R(46)(r, 10), S(3, [&](int c) { return R(40)(reg, c); }));
-    EXPECT_EQ(bits(R(46)(r, 11)), bits(R(46)(r, 6) - R(46)(r, 10)));
+    for (int c = 1; c <= 5; ++c)
+      EXPECT_EQ(bits(R(coef::GDPCOMP)(r, c)), bits(R(coef::GDPEXP)(reg, c)));
+    for (int c = 1; c <= 3; ++c)
+      EXPECT_EQ(bits(R(coef::GDPCOMP)(r, 6 + c)), bits(R(coef::GDPSRC)(reg, c)));
+    EXPECT_EQ(R(coef::GDPCOMP)(r, 6), S(5, [&](int c) { return R(coef::GDPEXP)(reg, c); }));
+    EXPECT_EQ(R(coef::GDPCOMP)(r, 10), S(3, [&](int c) { return R(coef::GDPSRC)(reg, c); }));
+    EXPECT_EQ(bits(R(coef::GDPCOMP)(r, 11)),
+              bits(R(coef::GDPCOMP)(r, 6) - R(coef::GDPCOMP)(r, 10)));
   }
 }
 
 TEST_F(TxAccounts, NegationsGiveMinusZeroAndCopiesKeepNaNBitForBit) {
-  R(25).fill(0.0f);  // no imports
+  R(coef::IMPORT_CIF).fill(0.0f);  // no imports
   const uint32_t snan = 0x7fa00001u;
-  R(4)(2, 3, 1) = from_bits(snan);
-  formula(3);
-  EXPECT_EQ(bits(R(28)(2, 3, 1)), snan);  // and no flag raised
-  R(4)(2, 3, 1) = 0.0f;
+  R(coef::ENDUSE_AGT)(2, 3, 1) = from_bits(snan);
+  formula(desc::formula_routine(coef::VFA, 1));
+  EXPECT_EQ(bits(R(coef::VFA)(2, 3, 1)), snan);  // and no flag raised
+  R(coef::ENDUSE_AGT)(2, 3, 1) = 0.0f;
   formulas(1, 16);
-  EXPECT_EQ(bits(R(34)(1)), bits(0.0f));
-  EXPECT_EQ(bits(R(35)(1, 5)), bits(-0.0f));
-  R(13).fill(0.0f);
-  R(30).fill(0.0f);
-  formula(27);  // NETINV = +0
-  formula(29);
-  formula(33);
+  EXPECT_EQ(bits(R(coef::VIMPORTS)(1)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::GDPEXP)(1, 5)), bits(-0.0f));
+  R(coef::DEPREC).fill(0.0f);
+  R(coef::REGINV).fill(0.0f);
+  formula(desc::formula_routine(coef::NETINV, 1));  // NETINV = +0
+  formula(desc::formula_routine(coef::CAPITALACCT, 2));
+  formula(desc::formula_routine(coef::CURRENTACCT, 3));
   for (int r = 1; r <= 3; ++r) {
-    EXPECT_EQ(bits(R(42)(r, 2)), bits(-0.0f));
-    for (int c = 1; c <= 4; ++c) EXPECT_EQ(bits(R(43)(r, 2, c)), bits(-0.0f));
+    EXPECT_EQ(bits(R(coef::CAPITALACCT)(r, 2)), bits(-0.0f));
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(bits(R(coef::CURRENTACCT)(r, 2, c)), bits(-0.0f));
   }
 }
 
@@ -362,54 +388,56 @@ TEST_F(TxAccounts, NegationsGiveMinusZeroAndCopiesKeepNaNBitForBit) {
 constexpr float kBig = 16777216.0f;
 
 TEST_F(TxAccounts, SumsAreFourByteRealsInIncreasingPosition) {
-  R(8).fill(0.0f);
-  R(9).fill(0.0f);
-  R(8)(1, 1) = kBig;  // then 1, 1, 1: each lost against 2^24
-  R(8)(2, 1) = R(8)(3, 1) = R(8)(4, 1) = 1.0f;
-  R(8)(1, 2) = R(8)(2, 2) = R(8)(3, 2) = 1.0f;  // 1 + 1 + 1 kept before 2^24
-  R(8)(4, 2) = kBig;
+  R(coef::HOUIMP_AGT).fill(0.0f);
+  R(coef::HOUDOM_AGT).fill(0.0f);
+  R(coef::HOUIMP_AGT)(1, 1) = kBig;  // then 1, 1, 1: each lost against 2^24
+  R(coef::HOUIMP_AGT)(2, 1) = R(coef::HOUIMP_AGT)(3, 1) = R(coef::HOUIMP_AGT)(4, 1) = 1.0f;
+  R(coef::HOUIMP_AGT)
+  (1, 2) = R(coef::HOUIMP_AGT)(2, 2) = R(coef::HOUIMP_AGT)(3, 2) =
+      1.0f;  // 1 + 1 + 1 kept before 2^24
+  R(coef::HOUIMP_AGT)(4, 2) = kBig;
   formulas(1, 2);
-  EXPECT_EQ(R(27)(1), kBig);
-  EXPECT_EQ(R(27)(2), kBig + 4.0f);
+  EXPECT_EQ(R(coef::PRIVEXP)(1), kBig);
+  EXPECT_EQ(R(coef::PRIVEXP)(2), kBig + 4.0f);
 }
 
 // Expressions of several operations are narrowed once: each case's value
 // differs from that of narrowing after every operation.
 TEST_F(TxAccounts, LongerExpressionsAreNarrowedOnce) {
   // CAPITALACCT(r, 4) = C5 - NETINV - CURRENTACC_(r, 3): 2^24 + 1 - 1.
-  R(5).fill(kBig);
-  R(41).fill(-1.0f);
-  R(44).fill(1.0f);
-  formula(38);
-  EXPECT_EQ(R(42)(1, 4), kBig);  // stepwise: 2^24 - 1
+  R(coef::REGSAVING).fill(kBig);
+  R(coef::NETINV).fill(-1.0f);
+  R(coef::CURRENTACC_).fill(1.0f);
+  formula(desc::formula_routine(coef::CAPITALACCT, 4));
+  EXPECT_EQ(R(coef::CAPITALACCT)(1, 4), kBig);  // stepwise: 2^24 - 1
 
   // A step of a net-tax sum: (2^24 + 1) - 1 after a first step of 1.
   for (int c = 3; c <= 28; ++c) R(c).fill(0.0f);
-  R(38).fill(0.0f);
-  R(29).fill(0.0f);
-  R(38)(1, 2) = 1.0f;
-  R(38)(2, 2) = kBig;
-  R(29)(2, 2) = 1.0f;
-  formula(23);
-  EXPECT_EQ(R(39)(2), kBig);  // stepwise: 2^24 - 1
-  EXPECT_EQ(bits(R(39)(1)), bits(0.0f));
+  R(coef::VOM).fill(0.0f);
+  R(coef::VOA).fill(0.0f);
+  R(coef::VOM)(1, 2) = 1.0f;
+  R(coef::VOM)(2, 2) = kBig;
+  R(coef::VOA)(2, 2) = 1.0f;
+  formula(desc::formula_routine(coef::NETAXES, 1));
+  EXPECT_EQ(R(coef::NETAXES)(2), kBig);  // stepwise: 2^24 - 1
+  EXPECT_EQ(bits(R(coef::NETAXES)(1)), bits(0.0f));
 
   // Exports: the margins' part adds C15 to each inner total in one
   // expression, (1 + 2^24) + 1 for the second margin.
-  R(15)(1, 3) = 1.0f;
-  R(15)(2, 3) = 1.0f;
-  R(24)(4, 3, 2) = kBig;  // the second margin is commodity 4
-  formula(10);
-  EXPECT_EQ(R(33)(3), kBig + 2.0f);  // stepwise: 2^24
+  R(coef::MARGSERVICE)(1, 3) = 1.0f;
+  R(coef::MARGSERVICE)(2, 3) = 1.0f;
+  R(coef::EXPORT_FOB)(4, 3, 2) = kBig;  // the second margin is commodity 4
+  formula(desc::formula_routine(coef::VEXPORTS, 1));
+  EXPECT_EQ(R(coef::VEXPORTS)(3), kBig + 2.0f);  // stepwise: 2^24
 }
 
 TEST_F(TxAccounts, FlagOfTheStatementAndPositionsOutsideTheArrays) {
-  R(26).fill(7.0f);
-  formula(1, 'n');
-  for (float x : R(26).vec()) EXPECT_EQ(x, 7.0f);
+  R(coef::VPA).fill(7.0f);
+  formula(desc::formula_routine(coef::VPA, 1), 'n');
+  for (float x : R(coef::VPA).vec()) EXPECT_EQ(x, 7.0f);
   EXPECT_EQ(f.take(), "");
-  formula(1, ' ');
-  EXPECT_EQ(R(26)(1, 1), R(8)(1, 1) + R(9)(1, 1));
+  formula(desc::formula_routine(coef::VPA, 1), ' ');
+  EXPECT_EQ(R(coef::VPA)(1, 1), R(coef::HOUIMP_AGT)(1, 1) + R(coef::HOUDOM_AGT)(1, 1));
 
   // An endowment mapped past the end of set 10.
   f.run.mod<kv::RVINC6>().SSMP(t().SSMPST(6) + 1) = 9;
@@ -457,7 +485,7 @@ TEST_F(TxAccounts, EachRoutineAnnouncesItsFiftyFormulasWhenTheEchoIsOn) {
       EXPECT_EQ(names.front() + " " + names.back(), "CAPACCT_t CURACCT14");
     }
   }
-  EXPECT_EQ(R(49)(1), R(46)(2, 1));  // GDPCOMP02: the second sliced region
+  EXPECT_EQ(R(coef::GDPCOMP02)(1), R(coef::GDPCOMP)(2, 1));  // GDPCOMP02: the second sliced region
 }
 
 // "n": not announced, not computed; any other mark: computed silently.
@@ -465,23 +493,23 @@ TEST_F(TxAccounts, TheStatementsMarksDecideTheEchoAndTheComputation) {
   f.run.mod<kv::RVINC1>().ECHO1 = true;
   t().DOIG(218) = 'n';  // GDPCOMP02
   t().DOIG(133) = ' ';  // PRIVEXP
-  R(49).fill(5.0f);
+  R(coef::GDPCOMP02).fill(5.0f);
   kv::Status st;
   tx::run_routine(f.run, 3, st);
   ASSERT_FALSE(st.error()) << st.trim();
   const std::vector<std::string> names = echoed(f.take());
   EXPECT_EQ(names.size(), 48u);
   EXPECT_EQ(std::count(names.begin(), names.end(), "PRIVEXP"), 0);
-  for (float x : R(49).vec()) EXPECT_EQ(x, 5.0f);
-  EXPECT_EQ(R(27)(1), S(4, [&](int c) { return R(26)(c, 1); }));
+  for (float x : R(coef::GDPCOMP02).vec()) EXPECT_EQ(x, 5.0f);
+  EXPECT_EQ(R(coef::PRIVEXP)(1), S(4, [&](int c) { return R(coef::VPA)(c, 1); }));
 }
 
 // A formula that fails ends its routine: the statements after it are not
 // carried out, and the trace names the formula, then the routine.
 TEST_F(TxAccounts, AFailingFormulaEndsTheRoutine) {
-  R(39).fill(-7.0f);   // NETAXES, statement 166
-  R(27).fill(-7.0f);   // PRIVEXP, statement 133
-  R(16).deallocate();  // C00016, read first by statement 161
+  R(coef::NETAXES).fill(-7.0f);      // NETAXES, statement 166
+  R(coef::PRIVEXP).fill(-7.0f);      // PRIVEXP, statement 133
+  R(coef::ENDUSE_MKT).deallocate();  // C00016, read first by statement 161
   kv::Status st;
   tx::run_routine(f.run, 3, st);
   EXPECT_TRUE(st.error());
@@ -489,8 +517,8 @@ TEST_F(TxAccounts, AFailingFormulaEndsTheRoutine) {
   const size_t s19 = out.find("(ERROR RETURN FROM ROUTINE: S00019)");
   ASSERT_NE(s19, std::string::npos) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00003)", s19), std::string::npos);
-  for (float x : R(39).vec()) EXPECT_EQ(x, -7.0f);
-  EXPECT_EQ(R(27)(1), S(4, [&](int c) { return R(26)(c, 1); }));  // came before
+  for (float x : R(coef::NETAXES).vec()) EXPECT_EQ(x, -7.0f);
+  EXPECT_EQ(R(coef::PRIVEXP)(1), S(4, [&](int c) { return R(coef::VPA)(c, 1); }));  // came before
 }
 
 }  // namespace

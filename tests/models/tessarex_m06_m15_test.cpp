@@ -30,6 +30,10 @@
 namespace {
 
 namespace tx = kv::tessarex;
+namespace coef = kv::tessarex::coef;
+namespace set = kv::tessarex::set;
+namespace subset = kv::tessarex::subset;
+namespace desc = kv::tessarex::desc;
 
 const tx::FormulaRow* single(int routine) {
   for (const tx::FormulaRow& r : tx::m06_m15_formulas())
@@ -209,44 +213,63 @@ class TxM06M15 : public ::testing::Test {
 TEST_F(TxM06M15, EndowmentRowsTotalRowAndRowsNoSubsetReaches) {
   // Set 13 of 5 rows: set 7 at rows 4 and 1; set 12 at rows 1 (its first)
   // and 5; set 2 holds regions 3 and 1.
-  build({{1, 3}, {2, 2}, {7, 2}, {9, 2}, {12, 2}, {13, 5}},
-        {{1, {3, 1}}, {12, {4, 1}}, {13, {1, 5}}}, {4, 110, 111, 112, 113, 114});
+  build({{set::REG, 3},
+         {set::SLICE_REG, 2},
+         {set::ENDW_COMM, 2},
+         {set::OUTP_COMM, 2},
+         {set::TOTAL_ROW, 2},
+         {set::ENDW_ROWS, 5}},
+        {{subset::SLICE_REG_in_REG, {3, 1}},
+         {subset::ENDW_COMM_in_ENDW_ROWS, {4, 1}},
+         {subset::TOTAL_ROW_in_ENDW_ROWS, {1, 5}}},
+        {coef::ENDUSE_AGT, coef::EVFA_, coef::EVFA_t, coef::EVFA01, coef::EVFA02, coef::EVFA03});
   fill(4, 1.0f);
-  R(4)(1, 1, 1) = -0.0f;
-  R(110).fill(-7.0f);  // what the rows no formula writes keep
+  R(coef::ENDUSE_AGT)(1, 1, 1) = -0.0f;
+  R(coef::EVFA_).fill(-7.0f);  // what the rows no formula writes keep
   formulas(164, 165);
   for (int t = 1; t <= 2; ++t)
     for (int j = 1; j <= 2; ++j) {
       const int r = t == 1 ? 3 : 1;
-      EXPECT_EQ(bits(R(110)(4, j, t)), bits(R(4)(1, j, r)));
+      EXPECT_EQ(bits(R(coef::EVFA_)(4, j, t)), bits(R(coef::ENDUSE_AGT)(1, j, r)));
       // Row 1 holds the second endowment but is the first total row: the total.
-      EXPECT_EQ(R(110)(1, j, t), R(4)(2, j, r) + R(4)(1, j, r));
-      for (int row : {2, 3, 5}) EXPECT_EQ(R(110)(row, j, t), -7.0f);
+      EXPECT_EQ(R(coef::EVFA_)(1, j, t),
+                R(coef::ENDUSE_AGT)(2, j, r) + R(coef::ENDUSE_AGT)(1, j, r));
+      for (int row : {2, 3, 5}) EXPECT_EQ(R(coef::EVFA_)(row, j, t), -7.0f);
     }
-  EXPECT_EQ(bits(R(110)(4, 1, 2)), bits(-0.0f));
+  EXPECT_EQ(bits(R(coef::EVFA_)(4, 1, 2)), bits(-0.0f));
   // The slices: region 3, then region 1; the negative zero becomes +0;
   // slice 3 of two slice regions is +0 throughout.
   formulas(166, 171);
   for (int i = 1; i <= 5; ++i)
     for (int j = 1; j <= 2; ++j) {
-      EXPECT_EQ(R(112)(i, j), R(110)(i, j, 1));
-      EXPECT_EQ(R(113)(i, j), R(110)(i, j, 2));
-      EXPECT_EQ(bits(R(114)(i, j)), bits(0.0f));
+      EXPECT_EQ(R(coef::EVFA01)(i, j), R(coef::EVFA_)(i, j, 1));
+      EXPECT_EQ(R(coef::EVFA02)(i, j), R(coef::EVFA_)(i, j, 2));
+      EXPECT_EQ(bits(R(coef::EVFA03)(i, j)), bits(0.0f));
     }
-  EXPECT_EQ(bits(R(113)(4, 1)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::EVFA02)(4, 1)), bits(0.0f));
 }
 
 TEST_F(TxM06M15, WithoutATotalRowTheTotalsAreNotWritten) {
   // Set 12 empty and its map never laid down: statements 379, 794 and 807
   // write nothing and read no map.
-  build({{1, 2}, {2, 1}, {3, 1}, {7, 1}, {9, 1}, {13, 2}, {14, 2}},
-        {{1, {2}}, {12, {2}}, {14, {1}}}, {4, 110, 252, 254, 255, 257});
+  build({{set::REG, 2},
+         {set::SLICE_REG, 1},
+         {set::TRAD_COMM, 1},
+         {set::ENDW_COMM, 1},
+         {set::OUTP_COMM, 1},
+         {set::ENDW_ROWS, 2},
+         {set::COMM_ROWS, 2}},
+        {{subset::SLICE_REG_in_REG, {2}},
+         {subset::ENDW_COMM_in_ENDW_ROWS, {2}},
+         {subset::TRAD_COMM_in_COMM_ROWS, {1}}},
+        {coef::ENDUSE_AGT, coef::EVFA_, coef::DOMSALESDISP, coef::DOMSALESD_CT, coef::IMPSALESDISP,
+         coef::IMPSALESD_CT});
   for (int c : {110, 252, 255}) R(c).fill(5.0f);
   fill(254, 1.0f);
   fill(257, 1.0f);
-  formula(165);
-  formula(436);
-  formula(446);
+  formula(desc::formula_routine(coef::EVFA_, 2));
+  formula(desc::formula_routine(coef::DOMSALESDISP, 9));
+  formula(desc::formula_routine(coef::IMPSALESDISP, 8));
   for (int c : {110, 252, 255})
     for (float v : R(c).vec()) EXPECT_EQ(v, 5.0f) << c;
 }
@@ -256,149 +279,182 @@ TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
   std::vector<int> at(16, 1);
   at[14] = 2;
   at[15] = 5;
-  build({{1, 5}, {2, 16}, {14, 2}}, {{1, at}}, {43, 89, 104, 105, 106, 107, 108, 109});
+  build({{set::REG, 5}, {set::SLICE_REG, 16}, {set::COMM_ROWS, 2}},
+        {{subset::SLICE_REG_in_REG, at}},
+        {coef::CURRENTACCT, coef::CURACCT_t, coef::CURACCT15, coef::CURACCT16, coef::CURACCT17,
+         coef::CURACCT18, coef::CURACCT19, coef::CURACCT20});
   fill(43, 10.0f);
-  R(43)(5, 2, 1) = -3.5f;
-  R(43)(5, 3, 1) = -0.0f;
+  R(coef::CURRENTACCT)(5, 2, 1) = -3.5f;
+  R(coef::CURRENTACCT)(5, 3, 1) = -0.0f;
   formulas(152, 163);
   for (int i = 1; i <= 2; ++i)
     for (int k = 1; k <= 3; ++k) {
-      EXPECT_EQ(R(104)(i, k), R(43)(2, k, i));  // rows are the base's last index
+      EXPECT_EQ(R(coef::CURACCT15)(i, k),
+                R(coef::CURRENTACCT)(2, k, i));  // rows are the base's last index
       if (!(i == 1 && k == 3)) {
-        EXPECT_EQ(R(105)(i, k), R(43)(5, k, i));
+        EXPECT_EQ(R(coef::CURACCT16)(i, k), R(coef::CURRENTACCT)(5, k, i));
       }
       for (int c = 106; c <= 109; ++c) EXPECT_EQ(bits(R(c)(i, k)), bits(0.0f));
     }
-  EXPECT_EQ(R(105)(1, 2), -3.5f);
-  EXPECT_EQ(bits(R(105)(1, 3)), bits(0.0f));
-  for (float v : R(89).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  EXPECT_EQ(R(coef::CURACCT16)(1, 2), -3.5f);
+  EXPECT_EQ(bits(R(coef::CURACCT16)(1, 3)), bits(0.0f));
+  for (float v : R(coef::CURACCT_t).vec()) EXPECT_EQ(bits(v), bits(0.0f));
   // The temporary of slice 16 not carried out: slice 16 sums slice 15's.
-  formula(152);
-  formula(153);
-  formula(154, 'n');
-  formula(155);
-  EXPECT_EQ(R(105).vec(), R(104).vec());
+  formula(desc::formula_routine(coef::CURACCT_t, 15));
+  formula(desc::formula_routine(coef::CURACCT15, 1));
+  formula(desc::formula_routine(coef::CURACCT_t, 16), 'n');
+  formula(desc::formula_routine(coef::CURACCT16, 1));
+  EXPECT_EQ(R(coef::CURACCT16).vec(), R(coef::CURACCT15).vec());
 }
 
 TEST_F(TxM06M15, SingleValueSlicesFollowTheSlicedRegions) {
-  build({{1, 3}, {2, 2}}, {{1, {3, 1}}}, {12, 132, 133, 134, 135});
-  R(12)(1) = -0.0f;
-  R(12)(2) = 2.0f;
-  R(12)(3) = 3.0f;
-  R(135)(1) = 9.0f;
+  build({{set::REG, 3}, {set::SLICE_REG, 2}}, {{subset::SLICE_REG_in_REG, {3, 1}}},
+        {coef::CAPSTOCK, coef::VKB_t, coef::VKB01, coef::VKB02, coef::VKB03});
+  R(coef::CAPSTOCK)(1) = -0.0f;
+  R(coef::CAPSTOCK)(2) = 2.0f;
+  R(coef::CAPSTOCK)(3) = 3.0f;
+  R(coef::VKB03)(1) = 9.0f;
   formulas(206, 211);
-  EXPECT_EQ(R(133)(1), 3.0f);
-  EXPECT_EQ(bits(R(134)(1)), bits(0.0f));
-  EXPECT_EQ(bits(R(135)(1)), bits(0.0f));  // slice 3 of two: written, +0
+  EXPECT_EQ(R(coef::VKB01)(1), 3.0f);
+  EXPECT_EQ(bits(R(coef::VKB02)(1)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::VKB03)(1)), bits(0.0f));  // slice 3 of two: written, +0
 }
 
 TEST_F(TxM06M15, TradeTablesAndTheCifCompositionOfTheWorkedExample) {
   // Two regions, two commodities, set 14 = the commodities and one total
   // row; set 2 holds region 2, then region 1.
-  build({{1, 2}, {2, 2}, {3, 2}, {12, 1}, {14, 3}}, {{1, {2, 1}}, {14, {1, 2}}, {15, {3}}},
-        {14, 23, 24, 25, 153, 154, 155, 204, 205, 206, 207, 208, 227, 228, 229, 239, 240, 241});
-  R(24).fill(0.0f);
-  R(24)(1, 1, 1) = 1.5f;
-  R(24)(1, 1, 2) = 2.0f;
-  R(24)(2, 1, 1) = 4.0f;
-  R(24)(2, 1, 2) = 0.25f;
-  R(25).vec() = R(24).vec();  // no transport
+  build({{set::REG, 2},
+         {set::SLICE_REG, 2},
+         {set::TRAD_COMM, 2},
+         {set::TOTAL_ROW, 1},
+         {set::COMM_ROWS, 3}},
+        {{subset::SLICE_REG_in_REG, {2, 1}},
+         {subset::TRAD_COMM_in_COMM_ROWS, {1, 2}},
+         {subset::TOTAL_ROW_in_COMM_ROWS, {3}}},
+        {coef::EXPORT_MKT, coef::IMPORT_MKT, coef::EXPORT_FOB, coef::IMPORT_CIF, coef::VALEXPORTS,
+         coef::VALIMPORTS, coef::CIFDECOMP, coef::CIFDECOMP_, coef::CIFCOMP_tt, coef::CIFCOMP_t,
+         coef::CIFCOMP01, coef::CIFCOMP02, coef::CIFDECFOB_, coef::CIFFOBCC_t, coef::CIFFOBCC01,
+         coef::CIFDECTRN_, coef::CIFTRNCC_t, coef::CIFTRNCC01});
+  R(coef::EXPORT_FOB).fill(0.0f);
+  R(coef::EXPORT_FOB)(1, 1, 1) = 1.5f;
+  R(coef::EXPORT_FOB)(1, 1, 2) = 2.0f;
+  R(coef::EXPORT_FOB)(2, 1, 1) = 4.0f;
+  R(coef::EXPORT_FOB)(2, 1, 2) = 0.25f;
+  R(coef::IMPORT_CIF).vec() = R(coef::EXPORT_FOB).vec();  // no transport
   fill(14, 0.5f);
-  R(14)(2, 2, 2) = -0.0f;
+  R(coef::EXPORT_MKT)(2, 2, 2) = -0.0f;
   fill(23, 3.0f);
   formulas(246, 251);
   for (int s = 1; s <= 2; ++s)
     for (int r = 1; r <= 2; ++r)
       for (int c = 1; c <= 2; ++c) {
-        EXPECT_EQ(bits(R(153)(c, r, s, 1)), bits(R(14)(c, r, s)));
-        EXPECT_EQ(R(153)(c, r, s, 2), R(24)(c, r, s) - R(14)(c, r, s));
-        EXPECT_EQ(R(154)(c, r, s, 1), R(25)(c, r, s));
-        EXPECT_EQ(R(154)(c, r, s, 2), R(23)(c, r, s) - R(25)(c, r, s));
-        EXPECT_EQ(R(155)(c, r, s, 1), R(24)(c, r, s));
-        EXPECT_EQ(bits(R(155)(c, r, s, 2)), bits(0.0f));
+        EXPECT_EQ(bits(R(coef::VALEXPORTS)(c, r, s, 1)), bits(R(coef::EXPORT_MKT)(c, r, s)));
+        EXPECT_EQ(R(coef::VALEXPORTS)(c, r, s, 2),
+                  R(coef::EXPORT_FOB)(c, r, s) - R(coef::EXPORT_MKT)(c, r, s));
+        EXPECT_EQ(R(coef::VALIMPORTS)(c, r, s, 1), R(coef::IMPORT_CIF)(c, r, s));
+        EXPECT_EQ(R(coef::VALIMPORTS)(c, r, s, 2),
+                  R(coef::IMPORT_MKT)(c, r, s) - R(coef::IMPORT_CIF)(c, r, s));
+        EXPECT_EQ(R(coef::CIFDECOMP)(c, r, s, 1), R(coef::EXPORT_FOB)(c, r, s));
+        EXPECT_EQ(bits(R(coef::CIFDECOMP)(c, r, s, 2)), bits(0.0f));
       }
   formulas(336, 338);
-  EXPECT_EQ(R(204)(1, 1, 1), 3.5f);
-  EXPECT_EQ(R(204)(2, 1, 1), 4.25f);
-  EXPECT_EQ(R(204)(3, 1, 1), 7.75f);
-  EXPECT_EQ(R(205)(1, 1), 7.75f);
-  EXPECT_EQ(R(205).vec(), (std::vector<float>{7.75f, 0, 0, 0}));
+  EXPECT_EQ(R(coef::CIFDECOMP_)(1, 1, 1), 3.5f);
+  EXPECT_EQ(R(coef::CIFDECOMP_)(2, 1, 1), 4.25f);
+  EXPECT_EQ(R(coef::CIFDECOMP_)(3, 1, 1), 7.75f);
+  EXPECT_EQ(R(coef::CIFCOMP_tt)(1, 1), 7.75f);
+  EXPECT_EQ(R(coef::CIFCOMP_tt).vec(), (std::vector<float>{7.75f, 0, 0, 0}));
   formulas(339, 342);
-  for (float v : R(207).vec()) EXPECT_EQ(bits(v), bits(0.0f));
-  EXPECT_EQ(R(208).vec(), (std::vector<float>{3.5f, 4.25f, 7.75f, 0, 0, 0}));
+  for (float v : R(coef::CIFCOMP01).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  EXPECT_EQ(R(coef::CIFCOMP02).vec(), (std::vector<float>{3.5f, 4.25f, 7.75f, 0, 0, 0}));
 
   // FOB and transport parts, and the first commodity of each.
-  formula(379);
+  formula(desc::formula_routine(coef::CIFDECFOB_, 1));
   formulas(380, 381);
-  formula(400);
+  formula(desc::formula_routine(coef::CIFDECTRN_, 1));
   formulas(401, 402);
   for (int s = 1; s <= 2; ++s)
     for (int r = 1; r <= 2; ++r) {
-      EXPECT_EQ(R(229)(r, s), R(24)(1, r, s));
-      EXPECT_EQ(bits(R(241)(r, s)), bits(0.0f));
+      EXPECT_EQ(R(coef::CIFFOBCC01)(r, s), R(coef::EXPORT_FOB)(1, r, s));
+      EXPECT_EQ(bits(R(coef::CIFTRNCC01)(r, s)), bits(0.0f));
     }
 }
 
 TEST_F(TxM06M15, OutputDispositionSumsInSinglePrecisionInOrder) {
   // Commodity 2 is the one margin commodity (set 4).
-  build({{1, 3}, {3, 2}, {4, 1}}, {{2, {2}}}, {14, 15, 37, 251});
-  R(14).fill(0.0f);
-  R(14)(1, 1, 1) = 1.0e8f;
-  R(14)(1, 1, 2) = 1.0f;
-  R(14)(1, 1, 3) = -1.0e8f;
-  R(14)(2, 1, 1) = 1.0e8f;
-  R(14)(2, 1, 2) = 1.0f;
-  R(14)(2, 1, 3) = -1.0e8f;
+  build({{set::REG, 3}, {set::TRAD_COMM, 2}, {set::MARG_COMM, 1}},
+        {{subset::MARG_COMM_in_TRAD_COMM, {2}}},
+        {coef::EXPORT_MKT, coef::MARGSERVICE, coef::VDM, coef::OUTDISP});
+  R(coef::EXPORT_MKT).fill(0.0f);
+  R(coef::EXPORT_MKT)(1, 1, 1) = 1.0e8f;
+  R(coef::EXPORT_MKT)(1, 1, 2) = 1.0f;
+  R(coef::EXPORT_MKT)(1, 1, 3) = -1.0e8f;
+  R(coef::EXPORT_MKT)(2, 1, 1) = 1.0e8f;
+  R(coef::EXPORT_MKT)(2, 1, 2) = 1.0f;
+  R(coef::EXPORT_MKT)(2, 1, 3) = -1.0e8f;
   fill(15, 2.5f);
   fill(37, 1.0f);
-  R(37)(1, 2) = -0.0f;
-  R(251).fill(9.0f);
+  R(coef::VDM)(1, 2) = -0.0f;
+  R(coef::OUTDISP).fill(9.0f);
   formulas(421, 425);
   for (int r = 1; r <= 3; ++r) {
-    EXPECT_EQ(bits(R(251)(1, 1, r)), bits(R(37)(1, r)));
-    EXPECT_EQ(R(251)(2, 1, r), R(37)(2, r));
-    EXPECT_EQ(bits(R(251)(1, 2, r)), bits(0.0f));
-    EXPECT_EQ(R(251)(2, 2, r), R(15)(1, r));
+    EXPECT_EQ(bits(R(coef::OUTDISP)(1, 1, r)), bits(R(coef::VDM)(1, r)));
+    EXPECT_EQ(R(coef::OUTDISP)(2, 1, r), R(coef::VDM)(2, r));
+    EXPECT_EQ(bits(R(coef::OUTDISP)(1, 2, r)), bits(0.0f));
+    EXPECT_EQ(R(coef::OUTDISP)(2, 2, r), R(coef::MARGSERVICE)(1, r));
   }
-  EXPECT_EQ(bits(R(251)(1, 1, 2)), bits(-0.0f));
+  EXPECT_EQ(bits(R(coef::OUTDISP)(1, 1, 2)), bits(-0.0f));
   // (1e8 + 0) then 1 + 1e8 = 1e8, then -1e8 + 1e8 = 0: not 1.
-  EXPECT_EQ(bits(R(251)(1, 3, 1)), bits(0.0f));
-  EXPECT_EQ(R(251)(2, 3, 1), 2.5f);
-  EXPECT_EQ(R(251)(2, 3, 2), R(15)(1, 2));
+  EXPECT_EQ(bits(R(coef::OUTDISP)(1, 3, 1)), bits(0.0f));
+  EXPECT_EQ(R(coef::OUTDISP)(2, 3, 1), 2.5f);
+  EXPECT_EQ(R(coef::OUTDISP)(2, 3, 2), R(coef::MARGSERVICE)(1, 2));
 }
 
 TEST_F(TxM06M15, DomesticSalesTableWithItsRowAndColumnTotals) {
   // Set 14: commodity rows 2 and 3, total rows 4 (the first) and 1, row 5
   // reached by no subset. Users: set 9 = the two commodities (subset 4)
   // and one more (set 6, subset 5). Row totals over columns 2 and 5.
-  build({{1, 2}, {3, 2}, {4, 1}, {6, 1}, {9, 3}, {12, 2}, {14, 5}, {22, 2}},
-        {{2, {2}}, {4, {1, 2}}, {5, {3}}, {14, {2, 3}}, {15, {4, 1}}, {18, {2, 5}}},
-        {14, 15, 18, 20, 22, 252, 253, 254});
+  build({{set::REG, 2},
+         {set::TRAD_COMM, 2},
+         {set::MARG_COMM, 1},
+         {set::INVG_COMM, 1},
+         {set::OUTP_COMM, 3},
+         {set::TOTAL_ROW, 2},
+         {set::COMM_ROWS, 5},
+         {set::SALES_USERS, 2}},
+        {{subset::MARG_COMM_in_TRAD_COMM, {2}},
+         {subset::TRAD_COMM_in_OUTP_COMM, {1, 2}},
+         {subset::INVG_COMM_in_OUTP_COMM, {3}},
+         {subset::TRAD_COMM_in_COMM_ROWS, {2, 3}},
+         {subset::TOTAL_ROW_in_COMM_ROWS, {4, 1}},
+         {subset::SALES_USERS_in_SALES_COL, {2, 5}}},
+        {coef::EXPORT_MKT, coef::MARGSERVICE, coef::FIRMDOM_MKT, coef::HOUDOM_MKT, coef::GOVDOM_MKT,
+         coef::DOMSALESDISP, coef::DOMSALESD_RT, coef::DOMSALESD_CT});
   fill(14, 1.0f);
   fill(15, 100.0f);
   fill(18, 0.25f);
   fill(20, 3.0f);
   fill(22, 7.0f);
-  R(252).fill(-1.0f);
+  R(coef::DOMSALESDISP).fill(-1.0f);
   formulas(426, 436);
-  const auto& T = R(252);
+  const auto& T = R(coef::DOMSALESDISP);
   for (int r = 1; r <= 2; ++r) {
     float ct[7] = {};
     for (int j = 1; j <= 2; ++j) {
       const int row = j + 1;
-      EXPECT_EQ(T(row, 1, r), R(18)(j, 2, r) + (R(18)(j, 1, r) + 0.0f));
-      EXPECT_EQ(T(row, 4, r), R(18)(j, 3, r));
-      EXPECT_EQ(T(row, 2, r), R(20)(j, r));
-      EXPECT_EQ(T(row, 3, r), R(22)(j, r));
+      EXPECT_EQ(T(row, 1, r),
+                R(coef::FIRMDOM_MKT)(j, 2, r) + (R(coef::FIRMDOM_MKT)(j, 1, r) + 0.0f));
+      EXPECT_EQ(T(row, 4, r), R(coef::FIRMDOM_MKT)(j, 3, r));
+      EXPECT_EQ(T(row, 2, r), R(coef::HOUDOM_MKT)(j, r));
+      EXPECT_EQ(T(row, 3, r), R(coef::GOVDOM_MKT)(j, r));
       float exports = 0.0f;
-      for (int s = 1; s <= 2; ++s) exports = R(14)(j, r, s) + exports;
-      EXPECT_EQ(T(row, 5, r), j == 2 ? R(15)(1, r) + exports : exports);
-      EXPECT_EQ(R(253)(j, r), T(row, 5, r) + (T(row, 2, r) + 0.0f));
-      EXPECT_EQ(T(row, 6, r), R(253)(j, r));
+      for (int s = 1; s <= 2; ++s) exports = R(coef::EXPORT_MKT)(j, r, s) + exports;
+      EXPECT_EQ(T(row, 5, r), j == 2 ? R(coef::MARGSERVICE)(1, r) + exports : exports);
+      EXPECT_EQ(R(coef::DOMSALESD_RT)(j, r), T(row, 5, r) + (T(row, 2, r) + 0.0f));
+      EXPECT_EQ(T(row, 6, r), R(coef::DOMSALESD_RT)(j, r));
       for (int k = 1; k <= 6; ++k) ct[k] = T(row, k, r) + ct[k];
     }
     for (int k = 1; k <= 6; ++k) {
-      EXPECT_EQ(R(254)(k, r), ct[k]);
+      EXPECT_EQ(R(coef::DOMSALESD_CT)(k, r), ct[k]);
       EXPECT_EQ(T(4, k, r), ct[k]);
       EXPECT_EQ(bits(T(1, k, r)), bits(0.0f));  // the second total row
       EXPECT_EQ(T(5, k, r), -1.0f);             // the row no subset reaches
@@ -409,37 +465,58 @@ TEST_F(TxM06M15, DomesticSalesTableWithItsRowAndColumnTotals) {
 TEST_F(TxM06M15, ImportedSalesRowTotalsReadColumnSixBeforeItIsWritten) {
   // Row totals over columns 5 and 6: column 5 is 0, column 6 is what the
   // array held; only then is column 6 written.
-  build({{1, 1}, {3, 1}, {6, 0}, {9, 1}, {12, 1}, {14, 2}, {22, 2}},
-        {{4, {1}}, {14, {1}}, {15, {2}}, {18, {5, 6}}}, {17, 19, 21, 255, 256, 257});
+  build({{set::REG, 1},
+         {set::TRAD_COMM, 1},
+         {set::INVG_COMM, 0},
+         {set::OUTP_COMM, 1},
+         {set::TOTAL_ROW, 1},
+         {set::COMM_ROWS, 2},
+         {set::SALES_USERS, 2}},
+        {{subset::TRAD_COMM_in_OUTP_COMM, {1}},
+         {subset::TRAD_COMM_in_COMM_ROWS, {1}},
+         {subset::TOTAL_ROW_in_COMM_ROWS, {2}},
+         {subset::SALES_USERS_in_SALES_COL, {5, 6}}},
+        {coef::FIRMIMP_MKT, coef::HOUIMP_MKT, coef::GOVIMP_MKT, coef::IMPSALESDISP,
+         coef::IMPSALESD_RT, coef::IMPSALESD_CT});
   fill(17, 1.0f);
   fill(19, 2.0f);
   fill(21, 3.0f);
-  R(255).fill(8.0f);
+  R(coef::IMPSALESDISP).fill(8.0f);
   formulas(437, 446);
-  const auto& T = R(255);
+  const auto& T = R(coef::IMPSALESDISP);
   EXPECT_EQ(T(1, 1, 1), 1.0f);
   EXPECT_EQ(bits(T(1, 4, 1)), bits(0.0f));  // empty set 6
   EXPECT_EQ(bits(T(1, 5, 1)), bits(0.0f));
-  EXPECT_EQ(R(256)(1, 1), 8.0f);
+  EXPECT_EQ(R(coef::IMPSALESD_RT)(1, 1), 8.0f);
   EXPECT_EQ(T(1, 6, 1), 8.0f);
-  EXPECT_EQ(bits(R(257)(5, 1)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::IMPSALESD_CT)(5, 1)), bits(0.0f));
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(T(2, k, 1), T(1, k, 1)) << k;
 }
 
 TEST_F(TxM06M15, ValueOfOutputHoldsOneStepInDoublePrecision) {
   // Commodity c stands in VOA and VOM at pos10(pos4(c)): 2 and 4.
-  build({{1, 1}, {2, 1}, {3, 2}, {9, 3}, {11, 4}, {12, 1}, {14, 3}},
-        {{1, {1}}, {4, {1, 3}}, {10, {2, 3, 4}}, {14, {1, 2}}, {15, {3}}},
-        {29, 38, 258, 259, 324, 325});
-  R(29).fill(5.0f);
-  R(38).fill(6.0f);
+  build({{set::REG, 1},
+         {set::SLICE_REG, 1},
+         {set::TRAD_COMM, 2},
+         {set::OUTP_COMM, 3},
+         {set::NSAV_COMM, 4},
+         {set::TOTAL_ROW, 1},
+         {set::COMM_ROWS, 3}},
+        {{subset::SLICE_REG_in_REG, {1}},
+         {subset::TRAD_COMM_in_OUTP_COMM, {1, 3}},
+         {subset::OUTP_COMM_in_NSAV_COMM, {2, 3, 4}},
+         {subset::TRAD_COMM_in_COMM_ROWS, {1, 2}},
+         {subset::TOTAL_ROW_in_COMM_ROWS, {3}}},
+        {coef::VOA, coef::VOM, coef::VALOUTPUT, coef::VALOUTPUT_, coef::VALOUT_t, coef::VALOUT01});
+  R(coef::VOA).fill(5.0f);
+  R(coef::VOM).fill(6.0f);
   const float tiny = std::ldexp(1.0f, -30);
-  R(38)(2, 1) = 1.0f;  // the first commodity: VOM 1, VOA 0
-  R(29)(2, 1) = 0.0f;
-  R(38)(4, 1) = tiny;  // the second: VOM 2^-30, VOA 1
-  R(29)(4, 1) = 1.0f;
+  R(coef::VOM)(2, 1) = 1.0f;  // the first commodity: VOM 1, VOA 0
+  R(coef::VOA)(2, 1) = 0.0f;
+  R(coef::VOM)(4, 1) = tiny;  // the second: VOM 2^-30, VOA 1
+  R(coef::VOA)(4, 1) = 1.0f;
   formulas(447, 453);
-  const auto& T = R(258);
+  const auto& T = R(coef::VALOUTPUT);
   EXPECT_EQ(T(1, 1, 1), 0.0f);  // (row, region, column)
   EXPECT_EQ(T(1, 1, 2), 1.0f);
   EXPECT_EQ(T(2, 1, 2), tiny - 1.0f);
@@ -448,34 +525,42 @@ TEST_F(TxM06M15, ValueOfOutputHoldsOneStepInDoublePrecision) {
   const float in_double = static_cast<float>(static_cast<double>(tiny) + 1.0 - 1.0);
   const float in_single = (tiny + 1.0f) - 1.0f;
   ASSERT_NE(in_double, in_single);
-  EXPECT_EQ(R(259)(1, 2), in_double);
-  EXPECT_EQ(R(259)(1, 1), 1.0f);
-  EXPECT_EQ(R(259)(1, 3), tiny + 1.0f);
-  for (int k = 1; k <= 3; ++k) EXPECT_EQ(T(3, 1, k), R(259)(1, k));
+  EXPECT_EQ(R(coef::VALOUTPUT_)(1, 2), in_double);
+  EXPECT_EQ(R(coef::VALOUTPUT_)(1, 1), 1.0f);
+  EXPECT_EQ(R(coef::VALOUTPUT_)(1, 3), tiny + 1.0f);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(T(3, 1, k), R(coef::VALOUTPUT_)(1, k));
   // The region is the middle index of the slice pair.
   formulas(575, 576);
   for (int c = 1; c <= 3; ++c)
-    for (int k = 1; k <= 3; ++k) EXPECT_EQ(R(325)(c, k), T(c, 1, k));
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(R(coef::VALOUT01)(c, k), T(c, 1, k));
 }
 
 class TxSufficiency : public TxM06M15 {
  protected:
   // Two regions, three commodities at their own places in VOM.
   void SetUp() override {
-    build({{1, 2}, {2, 1}, {3, 3}, {9, 3}, {11, 3}}, {{1, {2}}, {4, {1, 2, 3}}, {10, {1, 2, 3}}},
-          {23, 37, 38, 260, 345, 346});
-    R(23).fill(0.0f);
-    R(37).fill(4.0f);
-    R(38).fill(6.0f);
-    R(37)(1, 1) = 2.0f;  // 2 + (-2): a zero divisor, over VOM 0
-    R(23)(1, 2, 1) = -2.0f;
-    R(38)(1, 1) = 0.0f;
-    R(37)(2, 1) = 0.0f;  // a zero divisor over VOM 5
-    R(38)(2, 1) = 5.0f;
-    R(37)(3, 1) = NAN;  // a divisor that is not a number over VOM 3
-    R(38)(3, 1) = 3.0f;
-    R(38)(3, 2) = 0.0f;  // 0 / 4: a quotient, not counted
-    R(260).fill(9.0f);
+    build({{set::REG, 2},
+           {set::SLICE_REG, 1},
+           {set::TRAD_COMM, 3},
+           {set::OUTP_COMM, 3},
+           {set::NSAV_COMM, 3}},
+          {{subset::SLICE_REG_in_REG, {2}},
+           {subset::TRAD_COMM_in_OUTP_COMM, {1, 2, 3}},
+           {subset::OUTP_COMM_in_NSAV_COMM, {1, 2, 3}}},
+          {coef::IMPORT_MKT, coef::VDM, coef::VOM, coef::SUFFICIENCY, coef::SUFFICIENCY_,
+           coef::SUFFIC01});
+    R(coef::IMPORT_MKT).fill(0.0f);
+    R(coef::VDM).fill(4.0f);
+    R(coef::VOM).fill(6.0f);
+    R(coef::VDM)(1, 1) = 2.0f;  // 2 + (-2): a zero divisor, over VOM 0
+    R(coef::IMPORT_MKT)(1, 2, 1) = -2.0f;
+    R(coef::VOM)(1, 1) = 0.0f;
+    R(coef::VDM)(2, 1) = 0.0f;  // a zero divisor over VOM 5
+    R(coef::VOM)(2, 1) = 5.0f;
+    R(coef::VDM)(3, 1) = NAN;  // a divisor that is not a number over VOM 3
+    R(coef::VOM)(3, 1) = 3.0f;
+    R(coef::VOM)(3, 2) = 0.0f;  // 0 / 4: a quotient, not counted
+    R(coef::SUFFICIENCY).fill(9.0f);
     auto& m = f.run.mod<kv::QGPROGM>();
     m.ZERODIVDEF[0] = 1.0f;  // reset to 0 before the formula
     m.ZERODIVDEF[1] = 2.0f;
@@ -490,12 +575,12 @@ TEST_F(TxSufficiency, ZeroDivisorsTakeTheDefaultsAndAreCountedWhenEchoed) {
   // operation, found by the check after the loops (fatal in this run).
   EXPECT_EQ(st.trim(), "E-Arithmetic problem -  invalid operation");
   const std::string out = f.take();
-  EXPECT_EQ(bits(R(260)(1, 1)), bits(0.0f));
-  EXPECT_EQ(bits(R(260)(2, 1)), bits(0.0f));
-  EXPECT_EQ(bits(R(260)(3, 1)), bits(0.0f));
-  EXPECT_EQ(R(260)(1, 2), 1.5f);
-  EXPECT_EQ(R(260)(2, 2), 1.5f);
-  EXPECT_EQ(R(260)(3, 2), 0.0f);
+  EXPECT_EQ(bits(R(coef::SUFFICIENCY)(1, 1)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::SUFFICIENCY)(2, 1)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::SUFFICIENCY)(3, 1)), bits(0.0f));
+  EXPECT_EQ(R(coef::SUFFICIENCY)(1, 2), 1.5f);
+  EXPECT_EQ(R(coef::SUFFICIENCY)(2, 2), 1.5f);
+  EXPECT_EQ(R(coef::SUFFICIENCY)(3, 2), 0.0f);
   EXPECT_NE(out.find(" (Number of ZERO DIVIDED BY ZERO operations was 1.)"), std::string::npos)
       << out;
   EXPECT_NE(out.find("  < Number of NONZERO DIVIDED BY ZERO operations was 2. >"),
@@ -508,36 +593,39 @@ TEST_F(TxSufficiency, ZeroDivisorsTakeTheDefaultsAndAreCountedWhenEchoed) {
   EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[1], 0.0f);
   // Its slice: region 2, the one slice region.
   formulas(615, 616);
-  for (int c = 1; c <= 3; ++c) EXPECT_EQ(R(346)(c), R(260)(c, 2));
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(R(coef::SUFFIC01)(c), R(coef::SUFFICIENCY)(c, 2));
 }
 
 TEST_F(TxSufficiency, WithoutTheEchoNothingIsReportedAndNotCarriedOutNothingIsComputed) {
-  R(37)(3, 1) = 1.0f;
+  R(coef::VDM)(3, 1) = 1.0f;
   kv::Status st;
   run(454, 'n', st);
-  EXPECT_EQ(R(260)(1, 1), 9.0f);
+  EXPECT_EQ(R(coef::SUFFICIENCY)(1, 1), 9.0f);
   run(454, 'y', st);
   EXPECT_FALSE(st.error()) << st.trim();
   EXPECT_EQ(f.take(), "");
-  EXPECT_EQ(bits(R(260)(1, 1)), bits(0.0f));
-  EXPECT_EQ(R(260)(3, 1), 3.0f);
+  EXPECT_EQ(bits(R(coef::SUFFICIENCY)(1, 1)), bits(0.0f));
+  EXPECT_EQ(R(coef::SUFFICIENCY)(3, 1), 3.0f);
 }
 
 TEST_F(TxM06M15, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTemporary) {
-  build({{1, 1}, {3, 6}}, {}, {154, 180, 181, 185, 186});
+  build({{set::REG, 1}, {set::TRAD_COMM, 6}}, {},
+        {coef::VALIMPORTS, coef::VALIMPCOS_, coef::IMPCOSCC_t, coef::IMPCOSCC04, coef::IMPCOSCC05});
   fill(154, 1.0f);
-  formula(294);
-  formula(301);  // the temporary of slice 4: the last statement of M00008
-  formula(302);  // its sum: the first of M00009
-  EXPECT_EQ(R(185)(1, 1), R(154)(4, 1, 1, 1));
-  formula(303, 'n');
-  formula(304);
-  EXPECT_EQ(R(186)(1, 1), R(185)(1, 1));
+  formula(desc::formula_routine(coef::VALIMPCOS_, 1));
+  formula(desc::formula_routine(coef::IMPCOSCC_t,
+                                4));  // the temporary of slice 4: the last statement of M00008
+  formula(desc::formula_routine(coef::IMPCOSCC04, 1));  // its sum: the first of M00009
+  EXPECT_EQ(R(coef::IMPCOSCC04)(1, 1), R(coef::VALIMPORTS)(4, 1, 1, 1));
+  formula(desc::formula_routine(coef::IMPCOSCC_t, 5), 'n');
+  formula(desc::formula_routine(coef::IMPCOSCC05, 1));
+  EXPECT_EQ(R(coef::IMPCOSCC05)(1, 1), R(coef::IMPCOSCC04)(1, 1));
 }
 
 TEST_F(TxM06M15, ARowOutsideItsArrayIsAnInternalError) {
   // The margin commodity's map names commodity 7 of 2.
-  build({{1, 1}, {3, 2}, {4, 1}}, {{2, {7}}}, {15, 251});
+  build({{set::REG, 1}, {set::TRAD_COMM, 2}, {set::MARG_COMM, 1}},
+        {{subset::MARG_COMM_in_TRAD_COMM, {7}}}, {coef::MARGSERVICE, coef::OUTDISP});
   kv::Status st;
   run(423, 'y', st);
   EXPECT_TRUE(st.error());
@@ -610,18 +698,19 @@ TEST_F(TxM06M15Routines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
   tx::run_routine(f.run, 14, st);
   ASSERT_FALSE(st.error()) << st.trim();
   // Slot 9 is region 1: its temporary ends M00013, its sum begins M00014.
-  for (int k = 1; k <= 6; ++k) EXPECT_EQ(R(312)(1, k), R(255)(1, k, 1)) << k;
+  for (int k = 1; k <= 6; ++k)
+    EXPECT_EQ(R(coef::IMPSALDISP09)(1, k), R(coef::IMPSALESDISP)(1, k, 1)) << k;
   // Statement 980 not carried out: slice 9 sums slot 8's temporary.
   f.run.mod<kv::RVINC5>().DOIG(980) = 'n';
   tx::run_routine(f.run, 13, st);
   tx::run_routine(f.run, 14, st);
   ASSERT_FALSE(st.error()) << st.trim();
-  EXPECT_EQ(R(312).vec(), R(311).vec());
-  EXPECT_NE(R(311)(1, 1), R(255)(1, 1, 1));
+  EXPECT_EQ(R(coef::IMPSALDISP09).vec(), R(coef::IMPSALDISP08).vec());
+  EXPECT_NE(R(coef::IMPSALDISP08)(1, 1), R(coef::IMPSALESDISP)(1, 1, 1));
 }
 
 TEST_F(TxM06M15Routines, AnErrorStopsTheRoutineWithItsTraceLine) {
-  R(312).fill(-1.0f);
+  R(coef::IMPSALDISP09).fill(-1.0f);
   std::feraiseexcept(FE_OVERFLOW);  // left by earlier work: the first check finds it
   kv::Status st;
   tx::run_routine(f.run, 14, st);
@@ -630,7 +719,7 @@ TEST_F(TxM06M15Routines, AnErrorStopsTheRoutineWithItsTraceLine) {
   const size_t s = out.find("(ERROR RETURN FROM ROUTINE: S00552)");
   ASSERT_NE(s, std::string::npos) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00014)", s), std::string::npos) << out;
-  EXPECT_EQ(R(312)(1, 1), -1.0f);
+  EXPECT_EQ(R(coef::IMPSALDISP09)(1, 1), -1.0f);
   EXPECT_EQ(out.find("Formula for 'IMPSALDISP_t'"), std::string::npos);
 }
 

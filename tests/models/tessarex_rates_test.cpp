@@ -26,6 +26,9 @@
 namespace {
 
 namespace tx = kv::tessarex;
+namespace coef = kv::tessarex::coef;
+namespace set = kv::tessarex::set;
+namespace desc = kv::tessarex::desc;
 
 using kvtest::bits;
 
@@ -42,7 +45,7 @@ class TxRates : public ::testing::Test {
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = f.run.mod<kv::RVINC5>();
     for (int s = 1; s <= 46; ++s) t.SSZ(s) = 0;
-    t.SSZ(29) = 2;
+    t.SSZ(set::SOURCE) = 2;
     for (auto [s, n] : sizes) t.SSZ(s) = n;
     auto& map = f.run.mod<kv::RVINC6>().SSMP;
     int at = 1;
@@ -91,15 +94,16 @@ TEST_F(TxRates, TheQuotientIsHeldInSinglePrecisionBeforeOneIsSubtracted) {
   };
   build({{1, 1}, {3, static_cast<int>(cases.size())}});
   for (size_t k = 0; k < cases.size(); ++k) {
-    R(9)(static_cast<int64_t>(k) + 1, 1) = cases[k].a;
-    R(20)(static_cast<int64_t>(k) + 1, 1) = cases[k].b;
+    R(coef::HOUDOM_AGT)(static_cast<int64_t>(k) + 1, 1) = cases[k].a;
+    R(coef::HOUDOM_MKT)(static_cast<int64_t>(k) + 1, 1) = cases[k].b;
   }
   const kv::Status st = rate(2);
   // The overflow is reported by the check after the loops, as a warning.
   EXPECT_TRUE(st.warning()) << st.trim();
   for (size_t k = 0; k < cases.size(); ++k)
-    EXPECT_EQ(bits(R(601)(static_cast<int64_t>(k) + 1, 1)), bits(cases[k].rate))
-        << cases[k].a << "/" << cases[k].b << " gives " << R(601)(static_cast<int64_t>(k) + 1, 1);
+    EXPECT_EQ(bits(R(coef::rTPD)(static_cast<int64_t>(k) + 1, 1)), bits(cases[k].rate))
+        << cases[k].a << "/" << cases[k].b << " gives "
+        << R(coef::rTPD)(static_cast<int64_t>(k) + 1, 1);
   EXPECT_NE(f.take().find("while calculating formula for coefficient \"rTPD\""), std::string::npos);
 }
 
@@ -111,16 +115,16 @@ TEST_F(TxRates, ZeroOverZeroTakesTheDefaultAndIsCountedNaNCountingAsZero) {
   build({{1, 2}, {3, static_cast<int>(zz.size())}});
   for (size_t k = 0; k < zz.size(); ++k)
     for (int r = 1; r <= 2; ++r) {
-      R(8)(static_cast<int64_t>(k) + 1, r) = zz[k].first;
-      R(19)(static_cast<int64_t>(k) + 1, r) = zz[k].second;
+      R(coef::HOUIMP_AGT)(static_cast<int64_t>(k) + 1, r) = zz[k].first;
+      R(coef::HOUIMP_MKT)(static_cast<int64_t>(k) + 1, r) = zz[k].second;
     }
-  R(19)(1, 2) = 8.0f;  // one ordinary element: 0 / 8
+  R(coef::HOUIMP_MKT)(1, 2) = 8.0f;  // one ordinary element: 0 / 8
   echo(true);
   kv::Status st = rate(3);  // rTPI
   EXPECT_FALSE(st.error()) << st.trim();
   for (size_t k = 0; k < zz.size(); ++k)
-    EXPECT_EQ(bits(R(602)(static_cast<int64_t>(k) + 1, 1)), 0u);
-  EXPECT_EQ(R(602)(1, 2), -100.0f);
+    EXPECT_EQ(bits(R(coef::rTPI)(static_cast<int64_t>(k) + 1, 1)), 0u);
+  EXPECT_EQ(R(coef::rTPI)(1, 2), -100.0f);
   const std::string out = f.take();
   EXPECT_NE(out.find("(Number of ZERO DIVIDED BY ZERO operations was 9.)"), std::string::npos)
       << out;
@@ -137,12 +141,12 @@ TEST_F(TxRates, ZeroOverZeroTakesTheDefaultAndIsCountedNaNCountingAsZero) {
   f.run.mod<kv::QGPROGM>().POSTSIMPASS = 2;
   EXPECT_FALSE(rate(0).error());
   EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[0], 0.0f);
-  R(8).fill(0.0f);
-  R(19).fill(0.0f);
+  R(coef::HOUIMP_AGT).fill(0.0f);
+  R(coef::HOUIMP_MKT).fill(0.0f);
   echo(false);
   st = rate(3);
   EXPECT_FALSE(st.error());
-  for (float v : R(602).vec()) EXPECT_EQ(v, -100.0f);
+  for (float v : R(coef::rTPI).vec()) EXPECT_EQ(v, -100.0f);
   EXPECT_EQ(f.take().find("ZERO DIVIDED"), std::string::npos);
 }
 
@@ -150,18 +154,18 @@ TEST_F(TxRates, ANonzeroOverZeroFinishesTheArrayThenStopsTheRun) {
   build({{1, 1}, {3, 5}});
   const float a[] = {3, 7, 0, 2, 9}, b[] = {6, 0, 0, kNaN, 3};
   for (int c = 1; c <= 5; ++c) {
-    R(11)(c, 1) = a[c - 1];
-    R(22)(c, 1) = b[c - 1];
+    R(coef::GOVDOM_AGT)(c, 1) = a[c - 1];
+    R(coef::GOVDOM_MKT)(c, 1) = b[c - 1];
   }
   echo(true);
   const kv::Status st = rate(4);  // rTGD
   ASSERT_TRUE(st.error());
   EXPECT_EQ(st.trim(), "E-Unexpected division of nonzero by zero");
-  EXPECT_EQ(R(603)(1, 1), -50.0f);
-  EXPECT_EQ(bits(R(603)(2, 1)), 0u);  // 7 / 0: rate 0
-  EXPECT_EQ(R(603)(3, 1), 0.0f);      // 0 / 0 with the default 1.0
-  EXPECT_EQ(bits(R(603)(4, 1)), 0u);  // 2 / NaN: a nonzero over zero
-  EXPECT_EQ(R(603)(5, 1), 200.0f);    // computed after the faults
+  EXPECT_EQ(R(coef::rTGD)(1, 1), -50.0f);
+  EXPECT_EQ(bits(R(coef::rTGD)(2, 1)), 0u);  // 7 / 0: rate 0
+  EXPECT_EQ(R(coef::rTGD)(3, 1), 0.0f);      // 0 / 0 with the default 1.0
+  EXPECT_EQ(bits(R(coef::rTGD)(4, 1)), 0u);  // 2 / NaN: a nonzero over zero
+  EXPECT_EQ(R(coef::rTGD)(5, 1), 200.0f);    // computed after the faults
   const std::string out = f.take();
   EXPECT_NE(out.find("Division of a nonzero by zero when this is not allowed."), std::string::npos);
   EXPECT_NE(out.find("(This occurred while doing a formula.)"), std::string::npos);
@@ -173,19 +177,19 @@ TEST_F(TxRates, ANonzeroOverZeroFinishesTheArrayThenStopsTheRun) {
 
 TEST_F(TxRates, NotCarriedOutOrOverAnEmptySetNothingIsWritten) {
   build({{1, 2}, {3, 2}});
-  R(9).fill(0.0f);
-  R(20).fill(0.0f);
-  R(601).fill(7.0f);
+  R(coef::HOUDOM_AGT).fill(0.0f);
+  R(coef::HOUDOM_MKT).fill(0.0f);
+  R(coef::rTPD).fill(7.0f);
   echo(true);
   kv::Status st = rate(2, 'n');
   EXPECT_TRUE(st.trim().empty()) << st.trim();
-  for (float v : R(601).vec()) EXPECT_EQ(v, 7.0f);
+  for (float v : R(coef::rTPD).vec()) EXPECT_EQ(v, 7.0f);
   EXPECT_EQ(f.take().find("ZERO DIVIDED"), std::string::npos);
 
-  f.run.mod<kv::RVINC5>().SSZ(3) = 0;
+  f.run.mod<kv::RVINC5>().SSZ(set::TRAD_COMM) = 0;
   st = rate(2);
   EXPECT_TRUE(st.trim().empty()) << st.trim();
-  for (float v : R(601).vec()) EXPECT_EQ(v, 7.0f);
+  for (float v : R(coef::rTPD).vec()) EXPECT_EQ(v, 7.0f);
   EXPECT_EQ(f.take().find("ZERO DIVIDED"), std::string::npos);
 }
 
@@ -232,10 +236,10 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   kv::Status st;
   kvtest::tessarex_tables(f.run, st);
   auto& t = f.run.mod<kv::RVINC5>();
-  t.SSZ(1) = 4;
-  t.SSZ(2) = 3;
-  t.SSZ(3) = 2;
-  t.SSZ(29) = 2;
+  t.SSZ(set::REG) = 4;
+  t.SSZ(set::SLICE_REG) = 3;
+  t.SSZ(set::TRAD_COMM) = 2;
+  t.SSZ(set::SOURCE) = 2;
   t.SSMPST(1) = 1;
   const int at[] = {4, 1, 3};  // the regions of slots 1 to 3
   for (int k = 0; k < 3; ++k) f.run.mod<kv::RVINC6>().SSMP(k + 1) = at[k];
@@ -243,14 +247,14 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   for (int c = 557; c <= 576; ++c) tx::SSAL1C(f.run, c, st);
   for (int c = 579; c <= 598; ++c) tx::SSAL1C(f.run, c, st);
   ASSERT_FALSE(st.error()) << st.trim();
-  kv::RArray& nvga = tx::real_coefficient(f.run, 368);
+  kv::RArray& nvga = tx::real_coefficient(f.run, coef::NVGA);
   for (int64_t k = 0; k < nvga.size(); ++k) nvga.flat(k) = static_cast<float>(k + 1);
   nvga(2, 1, 2, 2) = -0.0f;  // region 1 = slot 2
 
   for (const tx::FormulaRow& r : tx::rows_m24_m35())
     if (r.routine == 1076) r.kernel(f.run, r, 'y', st);
   ASSERT_FALSE(st.error()) << st.trim() << f.take();
-  kv::RArray& base = tx::real_coefficient(f.run, 577);
+  kv::RArray& base = tx::real_coefficient(f.run, coef::NVGACOMTAX_);
   for (int c = 1; c <= 2; ++c)
     for (int i = 1; i <= 2; ++i)
       for (int s = 1; s <= 3; ++s)
@@ -260,7 +264,7 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   // The two families of the group, slot then slice in order: NVGACOMTAX
   // slice n is its slot's region of NVGA at fourth index 2 (-0 made +0),
   // NVGAMKT slice n its base array at slot n; beyond three regions +0.
-  kv::RArray& mkt = tx::real_coefficient(f.run, 555);
+  kv::RArray& mkt = tx::real_coefficient(f.run, coef::NVGAMKT_);
   for (int64_t k = 0; k < mkt.size(); ++k) mkt.flat(k) = static_cast<float>(100 + k);
   const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
   ASSERT_EQ(fam.size(), 2u);
@@ -277,7 +281,8 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
           EXPECT_EQ(bits(slice(c, i)), bits(want)) << fm.name() << n;
         }
     }
-  EXPECT_EQ(bits(tx::real_coefficient(f.run, 580)(2, 2)), 0u);  // NVGACOMTAX02 of the -0
+  EXPECT_EQ(bits(tx::real_coefficient(f.run, coef::NVGACOMTAX02)(2, 2)),
+            0u);  // NVGACOMTAX02 of the -0
 }
 
 // The members' routines and statements against the model's list: slot

@@ -25,6 +25,9 @@
 namespace {
 
 namespace tx = kv::tessarex;
+namespace coef = kv::tessarex::coef;
+namespace set = kv::tessarex::set;
+namespace desc = kv::tessarex::desc;
 
 // Slice n: temporary routine and statement, slice routine and statement,
 // slice coefficient and its array.
@@ -123,12 +126,12 @@ class TxSlices : public ::testing::Test {
     kvtest::tessarex_tables(f.run, st);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = f.run.mod<kv::RVINC5>();
-    t.SSZ(1) = r1;
-    t.SSZ(2) = static_cast<int>(at.size());
-    t.SSZ(14) = n14;
-    t.SSZ(17) = 11;
-    t.SSZ(18) = 4;
-    t.SSZ(19) = 3;
+    t.SSZ(set::REG) = r1;
+    t.SSZ(set::SLICE_REG) = static_cast<int>(at.size());
+    t.SSZ(set::COMM_ROWS) = n14;
+    t.SSZ(set::GDPCOMP_COL) = 11;
+    t.SSZ(set::CAPACCT_COL) = 4;
+    t.SSZ(set::CURACCT_COL) = 3;
     t.SSMPST(1) = 1;
     for (size_t i = 0; i < at.size(); ++i)
       f.run.mod<kv::RVINC6>().SSMP(static_cast<int>(i) + 1) = at[i];
@@ -156,7 +159,7 @@ class TxSlices : public ::testing::Test {
 
 TEST_F(TxSlices, ASliceIsItsRowButForMinusZeroAndBeyondTheSetIsZero) {
   build(4, {2, 4, 1});
-  kv::RArray& g = R(46);  // GDPCOMP over set 2 directly
+  kv::RArray& g = R(coef::GDPCOMP);  // GDPCOMP over set 2 directly
   for (int64_t k = 0; k < g.size(); ++k) g.flat(k) = static_cast<float>(k + 1);
   g(2, 3) = -0.0f;
   g(2, 4) = INFINITY;
@@ -164,35 +167,35 @@ TEST_F(TxSlices, ASliceIsItsRowButForMinusZeroAndBeyondTheSetIsZero) {
   pair(44, 2);
   for (int c = 1; c <= 11; ++c) {
     if (c == 3) continue;
-    EXPECT_EQ(bits(R(49)(c)), bits(g(2, c))) << c;
+    EXPECT_EQ(bits(R(coef::GDPCOMP02)(c)), bits(g(2, c))) << c;
   }
-  EXPECT_EQ(bits(R(49)(3)), bits(0.0f));
-  EXPECT_EQ(bits(R(47)(2, 3)), bits(0.0f));
-  EXPECT_EQ(bits(R(47)(1, 1)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::GDPCOMP02)(3)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::GDPCOMP_t)(2, 3)), bits(0.0f));
+  EXPECT_EQ(bits(R(coef::GDPCOMP_t)(1, 1)), bits(0.0f));
 
   // Slice 5 of three regions: +0.0 throughout, the table not read.
-  R(52).fill(9.0f);
+  R(coef::GDPCOMP05).fill(9.0f);
   pair(44, 5);
-  for (float v : R(52).vec()) EXPECT_EQ(bits(v), bits(0.0f));
-  for (float v : R(47).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  for (float v : R(coef::GDPCOMP05).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  for (float v : R(coef::GDPCOMP_t).vec()) EXPECT_EQ(bits(v), bits(0.0f));
 }
 
 TEST_F(TxSlices, RegionSlicesFollowTheOrderOfTheSubset) {
   build(5, {3, 5});
-  kv::RArray& cap = R(42);  // CAPITALACCT over set 1 x set 18
-  kv::RArray& cur = R(43);  // CURRENTACCT over set 1 x set 19 x set 14
+  kv::RArray& cap = R(coef::CAPITALACCT);  // CAPITALACCT over set 1 x set 18
+  kv::RArray& cur = R(coef::CURRENTACCT);  // CURRENTACCT over set 1 x set 19 x set 14
   for (int64_t k = 0; k < cap.size(); ++k) cap.flat(k) = static_cast<float>(100 + k);
   for (int64_t k = 0; k < cur.size(); ++k) cur.flat(k) = static_cast<float>(1000 + k);
   pair(84, 2);
-  for (int a = 1; a <= 4; ++a) EXPECT_EQ(R(70)(a), cap(5, a)) << a;
+  for (int a = 1; a <= 4; ++a) EXPECT_EQ(R(coef::CAPACCT02)(a), cap(5, a)) << a;
   pair(124, 1);
   pair(124, 2);
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 3; ++j) {
-      EXPECT_EQ(R(90)(i, j), cur(3, j, i));
-      EXPECT_EQ(R(91)(i, j), cur(5, j, i));
-      EXPECT_EQ(R(89)(i, 2, j), cur(5, j, i));
-      EXPECT_EQ(R(89)(i, 1, j), 0.0f);
+      EXPECT_EQ(R(coef::CURACCT01)(i, j), cur(3, j, i));
+      EXPECT_EQ(R(coef::CURACCT02)(i, j), cur(5, j, i));
+      EXPECT_EQ(R(coef::CURACCT_t)(i, 2, j), cur(5, j, i));
+      EXPECT_EQ(R(coef::CURACCT_t)(i, 1, j), 0.0f);
     }
 }
 
@@ -200,23 +203,24 @@ TEST_F(TxSlices, RegionSlicesFollowTheOrderOfTheSubset) {
 // increasing order; a temporary left by an earlier pair is summed as it is.
 TEST_F(TxSlices, TheSliceSumsItsTemporaryInSinglePrecisionInOrder) {
   build(3, {1, 2, 3});
-  R(47).fill(0.0f);
-  R(47)(1, 1) = 16777216.0f;
-  R(47)(2, 1) = 1.0f;
-  R(47)(3, 1) = 1.0f;
-  R(47)(1, 2) = 1.0f;
-  R(47)(2, 2) = 1.0f;
-  R(47)(3, 2) = 16777216.0f;
-  formula(45);  // GDPCOMP01 from the temporary as it stands
-  EXPECT_EQ(R(48)(1), 16777216.0f);
-  EXPECT_EQ(R(48)(2), 16777218.0f);
+  R(coef::GDPCOMP_t).fill(0.0f);
+  R(coef::GDPCOMP_t)(1, 1) = 16777216.0f;
+  R(coef::GDPCOMP_t)(2, 1) = 1.0f;
+  R(coef::GDPCOMP_t)(3, 1) = 1.0f;
+  R(coef::GDPCOMP_t)(1, 2) = 1.0f;
+  R(coef::GDPCOMP_t)(2, 2) = 1.0f;
+  R(coef::GDPCOMP_t)(3, 2) = 16777216.0f;
+  formula(desc::formula_routine(coef::GDPCOMP01, 1));  // GDPCOMP01 from the temporary as it stands
+  EXPECT_EQ(R(coef::GDPCOMP01)(1), 16777216.0f);
+  EXPECT_EQ(R(coef::GDPCOMP01)(2), 16777218.0f);
 
   // A temporary routine not carried out leaves the temporary of slice 1.
-  for (int64_t k = 0; k < R(46).size(); ++k) R(46).flat(k) = static_cast<float>(k + 1);
+  for (int64_t k = 0; k < R(coef::GDPCOMP).size(); ++k)
+    R(coef::GDPCOMP).flat(k) = static_cast<float>(k + 1);
   pair(44, 1);
-  formula(46, 'n');
-  formula(47);
-  EXPECT_EQ(R(49).vec(), R(48).vec());
+  formula(desc::formula_routine(coef::GDPCOMP_t, 2), 'n');
+  formula(desc::formula_routine(coef::GDPCOMP02, 1));
+  EXPECT_EQ(R(coef::GDPCOMP02).vec(), R(coef::GDPCOMP01).vec());
 }
 
 TEST_F(TxSlices, AnIndexOutsideItsArrayIsAnInternalError) {

@@ -21,6 +21,8 @@
 namespace {
 
 namespace tx = kv::tessarex;
+namespace coef = kv::tessarex::coef;
+namespace set = kv::tessarex::set;
 
 // The model's arrays, one line per run of arrays that share type, extents
 // and the SET statement after which they are allocated: "sN" is the size of
@@ -254,11 +256,11 @@ TEST_F(TxStore, EveryArrayHasTheModelsTypeExtentsNameAndAllocatingSet) {
 TEST_F(TxStore, FillValueNumbersOutsideTheModelAndDoubleAllocation) {
   // Reals take the fill value as it is, the two mappings truncated.
   f.run.mod<kv::RVINC4>().CSINVL = -3.7f;
-  tx::SSAL1C(f.run, 1, st);
-  tx::SSAL1C(f.run, 35, st);
-  EXPECT_EQ(tx::integer_coefficient(f.run, 1).flat(0), -3);
-  EXPECT_EQ(tx::real_coefficient(f.run, 35).flat(0), -3.7f);
-  EXPECT_EQ(tx::real_coefficient(f.run, 35).size(), sets().SSZ(1) * 5);
+  tx::SSAL1C(f.run, coef::COMMCOM, st);
+  tx::SSAL1C(f.run, coef::GDPEXP, st);
+  EXPECT_EQ(tx::integer_coefficient(f.run, coef::COMMCOM).flat(0), -3);
+  EXPECT_EQ(tx::real_coefficient(f.run, coef::GDPEXP).flat(0), -3.7f);
+  EXPECT_EQ(tx::real_coefficient(f.run, coef::GDPEXP).size(), sets().SSZ(set::REG) * 5);
 
   st.set("W-left by an earlier call");
   for (int n : {0, -1, 609}) tx::SSAL1C(f.run, n, st);
@@ -266,39 +268,39 @@ TEST_F(TxStore, FillValueNumbersOutsideTheModelAndDoubleAllocation) {
   EXPECT_EQ(f.take(), "");
 
   st.clear();
-  tx::real_coefficient(f.run, 35).flat(0) = 4.0f;
-  tx::SSAL1C(f.run, 35, st);
+  tx::real_coefficient(f.run, coef::GDPEXP).flat(0) = 4.0f;
+  tx::SSAL1C(f.run, coef::GDPEXP, st);
   EXPECT_EQ(st.trim(), "E-Insufficient memory");
   const std::string out = f.take();
   EXPECT_NE(out.find("Unable to allocate sufficient memory."), std::string::npos) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: SSAL1C    )"), std::string::npos) << out;
-  EXPECT_EQ(tx::real_coefficient(f.run, 35).flat(0), 4.0f);
+  EXPECT_EQ(tx::real_coefficient(f.run, coef::GDPEXP).flat(0), 4.0f);
 
   // Freed, every array is gone and can be made again; the warning stays.
   st.set("W-kept");
   tx::SSDAAC(f.run, st);
   EXPECT_EQ(st.trim(), "W-kept");
-  EXPECT_FALSE(tx::real_coefficient(f.run, 35).allocated());
-  EXPECT_FALSE(tx::integer_coefficient(f.run, 1).allocated());
+  EXPECT_FALSE(tx::real_coefficient(f.run, coef::GDPEXP).allocated());
+  EXPECT_FALSE(tx::integer_coefficient(f.run, coef::COMMCOM).allocated());
   f.run.mod<kv::RVINC4>().CSINIT = false;
-  sets().SSZ(1) = 0;
+  sets().SSZ(set::REG) = 0;
   st.clear();
-  tx::SSAL1C(f.run, 35, st);
+  tx::SSAL1C(f.run, coef::GDPEXP, st);
   EXPECT_FALSE(st.error());
-  EXPECT_TRUE(tx::real_coefficient(f.run, 35).allocated());
-  EXPECT_EQ(tx::real_coefficient(f.run, 35).size(), 0);
+  EXPECT_TRUE(tx::real_coefficient(f.run, coef::GDPEXP).allocated());
+  EXPECT_EQ(tx::real_coefficient(f.run, coef::GDPEXP).size(), 0);
 }
 
 TEST_F(TxStore, AllocatingAllStopsAtTheFirstFailure) {
   auto& c = f.run.mod<kv::RVINC1>();
   c.NUMCS = 608;
   for (int k = 1; k <= 608; ++k) c.CSPOSTSIM(k) = k == 20 ? 'y' : 'n';
-  tx::SSAL1C(f.run, 300, st);
+  tx::SSAL1C(f.run, coef::DOMSALDISP18, st);
   tx::SSALAC(f.run, st);
   EXPECT_EQ(st.trim(), "E-Insufficient memory");
-  EXPECT_TRUE(tx::real_coefficient(f.run, 299).allocated());
-  EXPECT_FALSE(tx::real_coefficient(f.run, 20).allocated());
-  EXPECT_FALSE(tx::real_coefficient(f.run, 301).allocated());
+  EXPECT_TRUE(tx::real_coefficient(f.run, coef::DOMSALDISP17).allocated());
+  EXPECT_FALSE(tx::real_coefficient(f.run, coef::HOUDOM_MKT).allocated());
+  EXPECT_FALSE(tx::real_coefficient(f.run, coef::DOMSALDISP19).allocated());
   const std::string out = f.take();
   const size_t own = out.find("(ERROR RETURN FROM ROUTINE: SSAL1C    )");
   ASSERT_NE(own, std::string::npos) << out;
@@ -309,10 +311,10 @@ TEST_F(TxStore, AllocatingAllStopsAtTheFirstFailure) {
 // the other area untouched; and back again bit for bit.
 TEST_F(TxStore, CopiesMoveTheWholeArrayInStorageOrder) {
   tx::install_copy_procedures(f.run);
-  sets().SSZ(7) = 2;
-  sets().SSZ(1) = 3;
+  sets().SSZ(set::ENDW_COMM) = 2;
+  sets().SSZ(set::REG) = 3;
   for (int n : {1, 3, 48, 133}) tx::SSAL1C(f.run, n, st);
-  kv::RArray& a = tx::real_coefficient(f.run, 3);
+  kv::RArray& a = tx::real_coefficient(f.run, coef::ENDINCOME);
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 3; ++j) a(i, j) = static_cast<float>(10 * i + j);
   std::vector<float> r(20, -1.0f);
@@ -342,10 +344,10 @@ TEST_F(TxStore, CopiesMoveTheWholeArrayInStorageOrder) {
   EXPECT_EQ(a(1, 2), 0.0f);
 
   // The mapping COMMCOM goes to the integer area only.
-  tx::integer_coefficient(f.run, 1).fill(5);
+  tx::integer_coefficient(f.run, coef::COMMCOM).fill(5);
   kv::SSCTRI(f.run, 1, 20, r.data(), 20, k.data(), st);
-  EXPECT_EQ(k[static_cast<size_t>(sets().SSZ(36) - 1)], 5);
-  EXPECT_EQ(k[static_cast<size_t>(sets().SSZ(36))], -1);
+  EXPECT_EQ(k[static_cast<size_t>(sets().SSZ(set::MCOM) - 1)], 5);
+  EXPECT_EQ(k[static_cast<size_t>(sets().SSZ(set::MCOM))], -1);
   EXPECT_EQ(f.take(), "");
 }
 

@@ -26,6 +26,10 @@
 namespace {
 
 namespace tx = kv::tessarex;
+namespace coef = kv::tessarex::coef;
+namespace set = kv::tessarex::set;
+namespace subset = kv::tessarex::subset;
+namespace desc = kv::tessarex::desc;
 
 using support::bits;
 
@@ -82,59 +86,66 @@ class TxStructure : public ::testing::Test {
                                          {36, 2}, {37, 2}, {38, 3}, {39, 5}, {40, 6}, {41, 6},
                                          {42, 7}, {43, 1}, {44, 1}, {45, 1}, {46, 1}};
     for (auto [s, n] : sizes) size(s, n);
-    subset(4, {1, 2});
-    subset(5, {3});
-    subset(6, {1});
-    subset(7, {2, 3});
-    subset(14, {2, 3});
-    subset(25, {1});
-    subset(26, {2, 3});
-    subset(27, {1, 2, 3});
-    subset(28, {4, 5});
-    subset(29, {1, 2, 3, 4, 5});
-    subset(30, {6});
-    subset(31, {1, 2});
-    subset(32, {3, 4, 5, 6});
-    subset(33, {1, 2, 3, 4, 5, 6});
-    subset(34, {7});
-    subset(35, {3});
-    subset(36, {4});
-    subset(37, {5});
-    subset(38, {6});
-    alloc({1, 2, 4, 6, 7, 8, 9, 10, 11, 14, 16, 17, 18, 19, 20, 21, 22, 24, 252});
-    alloc({366, 367, 368, 369, 370, 371, 372, 373, 374, 375, 376, 377, 378});
-    I(1)(1) = 1;
-    I(1)(2) = 2;  // COMMCOM
-    I(2)(1) = 2;
-    I(2)(2) = 1;  // COMDCOM
+    subset(subset::TRAD_COMM_in_OUTP_COMM, {1, 2});
+    subset(subset::INVG_COMM_in_OUTP_COMM, {3});
+    subset(subset::ENDW_COMM_in_DEMD_COMM, {1});
+    subset(subset::TRAD_COMM_in_DEMD_COMM, {2, 3});
+    subset(subset::TRAD_COMM_in_COMM_ROWS, {2, 3});
+    subset(subset::ENDW_COMM_in_ENDW_DCOM, {1});
+    subset(subset::DCOM_in_ENDW_DCOM, {2, 3});
+    subset(subset::ENDW_DCOM_in_INPUT_ROWS, {1, 2, 3});
+    subset(subset::MCOM_in_INPUT_ROWS, {4, 5});
+    subset(subset::INPUT_ROWS_in_STRUCT_ROWS, {1, 2, 3, 4, 5});
+    subset(subset::TOTAL_ROWS_in_STRUCT_ROWS, {6});
+    subset(subset::TRAD_COMM_in_STRUCT_USERS, {1, 2});
+    subset(subset::FINAL_USERS_in_STRUCT_USERS, {3, 4, 5, 6});
+    subset(subset::STRUCT_USERS_in_STRUCT_COLS, {1, 2, 3, 4, 5, 6});
+    subset(subset::TOTAL_COL_in_STRUCT_COLS, {7});
+    subset(subset::INV_COL_in_STRUCT_COLS, {3});
+    subset(subset::PRIV_COL_in_STRUCT_COLS, {4});
+    subset(subset::GOV_COL_in_STRUCT_COLS, {5});
+    subset(subset::EXP_COL_in_STRUCT_COLS, {6});
+    alloc({coef::COMMCOM, coef::COMDCOM, coef::ENDUSE_AGT, coef::FIRMIMP_AGT, coef::FIRMDOM_AGT,
+           coef::HOUIMP_AGT, coef::HOUDOM_AGT, coef::GOVIMP_AGT, coef::GOVDOM_AGT, coef::EXPORT_MKT,
+           coef::ENDUSE_MKT, coef::FIRMIMP_MKT, coef::FIRMDOM_MKT, coef::HOUIMP_MKT,
+           coef::HOUDOM_MKT, coef::GOVIMP_MKT, coef::GOVDOM_MKT, coef::EXPORT_FOB,
+           coef::DOMSALESDISP});
+    alloc({coef::NVFA, coef::NVPA, coef::NVGA, coef::BVSTRUCT, coef::BVSTRUCT_RT, coef::BVSTRUCT_CT,
+           coef::BVSTRUCT_D, coef::BVSTRUCT_M, coef::TXSTRUCT, coef::TXSTRUCT_RT, coef::TXSTRUCT_CT,
+           coef::TXSTRUCT_D, coef::TXSTRUCT_M});
+    I(coef::COMMCOM)(1) = 1;
+    I(coef::COMMCOM)(2) = 2;
+    I(coef::COMDCOM)(1) = 2;
+    I(coef::COMDCOM)(2) = 1;
     for (int r = 1; r <= 2; ++r) {
       for (int j = 1; j <= 3; ++j) {
-        R(16)(1, j, r) = static_cast<float>(10 * r + j);
-        R(4)(1, j, r) = R(16)(1, j, r) + 1;
+        R(coef::ENDUSE_MKT)(1, j, r) = static_cast<float>(10 * r + j);
+        R(coef::ENDUSE_AGT)(1, j, r) = R(coef::ENDUSE_MKT)(1, j, r) + 1;
         for (int c = 1; c <= 2; ++c) {
-          R(18)(c, j, r) = static_cast<float>(100 * c + 10 * j + r);
-          R(17)(c, j, r) = static_cast<float>(1000 * c + 10 * j + r);
-          R(7)(c, j, r) = R(18)(c, j, r) + 2;
-          R(6)(c, j, r) = R(17)(c, j, r) + 3;
+          R(coef::FIRMDOM_MKT)(c, j, r) = static_cast<float>(100 * c + 10 * j + r);
+          R(coef::FIRMIMP_MKT)(c, j, r) = static_cast<float>(1000 * c + 10 * j + r);
+          R(coef::FIRMDOM_AGT)(c, j, r) = R(coef::FIRMDOM_MKT)(c, j, r) + 2;
+          R(coef::FIRMIMP_AGT)(c, j, r) = R(coef::FIRMIMP_MKT)(c, j, r) + 3;
         }
       }
       for (int c = 1; c <= 2; ++c) {
-        R(20)(c, r) = static_cast<float>(50 + c + r);
-        R(19)(c, r) = static_cast<float>(60 + c + r);
-        R(9)(c, r) = R(20)(c, r) + 4;
-        R(8)(c, r) = R(19)(c, r) + 5;
-        R(22)(c, r) = static_cast<float>(70 + c + r);
-        R(21)(c, r) = static_cast<float>(80 + c + r);
-        R(11)(c, r) = R(22)(c, r) + 6;
-        R(10)(c, r) = R(21)(c, r) + 7;
+        R(coef::HOUDOM_MKT)(c, r) = static_cast<float>(50 + c + r);
+        R(coef::HOUIMP_MKT)(c, r) = static_cast<float>(60 + c + r);
+        R(coef::HOUDOM_AGT)(c, r) = R(coef::HOUDOM_MKT)(c, r) + 4;
+        R(coef::HOUIMP_AGT)(c, r) = R(coef::HOUIMP_MKT)(c, r) + 5;
+        R(coef::GOVDOM_MKT)(c, r) = static_cast<float>(70 + c + r);
+        R(coef::GOVIMP_MKT)(c, r) = static_cast<float>(80 + c + r);
+        R(coef::GOVDOM_AGT)(c, r) = R(coef::GOVDOM_MKT)(c, r) + 6;
+        R(coef::GOVIMP_AGT)(c, r) = R(coef::GOVIMP_MKT)(c, r) + 7;
         for (int s = 1; s <= 2; ++s) {
-          R(24)(c, r, s) = static_cast<float>(10 + c + r + s);
-          R(14)(c, r, s) = static_cast<float>(c + s);
+          R(coef::EXPORT_FOB)(c, r, s) = static_cast<float>(10 + c + r + s);
+          R(coef::EXPORT_MKT)(c, r, s) = static_cast<float>(c + s);
         }
       }
-      R(252).fill(999.0f);
+      R(coef::DOMSALESDISP).fill(999.0f);
       for (int c = 1; c <= 2; ++c)
-        for (int rr = 1; rr <= 2; ++rr) R(252)(c + 1, 5, rr) = static_cast<float>(90 + c + rr);
+        for (int rr = 1; rr <= 2; ++rr)
+          R(coef::DOMSALESDISP)(c + 1, 5, rr) = static_cast<float>(90 + c + rr);
     }
   }
 
@@ -144,33 +155,33 @@ class TxStructure : public ::testing::Test {
 
 TEST_F(TxStructure, PurchaseValuesSplitBySourceAndComponent) {
   structure_fixture();
-  R(366).fill(7.0f);
-  R(16)(1, 2, 1) = -0.0f;
-  R(4)(1, 2, 1) = 1.0f;
+  R(coef::NVFA).fill(7.0f);
+  R(coef::ENDUSE_MKT)(1, 2, 1) = -0.0f;
+  R(coef::ENDUSE_AGT)(1, 2, 1) = 1.0f;
   formulas(655, 670);
   for (int r = 1; r <= 2; ++r)
     for (int j = 1; j <= 3; ++j) {
       SCOPED_TRACE(std::to_string(r) + "," + std::to_string(j));
       // The set-7 input (row 1): no imported part.
-      EXPECT_EQ(bits(R(366)(1, j, r, 1, 1)), bits(R(16)(1, j, r)));
-      EXPECT_EQ(bits(R(366)(1, j, r, 2, 1)), bits(0.0f));
-      EXPECT_EQ(R(366)(1, j, r, 1, 2), 1.0f);
-      EXPECT_EQ(bits(R(366)(1, j, r, 2, 2)), bits(0.0f));
+      EXPECT_EQ(bits(R(coef::NVFA)(1, j, r, 1, 1)), bits(R(coef::ENDUSE_MKT)(1, j, r)));
+      EXPECT_EQ(bits(R(coef::NVFA)(1, j, r, 2, 1)), bits(0.0f));
+      EXPECT_EQ(R(coef::NVFA)(1, j, r, 1, 2), 1.0f);
+      EXPECT_EQ(bits(R(coef::NVFA)(1, j, r, 2, 2)), bits(0.0f));
       // The commodities (rows 2 and 3).
       for (int c = 1; c <= 2; ++c) {
-        EXPECT_EQ(R(366)(c + 1, j, r, 1, 1), R(18)(c, j, r));
-        EXPECT_EQ(R(366)(c + 1, j, r, 2, 1), R(17)(c, j, r));
-        EXPECT_EQ(R(366)(c + 1, j, r, 1, 2), 2.0f);
-        EXPECT_EQ(R(366)(c + 1, j, r, 2, 2), 3.0f);
+        EXPECT_EQ(R(coef::NVFA)(c + 1, j, r, 1, 1), R(coef::FIRMDOM_MKT)(c, j, r));
+        EXPECT_EQ(R(coef::NVFA)(c + 1, j, r, 2, 1), R(coef::FIRMIMP_MKT)(c, j, r));
+        EXPECT_EQ(R(coef::NVFA)(c + 1, j, r, 1, 2), 2.0f);
+        EXPECT_EQ(R(coef::NVFA)(c + 1, j, r, 2, 2), 3.0f);
       }
     }
-  EXPECT_TRUE(std::signbit(R(366)(1, 2, 1, 1, 1)));
+  EXPECT_TRUE(std::signbit(R(coef::NVFA)(1, 2, 1, 1, 1)));
   for (int r = 1; r <= 2; ++r)
     for (int c = 1; c <= 2; ++c) {
-      const float p[4] = {R(367)(c, r, 1, 1), R(367)(c, r, 2, 1), R(367)(c, r, 1, 2),
-                          R(367)(c, r, 2, 2)};
-      const float g[4] = {R(368)(c, r, 1, 1), R(368)(c, r, 2, 1), R(368)(c, r, 1, 2),
-                          R(368)(c, r, 2, 2)};
+      const float p[4] = {R(coef::NVPA)(c, r, 1, 1), R(coef::NVPA)(c, r, 2, 1),
+                          R(coef::NVPA)(c, r, 1, 2), R(coef::NVPA)(c, r, 2, 2)};
+      const float g[4] = {R(coef::NVGA)(c, r, 1, 1), R(coef::NVGA)(c, r, 2, 1),
+                          R(coef::NVGA)(c, r, 1, 2), R(coef::NVGA)(c, r, 2, 2)};
       EXPECT_EQ(p[0], 50.0f + c + r);
       EXPECT_EQ(p[1], 60.0f + c + r);
       EXPECT_EQ(p[2], 4.0f);
@@ -182,20 +193,20 @@ TEST_F(TxStructure, PurchaseValuesSplitBySourceAndComponent) {
     }
   // A tax part is the difference rounded once: 1 - 2^-30 is 1.0 in four
   // bytes, and a subsidy stays negative.
-  R(9)(1, 1) = 1.0f;
-  R(20)(1, 1) = std::ldexp(1.0f, -30);
-  R(9)(2, 1) = 3.0f;
-  R(20)(2, 1) = 5.0f;
-  formula(665);
-  EXPECT_EQ(R(367)(1, 1, 1, 2), 1.0f);
-  EXPECT_EQ(R(367)(2, 1, 1, 2), -2.0f);
+  R(coef::HOUDOM_AGT)(1, 1) = 1.0f;
+  R(coef::HOUDOM_MKT)(1, 1) = std::ldexp(1.0f, -30);
+  R(coef::HOUDOM_AGT)(2, 1) = 3.0f;
+  R(coef::HOUDOM_MKT)(2, 1) = 5.0f;
+  formula(desc::formula_routine(coef::NVPA, 3));
+  EXPECT_EQ(R(coef::NVPA)(1, 1, 1, 2), 1.0f);
+  EXPECT_EQ(R(coef::NVPA)(2, 1, 1, 2), -2.0f);
 }
 
 // Region 2 of both tables, typed by hand from the fixture's data.
 TEST_F(TxStructure, TheStructureTablesOfARegion) {
   structure_fixture();
-  R(372).fill(7.0f);
-  R(369).fill(7.0f);
+  R(coef::BVSTRUCT_D).fill(7.0f);
+  R(coef::BVSTRUCT).fill(7.0f);
   formulas(655, 670);
   formulas(671, 706);
   const float bv[6][7] = {{21, 22, 0, 0, 0, 0, 43},
@@ -209,15 +220,15 @@ TEST_F(TxStructure, TheStructureTablesOfARegion) {
                            {3, 3, 3, 5, 7, 0, 21},  {11, 11, 10, 18, 26, 48, 124}};
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 7; ++j) {
-      EXPECT_EQ(R(369)(i, j, 2), bv[i - 1][j - 1]) << "BVSTRUCT " << i << "," << j;
-      EXPECT_EQ(R(374)(i, j, 2), txs[i - 1][j - 1]) << "TXSTRUCT " << i << "," << j;
+      EXPECT_EQ(R(coef::BVSTRUCT)(i, j, 2), bv[i - 1][j - 1]) << "BVSTRUCT " << i << "," << j;
+      EXPECT_EQ(R(coef::TXSTRUCT)(i, j, 2), txs[i - 1][j - 1]) << "TXSTRUCT " << i << "," << j;
     }
-  EXPECT_EQ(R(369)(1, 1, 1), 11.0f);
-  EXPECT_EQ(R(370)(5, 2), 6214.0f);   // the row total of the imported b
-  EXPECT_EQ(R(371)(7, 2), 10942.0f);  // the column total of the total column
+  EXPECT_EQ(R(coef::BVSTRUCT)(1, 1, 1), 11.0f);
+  EXPECT_EQ(R(coef::BVSTRUCT_RT)(5, 2), 6214.0f);   // the row total of the imported b
+  EXPECT_EQ(R(coef::BVSTRUCT_CT)(7, 2), 10942.0f);  // the column total of the total column
   // The tables by origin are written in the set-3 and single columns only.
-  EXPECT_EQ(R(372)(1, 7, 2), 7.0f);
-  EXPECT_EQ(R(372)(1, 6, 1), 93.0f);
+  EXPECT_EQ(R(coef::BVSTRUCT_D)(1, 7, 2), 7.0f);
+  EXPECT_EQ(R(coef::BVSTRUCT_D)(1, 6, 1), 93.0f);
 }
 
 // Each step of the tax column of set 46 is C00024 + sum - C00014 rounded
@@ -226,12 +237,12 @@ TEST_F(TxStructure, TheStructureTablesOfARegion) {
 TEST_F(TxStructure, TheTaxColumnOfSet46RoundsOncePerTerm) {
   structure_fixture();
   formulas(655, 670);
-  R(24)(2, 2, 1) = 0.5f;
-  R(14)(2, 2, 1) = 0.0f;
-  R(24)(2, 2, 2) = 16777218.0f;
-  R(14)(2, 2, 2) = 1.0f;
-  formula(697);
-  EXPECT_EQ(R(377)(1, 6, 2), 16777218.0f);  // DCOM 1 is commodity b
+  R(coef::EXPORT_FOB)(2, 2, 1) = 0.5f;
+  R(coef::EXPORT_MKT)(2, 2, 1) = 0.0f;
+  R(coef::EXPORT_FOB)(2, 2, 2) = 16777218.0f;
+  R(coef::EXPORT_MKT)(2, 2, 2) = 1.0f;
+  formula(desc::formula_routine(coef::TXSTRUCT_D, 5));
+  EXPECT_EQ(R(coef::TXSTRUCT_D)(1, 6, 2), 16777218.0f);  // DCOM 1 is commodity b
 }
 
 // With set 43 empty its column is not written, whatever the map of
@@ -239,26 +250,26 @@ TEST_F(TxStructure, TheTaxColumnOfSet46RoundsOncePerTerm) {
 TEST_F(TxStructure, AnEmptySingleColumnSetWritesNothing) {
   structure_fixture();
   formulas(655, 670);
-  R(372).fill(7.0f);
-  R(373).fill(7.0f);
-  size(43, 0);
-  formula(673);
-  formula(674);
-  for (float v : R(372).vec()) EXPECT_EQ(v, 7.0f);
-  for (float v : R(373).vec()) EXPECT_EQ(v, 7.0f);
-  R(377).fill(7.0f);
-  size(44, 0);
-  formula(693);
-  for (float v : R(377).vec()) EXPECT_EQ(v, 7.0f);
+  R(coef::BVSTRUCT_D).fill(7.0f);
+  R(coef::BVSTRUCT_M).fill(7.0f);
+  size(set::INV_COL, 0);
+  formula(desc::formula_routine(coef::BVSTRUCT_D, 2));
+  formula(desc::formula_routine(coef::BVSTRUCT_M, 2));
+  for (float v : R(coef::BVSTRUCT_D).vec()) EXPECT_EQ(v, 7.0f);
+  for (float v : R(coef::BVSTRUCT_M).vec()) EXPECT_EQ(v, 7.0f);
+  R(coef::TXSTRUCT_D).fill(7.0f);
+  size(set::PRIV_COL, 0);
+  formula(desc::formula_routine(coef::TXSTRUCT_D, 3));
+  for (float v : R(coef::TXSTRUCT_D).vec()) EXPECT_EQ(v, 7.0f);
 }
 
 TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
   structure_fixture();
   formulas(655, 670);
-  R(372).fill(7.0f);
-  formula(671, 'n');
-  for (float v : R(372).vec()) EXPECT_EQ(v, 7.0f);
-  I(2)(2) = 1000;  // beyond TRAD_COMM and the subset maps
+  R(coef::BVSTRUCT_D).fill(7.0f);
+  formula(desc::formula_routine(coef::BVSTRUCT_D, 1), 'n');
+  for (float v : R(coef::BVSTRUCT_D).vec()) EXPECT_EQ(v, 7.0f);
+  I(coef::COMDCOM)(2) = 1000;  // beyond TRAD_COMM and the subset maps
   kv::Status st;
   for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
     if (row.routine == 671) row.kernel(f.run, row, 'y', st);
@@ -298,15 +309,15 @@ TEST_F(TxStructure, M00016StopsAtABadMapping) {
   f.run.mod<kv::QGPROGM>().FIRSTPASS = 1;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.status);
-    I(2).vec().assign(k.comdcom.begin(), k.comdcom.end());
-    R(372).fill(7.0f);
+    I(coef::COMDCOM).vec().assign(k.comdcom.begin(), k.comdcom.end());
+    R(coef::BVSTRUCT_D).fill(7.0f);
     kv::Status s2;
     tx::run_routine(f.run, 16, s2);
     EXPECT_EQ(s2.trim(), k.status);
     const std::string out = f.take();
     for (const char* line : k.lines) EXPECT_NE(out.find(line), std::string::npos) << line << out;
     EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00016)"), std::string::npos) << out;
-    for (float v : R(372).vec()) EXPECT_EQ(v, 7.0f);
+    for (float v : R(coef::BVSTRUCT_D).vec()) EXPECT_EQ(v, 7.0f);
     EXPECT_EQ(f.run.mod<kv::SMVLST0>().SMVLST(2), -1);  // nothing stored
   }
 }
@@ -384,7 +395,7 @@ class TxBaseSlices : public TxStructure {
     const std::pair<int, int> sizes[] = {{1, 3},  {2, 2},  {3, 2},  {9, 2},
                                          {10, 3}, {29, 2}, {40, 2}, {42, 2}};
     for (auto [s, n] : sizes) size(s, n);
-    subset(1, {3, 1});
+    subset(subset::SLICE_REG_in_REG, {3, 1});
   }
   void pair(const tx::SliceFamily& fam, int n) {
     for (bool temporary : {true, false})
@@ -396,7 +407,9 @@ class TxBaseSlices : public TxStructure {
 // positions of its block; checked against each family's formula.
 TEST_F(TxBaseSlices, EachBaseCopiesItsBlockAtTheRegionsOfTheSlots) {
   slots();
-  alloc({366, 367, 368, 369, 374, 379, 401, 423, 445, 467, 489, 511, 533, 555});
+  alloc({coef::NVFA, coef::NVPA, coef::NVGA, coef::BVSTRUCT, coef::TXSTRUCT, coef::BVSTRUCT_,
+         coef::TXSTRUCT_, coef::NVFADOMMKT_, coef::NVFAIMPMKT_, coef::NVFADOMCTX_,
+         coef::NVFAIMPCTX_, coef::NVPAMKT_, coef::NVPACOMTAX_, coef::NVGAMKT_});
   for (int c : {366, 367, 368, 369, 374})
     for (int64_t k = 0; k < R(c).size(); ++k) R(c).flat(k) = static_cast<float>(c * 1000 + k);
   using Get = std::function<float(int, int, int)>;  // base (d1, d2, region)
@@ -404,15 +417,15 @@ TEST_F(TxBaseSlices, EachBaseCopiesItsBlockAtTheRegionsOfTheSlots) {
     int base;
     Get src;
   } cases[] = {
-      {379, [&](int i, int j, int r) { return R(369)(i, j, r); }},
-      {401, [&](int i, int j, int r) { return R(374)(i, j, r); }},
-      {423, [&](int c, int j, int r) { return R(366)(c, j, r, 1, 1); }},
-      {445, [&](int c, int j, int r) { return R(366)(c, j, r, 2, 1); }},
-      {467, [&](int c, int j, int r) { return R(366)(c, j, r, 1, 2); }},
-      {489, [&](int c, int j, int r) { return R(366)(c, j, r, 2, 2); }},
-      {511, [&](int c, int i, int r) { return R(367)(c, r, i, 1); }},
-      {533, [&](int c, int i, int r) { return R(367)(c, r, i, 2); }},
-      {555, [&](int c, int i, int r) { return R(368)(c, r, i, 1); }},
+      {379, [&](int i, int j, int r) { return R(coef::BVSTRUCT)(i, j, r); }},
+      {401, [&](int i, int j, int r) { return R(coef::TXSTRUCT)(i, j, r); }},
+      {423, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 1, 1); }},
+      {445, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 2, 1); }},
+      {467, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 1, 2); }},
+      {489, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 2, 2); }},
+      {511, [&](int c, int i, int r) { return R(coef::NVPA)(c, r, i, 1); }},
+      {533, [&](int c, int i, int r) { return R(coef::NVPA)(c, r, i, 2); }},
+      {555, [&](int c, int i, int r) { return R(coef::NVGA)(c, r, i, 1); }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.base);
@@ -433,9 +446,9 @@ TEST_F(TxBaseSlices, EachBaseCopiesItsBlockAtTheRegionsOfTheSlots) {
 
 TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
   slots();
-  alloc({367});
+  alloc({coef::NVPA});
   for (int c = 511; c <= 532; ++c) alloc({c});
-  kv::RArray& p = R(367);
+  kv::RArray& p = R(coef::NVPA);
   for (int64_t k = 0; k < p.size(); ++k) p.flat(k) = static_cast<float>(k + 1);
   p(2, 3, 2, 1) = -0.0f;     // commodity 2, region 3 (slot 1), imported
   p(1, 1, 1, 1) = NAN;       // region 1 (slot 2)
@@ -443,24 +456,24 @@ TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
   const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
   const tx::SliceFamily& fam = fams[6];  // NVPAMKT
   ASSERT_EQ(fam.name(), "NVPAMKT");
-  formula(953);
-  EXPECT_TRUE(std::signbit(R(511)(2, 2, 1)));
-  R(515).fill(9.0f);  // slice 03
+  formula(desc::formula_routine(coef::NVPAMKT_, 1));
+  EXPECT_TRUE(std::signbit(R(coef::NVPAMKT_)(2, 2, 1)));
+  R(coef::NVPAMKT03).fill(9.0f);  // slice 03
   for (int n = 1; n <= 3; ++n) pair(fam, n);
   for (int c = 1; c <= 2; ++c)
     for (int i = 1; i <= 2; ++i) {
       if (c == 2 && i == 2) {
-        EXPECT_EQ(bits(R(513)(c, i)), bits(0.0f));
+        EXPECT_EQ(bits(R(coef::NVPAMKT01)(c, i)), bits(0.0f));
       } else {
-        EXPECT_EQ(R(513)(c, i), p(c, 3, i, 1)) << c << "," << i;
+        EXPECT_EQ(R(coef::NVPAMKT01)(c, i), p(c, 3, i, 1)) << c << "," << i;
       }
       if (c == 1 && i == 1)
-        EXPECT_TRUE(std::isnan(R(514)(c, i)));
+        EXPECT_TRUE(std::isnan(R(coef::NVPAMKT02)(c, i)));
       else
-        EXPECT_EQ(R(514)(c, i), p(c, 1, i, 1)) << c << "," << i;
-      EXPECT_EQ(bits(R(515)(c, i)), bits(0.0f));  // slice 3 of two slots
+        EXPECT_EQ(R(coef::NVPAMKT02)(c, i), p(c, 1, i, 1)) << c << "," << i;
+      EXPECT_EQ(bits(R(coef::NVPAMKT03)(c, i)), bits(0.0f));  // slice 3 of two slots
     }
-  for (float v : R(512).vec()) EXPECT_EQ(bits(v), bits(0.0f));
+  for (float v : R(coef::NVPAMKT_t).vec()) EXPECT_EQ(bits(v), bits(0.0f));
 }
 
 // The selection of slot 19 made by the routines before is summed into
@@ -471,8 +484,9 @@ TEST_F(TxBaseSlices, TheLastSelfSufficiencySlicesFollowTheSelectionOfSlot19) {
   std::vector<int> at;
   for (int t = 1; t <= 20; ++t) at.push_back(22 - t);  // slot t at region 22 - t
   subset(1, at);
-  alloc({260, 345, 364, 365});
-  for (int64_t k = 0; k < R(260).size(); ++k) R(260).flat(k) = static_cast<float>(k + 1);
+  alloc({coef::SUFFICIENCY, coef::SUFFICIENCY_, coef::SUFFIC19, coef::SUFFIC20});
+  for (int64_t k = 0; k < R(coef::SUFFICIENCY).size(); ++k)
+    R(coef::SUFFICIENCY).flat(k) = static_cast<float>(k + 1);
   const std::vector<tx::SliceFamily>& before = tx::m06_m15_families();
   ASSERT_EQ(before.back().name(), "SUFFIC");
   ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&before.back(), 19, true}));
@@ -481,10 +495,10 @@ TEST_F(TxBaseSlices, TheLastSelfSufficiencySlicesFollowTheSelectionOfSlot19) {
   ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&end, 19, false}));
   pair(end, 20);
   for (int c = 1; c <= 2; ++c) {
-    EXPECT_EQ(R(364)(c), R(260)(c, 3));  // slot 19 at region 3
-    EXPECT_EQ(R(365)(c), R(260)(c, 2));
-    EXPECT_EQ(R(345)(c, 20), R(260)(c, 2));
-    EXPECT_EQ(R(345)(c, 19), 0.0f);
+    EXPECT_EQ(R(coef::SUFFIC19)(c), R(coef::SUFFICIENCY)(c, 3));  // slot 19 at region 3
+    EXPECT_EQ(R(coef::SUFFIC20)(c), R(coef::SUFFICIENCY)(c, 2));
+    EXPECT_EQ(R(coef::SUFFICIENCY_)(c, 20), R(coef::SUFFICIENCY)(c, 2));
+    EXPECT_EQ(R(coef::SUFFICIENCY_)(c, 19), 0.0f);
   }
 }
 
