@@ -11,6 +11,7 @@
 #include "extras/exs_file.hpp"
 #include "extras/extra_drivers.hpp"
 #include "extras/extra_statements.hpp"
+#include "extras/lookups.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
@@ -297,6 +298,7 @@ void QGPEAC(Run& run, ExtraCells& cells, int allowed, bool& records, Status& st)
   KVUNI2(run, "new", x.INFUN, "INFUN", st);
   if (st.error()) return;
   begin_extra_checks(run, x.INFUN);
+  const NameIndexScope names(run);
   f.PostsimPart = 'n';
   for (int a = 1; a <= t.NUMIG; ++a) x.NRIG += t.NCSRIG(a);
 

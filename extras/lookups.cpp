@@ -1,6 +1,8 @@
 // Set, coefficient and variable lookups, and the subset walk.
 #include "extras/lookups.hpp"
 
+#include <algorithm>
+
 #include "extras/checker_reports.hpp"
 #include "extras/checker_state.hpp"
 #include "frame/messages.hpp"
@@ -10,6 +12,58 @@
 #include "modules/set_tables.hpp"
 
 namespace kv {
+
+NameIndexScope::NameIndexScope(Run& run) : run_(run) {
+  QBSNIX& ix = run.mod<QBSNIX>();
+  ix.lists.clear();
+  ix.on = true;
+}
+
+NameIndexScope::~NameIndexScope() {
+  QBSNIX& ix = run_.mod<QBSNIX>();
+  ix.lists.clear();
+  ix.on = false;
+}
+
+void forget_name_index(Run& run) { run.mod<QBSNIX>().lists.clear(); }
+
+namespace {
+std::string key_of(const char* p, int width) {
+  int n = width;
+  while (n > 0 && p[n - 1] == ' ') --n;
+  std::string k(p, static_cast<size_t>(n));
+  for (char& c : k) c = upper_ascii(c);
+  return k;
+}
+}  // namespace
+
+int indexed_place(Run& run, const char* names, size_t stride, int width, int count,
+                  const std::string& key) {
+  QBSNIX::List& ix = run.mod<QBSNIX>().lists[names];
+  const auto at = [&](size_t p) { return names + (p - 1) * stride; };
+  // The last place indexed that is still counted no longer holds its name:
+  // the list was made anew.
+  const size_t last = std::min(ix.keys.size(), static_cast<size_t>(count));
+  if (last > 0 && key_of(at(last), width) != ix.keys[last - 1]) ix = QBSNIX::List{};
+  // Places no longer counted.
+  while (ix.keys.size() > static_cast<size_t>(count)) {
+    const auto f = ix.first.find(ix.keys.back());
+    if (f != ix.first.end() && static_cast<size_t>(f->second) == ix.keys.size()) ix.first.erase(f);
+    ix.keys.pop_back();
+  }
+  // Places added since.
+  for (size_t p = ix.keys.size() + 1; p <= static_cast<size_t>(count); ++p) {
+    std::string k = key_of(at(p), width);
+    ix.first.emplace(k, static_cast<int>(p));
+    ix.keys.push_back(std::move(k));
+  }
+  const auto f = ix.first.find(key);
+  if (f == ix.first.end()) return 0;
+  if (key_of(at(static_cast<size_t>(f->second)), width) == key) return f->second;
+  // A place changed without the list shrinking: indexed again.
+  ix = QBSNIX::List{};
+  return indexed_place(run, names, stride, width, count, key);
+}
 
 int chkps(Run& run) { return run.get<QBSFLG>().CurrentPostsim == 'n' ? 1 : 0; }
 

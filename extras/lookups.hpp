@@ -4,6 +4,9 @@
 // relations.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fixed_text.hpp"
@@ -14,11 +17,51 @@
 
 namespace kv {
 
+// While the extra statements are checked, the names of the tables' lists
+// (sets, coefficients, variables, logical files) are found through an
+// index rather than by a search of the list: for each name, in upper case
+// without trailing blanks, its first place. The lists grow at their end
+// while the statements are checked; a faulty statement taken back shortens
+// them, and the index is then made again.
+struct QBSNIX {
+  struct List {
+    std::vector<std::string> keys;               // keys[p - 1]: the name at place p
+    std::unordered_map<std::string, int> first;  // a name's first place
+  };
+  bool on = false;                              // the extra statements are being checked
+  std::unordered_map<const void*, List> lists;  // by the list's first name
+};
+// The index on from here to the end of the scope, made afresh.
+class NameIndexScope {
+ public:
+  explicit NameIndexScope(Run& run);
+  ~NameIndexScope();
+  NameIndexScope(const NameIndexScope&) = delete;
+  NameIndexScope& operator=(const NameIndexScope&) = delete;
+
+ private:
+  Run& run_;
+};
+// The index made again at its next use.
+void forget_name_index(Run& run);
+// The first of the count names of width bytes, stride bytes apart from
+// names, whose key is key: its place, 0 when none.
+int indexed_place(Run& run, const char* names, size_t stride, int width, int count,
+                  const std::string& key);
+
 // The first of list(1..count) equal to name (GICFD): found 1 and its position.
 template <int N>
 void find_name(Run& run, Text name, const TArray<N>& list, int count, int& found, int& position,
                Status& st) {
   const int size = static_cast<int>(list.size());
+  const int len = QBSLL(name);
+  if (run.get<QBSNIX>().on && count >= 1 && count <= size && len >= 1 && len <= N) {
+    std::string key(name.p, static_cast<size_t>(len));
+    for (char& c : key) c = upper_ascii(c);
+    position = indexed_place(run, list(1).c, sizeof(FixedStr<N>), N, count, key);
+    found = position > 0 ? 1 : 0;
+    return;
+  }
   std::vector<Text> views(static_cast<size_t>(size > 0 ? size : 1), Text(" ", 1));
   for (int i = 1; i <= size; ++i) views[static_cast<size_t>(i - 1)] = list(i).text();
   GICFD(run, name, size, views.data(), 1, count, found, position, st);

@@ -1,5 +1,6 @@
 // Taking back what a faulty statement added to the tables before its end.
 #include "extras/checker_state.hpp"
+#include "extras/lookups.hpp"
 #include "extras/statement_parts.hpp"
 #include "modules/set_tables.hpp"
 
@@ -20,6 +21,7 @@ TableRollback::~TableRollback() {
   t.NUMSS = numss_;
   t.NUMIG = numig_;
   nelem_ = elem_;
+  forget_name_index(run_);
 }
 
 }  // namespace kv

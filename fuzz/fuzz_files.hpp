@@ -66,4 +66,14 @@ inline std::string write_input(const std::string& n, const uint8_t* data, size_t
   return ok ? path : "";
 }
 
+// The internal-error banner is kept for faults of the program: a file's
+// content that reaches it is a finding, made a crash here so that the
+// fuzzer keeps the input.
+inline void no_banner(const std::string& shown) {
+  if (shown.find("A fatal error has occurred") == std::string::npos) return;
+  std::fputs(shown.c_str(), stderr);
+  std::fputs("\nthe internal-error banner was reached from the file's content\n", stderr);
+  std::abort();
+}
+
 }  // namespace fuzzfiles

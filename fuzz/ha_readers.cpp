@@ -1,7 +1,9 @@
 // Fuzzes the header-array readers with whole files: the header listing,
 // size queries, every array reader, the set and element information, file
 // properties, creation information and the header copy. A file is untrusted
-// input: any outcome but a crash, a hang or a write outside a store is fine.
+// input: any outcome is fine but a crash, a hang, a write outside a store
+// and the internal-error banner, which a file's content never reaches.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -76,11 +78,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kv::GETIVN(run, 60, hd, iv.data(), kCap, 1, r, c, ln, s);
     }
     {
+      // The store sized for the array found, as the programs size theirs.
       kv::Status s;
       int sz[7];
       kv::HaSetInfo si;
-      kv::GRVADE(run, 60, hd, kv::RealStore{rv.data(), kCap, "DWORK", 1}, sz, 7, ln, 1, si, 7,
-                 kv::NameStore{kv::Strs(el), 64, "MMEL"}, 1, s);
+      kv::HaSetWork w;
+      kv::FixedStr<2> type;
+      kv::FixedStr<4> stor;
+      kv::GRVDET(run, 60, hd, sz, 7, ln, 1, si, 7, type, stor, w, s);
+      int64_t n = 1;
+      for (int i = 0; i < 7 && !s.error(); ++i) n *= std::max(sz[i], 0);
+      if (!s.error() && n <= kCap)
+        kv::GRVDEB(run, 60, hd, kv::RealStore{rv.data(), kCap, "DWORK", 1}, sz, 7, 1, si, 7,
+                   kv::NameStore{kv::Strs(el), 64, "MMEL"}, 1, type, stor, w, s);
     }
     {
       kv::Status s;
@@ -104,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   kv::fl_close(run, 60);
+  fuzzfiles::no_banner(q.text.str());
   if (copy) {
     kv::Status s;
     char p = 'w', o = 'n';

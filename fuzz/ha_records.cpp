@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
-    if (sink.tellp() > (1 << 20)) sink.str("");
+    fuzzfiles::no_banner(sink.str());
+    sink.str("");
   }
   kv::fl_close(run, 60);
   return 0;

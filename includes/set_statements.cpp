@@ -154,21 +154,62 @@ bool place_set(Run& run, int setno, int size, Trace& tr, Status& st) {
   return true;
 }
 
-// The names of sets with known names lie in set-number order, each block
-// right after the previous one.
-void check_packing(Run& run, Trace& tr) {
-  const auto& t = run.get<RVINC5>();
-  int64_t total = 0;
-  for (int s = 1; s <= t.NUMST; ++s) {
-    if (t.STELST(s) != 'k' || (t.SSZ(s) < 0 && t.ELAD(s) <= 0)) continue;
-    if (t.ELAD(s) != total + 1) {
-      Status ms;
-      KVTOG(run, 't', 0, "\\n \\%\\% For set number %i, ELAD is %i but it should be %r.", "\\x",
-            "\\x", " ", " ", " ", s, t.ELAD(s), static_cast<float>(total + 1), 0.0f, ms);
-      return tr.internal("E-ELAD,SSZ,STELST not consistent");
+// What the last walk over the sets found, by set (from 1; [0] is before
+// the first): a set statement changes its own set and those after it
+// only, so that the next walk starts at the set it made and ends at the
+// first set after it that is as it was with the same names before it.
+struct QGPACKM {
+  std::vector<int64_t> through = {0};  // the names of the sets up to this one
+  std::vector<int64_t> place = {0};    // ELAD of a set counted, else -1
+  std::vector<int64_t> names = {0};    // the names of a set counted, else -1
+};
+
+// The walk over the sets from `from` on (to NUMST when whole); the first
+// set that breaks the packing, 0 when none.
+int unpacked_set(const RVINC5& t, int from, bool whole, QGPACKM& k) {
+  const size_t n = static_cast<size_t>(std::max(t.NUMST, 0));
+  const size_t known = std::min(k.through.size(), n + 1);
+  k.through.resize(n + 1);
+  k.place.resize(n + 1);
+  k.names.resize(n + 1);
+  int64_t total = k.through[static_cast<size_t>(from) - 1];
+  int64_t before = total;  // what the last walk found before set s
+  for (size_t s = static_cast<size_t>(from); s <= n; ++s) {
+    const int i = static_cast<int>(s);
+    const bool counted = t.STELST(i) == 'k' && !(t.SSZ(i) < 0 && t.ELAD(i) <= 0);
+    const int64_t place = counted ? t.ELAD(i) : -1;
+    const int64_t names = counted ? (t.SSZ(i) >= 0 ? t.SSZ(i) : t.SZUB(i)) : -1;
+    if (!whole && s > static_cast<size_t>(from) && s < known && before == total &&
+        k.place[s] == place && k.names[s] == names)
+      return 0;
+    before = s < known ? k.through[s] : -1;
+    k.place[s] = place;
+    k.names[s] = names;
+    if (counted) {
+      if (place != total + 1) return i;
+      total += names;
     }
-    total += t.SSZ(s) >= 0 ? t.SSZ(s) : t.SZUB(s);
+    k.through[s] = total;
   }
+  return 0;
+}
+
+// The names of sets with known names lie in set-number order, each block
+// right after the previous one: checked from set setno on, and over the
+// whole store before a fault is reported.
+void check_packing(Run& run, Trace& tr, int setno) {
+  const auto& t = run.get<RVINC5>();
+  QGPACKM& k = run.mod<QGPACKM>();
+  const int from = std::clamp(setno, 1, static_cast<int>(k.through.size()));
+  if (unpacked_set(t, from, false, k) == 0) return;
+  const int s = unpacked_set(t, 1, true, k);
+  if (s == 0) return;
+  Status ms;
+  KVTOG(run, 't', 0, "\\n \\%\\% For set number %i, ELAD is %i but it should be %r.", "\\x", "\\x",
+        " ", " ", " ", s, t.ELAD(s), static_cast<float>(k.through[static_cast<size_t>(s) - 1] + 1),
+        0.0f, ms);
+  k = QGPACKM{};
+  tr.internal("E-ELAD,SSZ,STELST not consistent");
 }
 
 // The condition set's size from the marks in its subset's map slot, the
@@ -627,7 +668,7 @@ void final_checks(SetStmt& x, int n, int at) {
     }
     KVTO1(run, "  [Set has size %i.]", " ", n, st);
     if (st.error()) return;
-    check_packing(run, x.tr);
+    check_packing(run, x.tr, x.setno);
     if (st.error()) return;
     t.SZUB(x.setno) = n;
     return;

@@ -69,7 +69,7 @@ void KVTRHD(Run& run, Text header, int inunit, int outunit, Status& st) {
       Status ms;
       KVTO2(run, "\\n \\%\\% This routine cannot handle strings of length %i.",
             "\\n  [Maximum length is %i at present.]", " ", " ", sz[1], 1024, ms);
-      return tr.internal("E-Cannot handle strings of length " + std::to_string(sz[1]));
+      return tr.fail("E-Cannot handle strings of length " + std::to_string(sz[1]));
     }
     KVACW(run, sz[0] + 1, st);
     if (st.error()) return;

@@ -115,8 +115,9 @@ void RWR7TX(Run& run, RealTextArray& a, int& rwok, Status& st) {
   // The vector and the array must hold the part (checked before anything
   // of a write reaches the file).
   auto capacity_ok = [&]() -> bool {
-    // Stopped once past the room: the sizes may come from the file.
-    const long long t = sizes_product(a.ORSZ, 7, a.VECSZ < 0 ? 0 : a.VECSZ);
+    // Stopped once past what a 4-byte count holds: the sizes may come
+    // from the file, and the size asked for is reported.
+    const long long t = sizes_product(a.ORSZ, 7, INT_MAX);
     const long long need = static_cast<long long>(a.VECPOS) - 1 + t;
     if (need > a.VECSZ) {
       KVTO2(run, "\\n The vector array in subroutine '%s' is not large ",
@@ -125,8 +126,8 @@ void RWR7TX(Run& run, RealTextArray& a, int& rwok, Status& st) {
         KVTO2(run, "\\n For this to succeed, the value of the parameter '%s' %s", "\\x", a.VECNM,
               "would need to", 0, 0, st);
       if (!st.error())
-        KVTO2(run, "  be increased from its present value of %i %s %i.", "\\x", "to at least", " ",
-              a.VECSZ, clamp_int(need), st);
+        KVTO2(run, "  be increased from its present value of %i %s %i.", "\\x",
+              need > INT_MAX ? "to more than" : "to at least", " ", a.VECSZ, clamp_int(need), st);
       return false;
     }
     if (amode) {

@@ -43,8 +43,9 @@ void R7RVTX(Run& run, int unit, Text dftopt, const int rdsz[7], int ndim, float*
   hmdok = 0;
   const bool term = unit == 0;
   const int nd = ndim < 1 ? 1 : (ndim > 7 ? 7 : ndim);
-  // The sizes come from the file: their product stops once past the room.
-  const long long room = ntot < 0 ? 0 : ntot;
+  // The sizes come from the file: their product stops once past what a
+  // 4-byte count holds, so that the check below reports the size asked for.
+  const long long room = INT_MAX;
   long long total = sizes_product(rdsz, nd, room);
   if (total == 0) {
     hmdok = 1;

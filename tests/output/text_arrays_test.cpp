@@ -359,6 +359,32 @@ TEST_F(Arrays, CapacityOfVectorAndArray) {
   EXPECT_TRUE(has(take(), "dimesnions would need to be increased."));
 }
 
+TEST_F(Arrays, SizesOfTheFileBeyondTheVectorAreReportedAsAsked) {
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"300 300;\n", "  be increased from its present value of 256 to at least 90000."},
+      {"100000 100000;\n", "  be increased from its present value of 256 to more than 2147483647."},
+  };
+  for (const auto& c : cases) {
+    std::vector<float> vec(256, -7.0f);
+    kv::RealTextArray a;
+    a.ACTTP = TextAct::Read;
+    a.ACTUN = open_text("big.txt", c.line);
+    a.KNOWSZ = 0;
+    a.VEC = vec.data();
+    a.VECSZ = 256;
+    a.sets = sets.view;
+    Status st;
+    int ok = 1;
+    kv::RWR7TX(run, a, ok, st);
+    EXPECT_EQ(ok, 0) << c.line;
+    EXPECT_TRUE(has(take(), c.shown)) << c.line;
+    EXPECT_EQ(vec, std::vector<float>(256, -7.0f));
+  }
+}
+
 TEST_F(Arrays, SizesWhoseProductWouldWrapAreRefused) {
   // 20 x 5581 x 8681 x 49477 x 384773 is 2^64 + 4: in 64 bits it wraps to 4.
   const int u = open_text("wrap.txt", "1 2 3 4\n5 6 7 8\n");
