@@ -211,6 +211,24 @@ TEST_F(ExtrasRun, TwoFaultyStatementsAreBothReportedAndNothingIsWritten) {
   EXPECT_EQ(files(), (std::vector<std::string>{"base.har", "run.cmf", "run.log", "years.txt"}));
 }
 
+// Set names are found through an index while the statements are checked:
+// a name taken back with its faulty statement is free again, one kept is
+// taken, whatever its letter case.
+TEST_F(ExtrasRun, ASetNameTakenBackWithItsStatementIsFreeAgain) {
+  const Result r =
+      go("xset XA (a1, a1);\n"
+         "xset XA (b1, b2);\n"
+         "xset xa (c1);\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(has(r.out, "error in Command file statement number 7")) << r.out;
+  EXPECT_FALSE(has(r.out, "error in Command file statement number 8")) << r.out;
+  EXPECT_TRUE(has(r.out, "error in Command file statement number 9")) << r.out;
+  const size_t used = r.out.find(" This has already been used as a set.");
+  EXPECT_NE(used, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(" This has already been used as a set.", used + 1), std::string::npos)
+      << r.out;
+}
+
 // Extra sets are formed on the preliminary pass, before the reads and
 // formulas give the coefficients their values: a set ranked by one is
 // refused as a fault of the statement, not met later as an internal one.
