@@ -122,306 +122,386 @@ bool fetch_record(Run& run, Trace& tr, int unit, bool seq, int recno,
   return false;
 }
 
-// The records after the sizes record, until one with to-come below 2.
-void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno, int krec,
-                 const int sizes[7], const Placement& pl, Status& st) {
-  std::vector<unsigned char> buf;
-  int prev = krec;
-  if (krec < 2) return;
-  auto fetch = [&](int& tocome, PayloadIn& in) -> bool {
-    if (!fetch_record(run, tr, unit, seq, recno, buf, st)) return false;
-    in = PayloadIn(buf);
-    if (seq) {
-      const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
-      if (b && std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
-        return no_blanks(run, tr, unit);
+// The records after the sizes record, until one with to-come below 2: each
+// block's bounds record and values record, the values going straight to
+// their places. Reading ahead (sequential marker-form files): after the
+// first block, read record by record, shows the writer's layout and record
+// forms, the blocks that follow are read as that layout expects them, many
+// blocks with one scattered read: the values straight into their places,
+// the records' markers, bounds and first items into `got`. What was read
+// is then compared with the bytes the layout expects (`want`): the blocks
+// that agree in every byte are taken; from the first that does not, the
+// blocks are read record by record again, which meets any fault as before.
+class BlockReader {
+ public:
+  BlockReader(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno, int krec,
+              const int sizes[7], const Placement& pl, Status& st)
+      : run_(run),
+        tr_(tr),
+        unit_(unit),
+        seq_(seq),
+        blanks_(blanks),
+        recno_(recno),
+        prev_(krec),
+        sizes_(sizes),
+        pl_(pl),
+        st_(st) {}
+
+  void read() {
+    if (prev_ < 2) return;
+    bool first = true;
+    for (;;) {
+      int tocome = 0;
+      PayloadIn in;
+      const int64_t p0 = fl_tell(run_, unit_);
+      if (!fetch(tocome, in) || !bounds(in)) return;
+      if (seq_) {
+        if (tocome < 2) return;  // no values record follows
+        // The values record read straight into the store where the record
+        // layer can tell its length (not in the escape form).
+        const int64_t p1 = fl_tell(run_, unit_);
+        const int b0 = rl_begin_read(run_, unit_);
+        if (b0 == 0 && rl_left(run_, unit_) >= 0) {
+          if (!values_in_place(tocome) || tocome < 2) return;
+          if (first) learn_layout(p0, p1);
+          first = false;
+          while (ah_.on) {
+            ah_.on = read_ahead();
+            if (prev_ < 2) return;
+          }
+          continue;
+        }
+        first = false;
+        if (b0 == 0) rl_backspace(run_, unit_);
+        if (!fetch(tocome, in)) return;
       }
+      if (!values_from(in) || tocome < 2) return;
+    }
+  }
+
+ private:
+  // The next record: its blanks and to-come count checked. false after a
+  // reported failure.
+  bool fetch(int& tocome, PayloadIn& in) {
+    if (!fetch_record(run_, tr_, unit_, seq_, recno_, buf_, st_)) return false;
+    in = PayloadIn(buf_);
+    if (seq_) {
+      const unsigned char* b = in.take(static_cast<size_t>(blanks_.len));
+      if (b && std::memcmp(b, blanks_.p, static_cast<size_t>(blanks_.len)) != 0)
+        return no_blanks(run_, tr_, unit_);
     }
     tocome = in.int4();
     if (!in.ok()) {
-      ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
+      ha::read_report(run_, unit_, ha::short_record_ios(), 's', tr_, st_);
       return false;
     }
-    if (tocome != prev - 1) return to_come_wrong(run, tr, unit, tocome, prev);
-    prev = tocome;
-    if (!seq) ++recno;
+    if (tocome != prev_ - 1) return to_come_wrong(run_, tr_, unit_, tocome, prev_);
+    prev_ = tocome;
+    if (!seq_) ++recno_;
     return true;
-  };
-  int lo[7], hi[7];
-  int64_t nvals = 1;
+  }
+
+  // The bounds of a block, the rest of its bounds record, checked to lie
+  // within the sizes; its count of values.
+  bool bounds(PayloadIn& in) {
+    for (int d = 0; d < 7; ++d) {
+      lo_[d] = in.int4();
+      hi_[d] = in.int4();
+    }
+    if (!in.ok()) {
+      ha::read_report(run_, unit_, ha::short_record_ios(), 's', tr_, st_);
+      return false;
+    }
+    nvals_ = 1;
+    for (int d = 0; d < 7; ++d) {
+      if (lo_[d] < 1 || hi_[d] > sizes_[d] || int64_t(lo_[d]) > int64_t(hi_[d]) + 1)
+        return ha::damaged(run_, unit_,
+                           "a block's bounds " + std::to_string(lo_[d]) + " to " +
+                               std::to_string(hi_[d]) + " in dimension " + std::to_string(d + 1) +
+                               " lie outside its size " + std::to_string(sizes_[d]) + ".",
+                           "E-Block outside the array's sizes", tr_);
+      nvals_ *= int64_t(hi_[d]) - lo_[d] + 1;
+    }
+    return true;
+  }
+
   // The places of the values of block lo..hi, run by run along dimension
   // 1, runs that follow each other in the store taken together.
-  auto place = [&](auto take_run) {
-    const int64_t len1 = int64_t(hi[0]) - lo[0] + 1;
+  template <class TakeRun>
+  bool place(TakeRun take_run) {
+    const int64_t len1 = int64_t(hi_[0]) - lo_[0] + 1;
     int idx[7];
-    for (int d = 0; d < 7; ++d) idx[d] = lo[d];
+    for (int d = 0; d < 7; ++d) idx[d] = lo_[d];
     int64_t from = -1, len = 0;
     for (;;) {
-      int64_t off = pl.base;
-      for (int d = 0; d < 7; ++d) off += (pl.origin[d] + idx[d] - 1) * pl.stride[d];
+      int64_t off = pl_.base;
+      for (int d = 0; d < 7; ++d) off += (pl_.origin[d] + idx[d] - 1) * pl_.stride[d];
       if (from >= 0 && off == from + len) {
         len += len1;
       } else {
-        if (from >= 0 && !take_run(pl.store + from, static_cast<size_t>(len) * 4)) return false;
+        if (from >= 0 && !take_run(pl_.store + from, static_cast<size_t>(len) * 4)) return false;
         from = off;
         len = len1;
       }
       int d = 1;
-      while (d < 7 && ++idx[d] > hi[d]) {
-        idx[d] = lo[d];
+      while (d < 7 && ++idx[d] > hi_[d]) {
+        idx[d] = lo_[d];
         ++d;
       }
-      if (d == 7) return take_run(pl.store + from, static_cast<size_t>(len) * 4);
+      if (d == 7) return take_run(pl_.store + from, static_cast<size_t>(len) * 4);
     }
-  };
-  // The values record begun by the caller: its first items checked as
-  // fetch checks them, its values read into their places, its end checked.
-  auto values_in_place = [&](int& tocome) -> bool {
-    const int64_t left = rl_left(run, unit);
-    const int64_t head = blanks.len + 4;
-    unsigned char h[8] = {};
-    int ios =
-        left < head ? ha::short_record_ios() : rl_get(run, unit, h, static_cast<size_t>(head));
-    if (ios == 0 && std::memcmp(h, blanks.p, static_cast<size_t>(blanks.len)) != 0) {
-      rl_end_read(run, unit);
-      return no_blanks(run, tr, unit);
-    }
-    if (ios == 0) {
-      tocome = get_int4(h + blanks.len);
-      if (tocome != prev - 1) {
-        rl_end_read(run, unit);
-        return to_come_wrong(run, tr, unit, tocome, prev);
-      }
-      prev = tocome;
-      if (left - head < nvals * 4) ios = ha::short_record_ios();
-    }
-    if (ios == 0 && nvals > 0)
-      place([&](float* to, size_t n) { return (ios = rl_get(run, unit, to, n)) == 0; });
-    const int e = rl_end_read(run, unit);
-    if (ios == 0) ios = e;
-    if (ios != 0) {
-      ha::read_report(run, unit, ios, 's', tr, st);
+  }
+
+  // The values of a values record read whole into `in`.
+  bool values_from(PayloadIn& in) {
+    const unsigned char* v = nvals_ > 0 ? in.take(static_cast<size_t>(nvals_) * 4) : nullptr;
+    if (nvals_ > 0 && !v) {
+      ha::read_report(run_, unit_, ha::short_record_ios(), 's', tr_, st_);
       return false;
     }
-    return true;
-  };
-  // Reading ahead (sequential marker-form files). After the first block,
-  // read record by record, shows the writer's layout and record forms,
-  // the blocks that follow are read as that layout expects them, many
-  // blocks with one scattered read: the values straight into their
-  // places, the records' markers, bounds and first items into `got`. What
-  // was read is then compared with the bytes the layout expects (`want`):
-  // the blocks that agree in every byte are taken; from the first that
-  // does not, the blocks are read record by record again, which meets
-  // any fault as before.
-  struct Ahead {
-    bool on = false;
-    BlockSteps steps;
-    int nb = 0, nv = 0;  // leading marker sizes of the two records (0: shortest)
-    size_t blocks = 4;   // blocks in the next read
-  } ah;
-  // What a read ahead expects and reads, kept from one read to the next.
-  struct Expect {
-    size_t a = 0, an = 0, t = 0, tn = 0;  // scratch bytes before and after the values
-    int64_t bytes = 0;
-    int64_t nvals = 0;
-  };
-  // Pieces: values places (to) or scratch bytes (to == nullptr, at offset).
-  struct Piece {
-    unsigned char* to;
-    size_t off, n;
-  };
-  std::vector<Expect> ex;
-  std::vector<unsigned char> want, got;  // sized as the most bytes a read may expect
-  std::vector<Piece> pieces, runs;
-  std::vector<struct ::iovec> iov;
-  // A block's values lie in one run of the store when every dimension it
-  // spans more than one index of steps by the values below it.
-  auto one_run = [&](const int* blo, const int* bhi) {
-    if (pl.stride[0] != 1) return false;
-    int64_t below = int64_t(bhi[0]) - blo[0] + 1;
-    for (int d = 1; d < 7; ++d) {
-      const int64_t c = int64_t(bhi[d]) - blo[d] + 1;
-      if (c > 1 && pl.stride[d] != below) return false;
-      below *= c;
-    }
-    return true;
-  };
-  // Reads ahead; false when no block agreed (reading ahead then stops).
-  auto read_ahead = [&]() -> bool {
-    ex.clear();
-    pieces.clear();
-    size_t wn = 0;  // bytes of `want` in use
-    const size_t nbl = static_cast<size_t>(blanks.len);
-    // The most scratch bytes of a block: two records' markers, blanks and
-    // first items, the bounds.
-    const size_t most = 16 + 2 * (nbl + 4) + 56;
-    if (want.size() < ah.blocks * most) want.resize(ah.blocks * most);
-    // A record's first bytes at w: its leading marker of nm bytes for the
-    // length len, the blanks and the item; the place after them.
-    auto record_start = [&](unsigned char* w, int64_t len, int nm, int item) {
-      rl_lead_bytes(len, nm, w);
-      w += nm;
-      std::memcpy(w, blanks.p, nbl);
-      w += nbl;
-      put_int4(w, item);
-      return w + 4;
-    };
-    auto scratch = [&](size_t from) {
-      if (wn == from) return;
-      if (!pieces.empty() && pieces.back().to == nullptr)
-        pieces.back().n += wn - from;
-      else
-        pieces.push_back({nullptr, from, wn - from});
-    };
-    int blo[7], bhi[7], from_lo[7], from_hi[7];
-    std::copy(lo, lo + 7, blo);
-    std::copy(hi, hi + 7, bhi);
-    std::copy(lo, lo + 7, from_lo);
-    std::copy(hi, hi + 7, from_hi);
-    int p = prev;
-    constexpr size_t kMostPieces = 1024;
-    while (ex.size() < ah.blocks && p >= 3 && ah.steps.next(blo, bhi, sizes)) {
-      Expect e;
-      e.nvals = 1;
-      for (int d = 0; d < 7; ++d) e.nvals *= int64_t(bhi[d]) - blo[d] + 1;
-      const int64_t lb = blanks.len + 4 + 56, lv = blanks.len + 4 + e.nvals * 4;
-      if (lv > kRlMaxPayload) break;
-      runs.clear();
-      if (e.nvals > 0 && one_run(blo, bhi)) {
-        int64_t off = pl.base;
-        for (int d = 0; d < 7; ++d) off += (pl.origin[d] + blo[d] - 1) * pl.stride[d];
-        runs.push_back({reinterpret_cast<unsigned char*>(pl.store + off), 0,
-                        static_cast<size_t>(e.nvals) * 4});
-      } else {
-        std::copy(blo, blo + 7, lo);
-        std::copy(bhi, bhi + 7, hi);
-        place([&](float* to, size_t n) {
-          runs.push_back({reinterpret_cast<unsigned char*>(to), 0, n});
-          return true;
-        });
-      }
-      if (pieces.size() + runs.size() + 2 > kMostPieces) break;
-      // The bytes expected before the values: the bounds record, the
-      // values record's leading marker and first items.
-      e.a = wn;
-      const int nb = ah.nb == 0 ? rl_marker_size(lb) : ah.nb;
-      unsigned char* w = record_start(want.data() + wn, lb, nb, p - 1);
-      for (int d = 0; d < 7; ++d) {
-        put_int4(w, blo[d]);
-        put_int4(w + 4, bhi[d]);
-        w += 8;
-      }
-      w += rl_trail_bytes(lb + nb, w);
-      const int nv = ah.nv == 0 ? rl_marker_size(lv) : ah.nv;
-      w = record_start(w, lv, nv, p - 2);
-      wn = static_cast<size_t>(w - want.data());
-      e.an = wn - e.a;
-      scratch(e.a);
-      pieces.insert(pieces.end(), runs.begin(), runs.end());
-      e.t = wn;
-      wn += static_cast<size_t>(rl_trail_bytes(lv + nv, want.data() + wn));
-      e.tn = wn - e.t;
-      scratch(e.t);
-      e.bytes = static_cast<int64_t>(e.an + e.tn) + e.nvals * 4;
-      p -= 2;
-      ex.push_back(e);
-    }
-    if (ex.empty()) return false;
-    if (got.size() < wn) got.resize(want.size());
-    iov.resize(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
-      iov[i] = {pieces[i].to ? pieces[i].to : got.data() + pieces[i].off, pieces[i].n};
-    size_t n = 0;
-    if (rl_peek(run, unit, iov.data(), static_cast<int>(iov.size()), n) != 0) n = 0;
-    size_t ok = 0;
-    int64_t at = 0;
-    for (; ok < ex.size(); ++ok) {
-      const Expect& e = ex[ok];
-      if (static_cast<size_t>(at + e.bytes) > n ||
-          std::memcmp(got.data() + e.a, want.data() + e.a, e.an) != 0 ||
-          std::memcmp(got.data() + e.t, want.data() + e.t, e.tn) != 0)
-        break;
-      at += e.bytes;
-    }
-    if (ok == 0) return false;
-    // The last block taken: the ok-th after the one read before.
-    std::copy(from_lo, from_lo + 7, lo);
-    std::copy(from_hi, from_hi + 7, hi);
-    for (size_t i = 0; i < ok; ++i) ah.steps.next(lo, hi, sizes);
-    nvals = ex[ok - 1].nvals;
-    prev -= 2 * static_cast<int>(ok);
-    rl_advance(run, unit, at);
-    if (ok < ex.size()) return false;
-    ah.blocks = std::min<size_t>(ah.blocks * 2, kMostPieces);
-    return true;
-  };
-  bool first = true;
-  for (;;) {
-    int tocome = 0;
-    PayloadIn in;
-    const int64_t p0 = fl_tell(run, unit);
-    if (!fetch(tocome, in)) return;
-    for (int d = 0; d < 7; ++d) {
-      lo[d] = in.int4();
-      hi[d] = in.int4();
-    }
-    if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
-    nvals = 1;
-    for (int d = 0; d < 7; ++d) {
-      if (lo[d] < 1 || hi[d] > sizes[d] || int64_t(lo[d]) > int64_t(hi[d]) + 1) {
-        ha::damaged(run, unit,
-                    "a block's bounds " + std::to_string(lo[d]) + " to " + std::to_string(hi[d]) +
-                        " in dimension " + std::to_string(d + 1) + " lie outside its size " +
-                        std::to_string(sizes[d]) + ".",
-                    "E-Block outside the array's sizes", tr);
-        return;
-      }
-      nvals *= int64_t(hi[d]) - lo[d] + 1;
-    }
-    if (seq) {
-      if (tocome < 2) return;  // no values record follows
-      // The values record read straight into the store where the record
-      // layer can tell its length (not in the escape form).
-      const int64_t p1 = fl_tell(run, unit);
-      const int b0 = rl_begin_read(run, unit);
-      if (b0 == 0 && rl_left(run, unit) >= 0) {
-        if (!values_in_place(tocome)) return;
-        if (tocome < 2) return;
-        if (first) {
-          // The forms of this block's records, for the blocks that follow.
-          const int64_t lb = blanks.len + 4 + 56, lv = blanks.len + 4 + nvals * 4;
-          const int nb = lead_of(lb, p1 - p0);
-          const int nv = lead_of(lv, fl_tell(run, unit) - p1);
-          ah.nb = nb == rl_marker_size(lb) ? 0 : nb;
-          ah.nv = nv == rl_marker_size(lv) ? 0 : nv;
-          ah.on = nb > 0 && nv > 0 && ah.steps.from_first(lo, hi, sizes);
-        }
-        first = false;
-        while (ah.on) {
-          ah.on = read_ahead();
-          if (prev < 2) return;
-        }
-        continue;
-      }
-      first = false;
-      if (b0 == 0) rl_backspace(run, unit);
-      if (!fetch(tocome, in)) return;
-    }
-    const unsigned char* v = nvals > 0 ? in.take(static_cast<size_t>(nvals) * 4) : nullptr;
-    if (nvals > 0 && !v) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
-    if (nvals > 0) {
+    if (nvals_ > 0) {
       place([&](float* to, size_t n) {
         std::memcpy(to, v, n);
         v += n;
         return true;
       });
     }
-    if (tocome < 2) return;
+    return true;
   }
+
+  // The values record begun by the caller: its first items checked as
+  // fetch checks them, its values read into their places, its end checked.
+  bool values_in_place(int& tocome) {
+    const int64_t left = rl_left(run_, unit_);
+    const int64_t head = blanks_.len + 4;
+    unsigned char h[8] = {};
+    int ios =
+        left < head ? ha::short_record_ios() : rl_get(run_, unit_, h, static_cast<size_t>(head));
+    if (ios == 0 && std::memcmp(h, blanks_.p, static_cast<size_t>(blanks_.len)) != 0) {
+      rl_end_read(run_, unit_);
+      return no_blanks(run_, tr_, unit_);
+    }
+    if (ios == 0) {
+      tocome = get_int4(h + blanks_.len);
+      if (tocome != prev_ - 1) {
+        rl_end_read(run_, unit_);
+        return to_come_wrong(run_, tr_, unit_, tocome, prev_);
+      }
+      prev_ = tocome;
+      if (left - head < nvals_ * 4) ios = ha::short_record_ios();
+    }
+    if (ios == 0 && nvals_ > 0)
+      place([&](float* to, size_t n) { return (ios = rl_get(run_, unit_, to, n)) == 0; });
+    const int e = rl_end_read(run_, unit_);
+    if (ios == 0) ios = e;
+    if (ios != 0) {
+      ha::read_report(run_, unit_, ios, 's', tr_, st_);
+      return false;
+    }
+    return true;
+  }
+
+  // The forms of the first block's records, for the blocks that follow:
+  // its bounds record began at p0, its values record at p1.
+  void learn_layout(int64_t p0, int64_t p1) {
+    const int64_t lb = blanks_.len + 4 + 56, lv = blanks_.len + 4 + nvals_ * 4;
+    const int nb = lead_of(lb, p1 - p0);
+    const int nv = lead_of(lv, fl_tell(run_, unit_) - p1);
+    ah_.nb = nb == rl_marker_size(lb) ? 0 : nb;
+    ah_.nv = nv == rl_marker_size(lv) ? 0 : nv;
+    ah_.on = nb > 0 && nv > 0 && ah_.steps.from_first(lo_, hi_, sizes_);
+  }
+
+  // A block's values lie in one run of the store when every dimension it
+  // spans more than one index of steps by the values below it.
+  bool one_run(const int* blo, const int* bhi) const {
+    if (pl_.stride[0] != 1) return false;
+    int64_t below = int64_t(bhi[0]) - blo[0] + 1;
+    for (int d = 1; d < 7; ++d) {
+      const int64_t c = int64_t(bhi[d]) - blo[d] + 1;
+      if (c > 1 && pl_.stride[d] != below) return false;
+      below *= c;
+    }
+    return true;
+  }
+
+  // A record's first bytes at w: its leading marker of nm bytes for the
+  // length len, the blanks and the item; the place after them.
+  unsigned char* record_start(unsigned char* w, int64_t len, int nm, int item) const {
+    rl_lead_bytes(len, nm, w);
+    w += nm;
+    std::memcpy(w, blanks_.p, static_cast<size_t>(blanks_.len));
+    w += blanks_.len;
+    put_int4(w, item);
+    return w + 4;
+  }
+
+  // The scratch bytes of `want` from `from` to its end as a piece.
+  void scratch(size_t from) {
+    if (wn_ == from) return;
+    if (!pieces_.empty() && pieces_.back().to == nullptr)
+      pieces_.back().n += wn_ - from;
+    else
+      pieces_.push_back({nullptr, from, wn_ - from});
+  }
+
+  // The blocks after lo..hi as the layout expects them, up to ah.blocks of
+  // them: what each is expected to hold (`ex`, `want`) and the pieces that
+  // read them.
+  void expect_ahead() {
+    ex_.clear();
+    pieces_.clear();
+    wn_ = 0;
+    const size_t nbl = static_cast<size_t>(blanks_.len);
+    // The most scratch bytes of a block: two records' markers, blanks and
+    // first items, the bounds.
+    const size_t most = 16 + 2 * (nbl + 4) + 56;
+    if (want_.size() < ah_.blocks * most) want_.resize(ah_.blocks * most);
+    int blo[7], bhi[7];
+    std::copy(lo_, lo_ + 7, blo);
+    std::copy(hi_, hi_ + 7, bhi);
+    int p = prev_;
+    while (ex_.size() < ah_.blocks && p >= 3 && ah_.steps.next(blo, bhi, sizes_)) {
+      Expect e;
+      e.nvals = 1;
+      for (int d = 0; d < 7; ++d) e.nvals *= int64_t(bhi[d]) - blo[d] + 1;
+      const int64_t lb = blanks_.len + 4 + 56, lv = blanks_.len + 4 + e.nvals * 4;
+      if (lv > kRlMaxPayload) break;
+      runs_.clear();
+      if (e.nvals > 0 && one_run(blo, bhi)) {
+        int64_t off = pl_.base;
+        for (int d = 0; d < 7; ++d) off += (pl_.origin[d] + blo[d] - 1) * pl_.stride[d];
+        runs_.push_back({reinterpret_cast<unsigned char*>(pl_.store + off), 0,
+                         static_cast<size_t>(e.nvals) * 4});
+      } else {
+        std::copy(blo, blo + 7, lo_);
+        std::copy(bhi, bhi + 7, hi_);
+        place([&](float* to, size_t n) {
+          runs_.push_back({reinterpret_cast<unsigned char*>(to), 0, n});
+          return true;
+        });
+      }
+      if (pieces_.size() + runs_.size() + 2 > kMostPieces) break;
+      // The bytes expected before the values: the bounds record, the
+      // values record's leading marker and first items.
+      e.a = wn_;
+      const int nb = ah_.nb == 0 ? rl_marker_size(lb) : ah_.nb;
+      unsigned char* w = record_start(want_.data() + wn_, lb, nb, p - 1);
+      for (int d = 0; d < 7; ++d) {
+        put_int4(w, blo[d]);
+        put_int4(w + 4, bhi[d]);
+        w += 8;
+      }
+      w += rl_trail_bytes(lb + nb, w);
+      const int nv = ah_.nv == 0 ? rl_marker_size(lv) : ah_.nv;
+      w = record_start(w, lv, nv, p - 2);
+      wn_ = static_cast<size_t>(w - want_.data());
+      e.an = wn_ - e.a;
+      scratch(e.a);
+      pieces_.insert(pieces_.end(), runs_.begin(), runs_.end());
+      e.t = wn_;
+      wn_ += static_cast<size_t>(rl_trail_bytes(lv + nv, want_.data() + wn_));
+      e.tn = wn_ - e.t;
+      scratch(e.t);
+      e.bytes = static_cast<int64_t>(e.an + e.tn) + e.nvals * 4;
+      p -= 2;
+      ex_.push_back(e);
+    }
+  }
+
+  // The blocks expected read with one scattered read: how many agree in
+  // every byte with what was expected, and their bytes in `at`.
+  size_t agreeing(int64_t& at) {
+    if (got_.size() < wn_) got_.resize(want_.size());
+    iov_.resize(pieces_.size());
+    for (size_t i = 0; i < pieces_.size(); ++i)
+      iov_[i] = {pieces_[i].to ? pieces_[i].to : got_.data() + pieces_[i].off, pieces_[i].n};
+    size_t n = 0;
+    if (rl_peek(run_, unit_, iov_.data(), static_cast<int>(iov_.size()), n) != 0) n = 0;
+    size_t ok = 0;
+    at = 0;
+    for (; ok < ex_.size(); ++ok) {
+      const Expect& e = ex_[ok];
+      if (static_cast<size_t>(at + e.bytes) > n ||
+          std::memcmp(got_.data() + e.a, want_.data() + e.a, e.an) != 0 ||
+          std::memcmp(got_.data() + e.t, want_.data() + e.t, e.tn) != 0)
+        break;
+      at += e.bytes;
+    }
+    return ok;
+  }
+
+  // Reads ahead from block lo..hi on; false when not every block expected
+  // agreed (reading ahead then stops), lo..hi then the last block taken.
+  bool read_ahead() {
+    int from_lo[7], from_hi[7];
+    std::copy(lo_, lo_ + 7, from_lo);
+    std::copy(hi_, hi_ + 7, from_hi);
+    expect_ahead();
+    if (ex_.empty()) return false;
+    int64_t at = 0;
+    const size_t ok = agreeing(at);
+    if (ok == 0) return false;
+    // The last block taken: the ok-th after the one read before.
+    std::copy(from_lo, from_lo + 7, lo_);
+    std::copy(from_hi, from_hi + 7, hi_);
+    for (size_t i = 0; i < ok; ++i) ah_.steps.next(lo_, hi_, sizes_);
+    nvals_ = ex_[ok - 1].nvals;
+    prev_ -= 2 * static_cast<int>(ok);
+    rl_advance(run_, unit_, at);
+    if (ok < ex_.size()) return false;
+    ah_.blocks = std::min<size_t>(ah_.blocks * 2, kMostPieces);
+    return true;
+  }
+
+  static constexpr size_t kMostPieces = 1024;
+
+  // How the blocks are read ahead.
+  struct Ahead {
+    bool on = false;
+    BlockSteps steps;
+    int nb = 0, nv = 0;  // leading marker sizes of the two records (0: shortest)
+    size_t blocks = 4;   // blocks in the next read
+  };
+  // What a read ahead expects of one block.
+  struct Expect {
+    size_t a = 0, an = 0, t = 0, tn = 0;  // scratch bytes before and after the values
+    int64_t bytes = 0;
+    int64_t nvals = 0;
+  };
+  // Pieces of a scattered read: values places (to) or scratch bytes (to ==
+  // nullptr, at offset off of `got`).
+  struct Piece {
+    unsigned char* to;
+    size_t off, n;
+  };
+
+  Run& run_;
+  Trace& tr_;
+  const int unit_;
+  const bool seq_;
+  const Text blanks_;
+  int& recno_;  // the next record of a direct-access file
+  int prev_;    // the to-come count of the record read last
+  const int* const sizes_;
+  const Placement& pl_;
+  Status& st_;
+  std::vector<unsigned char> buf_;  // the record read last, whole
+  int lo_[7] = {}, hi_[7] = {};     // the block read last
+  int64_t nvals_ = 1;               // its values
+  Ahead ah_;
+  std::vector<Expect> ex_;
+  std::vector<unsigned char> want_, got_;  // sized as the most bytes a read may expect
+  size_t wn_ = 0;                          // bytes of `want` in use
+  std::vector<Piece> pieces_, runs_;
+  std::vector<struct ::iovec> iov_;
+};
+
+void read_blocks(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno, int krec,
+                 const int sizes[7], const Placement& pl, Status& st) {
+  BlockReader(run, tr, unit, seq, blanks, recno, krec, sizes, pl, st).read();
 }
 
-// The sizes record: KREC, M and the sizes; note_dim: a dimension count
 // other than 7 is noted as not implemented. false after a reported failure.
 bool read_sizes(Run& run, Trace& tr, int unit, bool seq, Text blanks, int& recno, int& krec,
                 int sizes[7], bool note_dim, Status& st) {

@@ -154,6 +154,16 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
           "E-ACDIM problem", tr);
       return;
     }
+    // Arguments that match the dimensions leave none of size above 1.
+    for (int i = a; i < 7 && si.dimsmatch; ++i)
+      if (sizes[i] > 1) {
+        ha::damaged(run, unit,
+                    "its set information gives " + std::to_string(a) +
+                        " arguments, yet dimension " + std::to_string(i + 1) + " has the size " +
+                        std::to_string(sizes[i]) + ".",
+                    "E-ACDIM problem", tr);
+        return;
+      }
     si.nargs = a;
     for (int i = a; i < 7; ++i) {
       si.sets[i].blank();

@@ -174,11 +174,13 @@ TEST_F(Crafted, SetAndElementInformation) {
       {"kkk", {4, 5, 3}, 10, "E-Size problem"},
       {"kKk", {4, 4, 3}, 10, "E-Unexpected RDELST K"},
       {"kkk", {4, 4, 3}, 6, "E-Parameter value problem"},
+      {"kkk", {4, 4, 3, 2}, 10, "E-ACDIM problem"},  // a fourth dimension the arguments lack
   };
   for (const auto& c : cases) {
     write_rec(c.st3, c.sizes, 2);
     open_old(60, "se.bin");
-    int sizes[7] = {c.sizes[0], c.sizes[1], c.sizes[2], 1, 1, 1, 1};
+    int sizes[7] = {c.sizes[0], c.sizes[1], c.sizes[2], c.sizes.size() > 3 ? c.sizes[3] : 1,
+                    1,          1,          1};
     kv::HaSetInfo si;
     kv::HaSetWork w;
     std::vector<kv::FixedStr<12>> el(10);
