@@ -38,7 +38,9 @@ void KVFLWT(Run& run, Text action, int unit, FixedStr<2>& wtype, Status& st) {
   } else {
     return tr.internal("E-Unexpected ACTION:" + action.str());
   }
-  if (!(wtype == "4b") && !(wtype == "ha")) tr.internal("E-Unexpected WriteType:" + wtype.str());
+  if (!(wtype == "4b") && !(wtype == "ha"))
+    ha::damaged(run, unit, "it gives the write type '" + wtype.str() + "' where 4b or ha is due.",
+                "E-Unexpected WriteType:" + wtype.str(), tr);
 }
 
 void KVFLNB(Run& run, Text action, int unit, int& nblanks, Status& st) {
