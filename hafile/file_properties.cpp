@@ -38,9 +38,14 @@ void KVFLWT(Run& run, Text action, int unit, FixedStr<2>& wtype, Status& st) {
   } else {
     return tr.internal("E-Unexpected ACTION:" + action.str());
   }
-  if (!(wtype == "4b") && !(wtype == "ha"))
+  if (wtype == "4b" || wtype == "ha") return;
+  // A write type read from the file is the file's fault, one to be written
+  // the program's.
+  if (action.sv() == "rd")
     ha::damaged(run, unit, "it gives the write type '" + wtype.str() + "' where 4b or ha is due.",
                 "E-Unexpected WriteType:" + wtype.str(), tr);
+  else
+    tr.internal("E-Unexpected WriteType:" + wtype.str());
 }
 
 void KVFLNB(Run& run, Text action, int unit, int& nblanks, Status& st) {

@@ -217,6 +217,28 @@ TEST_F(Services, FilePropertiesAndCreationInformation) {
   EXPECT_EQ(bad.trim(), "E-UNEXPECTED FILE TYPE");
 }
 
+TEST_F(Services, AWriteTypeReadThatIsNeitherOfTheTwoIsADamagedRecord) {
+  open_new(60, "w.har");
+  kv::FixedStr<2> zz("zz");
+  kv::PUTCV(run, 60, "XXWT", kv::CStrs(&zz), 1, 1, 1, 2, "How this file is written", st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  close(60);
+  open_old(60, "w.har");
+  kv::FixedStr<2> got;
+  Status s;
+  out.str("");
+  kv::KVFLWT(run, "rd", 60, got, s);
+  EXPECT_EQ(s.trim(), "E-Unexpected WriteType:zz");
+  const std::string shown = out.str();
+  EXPECT_NE(shown.find("**STOP since a damaged record at header 'XXWT' was read from unit number "
+                       "60:\n    it gives the write type 'zz' where 4b or ha is due.\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("[File is '" + path("w.har") + "']"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("A fatal error has occurred"), std::string::npos) << shown;
+  close(60);
+}
+
 TEST_F(Services, ModelDescriptionHeaders) {
   open_new(60, "m.har");
   std::vector<kv::FixedStr<15>> vars = {"x", "y", "z"};

@@ -233,6 +233,30 @@ TEST_F(Readers, DamagedFilesAreRefused) {
   auto b5 = good;
   std::memset(b5.data() + 2, ' ', 4);
   EXPECT_EQ(read_back(b5), "E-HEADER NOT FOUND");
+  // A sizes record larger than the definition, read into a store with room
+  // for it: the sizes read are not the definition's.
+  auto b6 = good;
+  kv::put_int4(b6.data() + sizes_at, 11);
+  put_bytes("bad.har", b6);
+  kv::FlOpenSpec sp;
+  sp.form = kv::FlForm::Unformatted;
+  ASSERT_EQ(kv::fl_open(run, 61, path("bad.har"), sp), 0);
+  std::vector<float> store(120), work(200);
+  const int d[7] = {12, 10, 1, 1, 1, 1, 1};
+  kv::FixedStr<70> ln;
+  kv::HaSetInfo si;
+  kv::FixedStr<12> el[1];
+  Status s;
+  out.str("");
+  kv::FGR7CE(run, 61, "REAL", store.data(), kv::Section7{d, kOne, n}, 0, ln, 0, si, 7,
+             kv::NameStore{kv::Strs(el), 1, " "}, kv::RealStore{work.data(), 200, " ", 1}, s);
+  kv::fl_close(run, 61);
+  EXPECT_EQ(s.trim(), "E-Size mismatch");
+  EXPECT_NE(out.str().find("the array read has sizes 11x10x1x1x1x1x1 where its definition gives "
+                           "10x10x1x1x1x1x1."),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(out.str().find("A fatal error has occurred"), std::string::npos) << out.str();
 }
 
 // Arrays of many blocks are read ahead, many blocks with one read checked
