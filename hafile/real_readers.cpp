@@ -30,10 +30,12 @@ std::string seven(const int v[7]) {
   return s;
 }
 
-// Sizes as "4x5x3x1x1x1x1".
+// Sizes as "4x5x3", the trailing sizes 1 left out.
 std::string by(const int v[7]) {
+  int n = 7;
+  while (n > 1 && v[n - 1] == 1) --n;
   std::string s = std::to_string(v[0]);
-  for (int i = 1; i < 7; ++i) s += "x" + std::to_string(v[i]);
+  for (int i = 1; i < n; ++i) s += "x" + std::to_string(v[i]);
   return s;
 }
 

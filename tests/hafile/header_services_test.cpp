@@ -231,7 +231,7 @@ TEST_F(Services, AWriteTypeReadThatIsNeitherOfTheTwoIsADamagedRecord) {
   EXPECT_EQ(s.trim(), "E-Unexpected WriteType:zz");
   const std::string shown = out.str();
   EXPECT_NE(shown.find("**STOP since a damaged record at header 'XXWT' was read from unit number "
-                       "60:\n    it gives the write type 'zz' where 4b or ha is due.\n"),
+                       "60:\n     it gives the write type 'zz' where 4b or ha is due.\n"),
             std::string::npos)
       << shown;
   EXPECT_NE(shown.find("[File is '" + path("w.har") + "']"), std::string::npos) << shown;

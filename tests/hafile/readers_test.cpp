@@ -252,9 +252,9 @@ TEST_F(Readers, DamagedFilesAreRefused) {
              kv::NameStore{kv::Strs(el), 1, " "}, kv::RealStore{work.data(), 200, " ", 1}, s);
   kv::fl_close(run, 61);
   EXPECT_EQ(s.trim(), "E-Size mismatch");
-  EXPECT_NE(out.str().find("the array read has sizes 11x10x1x1x1x1x1 where its definition gives "
-                           "10x10x1x1x1x1x1."),
-            std::string::npos)
+  EXPECT_NE(
+      out.str().find("\n     the array read has sizes 11x10 where its definition gives 10x10.\n"),
+      std::string::npos)
       << out.str();
   EXPECT_EQ(out.str().find("A fatal error has occurred"), std::string::npos) << out.str();
 }
