@@ -100,9 +100,12 @@ struct QGMNZ {
   int32_t MMNZ2 = 0;    // capacity of EQCOL
   int32_t MMNZ48 = 0;   // smaller of MMNZ and MMNZ1
   int32_t MINMMNZ = 0;  // smallest of MMNZ, MMNZ1 and MMNZ2
-  IArray EQROW;         // row of each nonzero of the left-hand side (MMNZ)
-  IArray EQCOL;         // column of each nonzero (MMNZ2)
-  RArray EQCOEF;        // value of each nonzero (MMNZ1)
+  // The most each array had to hold in the run: the smallest MMNZ, MMNZ1
+  // and MMNZ2 that would have done (set by the solver).
+  int32_t NEEDNZ = 0, NEEDNZ1 = 0, NEEDNZ2 = 0;
+  IArray EQROW;   // row of each nonzero of the left-hand side (MMNZ)
+  IArray EQCOL;   // column of each nonzero (MMNZ2)
+  RArray EQCOEF;  // value of each nonzero (MMNZ1)
 };
 
 struct RVCOMP {

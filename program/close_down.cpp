@@ -69,12 +69,16 @@ void close_down(Run& run) {
           b.TOTALCPUFORCOMPRESSIONSMA48A, 0.0f, st);
     check(run, st);
   }
-  // A simulation reports the total memory again.
-  if (run.get<RVINC1>().PGDSIM) {
+  // A simulation reports the smallest sizes of the sparse arrays that
+  // would have done, and the total memory again; so does a run that only
+  // makes the Equations file.
+  minimum_sparse_sizes(run, st);
+  check(run, st);
+  if (run.get<RVINC1>().PGDSIM || x.ACTIONS.equationsNoSim != 0) {
     TMemInput tm;
     tm.AUTOACC = sm.AUTOACC;
     tm.NSUB = std::max(1, o.subintervals);
-    tm.SIM = true;
+    tm.SIM = run.get<RVINC1>().PGDSIM;
     tm.MA48 = o.useMA48;
     sparse_sizes(run, tm);
     QGTMEM(run, tm, st);
@@ -90,6 +94,9 @@ void close_down(Run& run) {
   }
   // The range-check and assertion warnings of the run.
   QGERWA(run, st);
+  check(run, st);
+  // A structurally singular left-hand side whose equations were modified.
+  structurally_singular_report(run, st);
   check(run, st);
   // Accuracy too low at the end of the last subinterval: the fatal stop,
   // now that every file of the run is complete.

@@ -173,6 +173,9 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
     if (st.ok()) ALLSSM(run, 'p', 1, st);
     check(run, st);
   }
+  // The equations work file of automatic accuracy.
+  rewind_accuracy_work_file(run, st);
+  check(run, st);
   // What the LOG file holds so far goes to the disk at every pass.
   fl_flush_all(run);
   // The pass's opening line.
@@ -190,6 +193,10 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   check(run, st);
   post_simulation_announcement(run, st);
   check(run, st);
+  // The approximate run's progress; the Newton variable's errors.
+  approximate_run_progress(run, st);
+  check(run, st);
+  newton_variable(run);
   // Pass flags and the echo.
   m.LATERPASS = (m.SUBINTERVAL > 1 || m.PASS > 1) ? 1 : 0;
   m.FIRSTPASS = (m.PASS == 1 && m.SOLUTION == 1 && m.SUBINTERVAL == 1) ? 1 : 0;
@@ -197,8 +204,10 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   // pass when all activity is to be echoed.
   r1.ECHO1 = prelim || s.POSTSIMMODE || x.ACTIONS.echo != 0 || (r1.PGDSIM && m.FIRSTPASS != 0);
   subtotal_checks(run, st);
+  approximate_run_variables(run);
   KVSEFO(run, r1.ECHO1, st);
   check(run, st);
+  approximate_subtotal_check(run, st);
   // The subtotal results carried between the work files; the
   // extrapolation announced.
   subtotal_transfer(run, st);
@@ -568,6 +577,7 @@ void run_passes(Run& run, const ModelProgram& model) {
     KVCPU(run, x.CPUSOL, st);
     check(run, st);
     solution_passes(run);
+    approximate_run_solution(run);
     m.PASS = m.SOLUTION == 1 ? -1 : 0;
     do {
       one_pass(run, model, st);

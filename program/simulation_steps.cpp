@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/file_layer.hpp"
+#include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/program_state.hpp"
 #include "hafile/hafile.hpp"
@@ -35,6 +36,7 @@
 #include "simulation/solution_top.hpp"
 #include "simulation/subtotal_results.hpp"
 #include "simulation/variable_lists.hpp"
+#include "startup/close_position.hpp"
 #include "startup/memory_probe.hpp"
 
 namespace kv {
@@ -70,6 +72,86 @@ void simulation_pass_line(Run& run, Status& st) {
     KVTOG(run, 't', 0, "\\n --->  Beginning pass number %i", " of %i-pass calculation, %s %t.",
           "\\x", "subinterval", sub, " ", m.PASS, m.LASTPASS, 0.0f, 0.0f, st);
   }
+}
+
+void approximate_run_solution(Run& run) {
+  QGSIMM& s = run.mod<QGSIMM>();
+  if (!s.APPROXRUNNING || !s.APTRACK) return;
+  const QGPROGM& m = run.get<QGPROGM>();
+  const QGSOLM& sm = run.get<QGSOLM>();
+  s.APSTEPS = sm.MSTSL[static_cast<size_t>(std::clamp(m.SOLUTION, 1, 3) - 1)];
+  s.APDONE = 0;
+  s.APFRAC = s.APNEXT = 0.0f;
+}
+
+void approximate_run_progress(Run& run, Status& st) {
+  QGSIMM& s = run.mod<QGSIMM>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  if (!s.APPROXRUNNING || !s.APTRACK || s.APSTEPS <= 0 || m.PASS < 2) return;
+  s.APDONE = m.PASS - 1;
+  s.APFRAC = static_cast<float>(s.APDONE) / static_cast<float>(s.APSTEPS);
+  s.APNEXT = std::min(1.0f, static_cast<float>(m.PASS) / static_cast<float>(s.APSTEPS));
+  KVTOG(run, 't', 0, "\\n Have completed %r of the approximate run so far.",
+        "\\n If do not redo this next step, will have done",
+        "\\n  %r by the end of this next step.", " ", " ", " ", 0, 0, s.APFRAC, s.APNEXT, st);
+}
+
+void rewind_accuracy_work_file(Run& run, Status& st) {
+  if (!run.get<QGSOLM>().AUTOACC || run.get<QGDEBG>().DEBG[74] != 0 ||
+      !run.mod<QGRFLG>()[RunFile::EwkOpen])
+    return;
+  if (run.get<QGPROGM>().SUBINTERVAL <= 1 && run.get<QGMAIN>().ACTIONS.equationsNoSim != 0) return;
+  KVREW(run, run.get<QGRUNF>().EWKUN, st);
+}
+
+void newton_variable(Run& run) {
+  const QGMAIN& x = run.get<QGMAIN>();
+  RVINC1& r1 = run.mod<RVINC1>();
+  if (x.NEWTVAR <= 0 || x.NEWTVAR > r1.NUMVC || run.get<QGPROGM>().ALLOCATION != 0) return;
+  RVINC5& r5 = run.mod<RVINC5>();
+  if (r5.NEWTERR.allocated())
+    std::fill(r5.NEWTERR.data(), r5.NEWTERR.data() + r5.NEWTERR.size(), 0.0f);
+  const bool newton = run.get<QGPROGM>().OPTS.useNewton != 0 || run.get<QGRUNF>().NEWTON;
+  r1.SMND(x.NEWTVAR) = newton || run.get<QGSIMM>().NEWTCORR > 0 ? 'y' : 'n';
+}
+
+void approximate_run_variables(Run& run) {
+  if (!run.get<QGSIMM>().APPROXRUNNING || run.get<QGPROGM>().FIRSTPASS == 0) return;
+  RVINC1& r1 = run.mod<RVINC1>();
+  for (int v = 1; v <= r1.NUMVC; ++v)
+    r1.SMND(v) = r1.VCSTAT(v) == 'c' || r1.VCSTAT(v) == 'b' ? 'y' : 'n';
+}
+
+void approximate_subtotal_check(Run& run, Status& st) {
+  const char a = run.get<QGPROGM>().OPTS.approxAsSubtot;
+  if (!run.get<QGSIMM>().APPROXRUNNING || a == ' ' || a == 'n') return;
+  if (run.get<QGSOLM>().NSUBTO != run.get<QGMAIN>().NSUBTOT)
+    internal_error(run, st, "E-Expect NSUBTO=NSUBTOAC here");
+}
+
+void minimum_sparse_sizes(Run& run, Status& st) {
+  if (!run.get<RVINC1>().PGDSIM) return;
+  const QGMNZ& z = run.get<QGMNZ>();
+  const bool ma48 = run.get<QGPROGM>().OPTS.useMA48 != 0;
+  const std::string nz2 = std::to_string(ma48 ? z.NEEDNZ2 : z.NEEDNZ1);
+  KVTOG(run, 't', 0, "\\n (Minimum values for successful completion seem to be:",
+        "\\n   MMNZ=%i, MMNZ1=%i, MMNZ2=%t.)", "\\x", nz2, " ", " ", z.NEEDNZ, z.NEEDNZ1, 0.0f,
+        0.0f, st);
+  if (st.error() || trimmed(run.get<KVBAS1>().COMPRESSMA48A) == "no") return;
+  KVTO1(run, "  (But if you reset these parameters,\\n%s",
+        "   ideally set them a few percent higher.)", 0, st);
+}
+
+void structurally_singular_report(Run& run, Status& st) {
+  if (!run.get<QGSIMM>().STRSING) return;
+  KVTOG(run, 't', 0, "\\n \\%\\% LHS Matrix was structurally singular and have\\n%t.",
+        "\\n  [See section 15.2 of KVD-3.]\\n%t",
+        "\\n  Keep this in mind when looking at the simulation\\n%t\\n",
+        "   modified one or more equations in order to solve the model",
+        "  Check the LOG file to see the details.", "   results and updated data.", 0, 0, 0.0f,
+        0.0f, st);
+  if (st.error()) return;
+  own_error(run, st, "E-LHS Structurally Singular");
 }
 
 void post_simulation_announcement(Run& run, Status& st) {
@@ -301,6 +383,12 @@ void start_subinterval(Run& run, const ModelProgram& model, Status& st) {
     sm.AUTOACC = r.autoacc;
     m.NSOLUTIONS = r.loops;
     s.APPROXRUNNING = true;
+    // Its progress is kept unless debug option 182 says not; its subtotals
+    // are those of the run when they are calculated on it.
+    s.APTRACK = run.get<QGDEBG>().DEBG[182] == 0;
+    s.APSTEPS = s.APDONE = 0;
+    s.APFRAC = s.APNEXT = 0.0f;
+    sm.NSUBTO = o.subtotalsOnApprox != 0 ? x.NSUBTOT : 0;
   }
   if (run.get<QGMEMWF>().UDCSHM && model.SSDAUC != nullptr) model.SSDAUC(run, st);
 }

@@ -35,6 +35,15 @@ struct QGSIMM {
   bool SZENDN = false;
   bool SHDONE = false;
   bool BCVSETS = false;  // the sets have been taken from the reused BCV file
+  // The approximate run's progress, kept unless debug option 182 is set:
+  // the steps of the solution in hand, the steps done, and the parts of
+  // the run done so far and by the end of the next step.
+  bool APTRACK = false;
+  int APSTEPS = 0, APDONE = 0;
+  float APFRAC = 0.0f, APNEXT = 0.0f;
+  // Set by the solver when the left-hand side was structurally singular
+  // and it modified equations to solve the model.
+  bool STRSING = false;
 };
 
 // The last pass of the solution about to start (1 without a simulation, by
@@ -44,6 +53,41 @@ void solution_passes(Run& run);
 
 // A simulation's opening line of a pass after the preliminary one.
 void simulation_pass_line(Run& run, Status& st);
+
+// At the start of each solution of the approximate run: its steps, none
+// done yet (when the progress is kept).
+void approximate_run_solution(Run& run);
+
+// From the second pass of the approximate run: how much of it is done, and
+// how much will be by the end of the pass about to be made.
+void approximate_run_progress(Run& run, Status& st);
+
+// With automatic accuracy (and debug option 74 off): the equations work
+// file rewound on every pass of a subinterval after the first, and of the
+// first unless the run only makes the Equations file.
+void rewind_accuracy_work_file(Run& run, Status& st);
+
+// With the Newton variable, on a pass after the preliminary one: the
+// Newton errors cleared; the variable is needed with Newton's method or
+// when the pass takes Newton corrections.
+void newton_variable(Run& run);
+
+// On the first pass of the approximate run: each variable is needed when
+// it is condensed or backsolved.
+void approximate_run_variables(Run& run);
+
+// With the approximate run as a subtotal, the number of subtotals must be
+// the count the approximate run takes (an internal error otherwise).
+void approximate_subtotal_check(Run& run, Status& st);
+
+// The close-down of a simulation: the smallest sizes of the sparse arrays
+// that would have done, and, when MA48A compresses, the advice to set
+// them a little higher.
+void minimum_sparse_sizes(Run& run, Status& st);
+
+// The close-down's report of a structurally singular left-hand side whose
+// equations the solver modified, and its own error; nothing otherwise.
+void structurally_singular_report(Run& run, Status& st);
 
 // The announcement of a post-simulation pass, and what the pass reads and
 // writes: pass 1 reads the updated data (version 3) without writes or

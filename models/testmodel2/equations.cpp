@@ -494,6 +494,12 @@ void equations(Run& run, Trace& tr, Status& st) {
     if (st.error()) return;
     closure_lists(run, c, st);
     if (st.error()) return;
+    // Its left-hand side has one nonzero in each column.
+    QGMNZ& z = run.mod<QGMNZ>();
+    const int nz = static_cast<int>(c.cols.size());
+    z.NEEDNZ = std::max(z.NEEDNZ, nz);
+    z.NEEDNZ1 = std::max(z.NEEDNZ1, nz);
+    z.NEEDNZ2 = std::max(z.NEEDNZ2, nz);
     save_equations_files(run, c, st);
     if (st.error()) return;
     s.SZENDN = true;

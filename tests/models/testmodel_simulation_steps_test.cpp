@@ -269,6 +269,28 @@ TEST_F(SimulationSteps, TheSimulationTablesAreSizedForTheLinearSystem) {
   EXPECT_EQ(res, 21);
 }
 
+// A run that only makes the Equations file reports the total memory again
+// at its close-down, as a simulation does.
+TEST_F(SimulationSteps, AnEquationsFileOnlyRunReportsItsMemoryAtTheEnd) {
+  simulating();
+  for (const bool sim : {true, false}) {
+    SCOPED_TRACE(sim ? "a simulation" : "the Equations file only");
+    const Outcome r =
+        go("run",
+           kClosure + std::string("complementarity do_approx_run = no ;\nequations file = eq ;\n") +
+               (sim ? "" : "simulation = no ;\n"),
+           [](kv::Run&) {});
+    EXPECT_EQ(r.code, 0) << r.out;
+    int n = 0;
+    const std::string t = "  Total memory used so far for all arrays is";
+    for (size_t p = r.out.find(t); p != std::string::npos; p = r.out.find(t, p + 1)) ++n;
+    EXPECT_EQ(n, 2) << r.out;
+    EXPECT_EQ(has(r.out, "(Minimum values for successful completion seem to be:"), sim) << r.out;
+    EXPECT_TRUE(exists("eq.eq4"));
+    std::filesystem::remove(dir / "eq.eq4");
+  }
+}
+
 // A BCV file without its sets, or cut short: the run ends with the
 // readers' error as the preliminary pass begins, the file as it was.
 TEST_F(SimulationSteps, ABcvFileWithoutItsSetsEndsTheRun) {

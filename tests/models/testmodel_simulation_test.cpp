@@ -148,7 +148,10 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
         " [Solution method is euler. Steps = 2.]",
         "  (Writing the Solution Coefficients (SLC) file.)\n"
         "  --->  Beginning pass number 2 of 2-pass calculation.\n" +
-            checked + "  Total memory used so far for all arrays is",
+            checked +
+            "  (Minimum values for successful completion seem to be:\n"
+            "    MMNZ=18, MMNZ1=18, MMNZ2=18.)\n"
+            "  Total memory used so far for all arrays is",
         "  (The program has completed without error.)"}},
       {"three solutions and the extrapolation",
        "method = euler ;\nsteps = 2 4 6 ;\n",
@@ -168,7 +171,12 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
         // The levels values of p (COM x REG) counted.
         "   [MMLVALMEM is 144 (TLVAL=9).]",
         "  --->  Beginning pass number 1 of 2-pass calculation.",
-        "  --->  Beginning pass number 2 of 2-pass calculation.\n" + checked,
+        // How far the approximate run has gone.
+        "  --->  Beginning pass number 2 of 2-pass calculation.\n"
+        "  Have completed 0.50000000 of the approximate run so far.\n"
+        "  If do not redo this next step, will have done\n"
+        "   1.0000000 by the end of this next step.\n" +
+            checked,
         "  (The program has completed without error.)"}},
   };
   for (const Case& c : cases) {

@@ -14,13 +14,16 @@
 #include "modules/coefficient_memory.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/model_tables.hpp"
+#include "modules/run_file_flags.hpp"
 #include "modules/set_tables.hpp"
+#include "modules/simulation_allocators.hpp"
 #include "modules/simulation_tables.hpp"
 #include "program/main_program.hpp"
 #include "program/main_state.hpp"
 #include "program/simulation_steps.hpp"
 #include "simulation/shock_checks.hpp"
 #include "simulation/solve_context.hpp"
+#include "startup/close_position.hpp"
 #include "tests/frame/frame_fixture.hpp"
 #include "tests/program/program_fixture.hpp"
 
@@ -126,6 +129,16 @@ TEST(MainProgram, CloseDownOfASimulation) {
         "The information above relates to the first of these.\n",
         "Sorry, the above probably indicates a bug in this program.\n",
         "   (E-Shock/Solution check problem)\n"}},
+      {"a structurally singular LHS whose equations were modified",
+       [](kv::Run& run) { run.mod<kv::QGSIMM>().STRSING = true; },
+       1,
+       {"  %% LHS Matrix was structurally singular and have\n"
+        "    modified one or more equations in order to solve the model.\n"
+        "   [See section 15.2 of KVD-3.]\n"
+        "   Check the LOG file to see the details.\n"
+        "   Keep this in mind when looking at the simulation\n"
+        "    results and updated data.\n",
+        "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (E-LHS Structurally Singular)\n"}},
       {"accuracy too low in the last subinterval",
        [](kv::Run& run) {
          run.mod<kv::QGSOLM>().NMSTSL = 3;
@@ -289,12 +302,18 @@ TEST(MainProgram, ApproximateRunOfALaterAttemptRebuildsTheClosureLists) {
   const kv::ModelProgram m{"TEST", "<TEST>", {}};
   Status st;
 
+  r.run.mod<kv::QGMAIN>().NSUBTOT = 2;
   kv::start_subinterval(r.run, m, st);
   ASSERT_TRUE(st.blank()) << st.trim() << r.out.str();
   EXPECT_EQ(r.take(), "  \n  ===> Beginning approximate complementarity run (4-step Euler).\n");
   EXPECT_EQ(v.METHOD.trim(), "euler");
   EXPECT_EQ(v.EXCMP(1), 0);  // the lists are left as they were
   EXPECT_EQ(s.TEXLST, 0);
+  // Its progress is kept, and the subtotals are the run's.
+  auto& sim = r.run.mod<kv::QGSIMM>();
+  EXPECT_TRUE(sim.APTRACK);
+  EXPECT_EQ(sm.NSUBTO, 2);
+  r.run.mod<kv::QGDEBG>().DEBG[182] = 1;  // not from here on
 
   // The accurate calculation has run with the user's settings; the next
   // attempt begins another approximate run.
@@ -312,6 +331,7 @@ TEST(MainProgram, ApproximateRunOfALaterAttemptRebuildsTheClosureLists) {
   EXPECT_EQ(s.TSHLST, 1);
   EXPECT_EQ(s.TNDLST, 1);
   EXPECT_EQ(s.ENDLST(1), 2);
+  EXPECT_FALSE(sim.APTRACK);
 
   // A state that is neither exogenous nor endogenous stops it before the
   // approximate run is announced.
@@ -472,6 +492,177 @@ TEST(MainProgram, SimulationTablesAfterThePreliminaryPass) {
     EXPECT_EQ(r.run.get<kv::RVINC5B>().MCO, k.cols);
     EXPECT_EQ(r.run.get<kv::RVINC7>().DUCMEM, k.ucm);
     EXPECT_EQ(r.run.get<kv::RVINC8>().DRCOW, k.cow);
+  }
+}
+
+// The equations work file of automatic accuracy is rewound at the start of
+// each pass, but in the first subinterval of a run that only makes the
+// Equations file, or with debug option 74.
+TEST(MainProgram, AutomaticAccuracyRewindsItsEquationsWorkFile) {
+  struct Case {
+    const char* name;
+    bool autoacc;
+    int subinterval;
+    bool eqonly;
+    int debug74;
+    bool rewound;
+  };
+  const Case cases[] = {
+      {"first subinterval", true, 1, false, 0, true},
+      {"only the Equations file", true, 1, true, 0, false},
+      {"a later subinterval", true, 2, true, 0, true},
+      {"debug option 74", true, 2, false, 1, false},
+      {"no automatic accuracy", false, 2, false, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    kvtest::FrameRun r;
+    const std::string path = ::testing::TempDir() + "mk_ewk_rewind.txt";
+    kv::FlOpenSpec how;
+    how.status = kv::FlStatus::Replace;
+    ASSERT_EQ(kv::fl_open(r.run, 60, path, how), 0);
+    kv::fl_write_line(r.run, 60, "one");
+    kv::fl_write_line(r.run, 60, "two");
+    Status st;
+    kv::KVREW(r.run, 60, st);
+    std::string line;
+    kv::fl_read_line(r.run, 60, line);
+    r.run.mod<kv::QGRUNF>().EWKUN = 60;
+    r.run.mod<kv::QGRFLG>()[kv::RunFile::EwkOpen] = true;
+    r.run.mod<kv::QGSOLM>().AUTOACC = k.autoacc;
+    r.run.mod<kv::QGPROGM>().SUBINTERVAL = k.subinterval;
+    r.run.mod<kv::QGMAIN>().ACTIONS.equationsNoSim = k.eqonly ? 1 : 0;
+    r.run.mod<kv::QGDEBG>().DEBG[74] = k.debug74;
+    kv::rewind_accuracy_work_file(r.run, st);
+    EXPECT_TRUE(st.blank()) << st.trim();
+    kv::fl_read_line(r.run, 60, line);
+    EXPECT_EQ(line, k.rewound ? "one" : "two");
+    kv::fl_close(r.run, 60);
+    std::remove(path.c_str());
+  }
+}
+
+// The variables a pass needs: with the Newton variable, on a pass after
+// the preliminary one, its errors cleared and the variable needed with
+// Newton's method or when the pass takes corrections; on the first pass of
+// the approximate run, the condensed and backsolved variables.
+TEST(MainProgram, VariablesNeededOnAPass) {
+  kvtest::FrameRun r;
+  auto& v = r.run.mod<kv::RVINC1>();
+  v.NUMVC = 4;
+  v.VCSTAT.allocate({4});
+  v.SMND.allocate({4});
+  const std::string stat = "cbos";
+  for (int i = 1; i <= 4; ++i) {
+    v.VCSTAT(i) = stat[static_cast<size_t>(i - 1)];
+    v.SMND(i) = '?';
+  }
+  auto smnd = [&] {
+    std::string s;
+    for (int i = 1; i <= 4; ++i) s += v.SMND(i);
+    return s;
+  };
+  auto& m = r.run.mod<kv::QGPROGM>();
+  auto& s = r.run.mod<kv::QGSIMM>();
+  Status st;
+  kv::ALL_NEWTERR(r.run, 3, st);
+  ASSERT_TRUE(st.blank());
+  auto& t = r.run.mod<kv::RVINC5>();
+  // No Newton variable, no approximate run: nothing changes.
+  m.ALLOCATION = 0;
+  m.FIRSTPASS = 1;
+  kv::newton_variable(r.run);
+  kv::approximate_run_variables(r.run);
+  EXPECT_EQ(smnd(), "????");
+  // The Newton variable is the third.
+  r.run.mod<kv::QGMAIN>().NEWTVAR = 3;
+  struct Case {
+    int allocation, corrections, newton;
+    char need;
+  };
+  const Case cases[] = {{1, 1, 1, '?'}, {0, 0, 0, 'n'}, {0, 2, 0, 'y'}, {0, 0, 1, 'y'}};
+  for (const Case& k : cases) {
+    for (int i = 1; i <= 3; ++i) t.NEWTERR(i) = 5.0f;
+    v.SMND(3) = '?';
+    m.ALLOCATION = k.allocation;
+    s.NEWTCORR = k.corrections;
+    m.OPTS.useNewton = k.newton;
+    kv::newton_variable(r.run);
+    EXPECT_EQ(v.SMND(3), k.need) << k.allocation << k.corrections << k.newton;
+    EXPECT_EQ(t.NEWTERR(2), k.allocation != 0 ? 5.0f : 0.0f);
+  }
+  // The first pass of the approximate run, then a later one.
+  s.APPROXRUNNING = true;
+  kv::approximate_run_variables(r.run);
+  EXPECT_EQ(smnd(), "yynn");
+  for (int i = 1; i <= 4; ++i) v.SMND(i) = '?';
+  m.FIRSTPASS = 0;
+  kv::approximate_run_variables(r.run);
+  EXPECT_EQ(smnd(), "????");
+}
+
+// The close-down of a simulation reports the smallest sizes of the sparse
+// arrays that would have done (MMNZ2 as MMNZ1 with MA28), with the advice
+// to set them higher when MA48A compresses.
+TEST(MainProgram, MinimumSizesOfTheSparseArrays) {
+  struct Case {
+    const char* name;
+    int ma48;
+    const char* compress;
+    std::string lines;
+  };
+  const std::string head = "  \n  (Minimum values for successful completion seem to be:\n";
+  const Case cases[] = {
+      {"MA48", 1, "no", head + "    MMNZ=40, MMNZ1=30, MMNZ2=20.)\n"},
+      {"MA28", 0, "no", head + "    MMNZ=40, MMNZ1=30, MMNZ2=30.)\n"},
+      {"MA48 compressing", 1, "yes",
+       head + "    MMNZ=40, MMNZ1=30, MMNZ2=20.)\n"
+              "   (But if you reset these parameters,\n"
+              "    ideally set them a few percent higher.)\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    kvtest::FrameRun r;
+    auto& z = r.run.mod<kv::QGMNZ>();
+    z.NEEDNZ = 40;
+    z.NEEDNZ1 = 30;
+    z.NEEDNZ2 = 20;
+    r.run.mod<kv::QGPROGM>().OPTS.useMA48 = k.ma48;
+    r.run.mod<kv::KVBAS1>().COMPRESSMA48A = k.compress;
+    Status st;
+    kv::minimum_sparse_sizes(r.run, st);
+    EXPECT_EQ(r.take(), "");
+    r.run.mod<kv::RVINC1>().PGDSIM = true;
+    kv::minimum_sparse_sizes(r.run, st);
+    EXPECT_TRUE(st.blank()) << st.trim();
+    EXPECT_EQ(r.take(), k.lines);
+  }
+}
+
+// The approximate run taken as a subtotal must count the run's subtotals:
+// otherwise the run stops with an internal error as the pass begins. (The
+// frame's model has no complementarity: its statement routine says the
+// approximate run is in progress on the preliminary pass.)
+TEST(MainProgram, TheApproximateRunAsASubtotalCountsTheSubtotals) {
+  for (const int nsubto : {2, 1}) {
+    SCOPED_TRACE(nsubto);
+    Captured c;
+    static int n = 0;
+    n = nsubto;
+    auto approx = [](kv::Run& run, Status&) {
+      if (run.mod<kv::QGPROGM>().PASS != 0) return;
+      run.mod<kv::QGSIMM>().APPROXRUNNING = true;
+      run.mod<kv::QGPROGM>().OPTS.approxAsSubtot = 'f';
+      run.mod<kv::QGMAIN>().NSUBTOT = 2;
+      run.mod<kv::QGSOLM>().NSUBTO = n;
+    };
+    const kv::ModelProgram m{"TEST", "<TEST>", {approx}};
+    EXPECT_EQ(c.go(m), nsubto == 2 ? 0 : 1);
+    const std::string out = c.out.str();
+    EXPECT_EQ(out.find("   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                       "   (E-Expect NSUBTO=NSUBTOAC here)\n") != std::string::npos,
+              nsubto != 2)
+        << out;
   }
 }
 
