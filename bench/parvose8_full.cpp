@@ -1,34 +1,35 @@
 // Benchmark: PARVOSE8 (or TESSAREX) on the full-size database. In one run it
 // reports
-// - the wall time against the fair floor: a process that reads the database
-//   with one read, creates and touches the bytes of the model's coefficient
-//   arrays with the same large-page hint, and writes the bytes of the output
-//   files with one write to a fresh file (so it pays the process start and
-//   the first touch of fresh memory as the program does);
+// - the wall time against the fair floor: run_floor, a process that does the
+//   run's unavoidable work only (the database read once into an area with
+//   the large-page hint; as many bytes of arrays as the model's coefficients,
+//   in one area with the hint, each byte written once; the files the run
+//   leaves, of the same sizes, written from those arrays through temporary
+//   names and renames);
 // - the formulas' time against their traffic limit: the bytes each formula
-//   must read and write (the arrays it writes and reads, from their shapes in
-//   the run) at the copy bandwidth measured in the same run;
+//   must read and write (each array it writes and each it reads, once per
+//   formula, from their shapes in the run) at the copy bandwidth measured in
+//   the same run with as many threads as the formulas may use;
 // - the peak resident memory against the total size of the coefficient
 //   arrays (the sum over the coefficient-values file's arrays of a second
 //   run);
 // - whether every output file and the coefficient-values file keep their
 //   pinned bytes (their digests).
-// Targets: wall time at most 2 times the floor (PARVOSE8 1.3); memory at most 1.3 times the
-// coefficients plus 20 MB; the formulas at most 4 (TESSAREX) or 2
-// (PARVOSE8) times their traffic limit. The program and its floor run by
-// turns, five times each: the ratios of the best times and of the medians;
-// the memory is the largest peak.
+// Targets: wall time at most 2 times the floor (PARVOSE8 1.3); memory at
+// most 1.3 times the coefficients plus 20 MB; the formulas at most 1.5
+// (TESSAREX) or 2 (PARVOSE8) times their traffic limit. The program and its
+// floor run by turns, nine times each, each going first in every second
+// round: the ratios of the best times and of the medians, with the machine's
+// load before and after; the memory is the largest peak.
 //
 //   build/bin/parvose8_full [folder] [database|-] [parvose8|tessarex]
-//   build/bin/parvose8_full --floor DATABASE OUTPUT-BYTES ARRAY-BYTES SCRATCH
 //
 // The files are made in a folder of the run's own in the given folder (/tmp
 // by default), "<program>_run_" and six characters of its own, so that runs
 // at once never share their files; it is removed at the end, but where a
 // failed run's LOG file is named, or with MK_BENCH_KEEP set (its name is the
 // first line: "<program>: files in FOLDER"). Without a database (or with
-// "-") the full size is made with makedb in that folder. With --floor it is
-// the floor's process.
+// "-") the full size is made with makedb in that folder.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -47,16 +49,17 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/file_layer.hpp"
-#include "core/large_memory.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "frame/run_control.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/formula_frame.hpp"
+#include "includes/formula_threads.hpp"
 #include "models/parvose8/coefficient_store.hpp"
 #include "models/parvose8/model_program.hpp"
 #include "models/tessarex/coefficient_store.hpp"
@@ -74,6 +77,12 @@ namespace fs = std::filesystem;
 double now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The machine's load over the last minute.
+double load_now() {
+  double l[1] = {0};
+  return getloadavg(l, 1) == 1 ? l[0] : -1;
 }
 
 // SIGINT or SIGTERM noted: the programs the run started stop on it
@@ -107,53 +116,46 @@ bool run(const std::string& dir, const std::vector<std::string>& args, double& s
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The floor's process: one read of the whole input, the array bytes created
-// and touched with the large-page hint, one write of `bytes` bytes to a
-// fresh file.
-int floor_process(const fs::path& input, int64_t bytes, int64_t arrays, const fs::path& scratch) {
-  const int64_t in = static_cast<int64_t>(fs::file_size(input));
-  std::vector<char> buf(static_cast<size_t>(std::max(in, bytes)));
-  int fd = open(input.c_str(), O_RDONLY);
-  for (int64_t got = 0; fd >= 0 && got < in;) {
-    const ssize_t r = read(fd, buf.data() + got, static_cast<size_t>(in - got));
-    if (r <= 0) break;
-    got += r;
+// The copy bandwidth of the machine now with `threads` threads at once:
+// the bytes read and written per second while each thread copies a buffer
+// of its own (256 MB in all, touched before), the best of five.
+double copy_bandwidth(int threads) {
+  const size_t each = (size_t{256} << 20) / static_cast<size_t>(threads);
+  std::vector<std::vector<char>> a, b;
+  for (int t = 0; t < threads; ++t) {
+    a.emplace_back(each, 1);
+    b.emplace_back(each, 2);
   }
-  if (fd >= 0) close(fd);
-  std::vector<float> a;
-  a.reserve(static_cast<size_t>(arrays / 4));
-  kv::advise_large(a.data(), static_cast<size_t>(arrays));
-  a.resize(static_cast<size_t>(arrays / 4));
-  volatile float keep = a.empty() ? 0.0f : a[a.size() / 2];
-  (void)keep;
-  fd = open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-  for (int64_t put = 0; fd >= 0 && put < bytes;) {
-    const ssize_t w = write(fd, buf.data() + put, static_cast<size_t>(bytes - put));
-    if (w <= 0) break;
-    put += w;
-  }
-  if (fd >= 0) close(fd);
-  return 0;
-}
-
-// The copy bandwidth of the machine now: bytes read and written per second
-// by one large copy between touched buffers, the best of five.
-double copy_bandwidth() {
-  const size_t n = size_t{256} << 20;
-  std::vector<char> a(n, 1), b(n, 2);
   double best = 1e30;
   for (int k = 0; k < 5; ++k) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (!go.load()) std::this_thread::yield();
+        std::memcpy(b[t].data(), a[t].data(), each);
+      });
+    while (ready.load() != threads - 1) std::this_thread::yield();
     const double t0 = now();
-    std::memcpy(b.data(), a.data(), n);
+    go.store(true);
+    std::memcpy(b[0].data(), a[0].data(), each);
+    for (std::thread& t : pool) t.join();
     best = std::min(best, now() - t0);
-    a[static_cast<size_t>(k)] = b[n - 1 - static_cast<size_t>(k)];
+    a[0][static_cast<size_t>(k)] = b[0][each - 1 - static_cast<size_t>(k)];
   }
-  return 2.0 * static_cast<double>(n) / best;
+  return 2.0 * static_cast<double>(each) * threads / best;
 }
 
 // The formulas' time and traffic in a run: each formula's loops timed, and
-// the bytes of the arrays it writes and reads (from the model's exports)
-// counted as they are when its loops end.
+// the bytes it must move counted from the arrays it reads and writes (from
+// the model's exports), at their largest sizes when its loops end, once per
+// formula however often it runs (a formula run once for each region of a
+// set moves one region's part of its arrays each time): each array it reads
+// once, and the array it writes once, but no more bytes of it than the
+// formula reads where it reads any (a formula that copies an array into a
+// block of a matrix writes as many bytes as it copies).
 class Watch : public kv::FormulaWatch {
  public:
   Watch(const kv::ModelExports& x, bool tessarex) : tessarex_(tessarex) {
@@ -165,20 +167,33 @@ class Watch : public kv::FormulaWatch {
     const double t = now() - t0_;
     secs += t;
     const std::string name(kv::trimmed(f.routine));
+    Formula& e = each[name + " " + std::string(kv::trimmed(f.coefficient))];
+    e.secs += t;
     const auto it = rows_.find(name);
-    double b = 0;
-    if (it != rows_.end()) {
-      b += size(run, it->second->writes);
-      for (int c : it->second->reads) b += size(run, c);
+    if (it == rows_.end()) return;
+    e.written = std::max(e.written, size(run, it->second->writes));
+    for (int c : it->second->reads) {
+      double& b = e.read[c];
+      b = std::max(b, size(run, c));
     }
-    bytes += b;
-    std::pair<double, double>& e = each[name + " " + std::string(kv::trimmed(f.coefficient))];
-    e.first += t;
-    e.second += b;
+  }
+  struct Formula {
+    double secs = 0;
+    double written = 0;          // the bytes of the array it writes
+    std::map<int, double> read;  // by coefficient: the bytes of an array it reads
+    double bytes() const {
+      double r = 0;
+      for (const auto& a : read) r += a.second;
+      return r + (r > 0 ? std::min(written, r) : written);
+    }
+  };
+  double bytes() const {
+    double b = 0;
+    for (const auto& e : each) b += e.second.bytes();
+    return b;
   }
   double secs = 0;
-  double bytes = 0;
-  std::map<std::string, std::pair<double, double>> each;  // routine and coefficient: time, bytes
+  std::map<std::string, Formula> each;  // by routine and coefficient
 
  private:
   double size(kv::Run& run, int c) const {
@@ -224,14 +239,14 @@ bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
     kv::Run run;
     run.mod<kv::KVPATHSRC>().exe_path = (exe_dir / a0).string();
     const int code = kv::program_main(run, m, 3, argv);
-    const double v[2] = {w.secs, w.bytes};
+    const double v[2] = {w.secs, w.bytes()};
     if (write(fds[1], v, sizeof v) != static_cast<ssize_t>(sizeof v)) _exit(126);
     std::vector<std::pair<double, std::string>> top;
     for (const auto& [name, e] : w.each) {
       char line[160];
-      std::snprintf(line, sizeof line, "  %-24s %.4f s, %.1f MB\n", name.c_str(), e.first,
-                    e.second / 1e6);
-      top.emplace_back(e.first, line);
+      std::snprintf(line, sizeof line, "  %-24s %.4f s, %.1f MB\n", name.c_str(), e.secs,
+                    e.bytes() / 1e6);
+      top.emplace_back(e.secs, line);
     }
     std::sort(top.rbegin(), top.rend());
     // MK_BENCH_SLOWEST=n lists n formulas rather than 8.
@@ -326,7 +341,7 @@ const Program kPrograms[] = {
       {"STRUCTURE", "struct.har"}},
      608,
      true,
-     4.0,
+     1.5,
      2.0,
      {{"nat.har", "6cb4dbaaeea49f1c 3287286"},
       {"trade.har", "506040659b40213a 35670176"},
@@ -364,8 +379,6 @@ struct RunFolder {
 };
 
 int bench(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "--floor")
-    return floor_process(argv[2], std::stoll(argv[3]), std::stoll(argv[4]), argv[5]);
   const std::string which = argc > 3 ? argv[3] : "parvose8";
   const Program* p = nullptr;
   for (const Program& x : kPrograms)
@@ -438,32 +451,47 @@ int bench(int argc, char** argv) {
   const int64_t coef = coefficient_bytes(dir / "run.cvl", p->ncoef);
   // The machine's disk and memory are shared: the best of a few runs, each
   // followed by its floor, in the same conditions.
-  constexpr int kRounds = 5;
+  constexpr int kRounds = 9;
   std::vector<double> runs, floors;
+  // The files the run leaves (its outputs, the Display file, the LOG file),
+  // and their bytes; the floor writes as many under names of its own.
+  std::vector<std::string> made;
+  for (const auto& o : p->outputs) made.push_back(o.second);
+  if (p->display) made.push_back("run.dsp");
+  made.push_back("run.log");
+  std::vector<std::string> floor_args = {(bin / "run_floor").string(), db.string(),
+                                         std::to_string(coef)};
   int64_t out = 0;
-  for (int k = 0; k < kRounds; ++k) {
-    for (const auto& o : p->outputs) fs::remove(dir / o.second);
-    fs::remove(dir / "run.dsp");
-    fs::remove(dir / "run.log");
-    double s = 0;
-    long peak = 0;
-    if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, s, peak)) return own.fail(p->name, "run.log");
-    out = 0;
-    for (const auto& o : p->outputs) out += static_cast<int64_t>(fs::file_size(dir / o.second));
-    if (fs::exists(dir / "run.dsp")) out += static_cast<int64_t>(fs::file_size(dir / "run.dsp"));
-    fs::remove(dir / "floor.bin");
-    double f = 0;
-    long fkb = 0;
-    if (!run(dir.string(),
-             {(bin / "parvose8_full").string(), "--floor", db.string(), std::to_string(out),
-              std::to_string(coef), (dir / "floor.bin").string()},
-             f, fkb))
-      return own.fail("the floor's process");
-    fs::remove(dir / "floor.bin");
-    runs.push_back(s);
-    floors.push_back(f);
-    kb = std::max(kb, peak);
+  const double load0 = load_now();
+  for (int k = 0; k < 2 * kRounds; ++k) {
+    // By turns, each going first in every second round.
+    if ((k % 4 == 0 || k % 4 == 3)) {
+      for (const std::string& f : made) fs::remove(dir / f);
+      double s = 0;
+      long peak = 0;
+      if (!run(dir.string(), {prog, "-cmf", "run.cmf"}, s, peak))
+        return own.fail(p->name, "run.log");
+      if (floor_args.size() == 3) {
+        out = 0;
+        for (const std::string& f : made) {
+          const int64_t n = static_cast<int64_t>(fs::file_size(dir / f));
+          floor_args.push_back((dir / ("floor-" + f)).string());
+          floor_args.push_back(std::to_string(n));
+          if (f != "run.log") out += n;
+        }
+      }
+      runs.push_back(s);
+      kb = std::max(kb, peak);
+    } else {
+      for (const std::string& f : made) fs::remove(dir / ("floor-" + f));
+      double f = 0;
+      long fkb = 0;
+      if (!run(dir.string(), floor_args, f, fkb)) return own.fail("the floor's process");
+      floors.push_back(f);
+    }
   }
+  for (const std::string& f : made) fs::remove(dir / ("floor-" + f));
+  const double load1 = load_now();
   const auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
@@ -485,7 +513,8 @@ int bench(int argc, char** argv) {
     fsecs = k == 0 ? fs_ : std::min(fsecs, fs_);
     fbytes = fb;
   }
-  const double bw = copy_bandwidth();
+  const int threads = kv::formula::thread_count();
+  const double bw = copy_bandwidth(threads);
   const double limit = fbytes / bw;
   // Every file keeps its bytes.
   bool same = true;
@@ -514,14 +543,14 @@ int bench(int argc, char** argv) {
   std::printf("%s: database %.1f MB, output %.1f MB, coefficient arrays %.1f MB\n", p->name,
               fs::file_size(db) / mb, out / mb, coef / mb);
   std::printf(
-      "wall time %.2f s, fair floor %.2f s (best of %d by turns): ratio %.2f (target at most "
-      "%.1f); medians %.2f s and %.2f s: ratio %.2f\n",
-      secs, floor, kRounds, secs / floor, p->wall_target, secs_median, floor_median,
+      "wall time %.3f s, fair floor %.3f s (best of %d by turns, load %.1f to %.1f): ratio %.2f "
+      "(target at most %.1f); medians %.3f s and %.3f s: ratio %.2f\n",
+      secs, floor, kRounds, load0, load1, secs / floor, p->wall_target, secs_median, floor_median,
       secs_median / floor_median);
   std::printf(
-      "formulas %.3f s over %.2f GB of target and operand traffic; copy bandwidth %.1f GB/s, "
-      "traffic limit %.3f s: ratio %.2f (target at most %.0f)\n",
-      fsecs, fbytes / 1e9, bw / 1e9, limit, fsecs / limit, p->formula_target);
+      "formulas %.3f s over %.2f GB of target and operand traffic; copy bandwidth %.1f GB/s "
+      "on %d threads, traffic limit %.3f s: ratio %.2f (target at most %.1f)\n",
+      fsecs, fbytes / 1e9, bw / 1e9, threads, limit, fsecs / limit, p->formula_target);
   std::printf("the slowest formulas:\n%s", slowest.c_str());
   std::printf(
       "peak memory %.1f MB: ratio %.2f of (coefficients + 20 MB) / 1.3 target, %.2f of the "
