@@ -27,6 +27,8 @@ inline constexpr int kMaxDims = 7;
 // The storage of the arrays: a large array takes fresh pages from the
 // system (large_alloc), which read as zero, so that an array created with
 // the fill 0 is not zeroed a second time; smaller ones come from the heap.
+// While a SharedAreaScope lives, every array takes a fresh place in the
+// shared area instead (where it can).
 template <class T>
 struct ArrayAlloc {
   using value_type = T;
@@ -34,13 +36,17 @@ struct ArrayAlloc {
   template <class U>
   ArrayAlloc(const ArrayAlloc<U>&) {}
   T* allocate(size_t n) {
+    if (SharedAreaScope::active())
+      if (void* p = area_alloc(n * sizeof(T))) return static_cast<T*>(p);
     if (n * sizeof(T) < kLargeArrayBytes) return std::allocator<T>().allocate(n);
     void* p = large_alloc(n * sizeof(T));
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) {
-    if (n * sizeof(T) < kLargeArrayBytes)
+    if (area_holds(p))
+      area_free(p);
+    else if (n * sizeof(T) < kLargeArrayBytes)
       std::allocator<T>().deallocate(p, n);
     else
       large_free(p, n * sizeof(T));
@@ -135,15 +141,19 @@ class FArray {
       lb_[d] = 1;
     }
     const size_t n = static_cast<size_t>(count_of(ext_));
-    if (n * sizeof(T) >= kLargeArrayBytes && data_.capacity() < n) {
-      // A fresh area for a large array, with the hint given before it is
-      // first touched; its pages are zero already.
+    const bool large = n * sizeof(T) >= kLargeArrayBytes;
+    const bool shared = SharedAreaScope::active();
+    if (n > 0 && (large || shared) && data_.capacity() < n) {
+      // A fresh place: an area of its own for a large array, with the hint
+      // given before it is first touched, or a place in the shared area;
+      // either reads as zero already.
       ArrayVec<T>().swap(data_);
       data_.reserve(n);
-      advise_large(data_.data(), n * sizeof(T));
+      const bool in_area = shared && area_holds(data_.data());
+      if (large && !in_area) advise_large(data_.data(), n * sizeof(T));
       if constexpr (std::is_arithmetic_v<T>) {
         const T zero{};
-        if (std::memcmp(&fill, &zero, sizeof(T)) == 0) {
+        if ((large || in_area) && std::memcmp(&fill, &zero, sizeof(T)) == 0) {
           data_.fresh_zero_resize(n);
           allocated_ = true;
           return;

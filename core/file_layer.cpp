@@ -193,19 +193,43 @@ FlInputCache::~FlInputCache() {
   if (bytes != nullptr) large_free(bytes, static_cast<size_t>(size));
 }
 
+int FlFile::look_at(unsigned char* out, size_t n, int64_t off, size_t& got,
+                    const unsigned char*& where) {
+  got = 0;
+  where = out;
+  if (cache_ && off < cache_->size) {
+    FlInputCache& c = *cache_;
+    const size_t k = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), c.size - off));
+    bool all = true;
+    for (int64_t pg = off / FlInputCache::kPage;
+         all && pg <= (off + static_cast<int64_t>(k) - 1) / FlInputCache::kPage; ++pg)
+      all = c.have[static_cast<size_t>(pg)];
+    if (all) {
+      where = c.bytes + off;
+      got = k;
+      return 0;
+    }
+  }
+  if (int e = flush()) return e;
+  return fetch_straight(out, n, off, got);
+}
+
+int FlFile::fetch_straight(unsigned char* out, size_t n, int64_t off, size_t& got) {
+  got = 0;
+  while (got < n) {
+    const long r = retried([&] {
+      return sys_->pread(sys_->ctx, fd_, out + got, n - got, off + static_cast<int64_t>(got));
+    });
+    if (r < 0) return fl_errno_iostat(errno);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
 int FlFile::fetch(unsigned char* out, size_t n, int64_t off, size_t& got) {
   got = 0;
-  if (!cache_) {
-    while (got < n) {
-      const long r = retried([&] {
-        return sys_->pread(sys_->ctx, fd_, out + got, n - got, off + static_cast<int64_t>(got));
-      });
-      if (r < 0) return fl_errno_iostat(errno);
-      if (r == 0) break;
-      got += static_cast<size_t>(r);
-    }
-    return 0;
-  }
+  if (!cache_) return fetch_straight(out, n, off, got);
   if (int e = keep_pages(n, off, got)) return e;
   if (got > 0) std::memcpy(out, cache_->bytes + off, got);
   return 0;
@@ -224,8 +248,13 @@ int FlFile::keep_pages(size_t n, int64_t off, size_t& got) {
   FlInputCache& c = *cache_;
   if (off >= c.size || n == 0) return 0;
   const int64_t k = std::min<int64_t>(static_cast<int64_t>(n), c.size - off);
-  const int64_t last = (off + k - 1) / FlInputCache::kPage;
-  for (int64_t pg = off / FlInputCache::kPage; pg <= last;) {
+  // Read a large page at a time: the copy has the large-page hint, and the
+  // system backs a whole large page at its first touch.
+  constexpr int64_t kSpan = static_cast<int64_t>(kLargeArrayBytes) / FlInputCache::kPage;
+  const int64_t pages = static_cast<int64_t>(c.have.size());
+  const int64_t last =
+      std::min(((off + k - 1) / FlInputCache::kPage) / kSpan * kSpan + kSpan - 1, pages - 1);
+  for (int64_t pg = off / FlInputCache::kPage / kSpan * kSpan; pg <= last;) {
     if (c.have[static_cast<size_t>(pg)]) {
       ++pg;
       continue;
@@ -766,6 +795,7 @@ void keep_input(KVFLAY& m, FlFile& file, FlUnit& u, std::pair<uint64_t, uint64_t
     auto n = std::make_shared<FlInputCache>();
     n->bytes = static_cast<unsigned char*>(large_alloc(static_cast<size_t>(size)));
     if (n->bytes == nullptr) return;
+    advise_large(n->bytes, static_cast<size_t>(size));
     n->id = id;
     n->size = size;
     n->changed = changed;

@@ -142,8 +142,9 @@ struct FlRecIndex {
   std::vector<uint32_t> short4;
 };
 
-// What the run has read of one of its input files: the file's bytes, page
-// by page as they are first read, and the index of its records. An input
+// What the run has read of one of its input files: the file's bytes, a
+// large page of them at a time as they are first read, in an area with the
+// large-page hint, and the index of its records. An input
 // is never written by the run, so a file that is opened again (the passes
 // of a run read the same arrays) is not read from the disk again; kept
 // while the run lasts, given up when the file's size or time of change
@@ -435,6 +436,11 @@ class FlFile {
   // end of the file; nullptr (e set on a failed read) for other files.
   const unsigned char* kept_at(int64_t off, size_t n, size_t& got, int& e);
   FlInputCache* kept() const { return cache_.get(); }
+  // Up to n bytes at off to be looked at only: where = the input's copy
+  // where it holds them all already, else out, read straight from the file
+  // (the copy is not filled for a look); got = count (less at the end of
+  // the file). 0 or an iostat.
+  int look_at(unsigned char* out, size_t n, int64_t off, size_t& got, const unsigned char*& where);
   int flush();
   int truncate_here();
   int close_fd();
@@ -460,6 +466,8 @@ class FlFile {
   // Up to n bytes at off into out, through the input's copy when it has
   // one; got = count (less at the end of the file). 0 or an iostat.
   int fetch(unsigned char* out, size_t n, int64_t off, size_t& got);
+  // The same straight from the file.
+  int fetch_straight(unsigned char* out, size_t n, int64_t off, size_t& got);
   // The input's copy holds up to n bytes at off, read from the file where
   // it did not yet; got = count (less at the end of the file).
   int keep_pages(size_t n, int64_t off, size_t& got);

@@ -1,8 +1,12 @@
 #include "core/large_memory.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace kv {
 
@@ -16,7 +20,6 @@ void advise_large(void* p, size_t bytes) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
   (void)p;
-  (void)bytes;
 #endif
 }
 
@@ -26,11 +29,12 @@ constexpr size_t kLargePage = size_t{2} << 20;
 size_t whole_pages(size_t bytes) { return (bytes + kSmallPage - 1) & ~(kSmallPage - 1); }
 }  // namespace
 
-void* large_alloc(size_t bytes) {
+namespace {
+void* map_aligned(size_t bytes, int flags) {
   const size_t len = whole_pages(bytes);
   // Mapped with room to start on a large-page boundary; the rest given back.
-  void* m =
-      mmap(nullptr, len + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* m = mmap(nullptr, len + kLargePage, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
   if (m == MAP_FAILED) return nullptr;
   const uintptr_t a = reinterpret_cast<uintptr_t>(m);
   const uintptr_t start = (a + kLargePage - 1) & ~(uintptr_t{kLargePage} - 1);
@@ -39,9 +43,146 @@ void* large_alloc(size_t bytes) {
   if (end > start + len) munmap(reinterpret_cast<void*>(start + len), end - (start + len));
   return reinterpret_cast<void*>(start);
 }
+}  // namespace
+
+void* large_alloc(size_t bytes) { return map_aligned(bytes, 0); }
 
 void large_free(void* p, size_t bytes) {
   if (p != nullptr) munmap(p, whole_pages(bytes));
+}
+
+// ---- The shared area ----
+
+namespace {
+
+// An area is first asked for as large as the machine's memory (at most
+// kMostReserved; reserved only: a page is taken when first touched), so
+// that all the arrays lie in one; where that is refused (a limit on the
+// address space), kAreaBytes or the place's own bytes. Places are laid out
+// one after the other in the open area, and one that does not fit opens
+// the next. Areas are whole large pages.
+constexpr size_t kAreaBytes = size_t{64} << 20;
+constexpr size_t kMostReserved = size_t{1} << 36;
+// Places start on a cache line.
+constexpr size_t kAlign = 64;
+constexpr int kMaxAreas = 1024;
+
+size_t in_large_pages(size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+size_t machine_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && size > 0 ? static_cast<size_t>(pages) * static_cast<size_t>(size) : 0;
+}
+
+// The areas: their bounds, read by area_holds on any thread without the
+// lock (an unused slot holds 0 and 0); the rest under the lock.
+struct Areas {
+  std::atomic<uintptr_t> lo[kMaxAreas]{};
+  std::atomic<uintptr_t> hi[kMaxAreas]{};
+  std::atomic<int> used{0};                                  // slots ever used
+  std::atomic<uintptr_t> lowest{~uintptr_t{0}}, highest{0};  // bounds of every area ever made
+  std::mutex m;
+  size_t next[kMaxAreas]{};  // the first byte not handed out
+  size_t live[kMaxAreas]{};  // places handed out and not given back
+  int open = -1;             // the area new places come from
+};
+Areas& areas() {
+  static Areas* a = new Areas;  // outlives every array (never destroyed)
+  return *a;
+}
+
+thread_local int scopes = 0;
+
+// The bytes a place of the given bytes takes.
+size_t place_bytes(size_t bytes) {
+  return (std::max<size_t>(bytes, 1) + kAlign - 1) & ~(kAlign - 1);
+}
+
+int slot_of(Areas& a, uintptr_t p) {
+  const int n = a.used.load(std::memory_order_acquire);
+  for (int k = 0; k < n; ++k)
+    if (p >= a.lo[k].load(std::memory_order_relaxed) && p < a.hi[k].load(std::memory_order_relaxed))
+      return k;
+  return -1;
+}
+
+// A new area for a place of `want` bytes in a free slot; -1 when refused.
+int new_area(Areas& a, size_t want) {
+  int k = 0;
+  const int used = a.used.load();
+  while (k < used && a.hi[k].load() != 0) ++k;
+  if (k == kMaxAreas) return -1;
+  size_t bytes = in_large_pages(std::max(want, std::min(machine_memory(), kMostReserved)));
+  void* p = map_aligned(bytes, MAP_NORESERVE);
+  if (p == nullptr) {
+    bytes = in_large_pages(std::max(want, kAreaBytes));
+    p = map_aligned(bytes, 0);
+  }
+  if (p == nullptr) return -1;
+  advise_large(p, bytes);
+  const uintptr_t lo = reinterpret_cast<uintptr_t>(p);
+  a.next[k] = 0;
+  a.live[k] = 0;
+  a.lo[k].store(lo);
+  a.hi[k].store(lo + bytes);
+  if (k == used) a.used.store(used + 1, std::memory_order_release);
+  if (lo < a.lowest.load()) a.lowest.store(lo);
+  if (lo + bytes > a.highest.load()) a.highest.store(lo + bytes);
+  return k;
+}
+
+void* hand_out(Areas& a, int k, size_t bytes) {
+  void* p = reinterpret_cast<void*>(a.lo[k].load() + a.next[k]);
+  a.next[k] += bytes;
+  ++a.live[k];
+  return p;
+}
+
+}  // namespace
+
+SharedAreaScope::SharedAreaScope() { ++scopes; }
+SharedAreaScope::~SharedAreaScope() { --scopes; }
+
+bool SharedAreaScope::active() {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address checker watches the heap's arrays one by one.
+  return false;
+#else
+  return scopes > 0;
+#endif
+}
+
+void* area_alloc(size_t bytes) {
+  Areas& a = areas();
+  const size_t want = place_bytes(bytes);
+  std::lock_guard<std::mutex> l(a.m);
+  if (a.open < 0 || a.next[a.open] + want > a.hi[a.open].load() - a.lo[a.open].load()) {
+    // What is left of the open area stays untouched.
+    a.open = new_area(a, want);
+    if (a.open < 0) return nullptr;
+  }
+  return hand_out(a, a.open, want);
+}
+
+bool area_holds(const void* p) {
+  Areas& a = areas();
+  const uintptr_t v = reinterpret_cast<uintptr_t>(p);
+  if (v < a.lowest.load(std::memory_order_relaxed) ||
+      v >= a.highest.load(std::memory_order_relaxed))
+    return false;
+  return slot_of(a, v) >= 0;
+}
+
+void area_free(void* p) {
+  Areas& a = areas();
+  std::lock_guard<std::mutex> l(a.m);
+  const int k = slot_of(a, reinterpret_cast<uintptr_t>(p));
+  if (k < 0 || --a.live[k] != 0) return;
+  const uintptr_t lo = a.lo[k].load(), hi = a.hi[k].load();
+  a.lo[k].store(0);
+  a.hi[k].store(0);
+  if (a.open == k) a.open = -1;
+  large_free(reinterpret_cast<void*>(lo), hi - lo);
 }
 
 }  // namespace kv

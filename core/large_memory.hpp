@@ -19,4 +19,33 @@ void* large_alloc(size_t bytes);
 // Returns an area of large_alloc (the same byte count).
 void large_free(void* p, size_t bytes);
 
+// The shared area: arrays that are made together and live together (a
+// model's coefficients) are laid out one after the other in a few areas of
+// many large pages with the hint, rather than each in fresh pages of its
+// own (small ones, for an array under a large page or the tail of a larger
+// one). A place in it is never handed out twice, so that it reads as
+// zero when it is handed out; an area is given back to the system when the
+// last array in it is freed.
+//
+// While a SharedAreaScope lives on a thread, the arrays made on that thread
+// (FArray) take their places in the shared area; area_holds tells a place
+// of the area from any other, on any thread.
+class SharedAreaScope {
+ public:
+  SharedAreaScope();
+  ~SharedAreaScope();
+  SharedAreaScope(const SharedAreaScope&) = delete;
+  SharedAreaScope& operator=(const SharedAreaScope&) = delete;
+  // True while a scope lives on this thread (and the shared area is in use
+  // in this build).
+  static bool active();
+};
+// A place of the given bytes in the shared area, fresh (zero); nullptr
+// when the system refuses.
+void* area_alloc(size_t bytes);
+// True when p is a place that area_alloc handed out.
+bool area_holds(const void* p);
+// Gives back a place of area_alloc.
+void area_free(void* p);
+
 }  // namespace kv

@@ -667,12 +667,15 @@ class ScanWindow {
       chunk_ = on ? std::min(chunk_ * 2, kMost) : kJump;
       const size_t want = std::max(chunk_, n);
       size_t got = 0;
+      if (buf_.size() < want) buf_.resize(want);
       if (f_.kept() != nullptr) {
-        // An input the run keeps a copy of is scanned in the copy itself.
-        if ((kept_ = f_.kept_at(off, want, got, e)) == nullptr) return nullptr;
+        // An input the run keeps a copy of is scanned in the copy where it
+        // holds the bytes, else straight from the file: the copy keeps only
+        // what is read for its values.
+        if ((e = f_.look_at(buf_.data(), want, off, got, kept_))) return nullptr;
       } else {
-        if (buf_.size() < want) buf_.resize(want);
         if ((e = f_.read_at(buf_.data(), want, off, got))) return nullptr;
+        kept_ = buf_.data();
       }
       ws_ = off;
       wl_ = got;
@@ -681,7 +684,7 @@ class ScanWindow {
         return nullptr;
       }
     }
-    return (kept_ != nullptr ? kept_ : buf_.data()) + (off - ws_);
+    return kept_ + (off - ws_);
   }
 
  private:
@@ -689,7 +692,7 @@ class ScanWindow {
   static constexpr size_t kMost = size_t{1} << 16;
   FlFile& f_;
   std::vector<unsigned char> buf_;
-  const unsigned char* kept_ = nullptr;  // the window in the run's copy of an input
+  const unsigned char* kept_ = nullptr;  // the window: in the run's copy of an input, or buf_
   int64_t ws_ = 0;
   size_t wl_ = 0;
   size_t chunk_ = kJump;

@@ -12,6 +12,7 @@
 
 #include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
+#include "core/large_memory.hpp"
 #include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
@@ -284,9 +285,13 @@ void allocate_coefficient(Run& run, const CoefficientArrays& m, int csno, Status
   if (!memory_suffices(run, m, st)) return tr.fail();
   Dims7 d{};
   int status = kNoMemory;
-  if (coefficient_extents(run, c, d))
+  if (coefficient_extents(run, c, d)) {
+    // The model's arrays live together: one after the other in the shared
+    // area.
+    SharedAreaScope together;
     status = c.type == 'i' ? allocate(m.I[n], d, c.nargs, integer_fill(fill))
                            : allocate(m.R[n], d, c.nargs, fill);
+  }
   if (status == 0) {
     ++once.made;
     return;

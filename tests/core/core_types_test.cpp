@@ -142,3 +142,60 @@ TEST(RunObject, FreshModulesPerRun) {
   EXPECT_EQ(b.mod<DemoModule>().value, 42);
   EXPECT_EQ(a.mod<DemoModule>().value, 7);
 }
+
+// Arrays made while a SharedAreaScope lives lie one after the other in the
+// shared area, read as zero or hold their fill, never overlap, and the
+// area goes back to the system with the last of them; arrays made outside
+// it do not go there.
+TEST(FArrayTest, ArraysMadeTogetherShareOneArea) {
+  const int64_t big = int64_t{3} << 20;  // 12 MB
+  std::vector<RArray> r(4);
+  IArray i;
+  {
+    SharedAreaScope together;
+    if (!SharedAreaScope::active()) GTEST_SKIP() << "no shared area in this build";
+    r[0].allocate({10});
+    r[1].allocate({big});
+    r[2].allocate({1000}, 2.5f);
+    i.allocate({7, 3}, 9);
+    r[3].allocate({big}, -1.0f);
+  }
+  RArray outside({1000});
+  EXPECT_FALSE(area_holds(outside.data()));
+  const std::vector<std::pair<const void*, int64_t>> places = {{r[0].data(), 40},
+                                                               {r[1].data(), 4 * big},
+                                                               {r[2].data(), 4000},
+                                                               {i.data(), 84},
+                                                               {r[3].data(), 4 * big}};
+  for (size_t k = 0; k < places.size(); ++k) {
+    EXPECT_TRUE(area_holds(places[k].first)) << k;
+    if (k > 0) {
+      const auto* before = static_cast<const char*>(places[k - 1].first);
+      EXPECT_GE(static_cast<const char*>(places[k].first), before + places[k - 1].second) << k;
+    }
+  }
+  EXPECT_EQ(std::count(r[0].vec().begin(), r[0].vec().end(), 0.0f), 10);
+  EXPECT_EQ(std::count(r[1].vec().begin(), r[1].vec().end(), 0.0f), big);
+  EXPECT_EQ(std::count(r[2].vec().begin(), r[2].vec().end(), 2.5f), 1000);
+  EXPECT_EQ(std::count(i.vec().begin(), i.vec().end(), 9), 21);
+  EXPECT_EQ(std::count(r[3].vec().begin(), r[3].vec().end(), -1.0f), big);
+  // Written whole, each keeps its own values.
+  for (size_t k = 0; k < r.size(); ++k) r[k].fill(static_cast<float>(k + 1));
+  i.fill(-3);
+  for (size_t k = 0; k < r.size(); ++k)
+    EXPECT_EQ(std::count(r[k].vec().begin(), r[k].vec().end(), static_cast<float>(k + 1)),
+              r[k].size())
+        << k;
+  EXPECT_EQ(std::count(i.vec().begin(), i.vec().end(), -3), 21);
+  // Made again in its own place, an array gets its fill.
+  {
+    SharedAreaScope together;
+    r[2].allocate({1000});
+  }
+  EXPECT_EQ(std::count(r[2].vec().begin(), r[2].vec().end(), 0.0f), 1000);
+  const void* first = r[0].data();
+  for (RArray& a : r) a.deallocate();
+  EXPECT_TRUE(area_holds(first));  // the integer array still lives there
+  i.deallocate();
+  EXPECT_FALSE(area_holds(first));
+}

@@ -559,3 +559,49 @@ TEST_F(Readers, SizesZeroAndOneOfEveryType) {
 }
 
 }  // namespace
+
+// An input the run keeps a copy of: finding a header reads the records'
+// markers straight from the file, so that the copy holds only the bytes of
+// the arrays read (a large page at a time), and each array reads back
+// whole through it.
+TEST_F(Readers, TheKeptCopyHoldsOnlyTheArraysRead) {
+  open_new(60, "three.har");
+  const int n[7] = {1200, 1000, 1, 1, 1, 1, 1};  // 4.8 MB each
+  std::vector<std::vector<float>> a(3, std::vector<float>(1200 * 1000));
+  for (size_t k = 0; k < a.size(); ++k)
+    for (size_t i = 0; i < a[k].size(); ++i) a[k][i] = static_cast<float>(i % 1000) + k;
+  const char* names[] = {"AAAA", "BBBB", "CCCC"};
+  for (size_t k = 0; k < a.size(); ++k)
+    kv::PUT7R(run, 60, names[k], a[k].data(), kv::Section7{n, kOne, n}, "x", 8000, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  close(60);
+  kv::FlOpenSpec s;
+  s.status = kv::FlStatus::Old;
+  s.form = kv::FlForm::Unformatted;
+  s.readonly = true;
+  ASSERT_EQ(kv::fl_open(run, 60, path("three.har"), s), 0);
+  ASSERT_EQ(run.mod<kv::KVFLAY>().kept.size(), 1u);
+  const kv::FlInputCache& c = *run.mod<kv::KVFLAY>().kept[0];
+  const auto pages_read = [&](int64_t from, int64_t to) {
+    return std::count(c.have.begin() + from / c.kPage, c.have.begin() + to / c.kPage, true);
+  };
+  std::vector<float> w(a[2].size() + 1);
+  kv::FixedStr<70> ln;
+  int sz[7];
+  kv::GTRVAD(run, 60, "CCCC", kv::RealStore{w.data(), static_cast<int64_t>(w.size()), "DWORK", 1},
+             sz, 7, ln, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_TRUE(std::equal(a[2].begin(), a[2].end(), w.begin()));
+  // The first two arrays' values fill the first 9.6 MB: a large page well
+  // inside them was not read; the last array's values were.
+  const int64_t mb = int64_t{1} << 20;
+  EXPECT_EQ(pages_read(2 * mb, 8 * mb), 0);
+  EXPECT_EQ(pages_read(10 * mb, c.size / c.kPage * c.kPage),
+            (c.size / c.kPage * c.kPage - 10 * mb) / c.kPage);
+  kv::GTRVAD(run, 60, "AAAA", kv::RealStore{w.data(), static_cast<int64_t>(w.size()), "DWORK", 1},
+             sz, 7, ln, 0, st);
+  ASSERT_TRUE(st.blank()) << st.str();
+  EXPECT_TRUE(std::equal(a[0].begin(), a[0].end(), w.begin()));
+  EXPECT_EQ(pages_read(0, 4 * mb), 4 * mb / c.kPage);
+  close(60);
+}
