@@ -214,10 +214,18 @@ class Watch : public kv::FormulaWatch {
   double t0_ = 0;
 };
 
-// Runs the program inside a child process with the watch on its formulas:
-// their time and traffic, and the lines of the slowest.
+// What a watched run found: the formulas' time and traffic, and each
+// formula's (by routine and coefficient: time, bytes).
+struct Watched {
+  double secs = 0;
+  double bytes = 0;
+  std::map<std::string, std::pair<double, double>> each;
+};
+
+// Runs the program inside a child process with the watch on its formulas,
+// their loops on the given number of threads (0: as many as they may use).
 bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
-                 const std::string& cmf, double& secs, double& bytes, std::string& slowest) {
+                 const std::string& cmf, int threads, Watched& out) {
   if (stopped) return false;
   int fds[2];
   if (pipe(fds) != 0) return false;
@@ -229,6 +237,7 @@ bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
+    kv::formula::set_thread_count(threads);
     const kv::ModelProgram& m =
         tessarex ? kv::tessarex::model_program() : kv::parvose8::model_program();
     Watch w(tessarex ? kv::tessarex::model_exports() : kv::parvose8::model_exports(), tessarex);
@@ -239,37 +248,37 @@ bool watched_run(const std::string& dir, const fs::path& exe_dir, bool tessarex,
     kv::Run run;
     run.mod<kv::KVPATHSRC>().exe_path = (exe_dir / a0).string();
     const int code = kv::program_main(run, m, 3, argv);
-    const double v[2] = {w.secs, w.bytes()};
-    if (write(fds[1], v, sizeof v) != static_cast<ssize_t>(sizeof v)) _exit(126);
-    std::vector<std::pair<double, std::string>> top;
-    for (const auto& [name, e] : w.each) {
-      char line[160];
-      std::snprintf(line, sizeof line, "  %-24s %.4f s, %.1f MB\n", name.c_str(), e.secs,
-                    e.bytes() / 1e6);
-      top.emplace_back(e.secs, line);
-    }
-    std::sort(top.rbegin(), top.rend());
-    // MK_BENCH_SLOWEST=n lists n formulas rather than 8.
-    const char* listed = std::getenv("MK_BENCH_SLOWEST");
-    const size_t count = listed != nullptr ? std::strtoul(listed, nullptr, 10) : 8;
     std::string text;
-    for (size_t k = 0; k < top.size() && k < count; ++k) text += top[k].second;
+    char line[200];
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", w.secs, w.bytes());
+    text += line;
+    for (const auto& [name, e] : w.each) {
+      std::snprintf(line, sizeof line, "%s\t%.17g %.17g\n", name.c_str(), e.secs, e.bytes());
+      text += line;
+    }
     if (write(fds[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(126);
     _exit(code);
   }
   close(fds[1]);
-  double v[2] = {0, 0};
-  const ssize_t got = read(fds[0], v, sizeof v);
+  std::string text;
   char buf[4096];
-  slowest.clear();
   for (ssize_t r; (r = read(fds[0], buf, sizeof buf)) > 0;)
-    slowest.append(buf, static_cast<size_t>(r));
+    text.append(buf, static_cast<size_t>(r));
   close(fds[0]);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return false;
-  secs = v[0];
-  bytes = v[1];
-  return got == static_cast<ssize_t>(sizeof v) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::istringstream in(text);
+  out = Watched{};
+  if (!(in >> out.secs >> out.bytes)) return false;
+  in.ignore(1);
+  for (std::string l; std::getline(in, l);) {
+    const size_t tab = l.find('\t');
+    if (tab == std::string::npos) return false;
+    std::istringstream v(l.substr(tab + 1));
+    std::pair<double, double>& e = out.each[l.substr(0, tab)];
+    v >> e.first >> e.second;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A file's digest as the programs' digest tests take it (creation times
@@ -500,19 +509,39 @@ int bench(int argc, char** argv) {
   secs = *std::min_element(runs.begin(), runs.end());
   const double floor = *std::min_element(floors.begin(), floors.end());
   const double secs_median = median(runs), floor_median = median(floors);
-  // The formulas: their time in a watched run (the best of two) against
-  // their traffic at the copy bandwidth.
-  double fsecs = 0, fbytes = 0;
-  std::string slowest;
-  for (int k = 0; k < 2; ++k) {
-    double fs_ = 0, fb = 0;
-    std::string top;
-    if (!watched_run(dir.string(), bin, tessarex, "watch.cmf", fs_, fb, top))
+  // The formulas: their time in watched runs against their traffic at the
+  // copy bandwidth, the best of two on as many threads as they may use, and
+  // the best of two on one thread, by turns; each formula's best of each.
+  Watched shared, alone;
+  for (int k = 0; k < 4; ++k) {
+    Watched w;
+    if (!watched_run(dir.string(), bin, tessarex, "watch.cmf", k % 2 == 0 ? 0 : 1, w))
       return own.fail(std::string(p->name) + " with the watch on its formulas", "watch.log");
-    if (k == 0 || fs_ < fsecs) slowest = top;
-    fsecs = k == 0 ? fs_ : std::min(fsecs, fs_);
-    fbytes = fb;
+    Watched& best = k % 2 == 0 ? shared : alone;
+    if (k < 2) {
+      best = w;
+      continue;
+    }
+    best.secs = std::min(best.secs, w.secs);
+    for (auto& [name, e] : best.each)
+      if (auto it = w.each.find(name); it != w.each.end())
+        e.first = std::min(e.first, it->second.first);
   }
+  const double fsecs = shared.secs, fbytes = shared.bytes;
+  std::vector<std::pair<double, std::string>> top;
+  for (const auto& [name, e] : shared.each) {
+    char line[200];
+    const auto one = alone.each.find(name);
+    std::snprintf(line, sizeof line, "  %-24s %.4f s (one thread %.4f s), %.1f MB\n", name.c_str(),
+                  e.first, one != alone.each.end() ? one->second.first : 0.0, e.second / 1e6);
+    top.emplace_back(e.first, line);
+  }
+  std::sort(top.rbegin(), top.rend());
+  // MK_BENCH_SLOWEST=n lists n formulas rather than 8.
+  const char* listed = std::getenv("MK_BENCH_SLOWEST");
+  const size_t count = listed != nullptr ? std::strtoul(listed, nullptr, 10) : 8;
+  std::string slowest;
+  for (size_t k = 0; k < top.size() && k < count; ++k) slowest += top[k].second;
   const int threads = kv::formula::thread_count();
   const double bw = copy_bandwidth(threads);
   const double limit = fbytes / bw;
@@ -549,8 +578,9 @@ int bench(int argc, char** argv) {
       secs_median / floor_median);
   std::printf(
       "formulas %.3f s over %.2f GB of target and operand traffic; copy bandwidth %.1f GB/s "
-      "on %d threads, traffic limit %.3f s: ratio %.2f (target at most %.1f)\n",
-      fsecs, fbytes / 1e9, bw / 1e9, threads, limit, fsecs / limit, p->formula_target);
+      "on %d threads, traffic limit %.3f s: ratio %.2f (target at most %.1f); on one thread "
+      "%.3f s\n",
+      fsecs, fbytes / 1e9, bw / 1e9, threads, limit, fsecs / limit, p->formula_target, alone.secs);
   std::printf("the slowest formulas:\n%s", slowest.c_str());
   std::printf(
       "peak memory %.1f MB: ratio %.2f of (coefficients + 20 MB) / 1.3 target, %.2f of the "

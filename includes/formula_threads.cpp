@@ -36,12 +36,17 @@ inline void pause() {
 #endif
 }
 
-// How long a thread waits on a word, spinning, before it sleeps: the big
-// formulas of a run often follow each other within a tenth of a
-// millisecond, and a sleeping thread can take as long to wake on a busy
-// machine; spinning much longer takes the processors from the caller's
-// own work where they are shared.
-constexpr std::chrono::microseconds kSpin{150};
+// How long a thread waits on a word, spinning, before it sleeps: long
+// enough to catch the next of big formulas that follow each other closely,
+// short enough that a waiting worker gives its processor back soon on a
+// machine where others want it.
+constexpr std::chrono::microseconds kSpin{50};
+
+// After a shared run that did not pay (its parts on the threads took longer
+// than the caller's part times the parts, the caller's estimate of running
+// them alone), this many runs of parts take the caller's thread alone
+// before sharing is tried again; an explicit thread count always shares.
+constexpr int kRestAfterLoss = 32;
 
 // Spins until done() holds, for at most kSpin.
 template <class Done>
@@ -105,6 +110,14 @@ class Pool {
     for (std::thread& t : threads_) t.join();
   }
 
+  // Whether the next run of parts is to take the caller's thread alone,
+  // after a shared run that did not pay.
+  bool resting() {
+    if (rest_ == 0) return false;
+    --rest_;
+    return true;
+  }
+
   // Parts 0 to n - 1 on `threads` threads: part t on thread t first (0 the
   // caller), then each thread takes the next part not yet taken.
   void run(int n, int threads, void (*part)(void*, int), void* ctx) {
@@ -121,13 +134,20 @@ class Pool {
     gen_.fetch_add(1);
     if (sleepers_.load() != 0) wake(gen_, INT32_MAX);
     std::exception_ptr own;
+    const auto t0 = std::chrono::steady_clock::now();
+    int mine = 0;
     try {
-      parts_from(0);
+      mine = parts_from(0);
     } catch (...) {
       own = std::current_exception();
     }
+    const auto t1 = std::chrono::steady_clock::now();
     spin_until([&] { return left_.load(std::memory_order_relaxed) == 0; });
     for (uint32_t v; (v = left_.load()) != 0;) sleep_on(left_, v, caller_asleep_);
+    // Did sharing pay? Alone the caller would have taken about its own
+    // parts' time for each of the parts.
+    const auto t2 = std::chrono::steady_clock::now();
+    if (mine > 0 && (t2 - t0) * mine >= (t1 - t0) * n) rest_ = kRestAfterLoss;
     const int flags = flags_.load();
     if (flags != 0) std::feraiseexcept(flags);
     if (own) std::rethrow_exception(own);
@@ -143,12 +163,15 @@ class Pool {
     }
   }
 
-  // Part k, then each part not yet taken.
-  void parts_from(int k) {
+  // Part k, then each part not yet taken; how many it ran.
+  int parts_from(int k) {
+    int ran = 0;
     while (k < n_) {
       part_(ctx_, k);
+      ++ran;
       k = next_.fetch_add(1);
     }
+    return ran;
   }
 
   void work(int id, uint32_t seen) {
@@ -183,6 +206,7 @@ class Pool {
   void* ctx_ = nullptr;
   int n_ = 0;
   int threads_in_ = 0;
+  int rest_ = 0;  // runs still to take the caller's thread alone (the caller's own)
   std::atomic<int> next_{0};
   fenv_t env_{};
   std::mutex m_;
@@ -233,7 +257,7 @@ void set_thread_count(int n) { holder.count.store(std::clamp(n, 0, kMaxThreads))
 
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) {
   const int threads = std::min(n, thread_count());
-  if (threads <= 1) {
+  if (threads <= 1 || (holder.count.load() == 0 && pool().resting())) {
     for (int k = 0; k < n; ++k) part(ctx, k);
     return;
   }
