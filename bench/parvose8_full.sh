@@ -95,8 +95,8 @@ floor_files() {
 }
 (cd "$small/p" && "$bin/parvose8" -cmf run.cmf >/dev/null) || status=1
 (cd "$small/t" && "$bin/tessarex" -cmf run.cmf >/dev/null) || status=1
-read -r -a pfiles < <(floor_files "$small/p" "$small/pf" | tr '\n' ' ')
-read -r -a tfiles < <(floor_files "$small/t" "$small/tf" | tr '\n' ' ')
+read -r -a pfiles <<<"$(floor_files "$small/p" "$small/pf" | tr '\n' ' ')"
+read -r -a tfiles <<<"$(floor_files "$small/t" "$small/tf" | tr '\n' ' ')"
 pt=() tt=() pf=() tf=()
 load0=$(cut -d' ' -f1 /proc/loadavg)
 for _ in $(seq 20); do
