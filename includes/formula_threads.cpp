@@ -83,15 +83,17 @@ void wake(std::atomic<uint32_t>& word, int n) {
 #endif
 }
 
-int default_count() {
+// The processors the process may use.
+int default_processors() {
   int n = static_cast<int>(std::thread::hardware_concurrency());
 #if defined(__linux__)
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) n = CPU_COUNT(&cpus);
 #endif
-  return std::clamp(n, 1, kMaxThreads);
+  return std::max(n, 1);
 }
+int default_count() { return std::clamp(default_processors(), 1, kMaxThreads); }
 
 // The workers wait for a new generation of work, first spinning, then
 // asleep on the generation counter; every worker answers every generation
@@ -255,9 +257,36 @@ int thread_count() {
 
 void set_thread_count(int n) { holder.count.store(std::clamp(n, 0, kMaxThreads)); }
 
+namespace {
+
+// The processors free for a formula's threads now: those the process may
+// use less the machine's load over the last minute, read again at most
+// every tenth of a second.
+int free_processors() {
+  static std::atomic<int64_t> next{0};
+  static std::atomic<int> free{kMaxThreads};
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (now >= next.load(std::memory_order_relaxed)) {
+    next.store(now + 100, std::memory_order_relaxed);
+    double load = 0;
+    static const int processors = default_processors();
+    if (getloadavg(&load, 1) == 1)
+      free.store(std::max(0, processors - static_cast<int>(load + 0.5)), std::memory_order_relaxed);
+  }
+  return free.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) {
-  const int threads = std::min(n, thread_count());
-  if (threads <= 1 || (holder.count.load() == 0 && pool().resting())) {
+  int threads = std::min(n, thread_count());
+  // With the default count, no more threads than the caller's and one for
+  // each processor the machine leaves free.
+  const bool by_default = holder.count.load() == 0;
+  if (by_default && threads > 1) threads = std::min(threads, free_processors() + 1);
+  if (threads <= 1 || (by_default && pool().resting())) {
     for (int k = 0; k < n; ++k) part(ctx, k);
     return;
   }

@@ -32,9 +32,11 @@ void set_thread_count(int n);
 // thread and part t on worker t, then each thread takes the next part not
 // yet taken (so that a thread held up by the machine holds up little). The
 // parts must touch only memory no other part writes. With the default
-// count, a shared run that took longer than the caller's estimate of the
-// parts alone (a machine whose processors are taken by others) makes the
-// next few runs take the caller's thread alone.
+// count, the parts take no more threads than the caller's and one for each
+// processor the machine's load leaves free, and a shared run that took
+// longer than the caller's estimate of the parts alone (a machine whose
+// processors are taken by others) makes the next few runs take the
+// caller's thread alone.
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
 
 // The work (elements times the steps of each) from which a formula's loops
