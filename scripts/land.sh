@@ -35,6 +35,8 @@ land() {
   build_and_test
   exec 9>/tmp/modelkit-land.lock
   flock 9
+  # Holding the lock, the landing takes every core: the others wait on it.
+  jobs=$(nproc)
   git rebase main
   bash scripts/check_layers.sh
   bash scripts/check_format.sh
