@@ -12,6 +12,10 @@ land() {
   branch=$(git rev-parse --abbrev-ref HEAD)
   [ "$branch" != main ] || { echo "land from a worktree branch, not main"; exit 2; }
   [ -z "$(git status --porcelain --untracked-files=no)" ] || { echo "commit first"; exit 2; }
+  if [ -z "$(git log --oneline --cherry-pick --right-only main...HEAD)" ]; then
+    echo "nothing to land: every commit of $branch is on main"
+    exit 0
+  fi
   main_tree=$(git worktree list --porcelain | awk '/^worktree /{w=$2} /^branch refs\/heads\/main$/{print w}')
   jobs=${LAND_JOBS:-$(nproc)}
   # A compiler cache shared by the worktrees, where the machine has one.
