@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -683,7 +684,11 @@ int FlFile::close_fd() {
 
 // ---- module ----
 
-KVFLAY::KVFLAY() = default;
+KVFLAY::KVFLAY() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  began = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
     if (!fu.temporary) continue;
@@ -693,6 +698,7 @@ KVFLAY::~KVFLAY() {
   // Outputs never committed stay under their temporary names.
   for (const FlStaged& e : staged)
     if (e.lock >= 0) ::close(e.lock);
+  for (const int fd : scratch_locks) ::close(fd);
   for (const auto& [id, name] : scratch) {
     struct stat sb {};
     if (sys.lstat(sys.ctx, name.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
@@ -701,14 +707,59 @@ KVFLAY::~KVFLAY() {
   }
 }
 
+void fl_lock_scratch(Run& run, int unit) {
+  FlUnit* u = fl_unit(run, unit);
+  if (u == nullptr || !u->f) return;
+  // The lock belongs to the file's open description, which a copy of the
+  // descriptor keeps while the unit is closed and opened again.
+  const int fd = ::fcntl(u->f->fd(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return;
+  }
+  run.mod<KVFLAY>().scratch_locks.push_back(fd);
+}
+
+int fl_remove_stale(Run& run, std::string_view folder,
+                    const std::function<bool(const std::string& name)>& stale) {
+  const int64_t began = run.mod<KVFLAY>().began;
+  const std::string dir = folder.empty() ? std::string(".") : std::string(folder);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* de = ::readdir(d)) {
+    const std::string name = de->d_name;
+    if (name == "." || name == ".." || !stale(name)) continue;
+    const std::string full = (dir == "/" ? "" : dir) + "/" + name;
+    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat sb {
+    }, now{};
+    const bool old = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_uid == ::geteuid() &&
+                     int64_t{sb.st_mtim.tv_sec} * 1000000000 + sb.st_mtim.tv_nsec < began;
+    // Free of every lock, and still the file of that name: it goes.
+    if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &now) == 0 &&
+        now.st_dev == sb.st_dev && now.st_ino == sb.st_ino && ::unlink(full.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(d);
+  return removed;
+}
+
 void fl_set_temporary(Run& run, int unit) {
-  if (FlUnit* u = fl_unit(run, unit)) u->temporary = true;
+  if (FlUnit* u = fl_unit(run, unit)) {
+    u->temporary = true;
+    fl_lock_scratch(run, unit);
+  }
 }
 
 void fl_set_scratch(Run& run, int unit) {
   FlUnit* u = fl_unit(run, unit);
   if (u == nullptr) return;
   u->temporary = true;
+  fl_lock_scratch(run, unit);
   run.mod<KVFLAY>().scratch.emplace_back(u->id, u->path);
 }
 

@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -262,6 +263,13 @@ struct KVFLAY {
   // kIosBusy, or the output met by one refused with kIosToBeReplaced.
   std::string other;
   int temps = 0;  // temporary names made so far
+  // Descriptors holding the locks on the run's scratch files (fl_lock_scratch),
+  // so that the start-up of another run leaves them alone; released as the
+  // run ends.
+  std::vector<int> scratch_locks;
+  // When the run began (nanoseconds of the real-time clock): a file changed
+  // since may be one another run has only just made.
+  int64_t began = 0;
   // The run's outputs are complete although it ends with an error (one
   // about its results, not its files): they take their names at its end.
   bool complete = false;
@@ -286,6 +294,16 @@ void fl_set_temporary(Run& run, int unit);
 // A file found under its name is deleted only when it has the device and
 // inode of the one the run made.
 void fl_set_scratch(Run& run, int unit);
+// The file on the unit (a scratch file of the run) is held under a lock
+// while the run lasts, also after the unit is closed; fl_set_scratch and
+// fl_set_temporary take it too.
+void fl_lock_scratch(Run& run, int unit);
+// Removes each regular file of the folder whose name stale accepts, owned
+// by this user, last changed before this run began and under no lock: a
+// scratch file that a run ended without its close-down (a SIGKILL, a power
+// cut) left behind. The number removed.
+int fl_remove_stale(Run& run, std::string_view folder,
+                    const std::function<bool(const std::string& name)>& stale);
 // The scratch file of that name is kept when the run ends.
 void fl_keep_scratch(Run& run, std::string_view name);
 // The unit's open state (nullptr when unconnected).

@@ -265,6 +265,8 @@ bool scratch_files(Run& run, const RunFileModel& m, const RunFileWork& w, Trace&
   KVSEFO(run, false, st);
   if (st.error()) return false;
   const std::string root = w.solution_root(f);
+  remove_stale_scratch(run, {w.cmf && w.rootknown ? std::string(w.CMROOT.trim()) : std::string(),
+                             m.PGDSIM ? root : std::string()});
   int opened = 0;
   // The RDT file: a scratch file, under the Solution root when there is one.
   create_scratch_file(run, f.RDTUN, m.PGDSIM ? root + ".rdt" : std::string(), ".rdt",

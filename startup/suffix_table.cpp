@@ -2,10 +2,12 @@
 // temporary file names "kvxx1" ... "kvx99" followed by a suffix.
 #include "startup/suffix_table.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
-
-#include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/file_layer.hpp"
 #include "frame/conversion.hpp"
@@ -80,6 +82,95 @@ std::string temp_folder_name(Text suffix, int n) {
   std::string dir = e != nullptr && *e != '\0' ? e : "/tmp";
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return dir + "/kvxx" + std::to_string(n) + std::string(trimmed(suffix));
+}
+
+namespace {
+
+// The suffixes of the run's scratch files: RDT, element names, extra
+// statements and their information file, the work files.
+constexpr const char* kScratchSuffixes[] = {".rdt", ".el2", ".exs", ".inx", ".e2k", ".dwk", ".iwk",
+                                            ".ewk", ".cwk", ".uwk", ".swk", ".pwk", ".pn0", ".en0",
+                                            ".css", ".cdk", ".fak", ".mvk", ".s1k", ".msk", ".smk"};
+
+bool scratch_suffix(std::string_view s) {
+  for (const char* x : kScratchSuffixes)
+    if (s == x) return true;
+  return false;
+}
+
+// "kvxx" and one to three digits, or "kvx" and two or three, then a
+// scratch suffix or ".log".
+bool temporary_scratch_name(const std::string& n) {
+  const size_t dot = n.rfind('.');
+  if (dot == std::string::npos || n.compare(0, 3, "kvx") != 0) return false;
+  std::string_view digits = std::string_view(n).substr(3, dot - 3);
+  if (!digits.empty() && digits.front() == 'x') digits.remove_prefix(1);
+  if (digits.empty() || digits.size() > 3) return false;
+  for (const char c : digits)
+    if (c < '0' || c > '9') return false;
+  const std::string_view suffix = std::string_view(n).substr(dot);
+  return suffix == ".log" || scratch_suffix(suffix);
+}
+
+// The first and the last bytes of a file (up to 256 of each).
+std::pair<std::string, std::string> ends_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  const std::streamoff n = std::min<std::streamoff>(size, 256);
+  std::string head(static_cast<size_t>(n), '\0'), tail(static_cast<size_t>(n), '\0');
+  in.seekg(0);
+  in.read(head.data(), n);
+  in.seekg(size - n);
+  in.read(tail.data(), n);
+  return {head, tail};
+}
+
+// A file as this system makes a scratch file of the suffix: empty, or a
+// temporary log file begun by its banner and without the completion line
+// of its run (a log that has it was kept on purpose), or a file of
+// counted records (its framing byte first); element names and direct
+// work records as they are.
+bool made_as_scratch(const std::string& path, std::string_view suffix) {
+  const auto [head, tail] = ends_of(path);
+  if (head.empty()) return true;
+  if (suffix == ".log")
+    return head.find(" This KELVARO log file was created ") != std::string::npos &&
+           tail.find(" This run ended ") == std::string::npos;
+  if (suffix == ".inx") return false;  // text: only an empty one is known to be a scratch file
+  if (suffix == ".el2" || suffix == ".dwk") return true;
+  return static_cast<unsigned char>(head[0]) == 0xFD || static_cast<unsigned char>(head[0]) == 0xFC;
+}
+
+std::string in_folder(const std::string& dir, const std::string& n) {
+  return (dir == "/" ? "" : dir) + "/" + n;
+}
+
+}  // namespace
+
+void remove_stale_scratch(Run& run, const std::vector<std::string>& roots) {
+  const std::string tmp = temp_folder_name("", 0);
+  for (const std::string& dir : {std::string("."), tmp.substr(0, tmp.rfind('/'))}) {
+    fl_remove_stale(run, dir, [&](const std::string& n) {
+      return temporary_scratch_name(n) &&
+             made_as_scratch(in_folder(dir, n), std::string_view(n).substr(n.rfind('.')));
+    });
+  }
+  for (const std::string& r : roots) {
+    if (r.empty()) continue;
+    const size_t slash = r.rfind('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : r.substr(0, slash);
+    const std::string stem = slash == std::string::npos ? r : r.substr(slash + 1);
+    if (stem.empty()) continue;
+    fl_remove_stale(run, dir, [&](const std::string& n) {
+      const std::string_view suffix = std::string_view(n).substr(std::min(stem.size(), n.size()));
+      return n.size() > stem.size() && n.compare(0, stem.size(), stem) == 0 &&
+             scratch_suffix(suffix) && made_as_scratch(in_folder(dir, n), suffix);
+    });
+  }
 }
 
 void KVTMPN(Run& run, Text suffix, MutText name, Status& st) {

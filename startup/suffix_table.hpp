@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
@@ -23,6 +24,16 @@ void KVTMPN(Run& run, Text suffix, MutText name, Status& st);
 // (TMPDIR, else /tmp): where a scratch file goes when it cannot be made
 // beside the Command file or in the current folder.
 std::string temp_folder_name(Text suffix, int n);
+
+// Removes the scratch files that runs ended without their close-down (a
+// SIGKILL, a power cut) left, each only when no run holds it under its
+// lock: those under the temporary names ("kvxx1.rdt", ...) in the current
+// folder and the temporary folder, and each root given followed by the
+// suffix of a scratch file, each only when it is as this system makes such
+// a file (a file of the user's under such a name stays). A temporary log
+// file that holds the completion line of its run was kept on purpose, and
+// stays.
+void remove_stale_scratch(Run& run, const std::vector<std::string>& roots);
 
 // As KVTMPN, skipping the name avoid.
 void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st);

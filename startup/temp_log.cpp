@@ -46,6 +46,7 @@ void KVTLOG(Run& run, Text idline, Status& st) {
   if (st.error()) return;
   KVSEFO(run, false, st);
   if (st.error()) return;
+  remove_stale_scratch(run, {});
   FixedStr<30> avoid;
   int opened = 0;
   for (int k = 1; k <= 200 && opened == 0; ++k) {
@@ -60,6 +61,7 @@ void KVTLOG(Run& run, Text idline, Status& st) {
   if (opened == 0) {
     return tr.fail("E-Unable to open temporary log file");
   }
+  fl_lock_scratch(run, unit);
   KVSEFO(run, true, st);
   if (st.error()) return;
   KVSLOG(run, true, unit, 'b', st);

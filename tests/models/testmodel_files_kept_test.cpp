@@ -490,3 +490,66 @@ TEST_F(FilesKept, TwoRunsAtOnceNeverBothEndWellWithFilesNotTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scratch files of a run: its temporary log, RDT and element-name
+// files, under the temporary names or beside the Command file.
+bool scratch_name(const std::string& f) {
+  for (const char* s : {".rdt", ".el2", ".exs", ".inx"})
+    if (f.size() > 4 && f.compare(f.size() - 4, 4, s) == 0) return true;
+  return f.rfind("kvx", 0) == 0;
+}
+
+// Runs killed at every moment (SIGKILL: no close-down) leave scratch
+// files; the next run's start-up removes each one no live run holds under
+// its lock, here and in the temporary folder, and a live run's stay.
+TEST_F(FilesKept, TheNextStartUpRemovesTheScratchFilesOfKilledRuns) {
+  data(BaseData{});
+  write("run.cmf", std::string(tm2test::kCommandFile) + "xwrite TOT to terminal ;\n");
+  std::filesystem::create_directory(dir / "tmp");
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  auto scratch = [&]() {
+    std::vector<std::string> v;
+    for (const auto& folder : {dir, dir / "tmp"})
+      for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (scratch_name(e.path().filename().string())) v.push_back(e.path().string());
+    return v;
+  };
+  for (int i = 0; i < 20; ++i) {
+    // At the options screen (the temporary log made), or at a moment of
+    // a run of the Command file.
+    LiveRun live(dir, i % 2 == 1 ? "" : "-cmf run.cmf");
+    if (i % 2 == 1) {
+      EXPECT_TRUE(live.made(dir, ".log"));
+      usleep(20000);
+    } else {
+      usleep(static_cast<useconds_t>(i * 4000));
+    }
+    live.signal(SIGKILL);
+    live.finish();
+  }
+  EXPECT_FALSE(scratch().empty());
+  // A run at its options screen holds its temporary log meanwhile.
+  LiveRun waiting(dir, "");
+  ASSERT_TRUE(waiting.made(dir, ".log"));
+  usleep(200000);
+  const std::vector<std::string> held = scratch();
+  const Result r = run_program("-cmf run.cmf");
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::vector<std::string> left = scratch();
+  EXPECT_EQ(left.size(), 1u) << ::testing::PrintToString(left);
+  for (const std::string& f : left)
+    EXPECT_NE(std::find(held.begin(), held.end(), f), held.end()) << f;
+  waiting.signal(SIGKILL);
+  waiting.finish();
+  if (was) {
+    setenv("TMPDIR", before.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+}  // namespace
