@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <istream>
 #include <ostream>
@@ -939,6 +940,25 @@ std::string busy_other(const KVFLAY& m, const std::string& abs, const std::strin
   return found;
 }
 
+// Removes the file of the name when it goes while an exception it did not
+// see begin passes.
+class ForgetOnThrow {
+ public:
+  ForgetOnThrow(const FlSys& sys, const std::string& path, bool made)
+      : sys_(sys), path_(path), made_(made), exceptions_(std::uncaught_exceptions()) {}
+  ~ForgetOnThrow() {
+    if (made_ && std::uncaught_exceptions() > exceptions_) sys_.unlink(sys_.ctx, path_.c_str());
+  }
+  ForgetOnThrow(const ForgetOnThrow&) = delete;
+  ForgetOnThrow& operator=(const ForgetOnThrow&) = delete;
+
+ private:
+  const FlSys& sys_;
+  const std::string& path_;
+  bool made_;
+  int exceptions_;
+};
+
 }  // namespace
 
 int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how) {
@@ -1013,6 +1033,9 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     if (fd >= 0 || !stage || errno != EEXIST || tries >= 1000) break;
   }
   if (fd < 0) return fl_errno_iostat(errno);
+  // A file this open made goes again when an allocation fails before the
+  // unit holds it (the exception passes on).
+  const ForgetOnThrow made{sys, path, how.status == FlStatus::New};
   // From here a staged output's temporary file goes when the open fails.
   auto fail = [&](int e) {
     if (stage) sys.unlink(sys.ctx, path.c_str());
@@ -1300,7 +1323,7 @@ int fl_write_line(Run& run, int unit, std::string_view line) {
     std::ostream& o = unit == 0 ? *run.err : *run.out;
     o.write(line.data(), static_cast<std::streamsize>(line.size()));
     o.put('\n');
-    return o.good() ? 0 : kIosSystem;
+    return fl_console_written(o) ? 0 : kIosSystem;
   }
   FlUnit* u = fl_unit(run, unit);
   if (!u) return kIosNotConnected;
@@ -1313,6 +1336,10 @@ int fl_write_line(Run& run, int unit, std::string_view line) {
   if (int e = f.write(line.data(), line.size())) return e;
   const char nl = '\n';
   return f.write(&nl, 1);
+}
+
+bool fl_console_written(const std::ostream& o) {
+  return o.good() || &o == &std::cout || &o == &std::cerr;
 }
 
 bool fl_getline_bounded(std::istream& in, std::string& line, size_t cap) {
@@ -1514,10 +1541,18 @@ int fl_flush(Run& run, int unit) {
 }
 
 int fl_flush_all(Run& run) {
+  int failed = 0;
+  return fl_flush_all(run, failed);
+}
+
+int fl_flush_all(Run& run, int& failed) {
   int first = 0;
   for (auto& [u, fu] : run.mod<KVFLAY>().units) {
     const int e = fu.f->flush();
-    if (first == 0) first = e;
+    if (first == 0 && e != 0) {
+      first = e;
+      failed = u;
+    }
   }
   return first;
 }

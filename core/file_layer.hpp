@@ -360,7 +360,15 @@ bool fl_outputs_complete(Run& run);
 std::vector<std::string> fl_staged_names(Run& run);
 
 // ---- formatted sequential ----
+// A line to a unit; to unit 0 or 6, a line to the console (see
+// fl_console_written).
 int fl_write_line(Run& run, int unit, std::string_view line);
+// Whether a write to the console stream o went well. A failed write to the
+// process's own standard output or error (a pipe whose reader has gone, a
+// terminal hung up, a full disk under them) means the terminal has gone,
+// not the run: it counts as written, and the run goes on with its LOG
+// file. Any other stream (a test's) reports its failures.
+bool fl_console_written(const std::ostream& o);
 // One line without its LF or CRLF. -1 at end of file. A last line without
 // an end is still a line.
 int fl_read_line(Run& run, int unit, std::string& line);
@@ -394,6 +402,8 @@ int64_t fl_size(Run& run, int unit);
 int fl_flush(Run& run, int unit);
 // Writes out the buffers of every unit; the first error or 0.
 int fl_flush_all(Run& run);
+// The same, and the unit of the first error (unchanged when none).
+int fl_flush_all(Run& run, int& failed);
 
 // ---- file names ----
 // Deletes a file by name (no unit, so through the real calls); 0 or an

@@ -1,9 +1,15 @@
-// The note of a stop signal: one word the handler writes and the run reads.
+// The note of a stop signal: one word the handler writes and the run reads;
+// and the console's input, whose waits a stop signal ends.
 #include "core/stop_signals.hpp"
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <iostream>
+#include <streambuf>
 
 namespace kv {
 
@@ -16,6 +22,59 @@ extern "C" void note_stop_signal(int sig) {
   if (g_signal == 0) g_signal = sig;
 }
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t stop_set() {
+  sigset_t s;
+  sigemptyset(&s);
+  for (int sig : kStopSignals) sigaddset(&s, sig);
+  return s;
+}
+
+// Waits until fd has something to read (or its end, or an error). The stop
+// signals are held off while the note is looked at and let in only inside
+// the wait, so that one coming just before it still ends it. False when a
+// stop signal has come.
+bool wait_readable(int fd) {
+  const sigset_t stops = stop_set();
+  sigset_t during;
+  pthread_sigmask(SIG_BLOCK, &stops, &during);
+  bool ready = false;
+  for (;;) {
+    if (stop_signal() != 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int n = ppoll(&p, 1, nullptr, &during);
+    if (n > 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      ready = true;
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &during, nullptr);
+  return ready;
+}
+
+// Standard input, read straight from descriptor 0 after a wait that a stop
+// signal ends; the end of the input, a read error and a stop all end the
+// stream as its end.
+class ConsoleInput : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    for (;;) {
+      if (!wait_readable(0)) return traits_type::eof();
+      const ssize_t n = ::read(0, buf_, sizeof buf_);
+      if (n > 0) {
+        setg(buf_, buf_, buf_ + n);
+        return traits_type::to_int_type(*gptr());
+      }
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) return traits_type::eof();
+    }
+  }
+
+ private:
+  char buf_[4096];
+};
+
 }  // namespace
 
 void install_stop_signals() {
@@ -23,18 +82,30 @@ void install_stop_signals() {
   sa.sa_handler = note_stop_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stop_signal() { return g_closing ? 0 : static_cast<int>(g_signal); }
 
 void stop_signals_closing() { g_closing = 1; }
 
-const char* stop_signal_name(int sig) { return sig == SIGINT ? "SIGINT" : "SIGTERM"; }
+const char* stop_signal_name(int sig) {
+  return sig == SIGINT ? "SIGINT" : sig == SIGHUP ? "SIGHUP" : "SIGTERM";
+}
 
 const char* stop_signal_status(int sig) {
-  return sig == SIGINT ? "E-Stopped by signal SIGINT" : "E-Stopped by signal SIGTERM";
+  return sig == SIGINT   ? "E-Stopped by signal SIGINT"
+         : sig == SIGHUP ? "E-Stopped by signal SIGHUP"
+                         : "E-Stopped by signal SIGTERM";
+}
+
+std::istream& console_input() {
+  static ConsoleInput buf;
+  static std::istream in(&buf);
+  in.tie(&std::cout);
+  return in;
 }
 
 }  // namespace kv

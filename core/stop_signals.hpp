@@ -1,13 +1,19 @@
-// SIGINT and SIGTERM end a run through its error close-down. The handler
-// only notes the signal; the run looks at the note at safe points (each
-// message it writes, each record it writes to a file, each statement step)
-// and there reports an error, so that the run unwinds as after any other
-// error: files closed, notices written, scratch files deleted, exit code 1.
+// SIGINT, SIGTERM and SIGHUP end a run through its error close-down. The
+// handler only notes the signal; the run looks at the note at safe points
+// (each message it writes, each record it writes to a file, each statement
+// step, each wait for an answer) and there reports an error, so that the
+// run unwinds as after any other error: files closed, notices written,
+// scratch files deleted, exit code 1.
 #pragma once
+
+#include <istream>
 
 namespace kv {
 
-// Installs the handler for SIGINT and SIGTERM (interrupted calls restart).
+// Installs the handler for SIGINT, SIGTERM and SIGHUP (interrupted calls
+// restart; a wait for an answer does not, see console_input). SIGPIPE and
+// SIGXFSZ are ignored: a closed pipe or a file at the size limit is a
+// failed write, which the writer sees and reports.
 void install_stop_signals();
 // The signal noted and not yet given up (0 when none): each safe point
 // reports it until the run begins to close down.
@@ -15,9 +21,15 @@ int stop_signal();
 // The run closes down: a signal noted from now on is not reported, so that
 // the close-down itself is never cut short by one.
 void stop_signals_closing();
-// "SIGINT" or "SIGTERM".
+// "SIGINT", "SIGTERM" or "SIGHUP".
 const char* stop_signal_name(int sig);
 // The status a safe point reports ("E-Stopped by signal SIGINT").
 const char* stop_signal_status(int sig);
+
+// The process's standard input as the run reads its answers: a stop signal
+// that comes while it waits for one ends the wait at once (the read then
+// ends as at the end of the input, and stop_signal() says why). Tied to
+// standard output, so that a question is shown before its answer is read.
+std::istream& console_input();
 
 }  // namespace kv

@@ -41,7 +41,7 @@ bool stop_status(const Status& st) {
 // Every error goes to the disk as it is traced: what the LOG file holds is
 // written out, so that a run that dies after it shows how far it got.
 void PERET(Run& run, Text name) {
-  fl_flush_all(run);
+  write_out_units_after_error(run);
   const std::string line = "  (ERROR RETURN FROM ROUTINE: " + name.str() + ")";
   if (static_cast<int>(line.size()) > kTraceLen) {
     KVTOWE(run, 't', 0, 'x', " **ERROR during internal write in PERET.");
@@ -51,7 +51,7 @@ void PERET(Run& run, Text name) {
 }
 
 void PERETM(Run& run, Text name, Text msg) {
-  fl_flush_all(run);
+  write_out_units_after_error(run);
   const std::string line = "  (ERROR RETURN FROM ROUTINE: " + name.str() + ")";
   if (static_cast<int>(line.size()) > kTraceLen) {
     KVTOWE(run, 't', 0, 'x', " **ERROR during internal write in PERETM.");

@@ -36,7 +36,7 @@ int write_stdout_line(Run& run, std::string_view line) {
   std::ostream& o = *run.out;
   o.write(line.data(), static_cast<std::streamsize>(line.size()));
   o.put('\n');
-  return o.good() ? 0 : 1;
+  return fl_console_written(o) ? 0 : 1;
 }
 
 bool is_comment(std::string_view s) {
@@ -471,7 +471,16 @@ void stdout_write_error(Run& run, Trace& tr, int iostat) {
   tr.fail("E-WRITE ERROR in KVTOW ");
 }
 
-void unit_write_error(Run& run, Trace& tr, int unit, int iostat) {
+// Whether a failed write-out of the units has been reported (once a run).
+struct KVTOWF {
+  bool reported = false;
+};
+
+// The lines of a failed write to a file unit.
+void unit_write_error_lines(Run& run, int unit, int iostat) {
+  // A write that fails while these lines go to the same unit is not
+  // reported again.
+  run.mod<KVTOWF>().reported = true;
   // Report lines of their own go to unit 0 of the file layer.
   fl_write_line(run, 0, "   ** ERROR during write to unit number " + right_int(unit, 12));
   KVTOWE(run, 't', 0, 'x', " ");
@@ -479,7 +488,23 @@ void unit_write_error(Run& run, Trace& tr, int unit, int iostat) {
   fl_write_line(run, 0, "      (IOSTAT value is " + right_int(iostat, 12) + ".)");
   KVTUN(run, unit);
   KVTIOS(run, iostat);
+}
+
+void unit_write_error(Run& run, Trace& tr, int unit, int iostat) {
+  unit_write_error_lines(run, unit, iostat);
   tr.fail("E-WRITE ERROR in KVTOW ");
+}
+
+// The LOG unit's buffer written out first, then every other unit's: the
+// first failure, and its unit.
+int write_out(Run& run, int& unit) {
+  const KVRCONM& rc = run.get<KVRCONM>();
+  const char lm = rc.pos(19);
+  if ((lm == 'l' || lm == 'b') && fl_connected(run, rc.KVIRCON[3])) {
+    unit = rc.KVIRCON[3];
+    if (const int e = fl_flush(run, unit); e != 0) return e;
+  }
+  return fl_flush_all(run, unit);
 }
 
 // Width checks and the write to a file unit; false after a report.
@@ -561,13 +586,36 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
     if (lm == 'n' || lm == 'b') {
       std::ostream& o = *run.out;
       o.write(buf, static_cast<std::streamsize>(used + 1));
-      if (!o.good()) return stdout_write_error(run, tr, 1);
+      if (!fl_console_written(o)) return stdout_write_error(run, tr, 1);
     }
     if (lm == 'l' || lm == 'b') {
       if (!checked_unit_write(run, tr, lu, mode, out, len, st)) return;
     }
   }
   if (to_unit) checked_unit_write(run, tr, unit, mode, out, len, st);
+}
+
+bool write_out_units(Run& run, Status& st) {
+  int unit = 0;
+  const int ios = write_out(run, unit);
+  if (ios == 0) return true;
+  const KVRCONM& rc = run.get<KVRCONM>();
+  const char lm = rc.pos(19);
+  if ((lm == 'l' || lm == 'b') && unit == rc.KVIRCON[3]) {
+    Trace tr(run, "KVTOW ", st);
+    unit_write_error(run, tr, unit, ios);
+  } else {
+    run.mod<KVTOWF>().reported = true;
+    KVWERR(run, unit, ios, st);
+  }
+  return false;
+}
+
+void write_out_units_after_error(Run& run) {
+  int unit = 0;
+  const int ios = write_out(run, unit);
+  if (ios == 0 || run.get<KVTOWF>().reported) return;
+  unit_write_error_lines(run, unit, ios);
 }
 
 void KVWIDE(Run& run, int unit, int& width, Status& st) {

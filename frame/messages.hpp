@@ -35,6 +35,16 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st);
 // Writes one line to dest in line mode mode, without a status (the report and trace lines).
 void KVTOWE(Run& run, char dest, int unit, char mode, Text line);
 
+// Writes out what every file unit holds in its buffer (the LOG file's lines
+// so far, at each pass). A failed write is reported at once: on the LOG
+// unit as KVTOW reports a line it could not write ("E-WRITE ERROR in
+// KVTOW ", traced as KVTOW's), on another unit through KVWERR ("E-WRITE
+// ERROR", for the caller to trace). False then.
+bool write_out_units(Run& run, Status& st);
+// The same where the run has an error already (each error trace line): a
+// failed write is reported once in the run, with no status.
+void write_out_units_after_error(Run& run);
+
 // The output width of unit (the unit table's width).
 void KVWIDE(Run& run, int unit, int& width, Status& st);
 

@@ -1,14 +1,24 @@
 // The main program.
 #include "program/main_program.hpp"
 
+#include <unistd.h>
+
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
 #include "core/stop_signals.hpp"
 #include "frame/install_params.hpp"
+#include "frame/io_reports.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
+#include "frame/run_control.hpp"
 #include "includes/run_flags.hpp"
 #include "modelfiles/run_files.hpp"
+#include "modules/allocation_steps.hpp"
 #include "modules/command_store.hpp"
 #include "modules/memory_sharing.hpp"
 #include "output/array_listings.hpp"
@@ -162,20 +172,92 @@ void QGPROG(Run& run, const ModelProgram& model) {
   close_down(run);
 }
 
+namespace {
+
+// The plain line of a process that has run out of memory where no
+// close-down can be made: written with one call, no memory asked for.
+void say_out_of_memory() {
+  static const char kLine[] = " %% Unable to allocate sufficient memory.\n";
+  (void)!::write(2, kLine, sizeof kLine - 1);
+}
+
+// A failed allocation no handler takes (before the run has begun, in a
+// destructor): the plain line and exit code 1 rather than a crash report.
+// Anything else ends as it would without this handler.
+[[noreturn]] void on_terminate() {
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      say_out_of_memory();
+      _exit(1);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+// Set before main, so that an allocation failing at the very start ends so.
+[[maybe_unused]] const bool terminate_set = (std::set_terminate(on_terminate), true);
+
+// Memory held from the start and given back when an allocation fails, so
+// that the close-down after it has room to write its reports.
+struct MemoryReserve {
+  static constexpr size_t kBytes = 1024 * 1024;
+  std::unique_ptr<char[]> block;
+  MemoryReserve() {
+    try {
+      block = std::make_unique_for_overwrite<char[]>(kBytes);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+};
+
+// The error close-down after an allocation failed that no routine took:
+// "E-Insufficient memory" as a routine's failed allocation reports it, the
+// files closed, the notices written, exit code 1. A run that was closing
+// down already, or whose close-down runs out of memory too, ends with the
+// plain line.
+int out_of_memory_end(Run& run, MemoryReserve& reserve) {
+  reserve.block.reset();
+  try {
+    bool stopping = false;
+    KVISTP(run, stopping);
+    if (!stopping) {
+      Status& st = run.mod<KVMAIN1>().ERRMES;
+      st.clear();
+      KVAERR(run, kStatNoMemory, st);
+      if (!st.error()) st.set("E-Insufficient memory");
+      main_error_exit(run, MainExit::Own, st);
+    }
+  } catch (const RunEnd& e) {
+    return e.code;
+  } catch (const std::bad_alloc&) {
+  }
+  say_out_of_memory();
+  return 1;
+}
+
+}  // namespace
+
 int program_main(const ModelProgram& model, int argc, char** argv) {
   install_stop_signals();
   Run run;
+  run.in = &console_input();
   return program_main(run, model, argc, argv);
 }
 
 int program_main(Run& run, const ModelProgram& model, int argc, char** argv) {
-  KVBAS1& b = run.mod<KVBAS1>();
-  b.ARGV.assign(argv, argv + argc);
+  MemoryReserve reserve;
   try {
+    KVBAS1& b = run.mod<KVBAS1>();
+    b.ARGV.assign(argv, argv + argc);
     QGPROG(run, model);
   } catch (const RunEnd& e) {
     return e.code;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
   }
+  return out_of_memory_end(run, reserve);
 }
 
 }  // namespace kv

@@ -176,8 +176,10 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   // The equations work file of automatic accuracy.
   rewind_accuracy_work_file(run, st);
   check(run, st);
-  // What the LOG file holds so far goes to the disk at every pass.
-  fl_flush_all(run);
+  // What the LOG file holds so far goes to the disk at every pass; a LOG
+  // that cannot be written stops the run here.
+  write_out_units(run, st);
+  check(run, st);
   // The pass's opening line.
   if (prelim) {
     KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0,

@@ -19,13 +19,16 @@ namespace {
 constexpr int kBuf = 512;
 constexpr int kAnswerMax = 500;
 
-// Reads one line of the terminal: 0, -1 at end of input, 1 on an error.
+// Reads one line of the terminal: 0, -1 at end of input, 1 on an error,
+// 2 when a stop signal came while it waited (said, and in the status).
 // A line longer than any answer is kept only to its first characters (the
 // rest is read and dropped), so that input without line ends never fills
 // the memory; the length check below still sees it as too long.
-int read_terminal(Run& run, std::string& s) {
+int read_terminal(Run& run, std::string& s, Status& st) {
   std::istream& in = *run.in;
-  if (!fl_getline_bounded(in, s, 4 * kBuf)) {
+  const bool got = fl_getline_bounded(in, s, 4 * kBuf);
+  if (stop_requested(run, st)) return 2;
+  if (!got) {
     if (!in.bad()) return -1;
     in.clear();  // so that the request can be repeated
     return 1;
@@ -160,7 +163,8 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
         if (st.error()) return;
         int ios = 0;
         if (state == 'n') {
-          ios = read_terminal(run, raw);
+          ios = read_terminal(run, raw, st);
+          if (ios == 2) return;
           if (ios < 0) {
             KVTO1(run, "\\n  **STOP since end of file reached during\\n%s",
                   "    a read statement from default input unit *.", 0, st);

@@ -76,14 +76,25 @@ TEST(DiskFaults, LogFileOnAFullDiskEndsTheRunWithAnError) {
   // The closing lines: a blank line and the completion line.
   const size_t closing = good.log.find(std::string("  \n ") + kDone);
   ASSERT_NE(closing, std::string::npos);
-  for (const int64_t limit : {int64_t{200}, static_cast<int64_t>(closing) - 1}) {
+  // A LOG full before the pass begins stops the run there, as a line that
+  // cannot be written; one full only at its closing lines, at its close.
+  const struct {
+    int64_t limit;
+    const char* trace;
+  } cases[] = {
+      {200, "   (ERROR RETURN FROM ROUTINE: KVTOW )\n   (E-WRITE ERROR in KVTOW)\n"},
+      {static_cast<int64_t>(closing) - 1,
+       "   (ERROR RETURN FROM ROUTINE: KVSTOP)\n   (E-WRITE ERROR)\n"},
+  };
+  for (const auto& [limit, trace] : cases) {
     SCOPED_TRACE("room for " + std::to_string(limit) + " bytes");
     const LogRun r(limit);
     EXPECT_EQ(r.code, 1);
     const std::string out = r.c.out.str();
-    EXPECT_TRUE(has(out, "  ** ERROR during write to unit number ")) << out;
+    // The line naming the unit goes to the error output or the terminal.
+    EXPECT_TRUE(has(out + r.c.err.str(), "  ** ERROR during write to unit number ")) << out;
     EXPECT_TRUE(has(out, " No space left on device\n")) << out;
-    EXPECT_TRUE(has(out, "   (ERROR RETURN FROM ROUTINE: KVSTOP)\n   (E-WRITE ERROR)\n")) << out;
+    EXPECT_TRUE(has(out, trace)) << out;
     EXPECT_TRUE(has(out, kFailed)) << out;
     EXPECT_FALSE(has(out, kDone)) << out;
     // The LOG holds what fitted, and no end of a run.

@@ -319,6 +319,14 @@ class LiveRun {
     }
     return false;
   }
+  // Waits (up to 20 s) until the run's output holds the text.
+  bool shows(const std::string& text) const {
+    for (int i = 0; i < 2000; ++i) {
+      if (output().find(text) != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  }
   void signal(int sig) const { kill(pid_, sig); }
   // Ends the input and waits for the run's end: its exit code, or -1 when
   // it was killed.
@@ -327,18 +335,32 @@ class LiveRun {
     in_ = -1;
     int status = 0;
     waitpid(pid_, &status, 0);
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return code_;
+    return code_ = code_of(status);
+  }
+  // Waits for the run's end with its input still open, up to the given
+  // seconds: its exit code, -1 when it was killed, -2 when it runs on.
+  int ended_within(int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) return code_ = code_of(status);
+      usleep(10000);
+    }
+    return -2;
   }
   std::string output() const { return support::read_file(log_); }
 
  private:
+  static int code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
   static inline int count_ = 0;
   std::string log_;
   pid_t pid_ = -1;
   int in_ = -1;
   int code_ = -2;
 };
+
+const char* signal_name(int sig) {
+  return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
 
 // The options screen and the questions that follow, answered at the
 // terminal: the Report file, the Display file and the data files; once it
@@ -347,7 +369,47 @@ class LiveRun {
 const char* const kTypedUntilText = "rpt\nrun.rpt\n\nrun.dis\nbase.har\nyears.txt\nout.har\n";
 const char* const kMadeBeforeText = "-out.har";
 
-// A run stopped by SIGINT or SIGTERM at a prompt, after it made some of its
+// A stop signal while the run waits for an answer, its input held open by
+// a job that may never write to it, ends the run then and there through
+// the error close-down: at the options screen, on a help page, at a
+// question for a file's name.
+TEST_F(FilesKept, AStopSignalEndsTheWaitForAnAnswer) {
+  data(BaseData{});
+  struct Place {
+    const char* what;
+    const char* typed;  // the answers before the wait
+    const char* shown;  // the last text shown before it
+  };
+  const Place places[] = {
+      {"options screen", "", "Your selection >"},
+      {"help page", "??\n", "to continue HELP information"},
+      {"file name", "rpt\nrun.rpt\n\n", "Name of the Display file"},
+  };
+  for (const Place& p : places) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(p.what) + ", " + signal_name(sig));
+      LiveRun r(dir, "");
+      r.type(p.typed);
+      ASSERT_TRUE(r.shows(p.shown)) << r.output();
+      usleep(20000);
+      r.signal(sig);
+      // Nothing more comes on the input until the run has ended.
+      const int code = r.ended_within(10);
+      const std::string o = r.output();
+      EXPECT_EQ(code, 1) << o;
+      EXPECT_TRUE(
+          has(o, std::string(" %% The run was stopped by signal ") + signal_name(sig) + "."))
+          << o;
+      EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
+      // Taken as nothing else: no end of the input, no answer.
+      EXPECT_FALSE(has(o, "end of file reached")) << o;
+      for (const std::string& f : files())
+        if (f != "base.har" && f != "years.txt") std::filesystem::remove(dir / f);
+    }
+  }
+}
+
+// A run stopped by SIGINT, SIGTERM or SIGHUP at a prompt, after it made some of its
 // new files, ends through the error close-down (exit code 1, the notices,
 // no scratch file left) and leaves the files of the earlier complete run
 // byte for byte; one killed by SIGKILL leaves them too, and the next run
@@ -364,7 +426,7 @@ TEST_F(FilesKept, AStoppedRunLeavesTheEarlierRunsFilesAsTheyWere) {
   const auto done_unstamped = unstamped(outputs);
   const std::vector<std::string> known = {"base.har", "years.txt", "out.har",
                                           "proj.txt", "run.dis",   "run.rpt"};
-  for (const int sig : {SIGINT, SIGTERM, SIGKILL}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(sig);
     LiveRun r(dir, "");
     r.type(kTypedUntilText);
@@ -383,8 +445,8 @@ TEST_F(FilesKept, AStoppedRunLeavesTheEarlierRunsFilesAsTheyWere) {
     } else {
       const std::string o = r.output();
       EXPECT_EQ(code, 1) << o;
-      EXPECT_TRUE(has(o, std::string(" %% The run was stopped by signal ") +
-                             (sig == SIGINT ? "SIGINT." : "SIGTERM.")))
+      EXPECT_TRUE(
+          has(o, std::string(" %% The run was stopped by signal ") + signal_name(sig) + "."))
           << o;
       EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
       // Nothing but the new files kept under their temporary names, each

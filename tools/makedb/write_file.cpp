@@ -1,6 +1,11 @@
 // Writing the base data as a header-array file (the layout of README.md),
 // and listing any header-array file through the project's readers.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -16,6 +21,61 @@ namespace makedb {
 namespace {
 
 constexpr int kUnit = 60;
+
+// The file being written under its temporary name, for the handler of a
+// stop signal: set and cleared with the stop signals held off.
+struct TempFile {
+  char path[4096] = {};
+  volatile std::sig_atomic_t set = 0;
+};
+TempFile g_temp;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// SIGINT, SIGTERM or SIGHUP while the file is written: the temporary file
+// goes, then the signal ends the process as it would have.
+extern "C" void remove_temp_and_stop(int sig) {
+  if (g_temp.set) ::unlink(g_temp.path);
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Holds the stop signals off while it lives.
+class StopsHeld {
+ public:
+  StopsHeld() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : kStopSignals) sigaddset(&s, sig);
+    sigprocmask(SIG_BLOCK, &s, &old_);
+  }
+  ~StopsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// The temporary file named for the handler (a name too long for it is not
+// named: such a file is still removed on every other road).
+void note_temp(const std::string& temp) {
+  if (temp.size() >= sizeof g_temp.path) return;
+  std::memcpy(g_temp.path, temp.c_str(), temp.size() + 1);
+  g_temp.set = 1;
+}
+
+void install_temp_removal() {
+  struct sigaction sa {};
+  sa.sa_handler = remove_temp_and_stop;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : kStopSignals) {
+    struct sigaction was {};
+    // A signal the caller ignores stays ignored.
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
 
 struct SetDef {
   SetId id;
@@ -236,13 +296,21 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
   how.staged = true;
   how.form = kv::FlForm::Unformatted;
   how.access = kv::FlAccess::Sequential;
-  const int ios = kv::fl_open(q.run, kUnit, path, how);
-  if (ios != 0) {
-    msg = "cannot create " + path + ": " + kv::fl_iomsg(ios);
-    return false;
+  // A stop signal while the file is written removes it.
+  install_temp_removal();
+  std::string temp;
+  {
+    StopsHeld held;
+    const int ios = kv::fl_open(q.run, kUnit, path, how);
+    if (ios != 0) {
+      msg = "cannot create " + path + ": " + kv::fl_iomsg(ios);
+      return false;
+    }
+    temp = kv::fl_staged_temp(q.run, path);
+    note_temp(temp);
   }
-  const std::string temp = kv::fl_staged_temp(q.run, path);
   bool ok = write_all(q, db, progress, msg);
+  StopsHeld held;
   const int cios = kv::fl_close(q.run, kUnit, !ok);
   if (ok && cios != 0) {
     msg = "cannot close " + path + ": " + kv::fl_iomsg(cios);
@@ -257,6 +325,7 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
   }
   // A file not completed goes, under its temporary name.
   if (!ok) kv::fl_delete(temp);
+  g_temp.set = 0;
   return ok;
 }
 

@@ -1,0 +1,68 @@
+// makedb stopped while it writes a database: SIGINT, SIGTERM and SIGHUP
+// each remove the file it was writing under its temporary name, and end it
+// as the signal would; a file of the name made before stays as it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.hpp"
+
+namespace {
+
+TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  std::vector<std::unique_ptr<support::Folder>> folders;
+  std::vector<pid_t> runs;
+  // The three at once: most of a run is the making of the data, before
+  // anything is written.
+  for (size_t i = 0; i < std::size(signals); ++i) {
+    folders.push_back(std::make_unique<support::Folder>("mk_makedb_stop"));
+    const support::Folder& f = *folders.back();
+    f.write("full.har", "an earlier file\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(f.dir().c_str()) != 0) _exit(126);
+      freopen("/dev/null", "w", stdout);
+      const std::string makedb = std::string(MK_BIN_DIR) + "/makedb";
+      execl(makedb.c_str(), "makedb", "full", "full.har", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    runs.push_back(pid);
+  }
+  // Each stopped (SIGSTOP, at once) when the file it writes is there, while
+  // it is still there; then sent its signal and let go on.
+  const size_t n = std::size(signals);
+  std::vector<bool> sent(n, false);
+  for (int t = 0; t < 120000 && std::find(sent.begin(), sent.end(), false) != sent.end(); ++t) {
+    for (size_t i = 0; i < n; ++i) {
+      if (sent[i] || folders[i]->files() == std::vector<std::string>{"full.har"}) continue;
+      kill(runs[i], SIGSTOP);
+      int status = 0;
+      waitpid(runs[i], &status, WUNTRACED);
+      EXPECT_NE(folders[i]->files(), std::vector<std::string>{"full.har"});
+      kill(runs[i], signals[i]);
+      kill(runs[i], SIGCONT);
+      sent[i] = true;
+    }
+    usleep(500);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(signals[i]);
+    EXPECT_TRUE(sent[i]);
+    if (!sent[i]) kill(runs[i], SIGKILL);
+    int status = 0;
+    waitpid(runs[i], &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signals[i]) << status;
+    EXPECT_EQ(folders[i]->files(), std::vector<std::string>{"full.har"});
+    EXPECT_EQ(folders[i]->read("full.har"), "an earlier file\n");
+  }
+}
+
+}  // namespace
