@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -123,7 +124,9 @@ class Pool {
   // Parts 0 to n - 1 on `threads` threads: part t on thread t first (0 the
   // caller), then each thread takes the next part not yet taken.
   void run(int n, int threads, void (*part)(void*, int), void* ctx) {
-    grow(threads - 1);
+    // Where the system gives no more threads (no room for their stacks),
+    // the parts go to the threads there are.
+    threads = std::min(threads, grow(threads - 1) + 1);
     part_ = part;
     ctx_ = ctx;
     n_ = n;
@@ -157,12 +160,18 @@ class Pool {
   }
 
  private:
-  void grow(int workers) {
+  // Up to that many workers; the number there are.
+  int grow(int workers) {
     while (static_cast<int>(threads_.size()) < workers) {
       const int id = static_cast<int>(threads_.size()) + 1;
       // A new worker answers from the next generation on.
-      threads_.emplace_back([this, id, seen = gen_.load()] { work(id, seen); });
+      try {
+        threads_.emplace_back([this, id, seen = gen_.load()] { work(id, seen); });
+      } catch (const std::system_error&) {
+        break;
+      }
     }
+    return static_cast<int>(threads_.size());
   }
 
   // Part k, then each part not yet taken; how many it ran.

@@ -181,6 +181,9 @@ void say_out_of_memory() {
   (void)!::write(2, kLine, sizeof kLine - 1);
 }
 
+// What ends the process by default when an exception is not taken.
+std::terminate_handler g_default_terminate = nullptr;
+
 // A failed allocation no handler takes (before the run has begun, in a
 // destructor): the plain line and exit code 1 rather than a crash report.
 // Anything else ends as it would without this handler.
@@ -194,10 +197,12 @@ void say_out_of_memory() {
     } catch (...) {
     }
   }
+  if (g_default_terminate != nullptr) g_default_terminate();
   std::abort();
 }
 // Set before main, so that an allocation failing at the very start ends so.
-[[maybe_unused]] const bool terminate_set = (std::set_terminate(on_terminate), true);
+[[maybe_unused]] const bool terminate_set =
+    (g_default_terminate = std::set_terminate(on_terminate), true);
 
 // Memory held from the start and given back when an allocation fails, so
 // that the close-down after it has room to write its reports.

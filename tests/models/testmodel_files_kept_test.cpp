@@ -362,6 +362,15 @@ const char* signal_name(int sig) {
   return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
+// A run that a stop signal ended through the error close-down: exit code
+// 1, the signal named, the closing line of a failed run.
+void expect_stopped(int code, const std::string& o, int sig) {
+  EXPECT_EQ(code, 1) << o;
+  EXPECT_TRUE(has(o, std::string(" %% The run was stopped by signal ") + signal_name(sig) + "."))
+      << o;
+  EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
+}
+
 // The options screen and the questions that follow, answered at the
 // terminal: the Report file, the Display file and the data files; once it
 // has made its new header-array file (under its temporary name) the run
@@ -396,11 +405,7 @@ TEST_F(FilesKept, AStopSignalEndsTheWaitForAnAnswer) {
       // Nothing more comes on the input until the run has ended.
       const int code = r.ended_within(10);
       const std::string o = r.output();
-      EXPECT_EQ(code, 1) << o;
-      EXPECT_TRUE(
-          has(o, std::string(" %% The run was stopped by signal ") + signal_name(sig) + "."))
-          << o;
-      EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
+      expect_stopped(code, o, sig);
       // Taken as nothing else: no end of the input, no answer.
       EXPECT_FALSE(has(o, "end of file reached")) << o;
       for (const std::string& f : files())
@@ -409,8 +414,8 @@ TEST_F(FilesKept, AStopSignalEndsTheWaitForAnAnswer) {
   }
 }
 
-// A run stopped by SIGINT, SIGTERM or SIGHUP at a prompt, after it made some of its
-// new files, ends through the error close-down (exit code 1, the notices,
+// A run stopped by SIGINT, SIGTERM or SIGHUP at a prompt, after it made
+// some of its new files, ends through the error close-down (exit code 1, the notices,
 // no scratch file left) and leaves the files of the earlier complete run
 // byte for byte; one killed by SIGKILL leaves them too, and the next run
 // passes over what it left and completes.
@@ -444,11 +449,7 @@ TEST_F(FilesKept, AStoppedRunLeavesTheEarlierRunsFilesAsTheyWere) {
       EXPECT_FALSE(left.empty());
     } else {
       const std::string o = r.output();
-      EXPECT_EQ(code, 1) << o;
-      EXPECT_TRUE(
-          has(o, std::string(" %% The run was stopped by signal ") + signal_name(sig) + "."))
-          << o;
-      EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
+      expect_stopped(code, o, sig);
       // Nothing but the new files kept under their temporary names, each
       // named in a notice.
       const std::string n = std::regex_replace(o, std::regex("\n  '"), " '");

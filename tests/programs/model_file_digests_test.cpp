@@ -42,15 +42,7 @@ TEST(ModelFiles, AuxiliaryFilesKeepTheirBytes) {
 }
 
 TEST(ModelFiles, TessarexOutputsKeepTheirBytes) {
-  const std::string cmf =
-      "log file = run.log;\n"
-      "file BASEDATA = base.har;\n"
-      "file NATACCOUNTS = nat.har;\n"
-      "file TRADEFLOWS = trade.har;\n"
-      "file DISPOSITION = disp.har;\n"
-      "file STRUCTURE = struct.har;\n"
-      "display file = run.dsp;\n"
-      "CVL file = run;\n";
+  const std::string cmf = runtest::kTessarexCommands;
   struct Case {
     const char* size;
     const char* files[6][2];

@@ -34,15 +34,7 @@ const char* kParvose8Commands =
     "file SAMFILE = sam.har;\n"
     "CVL file = run;\n";
 
-const char* kTessarexCommands =
-    "log file = run.log;\n"
-    "file BASEDATA = base.har;\n"
-    "file NATACCOUNTS = nat.har;\n"
-    "file TRADEFLOWS = trade.har;\n"
-    "file DISPOSITION = disp.har;\n"
-    "file STRUCTURE = struct.har;\n"
-    "display file = run.dsp;\n"
-    "CVL file = run;\n";
+const std::string kTessarexCommands = runtest::kTessarexCommands;
 
 struct Case {
   const char* program;

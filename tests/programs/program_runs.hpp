@@ -58,19 +58,25 @@ inline fs::path database(const std::string& size, const fs::path& dir) {
   return db;
 }
 
+// The lines of a TESSAREX Command file naming its LOG, the database and the
+// model's four table files in the run's folder.
+inline const std::string kTessarexFiles =
+    "log file = run.log;\n"
+    "file BASEDATA = base.har;\n"
+    "file NATACCOUNTS = nat.har;\n"
+    "file TRADEFLOWS = trade.har;\n"
+    "file DISPOSITION = disp.har;\n"
+    "file STRUCTURE = struct.har;\n";
+// The same with its Display file run.dsp and CVL file run.cvl.
+inline const std::string kTessarexCommands =
+    kTessarexFiles + "display file = run.dsp;\nCVL file = run;\n";
+
 // A TESSAREX Command file: the database and the model's output files in
 // the run's folder, then an extra statement writing each table (name,
 // header) to the file CHECK, "check.har".
 template <size_t N>
 inline std::string tessarex_check_commands(const char* const (&tables)[N][2]) {
-  std::string c =
-      "log file = run.log;\n"
-      "file BASEDATA = base.har;\n"
-      "file NATACCOUNTS = nat.har;\n"
-      "file TRADEFLOWS = trade.har;\n"
-      "file DISPOSITION = disp.har;\n"
-      "file STRUCTURE = struct.har;\n"
-      "xfile (new) CHECK \"check.har\";\n";
+  std::string c = kTessarexFiles + "xfile (new) CHECK \"check.har\";\n";
   for (const auto& t : tables)
     c += "xwrite " + std::string(t[0]) + " to file CHECK header \"" + t[1] + "\";\n";
   return c;

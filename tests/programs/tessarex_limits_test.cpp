@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 
 using hatest::Outcome;
 
-const char* const kCommands =
-    "log file = run.log;\n"
-    "file BASEDATA = base.har;\n"
-    "file NATACCOUNTS = nat.har;\n"
-    "file TRADEFLOWS = trade.har;\n"
-    "file DISPOSITION = disp.har;\n"
-    "file STRUCTURE = struct.har;\n"
-    "display file = run.dsp;\n"
-    "CVL file = run;\n";
 const char* const kOutputs[] = {"nat.har",    "trade.har", "disp.har",
                                 "struct.har", "run.dsp",   "run.cvl"};
 
@@ -53,7 +44,7 @@ class Limits : public ::testing::Test {
     folder_.reset();
     folder_ = std::make_unique<support::Folder>("mk_limits");
     fs::copy_file(database_, folder_->at("base.har"));
-    folder_->write("run.cmf", kCommands);
+    folder_->write("run.cmf", runtest::kTessarexCommands);
   }
   std::string dir() const { return folder_->dir().string(); }
   std::string program() const { return std::string(MK_BIN_DIR) + "/tessarex"; }

@@ -36,15 +36,7 @@ using runtest::bits;
 
 using runtest::index_of;
 
-const char* kCommandFile =
-    "log file = run.log;\n"
-    "file BASEDATA = base.har;\n"
-    "file NATACCOUNTS = nat.har;\n"
-    "file TRADEFLOWS = trade.har;\n"
-    "file DISPOSITION = disp.har;\n"
-    "file STRUCTURE = struct.har;\n"
-    "display file = run.dsp;\n"
-    "CVL file = run;\n";
+const std::string kCommandFile = runtest::kTessarexCommands;
 
 const char* kParvose8File =
     "log file = pv8.log;\n"

@@ -17,6 +17,9 @@
 namespace {
 
 TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the full size takes minutes to make in a sanitizer build";
+#endif
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   std::vector<std::unique_ptr<support::Folder>> folders;
   std::vector<pid_t> runs;
@@ -40,9 +43,22 @@ TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
   // it is still there; then sent its signal and let go on.
   const size_t n = std::size(signals);
   std::vector<bool> sent(n, false);
-  for (int t = 0; t < 120000 && std::find(sent.begin(), sent.end(), false) != sent.end(); ++t) {
+  std::vector<bool> ended(n, false);
+  std::vector<int> statuses(n, 0);
+  auto waiting = [&] {
+    for (size_t i = 0; i < n; ++i)
+      if (!sent[i] && !ended[i]) return true;
+    return false;
+  };
+  while (waiting()) {
     for (size_t i = 0; i < n; ++i) {
-      if (sent[i] || folders[i]->files() == std::vector<std::string>{"full.har"}) continue;
+      if (sent[i] || ended[i]) continue;
+      // One that ended by itself was never seen writing.
+      if (waitpid(runs[i], &statuses[i], WNOHANG) == runs[i]) {
+        ended[i] = true;
+        continue;
+      }
+      if (folders[i]->files() == std::vector<std::string>{"full.har"}) continue;
       kill(runs[i], SIGSTOP);
       int status = 0;
       waitpid(runs[i], &status, WUNTRACED);
@@ -56,9 +72,8 @@ TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
   for (size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(signals[i]);
     EXPECT_TRUE(sent[i]);
-    if (!sent[i]) kill(runs[i], SIGKILL);
-    int status = 0;
-    waitpid(runs[i], &status, 0);
+    int status = statuses[i];
+    if (!ended[i]) waitpid(runs[i], &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signals[i]) << status;
     EXPECT_EQ(folders[i]->files(), std::vector<std::string>{"full.har"});
     EXPECT_EQ(folders[i]->read("full.har"), "an earlier file\n");
