@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -124,6 +127,10 @@ std::string fl_iomsg(int iostat) {
       return "An output of this run is to replace the file";
     case kIosStopped:
       return "The run was stopped by a signal (SIGINT or SIGTERM)";
+    case kIosKind:
+      return "Not a regular file, a FIFO or a character device";
+    case kIosFailedWrite:
+      return "A write of this file failed: it is not complete";
     default:
       return "";
   }
@@ -150,6 +157,7 @@ long sys_preadv(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) 
 }
 int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
 int sys_unlink(void*, const char* name) { return ::unlink(name); }
+long sys_write(void*, int fd, const void* p, size_t n) { return ::write(fd, p, n); }
 
 // The first piece not moved whole when n more bytes of the pieces from i
 // on have been moved; the one moved in part is changed to its rest.
@@ -186,6 +194,7 @@ FlSys fl_system_calls() {
   s.preadv = sys_preadv;
   s.ftruncate = sys_ftruncate;
   s.unlink = sys_unlink;
+  s.write = sys_write;
   return s;
 }
 
@@ -292,14 +301,33 @@ FlFile::~FlFile() {
   }
 }
 
+int FlFile::stream_out(const struct ::iovec* iov, int cnt) {
+  for (int i = 0; i < cnt; ++i) {
+    const auto* p = static_cast<const unsigned char*>(iov[i].iov_base);
+    size_t done = 0;
+    while (done < iov[i].iov_len) {
+      const long w =
+          retried([&] { return sys_->write(sys_->ctx, fd_, p + done, iov[i].iov_len - done); });
+      if (w < 0) return noted(fl_errno_iostat(errno));
+      if (w == 0) return noted(kIosNoSpace);
+      done += static_cast<size_t>(w);
+    }
+  }
+  return 0;
+}
+
 int FlFile::pwrite_all(const unsigned char* p, size_t n, int64_t off) {
+  if (stream_) {
+    const struct ::iovec v { const_cast<unsigned char*>(p), n };
+    return stream_out(&v, 1);
+  }
   size_t done = 0;
   while (done < n) {
     const long w = retried([&] {
       return sys_->pwrite(sys_->ctx, fd_, p + done, n - done, off + static_cast<int64_t>(done));
     });
-    if (w < 0) return fl_errno_iostat(errno);
-    if (w == 0) return kIosNoSpace;
+    if (w < 0) return noted(fl_errno_iostat(errno));
+    if (w == 0) return noted(kIosNoSpace);
     done += static_cast<size_t>(w);
   }
   return 0;
@@ -307,6 +335,11 @@ int FlFile::pwrite_all(const unsigned char* p, size_t n, int64_t off) {
 
 int FlFile::pwrite2_all(const unsigned char* a, size_t na, const unsigned char* b, size_t nb,
                         int64_t off) {
+  if (stream_) {
+    const struct ::iovec v[2] = {{const_cast<unsigned char*>(a), na},
+                                 {const_cast<unsigned char*>(b), nb}};
+    return stream_out(v, 2);
+  }
   size_t done = 0;
   while (done < na + nb) {
     struct ::iovec iov[2];
@@ -320,19 +353,20 @@ int FlFile::pwrite2_all(const unsigned char* a, size_t na, const unsigned char* 
     iov[cnt++].iov_len = nb - inb;
     const long w = retried(
         [&] { return sys_->pwritev(sys_->ctx, fd_, iov, cnt, off + static_cast<int64_t>(done)); });
-    if (w < 0) return fl_errno_iostat(errno);
-    if (w == 0) return kIosNoSpace;
+    if (w < 0) return noted(fl_errno_iostat(errno));
+    if (w == 0) return noted(kIosNoSpace);
     done += static_cast<size_t>(w);
   }
   return 0;
 }
 
 int FlFile::pwritev_all(struct ::iovec* iov, int cnt, int64_t off) {
+  if (stream_) return stream_out(iov, cnt);
   int i = 0;
   while (i < cnt) {
     const long w = retried([&] { return sys_->pwritev(sys_->ctx, fd_, iov + i, cnt - i, off); });
-    if (w < 0) return fl_errno_iostat(errno);
-    if (w == 0) return kIosNoSpace;
+    if (w < 0) return noted(fl_errno_iostat(errno));
+    if (w == 0) return noted(kIosNoSpace);
     off += w;
     i = past_pieces(iov, cnt, i, static_cast<size_t>(w));
   }
@@ -457,6 +491,17 @@ int FlFile::write_kept(const void* p, size_t n) {
 }
 
 int FlFile::flush() {
+  const int e = flush_window();
+  // A stream's window starts again where the stream is: what it held is
+  // sent, never sent again.
+  if (e == 0 && stream_ && !dirty_) {
+    wstart_ = pos_;
+    wlen_ = 0;
+  }
+  return e;
+}
+
+int FlFile::flush_window() {
   if (!gv_.empty()) {
     const bool window = dirty_ && gv_.front().iov_base == buf_.get();
     if (!window && dirty_) {
@@ -665,6 +710,7 @@ int FlFile::write(const void* p, size_t n) {
 int FlFile::truncate_here() {
   if (!writable_) return kIosReadOnly;
   if (int e = flush()) return e;
+  if (stream_) return 0;
   if (retried([&] { return sys_->ftruncate(sys_->ctx, fd_, pos_); }) != 0)
     return fl_errno_iostat(errno);
   size_ = pos_;
@@ -672,6 +718,29 @@ int FlFile::truncate_here() {
     wlen_ = pos_ > wstart_ ? static_cast<size_t>(pos_ - wstart_) : 0;
   }
   return 0;
+}
+
+int FlFile::cut(int64_t at) {
+  gv_.clear();
+  glen_ = 0;
+  gused_ = 0;
+  dirty_ = false;
+  wlen_ = 0;
+  if (stream_) {
+    wstart_ = pos_;
+    return 0;
+  }
+  struct stat sb {};
+  if (retried([&] { return sys_->fstat(sys_->ctx, fd_, &sb); }) != 0) return fl_errno_iostat(errno);
+  int e = 0;
+  if (static_cast<int64_t>(sb.st_size) > at &&
+      retried([&] { return sys_->ftruncate(sys_->ctx, fd_, at); }) != 0)
+    e = fl_errno_iostat(errno);
+  size_ = std::min<int64_t>(at, static_cast<int64_t>(sb.st_size));
+  if (e != 0) size_ = static_cast<int64_t>(sb.st_size);
+  pos_ = size_;
+  wstart_ = pos_;
+  return e;
 }
 
 int FlFile::close_fd() {
@@ -689,6 +758,8 @@ KVFLAY::KVFLAY() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   began = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  if (const char* v = std::getenv("KV_COMMIT_STOP_BEFORE"))
+    stop_before = std::strcmp(v, "check") == 0 ? -1 : std::atoi(v);
 }
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
@@ -880,41 +951,83 @@ void drop_staged(KVFLAY& m, const std::string& temp) {
   });
 }
 
+// The longest name of a folder's entry.
+constexpr size_t kNameMax = 255;
+
+// A short fixed-length mark of a name (16 hexadecimal digits of its
+// FNV-1a hash).
+std::string name_mark(std::string_view base) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : base) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string m(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) m[static_cast<size_t>(i)] = kHex[h & 15];
+  return m;
+}
+
 // The temporary name n of an output: beside it, "part-", the process
 // number and n before the output's own name, so that it keeps its suffix.
+// Where that passes the longest name a folder takes, the output's name is
+// given by its mark and as much of its end as fits.
 std::string temp_for(const std::string& name, int n) {
   const size_t slash = name.rfind('/');
   const size_t at = slash == std::string::npos ? 0 : slash + 1;
-  return name.substr(0, at) + "part-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-" +
-         name.substr(at);
+  const std::string head = "part-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-";
+  const std::string_view base = std::string_view(name).substr(at);
+  if (head.size() + base.size() <= kNameMax) return name.substr(0, at) + head + std::string(base);
+  const size_t keep = kNameMax - head.size() - 17;
+  return name.substr(0, at) + head + name_mark(base) + "-" +
+         std::string(base.substr(base.size() - std::min(keep, base.size())));
 }
 
 // True when entry is a temporary name of an output named base, of any run.
 bool is_temp_of(std::string_view entry, std::string_view base) {
-  if (entry.size() <= base.size() + 8 || entry.substr(0, 5) != "part-") return false;
-  if (entry.substr(entry.size() - base.size()) != base) return false;
-  const std::string_view mid = entry.substr(5, entry.size() - base.size() - 5);
-  // <digits>-<digits>-
-  int dashes = 0;
-  bool digit = false;
-  for (char c : mid) {
-    if (c == '-') {
-      if (!digit) return false;
-      ++dashes;
-      digit = false;
-    } else if (c >= '0' && c <= '9') {
-      digit = true;
-    } else {
-      return false;
-    }
+  if (entry.substr(0, 5) != "part-") return false;
+  // part-<digits>-<digits>-
+  size_t i = 5;
+  for (int dashes = 0; dashes < 2; ++dashes) {
+    const size_t from = i;
+    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9') ++i;
+    if (i == from || i >= entry.size() || entry[i] != '-') return false;
+    ++i;
   }
-  return dashes == 2 && !digit;
+  const std::string_view rest = entry.substr(i);
+  if (rest == base) return true;
+  return rest.size() > 17 && rest[16] == '-' && rest.substr(0, 16) == name_mark(base) &&
+         base.ends_with(rest.substr(17));
+}
+
+// True when another process holds the lock of the named file.
+bool locked_by_other(const std::string& full) {
+  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat sb {};
+  bool locked = false;
+  if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode))
+    locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+// True when full is a file the run itself writes or has staged.
+bool own_file(const KVFLAY& m, const std::string& full) {
+  for (const FlStaged& e : m.staged)
+    if (e.temp == full) return true;
+  for (const auto& [n, u] : m.units)
+    if (u.path == full) return true;
+  return false;
 }
 
 // The temporary file of the output named abs that another run is writing
 // (it holds the file's lock), or "". A file left by a run that ended
 // without taking its name is not locked and is passed over.
+// The name itself counts too: a LOG or Report file that another run made
+// where no file was is written, and locked, under its name.
 std::string busy_other(const KVFLAY& m, const std::string& abs, const std::string& own) {
+  if (abs != own && !own_file(m, abs) && locked_by_other(abs)) return abs;
   const size_t slash = abs.rfind('/');
   const std::string dir = slash == 0 ? "/" : abs.substr(0, slash);
   const std::string base = abs.substr(slash + 1);
@@ -924,14 +1037,8 @@ std::string busy_other(const KVFLAY& m, const std::string& abs, const std::strin
   while (const dirent* de = ::readdir(d)) {
     if (!is_temp_of(de->d_name, base)) continue;
     const std::string full = (dir == "/" ? "" : dir) + "/" + de->d_name;
-    bool mine = full == own;
-    for (const FlStaged& e : m.staged) mine = mine || e.temp == full;
-    if (mine) continue;
-    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    if (locked) {
+    if (full == own || own_file(m, full)) continue;
+    if (locked_by_other(full)) {
       found = full;
       break;
     }
@@ -959,6 +1066,81 @@ class ForgetOnThrow {
   int exceptions_;
 };
 
+// The kinds of file an output may be named like, by the name's entry (a
+// link followed): 'a' absent, 'r' a regular file, 's' a FIFO or character
+// device, 'd' a directory, 'x' any other kind or a dangling link.
+char output_kind(const FlSys& sys, const std::string& name) {
+  struct stat ls {};
+  if (retried([&] { return sys.lstat(sys.ctx, name.c_str(), &ls); }) != 0) return 'a';
+  struct stat ts = ls;
+  if (S_ISLNK(ls.st_mode) && retried([&] { return sys.stat(sys.ctx, name.c_str(), &ts); }) != 0)
+    return 'x';
+  if (S_ISREG(ts.st_mode)) return 'r';
+  if (S_ISFIFO(ts.st_mode) || S_ISCHR(ts.st_mode)) return 's';
+  if (S_ISDIR(ts.st_mode)) return 'd';
+  return 'x';
+}
+
+// Opens an existing FIFO or character device for writing, as a stream. A
+// FIFO without a reader waits for one: it is the stream the user chose.
+int open_stream(const FlSys& sys, const std::string& name) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags | O_NONBLOCK, 0); });
+  if (fd < 0 && errno == ENXIO)
+    fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0); });
+  if (fd >= 0) {
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+// Holds the lock of a file the run has just made (a descriptor of its own;
+// -1 when it could not be opened). Others only try the lock for a moment,
+// so the wait is short.
+int hold_lock(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0) retried([&] { return ::flock(fd, LOCK_EX); });
+  return fd;
+}
+
+// Connects the unit to the FIFO or character device of that name, written
+// in order from its first byte; 0 or an iostat.
+int open_stream_unit(Run& run, int unit, const std::string& name, const std::string& abs,
+                     const FlOpenSpec& how, bool fresh) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  const FlSys& sys = m.sys;
+  const int fd = open_stream(sys, name);
+  if (fd < 0) return fl_errno_iostat(errno);
+  struct stat sb {};
+  if (retried([&] { return sys.fstat(sys.ctx, fd, &sb); }) != 0) {
+    const int e = fl_errno_iostat(errno);
+    sys.close(sys.ctx, fd);
+    return e;
+  }
+  auto file = std::make_unique<FlFile>(sys, fd, true, 0);
+  file->set_stream();
+  FlUnit u;
+  u.name = name;
+  u.absname = abs;
+  u.path = abs;
+  u.how = how;
+  u.stream = true;
+  u.id = id_of(sb);
+  if (how.form == FlForm::Unformatted) {
+    const unsigned char b = 0xFD;
+    if (fresh)
+      if (int e = file->write(&b, 1)) return e;
+    u.rec.index.built = true;
+    u.rec.index.whole = true;
+  }
+  u.f = std::move(file);
+  m.units.emplace(unit, std::move(u));
+  if (std::find(m.streams.begin(), m.streams.end(), abs) == m.streams.end())
+    m.streams.push_back(abs);
+  return 0;
+}
+
 }  // namespace
 
 int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how) {
@@ -969,6 +1151,17 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   if (name.empty() || name.find('\0') != std::string::npos) return kIosBadName;
   if (how.access == FlAccess::Direct && (how.recl <= 0)) return kIosBadRecl;
   const std::string abs = fl_absolute(name);
+  const FlSys& sys = m.sys;
+  const bool output = how.status == FlStatus::New && (how.output || how.staged);
+  // A FIFO or character device named as an output is written directly.
+  const char kind = output ? output_kind(sys, name) : 'a';
+  if (kind == 'x') return kIosKind;
+  if (kind == 'd') return kIosIsDir;
+  if (kind == 's' && how.access != FlAccess::Sequential) return kIosKind;
+  if (kind == 's') return open_stream_unit(run, unit, name, abs, how, true);
+  if (how.status == FlStatus::Old && !how.readonly &&
+      std::find(m.streams.begin(), m.streams.end(), abs) != m.streams.end())
+    return open_stream_unit(run, unit, name, abs, how, false);
   const bool stage = how.status == FlStatus::New && how.staged;
 
   // Opening never waits: a FIFO without a writer is refused below as not
@@ -991,7 +1184,6 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       flags |= O_RDWR | O_CREAT;
       break;
   }
-  const FlSys& sys = m.sys;
   // The name on disk: a staged output of this run is reached under its
   // temporary name, and must still be the file the run made.
   std::string path = name;
@@ -1112,6 +1304,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     e.given = u.name;
     e.temp = u.path;
     e.id = id;
+    e.user = how.output;
     // The lock tells other runs that this run may write the file; it is
     // held on a descriptor of its own, for as long as the run may reopen it.
     e.lock = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -1124,6 +1317,19 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       return fail(kIosBusy);
     }
     m.staged.push_back(std::move(e));
+  } else if (output) {
+    // Made under its own name (a LOG or Report file where no file was):
+    // locked as the staged ones are, and given up where another run is
+    // writing an output of the name.
+    u.lock = hold_lock(path);
+    const std::string other = busy_other(m, abs, abs);
+    if (!other.empty()) {
+      if (u.lock >= 0) ::close(u.lock);
+      file.reset();
+      sys.unlink(sys.ctx, path.c_str());
+      m.other = other;
+      return kIosBusy;
+    }
   }
   if (how.status == FlStatus::Old && how.readonly && mapped == nullptr) {
     bool known = false;
@@ -1140,7 +1346,10 @@ int fl_close(Run& run, int unit, bool del) {
   auto it = m.units.find(unit);
   if (it == m.units.end()) return 0;
   int e = it->second.f->close_fd();
+  if (it->second.lock >= 0) ::close(it->second.lock);
   const std::string path = it->second.path;
+  // A FIFO or device the user named is never deleted.
+  if (it->second.stream) del = false;
   if (m.last == &it->second) m.last = nullptr;
   m.units.erase(it);
   if (del) {
@@ -1277,36 +1486,221 @@ void fl_set_outputs_complete(Run& run, bool complete) { run.mod<KVFLAY>().comple
 
 bool fl_outputs_complete(Run& run) { return run.mod<KVFLAY>().complete; }
 
-int fl_commit(Run& run, std::string_view name, bool& replaced) {
-  replaced = false;
-  KVFLAY& m = run.mod<KVFLAY>();
+namespace {
+
+// The checks of a staged output before the commit; 0 or the iostat of the
+// first that fails. existed: a file is at the final name.
+int commit_check(KVFLAY& m, const FlStaged& e, bool& existed) {
   const FlSys& sys = m.sys;
-  FlStaged* e = staged_entry(m, fl_absolute(trim_name(name)));
-  if (e == nullptr) return kIosNoFile;
-  const std::string temp = e->temp, final = e->name;
-  const FileId id = e->id;
-  // What the run still holds of the file goes to the disk first.
-  int err = 0;
-  for (auto& [n, u] : m.units)
-    if (u.path == temp && err == 0) err = u.f->flush();
+  existed = false;
+  // What the run still holds of the file goes to the disk first, and all
+  // it wrote must be there.
+  for (auto& [n, u] : m.units) {
+    if (u.path != e.temp) continue;
+    if (int err = u.f->flush()) return err;
+    if (u.f->failed()) return kIosFailedWrite;
+  }
   struct stat sb {};
-  if (err == 0) {
-    if (sys.lstat(sys.ctx, temp.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || id_of(sb) != id)
-      err = kIosReplaced;
+  if (sys.lstat(sys.ctx, e.temp.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || id_of(sb) != e.id)
+    return kIosReplaced;
+  if (e.held) return kIosToBeReplaced;
+  switch (output_kind(sys, e.name)) {
+    case 'a':
+      break;
+    case 'r':
+      existed = true;
+      if (e.user && sys.stat(sys.ctx, e.name.c_str(), &sb) == 0)
+        for (const auto& in : m.inputs)
+          if (in.first == id_of(sb)) return kIosToBeReplaced;
+      break;
+    case 'd':
+      return kIosIsDir;
+    default:
+      return kIosKind;
   }
-  if (err == 0) {
-    replaced = sys.lstat(sys.ctx, final.c_str(), &sb) == 0;
-    if (::rename(temp.c_str(), final.c_str()) != 0) err = fl_errno_iostat(errno);
+  if (locked_by_other(e.name)) return kIosBusy;
+  const size_t slash = e.name.rfind('/');
+  const std::string dir = slash == 0 ? "/" : e.name.substr(0, slash);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return fl_errno_iostat(errno);
+  return 0;
+}
+
+// Removes the temporary files of outputs named abs in its folder that no
+// run holds (left by runs that ended without their commit); the count.
+int remove_stale(const KVFLAY& m, const std::string& abs) {
+  const size_t slash = abs.rfind('/');
+  const std::string dir = slash == 0 ? "/" : abs.substr(0, slash);
+  const std::string base = abs.substr(slash + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  std::vector<std::string> found;
+  while (const dirent* de = ::readdir(d))
+    if (is_temp_of(de->d_name, base)) found.push_back((dir == "/" ? "" : dir) + "/" + de->d_name);
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& full : found) {
+    if (own_file(m, full)) continue;
+    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat fb {
+    }, lb{};
+    // Held while it goes, so that no run takes it up meanwhile.
+    if (::fstat(fd, &fb) == 0 && S_ISREG(fb.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(full.c_str(), &lb) == 0 && id_of(lb) == id_of(fb) && ::unlink(full.c_str()) == 0)
+      ++removed;
+    ::close(fd);
   }
-  if (err == 0) {
-    // The unit still open on it (a LOG) now writes the file by its name.
-    for (auto& [n, u] : m.units)
-      if (u.path == temp) u.path = final;
-    for (auto& s : m.scratch)
-      if (s.second == temp) s.second = final;
+  return removed;
+}
+
+// One output's way through the commit.
+struct CommitStep {
+  FlStaged* e = nullptr;
+  bool existed = false;
+  std::string aside;      // the earlier file's second name, or ""
+  bool exchange = false;  // the two names are exchanged instead
+};
+
+int rename_in(CommitStep& s) {
+  if (s.exchange) {
+    if (::renameat2(AT_FDCWD, s.e->temp.c_str(), AT_FDCWD, s.e->name.c_str(), RENAME_EXCHANGE) == 0)
+      return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    s.exchange = false;  // the file system cannot: the earlier file goes in the rename
   }
-  drop_staged(m, temp);
-  return err;
+  return ::rename(s.e->temp.c_str(), s.e->name.c_str());
+}
+
+// Puts a rename made back: the new file under its temporary name, the
+// earlier one under its name.
+void rename_out(const CommitStep& s) {
+  if (s.exchange) {
+    ::renameat2(AT_FDCWD, s.e->temp.c_str(), AT_FDCWD, s.e->name.c_str(), RENAME_EXCHANGE);
+    return;
+  }
+  ::rename(s.e->name.c_str(), s.e->temp.c_str());
+  if (!s.aside.empty()) ::rename(s.aside.c_str(), s.e->name.c_str());
+}
+
+}  // namespace
+
+bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<FlCommit>& out) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  out.assign(names.size(), FlCommit{});
+  if (m.stop_before < 0) {
+    m.stop_before = 0;
+    ::raise(SIGSTOP);
+  }
+  std::vector<CommitStep> steps(names.size());
+  bool ok = true;
+  for (size_t i = 0; i < names.size(); ++i) {
+    FlCommit& c = out[i];
+    c.name = fl_absolute(trim_name(names[i]));
+    steps[i].e = staged_entry(m, c.name);
+    if (steps[i].e == nullptr) {
+      c.ios = kIosNoFile;
+      ok = false;
+      continue;
+    }
+    c.temp = steps[i].e->temp;
+    c.given = steps[i].e->given;
+    c.ios = commit_check(m, *steps[i].e, steps[i].existed);
+    ok = ok && c.ios == 0;
+  }
+  if (!ok) return false;
+  // Each earlier file gets a second name beside it, so that no rename
+  // frees its blocks (which takes long for a large file).
+  for (CommitStep& s : steps) {
+    if (!s.existed) continue;
+    for (int tries = 0; tries < 100; ++tries) {
+      s.aside = temp_for(s.e->name, ++m.temps);
+      if (::link(s.e->name.c_str(), s.aside.c_str()) == 0) break;
+      const bool taken = errno == EEXIST;
+      s.aside.clear();
+      if (!taken) break;
+    }
+    s.exchange = s.aside.empty();
+  }
+  // The renames, one after another with nothing between them.
+  size_t done = 0;
+  int err = 0;
+  for (; done < steps.size(); ++done) {
+    if (m.stop_before == static_cast<int>(done) + 1) ::raise(SIGSTOP);
+    if (rename_in(steps[done]) != 0) {
+      err = fl_errno_iostat(errno);
+      break;
+    }
+  }
+  if (err != 0) {
+    out[done].ios = err;
+    while (done > 0) rename_out(steps[--done]);
+    for (const CommitStep& s : steps)
+      if (!s.aside.empty()) ::unlink(s.aside.c_str());
+    return false;
+  }
+  // The earlier files go, then the run's own records follow the names.
+  for (size_t i = 0; i < steps.size(); ++i) {
+    CommitStep& s = steps[i];
+    FlStaged& e = *s.e;
+    if (!s.aside.empty()) {
+      ::unlink(s.aside.c_str());
+    } else if (s.exchange) {
+      struct stat sb {};
+      if (::lstat(e.temp.c_str(), &sb) == 0 && id_of(sb) != e.id) ::unlink(e.temp.c_str());
+    }
+    out[i].committed = true;
+    out[i].replaced = s.existed;
+    // A unit still open on it (a LOG) now writes the file by its name,
+    // and holds its lock.
+    for (auto& [n, u] : m.units) {
+      if (u.path != e.temp) continue;
+      u.path = e.name;
+      if (u.lock < 0) std::swap(u.lock, e.lock);
+    }
+    for (auto& sc : m.scratch)
+      if (sc.second == e.temp) sc.second = e.name;
+  }
+  for (FlCommit& c : out) {
+    drop_staged(m, c.temp);
+    c.stale = remove_stale(m, c.name);
+  }
+  return true;
+}
+
+int fl_commit(Run& run, std::string_view name, bool& replaced) {
+  std::vector<FlCommit> c;
+  fl_commit_all(run, {std::string(name)}, c);
+  replaced = c[0].replaced;
+  if (c[0].committed) return 0;
+  if (!c[0].temp.empty()) drop_staged(run.mod<KVFLAY>(), c[0].temp);
+  return c[0].ios != 0 ? c[0].ios : kIosSystem;
+}
+
+std::string fl_kind(std::string_view name_in) {
+  const std::string name = trim_name(name_in);
+  struct stat ls {};
+  if (::lstat(name.c_str(), &ls) != 0) return "";
+  struct stat ts = ls;
+  if (S_ISLNK(ls.st_mode) && ::stat(name.c_str(), &ts) != 0) return "a dangling symbolic link";
+  if (S_ISDIR(ts.st_mode)) return "a directory";
+  if (S_ISSOCK(ts.st_mode)) return "a socket";
+  if (S_ISBLK(ts.st_mode)) return "a block device";
+  if (S_ISREG(ts.st_mode) || S_ISFIFO(ts.st_mode) || S_ISCHR(ts.st_mode)) return "";
+  return "not a regular file";
+}
+
+bool fl_is_stream(Run& run, int unit) {
+  const FlUnit* u = fl_unit(run, unit);
+  return u != nullptr && u->stream;
+}
+
+int fl_cut(Run& run, int unit, int64_t at) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return kIosNotConnected;
+  u->rec.reading = false;
+  u->rec.writing = false;
+  u->rec.index = FlRecIndex{};
+  return u->f->cut(at);
 }
 
 int fl_delete(std::string_view name_in) {

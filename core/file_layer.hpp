@@ -79,6 +79,8 @@ enum : int {
   kIosBusy = 32,              // another run is writing a file of the name
   kIosToBeReplaced = 33,      // opened as an input while an output of the run is to replace it
   kIosStopped = 34,           // a record not begun: the run was stopped by a signal
+  kIosKind = 35,              // an output named like a socket, block device or dangling link
+  kIosFailedWrite = 36,       // an output some of whose bytes never reached the disk
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -102,6 +104,14 @@ struct FlOpenSpec {
   // at fl_commit; until then the name's earlier file stays untouched, and
   // opening the name again in this run reaches the temporary file.
   bool staged = false;
+  // Status New, a user's output (every staged one is): an existing FIFO or
+  // character device of the name (sequential access) is written directly,
+  // as the stream the user chose: no temporary name, no rename, never
+  // deleted. Any other kind that is not a regular file or a link to one is
+  // refused (kIosKind; fl_kind names it). A file made under its own name
+  // is locked while the unit writes it, and refused (kIosBusy) where
+  // another run is writing an output of the name.
+  bool output = false;
 };
 
 // One record of a counted-record file as the record layer's index holds
@@ -208,6 +218,8 @@ struct FlSys {
   long (*preadv)(void* ctx, int fd, const struct ::iovec* iov, int cnt, int64_t off);
   int (*ftruncate)(void* ctx, int fd, int64_t len);
   int (*unlink)(void* ctx, const char* name);
+  // A write at the current position (FIFOs and devices written as streams).
+  long (*write)(void* ctx, int fd, const void* p, size_t n);
 };
 
 // The real calls.
@@ -224,6 +236,11 @@ struct FlUnit {
   bool temporary = false;            // deleted when the run ends with it still open
   std::string path;                  // the name on disk (a staged output's temporary name)
   std::pair<uint64_t, uint64_t> id;  // device and inode of the open file
+  bool stream = false;               // a FIFO or character device, written in order
+  // Descriptor holding the lock (flock) of a file the run makes, while the
+  // unit writes it under its name (a LOG or Report file made where no file
+  // was, or one that has taken its name); -1 when none.
+  int lock = -1;
 };
 
 // An output written under a temporary name until it takes its own.
@@ -236,6 +253,9 @@ struct FlStaged {
   bool always = false;   // takes its name also when the run fails (LOG and Report)
   bool held = false;     // never takes its name: an input of the run is the file it replaces
   bool noticed = false;  // named already as a retained file
+  // A user's output (FlOpenSpec::output): at the commit its final name is
+  // checked again against the files the run reads.
+  bool user = false;
 };
 
 // Module state of the file layer.
@@ -273,6 +293,15 @@ struct KVFLAY {
   // The run's outputs are complete although it ends with an error (one
   // about its results, not its files): they take their names at its end.
   bool complete = false;
+  // Absolute names of the FIFOs and devices the run writes as outputs: a
+  // reopening for writing reaches them as streams again.
+  std::vector<std::string> streams;
+  // A test's stop inside the commit: the process stops (SIGSTOP) before
+  // its rename number stop_before (from 1), so that a test can kill it
+  // between two renames, or (-1) once before the checks, so that it can
+  // change a final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number
+  // or "check").
+  int stop_before = 0;
   KVFLAY();
   ~KVFLAY();
   KVFLAY(const KVFLAY&) = delete;
@@ -347,11 +376,43 @@ void fl_stage_always(Run& run, int unit);
 // named as retained.
 void fl_stage_noticed(Run& run, int unit);
 void fl_stage_noticed(Run& run, std::string_view temp);
-// Renames the staged output of that name over its name, once its bytes are
-// written out; replaced is true when a file of that name was there. The
-// temporary file must still be the one the run made (kIosReplaced
-// otherwise). 0 or an iostat; the entry is gone either way.
+// One output of a commit (fl_commit_all).
+struct FlCommit {
+  std::string name;        // absolute final name
+  std::string given;       // the final name as the run was given it (for messages)
+  std::string temp;        // its temporary name
+  int ios = 0;             // why it failed its check or its rename; 0 when it passed
+  bool committed = false;  // it has taken its name
+  bool replaced = false;   // an earlier file of the name was there (and is gone)
+  int stale = 0;           // left-over temporary files of the name removed
+};
+// The staged outputs of the names take their names in one step, or none of
+// them does. First every one is checked: its bytes written out (no write of
+// it ever failed), its temporary file still the one the run made, its
+// final name absent or a regular file (or a link to one) that is no input
+// of the run and that no other run holds, its folder writable. Where any
+// check fails nothing is renamed. Then each earlier file is moved aside (a
+// hard link beside it, or an exchange of the two names), so that the
+// renames free nothing; all renames follow in one loop with nothing else
+// between them (a rename that fails puts back those made before it); then
+// the earlier files are removed, and the left-over temporary files of the
+// names whose lock is free. The entries that took their names are gone; the
+// others stay (but one whose temporary file was replaced). The result has
+// one FlCommit per name, in order; true when all took their names.
+bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<FlCommit>& out);
+// One output by itself (fl_commit_all); the entry is gone either way. 0 or
+// the iostat of its failure.
 int fl_commit(Run& run, std::string_view name, bool& replaced);
+// The kind of the file of that name when it is no regular file, FIFO or
+// character device ("a socket", "a block device", "a dangling symbolic
+// link", "a directory"); "" otherwise.
+std::string fl_kind(std::string_view name);
+// True when the unit's file is a FIFO or character device written directly.
+bool fl_is_stream(Run& run, int unit);
+// Ends the file on the unit at byte at, also after a failed write: what its
+// buffers hold unwritten is dropped, the file is cut there (never made
+// longer) and the position is its end. A stream keeps what it sent.
+int fl_cut(Run& run, int unit, int64_t at);
 // The run's outputs are complete (complete false: no longer all complete):
 // at the end of a run that fails they take their names all the same.
 void fl_set_outputs_complete(Run& run, bool complete);
@@ -472,6 +533,13 @@ class FlFile {
   int flush();
   int truncate_here();
   int close_fd();
+  // A FIFO or device: every write goes out at the stream's end, in order.
+  void set_stream() { stream_ = true; }
+  // Some write of the file failed: what is on the disk is not all the run
+  // wrote.
+  bool failed() const { return failed_; }
+  // Drops what is held unwritten and cuts the file at at (see fl_cut).
+  int cut(int64_t at);
 
  private:
   // Fills the window from at with up to want bytes (after writing out what
@@ -504,6 +572,8 @@ class FlFile {
   int pwritev_all(struct ::iovec* iov, int cnt, int64_t off);
   // Writes out the pieces gathered by write_kept.
   int flush_gathered();
+  // flush but for a stream's window.
+  int flush_window();
   // Makes room for more pieces: writes out those that lie before the last
   // multiple of kCallEnd in the file and keeps the rest gathered (or writes
   // them all out, as flush does, where they cannot be cut so). A write
@@ -540,6 +610,15 @@ class FlFile {
   int64_t glen_ = 0;
   std::unique_ptr<unsigned char[]> gbuf_;
   size_t gused_ = 0;
+  bool stream_ = false;
+  bool failed_ = false;
+  // Writes the pieces at the stream's end; 0 or an iostat.
+  int stream_out(const struct ::iovec* iov, int cnt);
+  // Notes a failed write.
+  int noted(int e) {
+    if (e != 0) failed_ = true;
+    return e;
+  }
 };
 
 // Maps an errno value to an iostat.

@@ -4,6 +4,7 @@
 // RunEnd, caught by main).
 #include "startup/end_of_run.hpp"
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,139 +29,151 @@ namespace {
 
 void term(Run& run, Text line) { KVTOWE(run, 't', 0, 'x', line); }
 
-// Ends the file on unit at byte at again, also after a failed write: the
-// file is closed (what its buffer still holds goes), opened again and cut.
-void cut_back(Run& run, int unit, int64_t at) {
-  const FlUnit* u = fl_unit(run, unit);
-  if (!u) return;
-  if (fl_seek(run, unit, at) == 0 && fl_endfile(run, unit) == 0) return;
-  const std::string name = u->absname;
-  FlOpenSpec how = u->how;
-  fl_close(run, unit);
-  how.status = FlStatus::Old;
-  if (fl_open(run, unit, name, how) != 0) return;
-  // Never longer than what reached the disk.
-  if (at < fl_size(run, unit) && fl_seek(run, unit, at) == 0) fl_endfile(run, unit);
-  fl_seek_end(run, unit);
+// Ends the file on unit at byte at again, also after a failed write: what
+// its buffer still held is dropped and the file it writes (its own, under
+// whichever name it has now) is cut there.
+void cut_back(Run& run, int unit, int64_t at) { fl_cut(run, unit, at); }
+
+// Says why an output could not take its name.
+void not_taken(Run& run, const FlCommit& c) {
+  term(run, " ");
+  term(run, Text(" %% Output file '" + c.name + "' could not take its name:"));
+  term(run, Text("  " + fl_iomsg(c.ios) + "."));
+  if (c.ios != kIosReplaced) term(run, Text("  (It is kept as '" + c.temp + "'.)"));
 }
 
 // The outputs written under temporary names. After a run without error
-// each takes its name, an earlier file of the name going only now; after
-// an error each stays under its temporary name, named in a notice, and the
-// earlier file is untouched, unless the run's outputs are complete and the
-// error is about its results. The LOG and Report files take their names
-// either way, unless an input of the run is the file they would replace.
+// they take their names in one step (fl_commit_all), the earlier files of
+// the names going only now; where any of them cannot, or after an error,
+// none does: each stays under its temporary name, named in a notice, and
+// the earlier file is untouched (unless the run's outputs are complete
+// and its error is about its results: they take their names then, as
+// after a run without error). The LOG and Report files, the record of
+// the run, take their names either way, unless their own checks fail (an
+// input of the run is the file they would replace, or a write of theirs
+// failed).
 void settle_outputs(Run& run, Status& st) {
-  for (const std::string& name : fl_staged_names(run)) {
-    const FlStaged* e = nullptr;
-    for (const FlStaged& s : run.get<KVFLAY>().staged)
-      if (s.name == name) e = &s;
-    if (e == nullptr) continue;
-    const std::string temp = e->temp, given = e->given;
-    if (!e->held && (!st.error() || e->always || fl_outputs_complete(run))) {
-      bool replaced = false;
-      const int ios = fl_commit(run, name, replaced);
-      if (ios == 0) {
-        if (replaced) {
-          Status own;
-          KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)", Text(given), 0, own);
-        }
-        continue;
-      }
-      term(run, " ");
-      term(run, Text(" %% Output file '" + name + "' could not take its name:"));
-      term(run, Text("  " + fl_iomsg(ios) + "."));
-      if (ios != kIosReplaced) term(run, Text("  (It is kept as '" + temp + "'.)"));
-      if (!st.error()) st.set("E-Output file not completed");
-      continue;
+  std::vector<std::string> all, records;
+  for (const FlStaged& e : run.get<KVFLAY>().staged) {
+    if (e.held) continue;
+    all.push_back(e.name);
+    if (e.always) records.push_back(e.name);
+  }
+  std::vector<FlCommit> done, failed;
+  const bool take_all = !st.error() || fl_outputs_complete(run);
+  if (take_all && fl_commit_all(run, all, done)) {
+    records.clear();
+  } else {
+    if (!st.error()) st.set("E-Output file not completed");
+    for (const FlCommit& c : done)
+      if (c.ios != 0) failed.push_back(c);
+    done.clear();
+  }
+  // The record of the run alone: the two together, else each by itself.
+  std::vector<FlCommit> one;
+  if (!records.empty() && !fl_commit_all(run, records, one)) {
+    one.clear();
+    for (const std::string& name : records) {
+      std::vector<FlCommit> c;
+      fl_commit_all(run, {name}, c);
+      one.push_back(c[0]);
     }
-    if (e->noticed) continue;
+  }
+  for (const FlCommit& c : one) {
+    if (c.committed)
+      done.push_back(c);
+    else if (c.ios != 0 && std::none_of(failed.begin(), failed.end(),
+                                        [&](const FlCommit& f) { return f.name == c.name; }))
+      failed.push_back(c);
+  }
+  for (const FlCommit& c : failed) not_taken(run, c);
+  for (const FlCommit& c : done) {
+    Status own;
+    if (c.replaced)
+      KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)",
+            Text(c.given.empty() ? c.name : c.given), 0, own);
+    if (c.stale > 0)
+      term(run, Text("  (Removed " + std::to_string(c.stale) + (c.stale == 1 ? " file" : " files") +
+                     " left by runs that did not complete '" + c.name + "'.)"));
+  }
+  for (const FlStaged& e : run.get<KVFLAY>().staged) {
+    if (e.noticed || std::any_of(failed.begin(), failed.end(),
+                                 [&](const FlCommit& f) { return f.temp == e.temp; }))
+      continue;
     const std::string m = "(%%Information. Retained (possibly incomplete) file";
     term(run, " ");
-    if (m.size() + temp.size() < 72) {
-      term(run, Text(m + " '" + temp + "'.)"));
+    if (m.size() + e.temp.size() < 72) {
+      term(run, Text(m + " '" + e.temp + "'.)"));
     } else {
       term(run, Text(m));
-      term(run, Text(" '" + temp + "'.)"));
+      term(run, Text(" '" + e.temp + "'.)"));
     }
   }
 }
 
-}  // namespace
-
-void KVSTOP(Run& run, Text status) {
-  stop_signals_closing();
-  Status st(status);
+// Duplicate headers met during the run, and the floating-point flags left
+// over since the last check.
+void report_late_problems(Run& run, Status& st) {
   KVBAS1& b = run.mod<KVBAS1>();
-  // Which file named for deletion goes is decided by the outcome as it was
-  // on entry, before the checks below add warnings or errors of their own.
-  const bool failed_on_entry = st.error();
-
-  // Every routine can now see that the program is stopping.
-  KVSSTP(run, true);
-
-  // Duplicate headers met during the run.
   {
     char policy = ' ', occurred = ' ';
     KVDPHS(run, 'm', policy, occurred, 0, st);
   }
-
-  // Floating-point flags left over since the last check.
-  {
-    int found = 0;
-    std::string desc;
-    KVAPRB(run, 1, found, desc, st);
-    if (found != 0) {
-      if (!b.ARITHMETICPROBLEMFATAL) {
-        term(run, "%%WARNING. Have encountered the arithmetic problem:");
-        term(run, desc);
-        if (!st.error()) st.set("W-Arithmetic problem");
-      } else {
-        term(run, "%% Have encountered the arithmetic problem:");
-        term(run, desc);
-        if (!st.error()) st.set("E-Arithmetic problem");
-      }
-    }
+  int found = 0;
+  std::string desc;
+  KVAPRB(run, 1, found, desc, st);
+  if (found == 0) return;
+  if (!b.ARITHMETICPROBLEMFATAL) {
+    term(run, "%%WARNING. Have encountered the arithmetic problem:");
+    term(run, desc);
+    if (!st.error()) st.set("W-Arithmetic problem");
+  } else {
+    term(run, "%% Have encountered the arithmetic problem:");
+    term(run, desc);
+    if (!st.error()) st.set("E-Arithmetic problem");
   }
+}
 
-  // Summary of the problems counted as warnings.
+// Summary of the problems counted as warnings.
+void summarise_arithmetic_problems(Run& run, Status& st) {
+  const KVBAS1& b = run.get<KVBAS1>();
   const int nprob = b.NUMBERARITHMETICPROBLEMSFOUND;
-  if (!b.ARITHMETICPROBLEMFATAL && nprob > 0) {
-    term(run, " ");
-    term(run, " %%WARNING. There have been " + right_int(nprob, nprob >= 10000 ? 9 : 4) +
-                  " arithmetic problems.");
-    if (nprob <= 20) {
-      term(run, " Search for \"arithmetic problem\" in your LOG file to see them.");
-    } else {
-      term(run, " Search for \"arithmetic problem\" in your LOG file ");
-      term(run, "  to see the first " + right_int(20, 5) + " of these.");
-    }
-    if (!st.error()) {
-      KVWRN(run, "in", 1);
-      st.set("W-Have been arithmetic problems");
-    }
+  if (b.ARITHMETICPROBLEMFATAL || nprob <= 0) return;
+  term(run, " ");
+  term(run, " %%WARNING. There have been " + right_int(nprob, nprob >= 10000 ? 9 : 4) +
+                " arithmetic problems.");
+  if (nprob <= 20) {
+    term(run, " Search for \"arithmetic problem\" in your LOG file to see them.");
+  } else {
+    term(run, " Search for \"arithmetic problem\" in your LOG file ");
+    term(run, "  to see the first " + right_int(20, 5) + " of these.");
   }
+  if (!st.error()) {
+    KVWRN(run, "in", 1);
+    st.set("W-Have been arithmetic problems");
+  }
+}
 
-  // Stored-input file.
+// The Stored-input file and the file storing inputs.
+void close_input_files(Run& run, Status& st) {
   {
     char state = 'n';
     int unit = 0;
     KVSTI(run, state, unit, st);
     if (state != 'n') CLSEQ(run, unit, "keep", st);
   }
-
-  // File storing inputs.
-  {
-    bool on = false;
-    int unit = 0;
-    KVSIF(run, on, unit, st);
-    if (on) {
-      KVIEFN(run, 0, unit, "Inputs are stored on file", st);
-      CLSEQ(run, unit, "keep", st);
-    }
+  bool on = false;
+  int unit = 0;
+  KVSIF(run, on, unit, st);
+  if (on) {
+    KVIEFN(run, 0, unit, "Inputs are stored on file", st);
+    CLSEQ(run, unit, "keep", st);
   }
+}
 
-  // Files named for deletion by the outcome.
+// Files named for deletion by the outcome: which goes is decided by the
+// outcome on entry to KVSTOP.
+void close_outcome_files(Run& run, bool failed_on_entry, Status& st) {
   for (const char* which : {"?o", "?e"}) {
     bool named = false;
     int unit = 0;
@@ -178,28 +191,34 @@ void KVSTOP(Run& run, Text status) {
       CLSEQ(run, unit, "keep", st);
     }
   }
+}
 
-  // The closing lines reach the screen unless the run is silent.
+// The LOG and Report files of the run's end (unit 0 for none).
+struct RecordFiles {
   char logmode = 'n';
   int logunit = 0;
   bool silent = false;
-  KVLOG(run, logmode, logunit, st);
-  KVSIL(run, silent, st);
-  if (!silent && logmode == 'l') {
-    Status own;
-    KVSLOG(run, true, logunit, 'b', own);
-  }
-
-  // What the LOG and Report files still hold in their buffers is written
-  // out before the completion line: a full disk is then known, and reported,
-  // before the run is said to have completed without error.
-  bool rpt = false;
   int rptunit = 0;
-  KVRPT(run, rpt, rptunit, st);
-  if (!rpt) rptunit = 0;
-  const bool logging = logmode == 'l' || logmode == 'b';
-  if (!logging) logunit = 0;
-  for (const int unit : {logunit, rptunit}) {
+};
+
+// Finds the record files; the closing lines reach the screen unless the
+// run is silent. What the LOG and Report files still hold in their buffers
+// is written out before the completion line: a full disk is then known,
+// and reported, before the run is said to have completed without error.
+RecordFiles flush_record_files(Run& run, Status& st) {
+  RecordFiles r;
+  KVLOG(run, r.logmode, r.logunit, st);
+  KVSIL(run, r.silent, st);
+  if (!r.silent && r.logmode == 'l') {
+    Status own;
+    KVSLOG(run, true, r.logunit, 'b', own);
+  }
+  bool rpt = false;
+  KVRPT(run, rpt, r.rptunit, st);
+  if (!rpt) r.rptunit = 0;
+  const bool logging = r.logmode == 'l' || r.logmode == 'b';
+  if (!logging) r.logunit = 0;
+  for (const int unit : {r.logunit, r.rptunit}) {
     if (unit == 0) continue;
     const int ios = fl_flush(run, unit);
     if (ios > 0 && !st.error()) {
@@ -207,40 +226,40 @@ void KVSTOP(Run& run, Text status) {
       PERETM(run, "KVSTOP", st.text());
     }
   }
+  return r;
+}
 
-  // The outputs under temporary names take their names, or are kept under
-  // them, by the outcome known now.
-  settle_outputs(run, st);
-
-  // The closing lines: the completion line, the warnings summary and a
-  // blank line, for the outcome in st.
-  auto closing = [&]() {
-    std::vector<std::string> v{" ", st.error() ? " (The program terminated with an error.)"
-                                               : " (The program has completed without error.)"};
-    int nwarn = 0;
-    KVWRN(run, "hm", nwarn);
-    if (nwarn > 0) {
-      v.push_back(" (There were " + right_int(nwarn, 9) + " warnings.)");
-      v.emplace_back(" (If you have a LOG file, search for '%%W' to see them.)");
-      char apn = ' ';
-      KVAPN(run, apn);
-      if (apn == 'T') v.emplace_back(" (Alternatively, search the Information file for '%%W'.)");
-      if (st.warning()) {
-        const int n = QBSLL(st.text());
-        v.emplace_back(" (The last was:");
-        v.push_back("  '" + st.text().sub(3, n < 3 ? 3 : n).str() + "')");
-      }
+// The closing lines: the completion line, the warnings summary and a blank
+// line, for the outcome in st.
+std::vector<std::string> closing_lines(Run& run, const Status& st) {
+  std::vector<std::string> v{" ", st.error() ? " (The program terminated with an error.)"
+                                             : " (The program has completed without error.)"};
+  int nwarn = 0;
+  KVWRN(run, "hm", nwarn);
+  if (nwarn > 0) {
+    v.push_back(" (There were " + right_int(nwarn, 9) + " warnings.)");
+    v.emplace_back(" (If you have a LOG file, search for '%%W' to see them.)");
+    char apn = ' ';
+    KVAPN(run, apn);
+    if (apn == 'T') v.emplace_back(" (Alternatively, search the Information file for '%%W'.)");
+    if (st.warning()) {
+      const int n = QBSLL(st.text());
+      v.emplace_back(" (The last was:");
+      v.push_back("  '" + st.text().sub(3, n < 3 ? 3 : n).str() + "')");
     }
-    v.emplace_back(" ");
-    return v;
-  };
+  }
+  v.emplace_back(" ");
+  return v;
+}
 
-  // The ends of the LOG and Report files are written and made sure of on
-  // the disk before anything more reaches the terminal, so that the
-  // completion line comes last and tells the truth. An end that does not
-  // fit is taken out again: a LOG cut short holds no completion line. The
-  // end of one file is written again when the other's failure turns the
-  // outcome into an error.
+// The ends of the LOG and Report files are written and made sure of on the
+// disk before anything more reaches the terminal, so that the completion
+// line comes last and tells the truth. An end that does not fit is taken
+// out again: a LOG cut short holds no completion line. The end of one file
+// is written again when the other's failure turns the outcome into an
+// error.
+void end_record_files(Run& run, const RecordFiles& r, Status& st) {
+  const int logunit = r.logunit, rptunit = r.rptunit;
   KVSLOG(run, false, logunit, 'n', st);
   FixedStr<75> when;
   if (logunit != 0) KVTDC(run, when, st);
@@ -250,7 +269,8 @@ void KVSTOP(Run& run, Text status) {
   for (int round = 0; round < 2 && (logok || rptok); ++round) {
     const bool failed = st.error();
     if (logok) {
-      for (const std::string& line : closing()) KVTOWE(run, 'f', logunit, 'x', Text(line));
+      for (const std::string& line : closing_lines(run, st))
+        KVTOWE(run, 'f', logunit, 'x', Text(line));
       KVTOWE(run, 'f', logunit, 'x', " ");
       KVTOWE(run, 'f', logunit, 'x', " This run ended " + std::string(when.trim()));
     }
@@ -281,16 +301,39 @@ void KVSTOP(Run& run, Text status) {
          {std::tie(logunit, logat, logok), std::tie(rptunit, rptat, rptok)})
       if (ok) cut_back(run, unit, at);
   }
+}
+
+}  // namespace
+
+void KVSTOP(Run& run, Text status) {
+  stop_signals_closing();
+  Status st(status);
+  // Which file named for deletion goes is decided by the outcome as it was
+  // on entry, before the checks below add warnings or errors of their own.
+  const bool failed_on_entry = st.error();
+
+  // Every routine can now see that the program is stopping.
+  KVSSTP(run, true);
+  report_late_problems(run, st);
+  summarise_arithmetic_problems(run, st);
+  close_input_files(run, st);
+  close_outcome_files(run, failed_on_entry, st);
+  const RecordFiles r = flush_record_files(run, st);
+
+  // The outputs under temporary names take their names, or are kept under
+  // them, by the outcome known now.
+  settle_outputs(run, st);
+  end_record_files(run, r, st);
   // The LOG file as it is on the disk now: by its name once it took it,
   // else under its temporary name.
-  const std::string logname = logunit != 0 ? fl_disk_name(run, logunit) : std::string();
-  for (const int unit : {logunit, rptunit})
+  const std::string logname = r.logunit != 0 ? fl_disk_name(run, r.logunit) : std::string();
+  for (const int unit : {r.logunit, r.rptunit})
     if (unit != 0) CLSEQ(run, unit, "keep", st);
 
   // Completion line, the warnings summary and the name of the LOG file.
-  if (!(logmode == 'l' && silent)) {
-    for (const std::string& line : closing()) term(run, Text(line));
-    if (logunit != 0 && !silent) {
+  if (!(r.logmode == 'l' && r.silent)) {
+    for (const std::string& line : closing_lines(run, st)) term(run, Text(line));
+    if (r.logunit != 0 && !r.silent) {
       KVIEFS(run, 0, logname, "Output has also been written to log file", st);
     }
   }

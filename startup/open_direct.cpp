@@ -87,6 +87,7 @@ void OPDIR(Run& run, int unit, Text name, Text status, Text form, int nchars, in
     }
     how.status = FlStatus::New;
     how.staged = true;
+    how.output = true;
   } else {
     how.status = FlStatus::Old;
   }

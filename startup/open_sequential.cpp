@@ -142,7 +142,8 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       // A new file is made under a temporary name of its own and takes its
       // name when the run completes it; a file of the name stays until
       // then. The LOG and Report files ("nwk") are written under their
-      // name unless a file of that name is there.
+      // name unless a file of that name is there. A FIFO or character
+      // device of the name is written directly, as the stream it is.
       bool stage = sc == 'n';
       if (exists) {
         std::string input, output;
@@ -170,7 +171,22 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       }
       how.status = FlStatus::New;
       how.staged = stage;
-      if (const int ios = fl_open(run, unit, nms, how); ios > 0) {
+      how.output = true;
+      int ios = fl_open(run, unit, nms, how);
+      if (ios == kIosExists && !stage) {
+        // Made meanwhile, by another run: written beside it, as over any
+        // file of the name (and refused while that run is writing it).
+        stage = true;
+        how.staged = true;
+        ios = fl_open(run, unit, nms, how);
+      }
+      if (ios > 0) {
+        if (ios == kIosKind) {
+          op.OPFAIL = 7;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:", " it is %s.)", nm, fl_kind(nms), 0, 0,
+                st);
+          return;
+        }
         if (ios == kIosBusy) {
           op.OPFAIL = 6;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
@@ -183,6 +199,8 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       }
       const std::string disk = fl_disk_name(run, unit);
       if (!fl_exists(disk) || !fl_connected(run, unit)) return;
+      // A stream takes no trial record: its reader would get it.
+      if (fl_is_stream(run, unit)) continue;
       // The trial record goes to the disk and is cut off again: the file
       // it proved writable is the one for use, checked once against the
       // other runs' outputs.
@@ -348,6 +366,8 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
       KVTO(run, " Two outputs of one run may not be one file.", st);
     } else if (op.OPFAIL == 6) {
       KVTO(run, " Wait until the other run has ended, or choose another name.", st);
+    } else if (op.OPFAIL == 7) {
+      KVTO(run, " An output file may be a regular file, a FIFO or a character device.", st);
     } else {
       KVTO2(run, "\\n This may be because this is not a legal file name, or",
             "\\n an existing version of this file may be in use\\n%s\\n%s",

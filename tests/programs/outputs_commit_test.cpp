@@ -1,0 +1,364 @@
+// TESSAREX's outputs at the end of a run, tried from outside: they take
+// their names together or not at all, so that a run that cannot complete
+// them (a full disk, a name that turned into a directory) leaves the files
+// of the earlier complete run byte for byte; a FIFO or character device
+// named as an output is written as the stream it is; other kinds of file
+// are refused at open.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/programs/program_runs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kData = {"tessarex.cvl", "tessarex.dsp", "nat.har",
+                                        "trade.har",    "disp.har",     "struct.har"};
+
+// The sample Command file on the database base.har of the run's folder.
+std::string sample_commands() {
+  return "log file = tessarex.log;\n"
+         "file BASEDATA = base.har;\n"
+         "file NATACCOUNTS = nat.har;\n"
+         "file TRADEFLOWS = trade.har;\n"
+         "file DISPOSITION = disp.har;\n"
+         "file STRUCTURE = struct.har;\n"
+         "display file = tessarex.dsp;\n"
+         "CVL file = tessarex;\n";
+}
+
+bool has(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+class OutputsCommit : public ::testing::Test {
+ protected:
+  OutputsCommit() : run("tessarex", runtest::database("small", "")) {}
+  hatest::Outcome go(const std::string& cmf = sample_commands(), const std::string& before = "") {
+    std::ofstream(run.at("run.cmf")) << cmf;
+    return hatest::shell("cd '" + dir() + "' && " + before + " exec '" + MK_BIN_DIR +
+                         "/tessarex' -cmf run.cmf </dev/null");
+  }
+  std::string dir() const { return run.at("x").parent_path().string(); }
+  std::string read(const std::string& f) const { return support::read_file(run.at(f)); }
+  std::map<std::string, std::string> contents(const std::vector<std::string>& names) const {
+    std::map<std::string, std::string> m;
+    for (const std::string& n : names) m[n] = read(n);
+    return m;
+  }
+  // The folder's names that start so.
+  std::vector<std::string> starting(const std::string& head) const {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(dir())) {
+      const std::string f = e.path().filename().string();
+      if (f.rfind(head, 0) == 0) v.push_back(f);
+    }
+    return v;
+  }
+  void remove_parts() {
+    for (const std::string& f : starting("part-")) fs::remove_all(run.at(f));
+  }
+  runtest::ProgramRun run;
+};
+
+// A disk that fills during the run (a file-size limit, its signal
+// ignored): the run fails and every earlier output is as it was, the LOG
+// too where it could not take its name; where it could, it is this run's
+// record, which says that the run failed.
+TEST_F(OutputsCommit, AFullDiskLeavesTheEarlierRunsFiles) {
+  std::vector<std::string> all = kData;
+  all.push_back("tessarex.log");
+  for (const int kb : {4, 8, 20, 100}) {
+    SCOPED_TRACE(kb);
+    remove_parts();
+    ASSERT_EQ(go().code, 0);
+    const auto earlier = contents(all);
+    const hatest::Outcome o =
+        go(sample_commands(), "trap '' XFSZ; ulimit -f " + std::to_string(kb) + ";");
+    EXPECT_EQ(o.code, 1) << o.out;
+    for (const std::string& f : kData) EXPECT_EQ(read(f), earlier.at(f)) << f;
+    const bool log_kept_aside = !starting("part-").empty() && [&] {
+      for (const std::string& f : starting("part-"))
+        if (f.ends_with("-tessarex.log")) return true;
+      return false;
+    }();
+    if (log_kept_aside) {
+      EXPECT_EQ(read("tessarex.log"), earlier.at("tessarex.log"));
+    } else {
+      EXPECT_TRUE(has(read("tessarex.log"), "(The program terminated with an error.)"));
+    }
+    EXPECT_FALSE(has(o.out, "(The program has completed without error.)")) << o.out;
+  }
+}
+
+// A FIFO named as the Display file gets the Display file, to its reader,
+// and stays a FIFO.
+TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
+  ASSERT_EQ(go().code, 0);
+  const std::regex self("\\(This Display file is '[^']*'\\.\\)");
+  const std::string want = std::regex_replace(read("tessarex.dsp"), self, "");
+  ASSERT_EQ(mkfifo(run.at("f.dsp").c_str(), 0644), 0);
+  std::string cmf = sample_commands();
+  cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
+  const hatest::Outcome o = go(cmf, "cat f.dsp >got.dsp & ");
+  EXPECT_EQ(o.code, 0) << o.out;
+  // The reader ends when the run closes the FIFO.
+  for (int i = 0; i < 500 && std::regex_replace(read("got.dsp"), self, "") != want; ++i)
+    usleep(10000);
+  EXPECT_EQ(std::regex_replace(read("got.dsp"), self, ""), want);
+  struct stat sb {};
+  ASSERT_EQ(lstat(run.at("f.dsp").c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+  EXPECT_TRUE(starting("part-").empty());
+}
+
+// A character device named as the Display, LOG or a data file is written
+// as it is (a device of the test's own where it may make one), and stays a
+// device.
+TEST_F(OutputsCommit, ACharacterDeviceStaysADevice) {
+  std::string dev = "/dev/null";
+  if (geteuid() == 0 && mknod(run.at("nul").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    dev = run.at("nul").string();
+  struct stat was {};
+  ASSERT_EQ(stat(dev.c_str(), &was), 0);
+  for (const char* name : {"tessarex.dsp", "tessarex.log", "nat.har"}) {
+    SCOPED_TRACE(name);
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find(name), std::string(name).size(), dev);
+    const hatest::Outcome o = go(cmf);
+    EXPECT_EQ(o.code, 0) << o.out;
+    struct stat sb {};
+    ASSERT_EQ(lstat(dev.c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode));
+    EXPECT_EQ(sb.st_rdev, was.st_rdev);
+    EXPECT_EQ(sb.st_ino, was.st_ino);
+  }
+}
+
+// Any other kind of file an output is named like is refused at open, with
+// a message naming it and its kind; nothing replaces it or an earlier
+// output.
+TEST_F(OutputsCommit, OtherKindsOfFileAreRefusedAtOpen) {
+  ASSERT_EQ(go().code, 0);
+  const auto earlier = contents(kData);
+  ASSERT_EQ(symlink("nowhere", run.at("dangling.dsp").c_str()), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const std::string sp = run.at("sock.har").string();
+  ASSERT_LT(sp.size(), sizeof a.sun_path);
+  std::copy(sp.begin(), sp.end(), a.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const struct {
+    const char* output;
+    const char* named;
+    const char* kind;
+    mode_t type;
+  } cases[] = {
+      {"tessarex.dsp", "dangling.dsp", "a dangling symbolic link", S_IFLNK},
+      {"nat.har", "sock.har", "a socket", S_IFSOCK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find(c.output), std::string(c.output).size(), c.named);
+    const hatest::Outcome o = go(cmf);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(
+        has(o.out, std::string("(New file '") + c.named + "' is refused: it is " + c.kind + ".)"))
+        << o.out;
+    struct stat sb {};
+    ASSERT_EQ(lstat(run.at(c.named).c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & S_IFMT, c.type);
+    EXPECT_EQ(contents(kData), earlier);
+  }
+  close(sock);
+}
+
+}  // namespace
+
+namespace {
+
+// The run of the fixture's folder stopped by the commit's test stop (the
+// environment's value), then killed or let go on: its exit code, or -1
+// when it was killed.
+int stopped_run(const std::string& dir, const std::string& stop, bool kill_it,
+                const std::function<void()>& meanwhile = {}, const char* cmf = "run.cmf") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("KV_COMMIT_STOP_BEFORE", stop.c_str(), 1);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
+    execl(bin.c_str(), bin.c_str(), "-cmf", cmf, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -2;
+  if (meanwhile) meanwhile();
+  kill(pid, kill_it ? SIGKILL : SIGCONT);
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The bytes of a file with its times of creation masked.
+std::string unstamped(const std::string& b) {
+  static const std::regex stamp(
+      "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] on [0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9]+");
+  return std::regex_replace(b, stamp, "hh:mm:ss on dd-MMM-yyyy");
+}
+
+// A run killed at any point of its commit (before each of its renames)
+// loses nothing: every output's earlier and new bytes are both in the
+// folder, each name holds the one or the other whole, and before the first
+// rename every name holds its earlier file. The next complete run takes
+// the names and removes what the killed ones left.
+TEST_F(OutputsCommit, AKillInsideTheCommitLosesNothing) {
+  const fs::path other = run.at("other.har");
+  ASSERT_EQ(hatest::shell("'" + std::string(MK_BIN_DIR) + "/makedb' small --seed 5 '" +
+                          other.string() + "'")
+                .code,
+            0);
+  fs::copy_file(run.at("base.har"), run.at("first.har"));
+  std::map<std::string, std::string> earlier, fresh;
+  fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
+  ASSERT_EQ(go().code, 0);
+  for (const std::string& f : kData) fresh[f] = unstamped(read(f));
+  fs::copy_file(run.at("first.har"), run.at("base.har"), fs::copy_options::overwrite_existing);
+  ASSERT_EQ(go().code, 0);
+  for (const std::string& f : kData) earlier[f] = unstamped(read(f));
+  for (const std::string& f : kData) ASSERT_NE(earlier[f], fresh[f]) << f;
+  fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
+  // Seven outputs with the LOG: a stop before each rename.
+  for (int k = 1; k <= 7; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(stopped_run(dir(), std::to_string(k), true), -1);
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir()))
+      all.push_back(unstamped(read(e.path().filename())));
+    int renamed = 0;
+    for (const std::string& f : kData) {
+      const std::string now = unstamped(read(f));
+      EXPECT_TRUE(now == earlier[f] || now == fresh[f]) << f;
+      renamed += now == fresh[f];
+      EXPECT_NE(std::find(all.begin(), all.end(), earlier[f]), all.end()) << f;
+      EXPECT_NE(std::find(all.begin(), all.end(), fresh[f]), all.end()) << f;
+    }
+    if (k == 1) EXPECT_EQ(renamed, 0);
+    // Put the earlier files back for the next stop.
+    for (const std::string& f : kData)
+      if (unstamped(read(f)) != earlier[f])
+        for (const std::string& p : starting("part-"))
+          if (p.ends_with("-" + f) && unstamped(read(p)) == earlier[f])
+            fs::rename(run.at(p), run.at(f));
+  }
+  const hatest::Outcome o = go();
+  ASSERT_EQ(o.code, 0) << o.out;
+  for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
+  EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
+  EXPECT_TRUE(has(read("tessarex.log"), "left by runs that did not complete")) << o.out;
+}
+
+// A final name that fails its check before the commit (a directory put
+// there during the run) renames nothing but the LOG, the record of the
+// run, which says why.
+TEST_F(OutputsCommit, ANameThatFailsItsCheckRenamesNothing) {
+  ASSERT_EQ(go().code, 0);
+  std::map<std::string, std::string> earlier;
+  for (const std::string& f : kData) earlier[f] = read(f);
+  const int code = stopped_run(dir(), "check", false, [&] {
+    fs::remove(run.at("trade.har"));
+    fs::create_directory(run.at("trade.har"));
+  });
+  EXPECT_EQ(code, 1);
+  for (const std::string& f : kData)
+    if (f != "trade.har") EXPECT_EQ(read(f), earlier[f]) << f;
+  EXPECT_TRUE(fs::is_directory(run.at("trade.har")));
+  const std::string log = read("tessarex.log");
+  EXPECT_TRUE(has(log, "trade.har' could not take its name:")) << log;
+  EXPECT_TRUE(has(log, "(The program terminated with an error.)"));
+}
+
+// Two runs at once sharing only the LOG name: the later refuses at once,
+// keeps its record in its temporary log and makes nothing; never does a
+// run end well with a LOG that is not its own.
+TEST_F(OutputsCommit, TwoRunsSharingTheLogNeverBothEndWellWithAnother) {
+  auto commands = [](const std::string& tag) {
+    std::string c = sample_commands();
+    for (const char* f : {"nat.har", "trade.har", "disp.har", "struct.har", "tessarex.dsp"})
+      c.replace(c.find(f), std::string(f).size(), tag + f);
+    c.replace(c.find("CVL file = tessarex"), 19, "CVL file = " + tag + "values");
+    return c + "verbal description = run " + tag + ";\n";
+  };
+  std::ofstream(run.at("a.cmf")) << commands("a");
+  std::ofstream(run.at("b.cmf")) << commands("b");
+  const std::vector<std::string> keep = {"base.har", "a.cmf", "b.cmf"};
+  auto clean = [&] {
+    for (const auto& e : fs::directory_iterator(dir()))
+      if (std::find(keep.begin(), keep.end(), e.path().filename()) == keep.end())
+        fs::remove_all(e.path());
+  };
+  const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
+  // One run held at its end while the other runs, with and without an
+  // earlier LOG of the name.
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier);
+    clean();
+    if (earlier) std::ofstream(run.at("tessarex.log")) << "earlier\n";
+    hatest::Outcome b;
+    const int a = stopped_run(
+        dir(), "check", false,
+        [&] { b = hatest::shell("cd '" + dir() + "' && '" + bin + "' -cmf b.cmf </dev/null"); },
+        "a.cmf");
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b.code, 1) << b.out;
+    EXPECT_TRUE(
+        has(std::regex_replace(b.out, std::regex("\n *"), " "), "another run is writing it"))
+        << b.out;
+    EXPECT_TRUE(has(read("tessarex.log"), "= run a;"));
+    EXPECT_FALSE(fs::exists(run.at("bnat.har")));
+    ASSERT_EQ(starting("kvxx").size(), 1u);
+    EXPECT_TRUE(has(read(starting("kvxx")[0]), "= run b;"));
+  }
+  // Started together, again and again.
+  for (int pair = 0; pair < 12; ++pair) {
+    SCOPED_TRACE(pair);
+    clean();
+    ASSERT_EQ(std::system(("cd '" + dir() + "' && ('" + bin +
+                           "' -cmf a.cmf >a.txt 2>&1; echo $? >a.rc) & (cd '" + dir() + "' && '" +
+                           bin + "' -cmf b.cmf >b.txt 2>&1; echo $? >b.rc) & wait")
+                              .c_str()),
+              0);
+    const bool a_ok = read("a.rc") == "0\n", b_ok = read("b.rc") == "0\n";
+    const std::string log = read("tessarex.log");
+    const bool a_log = has(log, "= run a;"), b_log = has(log, "= run b;");
+    if (a_ok || b_ok) EXPECT_NE(a_log, b_log);
+    if (a_ok && !b_ok) EXPECT_TRUE(a_log);
+    if (b_ok && !a_ok) EXPECT_TRUE(b_log);
+    for (const char* t : {"a", "b"})
+      if (read(std::string(t) + ".rc") != "0\n")
+        EXPECT_FALSE(fs::exists(run.at(std::string(t) + "nat.har")));
+  }
+}
+
+}  // namespace
