@@ -53,7 +53,7 @@ class OutputsCommit : public ::testing::Test {
   OutputsCommit() : run("tessarex", runtest::database("small", "")) {}
   hatest::Outcome go(const std::string& cmf = sample_commands(), const std::string& before = "") {
     std::ofstream(run.at("run.cmf")) << cmf;
-    return hatest::shell("cd '" + dir() + "' && " + before + " exec '" + MK_BIN_DIR +
+    return hatest::shell("cd '" + dir() + "' || exit 2; " + before + " exec '" + MK_BIN_DIR +
                          "/tessarex' -cmf run.cmf </dev/null");
   }
   std::string dir() const { return run.at("x").parent_path().string(); }
@@ -117,9 +117,11 @@ TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
   ASSERT_EQ(mkfifo(run.at("f.dsp").c_str(), 0644), 0);
   std::string cmf = sample_commands();
   cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
-  const hatest::Outcome o = go(cmf, "cat f.dsp >got.dsp & ");
+  const hatest::Outcome o = go(cmf, "timeout 60 cat f.dsp >got.dsp 2>/dev/null </dev/null & ");
   EXPECT_EQ(o.code, 0) << o.out;
-  // The reader ends when the run closes the FIFO.
+  // The reader ends when the run closes the FIFO (or now, had the run not
+  // opened it).
+  if (o.code != 0) close(open(run.at("f.dsp").c_str(), O_WRONLY | O_NONBLOCK));
   for (int i = 0; i < 500 && std::regex_replace(read("got.dsp"), self, "") != want; ++i)
     usleep(10000);
   EXPECT_EQ(std::regex_replace(read("got.dsp"), self, ""), want);
