@@ -763,6 +763,7 @@ KVFLAY::KVFLAY() {
 }
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
+    if (fu.lock >= 0) ::close(fu.lock);
     if (!fu.temporary) continue;
     fu.f->close_fd();
     sys.unlink(sys.ctx, fu.path.c_str());
@@ -1002,6 +1003,8 @@ bool is_temp_of(std::string_view entry, std::string_view base) {
 
 // True when another process holds the lock of the named file.
 bool locked_by_other(const std::string& full) {
+  struct stat ls {};
+  if (::lstat(full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) return false;
   const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat sb {};
@@ -1539,7 +1542,8 @@ int remove_stale(const KVFLAY& m, const std::string& abs) {
   ::closedir(d);
   int removed = 0;
   for (const std::string& full : found) {
-    if (own_file(m, full)) continue;
+    struct stat ls {};
+    if (own_file(m, full) || ::lstat(full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) continue;
     const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) continue;
     struct stat fb {
@@ -1706,6 +1710,10 @@ int fl_cut(Run& run, int unit, int64_t at) {
 int fl_delete(std::string_view name_in) {
   const std::string name = trim_name(name_in);
   if (name.empty()) return kIosBadName;
+  // A FIFO, device or socket the user named is never deleted.
+  struct stat sb {};
+  if (::lstat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && !S_ISLNK(sb.st_mode))
+    return kIosNotRegular;
   if (::unlink(name.c_str()) != 0) return fl_errno_iostat(errno);
   return 0;
 }

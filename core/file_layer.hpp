@@ -468,7 +468,7 @@ int fl_flush_all(Run& run, int& failed);
 
 // ---- file names ----
 // Deletes a file by name (no unit, so through the real calls); 0 or an
-// iostat.
+// iostat. Only a regular file or a link goes (kIosNotRegular otherwise).
 int fl_delete(std::string_view name);
 
 // Message text for a status value; empty for 0 and for values it does not know.

@@ -44,6 +44,13 @@ std::string sample_commands() {
          "CVL file = tessarex;\n";
 }
 
+// The bytes of a file with its times of creation masked.
+std::string unstamped(const std::string& b) {
+  static const std::regex stamp(
+      "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] on [0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9]+");
+  return std::regex_replace(b, stamp, "hh:mm:ss on dd-MMM-yyyy");
+}
+
 bool has(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }
@@ -113,7 +120,7 @@ TEST_F(OutputsCommit, AFullDiskLeavesTheEarlierRunsFiles) {
 TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
   ASSERT_EQ(go().code, 0);
   const std::regex self("\\(This Display file is '[^']*'\\.\\)");
-  const std::string want = std::regex_replace(read("tessarex.dsp"), self, "");
+  const std::string want = unstamped(std::regex_replace(read("tessarex.dsp"), self, ""));
   ASSERT_EQ(mkfifo(run.at("f.dsp").c_str(), 0644), 0);
   std::string cmf = sample_commands();
   cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
@@ -122,9 +129,9 @@ TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
   // The reader ends when the run closes the FIFO (or now, had the run not
   // opened it).
   if (o.code != 0) close(open(run.at("f.dsp").c_str(), O_WRONLY | O_NONBLOCK));
-  for (int i = 0; i < 500 && std::regex_replace(read("got.dsp"), self, "") != want; ++i)
-    usleep(10000);
-  EXPECT_EQ(std::regex_replace(read("got.dsp"), self, ""), want);
+  auto got = [&] { return unstamped(std::regex_replace(read("got.dsp"), self, "")); };
+  for (int i = 0; i < 500 && got() != want; ++i) usleep(10000);
+  EXPECT_EQ(got(), want);
   struct stat sb {};
   ASSERT_EQ(lstat(run.at("f.dsp").c_str(), &sb), 0);
   EXPECT_TRUE(S_ISFIFO(sb.st_mode));
@@ -221,13 +228,6 @@ int stopped_run(const std::string& dir, const std::string& stop, bool kill_it,
   kill(pid, kill_it ? SIGKILL : SIGCONT);
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The bytes of a file with its times of creation masked.
-std::string unstamped(const std::string& b) {
-  static const std::regex stamp(
-      "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] on [0-9][0-9]-[A-Z][A-Z][A-Z]-[0-9]+");
-  return std::regex_replace(b, stamp, "hh:mm:ss on dd-MMM-yyyy");
 }
 
 // A run killed at any point of its commit (before each of its renames)

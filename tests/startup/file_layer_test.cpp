@@ -104,6 +104,37 @@ TEST_F(FileLayer, StagedOutputsTakeTheirNameOnlyWhenCommitted) {
   kv::fl_close(run, 51, true);
 }
 
+// A name of any length a folder takes gets a temporary name within that
+// limit and takes its name at the commit; the temporary file another run
+// left for it is known as one of that name and removed then.
+TEST_F(FileLayer, LongNamesGetTemporaryNamesWithinTheLimit) {
+  for (const size_t len : {size_t{200}, size_t{245}, size_t{250}, size_t{255}}) {
+    SCOPED_TRACE(len);
+    const std::string name = std::string(len - 4, 'n') + ".har";
+    put_text(name, "earlier\n");
+    kv::FlOpenSpec how{FlStatus::New};
+    how.staged = true;
+    {
+      kv::Run other;
+      ASSERT_EQ(kv::fl_open(other, 51, path(name), how), 0);
+    }  // it ended without its commit: its file stays, unlocked
+    ASSERT_EQ(kv::fl_open(run, 51, path(name), how), 0);
+    const std::string temp = std::filesystem::path(kv::fl_disk_name(run, 51)).filename();
+    EXPECT_LE(temp.size(), 255u);
+    EXPECT_EQ(temp.substr(temp.size() - 4), ".har");
+    kv::fl_write_line(run, 51, "new");
+    kv::fl_close(run, 51);
+    std::vector<kv::FlCommit> c;
+    ASSERT_TRUE(kv::fl_commit_all(run, {path(name)}, c));
+    EXPECT_TRUE(c[0].replaced);
+    EXPECT_EQ(c[0].stale, 1);
+    const std::vector<unsigned char> now = bytes(name);
+    EXPECT_EQ(std::string(now.begin(), now.end()), "new\n");
+    std::filesystem::remove(path(name));
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+}
+
 TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {
   put_text("t", "one\r\ntwo\n\nlast");
   ASSERT_EQ(open(51, "t", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);
