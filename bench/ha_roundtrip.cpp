@@ -1,10 +1,10 @@
-// Benchmark: a real array of at least 100 MB written to a header-array file
+// Benchmark: a real array of at least 100 MiB written to a header-array file
 // and read back, against the same bytes written with one write and read
 // with one read, in the same run, by turns. Reports the best and the median
 // times of each, of their writing and reading apart, their ratios and the
 // median of the runs' ratios (the target is at most 1.05).
 //
-//   build/bin/ha_roundtrip [folder] [megabytes]
+//   build/bin/ha_roundtrip [folder] [MiB]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   const std::vector<double> rps = minus(tps, wps), rhs = minus(ths, whs);
   const double bp = best(tps);
   const double bh = best(ths);
-  std::printf("array of %zu reals (%.1f MB) written and read back, %d runs by turns\n", a.size(),
+  std::printf("array of %zu reals (%.1f MiB) written and read back, %d runs by turns\n", a.size(),
               static_cast<double>(a.size()) * 4 / 1048576.0, kReps);
   std::printf("  one write and one read : %8.3f s best, %8.3f s median\n", bp, median(tps));
   std::printf("  header-array file      : %8.3f s best, %8.3f s median\n", bh, median(ths));

@@ -569,7 +569,7 @@ int bench(int argc, char** argv) {
     }
   }
   const double mb = 1024.0 * 1024.0;
-  std::printf("%s: database %.1f MB, output %.1f MB, coefficient arrays %.1f MB\n", p->name,
+  std::printf("%s: database %.1f MiB, output %.1f MiB, coefficient arrays %.1f MiB\n", p->name,
               fs::file_size(db) / mb, out / mb, coef / mb);
   std::printf(
       "wall time %.3f s, fair floor %.3f s (best of %d by turns, load %.1f to %.1f): ratio %.2f "
@@ -583,7 +583,7 @@ int bench(int argc, char** argv) {
       fsecs, fbytes / 1e9, bw / 1e9, threads, limit, fsecs / limit, p->formula_target, alone.secs);
   std::printf("the slowest formulas:\n%s", slowest.c_str());
   std::printf(
-      "peak memory %.1f MB: ratio %.2f of (coefficients + 20 MB) / 1.3 target, %.2f of the "
+      "peak memory %.1f MiB: ratio %.2f of (coefficients + 20 MiB) / 1.3 target, %.2f of the "
       "coefficients\n",
       kb / 1024.0, (kb / 1024.0) / (1.3 * coef / mb + 20.0),
       (kb * 1024.0) / static_cast<double>(coef));

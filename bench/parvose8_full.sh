@@ -52,7 +52,7 @@ best_median() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
 echo
-echo "header-array round trip (100 MB):"
+echo "header-array round trip (100 MiB):"
 "$bin/ha_roundtrip" "$folder" 100 || status=1
 
 echo
@@ -66,7 +66,7 @@ if [ -n "$kept" ] && [ -f "$cvl" ]; then
   done
   read -r lb lm < <(printf '%s\n' "${list[@]}" | best_median)
   read -r rb rm_ < <(printf '%s\n' "${read1[@]}" | best_median)
-  echo "makedb --list of TESSAREX's CVL file ($(($(stat -c %s "$cvl") / 1048576)) MB): best $lb ms, median $lm ms;" \
+  echo "makedb --list of TESSAREX's CVL file ($(($(stat -c %s "$cvl") / 1048576)) MiB): best $lb ms, median $lm ms;" \
     "one read of it: best $rb ms, median $rm_ ms; best/best $(ratio "$lb" "$rb")," \
     "median/median $(ratio "$lm" "$rm_") (target at most 2)"
 else

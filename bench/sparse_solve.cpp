@@ -222,8 +222,8 @@ int main(int argc, char** argv) {
               lib_solve, step_solve, step_solve / lib_solve);
   std::printf("%-44s %10.4f %10.4f %8.3f\n", "factorise and solve (s)", lib_total, ad_total,
               ad_total / lib_total);
-  std::printf("%-44s %10.1f %10.1f %8.3f\n", "memory held (MB)", lib_bytes / 1e6, ad_bytes / 1e6,
-              static_cast<double>(ad_bytes) / static_cast<double>(lib_bytes));
+  std::printf("%-44s %10.1f %10.1f %8.3f\n", "memory held (MiB)", lib_bytes / 1048576.0,
+              ad_bytes / 1048576.0, static_cast<double>(ad_bytes) / static_cast<double>(lib_bytes));
   std::printf("largest error of the solution: library %.3g, adapter %.3g\n", lib_err, ad_err);
   std::printf("M4828I with refinement (informative): %.5f s\n", step_refined);
   const bool ok = ad_total / lib_total <= 1.2 && ad_solve / lib_solve <= 1.2;

@@ -4,14 +4,15 @@
 #   bash scripts/deps.sh         the compiler, CMake, Ninja, GoogleTest and the
 #                                sparse LU library (SuiteSparse's KLU)
 #   bash scripts/deps.sh --ci    and what CI adds: clang with its fuzzer
-#                                run-time, clang-format
+#                                run-time, clang-format, python3 (the check of
+#                                the spreadsheet files)
 # Packages are Debian's. As root (or with sudo that needs no password) the
 # missing ones are installed with apt-get; otherwise the script names them
 # and the command that installs them, and exits with 1.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build libgtest-dev libsuitesparse-dev)
-ci_pkgs=(clang libclang-rt-14-dev clang-format)
+ci_pkgs=(clang libclang-rt-14-dev clang-format python3)
 
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in

@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# Installs what the build lacks, builds the two programs and runs each on its
-# sample Command file (tools/sample/<program>.cmf) in build/run/<program>/,
-# where each run writes its LOG file and outputs; then a summary: each
-# program's exit status, its LOG file and every output its Command file
-# names, with size and headers. Exits with 1 when a program fails or an
-# output it names is missing.
+# Installs what the build lacks, builds the two programs and runs each sample
+# of tools/sample/ in a folder of its own, build/run/<sample>/ (the sample's
+# file name without its suffix): every Command file (.cmf, with -cmf) and
+# every Stored-input file (.sti, with -sti), each by the program its name
+# begins with. Then a summary: each run's exit status, and every output a
+# Command file names, with size and headers; the spreadsheet (CSV) files are
+# checked to open as tables (scripts/check_csv.py, where python3 is). Exits
+# with 1 when a run fails, an output it names is missing or a spreadsheet
+# file is not a table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 bash scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target tessarex parvose8 basedata makedb
+cmake --build build -j "${JOBS:-$(nproc)}" --target tessarex parvose8 basedata makedb
 
 # The files a Command file names for the run to write: the LOG, Display and
-# CVL files, and each data file that is not there before the run.
+# CVL files, the files of its xfile statements, and each data file that is
+# not there before the run.
 named_outputs() {
   local cmf=$1 dir=$2 line key val
   while IFS= read -r line; do
     line=${line%%!*}
     line=${line%%;*}
+    if [[ $line =~ ^[[:space:]]*[xX][fF][iI][lL][eE].*\"([^\"]+)\" ]]; then
+      echo "${BASH_REMATCH[1]}"
+      continue
+    fi
     [[ $line == *=* ]] || continue
     key=$(echo "${line%%=*}" | tr '[:upper:]' '[:lower:]' | xargs)
     val=$(echo "${line#*=}" | xargs)
@@ -30,48 +38,66 @@ named_outputs() {
   done <"$cmf"
 }
 
+samples=()
 declare -A status outs
-for p in tessarex parvose8; do
-  echo "== $p"
-  dir="build/run/$p"
+for f in tools/sample/*.cmf tools/sample/*.sti; do
+  [ -f "$f" ] || continue
+  name=$(basename "$f")
+  stem=${name%.*}
+  prog=${stem%%-*}
+  case "$name" in *.cmf) how=-cmf ;; *) how=-sti ;; esac
+  samples+=("$stem")
+  echo "== $stem ($prog $how tools/sample/$name)"
+  dir="build/run/$stem"
   mkdir -p "$dir"
-  cmf="$top/tools/sample/$p.cmf"
   # The folder is this script's own: the outputs of its last run are cleared
   # so that the summary shows what this run wrote.
-  rm -f "$dir"/*.har "$dir"/*.cvl "$dir"/*.dsp "$dir"/*.log
-  outs[$p]=$(named_outputs "$cmf" "$dir")
+  rm -f "$dir"/*.har "$dir"/*.cvl "$dir"/*.dsp "$dir"/*.dis "$dir"/*.log "$dir"/*.csv
+  outs[$stem]=""
+  [ "$how" = -sti ] || outs[$stem]=$(named_outputs "$f" "$dir")
   set +e
-  (cd "$dir" && "$top/build/bin/$p" -cmf "$cmf" </dev/null)
-  status[$p]=$?
+  (cd "$dir" && "$top/build/bin/$prog" "$how" "$top/$f" </dev/null)
+  status[$stem]=$?
   set -e
 done
 
 echo
-echo "== Summary (outputs in build/run/<program>/)"
+echo "== Summary (outputs in build/run/<sample>/)"
 fail=0
-for p in tessarex parvose8; do
-  dir="build/run/$p"
-  if [ "${status[$p]}" -eq 0 ]; then
-    echo "$p: exit 0, completed"
+csvs=()
+for s in "${samples[@]}"; do
+  dir="build/run/$s"
+  if [ "${status[$s]}" -eq 0 ]; then
+    echo "$s: exit 0, completed"
   else
-    echo "$p: exit ${status[$p]}, FAILED (its LOG file says why)"
+    echo "$s: exit ${status[$s]}, FAILED (its LOG file says why)"
     fail=1
   fi
   while IFS= read -r f; do
     [ -n "$f" ] || continue
     path="$dir/$f"
     if [ ! -f "$path" ]; then
-      printf '  %-34s MISSING\n' "$path"
+      printf '  %-50s MISSING\n' "$path"
       fail=1
       continue
     fi
     size=$(stat -c %s "$path")
-    if headers=$(./build/bin/makedb --list "$path" 2>/dev/null); then
-      printf '  %-34s %12s bytes  %5d headers\n' "$path" "$size" "$(grep -c . <<<"$headers")"
+    if [[ $f == *.csv ]]; then
+      csvs+=("$path")
+      printf '  %-50s %12s bytes  spreadsheet file\n' "$path" "$size"
+    elif headers=$(./build/bin/makedb --list "$path" 2>/dev/null); then
+      printf '  %-50s %12s bytes  %5d headers\n' "$path" "$size" "$(grep -c . <<<"$headers")"
     else
-      printf '  %-34s %12s bytes\n' "$path" "$size"
+      printf '  %-50s %12s bytes\n' "$path" "$size"
     fi
-  done <<<"${outs[$p]}"
+  done <<<"${outs[$s]}"
 done
+if [ ${#csvs[@]} -gt 0 ]; then
+  if command -v python3 >/dev/null; then
+    python3 scripts/check_csv.py "${csvs[@]}" || fail=1
+  else
+    echo "(python3 is not installed: the spreadsheet files were not checked)"
+  fi
+fi
 echo "List the headers of a header-array file: ./build/bin/makedb --list FILE"
 exit $fail
