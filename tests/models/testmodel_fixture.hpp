@@ -135,11 +135,13 @@ class ModelRun : public ::testing::Test {
   }
 
   // Runs the program here with the arguments and the terminal input given.
-  // env: settings of the environment put before the command.
+  // env: settings of the environment put before the command. The time limit
+  // only stops a run that hangs: a run with the memory probe under the
+  // sanitizers takes most of a minute on a loaded machine.
   Result run_program(const std::string& args, const std::string& input = "",
                      const std::string& env = "") const {
     write("stdin.txt", input);
-    const std::string cmd = "cd '" + dir.string() + "' && " + env + "timeout 60 bin/testmodel2 " +
+    const std::string cmd = "cd '" + dir.string() + "' && " + env + "timeout 280 bin/testmodel2 " +
                             args + " <stdin.txt 2>&1";
     const support::Outcome o = support::run_command(cmd);
     Result r;
