@@ -461,6 +461,9 @@ int bench(int argc, char** argv) {
   // The machine's disk and memory are shared: the best of a few runs, each
   // followed by its floor, in the same conditions.
   constexpr int kRounds = 9;
+  // With MK_BENCH_DIGESTS set, one run and its files' digests only, without
+  // timings.
+  const bool digests_only = std::getenv("MK_BENCH_DIGESTS") != nullptr;
   std::vector<double> runs, floors;
   // The files the run leaves (its outputs, the Display file, the LOG file),
   // and their bytes; the floor writes as many under names of its own.
@@ -472,7 +475,7 @@ int bench(int argc, char** argv) {
                                          std::to_string(coef)};
   int64_t out = 0;
   const double load0 = load_now();
-  for (int k = 0; k < 2 * kRounds; ++k) {
+  for (int k = 0; k < (digests_only ? 1 : 2 * kRounds); ++k) {
     // By turns, each going first in every second round.
     if ((k % 4 == 0 || k % 4 == 3)) {
       for (const std::string& f : made) fs::remove(dir / f);
@@ -501,6 +504,39 @@ int bench(int argc, char** argv) {
   }
   for (const std::string& f : made) fs::remove(dir / ("floor-" + f));
   const double load1 = load_now();
+  // Whether every file keeps its bytes: the last lines of the report.
+  const auto check_files = [&] {
+    bool same = true;
+    std::string changed;
+    const std::string folder = dir.string();
+    if (p->digests.empty()) {
+      std::vector<std::string> all;
+      for (const auto& o : p->outputs) all.push_back(o.second);
+      if (p->display) all.push_back("run.dsp");
+      all.push_back("run.cvl");
+      for (const std::string& f : all)
+        std::printf("digest %s: %s\n", f.c_str(), digest(dir / f, folder).c_str());
+    }
+    // The Display and coefficient-values files name the run's folder, so the
+    // pins hold for the default folder only.
+    const bool pinned_folder = argc <= 1 || fs::absolute(argv[1]) == fs::path("/tmp");
+    for (const auto& [file, want] : p->digests) {
+      if (!pinned_folder) break;
+      const std::string got = digest(dir / file, folder);
+      if (got != want) {
+        same = false;
+        changed += "  " + file + ": " + got + " (pinned " + want + ")\n";
+      }
+    }
+    if (!pinned_folder)
+      std::printf("files: not compared (the pins are for the folder /tmp)\n");
+    else if (same)
+      std::printf("files: all %zu keep their pinned bytes\n", p->digests.size());
+    else
+      std::printf("files: CHANGED\n%s", changed.c_str());
+    return same && (pinned_folder || !digests_only) ? 0 : 1;
+  };
+  if (digests_only) return check_files();
   const auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
@@ -545,29 +581,6 @@ int bench(int argc, char** argv) {
   const int threads = kv::formula::thread_count();
   const double bw = copy_bandwidth(threads);
   const double limit = fbytes / bw;
-  // Every file keeps its bytes.
-  bool same = true;
-  std::string changed;
-  const std::string folder = dir.string();
-  if (p->digests.empty()) {
-    std::vector<std::string> all;
-    for (const auto& o : p->outputs) all.push_back(o.second);
-    if (p->display) all.push_back("run.dsp");
-    all.push_back("run.cvl");
-    for (const std::string& f : all)
-      std::printf("digest %s: %s\n", f.c_str(), digest(dir / f, folder).c_str());
-  }
-  // The Display and coefficient-values files name the run's folder, so the
-  // pins hold for the default folder only.
-  const bool pinned_folder = argc <= 1 || fs::absolute(argv[1]) == fs::path("/tmp");
-  for (const auto& [file, want] : p->digests) {
-    if (!pinned_folder) break;
-    const std::string got = digest(dir / file, folder);
-    if (got != want) {
-      same = false;
-      changed += "  " + file + ": " + got + " (pinned " + want + ")\n";
-    }
-  }
   const double mb = 1024.0 * 1024.0;
   std::printf("%s: database %.1f MiB, output %.1f MiB, coefficient arrays %.1f MiB\n", p->name,
               fs::file_size(db) / mb, out / mb, coef / mb);
@@ -587,13 +600,7 @@ int bench(int argc, char** argv) {
       "coefficients\n",
       kb / 1024.0, (kb / 1024.0) / (1.3 * coef / mb + 20.0),
       (kb * 1024.0) / static_cast<double>(coef));
-  if (!pinned_folder)
-    std::printf("files: not compared (the pins are for the folder /tmp)\n");
-  else if (same)
-    std::printf("files: all %zu keep their pinned bytes\n", p->digests.size());
-  else
-    std::printf("files: CHANGED\n%s", changed.c_str());
-  return same ? 0 : 1;
+  return check_files();
 }
 
 }  // namespace

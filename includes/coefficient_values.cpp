@@ -617,9 +617,10 @@ void QGWACV(Run& run, CvlGroups groups, CvlFile file, const CoefficientValuesCal
       FixedStr<4> hd;
       if (!value_header(i, lettered, hd)) return tr.internal("E-Not enough headers");
       FixedStr<70> ln;
-      if (lettered)
-        ln = "[Updated] " + m1.CSNAM(i).str();
-      else if (m1.CSPOSTSIM(i) == 'y')
+      if (lettered) {
+        ln = "[Updated] ";
+        assign_fixed(ln.c + 10, 60, m1.CSNAM(i).text());
+      } else if (m1.CSPOSTSIM(i) == 'y')
         ln = std::string(m1.CSNAM(i).trim()) + " [Postsim]";
       else
         ln = m1.CSNAM(i);

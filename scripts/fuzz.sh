@@ -12,7 +12,12 @@ fails="$build/fuzz-failures"
 status=0
 for f in fuzz/*.cpp; do
   name=$(basename "$f" .cpp)
-  [ -x "$build/bin/$name" ] || continue
+  if [ ! -x "$build/bin/$name" ]; then
+    # A fuzz target that no longer builds fails the run.
+    echo "FUZZER MISSING: $name ($build/bin/$name was not built)"
+    status=1
+    continue
+  fi
   corpus=$(mktemp -d)
   if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$corpus/"; fi
   mkdir -p "$fails/$name"

@@ -25,12 +25,14 @@ land() {
     export CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1
   fi
   build_and_test() {
-    # The README's test command, as CI runs it.
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $launch >/dev/null
-    JOBS=$jobs bash scripts/test.sh
+    # The README's test command, as CI runs it: the Release build, a warning
+    # failing it.
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMK_WERROR=ON $launch >/dev/null
+    JOBS=$jobs MK_BUILD_TYPE=Release MK_WERROR=ON bash scripts/test.sh
     bash scripts/check_layers.sh build
     # The same tests under the sanitizers, as CI runs them.
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_BENCH=OFF $launch >/dev/null
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_WERROR=ON \
+      -DMK_BENCH=OFF $launch >/dev/null
     cmake --build build-asan -j "$jobs"
     (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" --timeout 300)
   }

@@ -7,12 +7,14 @@
 # Command file names, with size and headers; the spreadsheet (CSV) files are
 # checked to open as tables (scripts/check_csv.py, where python3 is). Exits
 # with 1 when a run fails, an output it names is missing or a spreadsheet
-# file is not a table.
+# file is not a table. MK_BUILD_TYPE sets the build type (RelWithDebInfo by
+# default), MK_WERROR=ON makes a warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 bash scripts/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${MK_BUILD_TYPE:-RelWithDebInfo}" \
+  -DMK_WERROR="${MK_WERROR:-OFF}" >/dev/null
 cmake --build build -j "${JOBS:-$(nproc)}" --target tessarex parvose8 basedata makedb
 
 # The files a Command file names for the run to write: the LOG, Display and

@@ -141,7 +141,7 @@ inline std::string digest(const std::string& file, const std::string& folder) {
 // address space: no limit there).
 class AddressLimit {
  public:
-  explicit AddressLimit(rlim_t bytes) {
+  explicit AddressLimit([[maybe_unused]] rlim_t bytes) {
     getrlimit(RLIMIT_AS, &old_);
 #ifndef __SANITIZE_ADDRESS__
     rlimit lim = old_;
