@@ -166,8 +166,6 @@ class FArray {
       data_.assign(n, fill);
     allocated_ = true;
   }
-  // Lower bound of dimension d (1-based) other than 1, e.g. for 0:n arrays.
-  void set_lbound(int d, int64_t lb) { lb_[d - 1] = lb; }
 
   // Change the extents keeping the values at indices present in both shapes.
   void resize(const std::vector<int64_t>& extents, T fill = T{}) {
@@ -193,7 +191,6 @@ class FArray {
       if (d == kMaxDims) break;
     }
   }
-  void resize1(int64_t n, T fill = T{}) { resize({n}, fill); }
 
   void deallocate() {
     data_.clear();
@@ -204,8 +201,6 @@ class FArray {
   bool allocated() const { return allocated_; }
   int rank() const { return rank_; }
   int64_t extent(int d) const { return ext_[d - 1]; }  // d is 1-based
-  int64_t lbound(int d) const { return lb_[d - 1]; }
-  int64_t ubound(int d) const { return lb_[d - 1] + ext_[d - 1] - 1; }
   int64_t size() const { return static_cast<int64_t>(data_.size()); }
 
   T& operator()(int64_t i1, int64_t i2 = 0, int64_t i3 = 0, int64_t i4 = 0, int64_t i5 = 0,

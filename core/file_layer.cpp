@@ -131,6 +131,8 @@ std::string fl_iomsg(int iostat) {
       return "Not a regular file, a FIFO or a character device";
     case kIosFailedWrite:
       return "A write of this file failed: it is not complete";
+    case kIosNoFolder:
+      return "The folder of the file does not exist";
     default:
       return "";
   }
@@ -1227,7 +1229,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     fd = retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
     if (fd >= 0 || !stage || errno != EEXIST || tries >= 1000) break;
   }
-  if (fd < 0) return fl_errno_iostat(errno);
+  if (fd < 0) return errno == ENOENT && (flags & O_CREAT) ? kIosNoFolder : fl_errno_iostat(errno);
   // A file this open made goes again when an allocation fails before the
   // unit holds it (the exception passes on).
   const ForgetOnThrow made{sys, path, how.status == FlStatus::New};

@@ -81,6 +81,7 @@ enum : int {
   kIosStopped = 34,           // a record not begun: the run was stopped by a signal
   kIosKind = 35,              // an output named like a socket, block device or dangling link
   kIosFailedWrite = 36,       // an output some of whose bytes never reached the disk
+  kIosNoFolder = 37,          // the folder the file is in or is to go in does not exist
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -473,6 +474,13 @@ int fl_delete(std::string_view name);
 
 // Message text for a status value; empty for 0 and for values it does not know.
 std::string fl_iomsg(int iostat);
+// The same for the file of that name: a folder that does not exist is named.
+std::string fl_iomsg(int iostat, std::string_view name);
+// Why the file of that name cannot be read (create false) or made (create
+// true), as the system answers: an iostat, kIosNoFolder where its folder does
+// not exist, 0 where nothing stands in the way. Making it is tried with a
+// file of that name, removed again.
+int fl_open_reason(std::string_view name, bool create);
 
 // ---- buffered file (used by the layer and the record layer only) ----
 class FlFile {

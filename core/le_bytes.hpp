@@ -36,8 +36,7 @@ inline float get_real4(const unsigned char* p) {
   std::memcpy(&v, &u, 4);
   return v;
 }
-// Logical: written 1/0; read as true when the least significant byte is nonzero.
-inline void put_logical(unsigned char* p, bool v) { put_int4(p, v ? 1 : 0); }
+// Logical: read as true when the least significant byte is nonzero.
 inline bool get_logical(const unsigned char* p) { return p[0] != 0; }
 
 }  // namespace kv

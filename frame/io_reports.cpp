@@ -80,8 +80,10 @@ void KVEFER(Run& run, int unit, int iostat, Status& st) {
   if (!st.error()) st.set("E-ENDFILE error");
 }
 
-void KVTIOS(Run& run, int iostat) {
-  const std::string msg = fl_iomsg(iostat);
+void KVTIOS(Run& run, int iostat) { KVTIOS(run, iostat, {}); }
+
+void KVTIOS(Run& run, int iostat, std::string_view name) {
+  const std::string msg = fl_iomsg(iostat, name);
   const std::string_view m = trimmed(Text(msg));
   if (m.empty()) return;
   KVTOWE(run, 't', 0, 'x', " ");

@@ -4,6 +4,8 @@
 // traces it with its own guard (tr.fail()).
 #pragma once
 
+#include <string_view>
+
 #include "core/run.hpp"
 #include "core/status.hpp"
 
@@ -18,6 +20,8 @@ void KVIWER(Run& run, int iostat, Status& st);            // "E-Internal write e
 void KVEFER(Run& run, int unit, int iostat, Status& st);  // "E-ENDFILE error"
 // The file layer's message for a status value (nothing when it has none).
 void KVTIOS(Run& run, int iostat);
+// The same for the file of that name (a folder that does not exist is named).
+void KVTIOS(Run& run, int iostat, std::string_view name);
 // "  [Unit is DESC  ]" for a unit with a description (nothing otherwise).
 void KVTUN(Run& run, int unit);
 

@@ -484,6 +484,10 @@ bool check_size(SetStmt& x, int64_t size, bool formed) {
   return true;
 }
 
+// The most characters the element names of a product's two sets may have
+// together for its names to join them whole ("_" between, 12 in all).
+constexpr int kWholeProductNames = 11;
+
 // The names of a set product, made from the names of its two operands.
 bool product_names(SetStmt& x, int at) {
   const SetRecord& r = x.r;
@@ -501,6 +505,22 @@ bool product_names(SetStmt& x, int at) {
           0.0f, x.st);
     if (!x.ok()) return false;
     return x.fail("E-Product not set up");
+  }
+  // Names too long to be joined whole are cut and numbered within their own
+  // set, so that two products of one set name their common elements
+  // differently (and a subset of one product is not found in the other).
+  auto longest = [&](int set) {
+    int L = 0;
+    for (int i = 0; i < t.SSZ(set); ++i) L = std::max(L, QBSLL(x.el.STEL(t.ELAD(set) + i)));
+    return L;
+  };
+  const int l1 = longest(r.op1), l2 = longest(r.op2);
+  if (l1 + l2 > kWholeProductNames) {
+    KVTOG(x.run, 't', 0, " (The element names of sets '%t' and '%t' are too long",
+          "\\n  for the product set '%t': the longest have %i and %i characters,",
+          "\\n  more than the 11 a product's names may have together; they are cut.)",
+          t.STNM(r.op1), t.STNM(r.op2), t.STNM(x.setno), l1, l2, 0.0f, 0.0f, x.st);
+    if (!x.ok()) return false;
   }
   return true;
 }

@@ -128,7 +128,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
             inquire ? "     (IOSTAT value is %i, an Inquire error.)" : "     (IOSTAT value is %i.)",
             " ", ios, st);
       if (st.error()) return;
-      KVTIOS(run, ios);
+      KVTIOS(run, ios, nms);
     }
   };
   // "wro" opens the file once to try it, then again for use.
@@ -214,7 +214,11 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       }
       if (stage && sc == 'k') fl_stage_always(run, unit);
     } else {
-      if (!exists) return;
+      if (!exists) {
+        // The system's reason goes before the failure is explained.
+        if (const int why = fl_open_reason(nms, false); why > 0) io_report(why, false);
+        return;
+      }
       if (sc == 'o' && unformatted) {
         KVNYRTBF(run, nm, op.OPFAIL, st);
         if (st.error()) return;

@@ -59,6 +59,15 @@ void KVTLOG(Run& run, Text idline, Status& st) {
     if (st.error()) return;
   }
   if (opened == 0) {
+    // Where and why: the folder of the names tried and the system's reason.
+    const std::string tried = fl_absolute(trimmed(avoid.text()));
+    const size_t slash = tried.rfind('/');
+    const std::string folder = slash == 0 ? "/" : tried.substr(0, slash);
+    const std::string why = fl_iomsg(fl_open_reason(tried, true), tried);
+    Status own;
+    if (slash != std::string::npos && !why.empty())
+      KVTO2(run, "\\n (No file can be made in the folder \\b'%t':", "\\b %t.)", Text(folder),
+            Text(why), 0, 0, own);
     return tr.fail("E-Unable to open temporary log file");
   }
   fl_lock_scratch(run, unit);

@@ -261,13 +261,19 @@ TEST(Parvose8Files, OutputsKeepTheirBytes) {
 
 // The small database with one change of its bytes: `from` replaced by `to`
 // at its first place after `after`.
+// The small database with the first "from" after "after" made "to"; with
+// "after" "*", every "from".
 fs::path changed_database(const fs::path& dir, const std::string& after, const std::string& from,
                           const std::string& to) {
   std::string d = support::read_file(fs::path(MK_BIN_DIR) / ".." / "data" / "small.har");
-  const size_t a = d.find(after);
-  const size_t p = a == std::string::npos ? a : d.find(from, a);
+  const bool every = after == "*";
+  const size_t a = every ? 0 : d.find(after);
+  size_t p = a == std::string::npos ? a : d.find(from, a);
   EXPECT_NE(p, std::string::npos) << from;
-  if (p != std::string::npos) d.replace(p, from.size(), to);
+  while (p != std::string::npos) {
+    d.replace(p, from.size(), to);
+    p = every ? d.find(from, p + to.size()) : std::string::npos;
+  }
   const fs::path out = dir / "changed.har";
   std::ofstream(out, std::ios::binary) << d;
   return out;
@@ -294,6 +300,16 @@ TEST(Parvose8Refusals, DatabasesTheModelCannotUseEndTheRun) {
        "r001",
        "x001",
        {"is not", "(E-Subset declaration not satisfied)", "(ERROR RETURN FROM ROUTINE: M00001)"}},
+      // A margin commodity's name of 12 characters: the products of the
+      // domestic goods cut their names, and say so, before the domestic
+      // margins are found to be no subset of the domestic goods.
+      {"*",
+       "mg1         ",
+       "mg1_longname",
+       {"  (The element names of sets 'DOMC' and 'MARG_COMM' are too long\n"
+        "   for the product set 'MARG_DCOM': the longest have 3 and 12 characters,\n"
+        "   more than the 11 a product's names may have together; they are cut.)\n",
+        "Must stop because set 'MARG_DCOM' is not", "(E-Subset declaration not satisfied)"}},
   };
   for (const Case& k : cases) {
     const fs::path tmp = support::temp_folder("mk_pv8bad");

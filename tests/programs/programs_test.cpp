@@ -251,6 +251,59 @@ TEST(Programs, BadCommandFileStopsWithItsMessageAndExitCodeOne) {
   EXPECT_EQ(r.code, 0) << r.out;
 }
 
+// A file that cannot be opened is reported with the system's reason before
+// the failure is explained: a database that is not there, one in a folder
+// that is not there, an output in a folder that is not there ("@" stands for
+// the run's folder), and a current folder in which no file can be made.
+TEST(Programs, AFileThatCannotBeOpenedIsReportedWithItsReason) {
+  const std::string db = std::string(MK_BIN_DIR) + "/../data/small.har";
+  const struct {
+    const char* what;
+    std::string cmf;  // PARVOSE8's files
+    std::string reason, failure;
+  } cases[] = {
+      {"database not there", "file BASEDATA = none.har ;\nfile SAMFILE = out.har ;\n",
+       " %% Nyrol error message is:\n File not found\n", "  **UNABLE TO OPEN FILE 'none.har'.\n"},
+      {"database in a folder not there",
+       "file BASEDATA = nodir/base.har ;\nfile SAMFILE = out.har ;\n",
+       " %% Nyrol error message is:\n The folder '@/nodir' does not exist\n",
+       "  **UNABLE TO OPEN FILE 'nodir/base.har'.\n"},
+      {"output in a folder not there",
+       "file BASEDATA = " + db + " ;\nfile SAMFILE = nodir/out.har ;\n",
+       " %% Nyrol error message is:\n The folder '@/nodir' does not exist\n",
+       "  **UNABLE TO OPEN NEW FILE 'nodir/out.har'.\n"},
+  };
+  for (const auto& c : cases) {
+    Folder f;
+    f.write("in.cmf", c.cmf);
+    const Result r = f.run("parvose8", "-cmf in.cmf");
+    std::string reason = c.reason;
+    if (const size_t at = reason.find('@'); at != std::string::npos)
+      reason.replace(at, 1, f.path());
+    EXPECT_EQ(r.code, 1) << c.what << "\n" << r.out;
+    const size_t why = r.out.find(reason), fail = r.out.find(c.failure);
+    EXPECT_NE(why, std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_NE(fail, std::string::npos) << c.what << "\n" << r.out;
+    EXPECT_LT(why, fail) << c.what << "\n" << r.out;
+    EXPECT_TRUE(has(r.out, kFailed)) << c.what << "\n" << r.out;
+  }
+  // No temporary log can be made in /sys, whoever runs the program: the
+  // status text stays, after a line naming the folder and the reason.
+  for (const char* name : kPrograms) {
+    Folder f;
+    f.write("in.cmf", model_files(name).cmf);
+    const Result r = f.run_cmd("cd /sys && timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name +
+                               "' -cmf '" + f.path() + "/in.cmf' </dev/null 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "  (No file can be made in the folder '/sys': Permission denied.)\n"))
+        << r.out;
+    EXPECT_TRUE(has(r.out,
+                    "   (ERROR RETURN FROM ROUTINE: KVTLOG)\n"
+                    "   (E-Unable to open temporary log file)\n"))
+        << r.out;
+  }
+}
+
 TEST(Programs, OptionsScreenFromStoredInputFile) {
   for (const char* name : kPrograms) {
     const ModelFiles mf = model_files(name);

@@ -58,6 +58,31 @@ TEST_F(FileLayer, NewNeverFollowsALinkNorWritesWhereItCannot) {
 // A staged output: made beside its name, through no link, reached again by
 // its name as long as it is the file the run made, and renamed over the
 // name at the commit; another run's staged file of the name is in the way.
+// Why a file cannot be opened, as the messages give it: a folder that is not
+// there is named, for a new file and for one to be read; a file not there in
+// a folder that is, and a folder in which nothing can be made.
+TEST_F(FileLayer, TheReasonNamesAFolderThatIsNotThere) {
+  const std::string gone = path("gone");
+  const std::string missing = "The folder '" + gone + "' does not exist";
+  EXPECT_EQ(kv::fl_open(run, 51, gone + "/new.dat", kv::FlOpenSpec{FlStatus::New}),
+            kv::kIosNoFolder);
+  EXPECT_EQ(kv::fl_iomsg(kv::kIosNoFolder, gone + "/new.dat"), missing);
+  EXPECT_EQ(kv::fl_iomsg(kv::kIosNoFile, gone + "/old.dat"), missing);
+  EXPECT_EQ(kv::fl_iomsg(kv::kIosNoFile, path("old.dat")), "File not found");
+  const struct {
+    std::string name;
+    bool create;
+    int why;
+  } cases[] = {
+      {gone + "/old.dat", false, kv::kIosNoFolder}, {path("old.dat"), false, kv::kIosNoFile},
+      {gone + "/new.dat", true, kv::kIosNoFolder},  {path("new.dat"), true, 0},
+      {"/sys/new.dat", true, kv::kIosAccess},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::fl_open_reason(c.name, c.create), c.why) << c.name;
+  // Trying leaves nothing behind.
+  EXPECT_FALSE(exists("new.dat"));
+}
+
 TEST_F(FileLayer, StagedOutputsTakeTheirNameOnlyWhenCommitted) {
   put_text("out", "earlier\n");
   ASSERT_EQ(symlink(path("out").c_str(), path("link").c_str()), 0);

@@ -256,7 +256,11 @@ TEST_F(OpenSequential, OldOnAMissingFile) {
   EXPECT_TRUE(st.blank());
   EXPECT_EQ(opfail(), 0);
   const std::string o = take();
-  EXPECT_NE(o.find("**UNABLE TO OPEN FILE"), std::string::npos);
+  // The system's reason comes before the failure is explained.
+  const size_t why = o.find("(IOSTAT value is 13.)");
+  EXPECT_NE(o.find("File not found\n", why), std::string::npos) << o;
+  EXPECT_NE(why, std::string::npos) << o;
+  EXPECT_LT(why, o.find("**UNABLE TO OPEN FILE")) << o;
   EXPECT_NE(o.find("This may be because this file does not exist, or"), std::string::npos);
 }
 

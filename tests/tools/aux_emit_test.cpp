@@ -72,7 +72,10 @@ TEST(AuxEmit, UnwritableFileIsReported) {
   kv::Run run;
   std::string msg;
   EXPECT_FALSE(kv::axw::write_axs(run, img, "/nonexistent-dir/m.axs", msg));
-  EXPECT_NE(msg.find("cannot create /nonexistent-dir/m.axs"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("cannot create /nonexistent-dir/m.axs: The folder '/nonexistent-dir' does not "
+                     "exist"),
+            std::string::npos)
+      << msg;
 }
 
 }  // namespace

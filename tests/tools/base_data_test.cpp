@@ -326,8 +326,13 @@ TEST(BaseDataFile, BadRequestsAreRefusedWithoutAFile) {
       {"huge '" + out + "'", "unknown size \"huge\""},
       {"small --seed -3 '" + out + "'", "--seed takes a whole number"},
       {"small", "usage"},
-      {"small '" + (dir / "missing" / "x.har").string() + "'", "cannot create"},
-      {"--list '" + (dir / "none.har").string() + "'", "cannot open"},
+      {"small '" + (dir / "missing" / "x.har").string() + "'",
+       "cannot create " + (dir / "missing" / "x.har").string() + ": The folder '" +
+           (dir / "missing").string() + "' does not exist"},
+      {"--list '" + (dir / "none.har").string() + "'",
+       "cannot open " + (dir / "none.har").string() + ": File not found"},
+      {"--list '" + (dir / "missing" / "x.har").string() + "'",
+       ": The folder '" + (dir / "missing").string() + "' does not exist"},
   };
   for (const auto& t : cases) {
     const Outcome r = makedb(t.args);

@@ -22,7 +22,7 @@ bool open_new(Run& run, const std::string& path, std::string& msg) {
   how.access = FlAccess::Sequential;
   const int ios = fl_open(run, kUnit, path, how);
   if (ios != 0) {
-    msg = "cannot create " + path + ": " + fl_iomsg(ios);
+    msg = "cannot create " + path + ": " + fl_iomsg(ios, path);
     return false;
   }
   return true;

@@ -303,7 +303,7 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
     StopsHeld held;
     const int ios = kv::fl_open(q.run, kUnit, path, how);
     if (ios != 0) {
-      msg = "cannot create " + path + ": " + kv::fl_iomsg(ios);
+      msg = "cannot create " + path + ": " + kv::fl_iomsg(ios, path);
       return false;
     }
     temp = kv::fl_staged_temp(q.run, path);
@@ -338,7 +338,7 @@ bool list_file(const std::string& path, std::string& listing, std::string& msg) 
   how.access = kv::FlAccess::Sequential;
   const int ios = kv::fl_open(run, kUnit, path, how);
   if (ios != 0) {
-    msg = "cannot open " + path + ": " + kv::fl_iomsg(ios);
+    msg = "cannot open " + path + ": " + kv::fl_iomsg(ios, path);
     return false;
   }
   kv::Status st;

@@ -1,0 +1,60 @@
+// The reasons given when a file cannot be opened: the system's answer for
+// the file of a name, with its folder named where that is what is missing.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "core/file_layer.hpp"
+
+namespace kv {
+
+namespace {
+
+// The folder of an absolute name: all before its last slash, "/" for a name
+// in the root.
+std::string folder_of(const std::string& abs) {
+  const size_t slash = abs.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : abs.substr(0, slash);
+}
+
+bool folder_missing(const std::string& abs) {
+  struct stat sb {};
+  return ::stat(folder_of(abs).c_str(), &sb) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+std::string fl_iomsg(int iostat, std::string_view name) {
+  if ((iostat == kIosNoFolder || iostat == kIosNoFile) && !name.empty()) {
+    const std::string abs = fl_absolute(name);
+    if (!abs.empty() && (iostat == kIosNoFolder || folder_missing(abs)))
+      return "The folder '" + folder_of(abs) + "' does not exist";
+  }
+  return fl_iomsg(iostat);
+}
+
+int fl_open_reason(std::string_view name, bool create) {
+  const std::string abs = fl_absolute(name);
+  if (abs.empty()) return kIosBadName;
+  if (!create) {
+    struct stat sb {};
+    if (::stat(abs.c_str(), &sb) == 0) return 0;
+    if (errno != ENOENT) return fl_errno_iostat(errno);
+    return folder_missing(abs) ? kIosNoFolder : kIosNoFile;
+  }
+  const int fd = ::open(abs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(abs.c_str());
+    return 0;
+  }
+  if (errno == ENOENT && folder_missing(abs)) return kIosNoFolder;
+  return fl_errno_iostat(errno);
+}
+
+}  // namespace kv
