@@ -93,7 +93,6 @@ class Builder {
 
   bool failed() const { return failed_; }
   bool ended() const { return ended_; }
-  bool noesc() const { return noesc_; }
   bool comment() const { return comment_; }
 
   // Writes one finished line; false after a failure of the line writer.

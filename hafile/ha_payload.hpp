@@ -41,8 +41,7 @@ class PayloadOut {
   void bytes(const void* p, size_t n) {
     if (n > 0) std::memcpy(room(n), p, n);
   }
-  // n int4 or real4 values, little-endian (the machine order on x86-64).
-  void int4s(const int32_t* v, size_t n) { bytes(v, n * 4); }
+  // n real4 values, little-endian (the machine order on x86-64).
   void real4s(const float* v, size_t n) { bytes(v, n * 4); }
   const unsigned char* data() const { return p_; }
   unsigned char* data() { return p_; }
@@ -122,11 +121,6 @@ class PayloadIn {
     const unsigned char* q = p_ + at_;
     at_ += n;
     return q;
-  }
-  bool int4s(int32_t* dst, size_t n) {
-    const unsigned char* q = take(n * 4);
-    if (q && n) std::memcpy(dst, q, n * 4);
-    return q != nullptr;
   }
   bool real4s(float* dst, size_t n) {
     const unsigned char* q = take(n * 4);

@@ -14,8 +14,8 @@
 
 namespace kv {
 
-// The counts (-1 where a header is absent and the Parts of the file say
-// so) and presence flags.
+// The counts (-1 where a header is absent, as the file's layout allows for
+// it) and presence flags.
 struct EquationsFileCounts {
   int nvar = 0;    // VARS: number of variables
   int nvcar = 0;   // VCAR entries (-1: absent from a "4b" file)

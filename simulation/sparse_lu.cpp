@@ -243,7 +243,6 @@ SparseLU& SparseLU::operator=(SparseLU&&) noexcept = default;
 int SparseLU::order() const { return p_->n; }
 bool SparseLU::factorised() const { return p_->numeric != nullptr; }
 long long SparseLU::solves() const { return p_->solves; }
-size_t SparseLU::library_bytes() const { return p_->common.memusage; }
 size_t SparseLU::library_peak_bytes() const { return p_->peak; }
 size_t SparseLU::scratch_bytes() const {
   const Impl& m = *p_;

@@ -65,9 +65,8 @@ class SparseLU {
   // Number of solves made with the factors (each MA48C or MA28C call, and
   // each refinement step of MA48C with JOB 3 or 4, counts one).
   long long solves() const;
-  // Bytes the library holds for the analysis and the factors, and the peak
-  // it reached while making them; bytes of the adapter's own scratch.
-  size_t library_bytes() const;
+  // The peak of the bytes the library held for the analysis and the factors
+  // while making them; bytes of the adapter's own scratch.
   size_t library_peak_bytes() const;
   size_t scratch_bytes() const;
   // Drops the analysis and factors.

@@ -68,7 +68,7 @@ TEST_F(Naming, LongLogicalNamesAreCutInTheReport) {
   EXPECT_EQ(rep.substr(0, rep.find('\n')), "Lfile 2 =     HA   output  averyveryverylongl");
 }
 
-// Bad "file" statements and names: the Part's message and status, and not
+// Bad "file" statements and names: the system's message and status, and not
 // one file created.
 TEST_F(Naming, RefusedNamesCreateNothing) {
   struct Case {
