@@ -28,15 +28,6 @@ struct PARVOSE8_C1 : ModelArrays<kNumCoefficients> {};
 CoefficientShape coefficient_shape(int n);
 
 using Store = ModelStore<PARVOSE8_C1, kNumCoefficients, &coefficient_shape>;
-inline RArray& real_coefficient(Run& run, int n) { return Store::real(run, n); }
-inline IArray& integer_coefficient(Run& run, int n) { return Store::integer(run, n); }
-inline constexpr auto SSAL1C = &Store::allocate_one;
-inline constexpr auto SSDAAC = &Store::free_all;
-inline constexpr auto SSALAC = &Store::allocate_all;
-inline constexpr auto SSCTRI = &Store::to_area;
-inline constexpr auto SSRITC = &Store::from_area;
-// Makes SSCTRI and SSRITC the copy procedures the statement executors call,
-// and gives them the arrays in place.
-inline constexpr auto install_copy_procedures = &Store::install;
+#include "models/store_names.hpp"  // real_coefficient, SSAL1C ... over Store
 
 }  // namespace kv::parvose8

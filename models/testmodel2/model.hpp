@@ -41,12 +41,7 @@ struct TESTMODEL2_C1 : ModelArrays<kNumCoefficients> {};
 // it to / from the generic memory, install_copy_procedures registers them.
 CoefficientShape coefficient_shape(int n);
 using Store = ModelStore<TESTMODEL2_C1, kNumCoefficients, &coefficient_shape>;
-inline RArray& real_coefficient(Run& run, int n) { return Store::real(run, n); }
-inline IArray& integer_coefficient(Run& run, int n) { return Store::integer(run, n); }
-inline constexpr auto SSAL1C = &Store::allocate_one;
-inline constexpr auto SSDAAC = &Store::free_all;
-inline constexpr auto SSALAC = &Store::allocate_all;
-inline constexpr auto install_copy_procedures = &Store::install;
+#include "models/store_names.hpp"  // real_coefficient, SSAL1C ... over Store
 
 // The formulas: each has its statement number in the action list.
 inline constexpr int kNumFormulas = 4;
