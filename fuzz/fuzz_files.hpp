@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <unistd.h>
@@ -69,8 +70,31 @@ inline std::string write_input(const std::string& n, const uint8_t* data, size_t
 // The internal-error banner is kept for faults of the program: a file's
 // content that reaches it is a finding, made a crash here so that the
 // fuzzer keeps the input.
+// The banner is told by its layout, a line of 56 '%' and then its first
+// line, so that a file's text the run shows (its creation information, say)
+// is not taken for it.
+inline bool banner_shown(const std::string& shown) {
+  const auto trim = [](std::string_view v) {
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\r')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\r')) v.remove_suffix(1);
+    return v;
+  };
+  const std::string rule(56, '%');
+  std::string_view before;
+  for (size_t at = 0; at <= shown.size();) {
+    size_t end = shown.find('\n', at);
+    if (end == std::string::npos) end = shown.size();
+    const std::string_view line = trim(std::string_view(shown).substr(at, end - at));
+    if (before == rule && line == "A fatal error has occurred while running this program.")
+      return true;
+    before = line;
+    at = end + 1;
+  }
+  return false;
+}
+
 inline void no_banner(const std::string& shown) {
-  if (shown.find("A fatal error has occurred") == std::string::npos) return;
+  if (!banner_shown(shown)) return;
   std::fputs(shown.c_str(), stderr);
   std::fputs("\nthe internal-error banner was reached from the file's content\n", stderr);
   std::abort();
