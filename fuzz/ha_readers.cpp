@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kv::FixedStr<4> stor;
       kv::GRVDET(run, 60, hd, sz, 7, ln, 1, si, 7, type, stor, w, s);
       int64_t n = 1;
-      for (int i = 0; i < 7 && !s.error(); ++i) n *= std::max(sz[i], 0);
+      for (int i = 0; i < 7 && !s.error() && n <= kCap; ++i) n *= std::max(sz[i], 0);
       if (!s.error() && n <= kCap)
         kv::GRVDEB(run, 60, hd, kv::RealStore{rv.data(), kCap, "DWORK", 1}, sz, 7, 1, si, 7,
                    kv::NameStore{kv::Strs(el), 64, "MMEL"}, 1, type, stor, w, s);
