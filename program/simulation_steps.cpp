@@ -511,10 +511,26 @@ void subtotal_transfer(Run& run, Status& st) {
          m.SUBINTERVAL, st);
 }
 
+// What every write of a coefficient-values file is given of the run.
+static CoefficientValuesCall values_call(Run& run) {
+  const QGRUNF& f = run.get<QGRUNF>();
+  const QGPROGM& m = run.get<QGPROGM>();
+  CoefficientValuesCall cv;
+  cv.CALLER = m.CALLER;
+  cv.UDCUN = f.UDCUN;
+  cv.UDCNAME = f.UDCFILE;
+  cv.AVCUN = f.AVCUN;
+  cv.SOLUTION = m.SOLUTION;
+  cv.NUCS = run.get<QGMAIN>().NUCS;
+  cv.ECHO1 = run.get<RVINC1>().ECHO1;
+  cv.NUMCP = run.get<RVCOMP>().NUMCP;
+  cv.SYSCOEFFS = f.SYSCOEF;
+  return cv;
+}
+
 void coefficient_values_files(Run& run, Status& st) {
   const QGRUNF& f = run.get<QGRUNF>();
   const QGPROGM& m = run.get<QGPROGM>();
-  const QGMAIN& x = run.get<QGMAIN>();
   const PSIMMOD1& p = run.get<PSIMMOD1>();
   const bool postsim = run.get<QGSIMM>().POSTSIMMODE;
   const int pass = postsim ? m.POSTSIMPASS : 0;
@@ -524,18 +540,9 @@ void coefficient_values_files(Run& run, Status& st) {
   cvl.DOPOSTSIM1 = p.DOPOSTSIMPASS1 != 0;
   cvl.DOPOSTSIM3 = p.DOPOSTSIMPASS3 != 0;
   cvl.NSSMPUSED = run.get<QGPASS>().TPSSMP;
-  CoefficientValuesCall cv;
-  cv.CALLER = m.CALLER;
-  cv.UDCUN = f.UDCUN;
-  cv.UDCNAME = f.UDCFILE;
-  cv.AVCUN = f.AVCUN;
-  cv.SOLUTION = m.SOLUTION;
-  cv.NUCS = x.NUCS;
-  cv.ECHO1 = run.get<RVINC1>().ECHO1;
+  CoefficientValuesCall cv = values_call(run);
   cv.INITIALPASS = initial;
-  cv.NUMCP = run.get<RVCOMP>().NUMCP;
   cv.CVLWANTED = f.CVLWANTED;
-  cv.SYSCOEFFS = f.SYSCOEF;
   // The kind: the SLC (or CVL) file, on the post-simulation passes the UDC
   // file when no SLC file is wanted; its groups from the kind and the
   // post-simulation passes to come.
@@ -580,18 +587,7 @@ void average_values_file(Run& run, Status& st) {
 void temporary_udc_file(Run& run, Status& st) {
   const QGRUNF& f = run.get<QGRUNF>();
   if (!f.UDCWANTED) return;
-  const QGPROGM& m = run.get<QGPROGM>();
-  CoefficientValuesCall cv;
-  cv.CALLER = m.CALLER;
-  cv.UDCUN = f.UDCUN;
-  cv.UDCNAME = f.UDCFILE;
-  cv.AVCUN = f.AVCUN;
-  cv.SOLUTION = m.SOLUTION;
-  cv.NUCS = run.get<QGMAIN>().NUCS;
-  cv.ECHO1 = run.get<RVINC1>().ECHO1;
-  cv.NUMCP = run.get<RVCOMP>().NUMCP;
-  cv.SYSCOEFFS = f.SYSCOEF;
-  QGWACV(run, CvlGroups::All, CvlFile::UdcTemporary, cv, st);
+  QGWACV(run, CvlGroups::All, CvlFile::UdcTemporary, values_call(run), st);
 }
 
 void check_solution_shocks(Run& run, Status& st) {
