@@ -203,6 +203,29 @@ struct StatementRecordBuffer {
   std::vector<unsigned char> buf;
 };
 
+// The element a slice holds, in place of the "%e" of the long name of its
+// WRITE: the k-th element name of the sliced set, its number when the set
+// has no names, "(none)" for a slice beyond the set's elements. The
+// description refuses a long name that would not hold an element name of
+// 12 characters there, so nothing is cut.
+void name_slice_element(Run& run, const StatementCall& call, Stmt& s) {
+  std::string ln(trimmed(s.LONGNM));
+  const size_t at = ln.find("%e");
+  int set = 0, k = 0;
+  if (at == std::string::npos || !call.SLICEOF(s.CSNO, set, k)) return;
+  const RVINC5& m5 = run.get<RVINC5>();
+  const RVINC3& m3 = run.get<RVINC3>();
+  std::string element = "(none)";
+  if (set >= 1 && set <= m5.NUMST && k >= 1 && k <= m5.SSZ(set)) {
+    const int64_t p = static_cast<int64_t>(m5.ELAD(set)) + k - 1;
+    element = m5.STELST(set) == 'k' && p >= 1 && p <= m3.STEL.size()
+                  ? std::string(m3.STEL(p).trim())
+                  : std::to_string(k);
+  }
+  ln.replace(at, 2, element);
+  s.LONGNM = ln;
+}
+
 // Steps 5 to 10: the statement's records, checked before they are used.
 bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& st) {
   const int u = call.STMTUN;
@@ -305,6 +328,7 @@ bool read_statement(Run& run, StatementCall& call, Stmt& s, Trace& tr, Status& s
     if (s.LNGLEN > 0) in.text(ln, s.LNGLEN);
     if (short_record(run, u, in, tr, st)) return false;
     s.LONGNM = ln;
+    if (call.SLICEOF != nullptr) name_slice_element(run, call, s);
     s.LNBLANK = s.LONGNM.is_blank();
     if (s.LONGNM.trim() == " % Blank long name %") {
       s.LNBLANK = false;

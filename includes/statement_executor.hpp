@@ -59,6 +59,12 @@ struct StatementCall {
   bool UPDOPT = false;       // 65: option of update-mode writes
   bool ISWR = false;         // 66 out: the statement just read is a WRITE
   int WRIGNO = 0;            // 67 out: its action number
+  // Not of the original call: for the statements of the model's own
+  // routines, which slice of its slice families coefficient csno is (set:
+  // the sliced set, k: the slice; false for no slice). A WRITE of a slice
+  // names there the element its slice holds in place of the "%e" of its
+  // long name. Unset for every other caller: the long name stands.
+  bool (*SLICEOF)(int csno, int& set, int& k) = nullptr;
 
   // Pass state of the main program beyond what the executor reads itself
   // (the preliminary pass and the post-simulation pass from QGPROGM, the

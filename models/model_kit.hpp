@@ -46,6 +46,20 @@ int mapping_codomain(int c) {
   return 0;
 }
 
+// Which slice of the description's family lines coefficient c is: the set
+// its family slices and the slice's number (false: c is no slice).
+template <const auto& Families>
+bool slice_of(int c, int& set, int& k) {
+  for (const auto& f : Families)
+    for (int j = 1; j <= f.count; ++j)
+      if (f.slices[static_cast<size_t>(j - 1)].coefficient == c) {
+        set = f.over;
+        k = j;
+        return true;
+      }
+  return false;
+}
+
 // The pieces of a model its statement routines' runner needs beside its
 // store: the steps of each routine, its formula routines, the sets whose
 // names the program holds.
@@ -57,9 +71,9 @@ struct ModelPieces {
 };
 
 // The runner's view of a model: its store S, its table of coefficients
-// (Coefficient(c) with the name and the sets of c), the mappings of its
-// description, and its pieces.
-template <class S, auto Coefficient, const auto& Mappings>
+// (Coefficient(c) with the name and the sets of c), the mappings and the
+// family lines of its description, and its pieces.
+template <class S, auto Coefficient, const auto& Mappings, const auto& Families>
 StepModel step_model_of(const ModelPieces& p) {
   return {p.steps,
           S::shape,
@@ -71,7 +85,8 @@ StepModel step_model_of(const ModelPieces& p) {
           &mapping_codomain<Mappings>,
           [](Run& run, int c) -> const IArray& { return S::integer(run, c); },
           [](Run& run, int c) -> const RArray& { return S::real(run, c); },
-          p.held_set_name};
+          p.held_set_name,
+          &slice_of<Families>};
 }
 
 }  // namespace kv

@@ -72,13 +72,15 @@ void alloc_step(Run& run, const StepModel& model, const Step& s, Status& st) {
 }
 
 // A READ, WRITE or DISPLAY statement: one statement of the executor, with
-// the cells the main program keeps for it.
-void io_step(Run& run, Status& st) {
+// the cells the main program keeps for it and the model's slices.
+void io_step(Run& run, const StepModel& model, Status& st) {
   StatementCall& c = run.mod<QGSTCL>().call;
   c.CALLER = "qg";
   c.NSTMT = 1;
   c.UCSHM = false;
+  c.SLICEOF = model.slice_of;
   QGSCRS(run, c, st);
+  c.SLICEOF = nullptr;
 }
 
 // The check of a projection mapping's values on the preliminary and the
@@ -160,7 +162,7 @@ void run_statement_routine(Run& run, const StepModel& model, int m, Text name, S
         QGPMP(run, "qg", statement_unit(run), first_pass(run), st);
         break;
       case StepKind::Io:
-        io_step(run, st);
+        io_step(run, model, st);
         break;
       case StepKind::Check:
         check_step(run, model, s, tr, st);

@@ -59,6 +59,10 @@ struct StepModel {
   const RArray& (*real_values)(Run& run, int c);
   // The name the program holds for set s ("" when it holds none).
   std::string_view (*held_set_name)(int s);
+  // Which slice of the model's slice families coefficient c is: the sliced
+  // set and the slice (false: c is no slice). The WRITE of a slice names
+  // the element it holds in its long name.
+  bool (*slice_of)(int c, int& set, int& k);
 };
 
 // The range check of a coefficient's values (its statement's records read

@@ -44,7 +44,7 @@ bool formula_of(int r, StepFormula& f) {
 }
 
 const StepModel& step_model() {
-  static const StepModel m = step_model_of<Store, &coefficient, desc::kMappings>(
+  static const StepModel m = step_model_of<Store, &coefficient, desc::kMappings, desc::kFamilies>(
       {&routine_steps, &formula_of, &run_formula, &held_set_name});
   return m;
 }

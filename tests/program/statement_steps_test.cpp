@@ -36,7 +36,8 @@ TEST(StatementSteps, FormulaWithoutItsRoutineIsAnInternalError) {
                               static const kv::RArray none;
                               return none;
                             },
-                            [](int) { return std::string_view{}; }};
+                            [](int) { return std::string_view{}; },
+                            [](int, int&, int&) { return false; }};
   kv::Status st;
   kv::run_statement_routine(f.run, model, 2, "M00002", st);
   EXPECT_EQ(st.trim(), "E-Unexpected formula routine");

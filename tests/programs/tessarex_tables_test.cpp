@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -405,3 +406,111 @@ TEST(TessarexStatements, AValueOutOfRangeIsAWarningAndTheRunCompletes) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TessarexTables, ::testing::Values("small", "medium"));
 
 }  // namespace
+
+// The long name of every header of a header-array file, read record by
+// record: a header record of its four characters, then the array's
+// definition record (four blanks, the type, the storage, the long name).
+std::map<std::string, std::string> long_names(const fs::path& file) {
+  std::map<std::string, std::string> names;
+  kv::QuietRun q;
+  kv::FlOpenSpec how;
+  how.form = kv::FlForm::Unformatted;
+  how.readonly = true;
+  EXPECT_EQ(kv::fl_open(q.run, 60, file.string(), how), 0) << file;
+  std::vector<unsigned char> rec;
+  std::string header;
+  while (kv::rl_read(q.run, 60, rec) == 0) {
+    const std::string r(rec.begin(), rec.end());
+    if (!header.empty() && r.size() >= 80 && r.compare(0, 4, "    ") == 0) {
+      const std::string ln = r.substr(10, 70);
+      names[header] = ln.substr(0, ln.find_last_not_of(' ') + 1);
+    }
+    header = r.size() == 4 ? r : "";
+  }
+  kv::fl_close(q.run, 60);
+  return names;
+}
+
+// Each slice's long name names the element its values belong to: the k-th
+// traded good for a commodity slice, the k-th slice region for a region
+// slice, "(none)" beyond them. On the small database and on one whose
+// regions and goods are named in the reverse order, where the first good
+// is c04 and the first region r003: the commodity slices are their tables
+// at the good they name, the region slices at the region they name.
+TEST(TessarexSlices, EachLongNameNamesTheElementItsValuesBelongTo) {
+  const fs::path tmp = support::temp_folder("mk_txnames");
+  const fs::path reversed = tmp / "reversed.har";
+  const Outcome made = shell("'" + std::string(MK_BIN_DIR) + "/makedb' small --reversed '" +
+                             reversed.string() + "'");
+  ASSERT_EQ(made.code, 0) << made.out;
+  for (const fs::path& db : {fs::path(MK_BIN_DIR) / ".." / "data" / "small.har", reversed}) {
+    SCOPED_TRACE(db.filename().string());
+    hatest::Db base;
+    hatest::read_db(db, base);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::vector<std::string>& goods = base.sets.at("STRD");
+    const std::vector<std::string>& slices = base.sets.at("SSLC");
+    const bool is_reversed = db == reversed;
+    EXPECT_EQ(goods.front(), is_reversed ? "c04" : "c01");
+    EXPECT_EQ(slices.front(), is_reversed ? "r003" : "r001");
+    runtest::ProgramRun runs("tessarex", db);
+    const Outcome r = runs.go(kCommandFile);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const Outcome p = runs.go(kParvose8File, std::string(MK_BIN_DIR) + "/parvose8");
+    ASSERT_EQ(p.code, 0) << p.out;
+
+    // "...: commodity NAME" or "...: region NAME" at header CCnn.
+    int by_good = 0, by_region = 0;
+    for (const char* file : {"nat.har", "trade.har", "disp.har", "struct.har", "sam.har"})
+      for (const auto& [h, ln] : long_names(runs.at(file))) {
+        const bool good = ln.find(": commodity ") != std::string::npos;
+        const bool region = ln.find(": region ") != std::string::npos ||
+                            ln.find(" of region ") != std::string::npos;
+        if (!good && !region) continue;
+        SCOPED_TRACE(h + ": " + ln);
+        ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(h[2])) &&
+                    std::isdigit(static_cast<unsigned char>(h[3])));
+        const size_t k = static_cast<size_t>(std::stoi(h.substr(2)));
+        const std::vector<std::string>& of = good ? goods : slices;
+        const std::string want = k <= of.size() ? of[k - 1] : "(none)";
+        EXPECT_EQ(ln.substr(ln.rfind(' ') + 1), want);
+        ++(good ? by_good : by_region);
+      }
+    EXPECT_EQ(by_good, 6 * 10);
+    EXPECT_EQ(by_region, 20 * 20 + 20);
+
+    // A commodity slice is the part of its table at the good it names, by
+    // the table's own element names.
+    hatest::Db trade;
+    hatest::read_db(runs.at("trade.har"), trade);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const std::map<std::string, std::string> names = long_names(runs.at("trade.har"));
+    struct Part {
+      const char* code;
+      const char* table;
+      int part;  // of the table's last dimension
+    };
+    for (const Part& c : {Part{"XR", "VXPT", 0}, Part{"XT", "VXPT", 1}, Part{"MC", "VMPT", 0},
+                          Part{"MT", "VMPT", 1}, Part{"FB", "CIFD", 0}, Part{"TN", "CIFD", 1}}) {
+      const hatest::Array& t = trade.arr.at(c.table);
+      for (size_t k = 1; k <= goods.size(); ++k) {
+        const std::string h = std::string(c.code) + "0" + std::to_string(k);
+        const std::string& ln = names.at(h);
+        const int g = index_of(t.elements[0], ln.substr(ln.rfind(' ') + 1));
+        ASSERT_GE(g, 0) << h << ": " << ln;
+        const hatest::Array& sl = trade.arr.at(h);
+        for (int s = 0; s < sl.n[0]; ++s)
+          for (int d = 0; d < sl.n[1]; ++d)
+            ASSERT_EQ(bits(static_cast<float>(sl.at(s, d))),
+                      bits(static_cast<float>(t.at(g, s, d, c.part)) + 0.0f))
+                << h << " " << s << " " << d;
+      }
+    }
+    // A region slice is its table at the region it names.
+    hatest::Db nat;
+    hatest::read_db(runs.at("nat.har"), nat);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    check_slices(nat, "GC", 20, "GDPC", {}, base.sets.at("SREG"), slices);
+  }
+  fs::remove_all(tmp);
+}

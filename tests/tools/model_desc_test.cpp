@@ -331,6 +331,19 @@ TEST(ModelDescription, FamilyLinesAreTheLinesTheyStandFor) {
        "formula family VS\n"
        "write family VS to OUT header \"VSX\"\n",
        14, "written twice to file \"OUT\""},
+      // The element of a slice ("%e"): once, in the WRITE of a slice only,
+      // and room for a name of 12 characters.
+      {"family VS(COM) table V work V_t over REG slices 2\n"
+       "formula family VS\n"
+       "write family VS to OUT header \"VS%nn\" longname \"%e, %e\"\n",
+       14, "names its slice's element (\"%e\") once"},
+      {"write V to OUT header \"V\" longname \"V of %e\"\n", 12,
+       "only the long name of a slice of a family names its element"},
+      {"family VS(COM) table V work V_t over REG slices 2\n"
+       "formula family VS\n"
+       "write VS01 to OUT header \"VS01\" longname "
+       "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx: %e\"\n",
+       14, "long name longer than 70 characters with an element name of 12"},
   };
   for (const BadCase& c : bad) {
     ModelDesc d;

@@ -837,8 +837,27 @@ class Parser {
     if (take_kw("longname")) {
       if (!quoted(st.longname, "a long name")) return false;
       if (st.longname.size() > 70) return fail("long name longer than 70 characters");
+      if (!slice_element_fits(st)) return false;
     }
     return kept(st);
+  }
+
+  // "%e" in a long name: the element of the sliced set that a slice of a
+  // family holds, put in at run time. Only the WRITE of a slice has one,
+  // once, and its long name holds an element name of 12 characters.
+  bool slice_element_fits(const Statement& st) {
+    const size_t at = st.longname.find("%e");
+    if (at == std::string::npos) return true;
+    if (st.longname.find("%e", at + 2) != std::string::npos)
+      return fail("a long name names its slice's element (\"%e\") once");
+    bool slice = false;
+    if (st.what == 'c')
+      for (const FamilyDef& f : d_.families)
+        slice = slice || (st.obj >= f.first && st.obj < f.first + f.count);
+    if (!slice) return fail("only the long name of a slice of a family names its element");
+    if (st.longname.size() - 2 + 12 > 70)
+      return fail("long name longer than 70 characters with an element name of 12");
+    return true;
   }
 
   bool display() {

@@ -51,6 +51,14 @@ using Progress = std::function<void(const std::string&)>;
 // always give the same values.
 void generate(const DbSize& size, uint64_t seed, BaseData& db, const Progress& progress);
 
+// The regions and the traded goods named in the reverse order, the values
+// left as they are: the first region is named as the last was, and so
+// on; the margin goods keep their places, their names reversed among
+// them, and so do the other traded goods. The slice regions are again the
+// first twenty regions, now from the last name on. A run on such a file
+// shows that a table names the elements its values belong to.
+void reverse_names(BaseData& db);
+
 // Special values put into the flows, in a fixed pattern of their cells:
 // zeros of both signs; then the smallest subnormals and NaN of both signs;
 // then the largest values and the infinities. The programs' outputs on such

@@ -545,6 +545,30 @@ void generate(const DbSize& z, uint64_t seed, BaseData& db, const Progress& prog
   }
 }
 
+void reverse_names(BaseData& db) {
+  auto& reg = db.names[int(SetId::Reg)];
+  auto& trad = db.names[int(SetId::Trad)];
+  std::reverse(reg.begin(), reg.end());
+  // The places of the margin goods and of the other goods, each reversed.
+  std::vector<size_t> marg_at, other_at;
+  for (size_t c = 0; c < trad.size(); ++c) {
+    const bool margin =
+        std::find(db.margpos.begin(), db.margpos.end(), static_cast<int>(c)) != db.margpos.end();
+    (margin ? marg_at : other_at).push_back(c);
+  }
+  for (const std::vector<size_t>* at : {&marg_at, &other_at})
+    for (size_t i = 0, j = at->size(); i + 1 < j; ++i, --j)
+      std::swap(trad[(*at)[i]], trad[(*at)[j - 1]]);
+  auto& marg = db.names[int(SetId::Marg)];
+  marg.clear();
+  for (size_t c : marg_at) marg.push_back(trad[c]);
+  auto& outp = db.names[int(SetId::Outp)];
+  outp = trad;
+  const auto& invg = db.names[int(SetId::Invg)];
+  outp.insert(outp.end(), invg.begin(), invg.end());
+  db.names[int(SetId::Slice)].assign(reg.begin(), reg.begin() + std::min<size_t>(20, reg.size()));
+}
+
 void add_special_values(BaseData& db, Specials kind) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1,5 +1,5 @@
 // makedb: writes the synthetic base data of both programs (README.md).
-//   makedb small|medium|full [--seed N] [--zeros|--nans|--specials] OUTPUT
+//   makedb small|medium|full [--seed N] [--zeros|--nans|--specials] [--reversed] OUTPUT
 //   makedb --list FILE
 // Exit code 0, or 1 with a message after a failure.
 #include <chrono>
@@ -14,7 +14,8 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: makedb small|medium|full [--seed N] [--zeros|--nans|--specials] OUTPUT\n"
+  std::cerr << "usage: makedb small|medium|full [--seed N] [--zeros|--nans|--specials] "
+               "[--reversed] OUTPUT\n"
                "       makedb --list FILE\n";
   return 1;
 }
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   std::string size, out;
   uint64_t seed = 1;
   bool list = false;
+  bool reversed = false;
   std::optional<makedb::Specials> specials;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
       specials = makedb::Specials::NaNs;
     } else if (a == "--specials") {
       specials = makedb::Specials::All;
+    } else if (a == "--reversed") {
+      reversed = true;
     } else if (a == "--seed") {
       if (++i >= argc || !parse_seed(argv[i], seed)) {
         std::cerr << "makedb: --seed takes a whole number\n";
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
   makedb::BaseData db;
   makedb::generate(z, seed, db, progress);
   if (specials) makedb::add_special_values(db, *specials);
+  if (reversed) makedb::reverse_names(db);
   std::string msg;
   if (!makedb::write_base_data(db, out, progress, msg)) {
     std::cerr << "makedb: " << msg << "\n";
