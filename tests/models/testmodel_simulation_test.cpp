@@ -36,6 +36,23 @@ std::string without_blank_lines(const std::string& t) {
   return out;
 }
 
+// Whether each line is found in the text, in order, each at or after the
+// place the one before it was found (at: from there on, then the last's).
+::testing::AssertionResult in_order(const std::string& text, const std::vector<std::string>& lines,
+                                    size_t& at) {
+  for (const std::string& line : lines) {
+    const size_t p = text.find(line, at);
+    if (p == std::string::npos) return ::testing::AssertionFailure() << line << "\n" << text;
+    at = p;
+  }
+  return ::testing::AssertionSuccess();
+}
+::testing::AssertionResult in_order(const std::string& text,
+                                    const std::vector<std::string>& lines) {
+  size_t at = 0;
+  return in_order(text, lines, at);
+}
+
 class Simulating : public ModelRun {
  protected:
   void SetUp() override {
@@ -184,12 +201,7 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
     const Result r = run_cmf(c.method + "debug options = 192 96 ;\n");
     EXPECT_EQ(r.code, 0) << r.out;
     const std::string log = without_blank_lines(read("run.log"));
-    size_t at = 0;
-    for (const std::string& line : c.lines) {
-      const size_t p = log.find(line, at);
-      ASSERT_NE(p, std::string::npos) << line << "\n" << log;
-      at = p;
-    }
+    ASSERT_TRUE(in_order(log, c.lines));
     // The Solution file: its top, the set headers, the results of the last
     // solution (p and x by the shock of 1 per cent, w not at all). Eight variable
     // components (p and x over COM x REG, w over REG; t omitted) take 168
@@ -266,12 +278,7 @@ TEST_F(Simulating, PostSimulationPassesFollowTheLastSolution) {
         "  (Completing the Solution Coefficients (SLC) file.)\n",
         "  (Writing Average values of all Coefficients to AVC file.)\n",
         "  (The program has completed without error.)"};
-    size_t at = 0;
-    for (const std::string& line : lines) {
-      const size_t p = log.find(line, at);
-      ASSERT_NE(p, std::string::npos) << line << "\n" << log;
-      at = p;
-    }
+    ASSERT_TRUE(in_order(log, lines));
     // The updated copy of BASE: all its headers, VAL by the price and the
     // quantity.
     EXPECT_EQ(headers("upd.har"), (std::vector<std::string>{"COM ", "VAL ", "FLOW"}));
@@ -319,17 +326,15 @@ TEST_F(Simulating, AnExtraPassFollowsEachMultiStepSolution) {
   size_t at = 0;
   for (const int steps : {2, 4, 6}) {
     const std::string n = std::to_string(steps);
-    for (const std::string& line : std::vector<std::string>{
-             "  --->  Beginning pass number " + n + " of " + n + "-pass calculation.\n",
-             "  [Doing extra pass to get updated coefficient values\n    from this solution.]\n",
-             "  --->  Beginning pass number " + std::to_string(steps + 1) + " of " + n +
-                 "-pass calculation.\n",
-             "  (Writing Coefficient values to temporary UDC file.)\n",
-             "[CPU for all of this " + n + "-step calculation is "}) {
-      const size_t p = log.find(line, at);
-      ASSERT_NE(p, std::string::npos) << line << "\n" << log;
-      at = p;
-    }
+    ASSERT_TRUE(in_order(
+        log,
+        {"  --->  Beginning pass number " + n + " of " + n + "-pass calculation.\n",
+         "  [Doing extra pass to get updated coefficient values\n    from this solution.]\n",
+         "  --->  Beginning pass number " + std::to_string(steps + 1) + " of " + n +
+             "-pass calculation.\n",
+         "  (Writing Coefficient values to temporary UDC file.)\n",
+         "[CPU for all of this " + n + "-step calculation is "},
+        at));
   }
   EXPECT_NE(log.find("  ---> Beginning the extrapolation.\n", at), std::string::npos) << log;
   EXPECT_EQ(count("[Doing extra pass"), 3) << log;
@@ -371,12 +376,7 @@ TEST_F(Simulating, AUdcFileAloneAsksForPostSimulationPassOne) {
       "  (Completing the Solution Coefficients (SLC) file.)\n"
       "  (Writing post-simulation values of all Coefficients to UDC file.)\n",
       "  (The program has completed without error.)"};
-  size_t at = 0;
-  for (const std::string& line : lines) {
-    const size_t p = log.find(line, at);
-    ASSERT_NE(p, std::string::npos) << line << "\n" << log;
-    at = p;
-  }
+  ASSERT_TRUE(in_order(log, lines));
   EXPECT_FALSE(has(log, "Beginning pass number 2 of 1-pass")) << log;
   // The UDC file holds VAL (coefficient 2) as the updated data give it.
   const BaseData b;
