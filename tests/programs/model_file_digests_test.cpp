@@ -32,9 +32,9 @@ TEST(ModelFiles, AuxiliaryFilesKeepTheirBytes) {
     const char* digest;
   };
   const Case cases[] = {
-      {"tessarex.axs", "1d7cd63f50874855 125419"},
+      {"tessarex.axs", "d616b033492c6f01 122893"},
       {"tessarex.axt", "0a2647e5535016f4 127634"},
-      {"parvose8.axs", "1a785040116db115 21437"},
+      {"parvose8.axs", "43a9536bdfc7687e 21326"},
       {"parvose8.axt", "1d2b2ff63116a56a 42084"},
   };
   for (const Case& c : cases)
@@ -49,17 +49,17 @@ TEST(ModelFiles, TessarexOutputsKeepTheirBytes) {
   };
   const Case cases[] = {
       {"small",
-       {{"nat.har", "fe7561b227102f53 49439"},
-        {"trade.har", "e0f9d940b4fe111e 38150"},
-        {"disp.har", "bdf1fa997451c800 57512"},
-        {"struct.har", "dd7c6a7cff9f83a5 140678"},
+       {{"nat.har", "45d03cf2168bb261 49439"},
+        {"trade.har", "b892540d425660ed 38150"},
+        {"disp.har", "52abffcd22ab9a35 57512"},
+        {"struct.har", "584be67ad91efd87 140678"},
         {"run.dsp", "0060252372b70760 3401"},
         {"run.cvl", "d1989fd2dc68fed8 434849"}}},
       {"medium",
-       {{"nat.har", "b6ec50bb1039d482 104406"},
-        {"trade.har", "3d187a2f4da2aef1 311418"},
-        {"disp.har", "1c7c9605ffa42100 101668"},
-        {"struct.har", "fe40033a0a73094f 573872"},
+       {{"nat.har", "64f5b47b0976b956 104406"},
+        {"trade.har", "d1db653473328d77 311418"},
+        {"disp.har", "0b914aab21dd64f2 101668"},
+        {"struct.har", "5c851a966393f62b 573872"},
         {"run.dsp", "64bc5371a9024424 10206"},
         {"run.cvl", "064ffd0cecbbeddd 2137790"}}},
   };

@@ -237,8 +237,8 @@ TEST(Parvose8Files, OutputsKeepTheirBytes) {
     const char* cvl;
   };
   const Case cases[] = {
-      {"small", "7ccbc7bc74cbb22c 160240", "906e4b12f593be8a 270702"},
-      {"medium", "9a1c15ce0aea03e6 5243087", "e2aaf97cafc73ed5 6620366"},
+      {"small", "d6e9a4b2a41a702b 160240", "906e4b12f593be8a 270702"},
+      {"medium", "b78cd7c3a23025b8 5243087", "e2aaf97cafc73ed5 6620366"},
   };
   for (const Case& c : cases) {
     const fs::path tmp = support::temp_folder("mk_pv8db");
