@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A change of a model's description, made as the model's developer makes it,
+# builds and leaves the models' own tests green: the source is copied into
+# BUILD/experiments/NAME/src, the change is made there, and the models, their
+# programs and test_models are built in BUILD/experiments/NAME/build against
+# BUILD's libraries of the layers (they do not depend on a description) and
+# run. The copy is kept, so that a second run is an incremental build.
+#
+#   bash scripts/description_experiment.sh BUILD NAME [CMAKE-ARGUMENTS...]
+#
+# NAME is the change:
+#   zerodivide   a zero-divide setting above the FORMULA of TESSAREX's VPA and
+#                above the first FORMULA of PARVOSE8; no C++ changes.
+#   coefficient  a new coefficient of TESSAREX (declared after VPA, its FORMULA
+#                after VPA's, WRITE after VPA's); the C++ gains the new
+#                formula's one row and nothing else.
+# The CMake arguments are those of BUILD's own configuration that the copy
+# must share (compiler, build type, sanitizers); JOBS sets the build's jobs.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 BUILD NAME [CMAKE-ARGUMENTS...]" >&2; exit 2; }
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+name=$2
+shift 2
+at=$build/experiments/$name
+mkdir -p "$at/src" "$at/changed"
+
+# The source without its build folders, each file with its own time, so that
+# only what changed since the last run is built again.
+for e in "$src"/*; do
+  case "$(basename "$e")" in build | build-*) continue ;; esac
+  [ "$e" = "$build" ] && continue
+  cp -a "$e" "$at/src/"
+done
+
+# change FILE AWK-PROGRAM: FILE of the copy as the program writes it from
+# the original; the program exits with 3 when it did not find its place.
+# The changed file keeps the time it had when it last changed.
+change() {
+  local rel=$1 prog=$2 tmp
+  tmp=$(mktemp "$at/changed/tmp.XXXXXX")
+  if ! awk "$prog" "$src/$rel" >"$tmp"; then
+    rm -f "$tmp"
+    echo "description_experiment: no place for the change in $rel" >&2
+    exit 1
+  fi
+  local kept="$at/changed/${rel//\//_}"
+  if cmp -s "$tmp" "$kept"; then rm -f "$tmp"; else mv "$tmp" "$kept"; fi
+  cp -p "$kept" "$at/src/$rel"
+}
+
+case "$name" in
+  zerodivide)
+    change tools/models/tessarex.txt '
+      $0 == "formula VPA" && !done { print "zerodivide off"; done = 1 }
+      { print }
+      END { if (!done) exit 3 }'
+    change tools/models/parvose8.txt '
+      /^formula / && !done { print "zerodivide default 0"; done = 1 }
+      { print }
+      END { if (!done) exit 3 }'
+    ;;
+  coefficient)
+    change tools/models/tessarex.txt '
+      { print }
+      /^coefficient real VPA\(/ && !c { print "coefficient real VPAX(TRAD_COMM,REG) label \"Private purchases again\""; c = 1 }
+      $0 == "formula VPA" && !f { print "formula VPAX"; f = 1 }
+      /^write VPA to / && !w { print "write VPAX to NATACCOUNTS header \"PRVX\" longname \"Private purchases again\""; w = 1 }
+      END { if (!c || !f || !w) exit 3 }'
+    # The new formula's row: VPAX(c, r) = VPA(c, r), beside VPA's own.
+    change models/tessarex/formulas_m01_m05.cpp '
+      /^ *\/\/ PRIVEXP\(r\) = / && !done {
+        print "      F({set::REG, set::TRAD_COMM}, E(VPAX, V(1), V(0)), {T(E(VPA, V(1), V(0)))}),"
+        done = 1
+      }
+      { print }
+      END { if (!done) exit 3 }'
+    ;;
+  *)
+    echo "description_experiment: no change named $name" >&2
+    exit 2
+    ;;
+esac
+
+cmake -S "$at/src" -B "$at/build" -DMK_LAYERS_FROM="$build" -DMK_BENCH=OFF -DMK_FUZZ=OFF \
+  -DMK_TESTS=ON "$@" >/dev/null
+cmake --build "$at/build" -j "${JOBS:-4}" --target test_models tessarex parvose8 testmodel2 \
+  auxfiles basedata
+cd "$at/build"
+./bin/test_models --gtest_brief=1
