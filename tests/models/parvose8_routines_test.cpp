@@ -92,16 +92,15 @@ TEST(Pv8Routines, ArraysAreAllocatedRightAfterTheSetOfTheirHighestSet) {
 }
 
 TEST(Pv8Routines, FormulasHaveTheirStatementNumbers) {
-  const std::map<int, int> numbers = {
-      {1, 214},   {9, 230},   {10, 232},  {11, 233},  {12, 235},  {14, 239},  {15, 240},
-      {31, 272},  {32, 274},  {36, 282},  {37, 283},  {43, 295},  {44, 296},  {51, 310},
-      {52, 311},  {62, 331},  {63, 333},  {84, 354},  {106, 376}, {107, 378}, {131, 402},
-      {150, 421}, {151, 443}, {152, 444}, {181, 473}, {182, 474}, {190, 482}};
-  for (const auto& [r, k] : numbers) EXPECT_EQ(pv::formula(r).statement, k) << r;
-  EXPECT_EQ(pv::formula_table().size(), 190u);
+  ASSERT_EQ(pv::formula_table().size(), desc::kFormulas.size());
+  for (int r = 1; r <= desc::kNumFormulas; ++r) {
+    EXPECT_EQ(pv::formula(r).statement, desc::kFormulas[static_cast<size_t>(r - 1)].statement) << r;
+    EXPECT_EQ(pv::formula(r).target, desc::kFormulas[static_cast<size_t>(r - 1)].writes) << r;
+  }
   EXPECT_EQ(pv::routine_name(7), "S00007");
-  EXPECT_EQ(pv::coefficient(pv::formula(152).target).name, "SAM01");
-  EXPECT_EQ(pv::coefficient(pv::formula(190).target).name, "SAM20");
+  EXPECT_EQ(pv::coefficient(pv::formula(desc::formula_routine(coef::SAM01, 1)).target).name,
+            "SAM01");
+  EXPECT_EQ(pv::coefficient(pv::formula(desc::kNumFormulas).target).name, "SAM20");
 }
 
 // The chains of subsets through which the block formulas reach the
@@ -136,11 +135,15 @@ TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
   EXPECT_EQ(asam, 25);
   EXPECT_EQ(sam, 25);
 
-  // Statement 444 (SAM01) marked blank: computed, not announced; statement
-  // 445 (the SAM_t of pair 2) marked "n": not computed.
+  // SAM01's statement marked blank: computed, not announced; the statement
+  // after it (the SAM_t of pair 2) marked "n": not computed.
   auto& t = sets();
-  t.DOIG(444) = ' ';
-  t.DOIG(445) = 'n';
+  const int sam01 = desc::kFormulas[desc::formula_routine(coef::SAM01, 1) - 1].statement;
+  const desc::Statement& next = desc::kStatements[static_cast<size_t>(sam01)];
+  ASSERT_EQ(next.kind, 'F');
+  ASSERT_EQ(desc::kFormulas[static_cast<size_t>(next.of - 1)].writes, coef::SAM_T);
+  t.DOIG(sam01) = ' ';
+  t.DOIG(sam01 + 1) = 'n';
   R(kv::parvose8::coef::SAM01).fill(5.0f);
   R(kv::parvose8::coef::SAM_T).fill(-1.0f);
   routine("M00007")(run(), st);

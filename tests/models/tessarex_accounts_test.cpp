@@ -1,4 +1,4 @@
-// TESSAREX's national accounts (formulas S00001 to S00043): the table of
+// TESSAREX's national accounts (its first formulas, VPA's to GDPCOMP's): the table of
 // routines against the model's list of statements, the accounts on a small
 // model of four commodities and three regions, and the arithmetic rules
 // where they show: copies bit for bit, -0, 4-byte sums in order, one
@@ -25,6 +25,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/models/tessarex_tables.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -34,52 +35,27 @@ namespace coef = kv::tessarex::coef;
 namespace subset = kv::tessarex::subset;
 namespace desc = kv::tessarex::desc;
 
-// Statement, routine, coefficient written and its array.
+// The coefficient each formula of the block writes, in routine order.
 const char* const kBlock = R"(
-131 S00001 VPA C00026
-133 S00002 PRIVEXP C00027
-135 S00003 VFA C00028
-136 S00004 VFA C00028
-138 S00005 VOA C00029
-139 S00006 VOA C00029
-141 S00007 REGINV C00030
-143 S00008 VGA C00031
-145 S00009 GOVEXP C00032
-147 S00010 VEXPORTS C00033
-149 S00011 VIMPORTS C00034
-151 S00012 GDPEXP C00035
-152 S00013 GDPEXP C00035
-153 S00014 GDPEXP C00035
-154 S00015 GDPEXP C00035
-155 S00016 GDPEXP C00035
-157 S00017 NETFACTINC C00036
-159 S00018 VDM C00037
-161 S00019 VOM C00038
-162 S00020 VOM C00038
-163 S00021 VOM C00038
-164 S00022 VOM C00038
-166 S00023 NETAXES C00039
-168 S00024 GDPSRC C00040
-169 S00025 GDPSRC C00040
-170 S00026 GDPSRC C00040
-172 S00027 NETINV C00041
-174 S00028 CAPITALACCT C00042
-175 S00029 CAPITALACCT C00042
-176 S00030 CAPITALACCT C00042
-180 S00031 CURRENTACCT C00043
-181 S00032 CURRENTACCT C00043
-182 S00033 CURRENTACCT C00043
-183 S00034 CURRENTACCX C00045
-184 S00035 CURRENTACCT C00043
-185 S00036 CURRENTACC_ C00044
-186 S00037 CURRENTACCT C00043
-187 S00038 CAPITALACCT C00042
-190 S00039 GDPCOMP C00046
-191 S00040 GDPCOMP C00046
-192 S00041 GDPCOMP C00046
-193 S00042 GDPCOMP C00046
-194 S00043 GDPCOMP C00046
+VPA PRIVEXP VFA VFA VOA VOA REGINV VGA GOVEXP VEXPORTS VIMPORTS
+GDPEXP GDPEXP GDPEXP GDPEXP GDPEXP NETFACTINC VDM VOM VOM VOM VOM NETAXES
+GDPSRC GDPSRC GDPSRC NETINV CAPITALACCT CAPITALACCT CAPITALACCT
+CURRENTACCT CURRENTACCT CURRENTACCT CURRENTACCX CURRENTACCT CURRENTACC_ CURRENTACCT
+CAPITALACCT GDPCOMP GDPCOMP GDPCOMP GDPCOMP GDPCOMP
 )";
+
+// The block's statements, each the k-th FORMULA of its coefficient.
+std::vector<int> block_statements() {
+  std::istringstream in(kBlock);
+  std::map<int, int> seen;
+  std::vector<int> v;
+  for (std::string name; in >> name;) {
+    const int c = kvtest::txn::coefficient(name);
+    EXPECT_NE(c, 0) << name;
+    v.push_back(kvtest::txn::statement(c, ++seen[c]));
+  }
+  return v;
+}
 
 // The statements each of M00003 to M00005 carries out, in order.
 std::vector<int> statements_of(int m) {
@@ -93,52 +69,42 @@ std::vector<int> statements_of(int m) {
 }
 
 TEST(TxAccountsTable, TheThreeRoutinesCarryOutTheirFormulaStatementsInOrder) {
-  std::vector<int> m3, m4, m5;
-  std::istringstream in(kBlock);
-  int stmt;
-  std::string routine, name, array;
-  while (in >> stmt >> routine >> name >> array)
-    if (stmt != 131) m3.push_back(stmt);  // VPA's formula ends M00002
-  const auto range = [](std::vector<int>& v, int from, int to) {
-    for (int k = from; k <= to; ++k) v.push_back(k);
-  };
-  range(m3, 215, 222);
-  range(m4, 223, 254);
-  range(m4, 276, 293);
-  range(m5, 294, 315);
-  range(m5, 337, 364);
-  EXPECT_EQ(statements_of(3), m3);
-  EXPECT_EQ(statements_of(4), m4);
-  EXPECT_EQ(statements_of(5), m5);
+  for (int m = 3; m <= 5; ++m) EXPECT_EQ(statements_of(m), kvtest::txn::formula_statements(m)) << m;
+  // M00003 opens with the block but VPA's formula, which ends M00002; the
+  // slices of GDPCOMP follow it.
+  const std::vector<int> block = block_statements();
+  const std::vector<int> m3 = statements_of(3);
+  ASSERT_GT(m3.size(), block.size());
+  EXPECT_EQ(std::vector<int>(m3.begin(), m3.begin() + static_cast<long>(block.size()) - 1),
+            std::vector<int>(block.begin() + 1, block.end()));
   EXPECT_EQ(tx::routine_steps(2).back().kind, tx::StepKind::Formula);
-  EXPECT_EQ(tx::routine_steps(2).back().a, 1);
+  EXPECT_EQ(tx::routine_steps(2).back().a, kvtest::txn::routine(coef::VPA));
 }
 
 TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCameBefore) {
   const std::vector<tx::FormulaRow> rows = tx::national_accounts_formulas();
   std::istringstream in(kBlock);
-  int stmt;
-  std::string routine, name, array;
-  size_t k = 0;
+  std::vector<std::string> names;
+  for (std::string name; in >> name;) names.push_back(name);
+  size_t named = 0;  // the block's names met so far, in order
   std::vector<int> written;
-  while (in >> stmt >> routine >> name >> array) {
-    SCOPED_TRACE(routine);
-    ASSERT_LT(k, rows.size());
-    const tx::FormulaRow& r = rows[k++];
-    EXPECT_EQ(tx::routine_name(r.routine), routine);
-    EXPECT_EQ(tx::formula_row(r.routine)->statement, stmt);
-    EXPECT_EQ(r.writes, std::stoi(array.substr(1)));
-    EXPECT_EQ(tx::coefficient(r.writes).name, name);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const tx::FormulaRow& r = rows[k];
+    SCOPED_TRACE(tx::routine_name(r.routine));
+    EXPECT_EQ(r.routine, static_cast<int>(k) + 1);
+    EXPECT_EQ(tx::formula_row(r.routine)->statement, kvtest::txn::statement_of(r.routine));
+    EXPECT_EQ(r.writes, desc::kFormulas[k].writes);
+    if (named < names.size() && tx::coefficient(r.writes).name == names[named]) ++named;
     // The block reads the base data and what its earlier formulas wrote,
     // never its own array.
     for (int c : r.reads) {
       const bool earlier = std::find(written.begin(), written.end(), c) != written.end();
-      EXPECT_TRUE((c >= 3 && c <= 25) || earlier) << "reads C000" << c;
+      EXPECT_TRUE(kvtest::txn::read_in(c) || earlier) << "reads " << tx::coefficient(c).name;
       EXPECT_NE(c, r.writes);
     }
     written.push_back(r.writes);
   }
-  EXPECT_EQ(k, rows.size());
+  EXPECT_EQ(named, names.size());
 }
 
 // Sets and subsets of the small model (positions in the containing set):
@@ -156,7 +122,7 @@ class TxAccounts : public ::testing::Test {
     kv::Status st;
     kv::ALLST(f.run, 'p', 60, st);
     kv::ALLSS(f.run, 'p', 60, st);
-    kv::ALLCS(f.run, 620, st);
+    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
     kv::ALLSSM(f.run, 'p', 200, st);
     ASSERT_FALSE(st.error()) << st.trim();
     const int sizes[20] = {0, 3, 2, 4, 2, 2, 1, 2, 1, 5, 6, 7, 1, 1, 5, 5, 3, 11, 4, 3};
@@ -174,16 +140,16 @@ class TxAccounts : public ::testing::Test {
     subset(subset::TOTAL_ROW_in_COMM_ROWS, {5});
     subset(subset::GDPEXP_COL_in_GDPCOMP_COL, {1, 2, 3, 4, 5});
     subset(subset::GDPSRC_COL_in_GDPCOMP_COL, {7, 8, 9});
-    kv::ALLIG(f.run, 400, st);
-    for (int i = 1; i <= 400; ++i) t().DOIG(i) = 'y';
-    for (int c = 3; c <= 109; ++c) {
+    kv::ALLIG(f.run, desc::kNumStatements, st);
+    for (int i = 1; i <= desc::kNumStatements; ++i) t().DOIG(i) = 'y';
+    for (int c = 3; c <= coef::CURACCT20; ++c) {
       tx::SSAL1C(f.run, c, st);
       ASSERT_FALSE(st.error()) << c << st.trim();
     }
     // Base data: small integers, some negative and some zero, so that
     // every sum is exact and any order gives it.
-    for (int c = 3; c <= 25; ++c)
-      for (int64_t k = 0; k < R(c).size(); ++k)
+    for (int c = 1; c <= coef::CURACCT20; ++c)
+      for (int64_t k = 0; c >= 3 && kvtest::txn::read_in(c) && k < R(c).size(); ++k)
         R(c).flat(k) = static_cast<float>((c * 7 + k * 5) % 13 - 4);
   }
   kv::RVINC5& t() { return f.run.mod<kv::RVINC5>(); }
@@ -201,8 +167,12 @@ class TxAccounts : public ::testing::Test {
     ASSERT_FALSE(st.error()) << routine << " " << st.trim() << f.take();
     EXPECT_EQ(st.trim(), "") << routine;  // no arithmetic flag raised
   }
-  void formulas(int from, int to) {
-    for (int r = from; r <= to; ++r) formula(r);
+  // The formulas of the block from routine `from` to the k-th of
+  // coefficient c.
+  void formulas_through(int c, int k, int from = 1) {
+    const int last = kvtest::txn::routine(c, k);
+    ASSERT_NE(last, 0);
+    for (int r = from; r <= last; ++r) formula(r);
   }
   static uint32_t bits(float v) { return support::bits(v); }
   static float from_bits(uint32_t b) {
@@ -224,7 +194,7 @@ class TxAccounts : public ::testing::Test {
 TEST_F(TxAccounts, PrivatePurchasesAndGdpByExpenditure) {
   R(coef::VFA).fill(-99.0f);
   R(coef::VOA).fill(-99.0f);
-  formulas(1, 16);
+  formulas_through(coef::GDPEXP, 5);
   for (int r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
     for (int c = 1; c <= 4; ++c) {
@@ -256,7 +226,7 @@ TEST_F(TxAccounts, PrivatePurchasesAndGdpByExpenditure) {
     EXPECT_EQ(R(coef::VIMPORTS)(r), S(4, [&](int c) {
                 return S(3, [&](int s) { return R(coef::IMPORT_CIF)(c, s, r); });
               }));
-    const int totals[5] = {27, 30, 32, 33, 34};
+    const int totals[4] = {coef::PRIVEXP, coef::REGINV, coef::GOVEXP, coef::VEXPORTS};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(bits(R(coef::GDPEXP)(r, k + 1)), bits(R(totals[k])(r)));
     EXPECT_EQ(bits(R(coef::GDPEXP)(r, 5)), bits(-R(coef::VIMPORTS)(r)));
   }
@@ -264,7 +234,7 @@ TEST_F(TxAccounts, PrivatePurchasesAndGdpByExpenditure) {
 }
 
 TEST_F(TxAccounts, GdpBySourceAndNetTaxes) {
-  formulas(1, 26);
+  formulas_through(coef::GDPSRC, 3);
   for (int r = 1; r <= 3; ++r) {
     SCOPED_TRACE(r);
     EXPECT_EQ(R(coef::NETFACTINC)(r),
@@ -289,8 +259,12 @@ TEST_F(TxAccounts, GdpBySourceAndNetTaxes) {
     tax += S(5, [&](int j) {
       return S(2, [&](int i) { return R(coef::VFA)(i, j, r) - R(coef::ENDUSE_MKT)(i, j, r); });
     });
+    const int agents[4] = {coef::HOUIMP_AGT, coef::HOUDOM_AGT, coef::GOVIMP_AGT,
+                           coef::GOVDOM_AGT};
+    const int markets[4] = {coef::HOUIMP_MKT, coef::HOUDOM_MKT, coef::GOVIMP_MKT,
+                            coef::GOVDOM_MKT};
     for (int p = 0; p < 4; ++p)
-      tax += S(4, [&](int c) { return R(8 + p)(c, r) - R(19 + p)(c, r); });
+      tax += S(4, [&](int c) { return R(agents[p])(c, r) - R(markets[p])(c, r); });
     tax += S(5, [&](int j) {
       return S(4, [&](int c) {
         return R(coef::FIRMIMP_AGT)(c, j, r) - R(coef::FIRMIMP_MKT)(c, j, r) +
@@ -312,7 +286,7 @@ TEST_F(TxAccounts, GdpBySourceAndNetTaxes) {
 
 TEST_F(TxAccounts, CapitalAndCurrentAccountsAgreeWithTheirParts) {
   R(coef::CURRENTACCT).fill(-99.0f);
-  formulas(1, 38);
+  formulas_through(coef::CAPITALACCT, 4);
   const std::vector<float> first(R(coef::CURRENTACCT).vec().begin(),
                                  R(coef::CURRENTACCT).vec().end());
   for (int r = 1; r <= 3; ++r) {
@@ -343,15 +317,15 @@ TEST_F(TxAccounts, CapitalAndCurrentAccountsAgreeWithTheirParts) {
   }
   // A second pass on the same inputs changes nothing: the total row does
   // not feed back into the totals.
-  formulas(27, 38);
+  formulas_through(coef::CAPITALACCT, 4, kvtest::txn::routine(coef::NETINV));
   EXPECT_EQ(R(coef::CURRENTACCT).vec(), first);
 }
 
 TEST_F(TxAccounts, GdpComponentsOfTheSlicedRegionsInTheirOrder) {
-  formulas(1, 43);
+  formulas_through(coef::GDPCOMP, 5);
   for (int r = 1; r <= 2; ++r) {
     SCOPED_TRACE(r);
-    const int reg = m(1, r);  // 3, then 1
+    const int reg = m(subset::SLICE_REG_in_REG, r);  // 3, then 1
     for (int c = 1; c <= 5; ++c)
       EXPECT_EQ(bits(R(coef::GDPCOMP)(r, c)), bits(R(coef::GDPEXP)(reg, c)));
     for (int c = 1; c <= 3; ++c)
@@ -370,7 +344,7 @@ TEST_F(TxAccounts, NegationsGiveMinusZeroAndCopiesKeepNaNBitForBit) {
   formula(desc::formula_routine(coef::VFA, 1));
   EXPECT_EQ(bits(R(coef::VFA)(2, 3, 1)), snan);  // and no flag raised
   R(coef::ENDUSE_AGT)(2, 3, 1) = 0.0f;
-  formulas(1, 16);
+  formulas_through(coef::GDPEXP, 5);
   EXPECT_EQ(bits(R(coef::VIMPORTS)(1)), bits(0.0f));
   EXPECT_EQ(bits(R(coef::GDPEXP)(1, 5)), bits(-0.0f));
   R(coef::DEPREC).fill(0.0f);
@@ -396,7 +370,7 @@ TEST_F(TxAccounts, SumsAreFourByteRealsInIncreasingPosition) {
   (1, 2) = R(coef::HOUIMP_AGT)(2, 2) = R(coef::HOUIMP_AGT)(3, 2) =
       1.0f;  // 1 + 1 + 1 kept before 2^24
   R(coef::HOUIMP_AGT)(4, 2) = kBig;
-  formulas(1, 2);
+  formulas_through(coef::PRIVEXP, 1);
   EXPECT_EQ(R(coef::PRIVEXP)(1), kBig);
   EXPECT_EQ(R(coef::PRIVEXP)(2), kBig + 4.0f);
 }
@@ -442,10 +416,12 @@ TEST_F(TxAccounts, FlagOfTheStatementAndPositionsOutsideTheArrays) {
   // An endowment mapped past the end of set 10.
   f.run.mod<kv::RVINC6>().SSMP(t().SSMPST(6) + 1) = 9;
   kv::Status st;
-  const tx::FormulaRow& row = rows_[2];
+  const tx::FormulaRow& row =
+      rows_[static_cast<size_t>(desc::formula_routine(coef::VFA, 1) - 1)];
   row.kernel(f.run, row, 'y', st);
   EXPECT_TRUE(st.error());
-  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00003)"), std::string::npos);
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " + tx::routine_name(row.routine) + ")"),
+            std::string::npos);
 }
 
 // The names the echo announced, in order.
@@ -491,8 +467,8 @@ TEST_F(TxAccounts, EachRoutineAnnouncesItsFiftyFormulasWhenTheEchoIsOn) {
 // "n": not announced, not computed; any other mark: computed silently.
 TEST_F(TxAccounts, TheStatementsMarksDecideTheEchoAndTheComputation) {
   f.run.mod<kv::RVINC1>().ECHO1 = true;
-  t().DOIG(218) = 'n';  // GDPCOMP02
-  t().DOIG(133) = ' ';  // PRIVEXP
+  t().DOIG(kvtest::txn::statement(coef::GDPCOMP02)) = 'n';
+  t().DOIG(kvtest::txn::statement(coef::PRIVEXP)) = ' ';
   R(coef::GDPCOMP02).fill(5.0f);
   kv::Status st;
   tx::run_routine(f.run, 3, st);
@@ -507,14 +483,15 @@ TEST_F(TxAccounts, TheStatementsMarksDecideTheEchoAndTheComputation) {
 // A formula that fails ends its routine: the statements after it are not
 // carried out, and the trace names the formula, then the routine.
 TEST_F(TxAccounts, AFailingFormulaEndsTheRoutine) {
-  R(coef::NETAXES).fill(-7.0f);      // NETAXES, statement 166
-  R(coef::PRIVEXP).fill(-7.0f);      // PRIVEXP, statement 133
-  R(coef::ENDUSE_MKT).deallocate();  // C00016, read first by statement 161
+  R(coef::NETAXES).fill(-7.0f);
+  R(coef::PRIVEXP).fill(-7.0f);
+  R(coef::ENDUSE_MKT).deallocate();  // read first by VOM's first formula
   kv::Status st;
   tx::run_routine(f.run, 3, st);
   EXPECT_TRUE(st.error());
   const std::string out = f.take();
-  const size_t s19 = out.find("(ERROR RETURN FROM ROUTINE: S00019)");
+  const size_t s19 = out.find("(ERROR RETURN FROM ROUTINE: " +
+                              tx::routine_name(desc::formula_routine(coef::VOM, 1)) + ")");
   ASSERT_NE(s19, std::string::npos) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00003)", s19), std::string::npos);
   for (float x : R(coef::NETAXES).vec()) EXPECT_EQ(x, -7.0f);

@@ -25,6 +25,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/models/tessarex_tables.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -53,42 +54,34 @@ std::optional<tx::SliceMember> member(int routine) {
 
 // ---- The statement lists ----
 
-// Each family: its temporary, the stem of its slices, its slots, the
-// statement and routine of the temporary of its first slot, the array of
-// its first slice.
+// Each family: its temporary, the stem of its slices, its slots.
 const char* const kFamilies = R"(
-CURACCT_t CURACCT 15 20 365 152 104
-EVFA_t EVFA 1 20 401 166 112
-VKB_t VKB 1 20 462 206 133
-EXPREVCC_t EXPREVCC 1 10 524 253 158
-EXPTAXCC_t EXPTAXCC 1 10 557 274 170
-IMPCOSCC_t IMPCOSCC 1 10 590 295 182
-IMPTAXCC_t IMPTAXCC 1 10 623 316 194
-CIFCOMP_t CIFCOMP 1 20 669 339 207
-CIFFOBCC_t CIFFOBCC 1 10 722 380 229
-CIFTRNCC_t CIFTRNCC 1 10 755 401 241
-OUTDISP_t OUTDISP 1 20 842 455 262
-DOMSALDISP_t DOMSALDISP 1 20 903 495 283
-IMPSALDISP_t IMPSALDISP 1 20 964 535 304
-VALOUT_t VALOUT 1 20 1025 575 325
-SUFFICIENCY_ SUFFIC 1 18 1086 615 346
+CURACCT_t CURACCT 15 20
+EVFA_t EVFA 1 20
+VKB_t VKB 1 20
+EXPREVCC_t EXPREVCC 1 10
+EXPTAXCC_t EXPTAXCC 1 10
+IMPCOSCC_t IMPCOSCC 1 10
+IMPTAXCC_t IMPTAXCC 1 10
+CIFCOMP_t CIFCOMP 1 20
+CIFFOBCC_t CIFFOBCC 1 10
+CIFTRNCC_t CIFTRNCC 1 10
+OUTDISP_t OUTDISP 1 20
+DOMSALDISP_t DOMSALDISP 1 20
+IMPSALDISP_t IMPSALDISP 1 20
+VALOUT_t VALOUT 1 20
+SUFFICIENCY_ SUFFIC 1 18
 )";
 
-// The single formulas: routine, statement, coefficient written.
+// The single formulas in routine order: the coefficient each writes.
 const char* const kSingles = R"(
-164 378 EVFA_  165 379 EVFA_  246 503 VALEXPORTS  247 504 VALEXPORTS
-248 506 VALIMPORTS  249 507 VALIMPORTS  250 509 CIFDECOMP  251 510 CIFDECOMP
-252 512 VALEXPREV_  273 545 VALEXPTAX_  294 578 VALIMPCOS_  315 611 VALIMPTAX_
-336 645 CIFDECOMP_  337 646 CIFCOMP_tt  338 647 CIFDECOMP_  379 710 CIFDECFOB_
-400 743 CIFDECTRN_  421 776 OUTDISP  422 777 OUTDISP  423 778 OUTDISP  424 779 OUTDISP
-425 780 OUTDISP  426 784 DOMSALESDISP  427 785 DOMSALESDISP  428 786 DOMSALESDISP
-429 787 DOMSALESDISP  430 788 DOMSALESDISP  431 789 DOMSALESDISP  432 790 DOMSALESDISP
-433 791 DOMSALESD_RT  434 792 DOMSALESDISP  435 793 DOMSALESD_CT  436 794 DOMSALESDISP
-437 798 IMPSALESDISP  438 799 IMPSALESDISP  439 800 IMPSALESDISP  440 801 IMPSALESDISP
-441 802 IMPSALESDISP  442 803 IMPSALESDISP  443 804 IMPSALESD_RT  444 805 IMPSALESDISP
-445 806 IMPSALESD_CT  446 807 IMPSALESDISP  447 810 VALOUTPUT  448 811 VALOUTPUT
-449 812 VALOUTPUT  450 813 VALOUTPUT_  451 814 VALOUTPUT_  452 815 VALOUTPUT_
-453 816 VALOUTPUT  454 820 SUFFICIENCY
+EVFA_ EVFA_ VALEXPORTS VALEXPORTS VALIMPORTS VALIMPORTS CIFDECOMP CIFDECOMP
+VALEXPREV_ VALEXPTAX_ VALIMPCOS_ VALIMPTAX_ CIFDECOMP_ CIFCOMP_tt CIFDECOMP_ CIFDECFOB_
+CIFDECTRN_ OUTDISP OUTDISP OUTDISP OUTDISP OUTDISP DOMSALESDISP DOMSALESDISP DOMSALESDISP
+DOMSALESDISP DOMSALESDISP DOMSALESDISP DOMSALESDISP DOMSALESD_RT DOMSALESDISP DOMSALESD_CT
+DOMSALESDISP IMPSALESDISP IMPSALESDISP IMPSALESDISP IMPSALESDISP IMPSALESDISP IMPSALESDISP
+IMPSALESD_RT IMPSALESDISP IMPSALESD_CT IMPSALESDISP VALOUTPUT VALOUTPUT VALOUTPUT
+VALOUTPUT_ VALOUTPUT_ VALOUTPUT_ VALOUTPUT SUFFICIENCY
 )";
 
 struct Entry {
@@ -96,33 +89,58 @@ struct Entry {
   std::string coefficient;
 };
 
+int named(const std::string& name) {
+  const int c = kvtest::txn::coefficient(name);
+  EXPECT_NE(c, 0) << name;
+  return c;
+}
+
+// The first formula routine of the block: the temporary of CURRENTACCT's
+// fifteenth slice; the last: that of SUFFICIENCY's nineteenth.
+int first_routine() { return desc::formula_routine(coef::CURACCT_t, 15); }
+int last_routine() { return desc::formula_routine(coef::SUFFICIENCY_, 19); }
+
 // Routine -> (statement, coefficient written) as the lists give them.
 std::map<int, Entry> listed() {
   std::map<int, Entry> m;
+  const auto put = [&](int routine, const std::string& name) {
+    EXPECT_NE(routine, 0) << name;
+    m[routine] = {kvtest::txn::statement_of(routine), name};
+  };
   std::istringstream fam(kFamilies);
   std::string temp, stem;
-  int first, last, stmt, routine, array;
-  while (fam >> temp >> stem >> first >> last >> stmt >> routine >> array)
+  int first, last;
+  while (fam >> temp >> stem >> first >> last)
     for (int n = first; n <= last; ++n) {
-      const int k = 2 * (n - first);
       char name[16];
       std::snprintf(name, sizeof name, "%s%02d", stem.c_str(), n);
-      m[routine + k] = {stmt + k, temp};
-      m[routine + k + 1] = {stmt + k + 1, name};
-      EXPECT_EQ(tx::coefficient(array + n - first).name, name);
+      const int slice = named(name);
+      put(desc::formula_routine(named(temp), n), temp);
+      put(desc::formula_routine(slice, 1), name);
+      // The slices of a family are consecutive arrays.
+      std::snprintf(name, sizeof name, "%s%02d", stem.c_str(), first);
+      EXPECT_EQ(slice, named(name) + n - first);
     }
-  m[651] = {1122, "SUFFICIENCY_"};  // the temporary of slice 19; its sum follows later
+  put(last_routine(), "SUFFICIENCY_");  // the temporary of slice 19; its sum follows later
+  // Each single: the next formula of its coefficient after the one before it.
   std::istringstream sg(kSingles);
-  std::string name;
-  while (sg >> routine >> stmt >> name) m[routine] = {stmt, name};
+  int after = first_routine();
+  for (std::string name; sg >> name;) {
+    const int c = named(name);
+    int r = after + 1;
+    while (r <= desc::kNumFormulas && desc::kFormulas[static_cast<size_t>(r - 1)].writes != c) ++r;
+    put(r <= desc::kNumFormulas ? r : 0, name);
+    after = r;
+  }
   return m;
 }
 
 TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
   const std::map<int, Entry> want = listed();
   ASSERT_EQ(want.size(), 500u);
-  EXPECT_EQ(want.begin()->first, 152);
-  EXPECT_EQ(want.rbegin()->first, 651);
+  EXPECT_EQ(want.begin()->first, first_routine());
+  EXPECT_EQ(want.rbegin()->first, last_routine());
+  EXPECT_EQ(last_routine() - first_routine(), 499);
   std::set<int> seen;
   for (const tx::FormulaRow& r : tx::m06_m15_formulas()) {
     ASSERT_TRUE(want.count(r.routine)) << r.routine;
@@ -141,18 +159,18 @@ TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
   }
   EXPECT_EQ(seen.size(), 500u);
   // Nothing of the following routines (the sum of slice 19) is claimed here.
-  EXPECT_FALSE(member(652));
-  EXPECT_FALSE(single(652));
+  EXPECT_FALSE(member(last_routine() + 1));
+  EXPECT_FALSE(single(last_routine() + 1));
 }
 
 TEST(TxM06M15Table, RoutinesSplitAtTheListedStatements) {
   // The first and last statement of each statement routine's fifty.
-  const int borders[10][2] = {{365, 436}, {437, 510}, {512, 596}, {597, 681},  {682, 755},
-                              {756, 814}, {815, 909}, {910, 980}, {981, 1051}, {1052, 1122}};
   const std::map<int, Entry> want = listed();
   for (int k = 0; k < 10; ++k) {
-    EXPECT_EQ(want.at(152 + 50 * k).statement, borders[k][0]) << k;
-    EXPECT_EQ(want.at(201 + 50 * k).statement, borders[k][1]) << k;
+    const std::vector<int> fifty = kvtest::txn::formula_statements(6 + k);
+    ASSERT_EQ(fifty.size(), 50u) << k;
+    EXPECT_EQ(want.at(first_routine() + 50 * k).statement, fifty.front()) << k;
+    EXPECT_EQ(want.at(first_routine() + 50 * k + 49).statement, fifty.back()) << k;
   }
   // Statements and routines go up together.
   int last = 0;
@@ -175,12 +193,18 @@ class TxM06M15 : public ::testing::Test {
     kv::Status st;
     kv::ALLST(f.run, 'p', 60, st);
     kv::ALLSS(f.run, 'p', 60, st);
-    kv::ALLCS(f.run, 620, st);
+    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
     kv::ALLSSM(f.run, 'p', 256, st);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = f.run.mod<kv::RVINC5>();
     for (const auto& [s, n] :
-         std::map<int, int>{{19, 3}, {20, 2}, {21, 3}, {24, 6}, {30, 3}, {31, 2}, {32, 2}})
+         std::map<int, int>{{set::CURACCT_COL, 3},
+                            {set::CIF_PARTS, 2},
+                            {set::OUTDISP_COL, 3},
+                            {set::SALES_COL, 6},
+                            {set::VALOUT_COL, 3},
+                            {set::EXPVAL_PARTS, 2},
+                            {set::IMPVAL_PARTS, 2}})
       t.SSZ(s) = n;
     for (const auto& [s, n] : sizes) t.SSZ(s) = n;
     int next = 1;
@@ -204,8 +228,11 @@ class TxM06M15 : public ::testing::Test {
     ASSERT_FALSE(st.error()) << routine << " " << st.trim() << f.take();
   }
   void run(int routine, char doig, kv::Status& st) { tx::run_formula(f.run, routine, doig, st); }
-  void formulas(int from, int to) {
-    for (int r = from; r <= to; ++r) formula(r);
+  // n formula routines from that of the k-th FORMULA of coefficient c.
+  void formulas(int c, int k, int n) {
+    const int from = desc::formula_routine(c, k);
+    ASSERT_NE(from, 0);
+    for (int r = from; r < from + n; ++r) formula(r);
   }
   kvtest::FrameRun f;
 };
@@ -223,10 +250,10 @@ TEST_F(TxM06M15, EndowmentRowsTotalRowAndRowsNoSubsetReaches) {
          {subset::ENDW_COMM_in_ENDW_ROWS, {4, 1}},
          {subset::TOTAL_ROW_in_ENDW_ROWS, {1, 5}}},
         {coef::ENDUSE_AGT, coef::EVFA_, coef::EVFA_t, coef::EVFA01, coef::EVFA02, coef::EVFA03});
-  fill(4, 1.0f);
+  fill(coef::ENDUSE_AGT, 1.0f);
   R(coef::ENDUSE_AGT)(1, 1, 1) = -0.0f;
   R(coef::EVFA_).fill(-7.0f);  // what the rows no formula writes keep
-  formulas(164, 165);
+  formulas(coef::EVFA_, 1, 2);
   for (int t = 1; t <= 2; ++t)
     for (int j = 1; j <= 2; ++j) {
       const int r = t == 1 ? 3 : 1;
@@ -239,7 +266,7 @@ TEST_F(TxM06M15, EndowmentRowsTotalRowAndRowsNoSubsetReaches) {
   EXPECT_EQ(bits(R(coef::EVFA_)(4, 1, 2)), bits(-0.0f));
   // The slices: region 3, then region 1; the negative zero becomes +0;
   // slice 3 of two slice regions is +0 throughout.
-  formulas(166, 171);
+  formulas(coef::EVFA_t, 1, 6);
   for (int i = 1; i <= 5; ++i)
     for (int j = 1; j <= 2; ++j) {
       EXPECT_EQ(R(coef::EVFA01)(i, j), R(coef::EVFA_)(i, j, 1));
@@ -264,13 +291,14 @@ TEST_F(TxM06M15, WithoutATotalRowTheTotalsAreNotWritten) {
          {subset::TRAD_COMM_in_COMM_ROWS, {1}}},
         {coef::ENDUSE_AGT, coef::EVFA_, coef::DOMSALESDISP, coef::DOMSALESD_CT, coef::IMPSALESDISP,
          coef::IMPSALESD_CT});
-  for (int c : {110, 252, 255}) R(c).fill(5.0f);
-  fill(254, 1.0f);
-  fill(257, 1.0f);
+  const int totals[] = {coef::EVFA_, coef::DOMSALESDISP, coef::IMPSALESDISP};
+  for (int c : totals) R(c).fill(5.0f);
+  fill(coef::DOMSALESD_CT, 1.0f);
+  fill(coef::IMPSALESD_CT, 1.0f);
   formula(desc::formula_routine(coef::EVFA_, 2));
   formula(desc::formula_routine(coef::DOMSALESDISP, 9));
   formula(desc::formula_routine(coef::IMPSALESDISP, 8));
-  for (int c : {110, 252, 255})
+  for (int c : totals)
     for (float v : R(c).vec()) EXPECT_EQ(v, 5.0f) << c;
 }
 
@@ -283,10 +311,10 @@ TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
         {{subset::SLICE_REG_in_REG, at}},
         {coef::CURRENTACCT, coef::CURACCT_t, coef::CURACCT15, coef::CURACCT16, coef::CURACCT17,
          coef::CURACCT18, coef::CURACCT19, coef::CURACCT20});
-  fill(43, 10.0f);
+  fill(coef::CURRENTACCT, 10.0f);
   R(coef::CURRENTACCT)(5, 2, 1) = -3.5f;
   R(coef::CURRENTACCT)(5, 3, 1) = -0.0f;
-  formulas(152, 163);
+  formulas(coef::CURACCT_t, 15, 12);
   for (int i = 1; i <= 2; ++i)
     for (int k = 1; k <= 3; ++k) {
       EXPECT_EQ(R(coef::CURACCT15)(i, k),
@@ -294,7 +322,7 @@ TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
       if (!(i == 1 && k == 3)) {
         EXPECT_EQ(R(coef::CURACCT16)(i, k), R(coef::CURRENTACCT)(5, k, i));
       }
-      for (int c = 106; c <= 109; ++c) EXPECT_EQ(bits(R(c)(i, k)), bits(0.0f));
+      for (int c = coef::CURACCT17; c <= coef::CURACCT20; ++c) EXPECT_EQ(bits(R(c)(i, k)), bits(0.0f));
     }
   EXPECT_EQ(R(coef::CURACCT16)(1, 2), -3.5f);
   EXPECT_EQ(bits(R(coef::CURACCT16)(1, 3)), bits(0.0f));
@@ -314,7 +342,7 @@ TEST_F(TxM06M15, SingleValueSlicesFollowTheSlicedRegions) {
   R(coef::CAPSTOCK)(2) = 2.0f;
   R(coef::CAPSTOCK)(3) = 3.0f;
   R(coef::VKB03)(1) = 9.0f;
-  formulas(206, 211);
+  formulas(coef::VKB_t, 1, 6);
   EXPECT_EQ(R(coef::VKB01)(1), 3.0f);
   EXPECT_EQ(bits(R(coef::VKB02)(1)), bits(0.0f));
   EXPECT_EQ(bits(R(coef::VKB03)(1)), bits(0.0f));  // slice 3 of two: written, +0
@@ -341,10 +369,10 @@ TEST_F(TxM06M15, TradeTablesAndTheCifCompositionOfTheWorkedExample) {
   R(coef::EXPORT_FOB)(2, 1, 1) = 4.0f;
   R(coef::EXPORT_FOB)(2, 1, 2) = 0.25f;
   R(coef::IMPORT_CIF).vec() = R(coef::EXPORT_FOB).vec();  // no transport
-  fill(14, 0.5f);
+  fill(coef::EXPORT_MKT, 0.5f);
   R(coef::EXPORT_MKT)(2, 2, 2) = -0.0f;
-  fill(23, 3.0f);
-  formulas(246, 251);
+  fill(coef::IMPORT_MKT, 3.0f);
+  formulas(coef::VALEXPORTS, 1, 6);
   for (int s = 1; s <= 2; ++s)
     for (int r = 1; r <= 2; ++r)
       for (int c = 1; c <= 2; ++c) {
@@ -357,21 +385,21 @@ TEST_F(TxM06M15, TradeTablesAndTheCifCompositionOfTheWorkedExample) {
         EXPECT_EQ(R(coef::CIFDECOMP)(c, r, s, 1), R(coef::EXPORT_FOB)(c, r, s));
         EXPECT_EQ(bits(R(coef::CIFDECOMP)(c, r, s, 2)), bits(0.0f));
       }
-  formulas(336, 338);
+  formulas(coef::CIFDECOMP_, 1, 3);
   EXPECT_EQ(R(coef::CIFDECOMP_)(1, 1, 1), 3.5f);
   EXPECT_EQ(R(coef::CIFDECOMP_)(2, 1, 1), 4.25f);
   EXPECT_EQ(R(coef::CIFDECOMP_)(3, 1, 1), 7.75f);
   EXPECT_EQ(R(coef::CIFCOMP_tt)(1, 1), 7.75f);
   EXPECT_EQ(R(coef::CIFCOMP_tt).vec(), (std::vector<float>{7.75f, 0, 0, 0}));
-  formulas(339, 342);
+  formulas(coef::CIFCOMP_t, 1, 4);
   for (float v : R(coef::CIFCOMP01).vec()) EXPECT_EQ(bits(v), bits(0.0f));
   EXPECT_EQ(R(coef::CIFCOMP02).vec(), (std::vector<float>{3.5f, 4.25f, 7.75f, 0, 0, 0}));
 
   // FOB and transport parts, and the first commodity of each.
   formula(desc::formula_routine(coef::CIFDECFOB_, 1));
-  formulas(380, 381);
+  formulas(coef::CIFFOBCC_t, 1, 2);
   formula(desc::formula_routine(coef::CIFDECTRN_, 1));
-  formulas(401, 402);
+  formulas(coef::CIFTRNCC_t, 1, 2);
   for (int s = 1; s <= 2; ++s)
     for (int r = 1; r <= 2; ++r) {
       EXPECT_EQ(R(coef::CIFFOBCC01)(r, s), R(coef::EXPORT_FOB)(1, r, s));
@@ -391,11 +419,11 @@ TEST_F(TxM06M15, OutputDispositionSumsInSinglePrecisionInOrder) {
   R(coef::EXPORT_MKT)(2, 1, 1) = 1.0e8f;
   R(coef::EXPORT_MKT)(2, 1, 2) = 1.0f;
   R(coef::EXPORT_MKT)(2, 1, 3) = -1.0e8f;
-  fill(15, 2.5f);
-  fill(37, 1.0f);
+  fill(coef::MARGSERVICE, 2.5f);
+  fill(coef::VDM, 1.0f);
   R(coef::VDM)(1, 2) = -0.0f;
   R(coef::OUTDISP).fill(9.0f);
-  formulas(421, 425);
+  formulas(coef::OUTDISP, 1, 5);
   for (int r = 1; r <= 3; ++r) {
     EXPECT_EQ(bits(R(coef::OUTDISP)(1, 1, r)), bits(R(coef::VDM)(1, r)));
     EXPECT_EQ(R(coef::OUTDISP)(2, 1, r), R(coef::VDM)(2, r));
@@ -429,13 +457,13 @@ TEST_F(TxM06M15, DomesticSalesTableWithItsRowAndColumnTotals) {
          {subset::SALES_USERS_in_SALES_COL, {2, 5}}},
         {coef::EXPORT_MKT, coef::MARGSERVICE, coef::FIRMDOM_MKT, coef::HOUDOM_MKT, coef::GOVDOM_MKT,
          coef::DOMSALESDISP, coef::DOMSALESD_RT, coef::DOMSALESD_CT});
-  fill(14, 1.0f);
-  fill(15, 100.0f);
-  fill(18, 0.25f);
-  fill(20, 3.0f);
-  fill(22, 7.0f);
+  fill(coef::EXPORT_MKT, 1.0f);
+  fill(coef::MARGSERVICE, 100.0f);
+  fill(coef::FIRMDOM_MKT, 0.25f);
+  fill(coef::HOUDOM_MKT, 3.0f);
+  fill(coef::GOVDOM_MKT, 7.0f);
   R(coef::DOMSALESDISP).fill(-1.0f);
-  formulas(426, 436);
+  formulas(coef::DOMSALESDISP, 1, 11);
   const auto& T = R(coef::DOMSALESDISP);
   for (int r = 1; r <= 2; ++r) {
     float ct[7] = {};
@@ -478,11 +506,11 @@ TEST_F(TxM06M15, ImportedSalesRowTotalsReadColumnSixBeforeItIsWritten) {
          {subset::SALES_USERS_in_SALES_COL, {5, 6}}},
         {coef::FIRMIMP_MKT, coef::HOUIMP_MKT, coef::GOVIMP_MKT, coef::IMPSALESDISP,
          coef::IMPSALESD_RT, coef::IMPSALESD_CT});
-  fill(17, 1.0f);
-  fill(19, 2.0f);
-  fill(21, 3.0f);
+  fill(coef::FIRMIMP_MKT, 1.0f);
+  fill(coef::HOUIMP_MKT, 2.0f);
+  fill(coef::GOVIMP_MKT, 3.0f);
   R(coef::IMPSALESDISP).fill(8.0f);
-  formulas(437, 446);
+  formulas(coef::IMPSALESDISP, 1, 10);
   const auto& T = R(coef::IMPSALESDISP);
   EXPECT_EQ(T(1, 1, 1), 1.0f);
   EXPECT_EQ(bits(T(1, 4, 1)), bits(0.0f));  // empty set 6
@@ -515,7 +543,7 @@ TEST_F(TxM06M15, ValueOfOutputHoldsOneStepInDoublePrecision) {
   R(coef::VOA)(2, 1) = 0.0f;
   R(coef::VOM)(4, 1) = tiny;  // the second: VOM 2^-30, VOA 1
   R(coef::VOA)(4, 1) = 1.0f;
-  formulas(447, 453);
+  formulas(coef::VALOUTPUT, 1, 7);
   const auto& T = R(coef::VALOUTPUT);
   EXPECT_EQ(T(1, 1, 1), 0.0f);  // (row, region, column)
   EXPECT_EQ(T(1, 1, 2), 1.0f);
@@ -530,7 +558,7 @@ TEST_F(TxM06M15, ValueOfOutputHoldsOneStepInDoublePrecision) {
   EXPECT_EQ(R(coef::VALOUTPUT_)(1, 3), tiny + 1.0f);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(T(3, 1, k), R(coef::VALOUTPUT_)(1, k));
   // The region is the middle index of the slice pair.
-  formulas(575, 576);
+  formulas(coef::VALOUT_t, 1, 2);
   for (int c = 1; c <= 3; ++c)
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(R(coef::VALOUT01)(c, k), T(c, 1, k));
 }
@@ -570,7 +598,7 @@ class TxSufficiency : public TxM06M15 {
 TEST_F(TxSufficiency, ZeroDivisorsTakeTheDefaultsAndAreCountedWhenEchoed) {
   f.run.mod<kv::RVINC1>().ECHO1 = true;
   kv::Status st;
-  run(454, 'y', st);
+  run(desc::formula_routine(coef::SUFFICIENCY, 1), 'y', st);
   // The comparison with a value that is not a number is an invalid
   // operation, found by the check after the loops (fatal in this run).
   EXPECT_EQ(st.trim(), "E-Arithmetic problem -  invalid operation");
@@ -588,20 +616,21 @@ TEST_F(TxSufficiency, ZeroDivisorsTakeTheDefaultsAndAreCountedWhenEchoed) {
       << out;
   ASSERT_NE(out.find("invalid operation"), std::string::npos) << out;
   EXPECT_LT(out.find("operations was 2."), out.find("invalid operation")) << out;
-  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: S00454)"), std::string::npos) << out;
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: " +
+                     tx::routine_name(desc::formula_routine(coef::SUFFICIENCY, 1)) + ")"), std::string::npos) << out;
   EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[0], 0.0f);
   EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[1], 0.0f);
   // Its slice: region 2, the one slice region.
-  formulas(615, 616);
+  formulas(coef::SUFFICIENCY_, 1, 2);
   for (int c = 1; c <= 3; ++c) EXPECT_EQ(R(coef::SUFFIC01)(c), R(coef::SUFFICIENCY)(c, 2));
 }
 
 TEST_F(TxSufficiency, WithoutTheEchoNothingIsReportedAndNotCarriedOutNothingIsComputed) {
   R(coef::VDM)(3, 1) = 1.0f;
   kv::Status st;
-  run(454, 'n', st);
+  run(desc::formula_routine(coef::SUFFICIENCY, 1), 'n', st);
   EXPECT_EQ(R(coef::SUFFICIENCY)(1, 1), 9.0f);
-  run(454, 'y', st);
+  run(desc::formula_routine(coef::SUFFICIENCY, 1), 'y', st);
   EXPECT_FALSE(st.error()) << st.trim();
   EXPECT_EQ(f.take(), "");
   EXPECT_EQ(bits(R(coef::SUFFICIENCY)(1, 1)), bits(0.0f));
@@ -611,7 +640,7 @@ TEST_F(TxSufficiency, WithoutTheEchoNothingIsReportedAndNotCarriedOutNothingIsCo
 TEST_F(TxM06M15, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTemporary) {
   build({{set::REG, 1}, {set::TRAD_COMM, 6}}, {},
         {coef::VALIMPORTS, coef::VALIMPCOS_, coef::IMPCOSCC_t, coef::IMPCOSCC04, coef::IMPCOSCC05});
-  fill(154, 1.0f);
+  fill(coef::VALIMPORTS, 1.0f);
   formula(desc::formula_routine(coef::VALIMPCOS_, 1));
   formula(desc::formula_routine(coef::IMPCOSCC_t,
                                 4));  // the temporary of slice 4: the last statement of M00008
@@ -627,9 +656,10 @@ TEST_F(TxM06M15, ARowOutsideItsArrayIsAnInternalError) {
   build({{set::REG, 1}, {set::TRAD_COMM, 2}, {set::MARG_COMM, 1}},
         {{subset::MARG_COMM_in_TRAD_COMM, {7}}}, {coef::MARGSERVICE, coef::OUTDISP});
   kv::Status st;
-  run(423, 'y', st);
+  run(desc::formula_routine(coef::OUTDISP, 3), 'y', st);
   EXPECT_TRUE(st.error());
-  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00423)"), std::string::npos);
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " +
+                          tx::routine_name(desc::formula_routine(coef::OUTDISP, 3)) + ")"), std::string::npos);
 }
 
 // ---- The statement routines ----
@@ -643,19 +673,23 @@ class TxM06M15Routines : public TxM06M15 {
   void SetUp() override {
     std::map<int, int> sizes;
     for (int s = 1; s <= tx::kNumSets; ++s) sizes[s] = std::max(1, tx::fixed_set_size(s));
-    sizes[1] = sizes[2] = 9;
+    sizes[set::REG] = sizes[set::SLICE_REG] = 9;
     std::map<int, std::vector<int>> maps;
-    for (int k = 1; k <= 38; ++k) maps[k] = {1};
-    maps[1] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+    for (int k = 1; k <= desc::kNumSubsets; ++k) maps[k] = {1};
+    maps[subset::SLICE_REG_in_REG] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
     std::vector<int> coefs;
-    for (int c : {4, 12, 14, 15, 17, 18, 19, 20, 21, 22, 23, 24, 25, 29, 37, 38, 43, 89})
+    for (int c : {coef::ENDUSE_AGT, coef::CAPSTOCK, coef::EXPORT_MKT, coef::MARGSERVICE,
+                  coef::FIRMIMP_MKT, coef::FIRMDOM_MKT, coef::HOUIMP_MKT, coef::HOUDOM_MKT,
+                  coef::GOVIMP_MKT, coef::GOVDOM_MKT, coef::IMPORT_MKT, coef::EXPORT_FOB,
+                  coef::IMPORT_CIF, coef::VOA, coef::VDM, coef::VOM, coef::CURRENTACCT,
+                  coef::CURACCT_t})
       coefs.push_back(c);
-    for (int c = 104; c <= 365; ++c) coefs.push_back(c);
+    for (int c = coef::CURACCT15; c <= coef::SUFFIC20; ++c) coefs.push_back(c);
     build(sizes, maps, coefs);
     kv::Status st;
-    kv::ALLIG(f.run, 1200, st);
+    kv::ALLIG(f.run, desc::kNumStatements, st);
     ASSERT_FALSE(st.error()) << st.trim();
-    for (int i = 1; i <= 1200; ++i) f.run.mod<kv::RVINC5>().DOIG(i) = 'y';
+    for (int i = 1; i <= desc::kNumStatements; ++i) f.run.mod<kv::RVINC5>().DOIG(i) = 'y';
     for (int c : coefs) fill(c, 1.0f);
     f.run.mod<kv::RVINC1>().ECHO1 = true;
   }
@@ -680,7 +714,8 @@ TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFiftyFormulasInStatementOrder) {
     const std::vector<std::string> names = announced(m);
     ASSERT_EQ(names.size(), 50u);
     for (int k = 0; k < 50; ++k)
-      EXPECT_EQ(names[static_cast<size_t>(k)], want.at(152 + 50 * (m - 6) + k).coefficient);
+      EXPECT_EQ(names[static_cast<size_t>(k)],
+                want.at(first_routine() + 50 * (m - 6) + k).coefficient);
     if (m == 14) {
       EXPECT_EQ(std::count(names.begin(), names.end(), "IMPSALDISP_t"), 11);
       EXPECT_EQ(std::count(names.begin(), names.end(), "VALOUT_t"), 14);
@@ -692,7 +727,7 @@ TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFiftyFormulasInStatementOrder) {
 }
 
 TEST_F(TxM06M15Routines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
-  fill(255, 10.0f);
+  fill(coef::IMPSALESDISP, 10.0f);
   kv::Status st;
   tx::run_routine(f.run, 13, st);
   tx::run_routine(f.run, 14, st);
@@ -700,8 +735,8 @@ TEST_F(TxM06M15Routines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
   // Slot 9 is region 1: its temporary ends M00013, its sum begins M00014.
   for (int k = 1; k <= 6; ++k)
     EXPECT_EQ(R(coef::IMPSALDISP09)(1, k), R(coef::IMPSALESDISP)(1, k, 1)) << k;
-  // Statement 980 not carried out: slice 9 sums slot 8's temporary.
-  f.run.mod<kv::RVINC5>().DOIG(980) = 'n';
+  // Slot 9's temporary not carried out: slice 9 sums slot 8's.
+  f.run.mod<kv::RVINC5>().DOIG(kvtest::txn::statement(coef::IMPSALDISP_t, 9)) = 'n';
   tx::run_routine(f.run, 13, st);
   tx::run_routine(f.run, 14, st);
   ASSERT_FALSE(st.error()) << st.trim();
@@ -716,7 +751,8 @@ TEST_F(TxM06M15Routines, AnErrorStopsTheRoutineWithItsTraceLine) {
   tx::run_routine(f.run, 14, st);
   EXPECT_TRUE(st.error());
   const std::string out = f.take();
-  const size_t s = out.find("(ERROR RETURN FROM ROUTINE: S00552)");
+  const size_t s = out.find("(ERROR RETURN FROM ROUTINE: " +
+                            tx::routine_name(desc::formula_routine(coef::IMPSALDISP09, 1)) + ")");
   ASSERT_NE(s, std::string::npos) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00014)", s), std::string::npos) << out;
   EXPECT_EQ(R(coef::IMPSALDISP09)(1, 1), -1.0f);

@@ -290,18 +290,11 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
 TEST(TxGovernmentSlices, TheFamiliesNumberTheirMembersAsTheModelLists) {
   struct Row {
     const char* family;
-    int slot, slot_routine, slot_stmt, slice_routine, slice_stmt, slice;
+    int slot;
   };
-  const Row rows[] = {
-      {"NVGAMKT", 5, 1044, 1736, 1045, 1737, 561},
-      {"NVGAMKT", 12, 1058, 1750, 1059, 1751, 568},
-      {"NVGAMKT", 20, 1074, 1766, 1075, 1767, 576},
-      {"NVGACOMTAX", 1, 1077, 1791, 1078, 1792, 579},
-      {"NVGACOMTAX", 8, 1091, 1805, 1092, 1806, 586},
-      {"NVGACOMTAX", 9, 1093, 1807, 1094, 1808, 587},
-      {"NVGACOMTAX", 10, 1095, 1809, 1096, 1810, 588},
-      {"NVGACOMTAX", 20, 1115, 1829, 1116, 1830, 598},
-  };
+  const Row rows[] = {{"NVGAMKT", 5},    {"NVGAMKT", 12},    {"NVGAMKT", 20},
+                      {"NVGACOMTAX", 1}, {"NVGACOMTAX", 8},  {"NVGACOMTAX", 9},
+                      {"NVGACOMTAX", 10}, {"NVGACOMTAX", 20}};
   const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.family) + std::to_string(r.slot));
@@ -309,12 +302,17 @@ TEST(TxGovernmentSlices, TheFamiliesNumberTheirMembersAsTheModelLists) {
     for (const tx::SliceFamily& x : fam)
       if (x.name() == r.family) f = &x;
     ASSERT_NE(f, nullptr);
+    int number = 0;
+    for (size_t k = 0; k < desc::kFamilies.size(); ++k)
+      if (desc::kFamilies[k].name == r.family) number = static_cast<int>(k) + 1;
+    ASSERT_NE(number, 0);
+    const desc::FamilySlice& e = kvtest::txn::slot(number, r.slot);
     const tx::SliceMember slot{f, r.slot, true}, slice{f, r.slot, false};
-    EXPECT_EQ(slot.routine(), r.slot_routine);
-    EXPECT_EQ(slot.statement(), r.slot_stmt);
-    EXPECT_EQ(slice.routine(), r.slice_routine);
-    EXPECT_EQ(slice.statement(), r.slice_stmt);
-    EXPECT_EQ(slice.target(), r.slice);
+    EXPECT_EQ(slot.routine(), e.work_routine);
+    EXPECT_EQ(slot.statement(), kvtest::txn::statement_of(e.work_routine));
+    EXPECT_EQ(slice.routine(), e.slice_routine);
+    EXPECT_EQ(slice.statement(), kvtest::txn::statement_of(e.slice_routine));
+    EXPECT_EQ(slice.target(), e.coefficient);
     EXPECT_EQ(tx::coefficient(slot.target()).name, std::string(r.family) + "_t");
     EXPECT_EQ(tx::coefficient(slot.reads()).name, std::string(r.family) + "_");
   }

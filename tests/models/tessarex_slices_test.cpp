@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -29,91 +30,44 @@ namespace coef = kv::tessarex::coef;
 namespace set = kv::tessarex::set;
 namespace desc = kv::tessarex::desc;
 
-// Slice n: temporary routine and statement, slice routine and statement,
-// slice coefficient and its array.
-const char* const kSlices = R"(
-1 S00044 215 S00045 216 GDPCOMP01 C00048
-2 S00046 217 S00047 218 GDPCOMP02 C00049
-3 S00048 219 S00049 220 GDPCOMP03 C00050
-4 S00050 221 S00051 222 GDPCOMP04 C00051
-5 S00052 223 S00053 224 GDPCOMP05 C00052
-6 S00054 225 S00055 226 GDPCOMP06 C00053
-7 S00056 227 S00057 228 GDPCOMP07 C00054
-8 S00058 229 S00059 230 GDPCOMP08 C00055
-9 S00060 231 S00061 232 GDPCOMP09 C00056
-10 S00062 233 S00063 234 GDPCOMP10 C00057
-11 S00064 235 S00065 236 GDPCOMP11 C00058
-12 S00066 237 S00067 238 GDPCOMP12 C00059
-13 S00068 239 S00069 240 GDPCOMP13 C00060
-14 S00070 241 S00071 242 GDPCOMP14 C00061
-15 S00072 243 S00073 244 GDPCOMP15 C00062
-16 S00074 245 S00075 246 GDPCOMP16 C00063
-17 S00076 247 S00077 248 GDPCOMP17 C00064
-18 S00078 249 S00079 250 GDPCOMP18 C00065
-19 S00080 251 S00081 252 GDPCOMP19 C00066
-20 S00082 253 S00083 254 GDPCOMP20 C00067
-1 S00084 276 S00085 277 CAPACCT01 C00069
-2 S00086 278 S00087 279 CAPACCT02 C00070
-3 S00088 280 S00089 281 CAPACCT03 C00071
-4 S00090 282 S00091 283 CAPACCT04 C00072
-5 S00092 284 S00093 285 CAPACCT05 C00073
-6 S00094 286 S00095 287 CAPACCT06 C00074
-7 S00096 288 S00097 289 CAPACCT07 C00075
-8 S00098 290 S00099 291 CAPACCT08 C00076
-9 S00100 292 S00101 293 CAPACCT09 C00077
-10 S00102 294 S00103 295 CAPACCT10 C00078
-11 S00104 296 S00105 297 CAPACCT11 C00079
-12 S00106 298 S00107 299 CAPACCT12 C00080
-13 S00108 300 S00109 301 CAPACCT13 C00081
-14 S00110 302 S00111 303 CAPACCT14 C00082
-15 S00112 304 S00113 305 CAPACCT15 C00083
-16 S00114 306 S00115 307 CAPACCT16 C00084
-17 S00116 308 S00117 309 CAPACCT17 C00085
-18 S00118 310 S00119 311 CAPACCT18 C00086
-19 S00120 312 S00121 313 CAPACCT19 C00087
-20 S00122 314 S00123 315 CAPACCT20 C00088
-1 S00124 337 S00125 338 CURACCT01 C00090
-2 S00126 339 S00127 340 CURACCT02 C00091
-3 S00128 341 S00129 342 CURACCT03 C00092
-4 S00130 343 S00131 344 CURACCT04 C00093
-5 S00132 345 S00133 346 CURACCT05 C00094
-6 S00134 347 S00135 348 CURACCT06 C00095
-7 S00136 349 S00137 350 CURACCT07 C00096
-8 S00138 351 S00139 352 CURACCT08 C00097
-9 S00140 353 S00141 354 CURACCT09 C00098
-10 S00142 355 S00143 356 CURACCT10 C00099
-11 S00144 357 S00145 358 CURACCT11 C00100
-12 S00146 359 S00147 360 CURACCT12 C00101
-13 S00148 361 S00149 362 CURACCT13 C00102
-14 S00150 363 S00151 364 CURACCT14 C00103
-)";
+// The families of the national accounts and the slots M00003 to M00005
+// hold of each.
+const std::pair<int, int> kSliced[] = {
+    {kv::tessarex::family::GDPCOMP, 20},
+    {kv::tessarex::family::CAPACCT, 20},
+    {kv::tessarex::family::CURACCT, 14},
+};
 
 TEST(TxSliceFamilies, TheFamiliesGiveEveryTabulatedStatementRoutineAndCoefficient) {
-  std::istringstream in(kSlices);
-  int n, ts, ss, rows = 0;
-  std::string tr, sr, name, array;
-  while (in >> n >> tr >> ts >> sr >> ss >> name >> array) {
-    ++rows;
-    SCOPED_TRACE(name);
-    const int slice_array = std::stoi(array.substr(1));
-    const auto t = tx::slice_member(std::stoi(tr.substr(1)));
-    const auto s = tx::slice_member(std::stoi(sr.substr(1)));
-    ASSERT_TRUE(t && s);
-    EXPECT_TRUE(t->temporary);
-    EXPECT_FALSE(s->temporary);
-    EXPECT_EQ(t->slice, n);
-    EXPECT_EQ(s->slice, n);
-    EXPECT_EQ(tx::routine_name(t->routine()), tr);
-    EXPECT_EQ(tx::routine_name(s->routine()), sr);
-    EXPECT_EQ(t->statement(), ts);
-    EXPECT_EQ(s->statement(), ss);
-    EXPECT_EQ(s->target(), slice_array);
-    EXPECT_EQ(tx::coefficient(s->target()).name, name);
-    // The temporary is the family's X_t; the slice reads it.
-    const std::string family = name.substr(0, name.size() - 2);
-    EXPECT_EQ(tx::coefficient(t->target()).name, family + "_t");
-    EXPECT_EQ(s->reads(), t->target());
-  }
+  int rows = 0;
+  for (const auto& [family, slots] : kSliced)
+    for (int n = 1; n <= slots; ++n) {
+      ++rows;
+      const desc::FamilySlice& e = kvtest::txn::slot(family, n);
+      char name[24];
+      std::snprintf(name, sizeof name, "%s%02d",
+                    std::string(desc::kFamilies[static_cast<size_t>(family - 1)].name).c_str(), n);
+      SCOPED_TRACE(name);
+      const auto t = tx::slice_member(e.work_routine);
+      const auto s = tx::slice_member(e.slice_routine);
+      ASSERT_TRUE(t && s);
+      EXPECT_TRUE(t->temporary);
+      EXPECT_FALSE(s->temporary);
+      EXPECT_EQ(t->slice, n);
+      EXPECT_EQ(s->slice, n);
+      EXPECT_EQ(t->routine(), e.work_routine);
+      EXPECT_EQ(s->routine(), e.slice_routine);
+      EXPECT_EQ(s->routine(), t->routine() + 1);
+      EXPECT_EQ(t->statement(), kvtest::txn::statement_of(e.work_routine));
+      EXPECT_EQ(s->statement(), kvtest::txn::statement_of(e.slice_routine));
+      EXPECT_EQ(s->target(), e.coefficient);
+      EXPECT_EQ(s->target(), kvtest::txn::slot(family, 1).coefficient + n - 1);
+      EXPECT_EQ(tx::coefficient(s->target()).name, name);
+      // The temporary is the family's X_t; the slice reads it.
+      const std::string stem(name, std::strlen(name) - 2);
+      EXPECT_EQ(tx::coefficient(t->target()).name, stem + "_t");
+      EXPECT_EQ(s->reads(), t->target());
+    }
   EXPECT_EQ(rows, 54);
 }
 

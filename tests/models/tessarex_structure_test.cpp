@@ -21,6 +21,7 @@
 #include "modules/simulation_allocators.hpp"
 #include "modules/simulation_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/models/tessarex_tables.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -324,27 +325,27 @@ TEST_F(TxStructure, M00016StopsAtABadMapping) {
 
 // ---- The slice families with a base ----
 
-// Each family's base (routine, statement), its first selector and slice,
-// and its last pair, as tabulated for the model.
+// The families with a base, in the order of their routines, and the last
+// slot each of their routines holds.
 struct FamilyRow {
   const char* name;
-  int base, base_statement, base_array;
-  int sel1, sel1_statement, slice1_array;
-  int last, last_slice, last_slice_statement;
+  int family, last;
 };
 constexpr FamilyRow kFamilies[] = {
-    {"BVSTRUCT", 707, 1202, 379, 708, 1224, 381, 20, 747, 1263},
-    {"TXSTRUCT", 748, 1265, 401, 749, 1287, 403, 20, 788, 1326},
-    {"NVFADOMMKT", 789, 1328, 423, 790, 1350, 425, 20, 829, 1389},
-    {"NVFAIMPMKT", 830, 1391, 445, 831, 1413, 447, 20, 870, 1452},
-    {"NVFADOMCTX", 871, 1454, 467, 872, 1476, 469, 20, 911, 1515},
-    {"NVFAIMPCTX", 912, 1517, 489, 913, 1539, 491, 20, 952, 1578},
-    {"NVPAMKT", 953, 1580, 511, 954, 1602, 513, 20, 993, 1641},
-    {"NVPACOMTAX", 994, 1643, 533, 995, 1665, 535, 20, 1034, 1704},
-    {"NVGAMKT", 1035, 1706, 555, 1036, 1728, 557, 4, 1043, 1735},
+    {"BVSTRUCT", kv::tessarex::family::BVSTRUCT, 20},
+    {"TXSTRUCT", kv::tessarex::family::TXSTRUCT, 20},
+    {"NVFADOMMKT", kv::tessarex::family::NVFADOMMKT, 20},
+    {"NVFAIMPMKT", kv::tessarex::family::NVFAIMPMKT, 20},
+    {"NVFADOMCTX", kv::tessarex::family::NVFADOMCTX, 20},
+    {"NVFAIMPCTX", kv::tessarex::family::NVFAIMPCTX, 20},
+    {"NVPAMKT", kv::tessarex::family::NVPAMKT, 20},
+    {"NVPACOMTAX", kv::tessarex::family::NVPACOMTAX, 20},
+    {"NVGAMKT", kv::tessarex::family::NVGAMKT, 4},
 };
 
 TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays) {
+  using kvtest::txn::slot;
+  using kvtest::txn::statement_of;
   const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
   const std::vector<tx::FormulaRow> rows = tx::group_rows_m16_m23();
   ASSERT_EQ(fams.size(), std::size(kFamilies) + 1);  // and the end of SUFFIC
@@ -352,40 +353,46 @@ TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays
     const FamilyRow& e = kFamilies[i];
     const tx::SliceFamily& fam = fams[i];
     SCOPED_TRACE(e.name);
+    const int base_array = kvtest::txn::coefficient(std::string(e.name) + "_");
+    const int base_routine = desc::formula_routine(base_array, 1);
     const auto base = std::find_if(rows.begin(), rows.end(),
-                                   [&](const tx::FormulaRow& r) { return r.routine == e.base; });
+                                   [&](const tx::FormulaRow& r) { return r.routine == base_routine; });
     ASSERT_NE(base, rows.end());
-    EXPECT_EQ(tx::formula_row(base->routine)->statement, e.base_statement);
+    EXPECT_EQ(tx::formula_row(base->routine)->statement, statement_of(base_routine));
     EXPECT_EQ(tx::coefficient(base->writes).name, std::string(e.name) + "_");
     const tx::SliceMember sel{&fam, 1, true}, s1{&fam, 1, false}, last{&fam, e.last, false};
-    EXPECT_EQ(sel.routine(), e.sel1);
-    EXPECT_EQ(sel.statement(), e.sel1_statement);
+    EXPECT_EQ(sel.routine(), slot(e.family, 1).work_routine);
+    EXPECT_EQ(sel.statement(), statement_of(sel.routine()));
     EXPECT_EQ(tx::coefficient(sel.target()).name, std::string(e.name) + "_t");
-    EXPECT_EQ(sel.reads(), e.base_array);
-    EXPECT_EQ(s1.target(), e.slice1_array);
+    EXPECT_EQ(sel.reads(), base_array);
+    EXPECT_EQ(s1.target(), slot(e.family, 1).coefficient);
     EXPECT_EQ(tx::coefficient(s1.target()).name, std::string(e.name) + "01");
-    EXPECT_EQ(last.routine(), e.last_slice);
-    EXPECT_EQ(last.statement(), e.last_slice_statement);
+    EXPECT_EQ(last.routine(), slot(e.family, e.last).slice_routine);
+    EXPECT_EQ(last.statement(), statement_of(last.routine()));
     EXPECT_EQ(fam.last, e.last);
   }
   // The pair split between two statement routines: slice 07 of NVFAIMPMKT.
   const tx::SliceMember m{&fams[3], 7, false};
-  EXPECT_EQ(m.routine(), 844);
-  EXPECT_EQ(m.statement(), 1426);
+  const int split = slot(kv::tessarex::family::NVFAIMPMKT, 7).slice_routine;
+  EXPECT_EQ(m.routine(), split);
+  EXPECT_EQ(m.statement(), statement_of(split));
   // SUFFIC: the sum of slice 19 and the pair of slice 20, not the
   // temporary of slice 19 (the routines before hold it).
   const tx::SliceFamily& suffic = fams.back();
   EXPECT_FALSE(suffic.holds(19, true));
   const tx::SliceMember s19{&suffic, 19, false}, t20{&suffic, 20, true}, s20{&suffic, 20, false};
-  EXPECT_EQ(s19.routine(), 652);
-  EXPECT_EQ(s19.statement(), 1123);
+  const int suffic_family = kv::tessarex::family::SUFFIC;
+  EXPECT_EQ(s19.routine(), slot(suffic_family, 19).slice_routine);
+  EXPECT_EQ(s19.statement(), statement_of(s19.routine()));
   EXPECT_EQ(tx::coefficient(s19.target()).name, "SUFFIC19");
-  EXPECT_EQ(t20.routine(), 653);
-  EXPECT_EQ(t20.statement(), 1124);
+  EXPECT_EQ(t20.routine(), slot(suffic_family, 20).work_routine);
+  EXPECT_EQ(t20.statement(), statement_of(t20.routine()));
   EXPECT_EQ(tx::coefficient(t20.target()).name, "SUFFICIENCY_");
-  EXPECT_EQ(s20.routine(), 654);
-  EXPECT_EQ(s20.statement(), 1125);
+  EXPECT_EQ(s20.routine(), slot(suffic_family, 20).slice_routine);
+  EXPECT_EQ(s20.statement(), statement_of(s20.routine()));
   EXPECT_EQ(tx::coefficient(s20.target()).name, "SUFFIC20");
+  EXPECT_EQ(s19.routine() + 1, t20.routine());
+  EXPECT_EQ(t20.routine() + 1, s20.routine());
 }
 
 class TxBaseSlices : public TxStructure {

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include <string_view>
+#include <vector>
+
 #include "core/run.hpp"
 #include "core/status.hpp"
 #include "modules/allocators.hpp"
+#include "generated/tessarex_description.hpp"
 #include "tests/support/files.hpp"
 
 namespace kvtest {
@@ -19,6 +23,43 @@ inline void tessarex_tables(kv::Run& run, kv::Status& st) {
   kv::ALLCS(run, 620, st);
   kv::ALLSSM(run, 'p', 64, st);
 }
+
+// The numbers of the description, by name: the formula routine of the k-th
+// FORMULA of coefficient c, its statement, a routine's statement, the
+// coefficient of a name (0: none) and the FORMULA statements of a
+// statement routine in order.
+namespace txn {
+namespace desc = kv::tessarex::desc;
+inline int routine(int c, int k = 1) { return desc::formula_routine(c, k); }
+inline int statement_of(int r) {
+  return r >= 1 && r <= desc::kNumFormulas ? desc::kFormulas[static_cast<size_t>(r - 1)].statement
+                                           : 0;
+}
+inline int statement(int c, int k = 1) { return statement_of(routine(c, k)); }
+inline int coefficient(std::string_view name) {
+  for (size_t c = 0; c < desc::kCoefficients.size(); ++c)
+    if (desc::kCoefficients[c].name == name) return static_cast<int>(c) + 1;
+  return 0;
+}
+inline std::vector<int> formula_statements(int m) {
+  const desc::Routine& r = desc::kRoutines[static_cast<size_t>(m - 1)];
+  std::vector<int> v;
+  for (int s = r.first; s <= r.last; ++s)
+    if (desc::kStatements[static_cast<size_t>(s - 1)].kind == 'F') v.push_back(s);
+  return v;
+}
+// Slot n of family f (family::NAME): its coefficient, the routines of its
+// temporary and of its slice.
+inline const desc::FamilySlice& slot(int f, int n) {
+  return desc::kFamilies[static_cast<size_t>(f - 1)].slices[static_cast<size_t>(n - 1)];
+}
+// Whether a READ statement gives coefficient c its values.
+inline bool read_in(int c) {
+  for (const desc::Statement& s : desc::kStatements)
+    if (s.kind == 'r' && s.of == c) return true;
+  return false;
+}
+}  // namespace txn
 
 // The bits of a 4-byte real, so that -0 and +0 differ.
 using support::bits;
