@@ -28,11 +28,16 @@ namespace {
 namespace tx = kv::tessarex;
 namespace coef = kv::tessarex::coef;
 namespace set = kv::tessarex::set;
+namespace subset = kv::tessarex::subset;
 namespace desc = kv::tessarex::desc;
 
 using kvtest::bits;
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The rates, rTO to rTMS.
+constexpr int kRates[] = {coef::rTO,  coef::rTF,  coef::rTPD, coef::rTPI, coef::rTGD,
+                          coef::rTGI, coef::rTFD, coef::rTFI, coef::rTXS, coef::rTMS};
 
 class TxRates : public ::testing::Test {
  protected:
@@ -44,18 +49,22 @@ class TxRates : public ::testing::Test {
     kvtest::tessarex_tables(f.run, st);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = f.run.mod<kv::RVINC5>();
-    for (int s = 1; s <= 46; ++s) t.SSZ(s) = 0;
+    for (int s = 1; s <= desc::kNumSets; ++s) t.SSZ(s) = 0;
     t.SSZ(set::SOURCE) = 2;
     for (auto [s, n] : sizes) t.SSZ(s) = n;
     auto& map = f.run.mod<kv::RVINC6>().SSMP;
     int at = 1;
-    t.SSMPST(1) = at;
+    t.SSMPST(subset::SLICE_REG_in_REG) = at;
     for (int p : in1) map(at++) = p;
-    t.SSMPST(6) = at;
+    t.SSMPST(subset::ENDW_COMM_in_DEMD_COMM) = at;
     for (int p : in10) map(at++) = p;
-    for (int c : {6, 7, 8, 9, 10, 11, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 28, 29, 38})
+    for (int c : {coef::FIRMIMP_AGT, coef::FIRMDOM_AGT, coef::HOUIMP_AGT, coef::HOUDOM_AGT,
+                  coef::GOVIMP_AGT, coef::GOVDOM_AGT, coef::EXPORT_MKT, coef::ENDUSE_MKT,
+                  coef::FIRMIMP_MKT, coef::FIRMDOM_MKT, coef::HOUIMP_MKT, coef::HOUDOM_MKT,
+                  coef::GOVIMP_MKT, coef::GOVDOM_MKT, coef::IMPORT_MKT, coef::EXPORT_FOB,
+                  coef::IMPORT_CIF, coef::VFA, coef::VOA, coef::VOM})
       alloc(c);
-    for (int c = 599; c <= 608; ++c) alloc(c);
+    for (int c : kRates) alloc(c);
     // Arithmetic problems are warnings; none is left from an earlier test.
     f.run.mod<kv::KVBAS1>().ARITHMETICPROBLEMFATAL = false;
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -70,11 +79,11 @@ class TxRates : public ::testing::Test {
     ASSERT_FALSE(st.error()) << c << st.trim();
   }
   kv::RArray& R(int c) { return tx::real_coefficient(f.run, c); }
-  // Rate k (0 rTO ... 9 rTMS), as its routine S01117 + k.
+  // Rate k (0 rTO ... 9 rTMS), as its routine.
   kv::Status rate(int k, char doig = 'y') {
     kv::Status st;
     for (const tx::FormulaRow& r : tx::rows_m24_m35())
-      if (r.routine == 1117 + k) r.kernel(f.run, r, doig, st);
+      if (r.routine == desc::formula_routine(kRates[k], 1)) r.kernel(f.run, r, doig, st);
     return st;
   }
   void echo(bool on) { f.run.mod<kv::RVINC1>().ECHO1 = on; }
@@ -169,7 +178,9 @@ TEST_F(TxRates, ANonzeroOverZeroFinishesTheArrayThenStopsTheRun) {
   const std::string out = f.take();
   EXPECT_NE(out.find("Division of a nonzero by zero when this is not allowed."), std::string::npos);
   EXPECT_NE(out.find("(This occurred while doing a formula.)"), std::string::npos);
-  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: S01121)"), std::string::npos);
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: " +
+                     tx::routine_name(desc::formula_routine(coef::rTGD, 1)) + ")"),
+            std::string::npos);
   // Neither the zero-by-zero count nor the check after the loops.
   EXPECT_EQ(out.find("ZERO DIVIDED BY ZERO"), std::string::npos);
   EXPECT_EQ(out.find("while calculating"), std::string::npos);
@@ -201,8 +212,16 @@ TEST_F(TxRates, EachRateDividesItsOwnArraysElementByElement) {
   struct Pair {
     int k, num, den;
   };
-  const Pair pairs[] = {{0, 29, 38}, {1, 28, 16}, {2, 9, 20}, {3, 8, 19},  {4, 11, 22},
-                        {5, 10, 21}, {6, 7, 18},  {7, 6, 17}, {8, 14, 24}, {9, 23, 25}};
+  const Pair pairs[] = {{0, coef::VOA, coef::VOM},
+                        {1, coef::VFA, coef::ENDUSE_MKT},
+                        {2, coef::HOUDOM_AGT, coef::HOUDOM_MKT},
+                        {3, coef::HOUIMP_AGT, coef::HOUIMP_MKT},
+                        {4, coef::GOVDOM_AGT, coef::GOVDOM_MKT},
+                        {5, coef::GOVIMP_AGT, coef::GOVIMP_MKT},
+                        {6, coef::FIRMDOM_AGT, coef::FIRMDOM_MKT},
+                        {7, coef::FIRMIMP_AGT, coef::FIRMIMP_MKT},
+                        {8, coef::EXPORT_MKT, coef::EXPORT_FOB},
+                        {9, coef::IMPORT_MKT, coef::IMPORT_CIF}};
   int seed = 1;
   for (const Pair& p : pairs) {
     for (float& v : R(p.num).vec()) v = static_cast<float>(seed++ % 13 + 1);
@@ -211,7 +230,7 @@ TEST_F(TxRates, EachRateDividesItsOwnArraysElementByElement) {
   for (const Pair& p : pairs) {
     SCOPED_TRACE(p.k);
     ASSERT_FALSE(rate(p.k).error());
-    kv::RArray& out = R(599 + p.k);
+    kv::RArray& out = R(kRates[p.k]);
     kv::RArray& a = R(p.num);
     kv::RArray& b = R(p.den);
     ASSERT_EQ(out.size(), b.size());
@@ -240,19 +259,21 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   t.SSZ(set::SLICE_REG) = 3;
   t.SSZ(set::TRAD_COMM) = 2;
   t.SSZ(set::SOURCE) = 2;
-  t.SSMPST(1) = 1;
+  t.SSMPST(subset::SLICE_REG_in_REG) = 1;
   const int at[] = {4, 1, 3};  // the regions of slots 1 to 3
   for (int k = 0; k < 3; ++k) f.run.mod<kv::RVINC6>().SSMP(k + 1) = at[k];
-  for (int c : {368, 555, 556, 577, 578}) tx::SSAL1C(f.run, c, st);
-  for (int c = 557; c <= 576; ++c) tx::SSAL1C(f.run, c, st);
-  for (int c = 579; c <= 598; ++c) tx::SSAL1C(f.run, c, st);
+  for (int c : {coef::NVGA, coef::NVGAMKT_, coef::NVGAMKT_t, coef::NVGACOMTAX_,
+                coef::NVGACOMTAX_t})
+    tx::SSAL1C(f.run, c, st);
+  for (int fam : {kv::tessarex::family::NVGAMKT, kv::tessarex::family::NVGACOMTAX})
+    for (int n = 1; n <= 20; ++n) tx::SSAL1C(f.run, kvtest::txn::slot(fam, n).coefficient, st);
   ASSERT_FALSE(st.error()) << st.trim();
   kv::RArray& nvga = tx::real_coefficient(f.run, coef::NVGA);
   for (int64_t k = 0; k < nvga.size(); ++k) nvga.flat(k) = static_cast<float>(k + 1);
   nvga(2, 1, 2, 2) = -0.0f;  // region 1 = slot 2
 
   for (const tx::FormulaRow& r : tx::rows_m24_m35())
-    if (r.routine == 1076) r.kernel(f.run, r, 'y', st);
+    if (r.routine == desc::formula_routine(coef::NVGACOMTAX_, 1)) r.kernel(f.run, r, 'y', st);
   ASSERT_FALSE(st.error()) << st.trim() << f.take();
   kv::RArray& base = tx::real_coefficient(f.run, coef::NVGACOMTAX_);
   for (int c = 1; c <= 2; ++c)

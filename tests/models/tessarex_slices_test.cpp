@@ -28,6 +28,7 @@ namespace {
 namespace tx = kv::tessarex;
 namespace coef = kv::tessarex::coef;
 namespace set = kv::tessarex::set;
+namespace subset = kv::tessarex::subset;
 namespace desc = kv::tessarex::desc;
 
 // The families of the national accounts and the slots M00003 to M00005
@@ -86,11 +87,11 @@ class TxSlices : public ::testing::Test {
     t.SSZ(set::GDPCOMP_COL) = 11;
     t.SSZ(set::CAPACCT_COL) = 4;
     t.SSZ(set::CURACCT_COL) = 3;
-    t.SSMPST(1) = 1;
+    t.SSMPST(subset::SLICE_REG_in_REG) = 1;
     for (size_t i = 0; i < at.size(); ++i)
       f.run.mod<kv::RVINC6>().SSMP(static_cast<int>(i) + 1) = at[i];
-    for (int c = 42; c <= 109; ++c) {
-      if (c == 44 || c == 45) continue;
+    for (int c = coef::CAPITALACCT; c <= coef::CURACCT20; ++c) {
+      if (c == coef::CURRENTACC_ || c == coef::CURRENTACCX) continue;
       tx::SSAL1C(f.run, c, st);
       ASSERT_FALSE(st.error()) << c << st.trim();
     }
@@ -101,11 +102,11 @@ class TxSlices : public ::testing::Test {
     tx::run_formula(f.run, routine, doig, st);
     ASSERT_FALSE(st.error()) << routine << " " << st.trim() << f.take();
   }
-  // A slice pair: the temporary routine of slice n of a family starting at
-  // routine r1, then its slice routine.
-  void pair(int r1, int n) {
-    formula(r1 + 2 * (n - 1));
-    formula(r1 + 2 * (n - 1) + 1);
+  // A slice pair: the temporary routine of slice n of family `family`
+  // (family::NAME), then its slice routine.
+  void pair(int family, int n) {
+    formula(kvtest::txn::slot(family, n).work_routine);
+    formula(kvtest::txn::slot(family, n).slice_routine);
   }
   static uint32_t bits(float v) { return support::bits(v); }
   kvtest::FrameRun f;
@@ -118,7 +119,7 @@ TEST_F(TxSlices, ASliceIsItsRowButForMinusZeroAndBeyondTheSetIsZero) {
   g(2, 3) = -0.0f;
   g(2, 4) = INFINITY;
   g(2, 5) = 1e-45f;  // subnormal
-  pair(44, 2);
+  pair(kv::tessarex::family::GDPCOMP, 2);
   for (int c = 1; c <= 11; ++c) {
     if (c == 3) continue;
     EXPECT_EQ(bits(R(coef::GDPCOMP02)(c)), bits(g(2, c))) << c;
@@ -129,7 +130,7 @@ TEST_F(TxSlices, ASliceIsItsRowButForMinusZeroAndBeyondTheSetIsZero) {
 
   // Slice 5 of three regions: +0.0 throughout, the table not read.
   R(coef::GDPCOMP05).fill(9.0f);
-  pair(44, 5);
+  pair(kv::tessarex::family::GDPCOMP, 5);
   for (float v : R(coef::GDPCOMP05).vec()) EXPECT_EQ(bits(v), bits(0.0f));
   for (float v : R(coef::GDPCOMP_t).vec()) EXPECT_EQ(bits(v), bits(0.0f));
 }
@@ -140,10 +141,10 @@ TEST_F(TxSlices, RegionSlicesFollowTheOrderOfTheSubset) {
   kv::RArray& cur = R(coef::CURRENTACCT);  // CURRENTACCT over set 1 x set 19 x set 14
   for (int64_t k = 0; k < cap.size(); ++k) cap.flat(k) = static_cast<float>(100 + k);
   for (int64_t k = 0; k < cur.size(); ++k) cur.flat(k) = static_cast<float>(1000 + k);
-  pair(84, 2);
+  pair(kv::tessarex::family::CAPACCT, 2);
   for (int a = 1; a <= 4; ++a) EXPECT_EQ(R(coef::CAPACCT02)(a), cap(5, a)) << a;
-  pair(124, 1);
-  pair(124, 2);
+  pair(kv::tessarex::family::CURACCT, 1);
+  pair(kv::tessarex::family::CURACCT, 2);
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 3; ++j) {
       EXPECT_EQ(R(coef::CURACCT01)(i, j), cur(3, j, i));
@@ -171,7 +172,7 @@ TEST_F(TxSlices, TheSliceSumsItsTemporaryInSinglePrecisionInOrder) {
   // A temporary routine not carried out leaves the temporary of slice 1.
   for (int64_t k = 0; k < R(coef::GDPCOMP).size(); ++k)
     R(coef::GDPCOMP).flat(k) = static_cast<float>(k + 1);
-  pair(44, 1);
+  pair(kv::tessarex::family::GDPCOMP, 1);
   formula(desc::formula_routine(coef::GDPCOMP_t, 2), 'n');
   formula(desc::formula_routine(coef::GDPCOMP02, 1));
   EXPECT_EQ(R(coef::GDPCOMP02).vec(), R(coef::GDPCOMP01).vec());
@@ -180,9 +181,11 @@ TEST_F(TxSlices, TheSliceSumsItsTemporaryInSinglePrecisionInOrder) {
 TEST_F(TxSlices, AnIndexOutsideItsArrayIsAnInternalError) {
   build(2, {1, 7});
   kv::Status st;
-  tx::run_formula(f.run, 86, 'y', st);  // CAPACCT_t of slice 2: region 7 of 2
+  const int routine = kvtest::txn::slot(kv::tessarex::family::CAPACCT, 2).work_routine;
+  tx::run_formula(f.run, routine, 'y', st);  // CAPACCT_t of slice 2: region 7 of 2
   EXPECT_TRUE(st.error());
-  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00086)"), std::string::npos);
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " + tx::routine_name(routine) + ")"),
+            std::string::npos);
 }
 
 // The slice loops against the two formulas written out element by element,

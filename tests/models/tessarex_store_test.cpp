@@ -4,8 +4,10 @@
 // area of the generic memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,140 +19,141 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/models/tessarex_tables.hpp"
 
 namespace {
 
 namespace tx = kv::tessarex;
 namespace coef = kv::tessarex::coef;
 namespace set = kv::tessarex::set;
+namespace desc = kv::tessarex::desc;
 
-// The model's arrays, one line per run of arrays that share type, extents
-// and the SET statement after which they are allocated: "sN" is the size of
-// set N, "K (sN)" a dimension over set N whose size the model fixes at K, a
-// bare K a fixed dimension without a set of its own.
+// The model's arrays by name, one line per run of arrays that share type,
+// extents and the SET statement after which they are allocated: "sN" is the
+// size of set N, "K (sN)" a dimension over set N whose size the model fixes
+// at K, a bare K a fixed dimension without a set of its own.
 const char* const kArrays = R"(
-C00001 | integer | s36 | 36 | COMMCOM
-C00002 | integer | s37 | 37 | COMDCOM
-C00003 | real | s7 x s1 | 7 | -
-C00004 | real | s7 x s9 x s1 | 9 | -
-C00005 | real | s1 | 1 | -
-C00006-C00007 | real | s3 x s9 x s1 | 9 | -
-C00008-C00011 | real | s3 x s1 | 3 | -
-C00012-C00013 | real | s1 | 1 | -
-C00014 | real | s3 x s1 x s1 | 3 | -
-C00015 | real | s4 x s1 | 4 | -
-C00016 | real | s7 x s9 x s1 | 9 | -
-C00017-C00018 | real | s3 x s9 x s1 | 9 | -
-C00019-C00022 | real | s3 x s1 | 3 | -
-C00023-C00025 | real | s3 x s1 x s1 | 3 | -
-C00026 | real | s3 x s1 | 3 | VPA
-C00027 | real | s1 | 1 | PRIVEXP
-C00028 | real | s10 x s9 x s1 | 10 | VFA
-C00029 | real | s11 x s1 | 11 | VOA
-C00030 | real | s1 | 1 | REGINV
-C00031 | real | s3 x s1 | 3 | VGA
-C00032-C00034 | real | s1 | 1 | GOVEXP, VEXPORTS, VIMPORTS
-C00035 | real | s1 x 5 (s15) | 15 | GDPEXP
-C00036 | real | s1 | 1 | NETFACTINC
-C00037 | real | s3 x s1 | 3 | VDM
-C00038 | real | s11 x s1 | 11 | VOM
-C00039 | real | s1 | 1 | NETAXES
-C00040 | real | s1 x 3 (s16) | 16 | GDPSRC
-C00041 | real | s1 | 1 | NETINV
-C00042 | real | s1 x 4 (s18) | 18 | CAPITALACCT
-C00043 | real | s1 x 3 (s19) x s14 | 19 | CURRENTACCT
-C00044 | real | s1 x 3 (s19) | 19 | CURRENTACC_
-C00045 | real | s1 x s3 | 3 | CURRENTACCX
-C00046-C00047 | real | s2 x 11 (s17) | 17 | GDPCOMP, GDPCOMP_t
-C00048-C00067 | real | 11 (s17) | 17 | GDPCOMP01, GDPCOMP02, GDPCOMP03, GDPCOMP04, GDPCOMP05, GDPCOMP06, GDPCOMP07, GDPCOMP08, GDPCOMP09, GDPCOMP10, GDPCOMP11, GDPCOMP12, GDPCOMP13, GDPCOMP14, GDPCOMP15, GDPCOMP16, GDPCOMP17, GDPCOMP18, GDPCOMP19, GDPCOMP20
-C00068 | real | s2 x 4 (s18) | 18 | CAPACCT_t
-C00069-C00088 | real | 4 (s18) | 18 | CAPACCT01, CAPACCT02, CAPACCT03, CAPACCT04, CAPACCT05, CAPACCT06, CAPACCT07, CAPACCT08, CAPACCT09, CAPACCT10, CAPACCT11, CAPACCT12, CAPACCT13, CAPACCT14, CAPACCT15, CAPACCT16, CAPACCT17, CAPACCT18, CAPACCT19, CAPACCT20
-C00089 | real | s14 x s2 x 3 (s19) | 19 | CURACCT_t
-C00090-C00109 | real | s14 x 3 (s19) | 19 | CURACCT01, CURACCT02, CURACCT03, CURACCT04, CURACCT05, CURACCT06, CURACCT07, CURACCT08, CURACCT09, CURACCT10, CURACCT11, CURACCT12, CURACCT13, CURACCT14, CURACCT15, CURACCT16, CURACCT17, CURACCT18, CURACCT19, CURACCT20
-C00110-C00111 | real | s13 x s9 x s2 | 13 | EVFA_, EVFA_t
-C00112-C00131 | real | s13 x s9 | 13 | EVFA01, EVFA02, EVFA03, EVFA04, EVFA05, EVFA06, EVFA07, EVFA08, EVFA09, EVFA10, EVFA11, EVFA12, EVFA13, EVFA14, EVFA15, EVFA16, EVFA17, EVFA18, EVFA19, EVFA20
-C00132 | real | s2 | 2 | VKB_t
-C00133-C00152 | real | 1 | 0 | VKB01, VKB02, VKB03, VKB04, VKB05, VKB06, VKB07, VKB08, VKB09, VKB10, VKB11, VKB12, VKB13, VKB14, VKB15, VKB16, VKB17, VKB18, VKB19, VKB20
-C00153 | real | s3 x s1 x s1 x 2 (s31) | 31 | VALEXPORTS
-C00154 | real | s3 x s1 x s1 x 2 (s32) | 32 | VALIMPORTS
-C00155 | real | s3 x s1 x s1 x 2 (s20) | 20 | CIFDECOMP
-C00156-C00157 | real | s3 x s1 x s1 | 3 | VALEXPREV_, EXPREVCC_t
-C00158-C00167 | real | s1 x s1 | 1 | EXPREVCC01, EXPREVCC02, EXPREVCC03, EXPREVCC04, EXPREVCC05, EXPREVCC06, EXPREVCC07, EXPREVCC08, EXPREVCC09, EXPREVCC10
-C00168-C00169 | real | s3 x s1 x s1 | 3 | VALEXPTAX_, EXPTAXCC_t
-C00170-C00179 | real | s1 x s1 | 1 | EXPTAXCC01, EXPTAXCC02, EXPTAXCC03, EXPTAXCC04, EXPTAXCC05, EXPTAXCC06, EXPTAXCC07, EXPTAXCC08, EXPTAXCC09, EXPTAXCC10
-C00180-C00181 | real | s3 x s1 x s1 | 3 | VALIMPCOS_, IMPCOSCC_t
-C00182-C00191 | real | s1 x s1 | 1 | IMPCOSCC01, IMPCOSCC02, IMPCOSCC03, IMPCOSCC04, IMPCOSCC05, IMPCOSCC06, IMPCOSCC07, IMPCOSCC08, IMPCOSCC09, IMPCOSCC10
-C00192-C00193 | real | s3 x s1 x s1 | 3 | VALIMPTAX_, IMPTAXCC_t
-C00194-C00203 | real | s1 x s1 | 1 | IMPTAXCC01, IMPTAXCC02, IMPTAXCC03, IMPTAXCC04, IMPTAXCC05, IMPTAXCC06, IMPTAXCC07, IMPTAXCC08, IMPTAXCC09, IMPTAXCC10
-C00204 | real | s14 x s1 x 2 (s20) | 20 | CIFDECOMP_
-C00205 | real | s1 x 2 (s20) | 20 | CIFCOMP_tt
-C00206 | real | s14 x s2 x 2 (s20) | 20 | CIFCOMP_t
-C00207-C00226 | real | s14 x 2 (s20) | 20 | CIFCOMP01, CIFCOMP02, CIFCOMP03, CIFCOMP04, CIFCOMP05, CIFCOMP06, CIFCOMP07, CIFCOMP08, CIFCOMP09, CIFCOMP10, CIFCOMP11, CIFCOMP12, CIFCOMP13, CIFCOMP14, CIFCOMP15, CIFCOMP16, CIFCOMP17, CIFCOMP18, CIFCOMP19, CIFCOMP20
-C00227-C00228 | real | s3 x s1 x s1 | 3 | CIFDECFOB_, CIFFOBCC_t
-C00229-C00238 | real | s1 x s1 | 1 | CIFFOBCC01, CIFFOBCC02, CIFFOBCC03, CIFFOBCC04, CIFFOBCC05, CIFFOBCC06, CIFFOBCC07, CIFFOBCC08, CIFFOBCC09, CIFFOBCC10
-C00239-C00240 | real | s3 x s1 x s1 | 3 | CIFDECTRN_, CIFTRNCC_t
-C00241-C00250 | real | s1 x s1 | 1 | CIFTRNCC01, CIFTRNCC02, CIFTRNCC03, CIFTRNCC04, CIFTRNCC05, CIFTRNCC06, CIFTRNCC07, CIFTRNCC08, CIFTRNCC09, CIFTRNCC10
-C00251 | real | s3 x 3 (s21) x s1 | 21 | OUTDISP
-C00252 | real | s14 x 6 (s24) x s1 | 24 | DOMSALESDISP
-C00253 | real | s3 x s1 | 3 | DOMSALESD_RT
-C00254 | real | 6 (s24) x s1 | 24 | DOMSALESD_CT
-C00255 | real | s14 x 6 (s24) x s1 | 24 | IMPSALESDISP
-C00256 | real | s3 x s1 | 3 | IMPSALESD_RT
-C00257 | real | 6 (s24) x s1 | 24 | IMPSALESD_CT
-C00258 | real | s14 x s1 x 3 (s30) | 30 | VALOUTPUT
-C00259 | real | s1 x 3 (s30) | 30 | VALOUTPUT_
-C00260 | real | s3 x s1 | 3 | SUFFICIENCY
-C00261 | real | s3 x 3 (s21) x s2 | 21 | OUTDISP_t
-C00262-C00281 | real | s3 x 3 (s21) | 21 | OUTDISP01, OUTDISP02, OUTDISP03, OUTDISP04, OUTDISP05, OUTDISP06, OUTDISP07, OUTDISP08, OUTDISP09, OUTDISP10, OUTDISP11, OUTDISP12, OUTDISP13, OUTDISP14, OUTDISP15, OUTDISP16, OUTDISP17, OUTDISP18, OUTDISP19, OUTDISP20
-C00282 | real | s14 x 6 (s24) x s2 | 24 | DOMSALDISP_t
-C00283-C00302 | real | s14 x 6 (s24) | 24 | DOMSALDISP01, DOMSALDISP02, DOMSALDISP03, DOMSALDISP04, DOMSALDISP05, DOMSALDISP06, DOMSALDISP07, DOMSALDISP08, DOMSALDISP09, DOMSALDISP10, DOMSALDISP11, DOMSALDISP12, DOMSALDISP13, DOMSALDISP14, DOMSALDISP15, DOMSALDISP16, DOMSALDISP17, DOMSALDISP18, DOMSALDISP19, DOMSALDISP20
-C00303 | real | s14 x 6 (s24) x s2 | 24 | IMPSALDISP_t
-C00304-C00323 | real | s14 x 6 (s24) | 24 | IMPSALDISP01, IMPSALDISP02, IMPSALDISP03, IMPSALDISP04, IMPSALDISP05, IMPSALDISP06, IMPSALDISP07, IMPSALDISP08, IMPSALDISP09, IMPSALDISP10, IMPSALDISP11, IMPSALDISP12, IMPSALDISP13, IMPSALDISP14, IMPSALDISP15, IMPSALDISP16, IMPSALDISP17, IMPSALDISP18, IMPSALDISP19, IMPSALDISP20
-C00324 | real | s14 x s2 x 3 (s30) | 30 | VALOUT_t
-C00325-C00344 | real | s14 x 3 (s30) | 30 | VALOUT01, VALOUT02, VALOUT03, VALOUT04, VALOUT05, VALOUT06, VALOUT07, VALOUT08, VALOUT09, VALOUT10, VALOUT11, VALOUT12, VALOUT13, VALOUT14, VALOUT15, VALOUT16, VALOUT17, VALOUT18, VALOUT19, VALOUT20
-C00345 | real | s3 x s2 | 3 | SUFFICIENCY_
-C00346-C00365 | real | s3 | 3 | SUFFIC01, SUFFIC02, SUFFIC03, SUFFIC04, SUFFIC05, SUFFIC06, SUFFIC07, SUFFIC08, SUFFIC09, SUFFIC10, SUFFIC11, SUFFIC12, SUFFIC13, SUFFIC14, SUFFIC15, SUFFIC16, SUFFIC17, SUFFIC18, SUFFIC19, SUFFIC20
-C00366 | real | s10 x s9 x s1 x 2 x 2 | 29 | NVFA
-C00367-C00368 | real | s3 x s1 x 2 x 2 | 29 | NVPA, NVGA
-C00369 | real | s40 x s42 x s1 | 42 | BVSTRUCT
-C00370 | real | s39 x s1 | 39 | BVSTRUCT_RT
-C00371 | real | s42 x s1 | 42 | BVSTRUCT_CT
-C00372 | real | s37 x s42 x s1 | 42 | BVSTRUCT_D
-C00373 | real | s36 x s42 x s1 | 42 | BVSTRUCT_M
-C00374 | real | s40 x s42 x s1 | 42 | TXSTRUCT
-C00375 | real | s39 x s1 | 39 | TXSTRUCT_RT
-C00376 | real | s42 x s1 | 42 | TXSTRUCT_CT
-C00377 | real | s37 x s42 x s1 | 42 | TXSTRUCT_D
-C00378 | real | s36 x s42 x s1 | 42 | TXSTRUCT_M
-C00379-C00380 | real | s40 x s42 x s2 | 42 | BVSTRUCT_, BVSTRUCT_t
-C00381-C00400 | real | s40 x s42 | 42 | BVSTRUCT01, BVSTRUCT02, BVSTRUCT03, BVSTRUCT04, BVSTRUCT05, BVSTRUCT06, BVSTRUCT07, BVSTRUCT08, BVSTRUCT09, BVSTRUCT10, BVSTRUCT11, BVSTRUCT12, BVSTRUCT13, BVSTRUCT14, BVSTRUCT15, BVSTRUCT16, BVSTRUCT17, BVSTRUCT18, BVSTRUCT19, BVSTRUCT20
-C00401-C00402 | real | s40 x s42 x s2 | 42 | TXSTRUCT_, TXSTRUCT_t
-C00403-C00422 | real | s40 x s42 | 42 | TXSTRUCT01, TXSTRUCT02, TXSTRUCT03, TXSTRUCT04, TXSTRUCT05, TXSTRUCT06, TXSTRUCT07, TXSTRUCT08, TXSTRUCT09, TXSTRUCT10, TXSTRUCT11, TXSTRUCT12, TXSTRUCT13, TXSTRUCT14, TXSTRUCT15, TXSTRUCT16, TXSTRUCT17, TXSTRUCT18, TXSTRUCT19, TXSTRUCT20
-C00423-C00424 | real | s10 x s9 x s2 | 10 | NVFADOMMKT_, NVFADOMMKT_t
-C00425-C00444 | real | s10 x s9 | 10 | NVFADOMMKT01, NVFADOMMKT02, NVFADOMMKT03, NVFADOMMKT04, NVFADOMMKT05, NVFADOMMKT06, NVFADOMMKT07, NVFADOMMKT08, NVFADOMMKT09, NVFADOMMKT10, NVFADOMMKT11, NVFADOMMKT12, NVFADOMMKT13, NVFADOMMKT14, NVFADOMMKT15, NVFADOMMKT16, NVFADOMMKT17, NVFADOMMKT18, NVFADOMMKT19, NVFADOMMKT20
-C00445-C00446 | real | s10 x s9 x s2 | 10 | NVFAIMPMKT_, NVFAIMPMKT_t
-C00447-C00466 | real | s10 x s9 | 10 | NVFAIMPMKT01, NVFAIMPMKT02, NVFAIMPMKT03, NVFAIMPMKT04, NVFAIMPMKT05, NVFAIMPMKT06, NVFAIMPMKT07, NVFAIMPMKT08, NVFAIMPMKT09, NVFAIMPMKT10, NVFAIMPMKT11, NVFAIMPMKT12, NVFAIMPMKT13, NVFAIMPMKT14, NVFAIMPMKT15, NVFAIMPMKT16, NVFAIMPMKT17, NVFAIMPMKT18, NVFAIMPMKT19, NVFAIMPMKT20
-C00467-C00468 | real | s10 x s9 x s2 | 10 | NVFADOMCTX_, NVFADOMCTX_t
-C00469-C00488 | real | s10 x s9 | 10 | NVFADOMCTX01, NVFADOMCTX02, NVFADOMCTX03, NVFADOMCTX04, NVFADOMCTX05, NVFADOMCTX06, NVFADOMCTX07, NVFADOMCTX08, NVFADOMCTX09, NVFADOMCTX10, NVFADOMCTX11, NVFADOMCTX12, NVFADOMCTX13, NVFADOMCTX14, NVFADOMCTX15, NVFADOMCTX16, NVFADOMCTX17, NVFADOMCTX18, NVFADOMCTX19, NVFADOMCTX20
-C00489-C00490 | real | s10 x s9 x s2 | 10 | NVFAIMPCTX_, NVFAIMPCTX_t
-C00491-C00510 | real | s10 x s9 | 10 | NVFAIMPCTX01, NVFAIMPCTX02, NVFAIMPCTX03, NVFAIMPCTX04, NVFAIMPCTX05, NVFAIMPCTX06, NVFAIMPCTX07, NVFAIMPCTX08, NVFAIMPCTX09, NVFAIMPCTX10, NVFAIMPCTX11, NVFAIMPCTX12, NVFAIMPCTX13, NVFAIMPCTX14, NVFAIMPCTX15, NVFAIMPCTX16, NVFAIMPCTX17, NVFAIMPCTX18, NVFAIMPCTX19, NVFAIMPCTX20
-C00511-C00512 | real | s3 x 2 (s29) x s2 | 29 | NVPAMKT_, NVPAMKT_t
-C00513-C00532 | real | s3 x 2 (s29) | 29 | NVPAMKT01, NVPAMKT02, NVPAMKT03, NVPAMKT04, NVPAMKT05, NVPAMKT06, NVPAMKT07, NVPAMKT08, NVPAMKT09, NVPAMKT10, NVPAMKT11, NVPAMKT12, NVPAMKT13, NVPAMKT14, NVPAMKT15, NVPAMKT16, NVPAMKT17, NVPAMKT18, NVPAMKT19, NVPAMKT20
-C00533-C00534 | real | s3 x 2 (s29) x s2 | 29 | NVPACOMTAX_, NVPACOMTAX_t
-C00535-C00554 | real | s3 x 2 (s29) | 29 | NVPACOMTAX01, NVPACOMTAX02, NVPACOMTAX03, NVPACOMTAX04, NVPACOMTAX05, NVPACOMTAX06, NVPACOMTAX07, NVPACOMTAX08, NVPACOMTAX09, NVPACOMTAX10, NVPACOMTAX11, NVPACOMTAX12, NVPACOMTAX13, NVPACOMTAX14, NVPACOMTAX15, NVPACOMTAX16, NVPACOMTAX17, NVPACOMTAX18, NVPACOMTAX19, NVPACOMTAX20
-C00555-C00556 | real | s3 x 2 (s29) x s2 | 29 | NVGAMKT_, NVGAMKT_t
-C00557-C00576 | real | s3 x 2 (s29) | 29 | NVGAMKT01, NVGAMKT02, NVGAMKT03, NVGAMKT04, NVGAMKT05, NVGAMKT06, NVGAMKT07, NVGAMKT08, NVGAMKT09, NVGAMKT10, NVGAMKT11, NVGAMKT12, NVGAMKT13, NVGAMKT14, NVGAMKT15, NVGAMKT16, NVGAMKT17, NVGAMKT18, NVGAMKT19, NVGAMKT20
-C00577-C00578 | real | s3 x 2 (s29) x s2 | 29 | NVGACOMTAX_, NVGACOMTAX_t
-C00579-C00598 | real | s3 x 2 (s29) | 29 | NVGACOMTAX01, NVGACOMTAX02, NVGACOMTAX03, NVGACOMTAX04, NVGACOMTAX05, NVGACOMTAX06, NVGACOMTAX07, NVGACOMTAX08, NVGACOMTAX09, NVGACOMTAX10, NVGACOMTAX11, NVGACOMTAX12, NVGACOMTAX13, NVGACOMTAX14, NVGACOMTAX15, NVGACOMTAX16, NVGACOMTAX17, NVGACOMTAX18, NVGACOMTAX19, NVGACOMTAX20
-C00599 | real | s11 x s1 | 11 | rTO
-C00600 | real | s7 x s9 x s1 | 9 | rTF
-C00601-C00604 | real | s3 x s1 | 3 | rTPD, rTPI, rTGD, rTGI
-C00605-C00606 | real | s3 x s9 x s1 | 9 | rTFD, rTFI
-C00607-C00608 | real | s3 x s1 x s1 | 3 | rTXS, rTMS
+integer | s36 | 36 | COMMCOM
+integer | s37 | 37 | COMDCOM
+real | s7 x s1 | 7 | ENDINCOME
+real | s7 x s9 x s1 | 9 | ENDUSE_AGT
+real | s1 | 1 | REGSAVING
+real | s3 x s9 x s1 | 9 | FIRMIMP_AGT, FIRMDOM_AGT
+real | s3 x s1 | 3 | HOUIMP_AGT, HOUDOM_AGT, GOVIMP_AGT, GOVDOM_AGT
+real | s1 | 1 | CAPSTOCK, DEPREC
+real | s3 x s1 x s1 | 3 | EXPORT_MKT
+real | s4 x s1 | 4 | MARGSERVICE
+real | s7 x s9 x s1 | 9 | ENDUSE_MKT
+real | s3 x s9 x s1 | 9 | FIRMIMP_MKT, FIRMDOM_MKT
+real | s3 x s1 | 3 | HOUIMP_MKT, HOUDOM_MKT, GOVIMP_MKT, GOVDOM_MKT
+real | s3 x s1 x s1 | 3 | IMPORT_MKT, EXPORT_FOB, IMPORT_CIF
+real | s3 x s1 | 3 | VPA
+real | s1 | 1 | PRIVEXP
+real | s10 x s9 x s1 | 10 | VFA
+real | s11 x s1 | 11 | VOA
+real | s1 | 1 | REGINV
+real | s3 x s1 | 3 | VGA
+real | s1 | 1 | GOVEXP, VEXPORTS, VIMPORTS
+real | s1 x 5 (s15) | 15 | GDPEXP
+real | s1 | 1 | NETFACTINC
+real | s3 x s1 | 3 | VDM
+real | s11 x s1 | 11 | VOM
+real | s1 | 1 | NETAXES
+real | s1 x 3 (s16) | 16 | GDPSRC
+real | s1 | 1 | NETINV
+real | s1 x 4 (s18) | 18 | CAPITALACCT
+real | s1 x 3 (s19) x s14 | 19 | CURRENTACCT
+real | s1 x 3 (s19) | 19 | CURRENTACC_
+real | s1 x s3 | 3 | CURRENTACCX
+real | s2 x 11 (s17) | 17 | GDPCOMP, GDPCOMP_t
+real | 11 (s17) | 17 | GDPCOMP01, GDPCOMP02, GDPCOMP03, GDPCOMP04, GDPCOMP05, GDPCOMP06, GDPCOMP07, GDPCOMP08, GDPCOMP09, GDPCOMP10, GDPCOMP11, GDPCOMP12, GDPCOMP13, GDPCOMP14, GDPCOMP15, GDPCOMP16, GDPCOMP17, GDPCOMP18, GDPCOMP19, GDPCOMP20
+real | s2 x 4 (s18) | 18 | CAPACCT_t
+real | 4 (s18) | 18 | CAPACCT01, CAPACCT02, CAPACCT03, CAPACCT04, CAPACCT05, CAPACCT06, CAPACCT07, CAPACCT08, CAPACCT09, CAPACCT10, CAPACCT11, CAPACCT12, CAPACCT13, CAPACCT14, CAPACCT15, CAPACCT16, CAPACCT17, CAPACCT18, CAPACCT19, CAPACCT20
+real | s14 x s2 x 3 (s19) | 19 | CURACCT_t
+real | s14 x 3 (s19) | 19 | CURACCT01, CURACCT02, CURACCT03, CURACCT04, CURACCT05, CURACCT06, CURACCT07, CURACCT08, CURACCT09, CURACCT10, CURACCT11, CURACCT12, CURACCT13, CURACCT14, CURACCT15, CURACCT16, CURACCT17, CURACCT18, CURACCT19, CURACCT20
+real | s13 x s9 x s2 | 13 | EVFA_, EVFA_t
+real | s13 x s9 | 13 | EVFA01, EVFA02, EVFA03, EVFA04, EVFA05, EVFA06, EVFA07, EVFA08, EVFA09, EVFA10, EVFA11, EVFA12, EVFA13, EVFA14, EVFA15, EVFA16, EVFA17, EVFA18, EVFA19, EVFA20
+real | s2 | 2 | VKB_t
+real | 1 | 0 | VKB01, VKB02, VKB03, VKB04, VKB05, VKB06, VKB07, VKB08, VKB09, VKB10, VKB11, VKB12, VKB13, VKB14, VKB15, VKB16, VKB17, VKB18, VKB19, VKB20
+real | s3 x s1 x s1 x 2 (s31) | 31 | VALEXPORTS
+real | s3 x s1 x s1 x 2 (s32) | 32 | VALIMPORTS
+real | s3 x s1 x s1 x 2 (s20) | 20 | CIFDECOMP
+real | s3 x s1 x s1 | 3 | VALEXPREV_, EXPREVCC_t
+real | s1 x s1 | 1 | EXPREVCC01, EXPREVCC02, EXPREVCC03, EXPREVCC04, EXPREVCC05, EXPREVCC06, EXPREVCC07, EXPREVCC08, EXPREVCC09, EXPREVCC10
+real | s3 x s1 x s1 | 3 | VALEXPTAX_, EXPTAXCC_t
+real | s1 x s1 | 1 | EXPTAXCC01, EXPTAXCC02, EXPTAXCC03, EXPTAXCC04, EXPTAXCC05, EXPTAXCC06, EXPTAXCC07, EXPTAXCC08, EXPTAXCC09, EXPTAXCC10
+real | s3 x s1 x s1 | 3 | VALIMPCOS_, IMPCOSCC_t
+real | s1 x s1 | 1 | IMPCOSCC01, IMPCOSCC02, IMPCOSCC03, IMPCOSCC04, IMPCOSCC05, IMPCOSCC06, IMPCOSCC07, IMPCOSCC08, IMPCOSCC09, IMPCOSCC10
+real | s3 x s1 x s1 | 3 | VALIMPTAX_, IMPTAXCC_t
+real | s1 x s1 | 1 | IMPTAXCC01, IMPTAXCC02, IMPTAXCC03, IMPTAXCC04, IMPTAXCC05, IMPTAXCC06, IMPTAXCC07, IMPTAXCC08, IMPTAXCC09, IMPTAXCC10
+real | s14 x s1 x 2 (s20) | 20 | CIFDECOMP_
+real | s1 x 2 (s20) | 20 | CIFCOMP_tt
+real | s14 x s2 x 2 (s20) | 20 | CIFCOMP_t
+real | s14 x 2 (s20) | 20 | CIFCOMP01, CIFCOMP02, CIFCOMP03, CIFCOMP04, CIFCOMP05, CIFCOMP06, CIFCOMP07, CIFCOMP08, CIFCOMP09, CIFCOMP10, CIFCOMP11, CIFCOMP12, CIFCOMP13, CIFCOMP14, CIFCOMP15, CIFCOMP16, CIFCOMP17, CIFCOMP18, CIFCOMP19, CIFCOMP20
+real | s3 x s1 x s1 | 3 | CIFDECFOB_, CIFFOBCC_t
+real | s1 x s1 | 1 | CIFFOBCC01, CIFFOBCC02, CIFFOBCC03, CIFFOBCC04, CIFFOBCC05, CIFFOBCC06, CIFFOBCC07, CIFFOBCC08, CIFFOBCC09, CIFFOBCC10
+real | s3 x s1 x s1 | 3 | CIFDECTRN_, CIFTRNCC_t
+real | s1 x s1 | 1 | CIFTRNCC01, CIFTRNCC02, CIFTRNCC03, CIFTRNCC04, CIFTRNCC05, CIFTRNCC06, CIFTRNCC07, CIFTRNCC08, CIFTRNCC09, CIFTRNCC10
+real | s3 x 3 (s21) x s1 | 21 | OUTDISP
+real | s14 x 6 (s24) x s1 | 24 | DOMSALESDISP
+real | s3 x s1 | 3 | DOMSALESD_RT
+real | 6 (s24) x s1 | 24 | DOMSALESD_CT
+real | s14 x 6 (s24) x s1 | 24 | IMPSALESDISP
+real | s3 x s1 | 3 | IMPSALESD_RT
+real | 6 (s24) x s1 | 24 | IMPSALESD_CT
+real | s14 x s1 x 3 (s30) | 30 | VALOUTPUT
+real | s1 x 3 (s30) | 30 | VALOUTPUT_
+real | s3 x s1 | 3 | SUFFICIENCY
+real | s3 x 3 (s21) x s2 | 21 | OUTDISP_t
+real | s3 x 3 (s21) | 21 | OUTDISP01, OUTDISP02, OUTDISP03, OUTDISP04, OUTDISP05, OUTDISP06, OUTDISP07, OUTDISP08, OUTDISP09, OUTDISP10, OUTDISP11, OUTDISP12, OUTDISP13, OUTDISP14, OUTDISP15, OUTDISP16, OUTDISP17, OUTDISP18, OUTDISP19, OUTDISP20
+real | s14 x 6 (s24) x s2 | 24 | DOMSALDISP_t
+real | s14 x 6 (s24) | 24 | DOMSALDISP01, DOMSALDISP02, DOMSALDISP03, DOMSALDISP04, DOMSALDISP05, DOMSALDISP06, DOMSALDISP07, DOMSALDISP08, DOMSALDISP09, DOMSALDISP10, DOMSALDISP11, DOMSALDISP12, DOMSALDISP13, DOMSALDISP14, DOMSALDISP15, DOMSALDISP16, DOMSALDISP17, DOMSALDISP18, DOMSALDISP19, DOMSALDISP20
+real | s14 x 6 (s24) x s2 | 24 | IMPSALDISP_t
+real | s14 x 6 (s24) | 24 | IMPSALDISP01, IMPSALDISP02, IMPSALDISP03, IMPSALDISP04, IMPSALDISP05, IMPSALDISP06, IMPSALDISP07, IMPSALDISP08, IMPSALDISP09, IMPSALDISP10, IMPSALDISP11, IMPSALDISP12, IMPSALDISP13, IMPSALDISP14, IMPSALDISP15, IMPSALDISP16, IMPSALDISP17, IMPSALDISP18, IMPSALDISP19, IMPSALDISP20
+real | s14 x s2 x 3 (s30) | 30 | VALOUT_t
+real | s14 x 3 (s30) | 30 | VALOUT01, VALOUT02, VALOUT03, VALOUT04, VALOUT05, VALOUT06, VALOUT07, VALOUT08, VALOUT09, VALOUT10, VALOUT11, VALOUT12, VALOUT13, VALOUT14, VALOUT15, VALOUT16, VALOUT17, VALOUT18, VALOUT19, VALOUT20
+real | s3 x s2 | 3 | SUFFICIENCY_
+real | s3 | 3 | SUFFIC01, SUFFIC02, SUFFIC03, SUFFIC04, SUFFIC05, SUFFIC06, SUFFIC07, SUFFIC08, SUFFIC09, SUFFIC10, SUFFIC11, SUFFIC12, SUFFIC13, SUFFIC14, SUFFIC15, SUFFIC16, SUFFIC17, SUFFIC18, SUFFIC19, SUFFIC20
+real | s10 x s9 x s1 x 2 x 2 | 29 | NVFA
+real | s3 x s1 x 2 x 2 | 29 | NVPA, NVGA
+real | s40 x s42 x s1 | 42 | BVSTRUCT
+real | s39 x s1 | 39 | BVSTRUCT_RT
+real | s42 x s1 | 42 | BVSTRUCT_CT
+real | s37 x s42 x s1 | 42 | BVSTRUCT_D
+real | s36 x s42 x s1 | 42 | BVSTRUCT_M
+real | s40 x s42 x s1 | 42 | TXSTRUCT
+real | s39 x s1 | 39 | TXSTRUCT_RT
+real | s42 x s1 | 42 | TXSTRUCT_CT
+real | s37 x s42 x s1 | 42 | TXSTRUCT_D
+real | s36 x s42 x s1 | 42 | TXSTRUCT_M
+real | s40 x s42 x s2 | 42 | BVSTRUCT_, BVSTRUCT_t
+real | s40 x s42 | 42 | BVSTRUCT01, BVSTRUCT02, BVSTRUCT03, BVSTRUCT04, BVSTRUCT05, BVSTRUCT06, BVSTRUCT07, BVSTRUCT08, BVSTRUCT09, BVSTRUCT10, BVSTRUCT11, BVSTRUCT12, BVSTRUCT13, BVSTRUCT14, BVSTRUCT15, BVSTRUCT16, BVSTRUCT17, BVSTRUCT18, BVSTRUCT19, BVSTRUCT20
+real | s40 x s42 x s2 | 42 | TXSTRUCT_, TXSTRUCT_t
+real | s40 x s42 | 42 | TXSTRUCT01, TXSTRUCT02, TXSTRUCT03, TXSTRUCT04, TXSTRUCT05, TXSTRUCT06, TXSTRUCT07, TXSTRUCT08, TXSTRUCT09, TXSTRUCT10, TXSTRUCT11, TXSTRUCT12, TXSTRUCT13, TXSTRUCT14, TXSTRUCT15, TXSTRUCT16, TXSTRUCT17, TXSTRUCT18, TXSTRUCT19, TXSTRUCT20
+real | s10 x s9 x s2 | 10 | NVFADOMMKT_, NVFADOMMKT_t
+real | s10 x s9 | 10 | NVFADOMMKT01, NVFADOMMKT02, NVFADOMMKT03, NVFADOMMKT04, NVFADOMMKT05, NVFADOMMKT06, NVFADOMMKT07, NVFADOMMKT08, NVFADOMMKT09, NVFADOMMKT10, NVFADOMMKT11, NVFADOMMKT12, NVFADOMMKT13, NVFADOMMKT14, NVFADOMMKT15, NVFADOMMKT16, NVFADOMMKT17, NVFADOMMKT18, NVFADOMMKT19, NVFADOMMKT20
+real | s10 x s9 x s2 | 10 | NVFAIMPMKT_, NVFAIMPMKT_t
+real | s10 x s9 | 10 | NVFAIMPMKT01, NVFAIMPMKT02, NVFAIMPMKT03, NVFAIMPMKT04, NVFAIMPMKT05, NVFAIMPMKT06, NVFAIMPMKT07, NVFAIMPMKT08, NVFAIMPMKT09, NVFAIMPMKT10, NVFAIMPMKT11, NVFAIMPMKT12, NVFAIMPMKT13, NVFAIMPMKT14, NVFAIMPMKT15, NVFAIMPMKT16, NVFAIMPMKT17, NVFAIMPMKT18, NVFAIMPMKT19, NVFAIMPMKT20
+real | s10 x s9 x s2 | 10 | NVFADOMCTX_, NVFADOMCTX_t
+real | s10 x s9 | 10 | NVFADOMCTX01, NVFADOMCTX02, NVFADOMCTX03, NVFADOMCTX04, NVFADOMCTX05, NVFADOMCTX06, NVFADOMCTX07, NVFADOMCTX08, NVFADOMCTX09, NVFADOMCTX10, NVFADOMCTX11, NVFADOMCTX12, NVFADOMCTX13, NVFADOMCTX14, NVFADOMCTX15, NVFADOMCTX16, NVFADOMCTX17, NVFADOMCTX18, NVFADOMCTX19, NVFADOMCTX20
+real | s10 x s9 x s2 | 10 | NVFAIMPCTX_, NVFAIMPCTX_t
+real | s10 x s9 | 10 | NVFAIMPCTX01, NVFAIMPCTX02, NVFAIMPCTX03, NVFAIMPCTX04, NVFAIMPCTX05, NVFAIMPCTX06, NVFAIMPCTX07, NVFAIMPCTX08, NVFAIMPCTX09, NVFAIMPCTX10, NVFAIMPCTX11, NVFAIMPCTX12, NVFAIMPCTX13, NVFAIMPCTX14, NVFAIMPCTX15, NVFAIMPCTX16, NVFAIMPCTX17, NVFAIMPCTX18, NVFAIMPCTX19, NVFAIMPCTX20
+real | s3 x 2 (s29) x s2 | 29 | NVPAMKT_, NVPAMKT_t
+real | s3 x 2 (s29) | 29 | NVPAMKT01, NVPAMKT02, NVPAMKT03, NVPAMKT04, NVPAMKT05, NVPAMKT06, NVPAMKT07, NVPAMKT08, NVPAMKT09, NVPAMKT10, NVPAMKT11, NVPAMKT12, NVPAMKT13, NVPAMKT14, NVPAMKT15, NVPAMKT16, NVPAMKT17, NVPAMKT18, NVPAMKT19, NVPAMKT20
+real | s3 x 2 (s29) x s2 | 29 | NVPACOMTAX_, NVPACOMTAX_t
+real | s3 x 2 (s29) | 29 | NVPACOMTAX01, NVPACOMTAX02, NVPACOMTAX03, NVPACOMTAX04, NVPACOMTAX05, NVPACOMTAX06, NVPACOMTAX07, NVPACOMTAX08, NVPACOMTAX09, NVPACOMTAX10, NVPACOMTAX11, NVPACOMTAX12, NVPACOMTAX13, NVPACOMTAX14, NVPACOMTAX15, NVPACOMTAX16, NVPACOMTAX17, NVPACOMTAX18, NVPACOMTAX19, NVPACOMTAX20
+real | s3 x 2 (s29) x s2 | 29 | NVGAMKT_, NVGAMKT_t
+real | s3 x 2 (s29) | 29 | NVGAMKT01, NVGAMKT02, NVGAMKT03, NVGAMKT04, NVGAMKT05, NVGAMKT06, NVGAMKT07, NVGAMKT08, NVGAMKT09, NVGAMKT10, NVGAMKT11, NVGAMKT12, NVGAMKT13, NVGAMKT14, NVGAMKT15, NVGAMKT16, NVGAMKT17, NVGAMKT18, NVGAMKT19, NVGAMKT20
+real | s3 x 2 (s29) x s2 | 29 | NVGACOMTAX_, NVGACOMTAX_t
+real | s3 x 2 (s29) | 29 | NVGACOMTAX01, NVGACOMTAX02, NVGACOMTAX03, NVGACOMTAX04, NVGACOMTAX05, NVGACOMTAX06, NVGACOMTAX07, NVGACOMTAX08, NVGACOMTAX09, NVGACOMTAX10, NVGACOMTAX11, NVGACOMTAX12, NVGACOMTAX13, NVGACOMTAX14, NVGACOMTAX15, NVGACOMTAX16, NVGACOMTAX17, NVGACOMTAX18, NVGACOMTAX19, NVGACOMTAX20
+real | s11 x s1 | 11 | rTO
+real | s7 x s9 x s1 | 9 | rTF
+real | s3 x s1 | 3 | rTPD, rTPI, rTGD, rTGI
+real | s3 x s9 x s1 | 9 | rTFD, rTFI
+real | s3 x s1 x s1 | 3 | rTXS, rTMS
 )";
 
 struct ArrayRun {
-  int first, last;
   char type;
   std::vector<std::pair<int, int>> dims;  // (set, fixed size or 0)
   int set;
@@ -161,7 +164,7 @@ std::vector<ArrayRun> expected_runs() {
   std::vector<ArrayRun> v;
   std::istringstream in(kArrays);
   std::string line;
-  const std::regex row(R"(C(\d+)(?:-C(\d+))? \| (integer|real) \| (.*) \| (\d+) \| (.*))");
+  const std::regex row(R"((integer|real) \| (.*) \| (\d+) \| (.*))");
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     std::smatch m;
@@ -170,10 +173,8 @@ std::vector<ArrayRun> expected_runs() {
       continue;
     }
     ArrayRun r;
-    r.first = std::stoi(m[1]);
-    r.last = m[2].matched ? std::stoi(m[2]) : r.first;
-    r.type = m[3] == "integer" ? 'i' : 'r';
-    std::istringstream ext(m[4].str());
+    r.type = m[1] == "integer" ? 'i' : 'r';
+    std::istringstream ext(m[2].str());
     std::string d;
     while (std::getline(ext, d, 'x')) {
       std::smatch e;
@@ -186,14 +187,11 @@ std::vector<ArrayRun> expected_runs() {
         r.dims.push_back({-1, std::stoi(t)});  // no set of its own
       }
     }
-    r.set = std::stoi(m[5]);
-    const std::string names = m[6];
-    if (names != "-") {
-      std::istringstream ns(names);
-      std::string n;
-      while (std::getline(ns, n, ','))
-        r.names.push_back(std::regex_replace(n, std::regex(" "), ""));
-    }
+    r.set = std::stoi(m[3]);
+    std::istringstream ns(m[4].str());
+    std::string n;
+    while (std::getline(ns, n, ','))
+      r.names.push_back(std::regex_replace(n, std::regex(" "), ""));
     v.push_back(r);
   }
   return v;
@@ -202,12 +200,12 @@ std::vector<ArrayRun> expected_runs() {
 class TxStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    kv::ALLST(f.run, 'p', 60, st);
-    kv::ALLCS(f.run, 620, st);
+    kv::ALLST(f.run, 'p', desc::kNumSets + 1, st);
+    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
     ASSERT_FALSE(st.error());
     // Set sizes unlike every fixed size, so that a fixed extent taken from
     // the set table shows.
-    for (int s = 1; s <= 46; ++s) sets().SSZ(s) = 7 + s % 3;
+    for (int s = 1; s <= desc::kNumSets; ++s) sets().SSZ(s) = 7 + s % 3;
   }
   kv::RVINC5& sets() { return f.run.mod<kv::RVINC5>(); }
   kvtest::FrameRun f;
@@ -216,21 +214,18 @@ class TxStore : public ::testing::Test {
 
 TEST_F(TxStore, EveryArrayHasTheModelsTypeExtentsNameAndAllocatingSet) {
   const std::vector<ArrayRun> runs = expected_runs();
-  int next = 1;
-  for (const ArrayRun& r : runs) {
-    ASSERT_EQ(r.first, next);
-    next = r.last + 1;
-    if (!r.names.empty()) {
-      ASSERT_EQ(r.names.size(), static_cast<size_t>(r.last - r.first + 1));
-    }
-    for (int n = r.first; n <= r.last; ++n) {
-      SCOPED_TRACE("C" + std::to_string(n));
+  std::set<int> listed;
+  for (const ArrayRun& r : runs)
+    for (const std::string& name : r.names) {
+      SCOPED_TRACE(name);
+      const int n = kvtest::txn::coefficient(name);
+      ASSERT_NE(n, 0);
+      EXPECT_TRUE(listed.insert(n).second);
       const kv::CoefficientShape s = tx::coefficient_shape(n);
       EXPECT_EQ(s.type, r.type);
       EXPECT_EQ(tx::allocating_set(n), r.set);
-      if (!r.names.empty()) {
-        EXPECT_EQ(s.name, r.names[static_cast<size_t>(n - r.first)]);
-      }
+      // The base data go by number only.
+      EXPECT_TRUE(s.name.empty() ? kvtest::txn::read_in(n) : s.name == name) << s.name;
       ASSERT_EQ(s.nargs, static_cast<int>(r.dims.size()));
       tx::SSAL1C(f.run, n, st);
       ASSERT_FALSE(st.error()) << st.trim();
@@ -248,8 +243,31 @@ TEST_F(TxStore, EveryArrayHasTheModelsTypeExtentsNameAndAllocatingSet) {
         }
       }
     }
+  // Every array of the description, listed or not, has its declaration's
+  // type and sets, the fixed sizes of those sets, and its highest set for
+  // the allocating one.
+  for (int n = 1; n <= desc::kNumCoefficients; ++n) {
+    const desc::Coefficient& d = desc::kCoefficients[static_cast<size_t>(n - 1)];
+    SCOPED_TRACE(d.name);
+    const kv::CoefficientShape s = tx::coefficient_shape(n);
+    EXPECT_EQ(s.type, d.type);
+    int highest = 0;
+    if (d.nargs == 0) {  // a single value: one place
+      ASSERT_EQ(s.nargs, 1);
+      EXPECT_EQ(s.sets[0], 0);
+      EXPECT_EQ(s.fixed[0], 1);
+      EXPECT_EQ(tx::allocating_set(n), 0);
+      continue;
+    }
+    ASSERT_EQ(s.nargs, d.nargs);
+    for (size_t k = 0; k < static_cast<size_t>(d.nargs); ++k) {
+      highest = std::max(highest, d.sets[k]);
+      if (s.sets[k] != 0) EXPECT_EQ(s.sets[k], d.sets[k]) << k;
+      if (s.fixed[k] > 0)
+        EXPECT_EQ(s.fixed[k], desc::kSets[static_cast<size_t>(d.sets[k] - 1)].fixed_size) << k;
+    }
+    EXPECT_EQ(tx::allocating_set(n), highest);
   }
-  EXPECT_EQ(next, 609);
   EXPECT_EQ(f.take(), "");
 }
 
@@ -263,7 +281,7 @@ TEST_F(TxStore, FillValueNumbersOutsideTheModelAndDoubleAllocation) {
   EXPECT_EQ(tx::real_coefficient(f.run, coef::GDPEXP).size(), sets().SSZ(set::REG) * 5);
 
   st.set("W-left by an earlier call");
-  for (int n : {0, -1, 609}) tx::SSAL1C(f.run, n, st);
+  for (int n : {0, -1, desc::kNumCoefficients + 1}) tx::SSAL1C(f.run, n, st);
   EXPECT_EQ(st.trim(), "W-left by an earlier call");
   EXPECT_EQ(f.take(), "");
 
@@ -293,8 +311,9 @@ TEST_F(TxStore, FillValueNumbersOutsideTheModelAndDoubleAllocation) {
 
 TEST_F(TxStore, AllocatingAllStopsAtTheFirstFailure) {
   auto& c = f.run.mod<kv::RVINC1>();
-  c.NUMCS = 608;
-  for (int k = 1; k <= 608; ++k) c.CSPOSTSIM(k) = k == 20 ? 'y' : 'n';
+  c.NUMCS = desc::kNumCoefficients;
+  for (int k = 1; k <= desc::kNumCoefficients; ++k)
+    c.CSPOSTSIM(k) = k == coef::HOUDOM_MKT ? 'y' : 'n';
   tx::SSAL1C(f.run, coef::DOMSALDISP18, st);
   tx::SSALAC(f.run, st);
   EXPECT_EQ(st.trim(), "E-Insufficient memory");
@@ -307,19 +326,20 @@ TEST_F(TxStore, AllocatingAllStopsAtTheFirstFailure) {
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: SSALAC)", own), std::string::npos) << out;
 }
 
-// Coefficient 3 over sets 7 and 1: element (i, j) at place i + 2(j-1);
+// ENDINCOME over sets 7 and 1: element (i, j) at place i + 2(j-1);
 // the other area untouched; and back again bit for bit.
 TEST_F(TxStore, CopiesMoveTheWholeArrayInStorageOrder) {
   tx::install_copy_procedures(f.run);
   sets().SSZ(set::ENDW_COMM) = 2;
   sets().SSZ(set::REG) = 3;
-  for (int n : {1, 3, 48, 133}) tx::SSAL1C(f.run, n, st);
+  for (int n : {coef::COMMCOM, coef::ENDINCOME, coef::GDPCOMP01, coef::VKB01})
+    tx::SSAL1C(f.run, n, st);
   kv::RArray& a = tx::real_coefficient(f.run, coef::ENDINCOME);
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 3; ++j) a(i, j) = static_cast<float>(10 * i + j);
   std::vector<float> r(20, -1.0f);
   std::vector<int32_t> k(20, -1);
-  kv::SSCTRI(f.run, 3, 20, r.data(), 20, k.data(), st);
+  kv::SSCTRI(f.run, coef::ENDINCOME, 20, r.data(), 20, k.data(), st);
   ASSERT_FALSE(st.error()) << st.trim();
   EXPECT_EQ(std::vector<float>(r.begin(), r.begin() + 7),
             (std::vector<float>{11, 21, 12, 22, 13, 23, -1}));
@@ -327,16 +347,16 @@ TEST_F(TxStore, CopiesMoveTheWholeArrayInStorageOrder) {
 
   // GDPCOMP01 has its 11 places whatever the set table says; VKB01 one.
   std::fill(r.begin(), r.end(), -1.0f);
-  kv::SSCTRI(f.run, 48, 20, r.data(), 20, k.data(), st);
+  kv::SSCTRI(f.run, coef::GDPCOMP01, 20, r.data(), 20, k.data(), st);
   EXPECT_EQ(r[10], 0.0f);
   EXPECT_EQ(r[11], -1.0f);
-  kv::SSCTRI(f.run, 133, 20, r.data(), 20, k.data(), st);
+  kv::SSCTRI(f.run, coef::VKB01, 20, r.data(), 20, k.data(), st);
   EXPECT_EQ(r[1], 0.0f);
 
   r[0] = -0.0f;
   r[1] = std::nanf("");
   r[5] = INFINITY;
-  kv::SSRITC(f.run, 3, 20, r.data(), 20, k.data(), st);
+  kv::SSRITC(f.run, coef::ENDINCOME, 20, r.data(), 20, k.data(), st);
   ASSERT_FALSE(st.error()) << st.trim();
   EXPECT_TRUE(std::signbit(a(1, 1)));
   EXPECT_TRUE(std::isnan(a(2, 1)));
@@ -345,7 +365,7 @@ TEST_F(TxStore, CopiesMoveTheWholeArrayInStorageOrder) {
 
   // The mapping COMMCOM goes to the integer area only.
   tx::integer_coefficient(f.run, coef::COMMCOM).fill(5);
-  kv::SSCTRI(f.run, 1, 20, r.data(), 20, k.data(), st);
+  kv::SSCTRI(f.run, coef::COMMCOM, 20, r.data(), 20, k.data(), st);
   EXPECT_EQ(k[static_cast<size_t>(sets().SSZ(set::MCOM) - 1)], 5);
   EXPECT_EQ(k[static_cast<size_t>(sets().SSZ(set::MCOM))], -1);
   EXPECT_EQ(f.take(), "");
@@ -358,7 +378,8 @@ TEST_F(TxStore, CopiesRefuseNumbersOutsideTheModel) {
     int n;
     bool in;
   };
-  for (const Case& c : {Case{0, true}, Case{-1, false}, Case{609, true}}) {
+  for (const Case& c :
+       {Case{0, true}, Case{-1, false}, Case{desc::kNumCoefficients + 1, true}}) {
     kv::Status s;
     if (c.in) {
       tx::SSCTRI(f.run, c.n, 4, r.data(), 4, k.data(), s);

@@ -38,9 +38,9 @@ class TxStructure : public ::testing::Test {
  protected:
   void SetUp() override {
     kv::Status st;
-    kv::ALLST(f.run, 'p', 60, st);
-    kv::ALLSS(f.run, 'p', 60, st);
-    kv::ALLCS(f.run, 620, st);
+    kv::ALLST(f.run, 'p', desc::kNumSets + 1, st);
+    kv::ALLSS(f.run, 'p', desc::kNumSubsets + 1, st);
+    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
     kv::ALLSSM(f.run, 'p', 200, st);
     ASSERT_FALSE(st.error()) << st.trim();
   }
@@ -159,7 +159,7 @@ TEST_F(TxStructure, PurchaseValuesSplitBySourceAndComponent) {
   R(coef::NVFA).fill(7.0f);
   R(coef::ENDUSE_MKT)(1, 2, 1) = -0.0f;
   R(coef::ENDUSE_AGT)(1, 2, 1) = 1.0f;
-  formulas(655, 670);
+  formulas(desc::formula_routine(coef::NVFA, 1), desc::formula_routine(coef::NVGA, 4));
   for (int r = 1; r <= 2; ++r)
     for (int j = 1; j <= 3; ++j) {
       SCOPED_TRACE(std::to_string(r) + "," + std::to_string(j));
@@ -208,8 +208,9 @@ TEST_F(TxStructure, TheStructureTablesOfARegion) {
   structure_fixture();
   R(coef::BVSTRUCT_D).fill(7.0f);
   R(coef::BVSTRUCT).fill(7.0f);
-  formulas(655, 670);
-  formulas(671, 706);
+  formulas(desc::formula_routine(coef::NVFA, 1), desc::formula_routine(coef::NVGA, 4));
+  formulas(desc::formula_routine(coef::BVSTRUCT_D, 1),
+           desc::formula_routine(coef::TXSTRUCT, 6));
   const float bv[6][7] = {{21, 22, 0, 0, 0, 0, 43},
                           {212, 222, 232, 54, 74, 94, 888},
                           {112, 122, 132, 53, 73, 93, 585},
@@ -237,7 +238,7 @@ TEST_F(TxStructure, TheStructureTablesOfARegion) {
 // difference rounded first (2^24 + 1 to even, 2^24) would give 2^24.
 TEST_F(TxStructure, TheTaxColumnOfSet46RoundsOncePerTerm) {
   structure_fixture();
-  formulas(655, 670);
+  formulas(desc::formula_routine(coef::NVFA, 1), desc::formula_routine(coef::NVGA, 4));
   R(coef::EXPORT_FOB)(2, 2, 1) = 0.5f;
   R(coef::EXPORT_MKT)(2, 2, 1) = 0.0f;
   R(coef::EXPORT_FOB)(2, 2, 2) = 16777218.0f;
@@ -250,7 +251,7 @@ TEST_F(TxStructure, TheTaxColumnOfSet46RoundsOncePerTerm) {
 // subset 35 points at.
 TEST_F(TxStructure, AnEmptySingleColumnSetWritesNothing) {
   structure_fixture();
-  formulas(655, 670);
+  formulas(desc::formula_routine(coef::NVFA, 1), desc::formula_routine(coef::NVGA, 4));
   R(coef::BVSTRUCT_D).fill(7.0f);
   R(coef::BVSTRUCT_M).fill(7.0f);
   size(set::INV_COL, 0);
@@ -266,16 +267,19 @@ TEST_F(TxStructure, AnEmptySingleColumnSetWritesNothing) {
 
 TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
   structure_fixture();
-  formulas(655, 670);
+  formulas(desc::formula_routine(coef::NVFA, 1), desc::formula_routine(coef::NVGA, 4));
   R(coef::BVSTRUCT_D).fill(7.0f);
   formula(desc::formula_routine(coef::BVSTRUCT_D, 1), 'n');
   for (float v : R(coef::BVSTRUCT_D).vec()) EXPECT_EQ(v, 7.0f);
   I(coef::COMDCOM)(2) = 1000;  // beyond TRAD_COMM and the subset maps
   kv::Status st;
   for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
-    if (row.routine == 671) row.kernel(f.run, row, 'y', st);
+    if (row.routine == desc::formula_routine(coef::BVSTRUCT_D, 1))
+      row.kernel(f.run, row, 'y', st);
   EXPECT_TRUE(st.error());
-  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: S00671)"), std::string::npos);
+  EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " +
+                          tx::routine_name(desc::formula_routine(coef::BVSTRUCT_D, 1)) + ")"),
+            std::string::npos);
 }
 
 // M00016 on the first pass checks each mapping just before the first
@@ -299,14 +303,14 @@ TEST_F(TxStructure, M00016StopsAtABadMapping) {
   };
   structure_fixture();
   kv::Status st;
-  kv::ALLIG(f.run, 2000, st);
+  kv::ALLIG(f.run, desc::kNumStatements, st);
   kv::ALLSMV(f.run, 'p', 10, st);
   kv::ALL_SMVLST(f.run, 620, st);
   ASSERT_FALSE(st.error()) << st.trim();
   auto& t = f.run.mod<kv::RVINC5>();
   t.NUMST = 46;
-  for (int i = 1; i <= 2000; ++i) t.DOIG(i) = 'n';
-  t.DOIG(1157) = 'y';  // BVSTRUCT_D, right after the check
+  for (int i = 1; i <= desc::kNumStatements; ++i) t.DOIG(i) = 'n';
+  t.DOIG(kvtest::txn::statement(coef::BVSTRUCT_D)) = 'y';  // right after the check
   f.run.mod<kv::QGPROGM>().FIRSTPASS = 1;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.status);
@@ -417,22 +421,22 @@ TEST_F(TxBaseSlices, EachBaseCopiesItsBlockAtTheRegionsOfTheSlots) {
   alloc({coef::NVFA, coef::NVPA, coef::NVGA, coef::BVSTRUCT, coef::TXSTRUCT, coef::BVSTRUCT_,
          coef::TXSTRUCT_, coef::NVFADOMMKT_, coef::NVFAIMPMKT_, coef::NVFADOMCTX_,
          coef::NVFAIMPCTX_, coef::NVPAMKT_, coef::NVPACOMTAX_, coef::NVGAMKT_});
-  for (int c : {366, 367, 368, 369, 374})
+  for (int c : {coef::NVFA, coef::NVPA, coef::NVGA, coef::BVSTRUCT, coef::TXSTRUCT})
     for (int64_t k = 0; k < R(c).size(); ++k) R(c).flat(k) = static_cast<float>(c * 1000 + k);
   using Get = std::function<float(int, int, int)>;  // base (d1, d2, region)
   const struct {
     int base;
     Get src;
   } cases[] = {
-      {379, [&](int i, int j, int r) { return R(coef::BVSTRUCT)(i, j, r); }},
-      {401, [&](int i, int j, int r) { return R(coef::TXSTRUCT)(i, j, r); }},
-      {423, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 1, 1); }},
-      {445, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 2, 1); }},
-      {467, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 1, 2); }},
-      {489, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 2, 2); }},
-      {511, [&](int c, int i, int r) { return R(coef::NVPA)(c, r, i, 1); }},
-      {533, [&](int c, int i, int r) { return R(coef::NVPA)(c, r, i, 2); }},
-      {555, [&](int c, int i, int r) { return R(coef::NVGA)(c, r, i, 1); }},
+      {coef::BVSTRUCT_, [&](int i, int j, int r) { return R(coef::BVSTRUCT)(i, j, r); }},
+      {coef::TXSTRUCT_, [&](int i, int j, int r) { return R(coef::TXSTRUCT)(i, j, r); }},
+      {coef::NVFADOMMKT_, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 1, 1); }},
+      {coef::NVFAIMPMKT_, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 2, 1); }},
+      {coef::NVFADOMCTX_, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 1, 2); }},
+      {coef::NVFAIMPCTX_, [&](int c, int j, int r) { return R(coef::NVFA)(c, j, r, 2, 2); }},
+      {coef::NVPAMKT_, [&](int c, int i, int r) { return R(coef::NVPA)(c, r, i, 1); }},
+      {coef::NVPACOMTAX_, [&](int c, int i, int r) { return R(coef::NVPA)(c, r, i, 2); }},
+      {coef::NVGAMKT_, [&](int c, int i, int r) { return R(coef::NVGA)(c, r, i, 1); }},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.base);
@@ -454,7 +458,9 @@ TEST_F(TxBaseSlices, EachBaseCopiesItsBlockAtTheRegionsOfTheSlots) {
 TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
   slots();
   alloc({coef::NVPA});
-  for (int c = 511; c <= 532; ++c) alloc({c});
+  alloc({coef::NVPAMKT_, coef::NVPAMKT_t});
+  for (int n = 1; n <= 20; ++n)
+    alloc({kvtest::txn::slot(kv::tessarex::family::NVPAMKT, n).coefficient});
   kv::RArray& p = R(coef::NVPA);
   for (int64_t k = 0; k < p.size(); ++k) p.flat(k) = static_cast<float>(k + 1);
   p(2, 3, 2, 1) = -0.0f;     // commodity 2, region 3 (slot 1), imported

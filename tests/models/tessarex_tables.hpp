@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "core/run.hpp"
+#include "generated/tessarex_description.hpp"
 #include "core/status.hpp"
 #include "modules/allocators.hpp"
-#include "generated/tessarex_description.hpp"
 #include "tests/support/files.hpp"
 
 namespace kvtest {
 
 inline void tessarex_tables(kv::Run& run, kv::Status& st) {
-  kv::ALLST(run, 'p', 60, st);
-  kv::ALLSS(run, 'p', 60, st);
-  kv::ALLCS(run, 620, st);
+  kv::ALLST(run, 'p', kv::tessarex::desc::kNumSets + 1, st);
+  kv::ALLSS(run, 'p', kv::tessarex::desc::kNumSubsets + 1, st);
+  kv::ALLCS(run, kv::tessarex::desc::kNumCoefficients + 1, st);
   kv::ALLSSM(run, 'p', 64, st);
 }
 
