@@ -77,8 +77,13 @@ TEST(TxAccountsTable, TheThreeRoutinesCarryOutTheirFormulaStatementsInOrder) {
   ASSERT_GT(m3.size(), block.size());
   EXPECT_EQ(std::vector<int>(m3.begin(), m3.begin() + static_cast<long>(block.size()) - 1),
             std::vector<int>(block.begin() + 1, block.end()));
+  // M00002 ends with its formulas, VPA's among them.
+  const std::vector<int> m2 = kvtest::txn::formula_statements(2);
+  ASSERT_FALSE(m2.empty());
+  EXPECT_NE(std::find(m2.begin(), m2.end(), kvtest::txn::statement(coef::VPA)), m2.end());
   EXPECT_EQ(tx::routine_steps(2).back().kind, tx::StepKind::Formula);
-  EXPECT_EQ(tx::routine_steps(2).back().a, kvtest::txn::routine(coef::VPA));
+  EXPECT_EQ(tx::routine_steps(2).back().a,
+            desc::kStatements[static_cast<size_t>(m2.back() - 1)].of);
 }
 
 TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCameBefore) {
@@ -259,10 +264,8 @@ TEST_F(TxAccounts, GdpBySourceAndNetTaxes) {
     tax += S(5, [&](int j) {
       return S(2, [&](int i) { return R(coef::VFA)(i, j, r) - R(coef::ENDUSE_MKT)(i, j, r); });
     });
-    const int agents[4] = {coef::HOUIMP_AGT, coef::HOUDOM_AGT, coef::GOVIMP_AGT,
-                           coef::GOVDOM_AGT};
-    const int markets[4] = {coef::HOUIMP_MKT, coef::HOUDOM_MKT, coef::GOVIMP_MKT,
-                            coef::GOVDOM_MKT};
+    const int agents[4] = {coef::HOUIMP_AGT, coef::HOUDOM_AGT, coef::GOVIMP_AGT, coef::GOVDOM_AGT};
+    const int markets[4] = {coef::HOUIMP_MKT, coef::HOUDOM_MKT, coef::GOVIMP_MKT, coef::GOVDOM_MKT};
     for (int p = 0; p < 4; ++p)
       tax += S(4, [&](int c) { return R(agents[p])(c, r) - R(markets[p])(c, r); });
     tax += S(5, [&](int j) {
@@ -416,8 +419,7 @@ TEST_F(TxAccounts, FlagOfTheStatementAndPositionsOutsideTheArrays) {
   // An endowment mapped past the end of set 10.
   f.run.mod<kv::RVINC6>().SSMP(t().SSMPST(6) + 1) = 9;
   kv::Status st;
-  const tx::FormulaRow& row =
-      rows_[static_cast<size_t>(desc::formula_routine(coef::VFA, 1) - 1)];
+  const tx::FormulaRow& row = rows_[static_cast<size_t>(desc::formula_routine(coef::VFA, 1) - 1)];
   row.kernel(f.run, row, 'y', st);
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " + tx::routine_name(row.routine) + ")"),
@@ -490,8 +492,8 @@ TEST_F(TxAccounts, AFailingFormulaEndsTheRoutine) {
   tx::run_routine(f.run, 3, st);
   EXPECT_TRUE(st.error());
   const std::string out = f.take();
-  const size_t s19 = out.find("(ERROR RETURN FROM ROUTINE: " +
-                              tx::routine_name(desc::formula_routine(coef::VOM, 1)) + ")");
+  const size_t s19 = out.find(
+      "(ERROR RETURN FROM ROUTINE: " + tx::routine_name(desc::formula_routine(coef::VOM, 1)) + ")");
   ASSERT_NE(s19, std::string::npos) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00003)", s19), std::string::npos);
   for (float x : R(coef::NETAXES).vec()) EXPECT_EQ(x, -7.0f);

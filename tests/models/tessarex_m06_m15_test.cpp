@@ -197,14 +197,13 @@ class TxM06M15 : public ::testing::Test {
     kv::ALLSSM(f.run, 'p', 256, st);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = f.run.mod<kv::RVINC5>();
-    for (const auto& [s, n] :
-         std::map<int, int>{{set::CURACCT_COL, 3},
-                            {set::CIF_PARTS, 2},
-                            {set::OUTDISP_COL, 3},
-                            {set::SALES_COL, 6},
-                            {set::VALOUT_COL, 3},
-                            {set::EXPVAL_PARTS, 2},
-                            {set::IMPVAL_PARTS, 2}})
+    for (const auto& [s, n] : std::map<int, int>{{set::CURACCT_COL, 3},
+                                                 {set::CIF_PARTS, 2},
+                                                 {set::OUTDISP_COL, 3},
+                                                 {set::SALES_COL, 6},
+                                                 {set::VALOUT_COL, 3},
+                                                 {set::EXPVAL_PARTS, 2},
+                                                 {set::IMPVAL_PARTS, 2}})
       t.SSZ(s) = n;
     for (const auto& [s, n] : sizes) t.SSZ(s) = n;
     int next = 1;
@@ -322,7 +321,8 @@ TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
       if (!(i == 1 && k == 3)) {
         EXPECT_EQ(R(coef::CURACCT16)(i, k), R(coef::CURRENTACCT)(5, k, i));
       }
-      for (int c = coef::CURACCT17; c <= coef::CURACCT20; ++c) EXPECT_EQ(bits(R(c)(i, k)), bits(0.0f));
+      for (int c = coef::CURACCT17; c <= coef::CURACCT20; ++c)
+        EXPECT_EQ(bits(R(c)(i, k)), bits(0.0f));
     }
   EXPECT_EQ(R(coef::CURACCT16)(1, 2), -3.5f);
   EXPECT_EQ(bits(R(coef::CURACCT16)(1, 3)), bits(0.0f));
@@ -617,7 +617,9 @@ TEST_F(TxSufficiency, ZeroDivisorsTakeTheDefaultsAndAreCountedWhenEchoed) {
   ASSERT_NE(out.find("invalid operation"), std::string::npos) << out;
   EXPECT_LT(out.find("operations was 2."), out.find("invalid operation")) << out;
   EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: " +
-                     tx::routine_name(desc::formula_routine(coef::SUFFICIENCY, 1)) + ")"), std::string::npos) << out;
+                     tx::routine_name(desc::formula_routine(coef::SUFFICIENCY, 1)) + ")"),
+            std::string::npos)
+      << out;
   EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[0], 0.0f);
   EXPECT_EQ(f.run.mod<kv::QGPROGM>().ZERODIVDEF[1], 0.0f);
   // Its slice: region 2, the one slice region.
@@ -659,7 +661,8 @@ TEST_F(TxM06M15, ARowOutsideItsArrayIsAnInternalError) {
   run(desc::formula_routine(coef::OUTDISP, 3), 'y', st);
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " +
-                          tx::routine_name(desc::formula_routine(coef::OUTDISP, 3)) + ")"), std::string::npos);
+                          tx::routine_name(desc::formula_routine(coef::OUTDISP, 3)) + ")"),
+            std::string::npos);
 }
 
 // ---- The statement routines ----
@@ -678,11 +681,11 @@ class TxM06M15Routines : public TxM06M15 {
     for (int k = 1; k <= desc::kNumSubsets; ++k) maps[k] = {1};
     maps[subset::SLICE_REG_in_REG] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
     std::vector<int> coefs;
-    for (int c : {coef::ENDUSE_AGT, coef::CAPSTOCK, coef::EXPORT_MKT, coef::MARGSERVICE,
-                  coef::FIRMIMP_MKT, coef::FIRMDOM_MKT, coef::HOUIMP_MKT, coef::HOUDOM_MKT,
-                  coef::GOVIMP_MKT, coef::GOVDOM_MKT, coef::IMPORT_MKT, coef::EXPORT_FOB,
-                  coef::IMPORT_CIF, coef::VOA, coef::VDM, coef::VOM, coef::CURRENTACCT,
-                  coef::CURACCT_t})
+    for (int c :
+         {coef::ENDUSE_AGT, coef::CAPSTOCK, coef::EXPORT_MKT, coef::MARGSERVICE, coef::FIRMIMP_MKT,
+          coef::FIRMDOM_MKT, coef::HOUIMP_MKT, coef::HOUDOM_MKT, coef::GOVIMP_MKT, coef::GOVDOM_MKT,
+          coef::IMPORT_MKT, coef::EXPORT_FOB, coef::IMPORT_CIF, coef::VOA, coef::VDM, coef::VOM,
+          coef::CURRENTACCT, coef::CURACCT_t})
       coefs.push_back(c);
     for (int c = coef::CURACCT15; c <= coef::SUFFIC20; ++c) coefs.push_back(c);
     build(sizes, maps, coefs);

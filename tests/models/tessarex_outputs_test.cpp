@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "models/tessarex/formulas_m24_m35.hpp"
 #include "generated/tessarex_description.hpp"
+#include "models/tessarex/formulas_m24_m35.hpp"
 #include "models/tessarex/statement_steps.hpp"
 
 namespace {

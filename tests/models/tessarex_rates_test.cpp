@@ -59,10 +59,10 @@ class TxRates : public ::testing::Test {
     t.SSMPST(subset::ENDW_COMM_in_DEMD_COMM) = at;
     for (int p : in10) map(at++) = p;
     for (int c : {coef::FIRMIMP_AGT, coef::FIRMDOM_AGT, coef::HOUIMP_AGT, coef::HOUDOM_AGT,
-                  coef::GOVIMP_AGT, coef::GOVDOM_AGT, coef::EXPORT_MKT, coef::ENDUSE_MKT,
+                  coef::GOVIMP_AGT,  coef::GOVDOM_AGT,  coef::EXPORT_MKT, coef::ENDUSE_MKT,
                   coef::FIRMIMP_MKT, coef::FIRMDOM_MKT, coef::HOUIMP_MKT, coef::HOUDOM_MKT,
-                  coef::GOVIMP_MKT, coef::GOVDOM_MKT, coef::IMPORT_MKT, coef::EXPORT_FOB,
-                  coef::IMPORT_CIF, coef::VFA, coef::VOA, coef::VOM})
+                  coef::GOVIMP_MKT,  coef::GOVDOM_MKT,  coef::IMPORT_MKT, coef::EXPORT_FOB,
+                  coef::IMPORT_CIF,  coef::VFA,         coef::VOA,        coef::VOM})
       alloc(c);
     for (int c : kRates) alloc(c);
     // Arithmetic problems are warnings; none is left from an earlier test.
@@ -262,8 +262,7 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   t.SSMPST(subset::SLICE_REG_in_REG) = 1;
   const int at[] = {4, 1, 3};  // the regions of slots 1 to 3
   for (int k = 0; k < 3; ++k) f.run.mod<kv::RVINC6>().SSMP(k + 1) = at[k];
-  for (int c : {coef::NVGA, coef::NVGAMKT_, coef::NVGAMKT_t, coef::NVGACOMTAX_,
-                coef::NVGACOMTAX_t})
+  for (int c : {coef::NVGA, coef::NVGAMKT_, coef::NVGAMKT_t, coef::NVGACOMTAX_, coef::NVGACOMTAX_t})
     tx::SSAL1C(f.run, c, st);
   for (int fam : {kv::tessarex::family::NVGAMKT, kv::tessarex::family::NVGACOMTAX})
     for (int n = 1; n <= 20; ++n) tx::SSAL1C(f.run, kvtest::txn::slot(fam, n).coefficient, st);
@@ -313,9 +312,8 @@ TEST(TxGovernmentSlices, TheFamiliesNumberTheirMembersAsTheModelLists) {
     const char* family;
     int slot;
   };
-  const Row rows[] = {{"NVGAMKT", 5},    {"NVGAMKT", 12},    {"NVGAMKT", 20},
-                      {"NVGACOMTAX", 1}, {"NVGACOMTAX", 8},  {"NVGACOMTAX", 9},
-                      {"NVGACOMTAX", 10}, {"NVGACOMTAX", 20}};
+  const Row rows[] = {{"NVGAMKT", 5},    {"NVGAMKT", 12},   {"NVGAMKT", 20},    {"NVGACOMTAX", 1},
+                      {"NVGACOMTAX", 8}, {"NVGACOMTAX", 9}, {"NVGACOMTAX", 10}, {"NVGACOMTAX", 20}};
   const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.family) + std::to_string(r.slot));

@@ -142,15 +142,19 @@ TEST(TxRoutines, DeclarationsAllocationsAndSubsetsInStatementOrder) {
   EXPECT_EQ(outline(1), described_outline(1));
   // M00001 opens with the single values VKB01 to VKB20, then SET 1.
   const std::string m1 = outline(1);
-  EXPECT_EQ(m1.substr(0, m1.find(" S")), " a" + std::to_string(coef::VKB01) + "-" +
-                                             std::to_string(coef::VKB20));
-  // M00002: SETs 28 to 42, the two mappings and the 23 reads, then the
-  // first formula.
+  EXPECT_EQ(m1.substr(0, m1.find(" S")),
+            " a" + std::to_string(coef::VKB01) + "-" + std::to_string(coef::VKB20));
+  // M00002: SETs 28 to 42, the two mappings and the 23 reads, then its
+  // formulas, VPA's among them.
   const std::string m2 = outline(2);
   EXPECT_EQ(m2, described_outline(2));
   std::string tail = " M M";
   for (int i = 0; i < 23; ++i) tail += " R";
-  tail += " F" + std::to_string(desc::formula_routine(coef::VPA, 1));
+  const std::vector<Item> items = described_items(2);
+  for (const Item& x : items)
+    if (x.kind == 'F') tail += " F" + std::to_string(x.a);
+  EXPECT_NE(tail.find(" F" + std::to_string(desc::formula_routine(coef::VPA, 1))),
+            std::string::npos);
   ASSERT_GE(m2.size(), tail.size());
   EXPECT_EQ(m2.substr(m2.size() - tail.size()), tail);
 }
@@ -195,10 +199,9 @@ TEST(TxRoutines, ExportsForTheAuxiliaryFileWriter) {
         called = called || (c.step == StepKind::Formula && c.number == f.statement);
     EXPECT_TRUE(called) << f.routine;
   }
-  EXPECT_EQ(e.held_set_names, (std::vector<std::pair<int, std::string>>{
-                                  {set::TRAD_COMM, "TRAD_COMM"},
-                                  {set::MCOM, "MCOM"},
-                                  {set::DCOM, "DCOM"}}));
+  EXPECT_EQ(e.held_set_names,
+            (std::vector<std::pair<int, std::string>>{
+                {set::TRAD_COMM, "TRAD_COMM"}, {set::MCOM, "MCOM"}, {set::DCOM, "DCOM"}}));
 }
 
 }  // namespace

@@ -190,8 +190,7 @@ std::vector<ArrayRun> expected_runs() {
     r.set = std::stoi(m[3]);
     std::istringstream ns(m[4].str());
     std::string n;
-    while (std::getline(ns, n, ','))
-      r.names.push_back(std::regex_replace(n, std::regex(" "), ""));
+    while (std::getline(ns, n, ',')) r.names.push_back(std::regex_replace(n, std::regex(" "), ""));
     v.push_back(r);
   }
   return v;
@@ -378,8 +377,7 @@ TEST_F(TxStore, CopiesRefuseNumbersOutsideTheModel) {
     int n;
     bool in;
   };
-  for (const Case& c :
-       {Case{0, true}, Case{-1, false}, Case{desc::kNumCoefficients + 1, true}}) {
+  for (const Case& c : {Case{0, true}, Case{-1, false}, Case{desc::kNumCoefficients + 1, true}}) {
     kv::Status s;
     if (c.in) {
       tx::SSCTRI(f.run, c.n, 4, r.data(), 4, k.data(), s);

@@ -209,8 +209,7 @@ TEST_F(TxStructure, TheStructureTablesOfARegion) {
   R(coef::BVSTRUCT_D).fill(7.0f);
   R(coef::BVSTRUCT).fill(7.0f);
   formulas(desc::formula_routine(coef::NVFA, 1), desc::formula_routine(coef::NVGA, 4));
-  formulas(desc::formula_routine(coef::BVSTRUCT_D, 1),
-           desc::formula_routine(coef::TXSTRUCT, 6));
+  formulas(desc::formula_routine(coef::BVSTRUCT_D, 1), desc::formula_routine(coef::TXSTRUCT, 6));
   const float bv[6][7] = {{21, 22, 0, 0, 0, 0, 43},
                           {212, 222, 232, 54, 74, 94, 888},
                           {112, 122, 132, 53, 73, 93, 585},
@@ -274,8 +273,7 @@ TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
   I(coef::COMDCOM)(2) = 1000;  // beyond TRAD_COMM and the subset maps
   kv::Status st;
   for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
-    if (row.routine == desc::formula_routine(coef::BVSTRUCT_D, 1))
-      row.kernel(f.run, row, 'y', st);
+    if (row.routine == desc::formula_routine(coef::BVSTRUCT_D, 1)) row.kernel(f.run, row, 'y', st);
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " +
                           tx::routine_name(desc::formula_routine(coef::BVSTRUCT_D, 1)) + ")"),
@@ -359,8 +357,9 @@ TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays
     SCOPED_TRACE(e.name);
     const int base_array = kvtest::txn::coefficient(std::string(e.name) + "_");
     const int base_routine = desc::formula_routine(base_array, 1);
-    const auto base = std::find_if(rows.begin(), rows.end(),
-                                   [&](const tx::FormulaRow& r) { return r.routine == base_routine; });
+    const auto base = std::find_if(rows.begin(), rows.end(), [&](const tx::FormulaRow& r) {
+      return r.routine == base_routine;
+    });
     ASSERT_NE(base, rows.end());
     EXPECT_EQ(tx::formula_row(base->routine)->statement, statement_of(base_routine));
     EXPECT_EQ(tx::coefficient(base->writes).name, std::string(e.name) + "_");

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/run.hpp"
-#include "generated/tessarex_description.hpp"
 #include "core/status.hpp"
+#include "generated/tessarex_description.hpp"
 #include "modules/allocators.hpp"
 #include "tests/support/files.hpp"
 
