@@ -1,8 +1,8 @@
 // The tables PARVOSE8's formulas read, made directly: every set with a size
-// of the test's choosing, the nests of accounts of SAM (sets 42 to 59) and
-// ASAM (sets 42 to 44 and 60 to 74) formed as each set's predecessor
-// followed by its member set, the subset maps that say so, and all 117
-// coefficient arrays allocated.
+// of the test's choosing, the nests of accounts of SAM (ACCOUNTS42 to
+// SAM_ACC) and ASAM (the first three of SAM's, then ASAMACC60 to ASAM_ACC)
+// formed as each set's predecessor followed by its member set, the subset
+// maps that say so, and every coefficient array allocated.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/model_tables.hpp"
 
 namespace pv8test {
 
@@ -28,22 +29,30 @@ namespace desc = kv::parvose8::desc;
 namespace set = kv::parvose8::set;
 namespace subset = kv::parvose8::subset;
 
-// The nests as the model assembles them: set, the set before it, its member.
+// The nests as the description forms them: each set that two subsets fill,
+// the set before it and its member, with those two subsets.
 struct NestLevel {
   int set, before, member;
+  int from_before, from_member;
 };
+inline std::vector<NestLevel> nest(int first, int last) {
+  std::vector<NestLevel> v;
+  for (int s = first; s <= last; ++s) {
+    std::vector<int> in;
+    for (int j = 1; j <= desc::kNumSubsets; ++j)
+      if (desc::kSubsets[static_cast<size_t>(j - 1)].big == s) in.push_back(j);
+    if (in.size() != 2) continue;
+    v.push_back({s, desc::kSubsets[static_cast<size_t>(in[0] - 1)].small,
+                 desc::kSubsets[static_cast<size_t>(in[1] - 1)].small, in[0], in[1]});
+  }
+  return v;
+}
 inline const std::vector<NestLevel>& sam_nest() {
-  static const std::vector<NestLevel> n = {
-      {42, 26, 27}, {43, 42, 29}, {44, 43, 5},  {45, 44, 30}, {46, 45, 31}, {47, 46, 32},
-      {48, 47, 33}, {49, 48, 34}, {50, 49, 35}, {51, 50, 36}, {52, 51, 37}, {53, 52, 9},
-      {54, 53, 10}, {55, 54, 11}, {56, 55, 12}, {57, 56, 13}, {58, 57, 14}, {59, 58, 6}};
+  static const std::vector<NestLevel> n = nest(set::ACCOUNTS42, set::SAM_ACC);
   return n;
 }
 inline const std::vector<NestLevel>& asam_nest() {
-  static const std::vector<NestLevel> n = {{60, 44, 38}, {61, 60, 39}, {62, 61, 32}, {63, 62, 33},
-                                           {64, 63, 34}, {65, 64, 41}, {66, 65, 36}, {67, 66, 40},
-                                           {68, 67, 9},  {69, 68, 10}, {70, 69, 11}, {71, 70, 12},
-                                           {72, 71, 13}, {73, 72, 14}, {74, 73, 6}};
+  static const std::vector<NestLevel> n = nest(set::ASAMACC60, set::ASAM_ACC);
   return n;
 }
 
@@ -52,49 +61,50 @@ class Pv8 : public ::testing::Test {
   // Sizes of the sets that are not formed from others (1 unless given).
   void build(std::map<int, int> sizes = {}) {
     kv::Status st;
-    kv::ALLST(run(), 'p', 80, st);
-    kv::ALLSS(run(), 'p', 80, st);
-    kv::ALLCS(run(), 120, st);
-    kv::ALLIG(run(), 600, st);
+    support::model_room(run(), desc::kSets, desc::kSubsets, desc::kNumCoefficients, 0, st);
+    support::statement_marks(run(), desc::kNumStatements, 'y', st);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = sets();
-    t.NUMST = 74;
-    t.NUMSS = 72;
-    for (int s = 1; s <= 74; ++s) t.SSZ(s) = sizes.count(s) ? sizes[s] : 1;
-    if (!sizes.count(7))
+    t.NUMST = desc::kNumSets;
+    t.NUMSS = desc::kNumSubsets;
+    for (int s = 1; s <= desc::kNumSets; ++s) t.SSZ(s) = sizes.count(s) ? sizes[s] : 1;
+    if (!sizes.count(set::OUTP_COMM))
       t.SSZ(set::OUTP_COMM) =
           t.SSZ(set::TRAD_COMM) + t.SSZ(set::INVG_COMM);  // traded, then capital goods
-    for (int i = 1; i <= 600; ++i) t.DOIG(i) = 'y';
-    // The first six subsets map their elements to the first places of
-    // their big sets, unless a test places them itself.
-    const int first[7][2] = {{0, 0}, {2, 1}, {4, 3}, {3, 7}, {6, 7}, {8, 5}, {28, 27}};
-    std::vector<std::vector<int>> maps(73);
-    for (int j = 1; j <= 6; ++j)
-      for (int x = 1; x <= t.SSZ(first[j][0]); ++x)
-        maps[j].push_back(j == 4 ? t.SSZ(set::TRAD_COMM) + x : x);
-    // Subset 2n - 77 brings set n its predecessor, 2n - 76 its member.
+    std::vector<std::vector<int>> maps(desc::kNumSubsets + 1);
+    std::vector<bool> nested(desc::kNumSubsets + 1, false);
+    for (const auto* nest : {&sam_nest(), &asam_nest()})
+      for (const NestLevel& l : *nest) nested[l.from_before] = nested[l.from_member] = true;
+    // The other subsets map their elements to the first places of their big
+    // sets (the capital goods after the traded ones), unless a test places
+    // them itself.
+    for (int j = 1; j <= desc::kNumSubsets; ++j)
+      if (!nested[j])
+        for (int x = 1; x <= t.SSZ(desc::kSubsets[static_cast<size_t>(j - 1)].small); ++x)
+          maps[j].push_back(j == subset::INVG_COMM_in_OUTP_COMM ? t.SSZ(set::TRAD_COMM) + x : x);
+    // Each level of a nest: its predecessor, then its member.
     for (const auto* nest : {&sam_nest(), &asam_nest()})
       for (const NestLevel& l : *nest) {
         t.SSZ(l.set) = t.SSZ(l.before) + t.SSZ(l.member);
-        for (int x = 1; x <= t.SSZ(l.before); ++x) maps[2 * l.set - 77].push_back(x);
+        for (int x = 1; x <= t.SSZ(l.before); ++x) maps[l.from_before].push_back(x);
         for (int x = 1; x <= t.SSZ(l.member); ++x)
-          maps[2 * l.set - 76].push_back(t.SSZ(l.before) + x);
+          maps[l.from_member].push_back(t.SSZ(l.before) + x);
       }
     int used = 0;
-    for (int j = 1; j <= 72; ++j) used += static_cast<int>(maps[j].size()) + 1;
+    for (int j = 1; j <= desc::kNumSubsets; ++j) used += static_cast<int>(maps[j].size()) + 1;
     kv::ALLSSM(run(), 'p', used, st);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& m6 = run().mod<kv::RVINC6>();
     int p = 0;
-    for (int j = 1; j <= 72; ++j) {
+    for (int j = 1; j <= desc::kNumSubsets; ++j) {
       t.SSMPST(j) = p + 1;
       for (int v : maps[j]) m6.SSMP(++p) = v;
       ++p;
     }
     auto& m1 = run().mod<kv::RVINC1>();
-    m1.NUMCS = 117;
+    m1.NUMCS = desc::kNumCoefficients;
     pv::install_copy_procedures(run());
-    for (int c = 1; c <= 117; ++c) {
+    for (int c = 1; c <= desc::kNumCoefficients; ++c) {
       pv::SSAL1C(run(), c, st);
       ASSERT_FALSE(st.error()) << c << st.trim();
     }
@@ -114,21 +124,23 @@ class Pv8 : public ::testing::Test {
   // The position in the accounts of set `top` of element x of `member`,
   // walking the test's own nests.
   int account(int top, int member, int x) {
-    const auto& nest = top == 59 ? sam_nest() : asam_nest();
-    // Set 42 holds MCOM then DCOM; each later set its predecessor then its member.
+    const auto& nest = top == set::SAM_ACC ? sam_nest() : asam_nest();
+    // The first set of the nests holds MCOM then DCOM; each later set its
+    // predecessor then its member.
     int s = member, pos = x;
-    if (s == 26) {
-      s = 42;
-    } else if (s == 27) {
-      pos += size(26);
-      s = 42;
+    if (s == set::MCOM) {
+      s = set::ACCOUNTS42;
+    } else if (s == set::DCOM) {
+      pos += size(set::MCOM);
+      s = set::ACCOUNTS42;
     }
+    // ASAM's nest goes on from the third level of SAM's.
     const std::vector<NestLevel>& all = sam_nest();
-    std::vector<NestLevel> path(all.begin(), all.begin() + 3);  // 42, 43, 44
+    std::vector<NestLevel> path(all.begin(), all.begin() + 3);
     path.insert(path.end(), nest.begin(), nest.end());
-    if (top == 59) path.assign(all.begin(), all.end());
+    if (top == set::SAM_ACC) path.assign(all.begin(), all.end());
     for (const NestLevel& l : path) {
-      if (l.set == 42) continue;
+      if (l.set == set::ACCOUNTS42) continue;
       if (l.member == s) {
         pos += size(l.before);
         s = l.set;

@@ -30,10 +30,11 @@ float from_bits(uint32_t u) {
 
 // S00001: VIAM(c, a, r) = C00015(COMMCOM(c), P_3(ACTCOM(a)), r).
 TEST_F(Pv8, CopiesMoveTheFourBytesUnchanged) {
-  build({{26, 3}, {3, 2}, {29, 1}, {1, 1}});
+  build({{set::MCOM, 3}, {set::TRAD_COMM, 2}, {set::ACT, 1}, {set::REG, 1}});
   I(COMMCOM).vec() = {2, 1, 2};
   I(ACTCOM).vec() = {2};
-  place(3, {3, 1});  // TRAD_COMM in set 7: the second good is at place 1
+  place(subset::TRAD_COMM_in_OUTP_COMM,
+        {3, 1});  // TRAD_COMM in set 7: the second good is at place 1
   const float nan = from_bits(0x7fc01234u);
   R(coef::FIRMIMP_MKT)(1, 1, 1) = -0.0f;
   R(coef::FIRMIMP_MKT)(2, 1, 1) = nan;
@@ -47,7 +48,7 @@ TEST_F(Pv8, CopiesMoveTheFourBytesUnchanged) {
 // S00013: AVXWD(d, y, r) = sum over WW of VXWD(d, w, r), from +0.0 in a
 // 4-byte accumulator in the order of WW: 1 + 1e8 loses the 1.
 TEST_F(Pv8, SumsRunInSinglePrecisionInTheOrderOfTheSet) {
-  build({{37, 3}, {40, 2}});
+  build({{set::WW, 3}, {set::WW_ALL, 2}});
   struct Case {
     float a, b, c, sum;
   };
@@ -76,8 +77,8 @@ TEST_F(Pv8, CombinedValuesAreRoundedOnceFromExtendedPrecision) {
 // S00015: the total of a margin commodity's sales is rounded to an 8-byte
 // real before its margin services are added: 1 + 2^-60 becomes 1.
 TEST_F(Pv8, TheOutputOfMarginsRoundsItsSalesToEightBytes) {
-  build({{3, 2}, {4, 1}});
-  place(2, {2});  // the margin good is the second traded good
+  build({{set::TRAD_COMM, 2}, {set::MARG_COMM, 1}});
+  place(subset::MARG_COMM_in_TRAD_COMM, {2});  // the margin good is the second traded good
   R(coef::HOUDOM_MKT)(2, 1) = 1.0f;
   R(coef::FIRMDOM_MKT)(2, 1, 1) = std::ldexp(1.0f, -60);
   R(coef::MARGSERVICE)(1, 1) = -1.0f;
@@ -91,7 +92,7 @@ TEST_F(Pv8, TheOutputOfMarginsRoundsItsSalesToEightBytes) {
 // S00019: a difference of equal operands is +0.0; an overflow goes on to
 // the end of the loops and is reported with the coefficient's name.
 TEST_F(Pv8, DifferencesAndTheirArithmeticProblems) {
-  build({{30, 2}});
+  build({{set::TMM, 2}});
   I(COMMCOM).vec() = {1};
   I(REGTMM).vec() = {1, 1};
   R(coef::IMPORT_MKT)(1, 1, 1) = -0.0f;
@@ -131,7 +132,10 @@ TEST_P(Pv8Fault, AMappingOutsideItsRangeIsAFaultOfTheFormula) {
   EXPECT_NE(out.find(line), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Routines, Pv8Fault, ::testing::Values(1, 32, 39));
+INSTANTIATE_TEST_SUITE_P(Routines, Pv8Fault,
+                         ::testing::Values(desc::formula_routine(coef::VIAM, 1),
+                                           desc::formula_routine(coef::VTWR_QL1, 1),
+                                           desc::formula_routine(coef::WWM, 1)));
 
 TEST_F(Pv8, AStatementNotCarriedOutWritesNothing) {
   build();
@@ -147,7 +151,12 @@ TEST_F(Pv8, AStatementNotCarriedOutWritesNothing) {
 // S00009 writes the diagonal only, S00011 reads what lies off it; S00037
 // writes only where the margin commodities agree, S00038 sums only those.
 TEST_F(Pv8, PartialWritesLeaveTheOtherElements) {
-  build({{4, 2}, {36, 2}, {35, 2}, {28, 1}, {27, 3}, {41, 2}});
+  build({{set::MARG_COMM, 2},
+         {set::TRXM, 2},
+         {set::TRMM, 2},
+         {set::MARG_DCOM, 1},
+         {set::DCOM, 3},
+         {set::AMARG, 2}});
   R(VST_QL1).fill(9.0f);
   R(coef::MARGSERVICE).vec() = {1.0f, 2.0f};
   formula(desc::formula_routine(coef::VST_QL1, 1));
@@ -155,7 +164,7 @@ TEST_F(Pv8, PartialWritesLeaveTheOtherElements) {
 
   I(MARGCOM).vec() = {2};
   I(MARGTRXM).vec() = {1, 2};
-  place(6, {3});  // the margin commodity is the third of DCOM
+  place(subset::MARG_DCOM_in_DCOM, {3});  // the margin commodity is the third of DCOM
   formula(desc::formula_routine(coef::VST, 1));
   formula(desc::formula_routine(coef::VST, 2));
   EXPECT_EQ(R(VST)(3, 1, 1), 9.0f);  // VST_QL1(2, 1): off the diagonal
@@ -176,7 +185,7 @@ TEST_F(Pv8, PartialWritesLeaveTheOtherElements) {
 // S00081: the block of TSSMK (TSSM x set 6) in ASAM; with TSSM of 2, set 6
 // of 3 and two regions exactly 12 elements change, bit for bit.
 TEST_F(Pv8, BlockCopiesFillTheirBlockOfTheAccounts) {
-  build({{32, 2}, {6, 3}, {1, 2}, {26, 2}, {27, 2}});
+  build({{set::TSSM, 2}, {set::INVG_COMM, 3}, {set::REG, 2}, {set::MCOM, 2}, {set::DCOM, 2}});
   R(ASAM).fill(-7.0f);
   for (int64_t k = 0; k < R(TSSMK).size(); ++k) R(TSSMK).flat(k) = static_cast<float>(k + 1);
   R(TSSMK)(2, 3, 2) = -0.0f;
@@ -187,29 +196,34 @@ TEST_F(Pv8, BlockCopiesFillTheirBlockOfTheAccounts) {
   for (int r = 1; r <= 2; ++r)
     for (int y = 1; y <= 3; ++y)
       for (int x = 1; x <= 2; ++x)
-        EXPECT_EQ(bits(R(ASAM)(account(74, 32, x), account(74, 6, y), r)), bits(R(TSSMK)(x, y, r)));
+        EXPECT_EQ(bits(R(ASAM)(account(set::ASAM_ACC, set::TSSM, x),
+                               account(set::ASAM_ACC, set::INVG_COMM, y), r)),
+                  bits(R(TSSMK)(x, y, r)));
 
   // Its twin in SAM: the same block through SAM's own nest.
   R(SAM).fill(-7.0f);
   formula(desc::formula_routine(coef::SAM, 19));
   for (int x = 1; x <= 2; ++x)
-    EXPECT_EQ(bits(R(SAM)(account(59, 32, x), account(59, 6, 3), 2)), bits(R(TSSMK)(x, 3, 2)));
+    EXPECT_EQ(bits(R(SAM)(account(set::SAM_ACC, set::TSSM, x),
+                          account(set::SAM_ACC, set::INVG_COMM, 3), 2)),
+              bits(R(TSSMK)(x, 3, 2)));
 }
 
 // S00063 clears the rows of MCOM in every column, and touches nothing
 // else; S00064 then writes VIAM into the columns of ACT.
 TEST_F(Pv8, TheRowsOfImportedGoodsAreClearedBeforeTheirBlocks) {
-  build({{26, 2}, {29, 2}, {1, 2}});
+  build({{set::MCOM, 2}, {set::ACT, 2}, {set::REG, 2}});
   R(ASAM).fill(3.0f);
   R(VIAM).fill(-1.0f);
   formula(desc::formula_routine(coef::ASAM, 1));
   formula(desc::formula_routine(coef::ASAM, 2));
-  const int n = size(74);
+  const int n = size(set::ASAM_ACC);
   for (int r = 1; r <= 2; ++r)
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j) {
         const bool mcom = i <= 2;  // MCOM comes first in the accounts
-        const bool act = j == account(74, 29, 1) || j == account(74, 29, 2);
+        const bool act =
+            j == account(set::ASAM_ACC, set::ACT, 1) || j == account(set::ASAM_ACC, set::ACT, 2);
         const float want = !mcom ? 3.0f : (act ? -1.0f : 0.0f);
         ASSERT_EQ(R(ASAM)(i, j, r), want) << i << " " << j;
       }
@@ -219,15 +233,15 @@ TEST_F(Pv8, TheRowsOfImportedGoodsAreClearedBeforeTheirBlocks) {
 // and zero elsewhere; SAMnn sums it over the slice set. A pair beyond the
 // slice set gives zero throughout.
 TEST_F(Pv8, SlicePairsCutOneRegionOutOfAsam) {
-  build({{1, 3}, {2, 2}});
-  place(1, {3, 1});
+  build({{set::REG, 3}, {set::SLICE_REG, 2}});
+  place(subset::SLICE_REG_in_REG, {3, 1});
   const float nan = from_bits(0x7fc00042u);
   for (int64_t k = 0; k < R(ASAM).size(); ++k) R(ASAM).flat(k) = static_cast<float>(k);
   R(ASAM)(1, 1, 3) = -0.0f;
   R(ASAM)(2, 1, 3) = nan;
   formula(desc::formula_routine(coef::SAM_t, 1));  // SAM_t of pair 1
   formula(desc::formula_routine(coef::SAM01, 1));
-  const int n = size(74);
+  const int n = size(set::ASAM_ACC);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       EXPECT_EQ(bits(R(SAM_T)(i, j, 2)), bits(0.0f));
@@ -251,7 +265,7 @@ TEST_F(Pv8, SlicePairsCutOneRegionOutOfAsam) {
 
 // Pair 5's SAM_t not carried out: SAM05 sums what pair 4 left.
 TEST_F(Pv8, ASliceSumsWhateverTheWorkArrayHolds) {
-  build({{1, 5}, {2, 5}});
+  build({{set::REG, 5}, {set::SLICE_REG, 5}});
   for (int64_t k = 0; k < R(ASAM).size(); ++k) R(ASAM).flat(k) = static_cast<float>(k % 97);
   formula(desc::formula_routine(coef::SAM_t, 4));
   formula(desc::formula_routine(coef::SAM04, 1));
@@ -263,7 +277,7 @@ TEST_F(Pv8, ASliceSumsWhateverTheWorkArrayHolds) {
 // The mappings and subset maps are trusted by the formulas; one that
 // points outside an array is an internal error, never a stray access.
 TEST_F(Pv8, AnIndexOutsideItsArrayIsAnInternalError) {
-  build({{26, 2}});
+  build({{set::MCOM, 2}});
   I(COMMCOM).vec() = {1, 9};
   kv::Status st;
   kv::parvose8::run_formula(run(), 2, 'y', st);

@@ -53,8 +53,8 @@ TEST(Pv8Routines, EachRoutineCarriesOutItsBlockOfStatements) {
   }
 }
 
-// What follows a SET statement, up to the next one: "a" for each
-// allocation, "s" for each subset (with its number and size set).
+// What follows SET statement of set n, up to the next one: "a" and its
+// name for each allocation, "s" and its name for each subset.
 std::string after_set(int n) {
   int seen = 0;
   std::string out;
@@ -65,30 +65,41 @@ std::string after_set(int n) {
         continue;
       }
       if (seen != n) continue;
-      if (s.kind == StepKind::Alloc) out += " a" + std::to_string(s.a);
-      if (s.kind == StepKind::Subset) out += " s" + std::to_string(s.a) + "/" + std::to_string(s.b);
+      if (s.kind == StepKind::Alloc) out += " a" + std::string(pv::coefficient(s.a).name);
+      if (s.kind == StepKind::Subset) {
+        const desc::Subset& x = desc::kSubsets[static_cast<size_t>(s.a - 1)];
+        EXPECT_EQ(s.b, x.small) << s.a;
+        out += " s" + std::string(desc::kSets[static_cast<size_t>(x.small - 1)].name) + "_in_" +
+               std::string(desc::kSets[static_cast<size_t>(x.big - 1)].name);
+      }
     }
   return out;
 }
 
 TEST(Pv8Routines, ArraysAreAllocatedRightAfterTheSetOfTheirHighestSet) {
-  EXPECT_EQ(after_set(1), "");
-  EXPECT_EQ(after_set(2), " s1/2");
-  EXPECT_EQ(after_set(3), " a16 a17 a19 a20 a22 a23 a25 a26 a28 a29 a34 a35 a50 a51");
-  EXPECT_EQ(after_set(7), " a15 a18 a21 a27 a30 a31 s3/3 s4/6");
-  EXPECT_EQ(after_set(36), " a8 a47 a70 a71 a79");
-  EXPECT_EQ(after_set(42), " s7/26 s8/27");
-  EXPECT_EQ(after_set(45), " s13/44 s14/30");
-  EXPECT_EQ(after_set(55), " s33/54 s34/11");
-  EXPECT_EQ(after_set(59), " a96 s41/58 s42/6");
-  EXPECT_EQ(after_set(60), " s43/44 s44/38");
-  EXPECT_EQ(after_set(65), " s53/64 s54/41");
-  std::string last = " a95 a97";
-  for (int c = 98; c <= 117; ++c) last += " a" + std::to_string(c);
-  EXPECT_EQ(after_set(74), last + " s71/73 s72/6");
-  // M00003 opens with subset 42; M00002 ends with subset 41.
-  EXPECT_EQ(pv::routine_steps(3).front().a, 42);
-  EXPECT_EQ(pv::routine_steps(2).back().a, 41);
+  EXPECT_EQ(after_set(set::REG), "");
+  EXPECT_EQ(after_set(set::SLICE_REG), " sSLICE_REG_in_REG");
+  EXPECT_EQ(after_set(set::TRAD_COMM),
+            " aHOUIMP_MKT aGOVIMP_MKT aHOUIMP_AGT aGOVIMP_AGT aHOUDOM_MKT aGOVDOM_MKT aEXPORT_FOB "
+            "aEXPORT_MKT aHOUDOM_AGT aGOVDOM_AGT aIMPORT_MKT aIMPORT_CIF aVOM_QL aVOM_QL1");
+  EXPECT_EQ(after_set(set::OUTP_COMM),
+            " aFIRMIMP_MKT aFIRMIMP_AGT aFIRMDOM_MKT aFIRMDOM_AGT aENDUSE_MKT aENDUSE_AGT "
+            "sTRAD_COMM_in_OUTP_COMM sINVG_COMM_in_OUTP_COMM");
+  EXPECT_EQ(after_set(set::TRXM), " aMARGTRXM aVST aVTWR_X aVTWR_EX aCAPTR");
+  EXPECT_EQ(after_set(set::ACCOUNTS42), " sMCOM_in_ACCOUNTS42 sDCOM_in_ACCOUNTS42");
+  EXPECT_EQ(after_set(set::SAMACC45), " sACCOUNTS44_in_SAMACC45 sTMM_in_SAMACC45");
+  EXPECT_EQ(after_set(set::SAMACC55), " sSAMACC54_in_SAMACC55 sRESACC_in_SAMACC55");
+  EXPECT_EQ(after_set(set::SAM_ACC), " aSAM sSAMACC58_in_SAM_ACC sINVG_COMM_in_SAM_ACC");
+  EXPECT_EQ(after_set(set::ASAMACC60), " sACCOUNTS44_in_ASAMACC60 sTMM_ALL_in_ASAMACC60");
+  EXPECT_EQ(after_set(set::ASAMACC65), " sASAMACC64_in_ASAMACC65 sAMARG_in_ASAMACC65");
+  std::string last = " aASAM aSAM_t";
+  for (int n = 1; n <= 20; ++n)
+    last += " aSAM" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+  EXPECT_EQ(after_set(set::ASAM_ACC), last + " sASAMACC73_in_ASAM_ACC sINVG_COMM_in_ASAM_ACC");
+  // M00003 opens with the capital goods' subset of SAM_ACC; M00002 ends with
+  // the subset of the accounts before them.
+  EXPECT_EQ(pv::routine_steps(3).front().a, subset::INVG_COMM_in_SAM_ACC);
+  EXPECT_EQ(pv::routine_steps(2).back().a, subset::SAMACC58_in_SAM_ACC);
 }
 
 TEST(Pv8Routines, FormulasHaveTheirStatementNumbers) {
@@ -107,19 +118,40 @@ TEST(Pv8Routines, FormulasHaveTheirStatementNumbers) {
 // accounts, as the position tables give them.
 TEST(Pv8Routines, AccountChainsFollowTheNests) {
   using V = std::vector<int>;
-  EXPECT_EQ(pv::account_chain(95, 33), (V{50, 51, 53, 55, 57, 59, 61, 63, 65, 67, 69, 71}));
-  EXPECT_EQ(pv::account_chain(95, 6), (V{72}));
-  EXPECT_EQ(pv::account_chain(95, 9), (V{60, 61, 63, 65, 67, 69, 71}));
-  EXPECT_EQ(pv::account_chain(96, 26),
-            (V{7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41}));
-  EXPECT_EQ(pv::account_chain(96, 9), (V{30, 31, 33, 35, 37, 39, 41}));
-  EXPECT_EQ(pv::account_chain(96, 38), V{});  // set 38 is an account of ASAM only
+  EXPECT_EQ(pv::account_chain(coef::ASAM, set::TSSD),
+            (V{subset::TSSD_in_ASAMACC63, subset::ASAMACC63_in_ASAMACC64,
+               subset::ASAMACC64_in_ASAMACC65, subset::ASAMACC65_in_ASAMACC66,
+               subset::ASAMACC66_in_ASAMACC67, subset::ASAMACC67_in_ASAMACC68,
+               subset::ASAMACC68_in_ASAMACC69, subset::ASAMACC69_in_ASAMACC70,
+               subset::ASAMACC70_in_ASAMACC71, subset::ASAMACC71_in_ASAMACC72,
+               subset::ASAMACC72_in_ASAMACC73, subset::ASAMACC73_in_ASAM_ACC}));
+  EXPECT_EQ(pv::account_chain(coef::ASAM, set::INVG_COMM), (V{subset::INVG_COMM_in_ASAM_ACC}));
+  EXPECT_EQ(pv::account_chain(coef::ASAM, set::REGHOU),
+            (V{subset::REGHOU_in_ASAMACC68, subset::ASAMACC68_in_ASAMACC69,
+               subset::ASAMACC69_in_ASAMACC70, subset::ASAMACC70_in_ASAMACC71,
+               subset::ASAMACC71_in_ASAMACC72, subset::ASAMACC72_in_ASAMACC73,
+               subset::ASAMACC73_in_ASAM_ACC}));
+  EXPECT_EQ(
+      pv::account_chain(coef::SAM, set::MCOM),
+      (V{subset::MCOM_in_ACCOUNTS42, subset::ACCOUNTS42_in_ACCOUNTS43,
+         subset::ACCOUNTS43_in_ACCOUNTS44, subset::ACCOUNTS44_in_SAMACC45,
+         subset::SAMACC45_in_SAMACC46, subset::SAMACC46_in_SAMACC47, subset::SAMACC47_in_SAMACC48,
+         subset::SAMACC48_in_SAMACC49, subset::SAMACC49_in_SAMACC50, subset::SAMACC50_in_SAMACC51,
+         subset::SAMACC51_in_SAMACC52, subset::SAMACC52_in_SAMACC53, subset::SAMACC53_in_SAMACC54,
+         subset::SAMACC54_in_SAMACC55, subset::SAMACC55_in_SAMACC56, subset::SAMACC56_in_SAMACC57,
+         subset::SAMACC57_in_SAMACC58, subset::SAMACC58_in_SAM_ACC}));
+  EXPECT_EQ(
+      pv::account_chain(coef::SAM, set::REGHOU),
+      (V{subset::REGHOU_in_SAMACC53, subset::SAMACC53_in_SAMACC54, subset::SAMACC54_in_SAMACC55,
+         subset::SAMACC55_in_SAMACC56, subset::SAMACC56_in_SAMACC57, subset::SAMACC57_in_SAMACC58,
+         subset::SAMACC58_in_SAM_ACC}));
+  EXPECT_EQ(pv::account_chain(coef::SAM, set::TMM_ALL), V{});  // an account of ASAM only
 }
 
 // With the echo on, a formula statement marked "y" is announced by the
 // name of its coefficient; any other mark computes silently, "n" not at all.
 TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
-  build({{2, 2}});
+  build({{set::SLICE_REG, 2}});
   run().mod<kv::RVINC1>().ECHO1 = true;
   kv::Status st;
   routine("M00006")(run(), st);
@@ -164,13 +196,14 @@ namespace {
 // A mapping that misses an element of its codomain, on the first pass:
 // the check reports it and M00005 stops before the formula that uses it.
 TEST_F(Pv8, AMappingThatIsNotOntoStopsItsRoutine) {
-  build({{1, 2}, {35, 2}});
+  build({{set::REG, 2}, {set::TRMM, 2}});
   kv::Status st;
   kv::ALLSMV(run(), 'p', 10, st);
   kv::ALL_SMVLST(run(), 120, st);
   ASSERT_FALSE(st.error());
   run().mod<kv::QGPROGM>().FIRSTPASS = 1;
-  for (int c = 1; c <= 14; ++c) I(c).fill(1);
+  for (int c = 1; c <= desc::kNumCoefficients; ++c)
+    if (desc::kCoefficients[static_cast<size_t>(c - 1)].type == 'i') I(c).fill(1);
   I(kv::parvose8::coef::MARGTRMM).vec() = {1, 1};
   I(kv::parvose8::coef::REGTRMM).vec() = {1, 1};  // region 2 supplies no margin
   R(kv::parvose8::coef::VTWR).fill(5.0f);

@@ -14,6 +14,7 @@
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
 #include "tests/frame/frame_fixture.hpp"
+#include "tests/support/model_tables.hpp"
 
 namespace {
 
@@ -25,10 +26,10 @@ class Store : public ::testing::Test {
  protected:
   void SetUp() override {
     kv::Status st;
-    kv::ALLST(f.run, 'p', 80, st);
-    kv::ALLCS(f.run, 120, st);
+    support::model_room(f.run, kv::parvose8::desc::kSets, kv::parvose8::desc::kSubsets,
+                        kv::parvose8::desc::kNumCoefficients, 0, st);
     ASSERT_FALSE(st.error());
-    for (int s = 1; s <= 74; ++s) sets().SSZ(s) = 2;
+    for (int s = 1; s <= kv::parvose8::desc::kNumSets; ++s) sets().SSZ(s) = 2;
   }
   kv::RVINC5& sets() { return f.run.mod<kv::RVINC5>(); }
   kvtest::FrameRun f;
@@ -101,8 +102,8 @@ TEST_F(Store, AnEmptySetGivesAnArrayWithoutElements) {
 
 TEST_F(Store, AllocatingAllTakesOnlyTheCoefficientsOutsideThePostSimulationPart) {
   auto& c = f.run.mod<kv::RVINC1>();
-  c.NUMCS = 117;
-  for (int k = 1; k <= 117; ++k) c.CSPOSTSIM(k) = k == 20 ? 'y' : 'n';
+  c.NUMCS = kv::parvose8::desc::kNumCoefficients;
+  for (int k = 1; k <= c.NUMCS; ++k) c.CSPOSTSIM(k) = k == coef::GOVIMP_AGT ? 'y' : 'n';
   pv::SSALAC(f.run, st);
   EXPECT_FALSE(st.error());
   EXPECT_TRUE(pv::real_coefficient(f.run, coef::HOUIMP_AGT).allocated());
@@ -153,7 +154,7 @@ TEST_F(Store, CopiesRefuseNumbersOutsideTheModel) {
   pv::install_copy_procedures(f.run);
   float r = 5.0f;
   int32_t n = 5;
-  for (int c : {0, -1, 118}) {
+  for (int c : {0, -1, kv::parvose8::desc::kNumCoefficients + 1}) {
     kv::Status s;
     kv::SSRITC(f.run, c, 1, &r, 1, &n, s);
     EXPECT_EQ(s.trim(), "E-Unexpected CSNO") << c;
@@ -161,10 +162,11 @@ TEST_F(Store, CopiesRefuseNumbersOutsideTheModel) {
   }
   EXPECT_EQ(r, 5.0f);
   EXPECT_EQ(n, 5);
-  // 117 is the last coefficient, not the error.
+  // The last coefficient, SAM20, is not the error.
   sets().SSZ(set::ASAM_ACC) = 1;
   pv::SSAL1C(f.run, coef::SAM20, st);
-  kv::SSCTRI(f.run, 117, 1, &r, 1, &n, st);
+  ASSERT_EQ(coef::SAM20, kv::parvose8::desc::kNumCoefficients);
+  kv::SSCTRI(f.run, coef::SAM20, 1, &r, 1, &n, st);
   EXPECT_FALSE(st.error()) << st.trim();
   EXPECT_EQ(r, 0.0f);
 }

@@ -32,6 +32,7 @@ namespace {
 
 namespace tx = kv::tessarex;
 namespace coef = kv::tessarex::coef;
+namespace set = kv::tessarex::set;
 namespace subset = kv::tessarex::subset;
 namespace desc = kv::tessarex::desc;
 
@@ -125,13 +126,15 @@ class TxAccounts : public ::testing::Test {
  protected:
   void SetUp() override {
     kv::Status st;
-    kv::ALLST(f.run, 'p', 60, st);
-    kv::ALLSS(f.run, 'p', 60, st);
-    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
-    kv::ALLSSM(f.run, 'p', 200, st);
+    kvtest::tessarex_tables(f.run, st, 200);
     ASSERT_FALSE(st.error()) << st.trim();
-    const int sizes[20] = {0, 3, 2, 4, 2, 2, 1, 2, 1, 5, 6, 7, 1, 1, 5, 5, 3, 11, 4, 3};
-    for (int s = 1; s <= 19; ++s) t().SSZ(s) = sizes[s];
+    const std::pair<int, int> sizes[] = {
+        {set::REG, 3},          {set::SLICE_REG, 2},   {set::TRAD_COMM, 4},  {set::MARG_COMM, 2},
+        {set::NMRG_COMM, 2},    {set::INVG_COMM, 1},   {set::ENDW_COMM, 2},  {set::KEND_COMM, 1},
+        {set::OUTP_COMM, 5},    {set::DEMD_COMM, 6},   {set::NSAV_COMM, 7},  {set::TOTAL_ROW, 1},
+        {set::ENDW_ROWS, 1},    {set::COMM_ROWS, 5},   {set::GDPEXP_COL, 5}, {set::GDPSRC_COL, 3},
+        {set::GDPCOMP_COL, 11}, {set::CAPACCT_COL, 4}, {set::CURACCT_COL, 3}};
+    for (auto [s, n] : sizes) t().SSZ(s) = n;
     subset(subset::SLICE_REG_in_REG, {3, 1});
     subset(subset::MARG_COMM_in_TRAD_COMM, {2, 4});
     subset(subset::NMRG_COMM_in_TRAD_COMM, {1, 3});
@@ -145,8 +148,7 @@ class TxAccounts : public ::testing::Test {
     subset(subset::TOTAL_ROW_in_COMM_ROWS, {5});
     subset(subset::GDPEXP_COL_in_GDPCOMP_COL, {1, 2, 3, 4, 5});
     subset(subset::GDPSRC_COL_in_GDPCOMP_COL, {7, 8, 9});
-    kv::ALLIG(f.run, desc::kNumStatements, st);
-    for (int i = 1; i <= desc::kNumStatements; ++i) t().DOIG(i) = 'y';
+    support::statement_marks(f.run, desc::kNumStatements, 'y', st);
     for (int c = 3; c <= coef::CURACCT20; ++c) {
       tx::SSAL1C(f.run, c, st);
       ASSERT_FALSE(st.error()) << c << st.trim();
@@ -417,7 +419,7 @@ TEST_F(TxAccounts, FlagOfTheStatementAndPositionsOutsideTheArrays) {
   EXPECT_EQ(R(coef::VPA)(1, 1), R(coef::HOUIMP_AGT)(1, 1) + R(coef::HOUDOM_AGT)(1, 1));
 
   // An endowment mapped past the end of set 10.
-  f.run.mod<kv::RVINC6>().SSMP(t().SSMPST(6) + 1) = 9;
+  f.run.mod<kv::RVINC6>().SSMP(t().SSMPST(subset::ENDW_COMM_in_DEMD_COMM) + 1) = 9;
   kv::Status st;
   const tx::FormulaRow& row = rows_[static_cast<size_t>(desc::formula_routine(coef::VFA, 1) - 1)];
   row.kernel(f.run, row, 'y', st);

@@ -191,20 +191,13 @@ class TxM06M15 : public ::testing::Test {
   void build(const std::map<int, int>& sizes, const std::map<int, std::vector<int>>& maps,
              const std::vector<int>& coefs) {
     kv::Status st;
-    kv::ALLST(f.run, 'p', 60, st);
-    kv::ALLSS(f.run, 'p', 60, st);
-    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
-    kv::ALLSSM(f.run, 'p', 256, st);
+    kvtest::tessarex_tables(f.run, st, 256);
     ASSERT_FALSE(st.error()) << st.trim();
     auto& t = f.run.mod<kv::RVINC5>();
-    for (const auto& [s, n] : std::map<int, int>{{set::CURACCT_COL, 3},
-                                                 {set::CIF_PARTS, 2},
-                                                 {set::OUTDISP_COL, 3},
-                                                 {set::SALES_COL, 6},
-                                                 {set::VALOUT_COL, 3},
-                                                 {set::EXPVAL_PARTS, 2},
-                                                 {set::IMPVAL_PARTS, 2}})
-      t.SSZ(s) = n;
+    // The column and part sets at the sizes the description fixes.
+    for (int s : {set::CURACCT_COL, set::CIF_PARTS, set::OUTDISP_COL, set::SALES_COL,
+                  set::VALOUT_COL, set::EXPVAL_PARTS, set::IMPVAL_PARTS})
+      t.SSZ(s) = desc::kSets[static_cast<size_t>(s - 1)].fixed_size;
     for (const auto& [s, n] : sizes) t.SSZ(s) = n;
     int next = 1;
     for (const auto& [k, v] : maps) {
@@ -690,9 +683,8 @@ class TxM06M15Routines : public TxM06M15 {
     for (int c = coef::CURACCT15; c <= coef::SUFFIC20; ++c) coefs.push_back(c);
     build(sizes, maps, coefs);
     kv::Status st;
-    kv::ALLIG(f.run, desc::kNumStatements, st);
+    support::statement_marks(f.run, desc::kNumStatements, 'y', st);
     ASSERT_FALSE(st.error()) << st.trim();
-    for (int i = 1; i <= desc::kNumStatements; ++i) f.run.mod<kv::RVINC5>().DOIG(i) = 'y';
     for (int c : coefs) fill(c, 1.0f);
     f.run.mod<kv::RVINC1>().ECHO1 = true;
   }

@@ -101,7 +101,7 @@ TEST_F(TxRates, TheQuotientIsHeldInSinglePrecisionBeforeOneIsSubtracted) {
       {5, 5, 0.0f},           {0, 7, -100.0f},           {4, 2, 100.0f},
       {-3, 3, -200.0f},       {1e30f, 1e-30f, INFINITY},
   };
-  build({{1, 1}, {3, static_cast<int>(cases.size())}});
+  build({{set::REG, 1}, {set::TRAD_COMM, static_cast<int>(cases.size())}});
   for (size_t k = 0; k < cases.size(); ++k) {
     R(coef::HOUDOM_AGT)(static_cast<int64_t>(k) + 1, 1) = cases[k].a;
     R(coef::HOUDOM_MKT)(static_cast<int64_t>(k) + 1, 1) = cases[k].b;
@@ -121,7 +121,7 @@ TEST_F(TxRates, ZeroOverZeroTakesTheDefaultAndIsCountedNaNCountingAsZero) {
   // zero divisor is zero over zero.
   const std::vector<std::pair<float, float>> zz = {
       {0, 0}, {0, -0.0f}, {kNaN, 0}, {0, kNaN}, {kNaN, kNaN}};
-  build({{1, 2}, {3, static_cast<int>(zz.size())}});
+  build({{set::REG, 2}, {set::TRAD_COMM, static_cast<int>(zz.size())}});
   for (size_t k = 0; k < zz.size(); ++k)
     for (int r = 1; r <= 2; ++r) {
       R(coef::HOUIMP_AGT)(static_cast<int64_t>(k) + 1, r) = zz[k].first;
@@ -160,7 +160,7 @@ TEST_F(TxRates, ZeroOverZeroTakesTheDefaultAndIsCountedNaNCountingAsZero) {
 }
 
 TEST_F(TxRates, ANonzeroOverZeroFinishesTheArrayThenStopsTheRun) {
-  build({{1, 1}, {3, 5}});
+  build({{set::REG, 1}, {set::TRAD_COMM, 5}});
   const float a[] = {3, 7, 0, 2, 9}, b[] = {6, 0, 0, kNaN, 3};
   for (int c = 1; c <= 5; ++c) {
     R(coef::GOVDOM_AGT)(c, 1) = a[c - 1];
@@ -187,7 +187,7 @@ TEST_F(TxRates, ANonzeroOverZeroFinishesTheArrayThenStopsTheRun) {
 }
 
 TEST_F(TxRates, NotCarriedOutOrOverAnEmptySetNothingIsWritten) {
-  build({{1, 2}, {3, 2}});
+  build({{set::REG, 2}, {set::TRAD_COMM, 2}});
   R(coef::HOUDOM_AGT).fill(0.0f);
   R(coef::HOUDOM_MKT).fill(0.0f);
   R(coef::rTPD).fill(7.0f);
@@ -208,7 +208,13 @@ TEST_F(TxRates, NotCarriedOutOrOverAnEmptySetNothingIsWritten) {
 // narrowed to single precision: rTF's numerator VFA through subset 6, the
 // two- and three-index shapes with the first index fastest.
 TEST_F(TxRates, EachRateDividesItsOwnArraysElementByElement) {
-  build({{1, 3}, {3, 2}, {7, 2}, {9, 2}, {10, 4}, {11, 3}}, {4, 2});
+  build({{set::REG, 3},
+         {set::TRAD_COMM, 2},
+         {set::ENDW_COMM, 2},
+         {set::OUTP_COMM, 2},
+         {set::DEMD_COMM, 4},
+         {set::NSAV_COMM, 3}},
+        {4, 2});
   struct Pair {
     int k, num, den;
   };

@@ -199,8 +199,7 @@ std::vector<ArrayRun> expected_runs() {
 class TxStore : public ::testing::Test {
  protected:
   void SetUp() override {
-    kv::ALLST(f.run, 'p', desc::kNumSets + 1, st);
-    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
+    kvtest::tessarex_tables(f.run, st);
     ASSERT_FALSE(st.error());
     // Set sizes unlike every fixed size, so that a fixed extent taken from
     // the set table shows.
@@ -261,9 +260,12 @@ TEST_F(TxStore, EveryArrayHasTheModelsTypeExtentsNameAndAllocatingSet) {
     ASSERT_EQ(s.nargs, d.nargs);
     for (size_t k = 0; k < static_cast<size_t>(d.nargs); ++k) {
       highest = std::max(highest, d.sets[k]);
-      if (s.sets[k] != 0) EXPECT_EQ(s.sets[k], d.sets[k]) << k;
-      if (s.fixed[k] > 0)
+      if (s.sets[k] != 0) {
+        EXPECT_EQ(s.sets[k], d.sets[k]) << k;
+      }
+      if (s.fixed[k] > 0) {
         EXPECT_EQ(s.fixed[k], desc::kSets[static_cast<size_t>(d.sets[k] - 1)].fixed_size) << k;
+      }
     }
     EXPECT_EQ(tx::allocating_set(n), highest);
   }

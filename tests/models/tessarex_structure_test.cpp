@@ -38,10 +38,7 @@ class TxStructure : public ::testing::Test {
  protected:
   void SetUp() override {
     kv::Status st;
-    kv::ALLST(f.run, 'p', desc::kNumSets + 1, st);
-    kv::ALLSS(f.run, 'p', desc::kNumSubsets + 1, st);
-    kv::ALLCS(f.run, desc::kNumCoefficients + 1, st);
-    kv::ALLSSM(f.run, 'p', 200, st);
+    kvtest::tessarex_tables(f.run, st, 200);
     ASSERT_FALSE(st.error()) << st.trim();
   }
   void size(int s, int n) { f.run.mod<kv::RVINC5>().SSZ(s) = n; }
@@ -82,10 +79,13 @@ class TxStructure : public ::testing::Test {
   // (set 42): a, b, the four single columns (set 25, sets 43 to 46 in
   // turn), the total.
   void structure_fixture() {
-    const std::pair<int, int> sizes[] = {{1, 2},  {3, 2},  {6, 1},  {7, 1},  {9, 3},  {10, 3},
-                                         {14, 3}, {23, 1}, {24, 6}, {25, 4}, {29, 2}, {35, 1},
-                                         {36, 2}, {37, 2}, {38, 3}, {39, 5}, {40, 6}, {41, 6},
-                                         {42, 7}, {43, 1}, {44, 1}, {45, 1}, {46, 1}};
+    const std::pair<int, int> sizes[] = {
+        {set::REG, 2},         {set::TRAD_COMM, 2},    {set::INVG_COMM, 1},   {set::ENDW_COMM, 1},
+        {set::OUTP_COMM, 3},   {set::DEMD_COMM, 3},    {set::COMM_ROWS, 3},   {set::TOTAL_COL, 1},
+        {set::SALES_COL, 6},   {set::FINAL_USERS, 4},  {set::SOURCE, 2},      {set::TOTAL_ROWS, 1},
+        {set::MCOM, 2},        {set::DCOM, 2},         {set::ENDW_DCOM, 3},   {set::INPUT_ROWS, 5},
+        {set::STRUCT_ROWS, 6}, {set::STRUCT_USERS, 6}, {set::STRUCT_COLS, 7}, {set::INV_COL, 1},
+        {set::PRIV_COL, 1},    {set::GOV_COL, 1},      {set::EXP_COL, 1}};
     for (auto [s, n] : sizes) size(s, n);
     subset(subset::TRAD_COMM_in_OUTP_COMM, {1, 2});
     subset(subset::INVG_COMM_in_OUTP_COMM, {3});
@@ -301,13 +301,12 @@ TEST_F(TxStructure, M00016StopsAtABadMapping) {
   };
   structure_fixture();
   kv::Status st;
-  kv::ALLIG(f.run, desc::kNumStatements, st);
+  support::statement_marks(f.run, desc::kNumStatements, 'n', st);
   kv::ALLSMV(f.run, 'p', 10, st);
   kv::ALL_SMVLST(f.run, 620, st);
   ASSERT_FALSE(st.error()) << st.trim();
   auto& t = f.run.mod<kv::RVINC5>();
-  t.NUMST = 46;
-  for (int i = 1; i <= desc::kNumStatements; ++i) t.DOIG(i) = 'n';
+  t.NUMST = desc::kNumSets;
   t.DOIG(kvtest::txn::statement(coef::BVSTRUCT_D)) = 'y';  // right after the check
   f.run.mod<kv::QGPROGM>().FIRSTPASS = 1;
   for (const auto& k : cases) {
@@ -402,8 +401,9 @@ class TxBaseSlices : public TxStructure {
  protected:
   // Three regions, slots 1 and 2 of set 2 at regions 3 and 1.
   void slots() {
-    const std::pair<int, int> sizes[] = {{1, 3},  {2, 2},  {3, 2},  {9, 2},
-                                         {10, 3}, {29, 2}, {40, 2}, {42, 2}};
+    const std::pair<int, int> sizes[] = {
+        {set::REG, 3},       {set::SLICE_REG, 2}, {set::TRAD_COMM, 2},   {set::OUTP_COMM, 2},
+        {set::DEMD_COMM, 3}, {set::SOURCE, 2},    {set::STRUCT_ROWS, 2}, {set::STRUCT_COLS, 2}};
     for (auto [s, n] : sizes) size(s, n);
     subset(subset::SLICE_REG_in_REG, {3, 1});
   }
@@ -491,11 +491,11 @@ TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
 // The selection of slot 19 made by the routines before is summed into
 // SUFFIC19; slot 20's selection reads SUFFICIENCY at its region directly.
 TEST_F(TxBaseSlices, TheLastSelfSufficiencySlicesFollowTheSelectionOfSlot19) {
-  const std::pair<int, int> sizes[] = {{1, 21}, {2, 20}, {3, 2}};
+  const std::pair<int, int> sizes[] = {{set::REG, 21}, {set::SLICE_REG, 20}, {set::TRAD_COMM, 2}};
   for (auto [s, n] : sizes) size(s, n);
   std::vector<int> at;
   for (int t = 1; t <= 20; ++t) at.push_back(22 - t);  // slot t at region 22 - t
-  subset(1, at);
+  subset(subset::SLICE_REG_in_REG, at);
   alloc({coef::SUFFICIENCY, coef::SUFFICIENCY_, coef::SUFFIC19, coef::SUFFIC20});
   for (int64_t k = 0; k < R(coef::SUFFICIENCY).size(); ++k)
     R(coef::SUFFICIENCY).flat(k) = static_cast<float>(k + 1);

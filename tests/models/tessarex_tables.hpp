@@ -1,6 +1,6 @@
 // The model tables a test of TESSAREX's formulas needs: room for its sets,
-// subsets, coefficients and subset maps, all sizes 0 until the test gives
-// them.
+// subsets, coefficients and subset maps (64 places unless said), all sizes
+// 0 until the test gives them.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +14,13 @@
 #include "generated/tessarex_description.hpp"
 #include "modules/allocators.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/model_tables.hpp"
 
 namespace kvtest {
 
-inline void tessarex_tables(kv::Run& run, kv::Status& st) {
-  kv::ALLST(run, 'p', kv::tessarex::desc::kNumSets + 1, st);
-  kv::ALLSS(run, 'p', kv::tessarex::desc::kNumSubsets + 1, st);
-  kv::ALLCS(run, kv::tessarex::desc::kNumCoefficients + 1, st);
-  kv::ALLSSM(run, 'p', 64, st);
+inline void tessarex_tables(kv::Run& run, kv::Status& st, int map_places = 64) {
+  namespace desc = kv::tessarex::desc;
+  support::model_room(run, desc::kSets, desc::kSubsets, desc::kNumCoefficients, map_places, st);
 }
 
 // The numbers of the description, by name: the formula routine of the k-th

@@ -121,6 +121,27 @@ inline void define_coeffs(kv::Run& run, const std::vector<CoeffDef>& cs, float r
   m1.NCSSTN = p - 1;
 }
 
+// Room for the tables of a generated model, sized by its description (its
+// desc::kSets and desc::kSubsets and its number of coefficients): the set
+// and subset tables, every set's size 0, the coefficient table and
+// `map_places` places of subset maps (none: the caller lays its own).
+template <class Sets, class Subsets>
+inline void model_room(kv::Run& run, const Sets& sets, const Subsets& subsets, int coefficients,
+                       int map_places, kv::Status& st) {
+  kv::ALLST(run, 'p', static_cast<int>(sets.size()) + 1, st);
+  kv::ALLSS(run, 'p', static_cast<int>(subsets.size()) + 1, st);
+  kv::ALLCS(run, coefficients + 1, st);
+  if (map_places > 0) kv::ALLSSM(run, 'p', map_places, st);
+}
+
+// The entry of each of a model's statements (desc::kNumStatements), each
+// with the mark doig ('y' carried out, 'n' not).
+inline void statement_marks(kv::Run& run, int statements, char doig, kv::Status& st) {
+  kv::ALLIG(run, statements, st);
+  auto& t = run.mod<kv::RVINC5>();
+  for (int i = 1; i <= statements; ++i) t.DOIG(i) = doig;
+}
+
 // Forty input groups, each to be done, ten READ statements, and the
 // header-array files of the names given, as the model's reads find them.
 inline void define_reads(kv::Run& run, const std::vector<std::string>& files, kv::Status& st) {
