@@ -27,8 +27,8 @@ inline constexpr int kMaxDims = 7;
 // The storage of the arrays: a large array takes fresh pages from the
 // system (large_alloc), which read as zero, so that an array created with
 // the fill 0 is not zeroed a second time; smaller ones come from the heap.
-// While a SharedAreaScope lives, every array takes a fresh place in the
-// shared area instead (where it can).
+// While a SharedAreaScope lives, every array takes a place in the shared
+// area instead (where it can), which reads as zero too.
 template <class T>
 struct ArrayAlloc {
   using value_type = T;
@@ -45,7 +45,7 @@ struct ArrayAlloc {
   }
   void deallocate(T* p, size_t n) {
     if (area_holds(p))
-      area_free(p);
+      area_free(p, n * sizeof(T));
     else if (n * sizeof(T) < kLargeArrayBytes)
       std::allocator<T>().deallocate(p, n);
     else

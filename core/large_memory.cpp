@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <mutex>
 
 namespace kv {
@@ -60,7 +63,11 @@ namespace {
 // that all the arrays lie in one; where that is refused (a limit on the
 // address space), kAreaBytes or the place's own bytes. Places are laid out
 // one after the other in the open area, and one that does not fit opens
-// the next. Areas are whole large pages.
+// the next. Areas are whole large pages. A place given back joins the
+// area's free runs (next to a free neighbour, one run with it), from which
+// the next places are taken first, zeroed; the large-page hint is given to
+// a large page of an area once places cover it whole, so that a run whose
+// arrays are small touches small pages only.
 constexpr size_t kAreaBytes = size_t{64} << 20;
 constexpr size_t kMostReserved = size_t{1} << 36;
 // Places start on a cache line.
@@ -82,9 +89,13 @@ struct Areas {
   std::atomic<int> used{0};                                  // slots ever used
   std::atomic<uintptr_t> lowest{~uintptr_t{0}}, highest{0};  // bounds of every area ever made
   std::mutex m;
-  size_t next[kMaxAreas]{};  // the first byte not handed out
-  size_t live[kMaxAreas]{};  // places handed out and not given back
-  int open = -1;             // the area new places come from
+  size_t next[kMaxAreas]{};    // the first byte never handed out
+  size_t hinted[kMaxAreas]{};  // the large pages below this byte have the hint
+  size_t live[kMaxAreas]{};    // places handed out and not given back
+  // Bytes given back below next, by their first byte: runs that neither
+  // touch nor overlap one another.
+  std::map<size_t, size_t> free_runs[kMaxAreas];
+  int open = -1;  // the area new places come from
 };
 Areas& areas() {
   static Areas* a = new Areas;  // outlives every array (never destroyed)
@@ -119,10 +130,11 @@ int new_area(Areas& a, size_t want) {
     p = map_aligned(bytes, 0);
   }
   if (p == nullptr) return -1;
-  advise_large(p, bytes);
   const uintptr_t lo = reinterpret_cast<uintptr_t>(p);
   a.next[k] = 0;
+  a.hinted[k] = 0;
   a.live[k] = 0;
+  a.free_runs[k].clear();
   a.lo[k].store(lo);
   a.hi[k].store(lo + bytes);
   if (k == used) a.used.store(used + 1, std::memory_order_release);
@@ -131,11 +143,56 @@ int new_area(Areas& a, size_t want) {
   return k;
 }
 
+// A fresh place at the end of what area k handed out.
 void* hand_out(Areas& a, int k, size_t bytes) {
-  void* p = reinterpret_cast<void*>(a.lo[k].load() + a.next[k]);
+  const uintptr_t lo = a.lo[k].load();
+  void* p = reinterpret_cast<void*>(lo + a.next[k]);
   a.next[k] += bytes;
   ++a.live[k];
+  // Every large page the places now cover whole gets the hint before its
+  // first touch (a place made with the fill 0 is not touched when made).
+  const size_t covered = a.next[k] & ~(kLargePage - 1);
+  if (covered > a.hinted[k]) {
+    advise_large(reinterpret_cast<void*>(lo + a.hinted[k]), covered - a.hinted[k]);
+    a.hinted[k] = covered;
+  }
   return p;
+}
+
+// A place of the given bytes from area k's free runs (the first that
+// holds it), zeroed; nullptr when none does.
+void* reuse(Areas& a, int k, size_t bytes) {
+  auto& runs = a.free_runs[k];
+  for (auto it = runs.begin(); it != runs.end(); ++it) {
+    if (it->second < bytes) continue;
+    const size_t at = it->first, left = it->second - bytes;
+    runs.erase(it);
+    if (left > 0) runs.emplace(at + bytes, left);
+    ++a.live[k];
+    void* p = reinterpret_cast<void*>(a.lo[k].load() + at);
+    std::memset(p, 0, bytes);
+    return p;
+  }
+  return nullptr;
+}
+
+// Puts the place of the given bytes at offset `at` of area k among its
+// free runs, joined with the free runs it touches.
+void give_back(Areas& a, int k, size_t at, size_t bytes) {
+  auto& runs = a.free_runs[k];
+  auto after = runs.lower_bound(at);
+  if (after != runs.end() && after->first == at + bytes) {
+    bytes += after->second;
+    after = runs.erase(after);
+  }
+  if (after != runs.begin()) {
+    const auto before = std::prev(after);
+    if (before->first + before->second == at) {
+      before->second += bytes;
+      return;
+    }
+  }
+  runs.emplace_hint(after, at, bytes);
 }
 
 }  // namespace
@@ -156,6 +213,10 @@ void* area_alloc(size_t bytes) {
   Areas& a = areas();
   const size_t want = place_bytes(bytes);
   std::lock_guard<std::mutex> l(a.m);
+  const int used = a.used.load();
+  for (int k = 0; k < used; ++k)
+    if (a.hi[k].load() != 0 && !a.free_runs[k].empty())
+      if (void* p = reuse(a, k, want)) return p;
   if (a.open < 0 || a.next[a.open] + want > a.hi[a.open].load() - a.lo[a.open].load()) {
     // What is left of the open area stays untouched.
     a.open = new_area(a, want);
@@ -173,16 +234,32 @@ bool area_holds(const void* p) {
   return slot_of(a, v) >= 0;
 }
 
-void area_free(void* p) {
+void area_free(void* p, size_t bytes) {
   Areas& a = areas();
   std::lock_guard<std::mutex> l(a.m);
-  const int k = slot_of(a, reinterpret_cast<uintptr_t>(p));
-  if (k < 0 || --a.live[k] != 0) return;
+  const uintptr_t v = reinterpret_cast<uintptr_t>(p);
+  const int k = slot_of(a, v);
+  if (k < 0) return;
   const uintptr_t lo = a.lo[k].load(), hi = a.hi[k].load();
+  if (--a.live[k] != 0) {
+    give_back(a, k, v - lo, place_bytes(bytes));
+    return;
+  }
   a.lo[k].store(0);
   a.hi[k].store(0);
+  a.free_runs[k].clear();
   if (a.open == k) a.open = -1;
   large_free(reinterpret_cast<void*>(lo), hi - lo);
+}
+
+size_t area_extent() {
+  Areas& a = areas();
+  std::lock_guard<std::mutex> l(a.m);
+  size_t bytes = 0;
+  const int used = a.used.load();
+  for (int k = 0; k < used; ++k)
+    if (a.hi[k].load() != 0) bytes += a.next[k];
+  return bytes;
 }
 
 }  // namespace kv

@@ -23,9 +23,11 @@ void large_free(void* p, size_t bytes);
 // model's coefficients) are laid out one after the other in a few areas of
 // many large pages with the hint, rather than each in fresh pages of its
 // own (small ones, for an array under a large page or the tail of a larger
-// one). A place in it is never handed out twice, so that it reads as
-// zero when it is handed out; an area is given back to the system when the
-// last array in it is freed.
+// one). A place reads as zero when it is handed out: fresh, or taken from
+// the space of arrays freed before it (which is then zeroed), so that a run
+// that frees and makes arrays again and again holds no more than its arrays
+// need at once; an area is given back to the system when the last array in
+// it is freed.
 //
 // While a SharedAreaScope lives on a thread, the arrays made on that thread
 // (FArray) take their places in the shared area; area_holds tells a place
@@ -45,7 +47,10 @@ class SharedAreaScope {
 void* area_alloc(size_t bytes);
 // True when p is a place that area_alloc handed out.
 bool area_holds(const void* p);
-// Gives back a place of area_alloc.
-void area_free(void* p);
+// Gives back a place of area_alloc of the given bytes.
+void area_free(void* p, size_t bytes);
+// The bytes of the shared area that places ever took (what is not yet
+// given back to the system), whether in use now or free for the next.
+size_t area_extent();
 
 }  // namespace kv

@@ -199,3 +199,46 @@ TEST(FArrayTest, ArraysMadeTogetherShareOneArea) {
   i.deallocate();
   EXPECT_FALSE(area_holds(first));
 }
+
+// Arrays freed and made again in the shared area, over and over with
+// changing sizes, take the space the freed ones left: the area's extent
+// stays within a bound of what lives at once, and each array made again
+// reads as zero or holds its fill, whatever the freed one held.
+TEST(FArrayTest, SharedAreaReusesTheSpaceOfFreedArrays) {
+  SharedAreaScope together;
+  if (!SharedAreaScope::active()) GTEST_SKIP() << "no shared area in this build";
+  RArray keep({16});  // the area lives on between the cycles
+  const size_t before = area_extent();
+  std::vector<RArray> r(4);
+  IArray i;
+  const int64_t most = 3000;  // elements of an array at most
+  for (int cycle = 0; cycle < 300; ++cycle) {
+    for (size_t k = 0; k < r.size(); ++k) {
+      const int64_t n = 500 + (cycle * 37 + static_cast<int64_t>(k) * 811) % (most - 500);
+      if (k == 2)
+        r[k].allocate({n}, 1.5f);
+      else
+        r[k].allocate({n});
+      ASSERT_TRUE(area_holds(r[k].data()));
+      const float want = k == 2 ? 1.5f : 0.0f;
+      ASSERT_EQ(std::count(r[k].vec().begin(), r[k].vec().end(), want), n) << cycle << " " << k;
+      r[k].fill(-7.0f);
+    }
+    i.allocate({1 + cycle % 50, 3});
+    ASSERT_EQ(std::count(i.vec().begin(), i.vec().end(), 0), i.size()) << cycle;
+    i.fill(5);
+    if (cycle % 3 == 0) r[1].deallocate();
+  }
+  // Four arrays and a small one live at once, 4 * 3000 * 4 bytes at most;
+  // what the cycles took beyond that is the free runs' fragments.
+  const size_t live_most = 4 * most * sizeof(float) + 50 * 3 * sizeof(int32_t);
+  EXPECT_LE(area_extent() - before, 3 * live_most);
+  // Places that live together never overlap.
+  for (size_t k = 0; k < r.size(); ++k)
+    for (size_t m = k + 1; m < r.size(); ++m) {
+      if (r[k].size() == 0 || r[m].size() == 0) continue;
+      const float* a = r[k].data();
+      const float* b = r[m].data();
+      EXPECT_TRUE(a + r[k].size() <= b || b + r[m].size() <= a) << k << " " << m;
+    }
+}
