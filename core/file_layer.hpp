@@ -288,6 +288,10 @@ struct KVFLAY {
   // so that the start-up of another run leaves them alone; released as the
   // run ends.
   std::vector<int> scratch_locks;
+  // The current and the temporary folder were swept once for the scratch
+  // files under the temporary names that killed runs left
+  // (remove_stale_scratch); the run sweeps them no more.
+  bool temp_names_swept = false;
   // When the run began (nanoseconds of the real-time clock): a file changed
   // since may be one another run has only just made.
   int64_t began = 0;

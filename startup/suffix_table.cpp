@@ -150,12 +150,18 @@ std::string in_folder(const std::string& dir, const std::string& n) {
 }  // namespace
 
 void remove_stale_scratch(Run& run, const std::vector<std::string>& roots) {
-  const std::string tmp = temp_folder_name("", 0);
-  for (const std::string& dir : {std::string("."), tmp.substr(0, tmp.rfind('/'))}) {
-    fl_remove_stale(run, dir, [&](const std::string& n) {
-      return temporary_scratch_name(n) &&
-             made_as_scratch(in_folder(dir, n), std::string_view(n).substr(n.rfind('.')));
-    });
+  // A file another run leaves after this run began is never removed, so the
+  // folders of the temporary names are swept once a run.
+  KVFLAY& fl = run.mod<KVFLAY>();
+  if (!fl.temp_names_swept) {
+    fl.temp_names_swept = true;
+    const std::string tmp = temp_folder_name("", 0);
+    for (const std::string& dir : {std::string("."), tmp.substr(0, tmp.rfind('/'))}) {
+      fl_remove_stale(run, dir, [&](const std::string& n) {
+        return temporary_scratch_name(n) &&
+               made_as_scratch(in_folder(dir, n), std::string_view(n).substr(n.rfind('.')));
+      });
+    }
   }
   for (const std::string& r : roots) {
     if (r.empty()) continue;
