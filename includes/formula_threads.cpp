@@ -97,16 +97,21 @@ int default_processors() {
 int default_count() { return std::clamp(default_processors(), 1, kMaxThreads); }
 
 // The workers wait for a new generation of work, first spinning, then
-// asleep on the generation counter; every worker answers every generation
-// (those without a part at once), so that no worker still reads a
-// generation's parts when the next is set out.
+// asleep on the generation counter. Every part, the caller's first among
+// them, is taken from one word that holds the generation, how many more
+// workers may join it, the count of its parts and the next part not yet
+// taken, so that a part is taken only in its own generation: the caller
+// waits for its parts to be done, never for a worker the machine has not
+// yet woken (which then finds nothing left).
 class Pool {
  public:
+  // At most this many parts in one generation (the word's 12 bits).
+  static constexpr int kMostParts = 0xFFF;
+
   Pool() = default;
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   ~Pool() {
-    left_.store(static_cast<uint32_t>(threads_.size()));
     stop_.store(true);
     gen_.fetch_add(1);
     wake(gen_, INT32_MAX);
@@ -121,34 +126,40 @@ class Pool {
     return true;
   }
 
-  // Parts 0 to n - 1 on `threads` threads: part t on thread t first (0 the
-  // caller), then each thread takes the next part not yet taken.
+  // Parts 0 to n - 1 (n at most kMostParts) on up to `threads` threads: the
+  // caller and the workers woken for them each take the next part not yet
+  // taken.
   void run(int n, int threads, void (*part)(void*, int), void* ctx) {
     // Where the system gives no more threads (no room for their stacks),
     // the parts go to the threads there are.
     threads = std::min(threads, grow(threads - 1) + 1);
     part_ = part;
     ctx_ = ctx;
-    n_ = n;
-    threads_in_ = threads;
-    next_.store(threads);
     flags_.store(0);
     error_ = nullptr;
     fegetenv(&env_);
-    left_.store(static_cast<uint32_t>(threads_.size()));
-    gen_.fetch_add(1);
-    if (sleepers_.load() != 0) wake(gen_, INT32_MAX);
+    done_.store(0);
+    const uint32_t g = gen_.load() + 1;
+    take_.store(word(g, threads - 1, n));
+    gen_.store(g);
+    if (sleepers_.load() != 0) wake(gen_, threads - 1);
     std::exception_ptr own;
     const auto t0 = std::chrono::steady_clock::now();
     int mine = 0;
-    try {
-      mine = parts_from(0);
-    } catch (...) {
-      own = std::current_exception();
+    // The caller takes parts until none is left, also after one of its own
+    // failed (the run ends with the first such exception).
+    for (int k, all; (k = take(g, all)) >= 0; ++mine) {
+      try {
+        part_(ctx_, k);
+      } catch (...) {
+        if (!own) own = std::current_exception();
+      }
     }
+    done_.fetch_add(static_cast<uint32_t>(mine));
     const auto t1 = std::chrono::steady_clock::now();
-    spin_until([&] { return left_.load(std::memory_order_relaxed) == 0; });
-    for (uint32_t v; (v = left_.load()) != 0;) sleep_on(left_, v, caller_asleep_);
+    const auto all = static_cast<uint32_t>(n);
+    spin_until([&] { return done_.load(std::memory_order_relaxed) == all; });
+    for (uint32_t v; (v = done_.load()) != all;) sleep_on(done_, v, caller_asleep_);
     // Did sharing pay? Alone the caller would have taken about its own
     // parts' time for each of the parts.
     const auto t2 = std::chrono::steady_clock::now();
@@ -160,13 +171,56 @@ class Pool {
   }
 
  private:
+  // The word of generation gen with `workers` places for workers and n
+  // parts, none taken.
+  static uint64_t word(uint32_t gen, int workers, int n) {
+    return uint64_t{gen} << 32 | uint64_t(static_cast<uint32_t>(workers)) << 24 |
+           uint64_t(static_cast<uint32_t>(n)) << 12;
+  }
+  static constexpr uint64_t kOneWorker = uint64_t{1} << 24;
+
+  // Whether a worker joins generation g: a place is left for it and a part
+  // not yet taken.
+  bool join(uint32_t g) {
+    uint64_t w = take_.load();
+    for (;;) {
+      const bool open = static_cast<uint32_t>(w >> 32) == g && ((w >> 24) & 0xFF) != 0 &&
+                        (w & 0xFFF) < ((w >> 12) & 0xFFF);
+      if (!open) return false;
+      if (take_.compare_exchange_weak(w, w - kOneWorker)) return true;
+    }
+  }
+
+  // The next part of generation g not yet taken and the generation's count
+  // of parts, or -1 when none is left (or the generation is over). A part
+  // taken holds the generation open until it is done, so that what the
+  // caller set out for it stays.
+  int take(uint32_t g, int& n) {
+    uint64_t w = take_.load();
+    for (;;) {
+      n = static_cast<int>((w >> 12) & 0xFFF);
+      const int next = static_cast<int>(w & 0xFFF);
+      if (static_cast<uint32_t>(w >> 32) != g || next >= n) return -1;
+      if (take_.compare_exchange_weak(w, w + 1)) return next;
+    }
+  }
+
+  // Part k on a worker, its exception kept (the first of the workers').
+  void run_caught(int k) {
+    try {
+      part_(ctx_, k);
+    } catch (...) {
+      std::lock_guard<std::mutex> l(m_);
+      if (!error_) error_ = std::current_exception();
+    }
+  }
+
   // Up to that many workers; the number there are.
   int grow(int workers) {
     while (static_cast<int>(threads_.size()) < workers) {
-      const int id = static_cast<int>(threads_.size()) + 1;
       // A new worker answers from the next generation on.
       try {
-        threads_.emplace_back([this, id, seen = gen_.load()] { work(id, seen); });
+        threads_.emplace_back([this, seen = gen_.load()] { work(seen); });
       } catch (const std::system_error&) {
         break;
       }
@@ -174,51 +228,41 @@ class Pool {
     return static_cast<int>(threads_.size());
   }
 
-  // Part k, then each part not yet taken; how many it ran.
-  int parts_from(int k) {
-    int ran = 0;
-    while (k < n_) {
-      part_(ctx_, k);
-      ++ran;
-      k = next_.fetch_add(1);
-    }
-    return ran;
-  }
-
-  void work(int id, uint32_t seen) {
+  void work(uint32_t seen) {
     for (;;) {
       spin_until([&] { return gen_.load(std::memory_order_relaxed) != seen; });
       while (gen_.load() == seen) sleep_on(gen_, seen, sleepers_);
       seen = gen_.load();
       if (stop_.load()) return;
-      if (id < threads_in_) {
-        // The caller's control settings, every flag clear.
-        fesetenv(&env_);
-        std::feclearexcept(FE_ALL_EXCEPT);
-        try {
-          parts_from(id);
-        } catch (...) {
-          std::lock_guard<std::mutex> l(m_);
-          if (!error_) error_ = std::current_exception();
+      if (!join(seen)) continue;
+      bool first = true;
+      for (int k, all; (k = take(seen, all)) >= 0;) {
+        if (first) {
+          // The caller's control settings.
+          fesetenv(&env_);
+          first = false;
         }
+        std::feclearexcept(FE_ALL_EXCEPT);
+        run_caught(k);
         flags_.fetch_or(std::fetestexcept(FE_ALL_EXCEPT));
+        if (done_.fetch_add(1) + 1 == static_cast<uint32_t>(all) && caller_asleep_.load() != 0)
+          wake(done_, 1);
       }
-      if (left_.fetch_sub(1) == 1 && caller_asleep_.load() != 0) wake(left_, 1);
     }
   }
 
   std::atomic<uint32_t> gen_{0};
-  std::atomic<uint32_t> left_{0};
-  std::atomic<int> sleepers_{0}, caller_asleep_{0};  // threads asleep on gen_, on left_
+  // The generation, the places left for workers, its count of parts and the
+  // next part to take (join(), take()).
+  std::atomic<uint64_t> take_{0};
+  std::atomic<uint32_t> done_{0};                    // parts of the generation done
+  std::atomic<int> sleepers_{0}, caller_asleep_{0};  // threads asleep on gen_, on done_
   std::atomic<int> flags_{0};
   std::atomic<bool> stop_{false};
-  // Set out before each generation, read by the workers after it.
+  // Set out before each generation, read by the threads that take its parts.
   void (*part_)(void*, int) = nullptr;
   void* ctx_ = nullptr;
-  int n_ = 0;
-  int threads_in_ = 0;
   int rest_ = 0;  // runs still to take the caller's thread alone (the caller's own)
-  std::atomic<int> next_{0};
   fenv_t env_{};
   std::mutex m_;
   std::exception_ptr error_;
@@ -295,7 +339,7 @@ void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) {
   // each processor the machine leaves free.
   const bool by_default = holder.count.load() == 0;
   if (by_default && threads > 1) threads = std::min(threads, free_processors() + 1);
-  if (threads <= 1 || (by_default && pool().resting())) {
+  if (threads <= 1 || n > Pool::kMostParts || (by_default && pool().resting())) {
     for (int k = 0; k < n; ++k) part(ctx, k);
     return;
   }

@@ -28,10 +28,11 @@ int thread_count();
 void set_thread_count(int n);
 
 // Runs part(ctx, k) for k from 0 to n - 1 on up to thread_count()
-// threads, and returns when all have ended: first part 0 on the calling
-// thread and part t on worker t, then each thread takes the next part not
-// yet taken (so that a thread held up by the machine holds up little). The
-// parts must touch only memory no other part writes. With the default
+// threads, and returns when all have ended: the calling thread and the
+// workers woken for the run each take the next part not yet taken, so that
+// a worker the machine wakes late (or holds up) holds up no part it has not
+// taken, and the caller never waits for a worker that has none. The parts
+// must touch only memory no other part writes. With the default
 // count, the parts take no more threads than the caller's and one for each
 // processor the machine's load leaves free, and a shared run that took
 // longer than the caller's estimate of the parts alone (a machine whose

@@ -304,9 +304,9 @@ TEST_F(EngineShared, CountsAndTheFirstFaultFollowTheElementsOrder) {
   }
 }
 
-// A flag raised only in the second part, which the first worker takes, is
-// raised on the caller's thread as the loops alone raise it, and the
-// arithmetic check reports it.
+// A flag raised only in the second part (a worker's, where the workers are
+// awake before the caller's first part ends) is raised on the caller's
+// thread as the loops alone raise it, and the arithmetic check reports it.
 TEST_F(EngineShared, AWorkersFlagsReachTheCheck) {
   fill(5u, 0);
   const int row = kY / (fm::kPartsPerThread * fm::kMaxThreads) + 1;
