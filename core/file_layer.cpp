@@ -1426,7 +1426,7 @@ bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
 
 bool fl_same_file(Run& run, std::string_view a_in, std::string_view b_in) {
   const std::string a = trim_name(a_in), b = trim_name(b_in);
-  if (a.empty() || b.empty()) return false;
+  if (a.empty() || b.empty() || fl_names_stream(a)) return false;
   const FlSys& sys = run.get<KVFLAY>().sys;
   struct stat sa {
   }, sb{};
@@ -1442,6 +1442,8 @@ bool fl_is_run_output(Run& run, std::string_view name_in, std::string& other) {
   const std::string abs = fl_absolute(name);
   struct stat sb {};
   const bool exists = m.sys.stat(m.sys.ctx, name.c_str(), &sb) == 0;
+  // A stream is written as it is, by as many outputs as name it.
+  if (exists && (S_ISFIFO(sb.st_mode) || S_ISCHR(sb.st_mode))) return false;
   const FileId id = exists ? id_of(sb) : FileId{};
   for (const auto& [n, u] : m.units) {
     if (!u.f->writable()) continue;
@@ -1698,6 +1700,13 @@ std::string fl_kind(std::string_view name_in) {
 bool fl_is_stream(Run& run, int unit) {
   const FlUnit* u = fl_unit(run, unit);
   return u != nullptr && u->stream;
+}
+
+bool fl_names_stream(std::string_view name_in) {
+  const std::string name = trim_name(name_in);
+  struct stat sb {};
+  return !name.empty() && ::stat(name.c_str(), &sb) == 0 &&
+         (S_ISFIFO(sb.st_mode) || S_ISCHR(sb.st_mode));
 }
 
 int fl_cut(Run& run, int unit, int64_t at) {

@@ -401,9 +401,11 @@ struct FlCommit {
 // renames free nothing; all renames follow in one loop with nothing else
 // between them (a rename that fails puts back those made before it); then
 // the earlier files are removed, and the left-over temporary files of the
-// names whose lock is free. The entries that took their names are gone; the
-// others stay (but one whose temporary file was replaced). The result has
-// one FlCommit per name, in order; true when all took their names.
+// names whose lock is free. When all took their names their entries are
+// gone; otherwise no name was taken (a failed rename puts back those made
+// before it) and every entry stays, also one whose temporary file was
+// replaced by another (its FlCommit says kIosReplaced). The result has one
+// FlCommit per name, in order; true when all took their names.
 bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<FlCommit>& out);
 // One output by itself (fl_commit_all); the entry is gone either way. 0 or
 // the iostat of its failure.
@@ -414,6 +416,10 @@ int fl_commit(Run& run, std::string_view name, bool& replaced);
 std::string fl_kind(std::string_view name);
 // True when the unit's file is a FIFO or character device written directly.
 bool fl_is_stream(Run& run, int unit);
+// True when the file of that name (a link followed) is a FIFO or character
+// device: a stream that several outputs may share, and that no output
+// replaces.
+bool fl_names_stream(std::string_view name);
 // Ends the file on the unit at byte at, also after a failed write: what its
 // buffers hold unwritten is dropped, the file is cut there (never made
 // longer) and the position is its end. A stream keeps what it sent.

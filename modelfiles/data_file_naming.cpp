@@ -133,7 +133,8 @@ void command_file_root(Run& run, FixedStr<512>& root, bool& known) {
 
 bool same_file_name(Text a, Text b, bool casesens) {
   const std::string_view ta = trimmed(a), tb = trimmed(b);
-  if (ta.empty() || tb.empty()) return false;
+  // A FIFO or character device may take the output of several files.
+  if (ta.empty() || tb.empty() || fl_names_stream(ta)) return false;
   auto eq = [&](std::string_view x, std::string_view y) {
     return casesens ? x == y : eq_fixed_nocase(Text(x), Text(y)) && x.size() == y.size();
   };

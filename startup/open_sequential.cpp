@@ -163,7 +163,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           if (st.error()) return;
           return;
         }
-        if (isopen) {  // connected on another unit of this run
+        if (isopen && !fl_names_stream(nms)) {  // connected on another unit of this run
           op.OPFAIL = 2;
           return;
         }

@@ -140,17 +140,23 @@ TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
 
 // A character device named as the Display, LOG or a data file is written
 // as it is (a device of the test's own where it may make one), and stays a
-// device.
+// device; several outputs may share it.
 TEST_F(OutputsCommit, ACharacterDeviceStaysADevice) {
   std::string dev = "/dev/null";
   if (geteuid() == 0 && mknod(run.at("nul").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
     dev = run.at("nul").string();
   struct stat was {};
   ASSERT_EQ(stat(dev.c_str(), &was), 0);
-  for (const char* name : {"tessarex.dsp", "tessarex.log", "nat.har"}) {
-    SCOPED_TRACE(name);
+  const std::vector<std::vector<std::string>> cases = {
+      {"tessarex.dsp"},
+      {"tessarex.log"},
+      {"nat.har"},
+      {"tessarex.dsp", "nat.har"},
+      {"tessarex.log", "tessarex.dsp", "nat.har", "trade.har", "disp.har", "struct.har"}};
+  for (const auto& names : cases) {
+    SCOPED_TRACE(::testing::PrintToString(names));
     std::string cmf = sample_commands();
-    cmf.replace(cmf.find(name), std::string(name).size(), dev);
+    for (const std::string& name : names) cmf.replace(cmf.find(name), name.size(), dev);
     const hatest::Outcome o = go(cmf);
     EXPECT_EQ(o.code, 0) << o.out;
     struct stat sb {};
@@ -158,6 +164,7 @@ TEST_F(OutputsCommit, ACharacterDeviceStaysADevice) {
     EXPECT_TRUE(S_ISCHR(sb.st_mode));
     EXPECT_EQ(sb.st_rdev, was.st_rdev);
     EXPECT_EQ(sb.st_ino, was.st_ino);
+    EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
   }
 }
 
