@@ -20,6 +20,7 @@
 #include <istream>
 #include <ostream>
 
+#include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
 #include "core/record_layer.hpp"
 
@@ -159,6 +160,10 @@ long sys_preadv(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) 
 }
 int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
 int sys_unlink(void*, const char* name) { return ::unlink(name); }
+int sys_link(void*, const char* from, const char* to) { return ::link(from, to); }
+int sys_rename(void*, const char* from, const char* to, unsigned flags) {
+  return flags == 0 ? ::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
 long sys_write(void*, int fd, const void* p, size_t n) { return ::write(fd, p, n); }
 
 // The first piece not moved whole when n more bytes of the pieces from i
@@ -197,6 +202,8 @@ FlSys fl_system_calls() {
   s.ftruncate = sys_ftruncate;
   s.unlink = sys_unlink;
   s.write = sys_write;
+  s.link = sys_link;
+  s.rename = sys_rename;
   return s;
 }
 
@@ -1569,25 +1576,16 @@ struct CommitStep {
   bool exchange = false;  // the two names are exchanged instead
 };
 
-int rename_in(CommitStep& s) {
+// The rename of a step (g says how it goes, for a put-back); 0 or -1.
+int rename_in(const FlSys& sys, CommitStep& s, GuardRename& g) {
   if (s.exchange) {
-    if (::renameat2(AT_FDCWD, s.e->temp.c_str(), AT_FDCWD, s.e->name.c_str(), RENAME_EXCHANGE) == 0)
-      return 0;
+    if (sys.rename(sys.ctx, s.e->temp.c_str(), s.e->name.c_str(), RENAME_EXCHANGE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    s.exchange = false;  // the file system cannot: the earlier file goes in the rename
+    // The file system cannot: the earlier file goes in the rename.
+    s.exchange = false;
+    __atomic_store_n(&g.way, static_cast<int>(GuardWay::Freed), __ATOMIC_RELAXED);
   }
-  return ::rename(s.e->temp.c_str(), s.e->name.c_str());
-}
-
-// Puts a rename made back: the new file under its temporary name, the
-// earlier one under its name.
-void rename_out(const CommitStep& s) {
-  if (s.exchange) {
-    ::renameat2(AT_FDCWD, s.e->temp.c_str(), AT_FDCWD, s.e->name.c_str(), RENAME_EXCHANGE);
-    return;
-  }
-  ::rename(s.e->name.c_str(), s.e->temp.c_str());
-  if (!s.aside.empty()) ::rename(s.aside.c_str(), s.e->name.c_str());
+  return sys.rename(sys.ctx, s.e->temp.c_str(), s.e->name.c_str(), 0);
 }
 
 }  // namespace
@@ -1622,30 +1620,46 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     if (!s.existed) continue;
     for (int tries = 0; tries < 100; ++tries) {
       s.aside = temp_for(s.e->name, ++m.temps);
-      if (::link(s.e->name.c_str(), s.aside.c_str()) == 0) break;
+      if (m.sys.link(m.sys.ctx, s.e->name.c_str(), s.aside.c_str()) == 0) break;
       const bool taken = errno == EEXIST;
       s.aside.clear();
       if (!taken) break;
     }
     s.exchange = s.aside.empty();
   }
-  // The renames, one after another with nothing between them.
+  // The renames, one after another with nothing between them. Where there
+  // are several, a guardian puts back those made should the run die among
+  // them.
+  std::unique_ptr<GuardRename[]> plan(new GuardRename[steps.size()]);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const CommitStep& s = steps[i];
+    GuardRename& g = plan[i];
+    g.temp = s.e->temp.c_str();
+    g.name = s.e->name.c_str();
+    g.aside = s.aside.empty() ? nullptr : s.aside.c_str();
+    g.dev = s.e->id.first;
+    g.ino = s.e->id.second;
+    g.way = static_cast<int>(s.exchange ? GuardWay::Exchange : GuardWay::Rename);
+  }
+  CommitGuard guard;
+  if (steps.size() > 1) guard.start(plan.get(), steps.size());
   size_t done = 0;
   int err = 0;
   for (; done < steps.size(); ++done) {
     if (m.stop_before == static_cast<int>(done) + 1) ::raise(SIGSTOP);
-    if (rename_in(steps[done]) != 0) {
+    if (rename_in(m.sys, steps[done], plan[done]) != 0) {
       err = fl_errno_iostat(errno);
       break;
     }
   }
   if (err != 0) {
+    // Those made are put back and the earlier files' second names go.
     out[done].ios = err;
-    while (done > 0) rename_out(steps[--done]);
-    for (const CommitStep& s : steps)
-      if (!s.aside.empty()) ::unlink(s.aside.c_str());
+    guard_put_back(plan.get(), steps.size());
+    guard.release();
     return false;
   }
+  guard.release();
   // The earlier files go, then the run's own records follow the names.
   for (size_t i = 0; i < steps.size(); ++i) {
     CommitStep& s = steps[i];

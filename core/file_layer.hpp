@@ -221,6 +221,10 @@ struct FlSys {
   int (*unlink)(void* ctx, const char* name);
   // A write at the current position (FIFOs and devices written as streams).
   long (*write)(void* ctx, int fd, const void* p, size_t n);
+  // A second name of a file (the commit's earlier files).
+  int (*link)(void* ctx, const char* from, const char* to);
+  // A rename; flags 0 or RENAME_EXCHANGE (the two names exchanged).
+  int (*rename)(void* ctx, const char* from, const char* to, unsigned flags);
 };
 
 // The real calls.
@@ -399,7 +403,9 @@ struct FlCommit {
 // check fails nothing is renamed. Then each earlier file is moved aside (a
 // hard link beside it, or an exchange of the two names), so that the
 // renames free nothing; all renames follow in one loop with nothing else
-// between them (a rename that fails puts back those made before it); then
+// between them (a rename that fails puts back those made before it, and
+// where there are several a guardian process puts them back should the run
+// be killed inside the loop: CommitGuard); then
 // the earlier files are removed, and the left-over temporary files of the
 // names whose lock is free. When all took their names their entries are
 // gone; otherwise no name was taken (a failed rename puts back those made

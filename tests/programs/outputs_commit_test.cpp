@@ -238,11 +238,10 @@ int stopped_run(const std::string& dir, const std::string& stop, bool kill_it,
 }
 
 // A run killed at any point of its commit (before each of its renames)
-// loses nothing: every output's earlier and new bytes are both in the
-// folder, each name holds the one or the other whole, and before the first
-// rename every name holds its earlier file. The next complete run takes
-// the names and removes what the killed ones left.
-TEST_F(OutputsCommit, AKillInsideTheCommitLosesNothing) {
+// leaves every output as the earlier run made it: its guardian puts back
+// the renames made and removes the earlier files' second names. The next
+// complete run takes the names and removes what the killed ones left.
+TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
   const fs::path other = run.at("other.har");
   ASSERT_EQ(hatest::shell("'" + std::string(MK_BIN_DIR) + "/makedb' small --seed 5 '" +
                           other.string() + "'")
@@ -258,28 +257,23 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLosesNothing) {
   for (const std::string& f : kData) earlier[f] = unstamped(read(f));
   for (const std::string& f : kData) ASSERT_NE(earlier[f], fresh[f]) << f;
   fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
+  // The names hold their earlier files again, and no second name of one
+  // is left (the guardian's last step).
+  auto settled = [&] {
+    for (const std::string& f : kData) {
+      if (unstamped(read(f)) != earlier[f]) return false;
+      for (const std::string& p : starting("part-"))
+        if (p.ends_with("-" + f) && unstamped(read(p)) == earlier[f]) return false;
+    }
+    return true;
+  };
   // Seven outputs with the LOG: a stop before each rename.
   for (int k = 1; k <= 7; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(stopped_run(dir(), std::to_string(k), true), -1);
-    std::vector<std::string> all;
-    for (const auto& e : fs::directory_iterator(dir()))
-      all.push_back(unstamped(read(e.path().filename())));
-    int renamed = 0;
-    for (const std::string& f : kData) {
-      const std::string now = unstamped(read(f));
-      EXPECT_TRUE(now == earlier[f] || now == fresh[f]) << f;
-      renamed += now == fresh[f];
-      EXPECT_NE(std::find(all.begin(), all.end(), earlier[f]), all.end()) << f;
-      EXPECT_NE(std::find(all.begin(), all.end(), fresh[f]), all.end()) << f;
-    }
-    if (k == 1) EXPECT_EQ(renamed, 0);
-    // Put the earlier files back for the next stop.
-    for (const std::string& f : kData)
-      if (unstamped(read(f)) != earlier[f])
-        for (const std::string& p : starting("part-"))
-          if (p.ends_with("-" + f) && unstamped(read(p)) == earlier[f])
-            fs::rename(run.at(p), run.at(f));
+    for (int i = 0; i < 1000 && !settled(); ++i) usleep(10000);
+    for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), earlier[f]) << f;
+    EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
   }
   const hatest::Outcome o = go();
   ASSERT_EQ(o.code, 0) << o.out;
