@@ -22,8 +22,7 @@
 #define RENAME_EXCHANGE (1 << 1)
 #endif
 
-#define KV_GUARDIAN_CODE \
-  __attribute__((noinline, no_sanitize_address, no_sanitize_undefined))
+#define KV_GUARDIAN_CODE __attribute__((noinline, no_sanitize_address, no_sanitize_undefined))
 
 namespace kv {
 
@@ -95,8 +94,7 @@ bool CommitGuard::start(GuardRename* renames, size_t n) {
   sigset_t all, was;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &was);
-  const int pid =
-      ::clone(guardian, static_cast<char*>(stack) + kStack, CLONE_VM | SIGCHLD, &plan_);
+  const int pid = ::clone(guardian, static_cast<char*>(stack) + kStack, CLONE_VM | SIGCHLD, &plan_);
   ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
   ::close(fds[0]);
   if (pid < 0) {

@@ -2,11 +2,14 @@
 // direct access, byte access, inquiry and deletion.
 #include "core/file_layer.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <sstream>
 
 #include "tests/startup/files_fixture.hpp"
@@ -157,6 +160,93 @@ TEST_F(FileLayer, LongNamesGetTemporaryNamesWithinTheLimit) {
     EXPECT_EQ(std::string(now.begin(), now.end()), "new\n");
     std::filesystem::remove(path(name));
     EXPECT_TRUE(std::filesystem::is_empty(dir));
+  }
+}
+
+// The commit's renames through the layer's calls: the earlier files get
+// second names by a hard link, or, where the file system makes none, the
+// names are exchanged; a rename that fails puts back those made before it
+// either way, and only the outputs' own temporary files stay.
+struct CommitCalls {
+  explicit CommitCalls(kv::Run& run) : sys(run.mod<kv::KVFLAY>().sys), real(sys) {
+    kv::FlSys s = real;
+    s.ctx = this;
+    s.link = [](void* c, const char* from, const char* to) {
+      CommitCalls& k = *static_cast<CommitCalls*>(c);
+      if (!k.links) {
+        errno = EPERM;
+        return -1;
+      }
+      return k.real.link(k.real.ctx, from, to);
+    };
+    s.rename = [](void* c, const char* from, const char* to, unsigned flags) {
+      CommitCalls& k = *static_cast<CommitCalls*>(c);
+      k.exchanges += flags == RENAME_EXCHANGE;
+      if (k.refused == to) {
+        errno = EIO;
+        return -1;
+      }
+      return k.real.rename(k.real.ctx, from, to, flags);
+    };
+    sys = s;
+  }
+  ~CommitCalls() { sys = real; }
+  kv::FlSys& sys;
+  kv::FlSys real;
+  bool links = true;    // a hard link can be made
+  std::string refused;  // a rename to this name fails
+  int exchanges = 0;    // exchanges asked for
+};
+
+TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
+  const std::vector<std::string> names = {"a.har", "b.har", "c.har"};
+  for (const bool links : {true, false}) {
+    for (const bool fails : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "links " << links << ", fails " << fails);
+      std::filesystem::remove_all(dir);
+      std::filesystem::create_directory(dir);
+      put_text("a.har", "earlier a\n");
+      put_text("b.har", "earlier b\n");  // c.har is new
+      kv::FlOpenSpec how{FlStatus::New};
+      how.staged = true;
+      std::vector<std::string> all;
+      for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(kv::fl_open(run, 51, path(names[i]), how), 0);
+        kv::fl_write_line(run, 51, "new " + names[i]);
+        kv::fl_close(run, 51);
+        all.push_back(path(names[i]));
+      }
+      CommitCalls calls(run);
+      calls.links = links;
+      if (fails) calls.refused = path("c.har");
+      std::vector<kv::FlCommit> c;
+      EXPECT_EQ(kv::fl_commit_all(run, all, c), !fails);
+      EXPECT_EQ(calls.exchanges, links ? 0 : 2);
+      auto text = [&](const std::string& n) {
+        const std::vector<unsigned char> b = bytes(n);
+        return std::string(b.begin(), b.end());
+      };
+      std::vector<std::string> left;
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+      std::sort(left.begin(), left.end());
+      if (!fails) {
+        for (const std::string& n : names) EXPECT_EQ(text(n), "new " + n + "\n");
+        EXPECT_EQ(left, names);
+        continue;
+      }
+      EXPECT_EQ(c[2].ios, kv::fl_errno_iostat(EIO));
+      EXPECT_EQ(text("a.har"), "earlier a\n");
+      EXPECT_EQ(text("b.har"), "earlier b\n");
+      EXPECT_FALSE(exists("c.har"));
+      // The new files under their temporary names, and nothing else.
+      EXPECT_EQ(left.size(), 5u) << ::testing::PrintToString(left);
+      for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(text(std::filesystem::path(c[i].temp).filename()), "new " + names[i] + "\n");
+      for (const kv::FlCommit& k : c) std::filesystem::remove(k.temp);
+      for (const kv::FlStaged& e : run.mod<kv::KVFLAY>().staged) ::close(e.lock);
+      run.mod<kv::KVFLAY>().staged.clear();
+    }
   }
 }
 
