@@ -256,14 +256,16 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
   ASSERT_EQ(go().code, 0);
   for (const std::string& f : kData) earlier[f] = unstamped(read(f));
   for (const std::string& f : kData) ASSERT_NE(earlier[f], fresh[f]) << f;
+  // The earlier files themselves, byte for byte.
+  const auto kept = contents(kData);
   fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
   // The names hold their earlier files again, and no second name of one
   // is left (the guardian's last step).
   auto settled = [&] {
     for (const std::string& f : kData) {
-      if (unstamped(read(f)) != earlier[f]) return false;
+      if (read(f) != kept.at(f)) return false;
       for (const std::string& p : starting("part-"))
-        if (p.ends_with("-" + f) && unstamped(read(p)) == earlier[f]) return false;
+        if (p.ends_with("-" + f) && read(p) == kept.at(f)) return false;
     }
     return true;
   };
@@ -272,7 +274,7 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
     SCOPED_TRACE(k);
     EXPECT_EQ(stopped_run(dir(), std::to_string(k), true), -1);
     for (int i = 0; i < 1000 && !settled(); ++i) usleep(10000);
-    for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), earlier[f]) << f;
+    for (const std::string& f : kData) EXPECT_EQ(read(f), kept.at(f)) << f;
     EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
   }
   const hatest::Outcome o = go();
