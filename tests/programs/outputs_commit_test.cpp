@@ -297,7 +297,9 @@ TEST_F(OutputsCommit, ANameThatFailsItsCheckRenamesNothing) {
   });
   EXPECT_EQ(code, 1);
   for (const std::string& f : kData)
-    if (f != "trade.har") EXPECT_EQ(read(f), earlier[f]) << f;
+    if (f != "trade.har") {
+      EXPECT_EQ(read(f), earlier[f]) << f;
+    }
   EXPECT_TRUE(fs::is_directory(run.at("trade.har")));
   const std::string log = read("tessarex.log");
   EXPECT_TRUE(has(log, "trade.har' could not take its name:")) << log;
@@ -357,12 +359,19 @@ TEST_F(OutputsCommit, TwoRunsSharingTheLogNeverBothEndWellWithAnother) {
     const bool a_ok = read("a.rc") == "0\n", b_ok = read("b.rc") == "0\n";
     const std::string log = read("tessarex.log");
     const bool a_log = has(log, "= run a;"), b_log = has(log, "= run b;");
-    if (a_ok || b_ok) EXPECT_NE(a_log, b_log);
-    if (a_ok && !b_ok) EXPECT_TRUE(a_log);
-    if (b_ok && !a_ok) EXPECT_TRUE(b_log);
+    if (a_ok || b_ok) {
+      EXPECT_NE(a_log, b_log);
+    }
+    if (a_ok && !b_ok) {
+      EXPECT_TRUE(a_log);
+    }
+    if (b_ok && !a_ok) {
+      EXPECT_TRUE(b_log);
+    }
     for (const char* t : {"a", "b"})
-      if (read(std::string(t) + ".rc") != "0\n")
+      if (read(std::string(t) + ".rc") != "0\n") {
         EXPECT_FALSE(fs::exists(run.at(std::string(t) + "nat.har")));
+      }
   }
 }
 

@@ -1,0 +1,38 @@
+// Small helpers that the file layer's parts share: the text-line limit, the
+// console units and the repeated system call.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace kv::fl_detail {
+
+// The longest text line accepted.
+inline constexpr size_t kMaxLine = size_t{1} << 24;
+
+// The console units: the error stream, the input and the output.
+inline bool is_console(int unit) { return unit == 0 || unit == 5 || unit == 6; }
+
+// The first piece not moved whole when n more bytes of the pieces from i
+// on have been moved; the one moved in part is changed to its rest.
+inline int past_pieces(struct ::iovec* v, int cnt, int i, size_t n) {
+  while (i < cnt && n >= v[i].iov_len) n -= v[i++].iov_len;
+  if (i < cnt && n > 0) {
+    v[i].iov_base = static_cast<unsigned char*>(v[i].iov_base) + n;
+    v[i].iov_len -= n;
+  }
+  return i;
+}
+
+// Repeats a call while a signal interrupts it.
+template <class Call>
+auto retried(Call call) {
+  for (;;) {
+    const auto r = call();
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+}  // namespace kv::fl_detail
