@@ -61,6 +61,11 @@ for f in tools/sample/*.cmf tools/sample/*.sti; do
   (cd "$dir" && "$top/build/bin/$prog" "$how" "$top/$f" </dev/null)
   status[$stem]=$?
   set -e
+  # A Stored-input file names its outputs in answers: what the run left in
+  # its cleared folder.
+  if [ "$how" = -sti ]; then
+    outs[$stem]=$(cd "$dir" && ls -1 -- *.har *.cvl *.dsp *.dis *.log *.csv 2>/dev/null || true)
+  fi
 done
 
 echo
