@@ -19,6 +19,7 @@
 #include <exception>
 #include <filesystem>
 #include <istream>
+#include <map>
 #include <ostream>
 
 #include "core/commit_guard.hpp"
@@ -975,33 +976,42 @@ int commit_check(KVFLAY& m, const FlStaged& e, bool& existed) {
   return 0;
 }
 
-// Removes the temporary files of outputs named abs in its folder that no
-// run holds (left by runs that ended without their commit); the count.
-int remove_stale(const KVFLAY& m, const std::string& abs) {
-  const size_t slash = abs.rfind('/');
-  const std::string dir = slash == 0 ? "/" : abs.substr(0, slash);
-  const std::string base = abs.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return 0;
-  std::vector<std::string> found;
-  while (const dirent* de = ::readdir(d))
-    if (is_temp_of(de->d_name, base)) found.push_back((dir == "/" ? "" : dir) + "/" + de->d_name);
-  ::closedir(d);
-  int removed = 0;
-  for (const std::string& full : found) {
-    struct stat ls {};
-    if (own_file(m, full) || ::lstat(full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) continue;
-    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat fb {
-    }, lb{};
-    // Held while it goes, so that no run takes it up meanwhile.
-    if (::fstat(fd, &fb) == 0 && S_ISREG(fb.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(full.c_str(), &lb) == 0 && id_of(lb) == id_of(fb) && ::unlink(full.c_str()) == 0)
-      ++removed;
-    ::close(fd);
+// Removes the temporary files of the committed outputs in `out` that no run
+// holds (left by runs that ended without their commit), each output's count
+// in its `stale`; each folder is read once for all its outputs.
+void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
+  std::map<std::string, std::vector<size_t>> folders;  // folder -> outputs in it
+  for (size_t i = 0; i < out.size(); ++i) {
+    const size_t slash = out[i].name.rfind('/');
+    folders[slash == 0 ? "/" : out[i].name.substr(0, slash)].push_back(i);
   }
-  return removed;
+  for (const auto& [dir, in_it] : folders) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) continue;
+    std::vector<std::pair<size_t, std::string>> found;  // output, left-over file
+    while (const dirent* de = ::readdir(d))
+      for (const size_t i : in_it)
+        if (is_temp_of(de->d_name,
+                       std::string_view(out[i].name).substr(out[i].name.rfind('/') + 1))) {
+          found.emplace_back(i, (dir == "/" ? "" : dir) + "/" + de->d_name);
+          break;
+        }
+    ::closedir(d);
+    for (const auto& [i, full] : found) {
+      struct stat ls {};
+      if (own_file(m, full) || ::lstat(full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) continue;
+      const int fd =
+          ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+      if (fd < 0) continue;
+      struct stat fb {
+      }, lb{};
+      // Held while it goes, so that no run takes it up meanwhile.
+      if (::fstat(fd, &fb) == 0 && S_ISREG(fb.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          ::lstat(full.c_str(), &lb) == 0 && id_of(lb) == id_of(fb) && ::unlink(full.c_str()) == 0)
+        ++out[i].stale;
+      ::close(fd);
+    }
+  }
 }
 
 // One output's way through the commit.
@@ -1118,10 +1128,8 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     for (auto& sc : m.scratch)
       if (sc.second == e.temp) sc.second = e.name;
   }
-  for (FlCommit& c : out) {
-    drop_staged(m, c.temp);
-    c.stale = remove_stale(m, c.name);
-  }
+  for (FlCommit& c : out) drop_staged(m, c.temp);
+  remove_stale(m, out);
   return true;
 }
 

@@ -250,6 +250,38 @@ TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
   }
 }
 
+// The commit removes the temporary files other runs left for each of its
+// outputs, counted by output, also where outputs share a folder or lie in
+// others; a file of another name that looks like one stays.
+TEST_F(FileLayer, TheCommitRemovesEachOutputsLeftOverFilesCountedByOutput) {
+  std::filesystem::create_directory(path("sub"));
+  const std::vector<std::string> names = {path("a.har"), path("b.har"), path("sub/c.har")};
+  const int left[] = {2, 0, 1};
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  for (size_t k = 0; k < names.size(); ++k)
+    for (int n = 0; n < left[k]; ++n) {
+      kv::Run other;
+      ASSERT_EQ(kv::fl_open(other, 51, names[k], how), 0);
+    }  // it ended without its commit: its file stays, unlocked
+  put_text("part-1-2-xa.har", "not a temporary file of a.har\n");
+  for (size_t k = 0; k < names.size(); ++k) {
+    const int unit = 51 + static_cast<int>(k);
+    ASSERT_EQ(kv::fl_open(run, unit, names[k], how), 0);
+    kv::fl_write_line(run, unit, "new");
+    kv::fl_close(run, unit);
+  }
+  std::vector<kv::FlCommit> c;
+  ASSERT_TRUE(kv::fl_commit_all(run, names, c));
+  for (size_t k = 0; k < names.size(); ++k) EXPECT_EQ(c[k].stale, left[k]) << names[k];
+  std::vector<std::string> there;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    there.push_back(std::filesystem::relative(e.path(), dir).string());
+  std::sort(there.begin(), there.end());
+  EXPECT_EQ(there,
+            (std::vector<std::string>{"a.har", "b.har", "part-1-2-xa.har", "sub", "sub/c.har"}));
+}
+
 TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {
   put_text("t", "one\r\ntwo\n\nlast");
   ASSERT_EQ(open(51, "t", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);
