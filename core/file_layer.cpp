@@ -21,6 +21,8 @@
 #include <istream>
 #include <map>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 #include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
@@ -1014,6 +1016,25 @@ void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
   }
 }
 
+// Removes the files of the names, at once: freeing a file's blocks waits
+// for the disk (its writing out, a discard), and the waits of files
+// removed on threads of their own overlap.
+void remove_all(const std::vector<std::string>& names) {
+  constexpr size_t kMostThreads = 8;
+  std::vector<std::thread> threads;
+  size_t k = 1;  // names[0] is the caller's own
+  for (; k < names.size() && threads.size() < kMostThreads; ++k) {
+    try {
+      threads.emplace_back([&names, k] { ::unlink(names[k].c_str()); });
+    } catch (const std::system_error&) {
+      break;  // no more threads: the caller removes the rest
+    }
+  }
+  if (!names.empty()) ::unlink(names[0].c_str());
+  for (; k < names.size(); ++k) ::unlink(names[k].c_str());
+  for (std::thread& t : threads) t.join();
+}
+
 // One output's way through the commit.
 struct CommitStep {
   FlStaged* e = nullptr;
@@ -1107,15 +1128,20 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   }
   guard.release();
   // The earlier files go, then the run's own records follow the names.
+  std::vector<std::string> earlier;
+  for (const CommitStep& s : steps) {
+    if (!s.aside.empty()) {
+      earlier.push_back(s.aside);
+    } else if (s.exchange) {
+      struct stat sb {};
+      if (::lstat(s.e->temp.c_str(), &sb) == 0 && id_of(sb) != s.e->id)
+        earlier.push_back(s.e->temp);
+    }
+  }
+  remove_all(earlier);
   for (size_t i = 0; i < steps.size(); ++i) {
     CommitStep& s = steps[i];
     FlStaged& e = *s.e;
-    if (!s.aside.empty()) {
-      ::unlink(s.aside.c_str());
-    } else if (s.exchange) {
-      struct stat sb {};
-      if (::lstat(e.temp.c_str(), &sb) == 0 && id_of(sb) != e.id) ::unlink(e.temp.c_str());
-    }
     out[i].committed = true;
     out[i].replaced = s.existed;
     // A unit still open on it (a LOG) now writes the file by its name,
