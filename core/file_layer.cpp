@@ -935,6 +935,58 @@ std::vector<std::string> fl_staged_names(Run& run) {
   return v;
 }
 
+namespace {
+
+FlStaged* staged_temp(KVFLAY& m, std::string_view temp) {
+  for (FlStaged& e : m.staged)
+    if (e.temp == temp) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+void fl_mark_opening(Run& run, int unit) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  FlUnit* u = fl_unit(run, unit);
+  if (u == nullptr) return;
+  FlStaged* e = staged_temp(m, u->path);
+  if (e == nullptr || u->f->flush() != 0 || u->f->failed()) return;
+  e->opening = u->f->size();
+}
+
+bool fl_only_opening(Run& run, int unit) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  FlUnit* u = fl_unit(run, unit);
+  if (u == nullptr) return false;
+  const FlStaged* e = staged_temp(m, u->path);
+  if (e == nullptr || e->opening < 0 || u->f->flush() != 0 || u->f->failed()) return false;
+  return u->f->size() == e->opening;
+}
+
+bool fl_only_opening(Run& run, std::string_view temp) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  for (auto& [n, u] : m.units)
+    if (u.path == temp) return fl_only_opening(run, n);
+  const FlStaged* e = staged_temp(m, temp);
+  if (e == nullptr || e->opening < 0) return false;
+  struct stat sb {};
+  return m.sys.lstat(m.sys.ctx, e->temp.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
+         id_of(sb) == e->id && static_cast<int64_t>(sb.st_size) == e->opening;
+}
+
+int fl_remove_staged(Run& run, std::string_view temp) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  const FlStaged* e = staged_temp(m, temp);
+  if (e == nullptr) return kIosNoFile;
+  for (auto& [n, u] : m.units)
+    if (u.path == temp) return fl_close(run, n, true);
+  const std::string path = e->temp;
+  int err = 0;
+  if (m.sys.unlink(m.sys.ctx, path.c_str()) != 0) err = fl_errno_iostat(errno);
+  drop_staged(m, path);
+  return err;
+}
+
 void fl_set_outputs_complete(Run& run, bool complete) { run.mod<KVFLAY>().complete = complete; }
 
 bool fl_outputs_complete(Run& run) { return run.mod<KVFLAY>().complete; }

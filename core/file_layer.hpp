@@ -261,6 +261,9 @@ struct FlStaged {
   // A user's output (FlOpenSpec::output): at the commit its final name is
   // checked again against the files the run reads.
   bool user = false;
+  // The file's size once its opening records (creation information and
+  // like bookkeeping) were written (fl_mark_opening); -1 when not marked.
+  int64_t opening = -1;
 };
 
 // Module state of the file layer.
@@ -436,6 +439,17 @@ void fl_set_outputs_complete(Run& run, bool complete);
 bool fl_outputs_complete(Run& run);
 // The names of the staged outputs, in the order they were made.
 std::vector<std::string> fl_staged_names(Run& run);
+// The staged output on the unit has its opening records and nothing of the
+// run's own yet: what it holds now (written out first) is its opening.
+void fl_mark_opening(Run& run, int unit);
+// True when the staged output on the unit, or under that temporary name,
+// holds its marked opening and nothing more: the run wrote nothing of its
+// own to it (and no write of it failed).
+bool fl_only_opening(Run& run, int unit);
+bool fl_only_opening(Run& run, std::string_view temp);
+// Removes the staged output under that temporary name (it takes no name);
+// 0 or an iostat.
+int fl_remove_staged(Run& run, std::string_view temp);
 
 // ---- formatted sequential ----
 // A line to a unit; to unit 0 or 6, a line to the console (see

@@ -239,8 +239,7 @@ void QGCDFE(Run& run, bool ownunits, const int units[4], Status& st) {
           0, rl, opened, cs);
     if (!opened) return;
     if (j == 1 || j == 2) {
-      KVIEFN(run, 0, s.RDUN, kRetained, cs);
-      CLSEQ(run, s.RDUN, "keep", cs);
+      close_new_after_error(run, s.RDUN, kRetained, cs);
     } else {
       CLSEQ(run, s.RDUN, "delete", cs);
     }
@@ -267,8 +266,7 @@ void QGCDFE(Run& run, bool ownunits, const int units[4], Status& st) {
         t.AFS(s.LFNOWR, v) = 'd';
       } else if (t.AFS(s.LFNOWR, v) == 'w') {
         if (v == 1 || v == 2) {
-          KVIEFN(run, 0, s.WRUN, kRetained, cs);
-          CLSEQ(run, s.WRUN, "keep", cs);
+          close_new_after_error(run, s.WRUN, kRetained, cs);
         } else {
           CLSEQ(run, s.WRUN, "delete", cs);
         }

@@ -539,6 +539,7 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
             if (st.error()) return;
           }
           WRCREF(run, s.WRUN, idline, form == 'h' ? "header" : "print", st);
+          if (!st.error()) fl_mark_opening(run, s.WRUN);
           if (!st.error() && form == 'h') {
             CLNWHF(run, s.WRUN, "keep", st);
           } else {

@@ -380,6 +380,9 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
       if (st.error()) return;
     }
   }
+  // What the CVL file holds so far is bookkeeping: a run that ends with an
+  // error before writing to it removes it.
+  if (cv.CVLOPEN) fl_mark_opening(run, cv.SLCUN);
   KVSEHA(run, echo, st);
 }
 
@@ -506,6 +509,7 @@ void display_file(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace&
   if (st.error()) return;
   WRCREF(run, f.DSPUN, idline, "print", st);
   if (st.error()) return;
+  fl_mark_opening(run, f.DSPUN);
   FixedStr<12> digits;
   int L = 0;
   KVPITC(run, m.PAGEWIDTH, digits, L, st);

@@ -113,7 +113,13 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   // A CVL file its writer has not completed holds what was written so far:
   // kept, and said so.
   if (cv.CVLOPEN) {
-    if (fl_connected(run, cv.SLCUN)) {
+    if (fl_connected(run, cv.SLCUN) && failed) {
+      // One to which the run wrote nothing of its own goes.
+      Status cs;
+      close_new_after_error(run, cv.SLCUN, "%%Information. Retained (possibly incomplete) file",
+                            cs);
+      keep_failure(cs);
+    } else if (fl_connected(run, cv.SLCUN)) {
       Status cs;
       KVIEFN(run, 0, cv.SLCUN, "%%Information. Retained (possibly incomplete) file", cs);
       keep_failure(cs);

@@ -13,6 +13,7 @@
 #include "frame/strings.hpp"
 #include "frame/trace.hpp"
 #include "frame/unit_table.hpp"
+#include "startup/report_file.hpp"
 
 namespace kv {
 
@@ -201,6 +202,20 @@ void KVWNDF(Run& run, int unit, Status& st) {
     KVEFER(run, unit, ios, st);
     tr.fail();
   }
+}
+
+void close_new_after_error(Run& run, int unit, Text message, Status& st) {
+  if (!fl_outputs_complete(run) && fl_only_opening(run, unit)) {
+    const std::string disk = fl_disk_name(run, unit);
+    Status cs;
+    CLSEQ(run, unit, "delete", cs);
+    const bool gone = !fl_exists(disk);
+    if (!gone) fl_stage_noticed(run, disk);
+    KVIEFS(run, 0, disk, gone ? Text("Removed empty file") : message, st);
+    return;
+  }
+  KVIEFN(run, 0, unit, message, st);
+  CLSEQ(run, unit, "keep", st);
 }
 
 }  // namespace kv

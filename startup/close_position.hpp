@@ -18,6 +18,14 @@ void CLFILE(Run& run, int unit, Text status, Status& st);
 // Rewinds the file on unit, then CLFILE.
 void CLSEQ(Run& run, int unit, Text status, Status& st);
 
+// At an error's close-down, the new file on unit that the run is not to
+// complete: removed when the run wrote nothing of its own to it (it holds
+// its opening records only, fl_only_opening) and the run's outputs are not
+// complete all the same (fl_outputs_complete), with the notice "(Removed
+// empty file '...'.)"; else closed and kept, with the notice message and
+// its name (KVIEFN). Either names the file as it is on the disk.
+void close_new_after_error(Run& run, int unit, Text message, Status& st);
+
 // Positions the file after its last record ("header", "formatted", "unformatted").
 void ENDSEQ(Run& run, int unit, Text kind, int& positioned, Status& st);
 

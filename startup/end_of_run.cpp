@@ -53,6 +53,9 @@ void not_taken(Run& run, const FlCommit& c) {
 // input of the run is the file they would replace, or a write of theirs
 // failed).
 void settle_outputs(Run& run, Status& st) {
+  // After an error, an output to which the run wrote nothing of its own
+  // goes (unless the outputs are complete all the same).
+  const bool remove_empty = st.error() && !fl_outputs_complete(run);
   std::vector<std::string> all, records;
   for (const FlStaged& e : run.get<KVFLAY>().staged) {
     if (e.held) continue;
@@ -96,17 +99,27 @@ void settle_outputs(Run& run, Status& st) {
       term(run, Text("  (Removed " + std::to_string(c.stale) + (c.stale == 1 ? " file" : " files") +
                      " left by runs that did not complete '" + c.name + "'.)"));
   }
+  std::vector<std::string> left;
   for (const FlStaged& e : run.get<KVFLAY>().staged) {
     if (e.noticed || std::any_of(failed.begin(), failed.end(),
                                  [&](const FlCommit& f) { return f.temp == e.temp; }))
       continue;
+    left.push_back(e.temp);
+  }
+  for (const std::string& temp : left) {
+    // A new output to which the run wrote nothing of its own goes.
+    if (remove_empty && fl_only_opening(run, temp) && fl_remove_staged(run, temp) == 0) {
+      Status own;
+      KVIEFS(run, 0, temp, "Removed empty file", own);
+      continue;
+    }
     const std::string m = "(%%Information. Retained (possibly incomplete) file";
     term(run, " ");
-    if (m.size() + e.temp.size() < 72) {
-      term(run, Text(m + " '" + e.temp + "'.)"));
+    if (m.size() + temp.size() < 72) {
+      term(run, Text(m + " '" + temp + "'.)"));
     } else {
       term(run, Text(m));
-      term(run, Text(" '" + e.temp + "'.)"));
+      term(run, Text(" '" + temp + "'.)"));
     }
   }
 }

@@ -54,9 +54,11 @@ class RunEnd : public ModelFiles {
 }  // namespace
 
 // Three new files A, B and C; the run fails while writing B, after A was
-// written and before C: B and C are kept with a notice, A (finished when B
-// took the write unit) needs none; the scratch file is gone, the Display
-// file kept, and the Report file lists every file and the error.
+// written and before C: B is kept with a notice, A (finished when B took
+// the write unit) is named at the end; C, holding only its creation
+// headers, and the Display file, holding no table, are removed with a
+// notice; the scratch file is gone, and the Report file lists every file
+// and the error.
 TEST_F(RunEnd, FailureAfterTwoOfThreeOutputFiles) {
   files({{"results_a", "new", 'h'}, {"results_b", "new", 'h'}, {"results_c", "new", 'h'}});
   report_file();
@@ -72,34 +74,32 @@ TEST_F(RunEnd, FailureAfterTwoOfThreeOutputFiles) {
   write_array("BBB1");
   ASSERT_TRUE(st.blank()) << st.trim();
   take();
+  const std::string c_temp = on_disk("c.har"), dis_temp = on_disk("study.dis");
   st.set("E-Failure while writing");
   EXPECT_EQ(error_exit(st, m), 1);
 
   const std::string o = take();
   // Each new file is kept under its temporary name, which its notice
-  // gives; no file takes its own name.
-  auto retained = [&](const std::string& n) {
-    const std::string temp = on_disk(n);
-    return temp != n &&
-           (has(o, "(%%Information. Retained (possibly incomplete) file '" + temp + "'.)") ||
-            has(o, "(%%Information. Retained (possibly incomplete) file\n  '" + temp + "'.)"));
+  // gives, or removed, named so; no file takes its own name.
+  auto notice = [&](const std::string& what, const std::string& temp) {
+    return has(o, "(" + what + " '" + temp + "'.)") || has(o, "(" + what + "\n  '" + temp + "'.)");
   };
-  EXPECT_TRUE(retained("b.har")) << o;
-  EXPECT_TRUE(retained("c.har")) << o;
-  EXPECT_LT(o.find(on_disk("b.har")), o.find(on_disk("c.har")));
+  const std::string kept = "%%Information. Retained (possibly incomplete) file";
+  EXPECT_TRUE(notice(kept, on_disk("b.har"))) << o;
+  EXPECT_TRUE(notice("Removed empty file", c_temp)) << o;
+  EXPECT_TRUE(notice("Removed empty file", dis_temp)) << o;
+  EXPECT_LT(o.find(on_disk("b.har")), o.find(c_temp));
   // The first, closed before the error, is named at the end of the run.
-  EXPECT_TRUE(retained("a.har")) << o;
+  EXPECT_TRUE(notice(kept, on_disk("a.har"))) << o;
   for (const char* n : {"a.har", "b.har", "c.har", "study.dis"})
     EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
   EXPECT_TRUE(has(o, "Display file is")) << o;
   EXPECT_TRUE(has(o, "\n Inputs have been taken from the Command file\n study.cmf\n")) << o;
   EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
 
-  EXPECT_EQ(folder(), (std::vector<std::string>{"a.har", "b.har", "c.har", "run.rpt", "study.cmf",
-                                                "study.dis"}));
+  EXPECT_EQ(folder(), (std::vector<std::string>{"a.har", "b.har", "run.rpt", "study.cmf"}));
   EXPECT_EQ(headers("a.har"), (std::vector<std::string>{"XXCR", "XXCD", "AAA1"}));
   EXPECT_EQ(headers("b.har"), (std::vector<std::string>{"XXCR", "XXCD", "BBB1"}));
-  EXPECT_EQ(headers("c.har"), (std::vector<std::string>{"XXCR", "XXCD"}));
 
   const std::string rep = read("run.rpt");
   const std::string expected_files =

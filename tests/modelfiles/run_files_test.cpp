@@ -2,6 +2,7 @@
 // Display, coefficient-values, RDT and assert-fail files of a data-only
 // run, and what is kept or deleted at the end.
 #include "modelfiles/run_files.hpp"
+#include "core/record_layer.hpp"
 #include "frame/run_options.hpp"
 #include "modelfiles_fixture.hpp"
 #include "modules/memory_sharing.hpp"
@@ -352,29 +353,37 @@ TEST_F(RunFiles, TooFewUnitsForTheRunFiles) {
   EXPECT_TRUE(folder().empty());
 }
 
-// After an error: the Display file is kept, a CVL file its writer has not
-// completed is kept with a notice, the RDT file deleted, and the Command
-// file is named in plain lines.
-TEST_F(RunFiles, ClosingAfterAnError) {
-  aux_table();
-  cmf_on_disk("R.cmf", {"CVL file = yes ;"});
-  auto m = data_model();
-  Status st;
-  ondf(m, st);
-  ASSERT_TRUE(st.blank()) << st.trim();
-  take();
-  st.set("E-Something failed");
-  kv::QGCMF(run, m, st);
-  EXPECT_EQ(st.trim(), "E-Something failed");
-  const std::string o = take();
-  EXPECT_TRUE(
-      has(o, "(%%Information. Retained (possibly incomplete) file\n  '" + on_disk("R.cvl") + "'.)"))
-      << o;
-  EXPECT_TRUE(has(o, "\n Inputs have been taken from the Command file\n R.cmf\n")) << o;
-  EXPECT_TRUE(exists("R.cvl"));
-  EXPECT_TRUE(exists("R.dis"));
-  EXPECT_TRUE(scratch_files().empty());
-  // Called again, nothing is left to do.
-  kv::QGCMF(run, m, st);
-  EXPECT_FALSE(has(take(), "Retained"));
-}
+// After an error: a CVL file its writer has not completed is kept with a
+// notice where the run wrote to it, and removed with one where it holds
+// its bookkeeping only; the RDT file is deleted, and the Command file is
+// named in plain lines.
+class RunFilesAfterAnError : public RunFiles {
+ protected:
+  void close_down(bool written) {
+    aux_table();
+    cmf_on_disk("R.cmf", {"CVL file = yes ;"});
+    auto m = data_model();
+    Status st;
+    ondf(m, st);
+    ASSERT_TRUE(st.blank()) << st.trim();
+    if (written) ASSERT_EQ(kv::rl_write(run, run.get<kv::QGCVLM>().SLCUN, "VALUES", 6, true), 0);
+    take();
+    const std::string cvl = on_disk("R.cvl");
+    st.set("E-Something failed");
+    kv::QGCMF(run, m, st);
+    EXPECT_EQ(st.trim(), "E-Something failed");
+    const std::string o = take();
+    const std::string notice =
+        written ? "(%%Information. Retained (possibly incomplete) file" : "(Removed empty file";
+    EXPECT_TRUE(has(o, notice + "\n  '" + cvl + "'.)") || has(o, notice + " '" + cvl + "'.)")) << o;
+    EXPECT_TRUE(has(o, "\n Inputs have been taken from the Command file\n R.cmf\n")) << o;
+    EXPECT_EQ(std::filesystem::exists(cvl), written);
+    EXPECT_TRUE(scratch_files().empty());
+    // Called again, nothing is left to do.
+    kv::QGCMF(run, m, st);
+    EXPECT_FALSE(has(take(), "Retained"));
+  }
+};
+
+TEST_F(RunFilesAfterAnError, ACvlFileTheRunWroteToIsKept) { close_down(true); }
+TEST_F(RunFilesAfterAnError, ACvlFileOfBookkeepingOnlyIsRemoved) { close_down(false); }

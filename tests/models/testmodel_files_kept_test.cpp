@@ -127,9 +127,10 @@ TEST_F(FilesKept, AnOutputNamedLikeAnInputIsRefusedOnEveryRoad) {
 }
 
 // A run that fails leaves the files of an earlier complete run as they
-// were, its own new files under their temporary names with a notice; the
-// next complete run's files take the names, and only then is the earlier
-// file said to be deleted.
+// were, its own new files under their temporary names with a notice (or,
+// those holding only their opening records, removed with one); the next
+// complete run's files take the names, and only then is the earlier file
+// said to be deleted.
 TEST_F(FilesKept, EarlierOutputsSurviveARunThatDoesNotCompleteThem) {
   const std::vector<std::string> outputs = {"out.har", "proj.txt", "run.dis", "run.cvl"};
   const std::string cmf =
@@ -151,11 +152,13 @@ TEST_F(FilesKept, EarlierOutputsSurviveARunThatDoesNotCompleteThem) {
   EXPECT_EQ(contents(outputs), done);
   const std::vector<std::string> left = others(
       {"base.har", "years.txt", "run.cmf", "run.log", "out.har", "proj.txt", "run.dis", "run.cvl"});
-  EXPECT_EQ(left.size(), outputs.size()) << ::testing::PrintToString(left);
+  // The run stopped before writing to its outputs: they hold their
+  // opening records only, and are removed.
+  EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
   const std::string o = std::regex_replace(r.out, std::regex("\n  '"), " '");
-  for (const std::string& f : left) {
-    EXPECT_EQ(f.rfind("part-", 0), 0u) << f;
-    EXPECT_TRUE(has(o, "Retained (possibly incomplete) file '" + path(f) + "'.)")) << f << o;
+  for (const std::string& f : outputs) {
+    const std::regex removed("\\(Removed empty file '[^']*/part-[0-9]+-[0-9]+-" + f + "'\\.\\)");
+    EXPECT_TRUE(std::regex_search(o, removed)) << f << o;
   }
   // Only the LOG file, the record of the run, takes its name.
   for (const std::string& f : outputs) EXPECT_FALSE(has(o, f + "' has been deleted.)")) << f;
@@ -225,6 +228,12 @@ TEST_F(FilesKept, MessagesAfterAnErrorNameTheFilesThatAreThere) {
     const Result r = run_program(c.args);
     ASSERT_EQ(r.code, 1) << r.out;
     EXPECT_EQ(contents({"base.har", "years.txt"}), inputs);
+    // A file removed at the close-down is named as it was, and is gone.
+    const std::vector<std::string> removed = named_after(r.out, "(Removed empty file");
+    for (const std::string& n : removed) EXPECT_FALSE(std::filesystem::exists(n)) << n;
+    auto was_removed = [&](const std::string& n) {
+      return std::find(removed.begin(), removed.end(), n) != removed.end();
+    };
     // The close-down names the Display file last.
     std::vector<std::string> display = named_after(r.out, "(Display file is");
     if (!display.empty()) display.erase(display.begin(), display.end() - 1);
@@ -234,7 +243,8 @@ TEST_F(FilesKept, MessagesAfterAnErrorNameTheFilesThatAreThere) {
       const std::string said(m);
       for (const std::string& n : said == "(Display file is" ? display : named_after(r.out, m)) {
         // Only the LOG file took its name since.
-        if (!c.log[0] || n.find(c.log) == std::string::npos || n == path(c.log)) {
+        if ((!c.log[0] || n.find(c.log) == std::string::npos || n == path(c.log)) &&
+            !was_removed(n)) {
           EXPECT_TRUE(std::filesystem::exists(n)) << m << " " << n << "\n" << r.out;
         }
         EXPECT_NE(n, path("base.har")) << m;

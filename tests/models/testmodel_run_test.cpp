@@ -187,22 +187,20 @@ TEST_F(EndToEnd, FailingStatementsEndTheRunWithTheirTraceAndExitCodeOne) {
     EXPECT_TRUE(has(read("run.log"), c.trace));
     const std::string rpt = read("run.rpt");
     EXPECT_TRUE(has(rpt, std::string("Status = error\nError = ") + c.error + "\n")) << rpt;
-    // The new files are kept under their temporary names (they may be
-    // incomplete) and said so; nothing the user gave is touched, and no
-    // new file takes its name.
+    // The new files hold only their opening records (no array, no table,
+    // no value): each is removed, and said so by its temporary name;
+    // nothing the user gave is touched, and no new file takes its name.
     const std::regex part("part-(<PID>|[0-9]+)-[0-9]+-");
-    const std::string o = std::regex_replace(masked(r.out), part, "part-#-");
+    const std::string o = std::regex_replace(std::regex_replace(masked(r.out), part, "part-#-"),
+                                             std::regex("\n  '"), " '");
     for (const char* f : {"out.har", "proj.txt", "run.cvl", "run.dis"})
-      EXPECT_TRUE(has(o, std::string("(%%Information. Retained (possibly incomplete) "
-                                     "file\n  '<RUN-FOLDER>/part-#-") +
-                             f + "'.)"))
+      EXPECT_TRUE(has(o, std::string("(Removed empty file '<RUN-FOLDER>/part-#-") + f + "'.)"))
           << f << o;
-    std::vector<std::string> left;
-    for (const std::string& f : files()) left.push_back(std::regex_replace(f, part, "part-#-"));
+    EXPECT_FALSE(has(o, "Retained (possibly incomplete)")) << o;
+    std::vector<std::string> left = files();
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"base.har", "part-#-out.har", "part-#-proj.txt",
-                                              "part-#-run.cvl", "part-#-run.dis", "run.cmf",
-                                              "run.log", "run.rpt", "run.sti", "years.txt"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"base.har", "run.cmf", "run.log", "run.rpt",
+                                              "run.sti", "years.txt"}));
   }
 }
 

@@ -43,10 +43,13 @@ struct Case {
   std::vector<std::pair<const char*, const char*>> files;  // file, digest
 };
 
-// The database of a case, made in dir.
+// The digest of a file a stopped run removed: it wrote nothing of its own
+// to it (only its opening records), and nothing is left for the name.
+const char* const kRemoved = "removed";
+
 // The file a run left for the name: a run that stopped keeps each new
 // file under its temporary name ("part-<process>-<n>-<name>") and leaves
-// the name itself alone.
+// the name itself alone; "" when it left none.
 fs::path left_for(const runtest::ProgramRun& run, const std::string& file, bool stopped) {
   if (!stopped) return run.at(file);
   EXPECT_FALSE(fs::exists(run.at(file))) << file;
@@ -56,8 +59,10 @@ fs::path left_for(const runtest::ProgramRun& run, const std::string& file, bool 
         f.compare(f.size() - file.size() - 1, file.size() + 1, "-" + file) == 0)
       return e.path();
   }
-  return run.at(file);
+  return {};
 }
+
+// The database of a case, made in dir.
 
 fs::path make_database(const std::string& data, const fs::path& dir) {
   if (data == "small" || data == "medium") return runtest::database(data, dir);
@@ -96,25 +101,25 @@ TEST(OutputDigests, EveryFileKeepsItsBytes) {
         {"disp.har", "bb71f9342dcaff33 57512"},
         {"struct.har", "f2102cc0587f4d6d 134686"},
         {"run.dsp", "250c52d05844c1c7 3401"},
-        {"run.cvl", "7126cad797ac3947 1781"}}},
+        {"run.cvl", kRemoved}}},
       {"tessarex",
        "nans",
        "S00454",
-       {{"nat.har", "b4c4f0141ca4e3d8 459"},
-        {"trade.har", "b4c4f0141ca4e3d8 459"},
-        {"disp.har", "b4c4f0141ca4e3d8 459"},
-        {"struct.har", "b4c4f0141ca4e3d8 459"},
-        {"run.dsp", "6b1591338ba339f2 301"},
-        {"run.cvl", "7126cad797ac3947 1781"}}},
+       {{"nat.har", kRemoved},
+        {"trade.har", kRemoved},
+        {"disp.har", kRemoved},
+        {"struct.har", kRemoved},
+        {"run.dsp", kRemoved},
+        {"run.cvl", kRemoved}}},
       {"tessarex",
        "specials",
        "S00023",
-       {{"nat.har", "b4c4f0141ca4e3d8 459"},
-        {"trade.har", "b4c4f0141ca4e3d8 459"},
-        {"disp.har", "b4c4f0141ca4e3d8 459"},
-        {"struct.har", "b4c4f0141ca4e3d8 459"},
-        {"run.dsp", "6b1591338ba339f2 301"},
-        {"run.cvl", "7126cad797ac3947 1781"}}},
+       {{"nat.har", kRemoved},
+        {"trade.har", kRemoved},
+        {"disp.har", kRemoved},
+        {"struct.har", kRemoved},
+        {"run.dsp", kRemoved},
+        {"run.cvl", kRemoved}}},
       {"parvose8",
        "zeros",
        "",
@@ -123,10 +128,7 @@ TEST(OutputDigests, EveryFileKeepsItsBytes) {
        "nans",
        "",
        {{"sam.har", "750d611aae74cf09 160240"}, {"run.cvl", "0e0a82347e06b161 270702"}}},
-      {"parvose8",
-       "specials",
-       "S00041",
-       {{"sam.har", "19f9b076821514a1 459"}, {"run.cvl", "b08b27411ae3f307 1657"}}},
+      {"parvose8", "specials", "S00041", {{"sam.har", kRemoved}, {"run.cvl", kRemoved}}},
   };
   for (const Case& c : cases) {
     const fs::path tmp = support::temp_folder("mk_digests");
@@ -143,9 +145,15 @@ TEST(OutputDigests, EveryFileKeepsItsBytes) {
           << where << r.out;
     }
     const std::string folder = run.at("").parent_path().string();
-    for (const auto& [file, want] : c.files)
-      EXPECT_EQ(digest(left_for(run, file, *c.stopped != '\0'), folder), want)
-          << where << " " << file;
+    for (const auto& [file, want] : c.files) {
+      const fs::path left = left_for(run, file, *c.stopped != '\0');
+      if (std::string(want) == kRemoved) {
+        EXPECT_TRUE(left.empty()) << where << " " << left;
+        EXPECT_NE(r.out.find("(Removed empty file"), std::string::npos) << where << r.out;
+      } else {
+        EXPECT_EQ(left.empty() ? "" : digest(left, folder), want) << where << " " << file;
+      }
+    }
     fs::remove_all(tmp);
   }
 }

@@ -319,9 +319,14 @@ TEST(Parvose8Refusals, DatabasesTheModelCannotUseEndTheRun) {
     for (const std::string& l : k.lines) EXPECT_NE(r.out.find(l), std::string::npos) << l << r.out;
     EXPECT_NE(r.out.find(" (The program terminated with an error.)"), std::string::npos);
     EXPECT_EQ(r.out.find("completed without error"), std::string::npos);
-    const size_t kept = r.out.find("Retained (possibly incomplete) file");
-    EXPECT_NE(kept, std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("sam.har", kept), std::string::npos) << r.out;
+    // The run stopped before writing to its outputs: each holds its
+    // opening records only, and is removed with a notice.
+    const size_t removed = r.out.find("(Removed empty file");
+    EXPECT_NE(removed, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sam.har'", removed), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Retained (possibly incomplete) file"), std::string::npos) << r.out;
+    for (const auto& e : fs::directory_iterator(run.at("").parent_path()))
+      EXPECT_NE(e.path().filename().string().rfind("part-", 0), 0u) << e.path();
     fs::remove_all(tmp);
   }
 }
