@@ -74,6 +74,10 @@ fs::path make_database(const std::string& data, const fs::path& dir) {
 }
 
 TEST(OutputDigests, EveryFileKeepsItsBytes) {
+  // A TESSAREX run stopped before it wrote to any output.
+  const std::vector<std::pair<const char*, const char*>> kTessarexRemoved = {
+      {"nat.har", kRemoved},    {"trade.har", kRemoved}, {"disp.har", kRemoved},
+      {"struct.har", kRemoved}, {"run.dsp", kRemoved},   {"run.cvl", kRemoved}};
   const Case cases[] = {
       {"tessarex",
        "small",
@@ -102,24 +106,8 @@ TEST(OutputDigests, EveryFileKeepsItsBytes) {
         {"struct.har", "f2102cc0587f4d6d 134686"},
         {"run.dsp", "250c52d05844c1c7 3401"},
         {"run.cvl", kRemoved}}},
-      {"tessarex",
-       "nans",
-       "S00454",
-       {{"nat.har", kRemoved},
-        {"trade.har", kRemoved},
-        {"disp.har", kRemoved},
-        {"struct.har", kRemoved},
-        {"run.dsp", kRemoved},
-        {"run.cvl", kRemoved}}},
-      {"tessarex",
-       "specials",
-       "S00023",
-       {{"nat.har", kRemoved},
-        {"trade.har", kRemoved},
-        {"disp.har", kRemoved},
-        {"struct.har", kRemoved},
-        {"run.dsp", kRemoved},
-        {"run.cvl", kRemoved}}},
+      {"tessarex", "nans", "S00454", kTessarexRemoved},
+      {"tessarex", "specials", "S00023", kTessarexRemoved},
       {"parvose8",
        "zeros",
        "",
