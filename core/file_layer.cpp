@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -200,6 +201,72 @@ int FlFile::close_fd() {
   return e;
 }
 
+namespace {
+
+// The mark this system puts on a file it makes as a scratch file or as an
+// output's temporary file: an extended attribute holding the file's own
+// name when made. Only a file that has it under the name it still has is
+// ever removed as left behind by a run; a file of the user's of such a
+// name, a copy of one of ours, or an output that took its name has not.
+// Where the file system refuses the mark, the file is never removed so.
+constexpr const char* kMadeMark = "user.kelvaro.made";
+
+std::string base_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Marks the file open on fd, made under the name path.
+void mark_made(int fd, const std::string& path) {
+  const std::string b = base_of(path);
+  ::fsetxattr(fd, kMadeMark, b.data(), b.size(), 0);
+}
+
+// Marks the file of the name path (never through a link).
+void mark_made(const std::string& path) {
+  const std::string b = base_of(path);
+  ::lsetxattr(path.c_str(), kMadeMark, b.data(), b.size(), 0);
+}
+
+// The mark of the file open on fd: the name it was made under ("" for none).
+std::string mark_of(int fd) {
+  char v[256];
+  const ssize_t n = ::fgetxattr(fd, kMadeMark, v, sizeof v);
+  return n > 0 ? std::string(v, static_cast<size_t>(n)) : std::string();
+}
+
+// Makes the scratch file path (flags as for its exclusive open) with its
+// mark already on it, so that no moment of its making, not even a kill in
+// the middle, leaves it unmarked: an unnamed file of the folder gets the
+// mark, then the name, exclusively (a name that is taken, also by a link,
+// fails as the exclusive open does). Where the file system makes no
+// unnamed file, it is made by its name and marked at once. The descriptor,
+// or -1 with errno.
+int make_marked(const FlSys& sys, const std::string& path, int flags) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  int fd =
+      retried([&] { return sys.open(sys.ctx, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
+  if (fd >= 0) {
+    mark_made(fd, path);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    const int e = errno;
+    sys.close(sys.ctx, fd);
+    errno = e;
+    if (e != ENOENT) return -1;  // ENOENT: no /proc to name it by
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return -1;
+  }
+  fd = retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
+  if (fd >= 0) mark_made(fd, path);
+  return fd;
+}
+
+}  // namespace
+
 // ---- module ----
 
 KVFLAY::KVFLAY() {
@@ -235,10 +302,15 @@ void fl_lock_scratch(Run& run, int unit) {
   // descriptor keeps while the unit is closed and opened again.
   const int fd = ::fcntl(u->f->fd(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
+  // Marked only once it is held (here, or already by the unit as an
+  // output made under its name), so that no start-up that finds it between
+  // its creation and its lock takes it for one left behind.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (u->lock >= 0) mark_made(fd, u->path);
     ::close(fd);
     return;
   }
+  mark_made(fd, u->path);
   run.mod<KVFLAY>().scratch_locks.push_back(fd);
 }
 
@@ -259,9 +331,11 @@ int fl_remove_stale(Run& run, std::string_view folder,
     }, now{};
     const bool old = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_uid == ::geteuid() &&
                      int64_t{sb.st_mtim.tv_sec} * 1000000000 + sb.st_mtim.tv_nsec < began;
-    // Free of every lock, and still the file of that name: it goes.
-    if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(full.c_str(), &now) == 0 &&
-        now.st_dev == sb.st_dev && now.st_ino == sb.st_ino && ::unlink(full.c_str()) == 0)
+    // Free of every lock, made by this system as a scratch file of that
+    // name, and still the file of that name: it goes.
+    if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && mark_of(fd) == name &&
+        ::lstat(full.c_str(), &now) == 0 && now.st_dev == sb.st_dev && now.st_ino == sb.st_ino &&
+        ::unlink(full.c_str()) == 0)
       ++removed;
     ::close(fd);
   }
@@ -290,6 +364,8 @@ void fl_keep_scratch(Run& run, std::string_view name) {
   std::erase_if(m.scratch, [&](const auto& e) { return e.second == abs; });
   for (auto& [u, fu] : m.units)
     if (fu.path == abs) fu.temporary = false;
+  // Kept on purpose: no later run removes it.
+  ::lremovexattr(abs.c_str(), kMadeMark);
 }
 
 FlUnit* fl_unit(Run& run, int unit) {
@@ -670,9 +746,14 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     }
   }
   int fd = -1;
+  // A scratch file is marked as it is made: a start-up removes one only
+  // when it was last changed before that start-up began, so the mark can
+  // come before the lock.
+  const bool scratch = (how.scratch || m.making_scratch) && how.status == FlStatus::New && !stage;
   for (int tries = 0;; ++tries) {
     if (stage) path = temp_for(name, ++m.temps);
-    fd = retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
+    fd = scratch ? make_marked(sys, path, flags)
+                 : retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
     if (fd >= 0 || !stage || errno != EEXIST || tries >= 1000) break;
   }
   if (fd < 0) return errno == ENOENT && (flags & O_CREAT) ? kIosNoFolder : fl_errno_iostat(errno);
@@ -759,7 +840,12 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     // The lock tells other runs that this run may write the file; it is
     // held on a descriptor of its own, for as long as the run may reopen it.
     e.lock = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (e.lock >= 0) retried([&] { return ::flock(e.lock, LOCK_EX); });
+    if (e.lock >= 0) {
+      retried([&] { return ::flock(e.lock, LOCK_EX); });
+      // Marked once the lock is held: another run's commit that meets the
+      // file before (between its creation and its lock) passes it over.
+      mark_made(e.lock, path);
+    }
     const std::string other = busy_other(m, abs, e.temp);
     if (!other.empty()) {
       if (e.lock >= 0) ::close(e.lock);
@@ -1031,11 +1117,15 @@ int commit_check(KVFLAY& m, const FlStaged& e, bool& existed) {
 }
 
 // Removes the temporary files of the committed outputs in `out` that no run
-// holds (left by runs that ended without their commit), each output's count
-// in its `stale`; each folder is read once for all its outputs.
+// holds and that this system made as temporary files of that output's name
+// (left by runs that ended without their commit; an earlier file's second
+// name, which a later commit may have marked again under its own, counts
+// too), each output's count in its `stale`; each folder is read once for
+// all its outputs. The outputs that took their names lose their marks.
 void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
   std::map<std::string, std::vector<size_t>> folders;  // folder -> outputs in it
   for (size_t i = 0; i < out.size(); ++i) {
+    ::lremovexattr(out[i].name.c_str(), kMadeMark);
     const size_t slash = out[i].name.rfind('/');
     folders[slash == 0 ? "/" : out[i].name.substr(0, slash)].push_back(i);
   }
@@ -1061,6 +1151,8 @@ void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
       }, lb{};
       // Held while it goes, so that no run takes it up meanwhile.
       if (::fstat(fd, &fb) == 0 && S_ISREG(fb.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          is_temp_of(mark_of(fd),
+                     std::string_view(out[i].name).substr(out[i].name.rfind('/') + 1)) &&
           ::lstat(full.c_str(), &lb) == 0 && id_of(lb) == id_of(fb) && ::unlink(full.c_str()) == 0)
         ++out[i].stale;
       ::close(fd);
@@ -1139,7 +1231,10 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     if (!s.existed) continue;
     for (int tries = 0; tries < 100; ++tries) {
       s.aside = temp_for(s.e->name, ++m.temps);
-      if (m.sys.link(m.sys.ctx, s.e->name.c_str(), s.aside.c_str()) == 0) break;
+      if (m.sys.link(m.sys.ctx, s.e->name.c_str(), s.aside.c_str()) == 0) {
+        mark_made(s.aside);  // what a kill in the loop leaves there goes later
+        break;
+      }
       const bool taken = errno == EEXIST;
       s.aside.clear();
       if (!taken) break;

@@ -113,6 +113,10 @@ struct FlOpenSpec {
   // is locked while the unit writes it, and refused (kIosBusy) where
   // another run is writing an output of the name.
   bool output = false;
+  // Status New: a scratch file of the run, marked as one this system made
+  // the moment it is made, so that a run killed at any point leaves no
+  // scratch file a later start-up cannot tell for one.
+  bool scratch = false;
 };
 
 // One record of a counted-record file as the record layer's index holds
@@ -314,6 +318,9 @@ struct KVFLAY {
   // change a final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number
   // or "check").
   int stop_before = 0;
+  // While set, a file fl_open makes under its own name is a scratch file,
+  // marked as it is made (FlOpenSpec::scratch): the temporary log's open.
+  bool making_scratch = false;
   KVFLAY();
   ~KVFLAY();
   KVFLAY(const KVFLAY&) = delete;

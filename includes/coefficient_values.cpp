@@ -539,7 +539,7 @@ void QGWACV(Run& run, CvlGroups groups, CvlFile file, const CoefficientValuesCal
       if (!cv.SLCOPEN) {
         if (!call.CVLWANTED) return;
         cvlfile = true;
-        KVIEFN(run, 0, cv.SLCUN, "CVL (Coefficient Values) file [for CORBINTAL] is", st);
+        name_on_disk(run, 0, cv.SLCUN, "CVL (Coefficient Values) file [for CORBINTAL] is", st);
         if (st.error()) return;
       }
       if (cv.SHCIRUN != 0) return;

@@ -41,6 +41,7 @@ bool create_work_file(Run& run, int unit, Status& st) {
   how.form = FlForm::Unformatted;
   how.access = FlAccess::Direct;
   how.recl = kNameLen;
+  how.scratch = true;
   auto made = [&](const std::string& n, int& ios) {
     name = n;
     ios = fl_open(run, unit, n, how);

@@ -41,6 +41,7 @@ void create_scratch(Run& run, int unit, Text name, int& opened) {
   FlOpenSpec how;
   how.status = FlStatus::New;
   how.form = FlForm::Unformatted;
+  how.scratch = true;
   opened = fl_open(run, unit, trimmed(name), how) == 0 ? 1 : 0;
   if (opened) fl_set_temporary(run, unit);
 }

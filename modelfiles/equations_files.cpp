@@ -132,7 +132,7 @@ void equations_and_bcv_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
         if (st.error()) return;
         if (!opened) return tr.fail("E-Could not open Equations file");
         fl[RunFile::EqOpen] = true;
-        KVIEFN(run, 0, f.EQSUN, "New Equations file is", st);
+        name_on_disk(run, 0, f.EQSUN, "New Equations file is", st);
         if (!st.error()) KVFNRP(run, "equations file", f.EQSUN, st);
         if (st.error()) return;
       }
@@ -157,7 +157,7 @@ void equations_and_bcv_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
         if (!opened) return tr.fail("E-Could not open BCV file");
         fl[RunFile::BcvOpen] = true;
         if (!f.BCVNOTNAMED) {
-          KVIEFN(run, 0, f.BCVUN, "New Base Coefficient Values file is", st);
+          name_on_disk(run, 0, f.BCVUN, "New Base Coefficient Values file is", st);
           if (!st.error()) KVFNRP(run, "bcv file", f.BCVUN, st);
           if (st.error()) return;
         }

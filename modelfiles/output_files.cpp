@@ -89,7 +89,7 @@ void solution_file(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st)
            opened, st);
     if (st.error()) return;
     if (opened) {
-      KVIEFN(run, 0, f.SLNUN, "Solution file is", st);
+      name_on_disk(run, 0, f.SLNUN, "Solution file is", st);
       if (st.error()) return;
     }
   } else {
@@ -438,7 +438,7 @@ void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& 
       }
     }
     if (fl[RunFile::XacOpen]) {
-      KVIEFN(run, 0, f.SLXUN, "Extrapolation Accuracy file is", st);
+      name_on_disk(run, 0, f.SLXUN, "Extrapolation Accuracy file is", st);
     } else {
       KVTO(run, " (Not creating an Extrapolation Accuracy file)", st);
     }
@@ -493,7 +493,7 @@ void display_file(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace&
     if (!opened) return tr.fail("E-Display file not opened");
     fl[RunFile::DisplayOpen] = true;
     f.LDSP = QBSLL(f.DSPFILE);
-    KVIEFN(run, 0, f.DSPUN, "Display file is", st);
+    name_on_disk(run, 0, f.DSPUN, "Display file is", st);
     if (st.error()) return;
   } else {
     KVTO1(run, " Name of the Display file \\n%s", " ------------------------", 0, st);

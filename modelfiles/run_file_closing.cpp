@@ -140,13 +140,18 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     // as it stays on the disk.
     const std::string disk = fl_disk_name(run, f.DSPUN);
     const bool takes = !failed || fl_outputs_complete(run);
-    Status cs;
-    if (takes || disk.empty()) {
-      KVIEFN(run, 0, f.DSPUN, "Display file is", cs);
-    } else {
-      KVIEFS(run, 0, disk, "Display file is", cs);
+    // Said once, also where the close-down begins again (an allocation
+    // that failed in it).
+    if (!f.DSPNAMED) {
+      f.DSPNAMED = true;
+      Status cs;
+      if (takes || disk.empty()) {
+        KVIEFN(run, 0, f.DSPUN, "Display file is", cs);
+      } else {
+        KVIEFS(run, 0, disk, "Display file is", cs);
+      }
+      keep_failure(cs);
     }
-    keep_failure(cs);
     // A close that fails leaves the file as far as it was written.
     const bool before = failed;
     close(fl[RunFile::DisplayOpen], f.DSPUN, "keep");

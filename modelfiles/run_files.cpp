@@ -39,6 +39,7 @@ void create_scratch_file(Run& run, int unit, std::string_view preferred, Text su
   opened = 0;
   FlOpenSpec create = how;
   create.status = FlStatus::New;
+  create.scratch = true;
   // Another run, or a file of the user's, may hold a name: then the next.
   // A name that cannot be made for another reason (a folder the run may
   // not write, say) sends the file to the temporary folder.

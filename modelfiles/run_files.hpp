@@ -45,6 +45,7 @@ struct QGRUNF {
   bool EQREAD = false;    // the Equations file open is an existing one the run reads (kept)
   bool AALMADE = false;   // the AAL file was made
   bool EXSOPEN = false;   // the file of extra statements is open (deleted at the end of every run)
+  bool DSPNAMED = false;  // the close-down has named the Display file (said once per run)
 
   // Names (with the position of the last non-blank where the run keeps it).
   FixedStr<512> EQFILE, BCVFILE, DSPFILE, SLNFILE, SWKFILE, PWKFILE, DWKFILE, IWKFILE, EWKFILE,

@@ -48,13 +48,7 @@ bool is_word(Text t, const char* w, Status& st) {
 }  // namespace
 
 void echo_opened(Run& run, int unit, Text message, Status& st) {
-  // A new file is named as it is on the disk: an output the run has yet
-  // to complete is under its temporary name.
-  if (message.sv().rfind("Opened new", 0) == 0) {
-    const std::string disk = fl_disk_name(run, unit);
-    if (!disk.empty()) return KVIEFS(run, 0, disk, message, st);
-  }
-  KVIEFN(run, 0, unit, message, st);
+  name_on_disk(run, 0, unit, message, st);
 }
 
 int NLFNAM(Text name, int unused, Status& st) {

@@ -96,6 +96,12 @@ void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st) {
   KVIEFS(run, outunit, name, message, st);
 }
 
+void name_on_disk(Run& run, int outunit, int unit, Text message, Status& st) {
+  const std::string disk = fl_disk_name(run, unit);
+  if (disk.empty()) return KVIEFN(run, outunit, unit, message, st);
+  KVIEFS(run, outunit, disk, message, st);
+}
+
 void KVIEFS(Run& run, int outunit, std::string name, Text message, Status& st) {
   const bool earlier = st.error();
   if (name.size() > 522) name.resize(522);

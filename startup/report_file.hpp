@@ -26,6 +26,9 @@ void KVLFRP(Run& run, Status& st);
 void KVIEFN(Run& run, int outunit, int unit, Text message, Status& st);
 // The same for a file known by its full name (one no longer on a unit).
 void KVIEFS(Run& run, int outunit, std::string name, Text message, Status& st);
+// As KVIEFN, naming the file as it is on the disk now: a new output the
+// run has yet to complete is under its temporary name.
+void name_on_disk(Run& run, int outunit, int unit, Text message, Status& st);
 
 // Sets ("so", "se") or asks ("?o", "?e") the file to delete when the run ends ok / with an error.
 void KVDFRO(Run& run, Text action, bool& flag, int& unit, MutText name, Status& st);

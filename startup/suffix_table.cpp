@@ -129,15 +129,16 @@ std::pair<std::string, std::string> ends_of(const std::string& path) {
 
 // A file as this system makes a scratch file of the suffix: empty, or a
 // temporary log file begun by its banner and without the completion line
-// of its run (a log that has it was kept on purpose), or a file of
-// counted records (its framing byte first); element names and direct
-// work records as they are.
+// of its run (a log that has it was kept on purpose) or holding only the
+// trial record of its open, or a file of counted records (its framing
+// byte first); element names and direct work records as they are.
 bool made_as_scratch(const std::string& path, std::string_view suffix) {
   const auto [head, tail] = ends_of(path);
   if (head.empty()) return true;
   if (suffix == ".log")
-    return head.find(" This KELVARO log file was created ") != std::string::npos &&
-           tail.find(" This run ended ") == std::string::npos;
+    return head == "OPSEQ2\n" ||
+           (head.find(" This KELVARO log file was created ") != std::string::npos &&
+            tail.find(" This run ended ") == std::string::npos);
   if (suffix == ".inx") return false;  // text: only an empty one is known to be a scratch file
   if (suffix == ".el2" || suffix == ".dwk") return true;
   return static_cast<unsigned char>(head[0]) == 0xFD || static_cast<unsigned char>(head[0]) == 0xFC;

@@ -49,14 +49,22 @@ void KVTLOG(Run& run, Text idline, Status& st) {
   remove_stale_scratch(run, {});
   FixedStr<30> avoid;
   int opened = 0;
-  for (int k = 1; k <= 200 && opened == 0; ++k) {
-    FixedStr<30> name;
-    KVTMN2(run, Text(suffix.c, slen), avoid, name, st);
-    if (st.error()) return;
-    avoid = name;
-    int rlused = 0;
-    OPSEQ2(run, unit, name, "nwk", "formatted", 0, rlused, opened, 1, st);
-    if (st.error()) return;
+  {
+    // The temporary log is a scratch file of the run: marked as it is made.
+    struct Making {
+      bool& on;
+      explicit Making(bool& b) : on(b) { on = true; }
+      ~Making() { on = false; }
+    } making(run.mod<KVFLAY>().making_scratch);
+    for (int k = 1; k <= 200 && opened == 0; ++k) {
+      FixedStr<30> name;
+      KVTMN2(run, Text(suffix.c, slen), avoid, name, st);
+      if (st.error()) return;
+      avoid = name;
+      int rlused = 0;
+      OPSEQ2(run, unit, name, "nwk", "formatted", 0, rlused, opened, 1, st);
+      if (st.error()) return;
+    }
   }
   if (opened == 0) {
     // Where and why: the folder of the names tried and the system's reason.

@@ -44,8 +44,10 @@ class Disk {
     s.ctx = this;
     s.open = [](void* c, const char* name, int flags, int mode) {
       Disk& d = *static_cast<Disk*>(c);
-      if ((flags & O_CREAT) != 0 && !d.unwritable.empty() &&
-          std::string(name).find(d.unwritable) != std::string::npos) {
+      // An unnamed file made in a folder is a creation there too.
+      const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+      if (((flags & O_CREAT) != 0 || unnamed) && !d.unwritable.empty() &&
+          (std::string(name) + (unnamed ? "/" : "")).find(d.unwritable) != std::string::npos) {
         ++d.refused;
         errno = EACCES;
         return -1;

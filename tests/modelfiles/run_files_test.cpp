@@ -133,7 +133,12 @@ TEST_F(RunFiles, DataOnlyRunOpensDisplayAndScratchFilesAndKeepsWhatItShould) {
   EXPECT_EQ(scratch_files(), (std::vector<std::string>{std::string(rf().RDTFILE.trim())}));
   const std::string o = take();
   EXPECT_TRUE(has(o, "(Range test of initial values will produce warnings.)")) << o;
-  EXPECT_TRUE(has(o, "(Display file is '" + dir + "/run1.dis'.)")) << o;
+  // Named as it is on the disk: under its temporary name while the run
+  // writes it.
+  const std::string temp = kv::fl_disk_name(run, rf().DSPUN);
+  EXPECT_EQ(temp.rfind(dir + "/part-", 0), 0u) << temp;
+  EXPECT_TRUE(temp.ends_with("-run1.dis")) << temp;
+  EXPECT_TRUE(has(o, "(Display file is '" + temp + "'.)")) << o;
   EXPECT_TRUE(has(report(), "display file = " + dir + "/run1.dis\n"));
   // The 23 run units were taken in their order, one after another.
   EXPECT_EQ(rf().DSPUN, rf().EQSUN + 1);

@@ -234,14 +234,13 @@ TEST_F(FilesKept, MessagesAfterAnErrorNameTheFilesThatAreThere) {
     auto was_removed = [&](const std::string& n) {
       return std::find(removed.begin(), removed.end(), n) != removed.end();
     };
-    // The close-down names the Display file last.
-    std::vector<std::string> display = named_after(r.out, "(Display file is");
-    if (!display.empty()) display.erase(display.begin(), display.end() - 1);
+    // The Display file is named when it is opened and at the close-down,
+    // each time as it is then on the disk: under its temporary name.
+    EXPECT_EQ(named_after(r.out, "(Display file is").size(), 2u) << r.out;
     for (const char* m : {"(Opened new file", "(Display file is",
                           "(%%Information. Retained (possibly incomplete) file",
                           "(Output has also been written to log file"}) {
-      const std::string said(m);
-      for (const std::string& n : said == "(Display file is" ? display : named_after(r.out, m)) {
+      for (const std::string& n : named_after(r.out, m)) {
         // Only the LOG file took its name since.
         if ((!c.log[0] || n.find(c.log) == std::string::npos || n == path(c.log)) &&
             !was_removed(n)) {
@@ -576,8 +575,10 @@ bool scratch_name(const std::string& f) {
 
 // Runs killed at every moment (SIGKILL: no close-down) leave scratch
 // files; the next run's start-up removes each one no live run holds under
-// its lock, here and in the temporary folder, and a live run's stay.
+// its lock, here and in the temporary folder, and a live run's stay. A
+// user's file of such a name is never one.
 TEST_F(FilesKept, TheNextStartUpRemovesTheScratchFilesOfKilledRuns) {
+  if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
   data(BaseData{});
   write("run.cmf", std::string(tm2test::kCommandFile) + "xwrite TOT to terminal ;\n");
   std::filesystem::create_directory(dir / "tmp");
@@ -618,6 +619,25 @@ TEST_F(FilesKept, TheNextStartUpRemovesTheScratchFilesOfKilledRuns) {
     EXPECT_NE(std::find(held.begin(), held.end(), f), held.end()) << f;
   waiting.signal(SIGKILL);
   waiting.finish();
+  // A file of the user's named like a scratch file of the run (after its
+  // Command file, or under a temporary name), old, unlocked and as such a
+  // file begins, is no scratch file the system made: it stays, and the run
+  // makes its own under another name.
+  for (const char* bytes : {"", "\xFD"}) {
+    SCOPED_TRACE(bytes[0] ? "counted records" : "empty");
+    write("sim.cmf", std::string(tm2test::kCommandFile) + "xwrite TOT to terminal ;\n");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    for (const char* f : {"sim.rdt", "sim.exs", "kvxx1.rdt"}) {
+      write(f, bytes);
+      std::filesystem::last_write_time(dir / f, old);
+    }
+    const Result s = run_program("-cmf sim.cmf");
+    EXPECT_EQ(s.code, 0) << s.out;
+    for (const char* f : {"sim.rdt", "sim.exs", "kvxx1.rdt"}) {
+      EXPECT_TRUE(std::filesystem::exists(dir / f)) << f;
+      EXPECT_EQ(read(f), bytes) << f;
+    }
+  }
   if (was) {
     setenv("TMPDIR", before.c_str(), 1);
   } else {

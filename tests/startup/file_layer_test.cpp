@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/startup/files_fixture.hpp"
+#include "tests/support/files.hpp"
 
 namespace {
 
@@ -254,6 +255,7 @@ TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
 // outputs, counted by output, also where outputs share a folder or lie in
 // others; a file of another name that looks like one stays.
 TEST_F(FileLayer, TheCommitRemovesEachOutputsLeftOverFilesCountedByOutput) {
+  if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
   std::filesystem::create_directory(path("sub"));
   const std::vector<std::string> names = {path("a.har"), path("b.har"), path("sub/c.har")};
   const int left[] = {2, 0, 1};
@@ -280,6 +282,49 @@ TEST_F(FileLayer, TheCommitRemovesEachOutputsLeftOverFilesCountedByOutput) {
   std::sort(there.begin(), there.end());
   EXPECT_EQ(there,
             (std::vector<std::string>{"a.har", "b.har", "part-1-2-xa.har", "sub", "sub/c.har"}));
+}
+
+// Only a file the system made as a scratch file or an output's temporary
+// file, under the name it still has, is removed as left behind by a run: a
+// file of the user's of such a name stays, and so does one just made by
+// another run that does not hold its lock yet (it has no mark before).
+TEST_F(FileLayer, OnlyFilesTheSystemMadeAreRemovedAsLeftBehind) {
+  if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
+  {
+    kv::Run other;
+    kv::FlOpenSpec scratch{FlStatus::New, FlForm::Unformatted};
+    ASSERT_EQ(kv::fl_open(other, 51, path("kvxx1.rdt"), scratch), 0);
+    kv::fl_lock_scratch(other, 51);
+    kv::FlOpenSpec staged{FlStatus::New};
+    staged.staged = true;
+    ASSERT_EQ(kv::fl_open(other, 52, path("out"), staged), 0);
+  }  // it ended without its close-down: both stay, unlocked
+  put_text("kvxx2.rdt", "\xFD");
+  put_text("part-1-1-out", "");
+  {
+    kv::Run later;
+    EXPECT_EQ(
+        kv::fl_remove_stale(later, dir, [](const std::string& n) { return n.ends_with(".rdt"); }),
+        1);
+  }
+  EXPECT_FALSE(exists("kvxx1.rdt"));
+  EXPECT_TRUE(exists("kvxx2.rdt"));
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(run, 51, path("out"), how), 0);
+  kv::fl_close(run, 51);
+  std::vector<kv::FlCommit> c;
+  ASSERT_TRUE(kv::fl_commit_all(run, {path("out")}, c));
+  EXPECT_EQ(c[0].stale, 1);
+  EXPECT_TRUE(exists("part-1-1-out"));
+  // The output that took its name is no longer one: a later commit of a
+  // name it is given passes it over.
+  std::filesystem::rename(path("out"), path("part-2-1-out"));
+  ASSERT_EQ(kv::fl_open(run, 51, path("out"), how), 0);
+  kv::fl_close(run, 51);
+  ASSERT_TRUE(kv::fl_commit_all(run, {path("out")}, c));
+  EXPECT_EQ(c[0].stale, 0);
+  EXPECT_TRUE(exists("part-2-1-out"));
 }
 
 TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -160,5 +161,16 @@ class AddressLimit {
  private:
   rlimit old_{};
 };
+
+// True when files in the folder take extended attributes of the user's
+// (the mark the system puts on the scratch and temporary files it makes,
+// without which it never removes one a run left).
+inline bool takes_file_marks(const std::filesystem::path& folder) {
+  const std::string probe = (folder / ".mark-probe").string();
+  { std::ofstream(probe) << ""; }
+  const bool ok = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+  std::filesystem::remove(probe);
+  return ok;
+}
 
 }  // namespace support
