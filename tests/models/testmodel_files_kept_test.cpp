@@ -487,6 +487,38 @@ TEST_F(FilesKept, AStoppedRunLeavesTheEarlierRunsFilesAsTheyWere) {
     EXPECT_NE(std::find(after_kill.begin(), after_kill.end(), f), after_kill.end()) << f;
 }
 
+// SIGTERM at moments spread over a whole run of the Command file: a run
+// either completes, says so and exits with 0, or is stopped, says by what
+// and that it failed, and exits with 1; none says it completed and fails,
+// or fails without saying so.
+TEST_F(FilesKept, AStopSignalAtAnyMomentEndsTheRunOneWayOrTheOther) {
+  data(BaseData{});
+  write("run.cmf", std::string(tm2test::kCommandFile) + "xwrite TOT to terminal ;\n");
+  int stopped = 0;
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    LiveRun r(dir, "-cmf run.cmf");
+    usleep(static_cast<useconds_t>(i * 500));
+    r.signal(SIGTERM);
+    const int code = r.finish();
+    const std::string o = r.output();
+    const bool said_done = has(o, "(The program has completed without error.)");
+    if (code == 0) {
+      EXPECT_TRUE(said_done) << o;
+      EXPECT_FALSE(has(o, "stopped by signal")) << o;
+    } else if (code == 1) {
+      ++stopped;
+      expect_stopped(code, o, SIGTERM);
+      EXPECT_FALSE(said_done) << o;
+    } else {
+      // Ended by the signal itself before the run could take it.
+      EXPECT_EQ(code, -1);
+      EXPECT_FALSE(said_done) << o;
+    }
+  }
+  EXPECT_GT(stopped, 0);
+}
+
 }  // namespace
 
 namespace {
