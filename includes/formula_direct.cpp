@@ -18,11 +18,6 @@ using namespace rows;
 
 constexpr size_t kMaxRefs = 64;
 
-// The work (elements times the steps of each) from which a formula's loops
-// are shared among threads: below it, waking the workers would cost about
-// what they save.
-constexpr double kSharedWork = 1 << 17;
-
 // An element's place as base + off[v][x] over the variables v it depends
 // on (x from 0).
 struct Ref {
