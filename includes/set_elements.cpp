@@ -1,8 +1,9 @@
 // Element names of the sets.
 #include "includes/set_elements.hpp"
 
+#include <algorithm>
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 #include "modules/set_tables.hpp"
 
@@ -25,25 +26,54 @@ int element_position(Run& run, int s, Text nm) {
   return 0;
 }
 
-std::string SetNameIndex::key(Text nm) {
+bool SetNameIndex::key(Text nm, char* k) {
   int n = nm.len;
   while (n > 0 && nm.p[n - 1] == ' ') --n;
-  std::string k(static_cast<size_t>(n), ' ');
-  for (int i = 0; i < n; ++i) k[static_cast<size_t>(i)] = lower_ascii(nm.p[i]);
-  return k;
+  if (n > kWidth) return false;
+  for (int i = 0; i < n; ++i) k[i] = lower_ascii(nm.p[i]);
+  std::memset(k + n, ' ', static_cast<size_t>(kWidth - n));
+  return true;
+}
+
+uint32_t SetNameIndex::hash(const char* k) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < kWidth; ++i) h = (h ^ static_cast<unsigned char>(k[i])) * 16777619u;
+  return h;
 }
 
 SetNameIndex::SetNameIndex(Run& run, int s) {
   const auto& t = run.get<RVINC5>();
   const auto& el = run.get<RVINC3>();
-  const int n = t.SSZ(s);
-  first_.reserve(static_cast<size_t>(n > 0 ? n : 0));
-  for (int i = 1; i <= n; ++i) first_.emplace(key(el.STEL(t.ELAD(s) + i - 1)), i);
+  const int n = std::max(t.SSZ(s), 0);
+  size_t cap = 16;
+  while (cap < 2 * static_cast<size_t>(n)) cap *= 2;
+  slots_.assign(cap, 0);
+  keys_.resize(static_cast<size_t>(n) * kWidth);
+  const size_t mask = cap - 1;
+  for (int i = 1; i <= n; ++i) {
+    char* k = keys_.data() + static_cast<size_t>(i - 1) * kWidth;
+    key(el.STEL(t.ELAD(s) + i - 1), k);
+    // The first of equal names keeps the place.
+    for (size_t h = hash(k) & mask;; h = (h + 1) & mask) {
+      const int32_t at = slots_[h];
+      if (at == 0) {
+        slots_[h] = i;
+        break;
+      }
+      if (std::memcmp(keys_.data() + static_cast<size_t>(at - 1) * kWidth, k, kWidth) == 0) break;
+    }
+  }
 }
 
 int SetNameIndex::position(Text nm) const {
-  const auto it = first_.find(key(nm));
-  return it == first_.end() ? 0 : it->second;
+  char k[kWidth];
+  if (!key(nm, k)) return 0;
+  const size_t mask = slots_.size() - 1;
+  for (size_t h = hash(k) & mask;; h = (h + 1) & mask) {
+    const int32_t at = slots_[h];
+    if (at == 0) return 0;
+    if (std::memcmp(keys_.data() + static_cast<size_t>(at - 1) * kWidth, k, kWidth) == 0) return at;
+  }
 }
 
 }  // namespace kv

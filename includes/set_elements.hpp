@@ -1,8 +1,8 @@
 // Looking up element names of the sets in the element-name store.
 #pragma once
 
-#include <string>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
@@ -26,10 +26,14 @@ class SetNameIndex {
   int position(Text nm) const;
 
  private:
-  // A name in the form that equal names share: lower case, no trailing
-  // blanks.
-  static std::string key(Text nm);
-  std::unordered_map<std::string, int> first_;  // key -> first position
+  static constexpr int kWidth = 12;  // the width of a name in the store
+  // nm in the form that equal names share, lower case and blank-padded to
+  // kWidth, into k; false when nm is longer than kWidth without its
+  // trailing blanks (no name of the store equals it).
+  static bool key(Text nm, char* k);
+  static uint32_t hash(const char* k);
+  std::vector<char> keys_;      // the set's names as key gives them, kWidth bytes each, in order
+  std::vector<int32_t> slots_;  // open addressing: a position from 1 (0: free); a power of two
 };
 
 }  // namespace kv

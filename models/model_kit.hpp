@@ -5,6 +5,7 @@
 // own pieces and writes only its description and its formulas.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -46,18 +47,48 @@ int mapping_codomain(int c) {
   return 0;
 }
 
+// Which slice of the description's family lines each coefficient is, by
+// coefficient number: the set its family slices and the slice's number (the
+// first line naming it, as a search through the lines in their order finds
+// it), made once as the program is built.
+struct SliceEntry {
+  int set = 0;  // the set the family slices (0: the coefficient is no slice)
+  int k = 0;    // the slice's number in its family, from 1
+};
+
+template <const auto& Families>
+constexpr int largest_slice() {
+  int most = 0;
+  for (const auto& f : Families)
+    for (int j = 1; j <= f.count; ++j)
+      most = std::max(most, f.slices[static_cast<size_t>(j - 1)].coefficient);
+  return most;
+}
+
+template <const auto& Families>
+constexpr auto slice_table() {
+  std::array<SliceEntry, static_cast<size_t>(largest_slice<Families>()) + 1> t{};
+  for (const auto& f : Families)
+    for (int j = 1; j <= f.count; ++j) {
+      const int c = f.slices[static_cast<size_t>(j - 1)].coefficient;
+      if (c >= 1 && t[static_cast<size_t>(c)].set == 0) t[static_cast<size_t>(c)] = {f.over, j};
+    }
+  return t;
+}
+
+template <const auto& Families>
+inline constexpr auto kSliceTable = slice_table<Families>();
+
 // Which slice of the description's family lines coefficient c is: the set
 // its family slices and the slice's number (false: c is no slice).
 template <const auto& Families>
 bool slice_of(int c, int& set, int& k) {
-  for (const auto& f : Families)
-    for (int j = 1; j <= f.count; ++j)
-      if (f.slices[static_cast<size_t>(j - 1)].coefficient == c) {
-        set = f.over;
-        k = j;
-        return true;
-      }
-  return false;
+  constexpr const auto& t = kSliceTable<Families>;
+  if (c < 1 || static_cast<size_t>(c) >= t.size() || t[static_cast<size_t>(c)].set == 0)
+    return false;
+  set = t[static_cast<size_t>(c)].set;
+  k = t[static_cast<size_t>(c)].k;
+  return true;
 }
 
 // The pieces of a model its statement routines' runner needs beside its

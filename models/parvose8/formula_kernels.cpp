@@ -31,7 +31,7 @@ formula::Store store_of(Run& run) {
 // matrix's accounts hold member set m; false where the chain is empty or
 // too long.
 bool account_ix(int matrix, int member, int var, formula::Ix& ix) {
-  const std::vector<int> chain = account_chain(matrix, member);
+  const std::vector<int>& chain = account_chain(matrix, member);
   if (chain.empty() || chain.size() > static_cast<size_t>(formula::kMaxSubs)) return false;
   ix = {var, 0, 0, {}};
   std::copy(chain.begin(), chain.end(), ix.sub.begin());

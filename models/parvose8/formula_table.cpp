@@ -6,6 +6,8 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "includes/formula_builders.hpp"
 #include "models/parvose8/coefficient_table.hpp"
@@ -316,8 +318,14 @@ const FormulaDef& formula(int routine) {
 
 std::string routine_name(int routine) {
   char b[8];
-  std::snprintf(b, sizeof b, "S%05d", routine);
-  return b;
+  if (routine < 0 || routine > 99999) {
+    std::snprintf(b, sizeof b, "S%05d", routine);
+    return b;
+  }
+  // S and five digits, the usual case, without the formatter.
+  b[0] = 'S';
+  for (int i = 5, v = routine; i >= 1; --i, v /= 10) b[i] = static_cast<char>('0' + v % 10);
+  return std::string(b, 6);
 }
 
 std::vector<int> formula_reads(const FormulaDef& f) {
@@ -389,10 +397,23 @@ std::vector<int> chain(const Level (&nest)[N], int member) {
 
 }  // namespace
 
-std::vector<int> account_chain(int matrix, int member) {
-  if (matrix == SAM) return chain(kSamNest, member);
-  if (matrix == ASAM) return chain(kAsamNest, member);
-  return {};
+const std::vector<int>& account_chain(int matrix, int member) {
+  // Every chain made once: by member set, for each of the two matrices.
+  using Chains = std::vector<std::vector<int>>;
+  static const std::pair<Chains, Chains> made = [] {
+    std::pair<Chains, Chains> m;
+    for (int s = 0; s <= kNumSets; ++s) {
+      m.first.push_back(chain(kSamNest, s));
+      m.second.push_back(chain(kAsamNest, s));
+    }
+    return m;
+  }();
+  static const std::vector<int> none;
+  if (member < 0 || member > kNumSets) return none;
+  const size_t k = static_cast<size_t>(member);
+  if (matrix == SAM) return made.first[k];
+  if (matrix == ASAM) return made.second[k];
+  return none;
 }
 
 }  // namespace kv::parvose8

@@ -55,6 +55,6 @@ std::vector<int> formula_reads(const FormulaDef& f);
 // The subsets through which a matrix's accounts hold one of its member
 // sets: the chain from the member set up to the matrix's set, first applied
 // first. matrix is the SAM or ASAM coefficient.
-std::vector<int> account_chain(int matrix, int member);
+const std::vector<int>& account_chain(int matrix, int member);
 
 }  // namespace kv::parvose8

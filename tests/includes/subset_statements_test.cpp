@@ -102,11 +102,21 @@ TEST_F(Subsets, NameIndexAnswersAsTheLinearSearch) {
   const int big = set("COM", {"food", "MFG", "Food", "a b", "svces"});
   const kv::SetNameIndex index(run(), big);
   for (const char* nm :
-       {"food", "FOOD", "mfg", "Mfg  ", "a b", "A B", "ab", "svc", "svces", "", "oil"}) {
+       {"food", "FOOD", "mfg", "Mfg  ", "a b", "A B", "ab", "svc", "svces", "", "oil",
+        "svces          ", "svces       x", "SVCESsvcesSVC"}) {
     EXPECT_EQ(index.position(nm), kv::element_position(run(), big, nm)) << nm;
   }
   EXPECT_EQ(index.position("FOOD"), 1);  // the first of equal names
   EXPECT_EQ(kv::SetNameIndex(run(), set("NONE", {})).position("food"), 0);
+  // A set larger than the index's first table, with names met twice.
+  std::vector<std::string> many;
+  for (int i = 0; i < 30; ++i) many.push_back("e" + std::to_string(i % 24));
+  const int wide = set("WIDE", many);
+  const kv::SetNameIndex in_wide(run(), wide);
+  for (int i = 0; i < 27; ++i) {
+    const std::string nm = "E" + std::to_string(i);
+    EXPECT_EQ(in_wide.position(nm), i < 24 ? i + 1 : 0) << nm;
+  }
 }
 
 TEST_F(Subsets, NotDueOnLaterPassesAndEmptySmallSet) {
