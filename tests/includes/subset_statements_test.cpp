@@ -101,9 +101,8 @@ TEST_F(Subsets, MapByNamesIgnoresCase) {
 TEST_F(Subsets, NameIndexAnswersAsTheLinearSearch) {
   const int big = set("COM", {"food", "MFG", "Food", "a b", "svces"});
   const kv::SetNameIndex index(run(), big);
-  for (const char* nm :
-       {"food", "FOOD", "mfg", "Mfg  ", "a b", "A B", "ab", "svc", "svces", "", "oil",
-        "svces          ", "svces       x", "SVCESsvcesSVC"}) {
+  for (const char* nm : {"food", "FOOD", "mfg", "Mfg  ", "a b", "A B", "ab", "svc", "svces", "",
+                         "oil", "svces          ", "svces       x", "SVCESsvcesSVC"}) {
     EXPECT_EQ(index.position(nm), kv::element_position(run(), big, nm)) << nm;
   }
   EXPECT_EQ(index.position("FOOD"), 1);  // the first of equal names
