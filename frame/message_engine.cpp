@@ -6,6 +6,7 @@
 // "\x" (nothing). Lines are wrapped at the destination's width; a line that
 // starts as a comment ("!" or " !") continues as a comment (" !").
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,18 @@ int write_stdout_line(Run& run, std::string_view line) {
   o.write(line.data(), static_cast<std::streamsize>(line.size()));
   o.put('\n');
   return fl_console_written(o) ? 0 : 1;
+}
+
+// o.write(p, n): straight to the stream's buffer where the stream is good,
+// tied to no other and not flushed after each output (what the sentry of
+// o.write would check or do), the state as o.write leaves it.
+void put_console(std::ostream& o, const char* p, size_t n) {
+  const auto k = static_cast<std::streamsize>(n);
+  if (!o.good() || o.tie() != nullptr || (o.flags() & std::ios_base::unitbuf) != 0) {
+    o.write(p, k);
+    return;
+  }
+  if (o.rdbuf()->sputn(p, k) != k) o.setstate(std::ios_base::badbit);
 }
 
 bool is_comment(std::string_view s) {
@@ -584,7 +597,7 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
     if (st.error()) return;
     if (lm == 'n' || lm == 'b') {
       std::ostream& o = *run.out;
-      o.write(buf, static_cast<std::streamsize>(used + 1));
+      put_console(o, buf, used + 1);
       if (!fl_console_written(o)) return stdout_write_error(run, tr, 1);
     }
     if (lm == 'l' || lm == 'b') {

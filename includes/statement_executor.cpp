@@ -209,10 +209,11 @@ struct StatementRecordBuffer {
 // description refuses a long name that would not hold an element name of
 // 12 characters there, so nothing is cut.
 void name_slice_element(Run& run, const StatementCall& call, Stmt& s) {
-  std::string ln(trimmed(s.LONGNM));
-  const size_t at = ln.find("%e");
+  const std::string_view held = trimmed(s.LONGNM);
+  const size_t at = held.find("%e");
   int set = 0, k = 0;
-  if (at == std::string::npos || !call.SLICEOF(s.CSNO, set, k)) return;
+  if (at == std::string_view::npos || !call.SLICEOF(s.CSNO, set, k)) return;
+  std::string ln(held);
   const RVINC5& m5 = run.get<RVINC5>();
   const RVINC3& m3 = run.get<RVINC3>();
   std::string element = "(none)";
