@@ -108,7 +108,9 @@ TEST(Pv8Routines, FormulasHaveTheirStatementNumbers) {
     EXPECT_EQ(pv::formula(r).statement, desc::kFormulas[static_cast<size_t>(r - 1)].statement) << r;
     EXPECT_EQ(pv::formula(r).target, desc::kFormulas[static_cast<size_t>(r - 1)].writes) << r;
   }
-  EXPECT_EQ(pv::routine_name(7), "S00007");
+  const std::pair<int, const char*> names[] = {
+      {7, "S00007"}, {0, "S00000"}, {99999, "S99999"}, {123456, "S123456"}, {-5, "S-0005"}};
+  for (const auto& [r, name] : names) EXPECT_EQ(pv::routine_name(r), name) << r;
   EXPECT_EQ(pv::coefficient(pv::formula(desc::formula_routine(coef::SAM01, 1)).target).name,
             "SAM01");
   EXPECT_EQ(pv::coefficient(pv::formula(desc::kNumFormulas).target).name, "SAM20");
