@@ -17,6 +17,9 @@ namespace {
 using namespace rows;
 
 constexpr size_t kMaxRefs = 64;
+// At most this many elements in the two innermost loops run as one (each
+// SUM's running values side by side, kept near the processor).
+constexpr int64_t kMostFlat = int64_t{1} << 16;
 
 // An element's place as base + off[v][x] over the variables v it depends
 // on (x from 0).
@@ -64,6 +67,7 @@ class Direct {
         cb_(plan.cb_),
         terms_(plan.terms_),
         n_(plan.n_),
+        nl_(plan.nl_),
         out_(out) {}
 
   // Every check; false where one fails.
@@ -111,7 +115,10 @@ class Direct {
         return false;
       terms_.push_back(c);
     }
-    return refs_.size() <= kMaxRefs;
+    nl_ = f_.nloops;
+    if (refs_.size() > kMaxRefs) return false;
+    if (flat_pays()) flatten();
+    return true;
   }
 
   // The loops; true when they were shared among threads.
@@ -145,17 +152,17 @@ class Direct {
   // the target's place differs for each element of the loops shared out.
   bool shared(int& d, int& parts) const {
     const int threads = thread_count();
-    if (threads < 2 || f_.nloops < 1) return false;
+    if (threads < 2 || nl_ < 1) return false;
     // The work: elements times the steps of each.
     double elements = 1;
-    for (int l = 0; l < f_.nloops; ++l) elements *= n_[static_cast<size_t>(l)];
+    for (int l = 0; l < nl_; ++l) elements *= n_[static_cast<size_t>(l)];
     double steps = 1;
     for (const CTerm& c : terms_)
       steps += c.t->set == 0 ? 1.0 : static_cast<double>(c.n) * (c.t->set2 != 0 ? c.n2 : 1);
     if (elements * steps < kSharedWork) return false;
     // Enough outer elements for the parts (the innermost loop stays whole,
     // for its row kernels), else the innermost loop's.
-    const int inner = f_.nloops - 1;
+    const int inner = nl_ - 1;
     int64_t k = 1;
     d = 0;
     while (d < inner && k < kPartsPerThread * threads) k *= n_[static_cast<size_t>(d++)];
@@ -188,7 +195,7 @@ class Direct {
       const int64_t* b = tg.off[v];
       if ((a == nullptr) != (b == nullptr)) return false;
       if (a == nullptr) continue;
-      if (static_cast<int>(v) >= f_.nloops) return false;
+      if (static_cast<int>(v) >= nl_) return false;
       if (!std::equal(a, a + n_[v], b)) return false;
     }
     return true;
@@ -214,7 +221,8 @@ class Direct {
     sh.parts = parts;
     sh.k = 1;
     for (int l = 0; l < d; ++l) sh.k *= n_[static_cast<size_t>(l)];
-    if (d == 0) sh.k = n_[static_cast<size_t>(f_.nloops - 1)];
+    if (d == 0) sh.k = n_[static_cast<size_t>(nl_ - 1)];
+    take_target_pages();
     run_parts(
         parts,
         [](void* ctx, int p) {
@@ -236,10 +244,27 @@ class Direct {
     }
   }
 
+  // The fresh pages of the span of the target's elements taken before the
+  // parts write them.
+  void take_target_pages() const {
+    const Ref& tg = refs_[static_cast<size_t>(target_)];
+    int64_t lo = tg.base, hi = tg.base;
+    for (int l = 0; l < nl_; ++l) {
+      const int n = n_[static_cast<size_t>(l)];
+      if (n == 0) return;
+      if (const int64_t* o = tg.off[static_cast<size_t>(l)]) {
+        const auto [mn, mx] = std::minmax_element(o, o + n);
+        lo += *mn;
+        hi += *mx;
+      }
+    }
+    take_fresh_pages(tg.p + lo, tg.p + hi + 1);
+  }
+
   // The innermost loop narrowed to its elements x0 to x1 - 1: each place
   // and condition index along it starts at x0.
   void narrow_innermost(int x0, int x1) {
-    const int l = f_.nloops - 1;
+    const int l = nl_ - 1;
     const size_t v = static_cast<size_t>(l);
     for (Ref& r : refs_) {
       const int64_t* o = r.off[v];
@@ -282,6 +307,85 @@ class Direct {
       }
       loops(d, cur);
     }
+  }
+
+  // ---- The two innermost loops as one ----
+
+  // The place of ref r at element x of the two innermost loops taken as
+  // one (the inner's index fastest), or false where it depends on neither.
+  bool flat_offsets(const Ref& r, std::vector<int64_t>& to) const {
+    const int k = nl_ - 2, l = nl_ - 1;
+    const int64_t* ok = r.off[static_cast<size_t>(k)];
+    const int64_t* ol = r.off[static_cast<size_t>(l)];
+    if (ok == nullptr && ol == nullptr) return false;
+    const int nk = n_[static_cast<size_t>(k)], nl = n_[static_cast<size_t>(l)];
+    to.resize(static_cast<size_t>(nk) * static_cast<size_t>(nl));
+    size_t x = 0;
+    for (int i = 0; i < nk; ++i)
+      for (int j = 0; j < nl; ++j)
+        to[x++] = (ok != nullptr ? ok[i] : 0) + (ol != nullptr ? ol[j] : 0);
+    return true;
+  }
+
+  // Whether the two innermost loops are better run as one: the elements
+  // keep their order and their arithmetic, so it is done only where each
+  // SUM step then reads its summands in one forward walk over memory,
+  // which the inner loop alone leaves in short runs far apart. Where a
+  // condition names either loop's index they stay apart.
+  bool flat_pays() const {
+    if (nl_ < 2 || f_.cond.on) return false;
+    const int k = nl_ - 2, l = nl_ - 1;
+    const int64_t n = int64_t{n_[static_cast<size_t>(k)]} * n_[static_cast<size_t>(l)];
+    if (n_[static_cast<size_t>(k)] < 2 || n < 2 || n > kMostFlat) return false;
+    const auto names = [&](const CIx& c) { return c.var == k || c.var == l; };
+    bool summed = false;
+    std::vector<int64_t> o;
+    for (const CTerm& c : terms_) {
+      const Term& t = *c.t;
+      if (t.cond.on && (names(c.ca) || names(c.cb))) return false;
+      if (t.set == 0) continue;
+      for (const int r : {c.e, c.minus, c.plus}) {
+        if (r < 0) continue;
+        const Ref& f = refs_[static_cast<size_t>(r)];
+        if (!flat_offsets(f, o)) continue;
+        // The summand's elements of one step in increasing places, no
+        // wider apart than twice their count.
+        for (size_t x = 1; x < o.size(); ++x)
+          if (o[x] <= o[x - 1]) return false;
+        if (o.back() - o.front() >= 2 * n) return false;
+        summed = true;
+      }
+    }
+    return summed;
+  }
+
+  void flatten() {
+    const int k = nl_ - 2, l = nl_ - 1;
+    std::vector<int64_t> o;
+    for (Ref& r : refs_) {
+      if (!flat_offsets(r, o)) continue;
+      int64_t* v = vec(o.size());
+      std::copy(o.begin(), o.end(), v);
+      bool unit = true;
+      for (size_t x = 0; x < o.size() && unit; ++x) unit = o[x] == static_cast<int64_t>(x);
+      r.off[static_cast<size_t>(k)] = v;
+      r.off[static_cast<size_t>(l)] = nullptr;
+      r.unit[static_cast<size_t>(k)] = unit;
+      r.unit[static_cast<size_t>(l)] = false;
+    }
+    n_[static_cast<size_t>(k)] *= n_[static_cast<size_t>(l)];
+    n_[static_cast<size_t>(l)] = 0;
+    nl_ = l;
+    // The target's places are told apart over the one loop.
+    const Ref& tg = refs_[static_cast<size_t>(target_)];
+    bool distinct = tg.off[static_cast<size_t>(k)] != nullptr;
+    if (distinct) {
+      o.assign(tg.off[static_cast<size_t>(k)],
+               tg.off[static_cast<size_t>(k)] + n_[static_cast<size_t>(k)]);
+      std::sort(o.begin(), o.end());
+      distinct = std::adjacent_find(o.begin(), o.end()) == o.end();
+    }
+    target_injective_[static_cast<size_t>(k)] = distinct;
   }
 
   static bool var_ok(int v) { return v >= 0 && v < kMaxVars; }
@@ -740,10 +844,9 @@ class Direct {
   }
 
   void loops(int l, int64_t* cur) {
-    if (l == f_.nloops) return element(cur);
+    if (l == nl_) return element(cur);
     const size_t nr = refs_.size();
-    if (l == f_.nloops - 1 && ((c_ == nullptr && row_kernel(l, cur)) || general_rows(l, cur)))
-      return;
+    if (l == nl_ - 1 && ((c_ == nullptr && row_kernel(l, cur)) || general_rows(l, cur))) return;
     int64_t next[kMaxRefs];
     const int n = n_[static_cast<size_t>(l)];
     for (int x = 0; x < n; ++x) {
@@ -766,6 +869,9 @@ class Direct {
   CIx ca_, cb_;
   std::vector<CTerm> terms_;
   std::array<int, kMaxVars> n_{};
+  // The loops as run: the formula's, or one less where the two innermost
+  // run as one.
+  int nl_ = 0;
   // Whether the target's place differs for each element of loop l, the
   // other loops held.
   std::array<bool, kMaxVars> target_injective_{};

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #endif
 #include <sched.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,10 +130,16 @@ class Pool {
   // Parts 0 to n - 1 (n at most kMostParts) on up to `threads` threads: the
   // caller and the workers woken for them each take the next part not yet
   // taken.
-  void run(int n, int threads, void (*part)(void*, int), void* ctx) {
+  // A run that is not judged (judged false) leaves the next runs as they
+  // were whatever it took.
+  void run(int n, int threads, void (*part)(void*, int), void* ctx, bool judged = true) {
     // Where the system gives no more threads (no room for their stacks),
-    // the parts go to the threads there are.
+    // the parts go to the threads there are. Threads started for this run
+    // may not have begun when its parts are gone: the run tells nothing of
+    // what sharing pays.
+    const size_t had = threads_.size();
     threads = std::min(threads, grow(threads - 1) + 1);
+    judged = judged && threads_.size() == had;
     part_ = part;
     ctx_ = ctx;
     flags_.store(0);
@@ -163,7 +170,7 @@ class Pool {
     // Did sharing pay? Alone the caller would have taken about its own
     // parts' time for each of the parts.
     const auto t2 = std::chrono::steady_clock::now();
-    if (mine > 0 && (t2 - t0) * mine >= (t1 - t0) * n) rest_ = kRestAfterLoss;
+    if (judged && mine > 0 && (t2 - t0) * mine >= (t1 - t0) * n) rest_ = kRestAfterLoss;
     const int flags = flags_.load();
     if (flags != 0) std::feraiseexcept(flags);
     if (own) std::rethrow_exception(own);
@@ -333,7 +340,9 @@ int free_processors() {
 
 }  // namespace
 
-void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) {
+namespace {
+
+void shared_run(int n, void (*part)(void* ctx, int k), void* ctx, bool judged) {
   int threads = std::min(n, thread_count());
   // With the default count, no more threads than the caller's and one for
   // each processor the machine leaves free.
@@ -343,7 +352,48 @@ void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) {
     for (int k = 0; k < n; ++k) part(ctx, k);
     return;
   }
-  pool().run(n, threads, part, ctx);
+  pool().run(n, threads, part, ctx, judged);
+}
+
+}  // namespace
+
+void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) { shared_run(n, part, ctx, true); }
+
+void take_fresh_pages(void* from, void* to) {
+#if defined(__linux__)
+  constexpr uintptr_t kPage = 4096, kLarge = uintptr_t{2} << 20;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(from), b = reinterpret_cast<uintptr_t>(to);
+  if (b <= a) return;
+  const uintptr_t p0 = a & ~(kPage - 1);
+  std::vector<unsigned char> in((b - p0 + kPage - 1) / kPage);
+  if (mincore(reinterpret_cast<void*>(p0), b - p0, in.data()) != 0) return;
+  std::vector<char*> fresh;
+  for (uintptr_t x = a; x < b; x = (x & ~(kLarge - 1)) + kLarge)
+    if ((in[(x - p0) / kPage] & 1) == 0) fresh.push_back(reinterpret_cast<char*>(x));
+  // A write that leaves the byte as it was, in one step.
+  const auto touch = [](char* c) { __atomic_fetch_add(c, char{0}, __ATOMIC_RELAXED); };
+  if (fresh.size() == 1 || thread_count() < 2) {
+    for (char* c : fresh) touch(c);
+    return;
+  }
+  if (fresh.empty()) return;
+  struct Ctx {
+    const std::vector<char*>* fresh;
+    void (*touch)(char*);
+  } c{&fresh, +touch};
+  // Faults take as long as the system makes them: no measure of what
+  // sharing pays.
+  shared_run(
+      static_cast<int>(fresh.size()),
+      [](void* p, int k) {
+        const Ctx& x = *static_cast<const Ctx*>(p);
+        x.touch((*x.fresh)[static_cast<size_t>(k)]);
+      },
+      &c, false);
+#else
+  (void)from;
+  (void)to;
+#endif
 }
 
 }  // namespace kv::formula

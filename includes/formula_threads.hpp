@@ -40,6 +40,14 @@ void set_thread_count(int n);
 // caller's thread alone.
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
 
+// Takes into memory the pages of [from, to) not yet there before a shared
+// run writes to them: one byte of each large page (2 MiB) whose first
+// bytes in the range are not in memory, each page on one thread and the
+// pages spread over the threads, so that parts that would write into one
+// fresh page at once do not each make (and zero) a copy of it. The bytes
+// keep their values. Nothing else may touch the range while it runs.
+void take_fresh_pages(void* from, void* to);
+
 // The work (elements times the steps of each) from which a formula's loops
 // are shared among threads: below it, waking the workers would cost about
 // what they save.

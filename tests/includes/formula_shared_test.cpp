@@ -34,13 +34,14 @@ using support::bits;
 using support::of_bits;
 
 // Sets: X and Y the loops of the plain arrays, Z a short SUM's, W a long
-// row.
-enum : int { X = 1, Y, Z, W };
-constexpr int kX = 256, kY = 384, kZ = 8, kW = 65536;
+// row; Q and P short rows, Q0 and Q1 sets of no and of one element.
+enum : int { X = 1, Y, Z, W, Q, Q0, Q1, P };
+constexpr int kX = 256, kY = 384, kZ = 8, kW = 65536, kQ = 13;
 // A, B, C over (X, Y); D over (X, Z, Y); D2 over (Z, X, Y); G over (W, Z);
 // the targets T, U over (X, Y) and S over W; the work array Wk over
-// (X, Z, Y).
-enum : int { A = 1, B, C, D, D2, G, T, U, S, Wk, kN = Wk };
+// (X, Z, Y); F over (16, Y, X), a row of Q or P of it along its first index.
+enum : int { A = 1, B, C, D, D2, G, T, U, S, Wk, F, kN = F };
+constexpr int kF = 16;
 
 using fm::E;
 using fm::K;
@@ -78,11 +79,16 @@ class EngineShared : public ::testing::Test {
     t.SSZ(Y) = kY;
     t.SSZ(Z) = kZ;
     t.SSZ(W) = kW;
+    t.SSZ(Q) = kQ;
+    t.SSZ(Q0) = 0;
+    t.SSZ(Q1) = 1;
+    t.SSZ(P) = kF;
     for (int c : {A, B, C, T, U}) real[c].allocate({kX, kY});
     real[D].allocate({kX, kZ, kY});
     real[D2].allocate({kZ, kX, kY});
     real[G].allocate({kW, kZ});
     real[S].allocate({kW});
+    real[F].allocate({kF, kY, kX});
     store = {real.data(), integer.data(), kN};
     fm::set_thread_count(fm::kMaxThreads);
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -107,7 +113,7 @@ class EngineShared : public ::testing::Test {
                                     of_bits(0x7fc00001u),
                                     of_bits(0xffc00002u),
                                     of_bits(0x7f800003u)};
-    for (int c : {A, B, C, D, D2, G, T, U})
+    for (int c : {A, B, C, D, D2, G, T, U, F})
       for (int64_t k = 0; k < real[c].size(); ++k) {
         seed = seed * 1664525u + 1013904223u;
         const uint32_t r = seed >> 8;
@@ -255,6 +261,63 @@ TEST_F(EngineShared, EveryShapeGivesTheBitsOfTheLoopsAlone) {
       c.f.rules = c.rules;
       EXPECT_EQ(agree(c.f, c.what), fm::Path::Shared) << c.what;
     }
+  }
+}
+
+// Short rows over a long SUM whose summand lies along the rows and the
+// loop outside them (a table of commodities by regions summed over the
+// regions it goes to), with rows of 13, 16 (the whole first index), one
+// and no element, and one and many of the loop outside: shared, alone and
+// element by element, the same bits, flags and counts.
+TEST_F(EngineShared, ShortRowsOverALongSumGiveTheBitsOfTheLoops) {
+  fm::Rules in_double;
+  in_double.in_double = true;
+  const fm::Ix c = V(1), r = V(0);
+  // T(c, r) over r (outer) and c (inner) of the row set.
+  const auto over = [](int rows, int outer, std::vector<fm::Term> terms) {
+    fm::Formula fo;
+    fo.nloops = 2;
+    fo.loops = {outer, rows};
+    fo.target = E(T, V(1), V(0));
+    fo.terms = std::move(terms);
+    return fo;
+  };
+  const fm::Term sum = Sum(X, 2, E(F, c, r, V(2)));
+  const fm::Term less = fm::less(sum, E(F, c, r, K(1)));
+  fm::Term some = sum;  // the steps at the third region only
+  some.cond = {true, V(2), K(3)};
+  fm::Term at_row = sum;  // the steps where the region is the row's index
+  at_row.cond = {true, V(2), c};
+  struct Case {
+    const char* what;
+    std::vector<fm::Term> terms;
+    fm::Rules rules;
+    const fm::Combine* c = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"a SUM", {sum}, {}},
+      {"a SUM with a minus step", {less}, {}},
+      {"a SUM with a minus step in double", {less}, in_double},
+      {"a SUM and an element", {fm::T(E(A, c, r)), fm::neg(sum)}, {}},
+      {"two SUMs and an element", {sum, less, fm::T(E(F, c, r, K(2)))}, in_double},
+      {"a SUM over some steps", {some, fm::T(E(A, c, r))}, {}},
+      {"a SUM whose steps name the row", {at_row, fm::T(E(A, c, r))}, {}},
+      {"a rate of two SUMs", {sum, less}, {}, &kRate},
+  };
+  for (int round = 0; round < 2; ++round) {
+    fill(41u + static_cast<uint32_t>(round), round == 0 ? 0 : 17);
+    for (const Case& k : cases)
+      for (const int rows : {int{Q}, int{P}, int{Q1}, int{Q0}})
+        for (const int outer : {int{Y}, int{Q1}}) {
+          fm::Formula fo = over(rows, outer, k.terms);
+          fo.rules = k.rules;
+          const std::string what = std::string(k.what) + " rows " + std::to_string(rows) +
+                                   " outer " + std::to_string(outer);
+          const fm::Path path = agree(fo, what, k.c);
+          if ((rows == Q || rows == P) && outer == Y) {
+            EXPECT_EQ(path, fm::Path::Shared) << what;
+          }
+        }
   }
 }
 

@@ -1,13 +1,18 @@
 // The threads of a formula's loops where the system gives no more threads
 // (no room for their stacks): every part is run, once, by the threads
-// there are.
+// there are. The fresh pages of a target taken before a shared run: each
+// large page in the range is in memory after, and every byte keeps its
+// value.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <fstream>
+#include <vector>
 
 #include "includes/formula_threads.hpp"
 
@@ -40,6 +45,33 @@ TEST(FormulaThreads, NoRoomForMoreThreadsLeavesThePartsToThoseThereAre) {
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 #endif
+}
+
+TEST(FormulaThreads, FreshPagesAreTakenWithTheirBytesKept) {
+  constexpr size_t kLarge = size_t{2} << 20, kBytes = 5 * kLarge;
+  for (const int threads : {kv::formula::kMaxThreads, 1}) {
+    kv::formula::set_thread_count(threads);
+    void* m = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    auto* p = static_cast<unsigned char*>(m);
+    // Some pages written before, one of them at the range's first byte.
+    const size_t from = kLarge / 2 + 3, to = kBytes - 5;
+    const size_t written[] = {from, kLarge + 7, 3 * kLarge + 4096, to - 1};
+    for (size_t w : written) p[w] = static_cast<unsigned char>(w % 251 + 1);
+    kv::formula::take_fresh_pages(p + from, p + to);
+    std::vector<unsigned char> in(kBytes / 4096);
+    ASSERT_EQ(mincore(m, kBytes, in.data()), 0);
+    // The range's first byte in each large page.
+    for (size_t x = from; x < to; x = (x / kLarge + 1) * kLarge)
+      EXPECT_EQ(in[x / 4096] & 1, 1) << threads << " threads, byte " << x;
+    for (size_t w : written) EXPECT_EQ(p[w], w % 251 + 1) << w;
+    for (size_t x = 0; x < kBytes; x += 4096)
+      if (x != 3 * kLarge + 4096 && x / 4096 != from / 4096 && x / 4096 != (to - 1) / 4096 &&
+          x / 4096 != (kLarge + 7) / 4096)
+        EXPECT_EQ(p[x], 0) << x;
+    munmap(m, kBytes);
+  }
+  kv::formula::set_thread_count(0);
 }
 
 }  // namespace
