@@ -169,7 +169,13 @@ class Slices {
         for (int64_t b = b0; b < b1; ++b) std::fill_n(t + A * (q - 1 + R * b), A, 0.0f);
       });
     };
+    // Where W is written whole on the threads, its fresh pages are taken
+    // first, a large page to a thread.
+    const auto take_whole = [&] {
+      if (whole >= kSharedWork) take_fresh_pages(t, t + A * R * B);
+    };
     const auto clear_all = [&] {
+      take_whole();
       in_runs(B, whole,
               [&](int64_t b0, int64_t b1) { std::fill(t + A * R * b0, t + A * R * b1, 0.0f); });
     };
@@ -248,6 +254,7 @@ class Slices {
       put_plane();
       return true;
     }
+    take_whole();
     in_runs(B, whole, [&](int64_t b0, int64_t b1) {
       for (int64_t b = b0; b < b1; ++b) {
         float* block = t + A * R * b;
@@ -312,6 +319,7 @@ class Slices {
       return true;
     }
     const double work = static_cast<double>(A) * B * n;
+    if (work >= kSharedWork) take_fresh_pages(acc, acc + A * B);
     if (A < 16) {
       // Short rows: eight sums side by side, each along its own run of
       // places A apart (element a of block b starts at a + A R b).

@@ -37,7 +37,8 @@ void set_thread_count(int n);
 // processor the machine's load leaves free, and a shared run that took
 // longer than the caller's estimate of the parts alone (a machine whose
 // processors are taken by others) makes the next few runs take the
-// caller's thread alone.
+// caller's thread alone (not the run that starts the workers: the caller
+// may take its parts before they begin).
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
 
 // Takes into memory the pages of [from, to) not yet there before a shared
