@@ -108,18 +108,25 @@ bool CommitGuard::start(GuardRename* renames, size_t n) {
   return true;
 }
 
-void CommitGuard::release() {
-  if (pid_ < 0) return;
+void CommitGuard::let_go() {
+  if (pid_ < 0 || told_) return;
   const char word = 'd';
   while (::write(plan_.write_end, &word, 1) < 0 && errno == EINTR) {
   }
   ::close(plan_.write_end);
+  told_ = true;
+}
+
+void CommitGuard::release() {
+  if (pid_ < 0) return;
+  let_go();
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   ::munmap(stack_, kStack);
   stack_ = nullptr;
   pid_ = -1;
+  told_ = false;
   plan_ = GuardPlan{};
 }
 

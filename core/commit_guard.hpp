@@ -60,13 +60,16 @@ class CommitGuard {
   // started (the loop then runs unguarded).
   bool start(GuardRename* renames, size_t n);
   // The loop is settled (done, or put back by the run itself): the guardian
-  // ends touching nothing, and is waited for.
+  // is told so and ends touching nothing; the run may go on meanwhile.
+  void let_go();
+  // As let_go, and the guardian is waited for.
   void release();
 
  private:
   GuardPlan plan_;         // what the guardian reads
   void* stack_ = nullptr;  // its stack, mapped for it
   int pid_ = -1;           // its process, or -1 when none runs
+  bool told_ = false;      // the settled loop's word is written and the run's end closed
 };
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -23,7 +24,6 @@
 #include <map>
 #include <ostream>
 #include <system_error>
-#include <thread>
 
 #include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
@@ -1160,23 +1160,42 @@ void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
   }
 }
 
+// A removal on a helper thread: the name's file goes, nothing else is
+// touched (no allocation, so the thread takes no memory arena of its own).
+void* remove_one(void* name) {
+  ::unlink(static_cast<const char*>(name));
+  return nullptr;
+}
+
 // Removes the files of the names, at once: freeing a file's blocks waits
 // for the disk (its writing out, a discard), and the waits of files
-// removed on threads of their own overlap.
+// removed on threads of their own overlap. The helpers are small (a stack
+// of a few pages, no guard page, every signal blocked, so that a stop
+// signal is taken on the run's own thread).
 void remove_all(const std::vector<std::string>& names) {
   constexpr size_t kMostThreads = 8;
-  std::vector<std::thread> threads;
-  size_t k = 1;  // names[0] is the caller's own
-  for (; k < names.size() && threads.size() < kMostThreads; ++k) {
-    try {
-      threads.emplace_back([&names, k] { ::unlink(names[k].c_str()); });
-    } catch (const std::system_error&) {
-      break;  // no more threads: the caller removes the rest
-    }
+  constexpr size_t kHelperStack = size_t{64} << 10;
+  pthread_t helpers[kMostThreads];
+  size_t started = 0, k = 1;  // names[0] is the caller's own
+  pthread_attr_t attr;
+  if (names.size() > 1 && ::pthread_attr_init(&attr) == 0) {
+    ::pthread_attr_setstacksize(&attr, kHelperStack);
+    ::pthread_attr_setguardsize(&attr, 0);
+    sigset_t all, was;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &was);
+    for (; k < names.size() && started < kMostThreads; ++k)
+      if (::pthread_create(&helpers[started], &attr, remove_one,
+                           const_cast<char*>(names[k].c_str())) == 0)
+        ++started;
+      else
+        break;  // no more threads: the caller removes the rest
+    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    ::pthread_attr_destroy(&attr);
   }
   if (!names.empty()) ::unlink(names[0].c_str());
   for (; k < names.size(); ++k) ::unlink(names[k].c_str());
-  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < started; ++t) ::pthread_join(helpers[t], nullptr);
 }
 
 // One output's way through the commit.
@@ -1273,8 +1292,8 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     guard.release();
     return false;
   }
-  guard.release();
-  // The earlier files go, then the run's own records follow the names.
+  // The loop is settled: the guardian ends while the earlier files go.
+  guard.let_go();
   std::vector<std::string> earlier;
   for (const CommitStep& s : steps) {
     if (!s.aside.empty()) {
@@ -1286,6 +1305,8 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     }
   }
   remove_all(earlier);
+  guard.release();
+  // The run's own records follow the names.
   for (size_t i = 0; i < steps.size(); ++i) {
     CommitStep& s = steps[i];
     FlStaged& e = *s.e;
