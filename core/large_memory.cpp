@@ -15,6 +15,8 @@ namespace kv {
 
 void advise_large(void* p, size_t bytes) {
 #ifdef MADV_HUGEPAGE
+  // An area under a large page holds none.
+  if (bytes < (size_t{2} << 20)) return;
   // Whole pages inside the area only.
   constexpr uintptr_t kPage = 4096;
   const uintptr_t a = reinterpret_cast<uintptr_t>(p);
@@ -35,6 +37,12 @@ size_t whole_pages(size_t bytes) { return (bytes + kSmallPage - 1) & ~(kSmallPag
 namespace {
 void* map_aligned(size_t bytes, int flags) {
   const size_t len = whole_pages(bytes);
+  if (len < kLargePage) {
+    // Too small to hold a large page: where it starts does not matter.
+    void* m =
+        mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+    return m == MAP_FAILED ? nullptr : m;
+  }
   // Mapped with room to start on a large-page boundary; the rest given back.
   void* m = mmap(nullptr, len + kLargePage, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);

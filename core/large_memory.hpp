@@ -14,7 +14,8 @@ inline constexpr size_t kLargeArrayBytes = size_t{2} << 20;
 void advise_large(void* p, size_t bytes);
 
 // An area of at least the given bytes straight from the system, aligned
-// for large pages: fresh pages, which read as zero. nullptr when refused.
+// for large pages where it can hold one: fresh pages, which read as zero.
+// nullptr when refused.
 void* large_alloc(size_t bytes);
 // Returns an area of large_alloc (the same byte count).
 void large_free(void* p, size_t bytes);
