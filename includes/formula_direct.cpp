@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 
 #include "includes/formula_engine.hpp"
 #include "includes/formula_places.hpp"
@@ -166,7 +167,12 @@ class Direct {
     int64_t k = 1;
     d = 0;
     while (d < inner && k < kPartsPerThread * threads) k *= n_[static_cast<size_t>(d++)];
-    if (k == 1) {
+    // Where the outer loops have too few elements for the threads, the
+    // innermost loop's are shared out, each part taking its run of them at
+    // every element of the outer loops: only where no count or fault code
+    // depends on the elements' order and no two elements write one place.
+    if (k == 1 ||
+        (k < threads && c_ == nullptr && n_[static_cast<size_t>(inner)] > k && target_distinct())) {
       d = 0;
       k = n_[static_cast<size_t>(inner)];
     }
@@ -185,6 +191,31 @@ class Direct {
       if (r.array != tg.array || !same_element(r, tg)) return false;
     }
     return true;
+  }
+
+  // Whether the target's place differs for every element of the loops.
+  bool target_distinct() const {
+    const Ref& tg = refs_[static_cast<size_t>(target_)];
+    std::vector<int64_t> at{0};
+    for (int l = 0; l < nl_; ++l) {
+      const int64_t* o = tg.off[static_cast<size_t>(l)];
+      const int n = n_[static_cast<size_t>(l)];
+      if (n > 1 && o == nullptr) return false;
+      std::vector<int64_t> next;
+      next.reserve(at.size() * static_cast<size_t>(n));
+      for (const int64_t a : at)
+        for (int x = 0; x < n; ++x) next.push_back(a + (o != nullptr ? o[x] : 0));
+      at.swap(next);
+    }
+    return all_distinct(at);
+  }
+
+  // Whether no two of the places are the same (in increasing order, as
+  // most are, without sorting them).
+  static bool all_distinct(std::vector<int64_t>& v) {
+    if (std::adjacent_find(v.begin(), v.end(), std::greater_equal<>()) == v.end()) return true;
+    std::sort(v.begin(), v.end());
+    return std::adjacent_find(v.begin(), v.end()) == v.end();
   }
 
   // Whether ref r is the target's element at every element of the loops.
@@ -329,9 +360,11 @@ class Direct {
 
   // Whether the two innermost loops are better run as one: the elements
   // keep their order and their arithmetic, so it is done only where each
-  // SUM step then reads its summands in one forward walk over memory,
-  // which the inner loop alone leaves in short runs far apart. Where a
-  // condition names either loop's index they stay apart.
+  // SUM step then reads its summands in one forward walk over a stretch of
+  // memory of its own, which the inner loop alone takes in short runs
+  // far apart, or, in a
+  // formula without a SUM, where every array runs along memory over both.
+  // Where a condition names either loop's index they stay apart.
   bool flat_pays() const {
     if (nl_ < 2 || f_.cond.on) return false;
     const int k = nl_ - 2, l = nl_ - 1;
@@ -348,15 +381,31 @@ class Direct {
         if (r < 0) continue;
         const Ref& f = refs_[static_cast<size_t>(r)];
         if (!flat_offsets(f, o)) continue;
-        // The summand's elements of one step in increasing places, no
-        // wider apart than twice their count.
+        // The summand's elements of one step in increasing places, all
+        // nearer each other than to those of the next step.
         for (size_t x = 1; x < o.size(); ++x)
           if (o[x] <= o[x - 1]) return false;
-        if (o.back() - o.front() >= 2 * n) return false;
+        for (const int v : {t.var, t.set2 != 0 ? t.var2 : -1}) {
+          const int steps = v == t.var ? c.n : c.n2;
+          const int64_t* s = v >= 0 ? f.off[static_cast<size_t>(v)] : nullptr;
+          if (s == nullptr) continue;
+          for (int x = 1; x < steps; ++x)
+            if (s[x] - s[x - 1] <= o.back() - o.front()) return false;
+        }
         summed = true;
       }
     }
-    return summed;
+    if (summed) return true;
+    // Without a SUM, where every array the loops run along (the target's
+    // among them) runs along memory with the one loop: fewer, longer rows.
+    bool any = false;
+    for (const Ref& f : refs_) {
+      if (!flat_offsets(f, o)) continue;
+      for (size_t x = 0; x < o.size(); ++x)
+        if (o[x] != static_cast<int64_t>(x)) return false;
+      any = true;
+    }
+    return any;
   }
 
   void flatten() {
@@ -382,8 +431,7 @@ class Direct {
     if (distinct) {
       o.assign(tg.off[static_cast<size_t>(k)],
                tg.off[static_cast<size_t>(k)] + n_[static_cast<size_t>(k)]);
-      std::sort(o.begin(), o.end());
-      distinct = std::adjacent_find(o.begin(), o.end()) == o.end();
+      distinct = all_distinct(o);
     }
     target_injective_[static_cast<size_t>(k)] = distinct;
   }

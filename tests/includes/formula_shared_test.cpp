@@ -34,8 +34,9 @@ using support::bits;
 using support::of_bits;
 
 // Sets: X and Y the loops of the plain arrays, Z a short SUM's, W a long
-// row; Q and P short rows, Q0 and Q1 sets of no and of one element.
-enum : int { X = 1, Y, Z, W, Q, Q0, Q1, P };
+// row; Q and P short rows, Q0 and Q1 sets of no and of one element, R
+// a few.
+enum : int { X = 1, Y, Z, W, Q, Q0, Q1, P, R };
 constexpr int kX = 256, kY = 384, kZ = 8, kW = 65536, kQ = 13;
 // A, B, C over (X, Y); D over (X, Z, Y); D2 over (Z, X, Y); G over (W, Z);
 // the targets T, U over (X, Y) and S over W; the work array Wk over
@@ -70,8 +71,8 @@ class EngineShared : public ::testing::Test {
  public:
   void SetUp() override {
     kv::Status st;
-    kv::ALLST(f.run, 'p', 8, st);
-    kv::ALLSS(f.run, 'p', 8, st);
+    kv::ALLST(f.run, 'p', 10, st);
+    kv::ALLSS(f.run, 'p', 10, st);
     kv::ALLSSM(f.run, 'p', 4, st);
     ASSERT_FALSE(st.error());
     auto& t = f.run.mod<kv::RVINC5>();
@@ -83,6 +84,7 @@ class EngineShared : public ::testing::Test {
     t.SSZ(Q0) = 0;
     t.SSZ(Q1) = 1;
     t.SSZ(P) = kF;
+    t.SSZ(R) = 3;
     for (int c : {A, B, C, T, U}) real[c].allocate({kX, kY});
     real[D].allocate({kX, kZ, kY});
     real[D2].allocate({kZ, kX, kY});
@@ -267,18 +269,22 @@ TEST_F(EngineShared, EveryShapeGivesTheBitsOfTheLoopsAlone) {
 // Short rows over a long SUM whose summand lies along the rows and the
 // loop outside them (a table of commodities by regions summed over the
 // regions it goes to), with rows of 13, 16 (the whole first index), one
-// and no element, and one and many of the loop outside: shared, alone and
-// element by element, the same bits, flags and counts.
+// and no element, and one and many of the loop outside, and copies and
+// rates along such rows: shared, alone and element by element, the same
+// bits, flags and counts.
 TEST_F(EngineShared, ShortRowsOverALongSumGiveTheBitsOfTheLoops) {
   fm::Rules in_double;
   in_double.in_double = true;
   const fm::Ix c = V(1), r = V(0);
-  // T(c, r) over r (outer) and c (inner) of the row set.
-  const auto over = [](int rows, int outer, std::vector<fm::Term> terms) {
+  // U as long as F's first index.
+  real[U].allocate({kF, kY});
+  fill(41u, 0);
+  // T(c, r) (or U) over r (outer) and c (inner) of the row set.
+  const auto over = [](int rows, int outer, std::vector<fm::Term> terms, int target) {
     fm::Formula fo;
     fo.nloops = 2;
     fo.loops = {outer, rows};
-    fo.target = E(T, V(1), V(0));
+    fo.target = E(target, V(1), V(0));
     fo.terms = std::move(terms);
     return fo;
   };
@@ -293,8 +299,15 @@ TEST_F(EngineShared, ShortRowsOverALongSumGiveTheBitsOfTheLoops) {
     std::vector<fm::Term> terms;
     fm::Rules rules;
     const fm::Combine* c = nullptr;
+    int target = T;
   };
+  const fm::Term one = fm::T(E(F, c, r, K(1))), two = fm::T(E(F, c, r, K(2)));
   const std::vector<Case> cases = {
+      {"a copy", {one}, {}, nullptr, U},
+      {"two terms", {one, fm::neg(two)}, {}, nullptr, U},
+      {"three terms", {one, two, fm::T(E(F, c, r, K(3)))}, {}, nullptr, U},
+      {"a rate", {one, two}, {}, &kRate, U},
+      {"a copy to a wider row", {one}, {}},
       {"a SUM", {sum}, {}},
       {"a SUM with a minus step", {less}, {}},
       {"a SUM with a minus step in double", {less}, in_double},
@@ -309,15 +322,44 @@ TEST_F(EngineShared, ShortRowsOverALongSumGiveTheBitsOfTheLoops) {
     for (const Case& k : cases)
       for (const int rows : {int{Q}, int{P}, int{Q1}, int{Q0}})
         for (const int outer : {int{Y}, int{Q1}}) {
-          fm::Formula fo = over(rows, outer, k.terms);
+          fm::Formula fo = over(rows, outer, k.terms, k.target);
           fo.rules = k.rules;
           const std::string what = std::string(k.what) + " rows " + std::to_string(rows) +
                                    " outer " + std::to_string(outer);
           const fm::Path path = agree(fo, what, k.c);
-          if ((rows == Q || rows == P) && outer == Y) {
+          // A long SUM over rows of many elements is work for the threads.
+          const bool summed = std::any_of(k.terms.begin(), k.terms.end(),
+                                          [](const fm::Term& t) { return t.set != 0; });
+          if (summed && (rows == Q || rows == P) && outer == Y) {
             EXPECT_EQ(path, fm::Path::Shared) << what;
           }
         }
+  }
+}
+
+// A formula over a few elements outside a long innermost loop, each a
+// long nested SUM: its innermost loop's elements are shared out but where
+// the order of the elements tells (a rate's counts and fault code) or the
+// target's places repeat.
+TEST_F(EngineShared, FewOuterElementsShareTheInnermostLoop) {
+  fm::Term nested = Sum(X, 2, E(D, V(2), V(3), V(1)));
+  nested.set2 = Z;
+  nested.var2 = 3;
+  fm::Formula fo;
+  fo.nloops = 2;
+  fo.loops = {R, Y};
+  fo.target = E(T, V(0), V(1));
+  fo.terms = {nested};
+  fo.rules.inner_first = true;
+  fm::Formula rated = fo;
+  rated.terms = {nested, fm::T(E(A, V(0), V(1)))};
+  fm::Formula one_place = fo;
+  one_place.target = E(T, K(1), V(1));
+  for (int round = 0; round < 2; ++round) {
+    fill(61u + static_cast<uint32_t>(round), round == 0 ? 0 : 23);
+    EXPECT_EQ(agree(fo, "a nested SUM"), fm::Path::Shared);
+    EXPECT_EQ(agree(rated, "a rate", &kRate), fm::Path::Shared);
+    agree(one_place, "one place for each outer element");
   }
 }
 
