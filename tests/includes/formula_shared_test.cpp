@@ -335,6 +335,22 @@ TEST_F(EngineShared, ShortRowsOverALongSumGiveTheBitsOfTheLoops) {
           }
         }
   }
+  // Copies and rates over three loops, the two innermost along memory.
+  real[U].allocate({kF, kY, kZ});
+  fill(43u, 13);
+  fm::Formula three;
+  three.nloops = 3;
+  three.loops = {Z, Y, P};
+  three.target = E(U, V(2), V(1), V(0));
+  const fm::Elem at = E(F, V(2), V(1), V(0)), fifth = E(F, V(2), V(1), K(5));
+  const std::vector<std::pair<std::vector<fm::Term>, const fm::Combine*>> plain = {
+      {{fm::T(at)}, nullptr},
+      {{fm::T(at), fm::neg(fm::T(fifth))}, nullptr},
+      {{fm::T(at), fm::T(fifth)}, &kRate}};
+  for (const auto& [terms, rate] : plain) {
+    three.terms = terms;
+    agree(three, "three loops", rate);
+  }
 }
 
 // A formula over a few elements outside a long innermost loop, each a
