@@ -21,6 +21,8 @@ constexpr size_t kMaxRefs = 64;
 // At most this many elements in the two innermost loops run as one (each
 // SUM's running values side by side, kept near the processor).
 constexpr int64_t kMostFlat = int64_t{1} << 16;
+// A row along memory is taken at most this many elements at a time.
+constexpr int kRowRun = 1024;
 
 // An element's place as base + off[v][x] over the variables v it depends
 // on (x from 0).
@@ -742,7 +744,9 @@ class Direct {
       const int64_t* o = r.off[static_cast<size_t>(l)];
       if (&r != &tg && o != nullptr && std::abs(o[1] - o[0]) >= 1024) along = false;
     }
-    const int chunk = along ? n : std::min(n, 16);
+    // Rows along memory are taken up to kRowRun elements at a time, so that
+    // the terms' values of a long row stay near the processor.
+    const int chunk = std::min(n, along ? kRowRun : 16);
     for (int x0 = 0; x0 < n; x0 += chunk) rows_from(l, cur, x0, std::min(n, x0 + chunk));
     return true;
   }
