@@ -279,15 +279,6 @@ TEST_F(EngineShared, ShortRowsOverALongSumGiveTheBitsOfTheLoops) {
   // U as long as F's first index.
   real[U].allocate({kF, kY});
   fill(41u, 0);
-  // T(c, r) (or U) over r (outer) and c (inner) of the row set.
-  const auto over = [](int rows, int outer, std::vector<fm::Term> terms, int target) {
-    fm::Formula fo;
-    fo.nloops = 2;
-    fo.loops = {outer, rows};
-    fo.target = E(target, V(1), V(0));
-    fo.terms = std::move(terms);
-    return fo;
-  };
   const fm::Term sum = Sum(X, 2, E(F, c, r, V(2)));
   const fm::Term less = fm::less(sum, E(F, c, r, K(1)));
   fm::Term some = sum;  // the steps at the third region only
@@ -322,7 +313,9 @@ TEST_F(EngineShared, ShortRowsOverALongSumGiveTheBitsOfTheLoops) {
     for (const Case& k : cases)
       for (const int rows : {int{Q}, int{P}, int{Q1}, int{Q0}})
         for (const int outer : {int{Y}, int{Q1}}) {
-          fm::Formula fo = over(rows, outer, k.terms, k.target);
+          // T(c, r) (or U) over r (outer) and c (inner) of the row set.
+          fm::Formula fo = over_xy(k.terms, k.target);
+          fo.loops = {outer, rows};
           fo.rules = k.rules;
           const std::string what = std::string(k.what) + " rows " + std::to_string(rows) +
                                    " outer " + std::to_string(outer);
