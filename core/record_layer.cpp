@@ -205,25 +205,6 @@ int rl_write2(Run& run, int unit, const void* head, size_t n, const void* body, 
   return write_whole(run, unit, static_cast<const unsigned char*>(head), n, body, k, false, lead4);
 }
 
-int rl_marker_size(int64_t v) {
-  if (v < 64) return 1;
-  if (v < 16384) return 2;
-  if (v < (int64_t{1} << 22)) return 3;
-  return 4;
-}
-
-void rl_lead_bytes(int64_t L, int n, unsigned char* out) {
-  const uint64_t V = static_cast<uint64_t>(L) * 4 + static_cast<uint64_t>(n - 1);
-  for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(V >> (8 * i));
-}
-
-int rl_trail_bytes(int64_t T, unsigned char* out) {
-  const int m = rl_marker_size(T);
-  const uint64_t W = static_cast<uint64_t>(T) * 4 + static_cast<uint64_t>(m - 1);
-  for (int i = 0; i < m; ++i) out[i] = static_cast<unsigned char>(W >> (8 * (m - 1 - i)));
-  return m;
-}
-
 int rl_begin_write(Run& run, int unit, int64_t known_length) {
   return begin_write(run, unit, known_length, known_length > 0);
 }

@@ -55,13 +55,43 @@ struct FlRecIndex;
 
 constexpr int64_t kRlMaxPayload = (int64_t{1} << 30) - 1;
 
-// Marker helpers (pure).
+// Marker helpers (pure), inline: every record written takes them.
 // Shortest marker size for a value (payload length or T).
-int rl_marker_size(int64_t v);
-// Leading marker bytes for payload length L with n bytes.
-void rl_lead_bytes(int64_t L, int n, unsigned char* out);
-// Trailing marker bytes for T; returns m.
-int rl_trail_bytes(int64_t T, unsigned char* out);
+inline int rl_marker_size(int64_t v) {
+  if (v < 64) return 1;
+  if (v < 16384) return 2;
+  if (v < (int64_t{1} << 22)) return 3;
+  return 4;
+}
+// Leading marker bytes for payload length L with n bytes (1 to 4): the
+// value L * 4 + n - 1, least significant byte first.
+inline void rl_lead_bytes(int64_t L, int n, unsigned char* out) {
+  const uint64_t V = static_cast<uint64_t>(L) * 4 + static_cast<uint64_t>(n - 1);
+  switch (n) {
+    case 4:
+      out[3] = static_cast<unsigned char>(V >> 24);
+      [[fallthrough]];
+    case 3:
+      out[2] = static_cast<unsigned char>(V >> 16);
+      [[fallthrough]];
+    case 2:
+      out[1] = static_cast<unsigned char>(V >> 8);
+      [[fallthrough]];
+    case 1:
+      out[0] = static_cast<unsigned char>(V);
+      break;
+    default:
+      for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(V >> (8 * i));
+  }
+}
+// Trailing marker bytes for T: the value T * 4 + m - 1 in the shortest m
+// bytes, most significant first; returns m.
+inline int rl_trail_bytes(int64_t T, unsigned char* out) {
+  const int m = rl_marker_size(T);
+  const uint64_t W = static_cast<uint64_t>(T) * 4 + static_cast<uint64_t>(m - 1);
+  for (int i = 0; i < m; ++i) out[i] = static_cast<unsigned char>(W >> (8 * (m - 1 - i)));
+  return m;
+}
 
 // Starts a record of known_length payload bytes (0: not known, placeholder marker).
 int rl_begin_write(Run& run, int unit, int64_t known_length);

@@ -302,6 +302,10 @@ void KVTOG(Run& run, char dest, int unit, Text f1, Text f2, Text f3, Text t1, Te
         own_error = "E - Error in format message";
         break;
       }
+      if (fmt.len == 2 && fmt.p[0] == '\\' && fmt.p[1] == 'x') {
+        last_newline = false;  // the text that says nothing, as the loop takes it
+        continue;
+      }
       int k = 0;
       while (k < fmt.len && !own_error && !b.failed()) {
         const char c = fmt.p[k];

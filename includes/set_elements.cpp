@@ -27,18 +27,29 @@ int element_position(Run& run, int s, Text nm) {
 }
 
 bool SetNameIndex::key(Text nm, char* k) {
+  // Blanks within the width stay: they are the padding.
   int n = nm.len;
-  while (n > 0 && nm.p[n - 1] == ' ') --n;
+  while (n > kWidth && nm.p[n - 1] == ' ') --n;
   if (n > kWidth) return false;
-  for (int i = 0; i < n; ++i) k[i] = lower_ascii(nm.p[i]);
+  if (n > 0) std::memcpy(k, nm.p, static_cast<size_t>(n));
   std::memset(k + n, ' ', static_cast<size_t>(kWidth - n));
+  for (int i = 0; i < kWidth; ++i) k[i] = lower_ascii(k[i]);
   return true;
 }
 
 uint32_t SetNameIndex::hash(const char* k) {
-  uint32_t h = 2166136261u;
-  for (int i = 0; i < kWidth; ++i) h = (h ^ static_cast<unsigned char>(k[i])) * 16777619u;
-  return h;
+  // The key's two words mixed, the high bits folded into the low ones that
+  // pick the slot.
+  static_assert(kWidth == 12);
+  uint64_t a = 0;
+  uint32_t b = 0;
+  std::memcpy(&a, k, 8);
+  std::memcpy(&b, k + 8, 4);
+  uint64_t h = a * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(b) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h);
 }
 
 SetNameIndex::SetNameIndex(Run& run, int s) {

@@ -1,8 +1,8 @@
 #include "models/parvose8/formula_table.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -12,6 +12,7 @@
 #include "includes/formula_builders.hpp"
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/model_sets.hpp"
+#include "models/routine_names.hpp"
 
 namespace kv::parvose8 {
 
@@ -261,8 +262,11 @@ std::vector<FormulaDef> numbered(std::vector<FormulaDef> t) {
 }
 
 std::vector<FormulaDef> build() {
+  std::vector<Formula> flows = flow_rows();
+  const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
   std::vector<FormulaDef> t;
-  for (Formula& r : flow_rows()) {
+  t.reserve(flows.size() + 2 * std::size(kAsamSources) + 2 * static_cast<size_t>(slices.count));
+  for (Formula& r : flows) {
     FormulaDef f;
     f.target = r.target.coef;
     f.kernel = Kernel::Flow;
@@ -282,7 +286,6 @@ std::vector<FormulaDef> build() {
       t.push_back(std::move(f));
     }
   }
-  const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
   for (int n = 1; n <= slices.count; ++n) {
     const desc::FamilySlice& s = slices.slices[static_cast<size_t>(n - 1)];
     FormulaDef a;
@@ -317,15 +320,11 @@ const FormulaDef& formula(int routine) {
 }
 
 std::string routine_name(int routine) {
-  char b[8];
-  if (routine < 0 || routine > 99999) {
-    std::snprintf(b, sizeof b, "S%05d", routine);
-    return b;
-  }
-  // S and five digits, the usual case, without the formatter.
-  b[0] = 'S';
-  for (int i = 5, v = routine; i >= 1; --i, v /= 10) b[i] = static_cast<char>('0' + v % 10);
-  return std::string(b, 6);
+  // Within eight bytes with the end of the text, as PARVOSE8 has always
+  // held it.
+  std::string s = formula_routine_name(routine);
+  if (s.size() > 7) s.resize(7);
+  return s;
 }
 
 std::vector<int> formula_reads(const FormulaDef& f) {

@@ -1,9 +1,8 @@
 #include "models/tessarex/formula_kernels.hpp"
 
-#include <cstdio>
-
 #include "frame/trace.hpp"
 #include "includes/formula_frame.hpp"
+#include "models/routine_names.hpp"
 #include "models/tessarex/coefficient_table.hpp"
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/slice_engine.hpp"
@@ -11,18 +10,7 @@
 
 namespace kv::tessarex {
 
-std::string routine_name(int routine) {
-  if (routine >= 0 && routine <= 99999) {
-    // "S" and five digits, as "S%05d" gives them.
-    std::string s = "S00000";
-    for (int i = 5, v = routine; v > 0; --i, v /= 10)
-      s[static_cast<size_t>(i)] = char('0' + v % 10);
-    return s;
-  }
-  char b[16];
-  std::snprintf(b, sizeof b, "S%05d", routine);
-  return b;
-}
+std::string routine_name(int routine) { return formula_routine_name(routine); }
 
 void run_formula(Run& run, int routine, char doig, Status& st) {
   const FormulaRow* row = formula_row(routine);

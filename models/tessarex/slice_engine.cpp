@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "includes/formula_engine.hpp"
@@ -138,7 +140,18 @@ formula::SlicePair slice_pair(const SliceFamily& f) {
 bool slice_loops(Run& run, const SliceMember& m) {
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
-  const formula::SlicePair p = slice_pair(*m.family);
+  // Each family's pair made once, for the families of the table.
+  static const std::vector<formula::SlicePair> made = [] {
+    std::vector<formula::SlicePair> v;
+    for (const SliceFamily& f : slice_families()) v.push_back(slice_pair(f));
+    return v;
+  }();
+  const std::vector<SliceFamily>& all = slice_families();
+  const std::less_equal<const SliceFamily*> le;
+  const bool listed = le(all.data(), m.family) && !le(all.data() + all.size(), m.family);
+  std::optional<formula::SlicePair> own;
+  if (!listed) own = slice_pair(*m.family);
+  const formula::SlicePair& p = listed ? made[static_cast<size_t>(m.family - all.data())] : *own;
   return m.temporary ? formula::slice_temporary(run, store, p, m.slice)
                      : formula::slice_sum(run, store, p, m.target());
 }
