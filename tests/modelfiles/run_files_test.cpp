@@ -371,7 +371,9 @@ class RunFilesAfterAnError : public RunFiles {
     Status st;
     ondf(m, st);
     ASSERT_TRUE(st.blank()) << st.trim();
-    if (written) ASSERT_EQ(kv::rl_write(run, run.get<kv::QGCVLM>().SLCUN, "VALUES", 6, true), 0);
+    if (written) {
+      ASSERT_EQ(kv::rl_write(run, run.get<kv::QGCVLM>().SLCUN, "VALUES", 6, true), 0);
+    }
     take();
     const std::string cvl = on_disk("R.cvl");
     st.set("E-Something failed");

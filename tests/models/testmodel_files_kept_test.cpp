@@ -628,7 +628,7 @@ TEST_F(FilesKept, TheNextStartUpRemovesTheScratchFilesOfKilledRuns) {
     // a run of the Command file.
     LiveRun live(dir, i % 2 == 1 ? "" : "-cmf run.cmf");
     if (i % 2 == 1) {
-      EXPECT_TRUE(live.made(dir, ".log"));
+      EXPECT_TRUE(live.shows("Select an option")) << live.output();
       usleep(20000);
     } else {
       usleep(static_cast<useconds_t>(i * 4000));
@@ -638,9 +638,10 @@ TEST_F(FilesKept, TheNextStartUpRemovesTheScratchFilesOfKilledRuns) {
   }
   EXPECT_FALSE(scratch().empty());
   // A run at its options screen holds its temporary log meanwhile.
+  // (Its screen is shown once its log is made and held; the logs the
+  // killed runs left are there from the start.)
   LiveRun waiting(dir, "");
-  ASSERT_TRUE(waiting.made(dir, ".log"));
-  usleep(200000);
+  ASSERT_TRUE(waiting.shows("Select an option")) << waiting.output();
   const std::vector<std::string> held = scratch();
   const Result r = run_program("-cmf run.cmf");
   EXPECT_EQ(r.code, 0) << r.out;
