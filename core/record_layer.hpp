@@ -67,22 +67,7 @@ inline int rl_marker_size(int64_t v) {
 // value L * 4 + n - 1, least significant byte first.
 inline void rl_lead_bytes(int64_t L, int n, unsigned char* out) {
   const uint64_t V = static_cast<uint64_t>(L) * 4 + static_cast<uint64_t>(n - 1);
-  switch (n) {
-    case 4:
-      out[3] = static_cast<unsigned char>(V >> 24);
-      [[fallthrough]];
-    case 3:
-      out[2] = static_cast<unsigned char>(V >> 16);
-      [[fallthrough]];
-    case 2:
-      out[1] = static_cast<unsigned char>(V >> 8);
-      [[fallthrough]];
-    case 1:
-      out[0] = static_cast<unsigned char>(V);
-      break;
-    default:
-      for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(V >> (8 * i));
-  }
+  for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(V >> (8 * i));
 }
 // Trailing marker bytes for T: the value T * 4 + m - 1 in the shortest m
 // bytes, most significant first; returns m.
