@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,13 +27,35 @@
 
 namespace {
 
+// Memory for the values read back, from the start of a page, as the
+// programs' arrays are: on some processors the system copies a file's bytes
+// at a quarter of its speed into memory where each lands 1 to 31 bytes past
+// its file offset's place within a page (as in a std::vector's memory, 16
+// bytes past a page), which would time that copy, not the reader.
+template <class T>
+struct PageStart {
+  using value_type = T;
+  PageStart() = default;
+  template <class U>
+  PageStart(const PageStart<U>&) {}
+  T* allocate(size_t n) {
+    const size_t bytes = (n * sizeof(T) + 4095) / 4096 * 4096;
+    void* p = std::aligned_alloc(4096, bytes);
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { std::free(p); }
+  friend bool operator==(const PageStart&, const PageStart&) { return true; }
+};
+using Values = std::vector<float, PageStart<float>>;
+
 double now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 bool header_array_roundtrip(const std::string& path, const std::vector<float>& a, int n1, int n2,
-                            std::vector<float>& back, double& secs, double& wsecs) {
+                            Values& back, double& secs, double& wsecs) {
   kv::QuietRun q(kv::QuietRun::Reports::Untouched);
   kv::Run& run = q.run;
   const double t0 = now();
@@ -63,7 +86,7 @@ bool header_array_roundtrip(const std::string& path, const std::vector<float>& a
 
 // The floor: the same bytes with one write and one read of the whole
 // buffer into a fresh file (looping only where the system returns less).
-bool plain_roundtrip(const std::string& path, const std::vector<float>& a, std::vector<float>& back,
+bool plain_roundtrip(const std::string& path, const std::vector<float>& a, Values& back,
                      double& secs, double& wsecs) {
   const double t0 = now();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -103,7 +126,7 @@ int main(int argc, char** argv) {
   const int n2 = (mb * 1024 * 1024 / 4 + n1 - 1) / n1;
   std::vector<float> a(static_cast<size_t>(n1) * n2);
   for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<float>(i % 100003) * 0.5f;
-  std::vector<float> back(a.size());
+  Values back(a.size());
   const std::string ha = dir + "/ha_roundtrip_" + std::to_string(getpid()) + ".har";
   const std::string raw = dir + "/ha_roundtrip_" + std::to_string(getpid()) + ".raw";
   // Both sides write fresh files and read them back, interleaved, so that
@@ -125,10 +148,12 @@ int main(int argc, char** argv) {
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
     if (!plain_roundtrip(raw, a, back, tp, wp))
       return std::fprintf(stderr, "plain I/O failed\n"), 1;
-    if (back != a) return std::fprintf(stderr, "values read back differ\n"), 1;
+    if (!std::equal(a.begin(), a.end(), back.begin()))
+      return std::fprintf(stderr, "values read back differ\n"), 1;
     if (!ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th, wh))
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
-    if (back != a) return std::fprintf(stderr, "values read back differ\n"), 1;
+    if (!std::equal(a.begin(), a.end(), back.begin()))
+      return std::fprintf(stderr, "values read back differ\n"), 1;
     tps.push_back(tp);
     ths.push_back(th);
     wps.push_back(wp);
