@@ -6,6 +6,8 @@
 #include "frame/arithmetic_checks.hpp"
 #include "frame/trace.hpp"
 #include "includes/formula_reports.hpp"
+#include "includes/formula_threads.hpp"
+#include "modules/coefficient_copy.hpp"
 #include "modules/model_tables.hpp"
 
 namespace kv {
@@ -46,6 +48,20 @@ FormulaWatch* watch = nullptr;
 }  // namespace
 
 void watch_formulas(FormulaWatch* w) { watch = w; }
+
+void formula_threads_ahead(Run& run) {
+  if (formula::thread_count() < 2) return;
+  const int n = run.get<RVINC1>().NUMCS;
+  for (int cs = 1; cs <= n; ++cs) {
+    float* r = nullptr;
+    int32_t* i = nullptr;
+    int64_t k = 0;
+    // A formula over every element of such an array, one step each, is
+    // shared.
+    if (SSAREA(run, cs, r, i, k) && static_cast<double>(k) >= formula::kSharedWork / 2)
+      return formula::start_threads();
+  }
+}
 
 bool formula_starts(Run& run, const FormulaCall& f, Status& st) {
   FMFRAME& m = run.mod<FMFRAME>();

@@ -80,6 +80,12 @@ struct FormulaWatch {
 // The watch of the process (nullptr: none).
 void watch_formulas(FormulaWatch* w);
 
+// Before a pass of formulas: where a coefficient array of the run is big
+// enough that the formulas over it will be shared among threads, the
+// threads are started now, on a thread of their own, so that they are
+// ready by the first shared formula (a run with small arrays starts none).
+void formula_threads_ahead(Run& run);
+
 // A division in a formula with zero-divide defaults: num / den, or the
 // default when den is zero (counted), or 0 with a fault code when the kind
 // has no default (3 zero by zero, 4 nonzero by zero; the first fault

@@ -113,10 +113,22 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   ~Pool() {
+    if (starter_.joinable()) starter_.join();
     stop_.store(true);
     gen_.fetch_add(1);
     wake(gen_, INT32_MAX);
     for (std::thread& t : threads_) t.join();
+  }
+
+  // Up to that many workers started on a thread of their own while the
+  // caller goes on (the next run waits until they are made), unless the
+  // pool has as many already.
+  void start_ahead(int workers) {
+    if (starter_.joinable() || static_cast<int>(threads_.size()) >= workers) return;
+    try {
+      starter_ = std::thread([this, workers] { grow(workers); });
+    } catch (const std::system_error&) {
+    }
   }
 
   // Whether the next run of parts is to take the caller's thread alone,
@@ -137,9 +149,10 @@ class Pool {
     // the parts go to the threads there are. Threads started for this run
     // may not have begun when its parts are gone: the run tells nothing of
     // what sharing pays.
+    if (starter_.joinable()) starter_.join();
     const size_t had = threads_.size();
     threads = std::min(threads, grow(threads - 1) + 1);
-    judged = judged && threads_.size() == had;
+    judged = judged && threads_.size() == had && begun_.load() == static_cast<int>(had);
     part_ = part;
     ctx_ = ctx;
     flags_.store(0);
@@ -236,6 +249,7 @@ class Pool {
   }
 
   void work(uint32_t seen) {
+    begun_.fetch_add(1);
     for (;;) {
       spin_until([&] { return gen_.load(std::memory_order_relaxed) != seen; });
       while (gen_.load() == seen) sleep_on(gen_, seen, sleepers_);
@@ -265,6 +279,7 @@ class Pool {
   std::atomic<uint32_t> done_{0};                    // parts of the generation done
   std::atomic<int> sleepers_{0}, caller_asleep_{0};  // threads asleep on gen_, on done_
   std::atomic<int> flags_{0};
+  std::atomic<int> begun_{0};  // workers that have begun to wait for work
   std::atomic<bool> stop_{false};
   // Set out before each generation, read by the threads that take its parts.
   void (*part_)(void*, int) = nullptr;
@@ -274,6 +289,7 @@ class Pool {
   std::mutex m_;
   std::exception_ptr error_;
   std::vector<std::thread> threads_;
+  std::thread starter_;  // makes the workers started ahead (start_ahead)
 };
 
 // The process's pool, made when first needed and ended at exit. A child
@@ -358,6 +374,12 @@ void shared_run(int n, void (*part)(void* ctx, int k), void* ctx, bool judged) {
 }  // namespace
 
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) { shared_run(n, part, ctx, true); }
+
+void start_threads() {
+  int threads = thread_count();
+  if (holder.count.load() == 0 && threads > 1) threads = std::min(threads, free_processors() + 1);
+  if (threads > 1) pool().start_ahead(threads - 1);
+}
 
 void take_fresh_pages(void* from, void* to) {
 #if defined(__linux__)

@@ -13,6 +13,7 @@
 #include "hafile/hafile.hpp"
 #include "includes/action_scans.hpp"
 #include "includes/coefficient_values.hpp"
+#include "includes/formula_frame.hpp"
 #include "includes/statement_executor.hpp"
 #include "modelfiles/data_files.hpp"
 #include "modelfiles/run_files.hpp"
@@ -159,6 +160,7 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   // and subset-map tables are prepared for it.
   const bool prelim = m.PASS == 0;
   m.ALLOCATION = prelim ? 1 : 0;
+  if (!prelim) formula_threads_ahead(run);
   ++m.PASSCOUNT;
   QGBPRE(run, prelim, f.USOEBC, st);
   check(run, st);

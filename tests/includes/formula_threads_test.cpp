@@ -2,7 +2,8 @@
 // (no room for their stacks): every part is run, once, by the threads
 // there are. The fresh pages of a target taken before a shared run: each
 // large page in the range is in memory after, and every byte keeps its
-// value.
+// value. Workers started ahead of the first shared run: the run that
+// follows at once takes every part once, and one thread's count starts none.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -47,6 +49,40 @@ TEST(FormulaThreads, NoRoomForMoreThreadsLeavesThePartsToThoseThereAre) {
 #endif
 }
 
+// The threads of the process.
+int tasks() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(FormulaThreads, WorkersStartedAheadTakeTheNextRunsParts) {
+  // In a child, whose pool is its own and has no workers yet.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    kv::formula::set_thread_count(1);
+    kv::formula::start_threads();
+    if (tasks() != 1) _exit(3);
+    kv::formula::set_thread_count(4);
+    // Twice: the second while the first may still be making them.
+    kv::formula::start_threads();
+    kv::formula::start_threads();
+    static std::atomic<int> runs[64];
+    for (int round = 0; round < 2; ++round) {
+      for (std::atomic<int>& r : runs) r.store(0);
+      kv::formula::run_parts(
+          64, [](void* ctx, int k) { static_cast<std::atomic<int>*>(ctx)[k].fetch_add(1); }, runs);
+      for (const std::atomic<int>& r : runs)
+        if (r.load() != 1) _exit(1);
+    }
+    // The caller and three workers; the thread that made them has ended.
+    _exit(tasks() == 4 ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(FormulaThreads, FreshPagesAreTakenWithTheirBytesKept) {
   constexpr size_t kLarge = size_t{2} << 20, kBytes = 5 * kLarge;
   for (const int threads : {kv::formula::kMaxThreads, 1}) {
@@ -65,10 +101,12 @@ TEST(FormulaThreads, FreshPagesAreTakenWithTheirBytesKept) {
     for (size_t x = from; x < to; x = (x / kLarge + 1) * kLarge)
       EXPECT_EQ(in[x / 4096] & 1, 1) << threads << " threads, byte " << x;
     for (size_t w : written) EXPECT_EQ(p[w], w % 251 + 1) << w;
-    for (size_t x = 0; x < kBytes; x += 4096)
+    for (size_t x = 0; x < kBytes; x += 4096) {
       if (x != 3 * kLarge + 4096 && x / 4096 != from / 4096 && x / 4096 != (to - 1) / 4096 &&
-          x / 4096 != (kLarge + 7) / 4096)
+          x / 4096 != (kLarge + 7) / 4096) {
         EXPECT_EQ(p[x], 0) << x;
+      }
+    }
     munmap(m, kBytes);
   }
   kv::formula::set_thread_count(0);
