@@ -775,6 +775,34 @@ class Direct {
     return {p, f.unit[static_cast<size_t>(v)] ? nullptr : o, o == nullptr};
   }
 
+  // The elements of ref r at loop l's x over variable v (n of them, across
+  // memory) and w (n2 steps, along memory) into buf, step by step: buf[s *
+  // n + j] the element at v's j and w's s. Read along memory, a few of v's
+  // elements at a time. False (buf untouched) where r does not run so or
+  // the elements are too many.
+  bool by_steps(int r, int l, const int64_t* cur, int x, int v, int w, int n, int n2,
+                std::vector<float>& buf) const {
+    constexpr int64_t kMostSteps = int64_t{1} << 14;
+    const Ref& f = refs_[static_cast<size_t>(r)];
+    const int64_t* ov = f.off[static_cast<size_t>(v)];
+    if (ov == nullptr || f.unit[static_cast<size_t>(v)] || !f.unit[static_cast<size_t>(w)] ||
+        n < 2 || n2 < 2 || int64_t{n} * n2 > kMostSteps)
+      return false;
+    const float* p = f.p + cur[r];
+    if (const int64_t* o = f.off[static_cast<size_t>(l)]) p += o[x];
+    buf.resize(static_cast<size_t>(n) * static_cast<size_t>(n2));
+    float* b = buf.data();
+    constexpr int kRows = 8;
+    for (int j0 = 0; j0 < n; j0 += kRows) {
+      const int j1 = std::min(n, j0 + kRows);
+      for (int s = 0; s < n2; ++s) {
+        float* to = b + static_cast<size_t>(s) * static_cast<size_t>(n);
+        for (int j = j0; j < j1; ++j) to[j] = p[ov[j] + s];
+      }
+    }
+    return true;
+  }
+
   // A nested SUM at one element x of the row, its inner sums (one for each
   // step of the outer SUM) carried side by side through the inner SUM's
   // steps, then taken into the outer SUM in its order: each sum has its
@@ -788,16 +816,25 @@ class Direct {
     const Ref& er = refs_[static_cast<size_t>(c.e)];
     const bool across =
         er.off[static_cast<size_t>(t.var)] != nullptr && !er.unit[static_cast<size_t>(t.var)];
+    // Where the inner SUM runs along memory, the summands of all its steps
+    // are laid out step by step first, read along memory.
+    const bool by_step = by_steps(c.e, l, cur, x, t.var, t.var2, n, c.n2, te_);
+    const bool minus_by_step =
+        c.minus >= 0 && by_steps(c.minus, l, cur, x, t.var, t.var2, n, c.n2, tm_);
     for (int s2 = 0; s2 < c.n2; ++s2) {
       // Elements across the array are asked for a few steps ahead.
       constexpr int kAhead = 8;
-      if (across && s2 % 4 == 0 && s2 + kAhead < c.n2)
+      if (across && !by_step && s2 % 4 == 0 && s2 + kAhead < c.n2)
         ask_ahead(along(c.e, l, cur, x, t.var, t.var2, s2 + kAhead), 0, n);
-      const float* e = gathered(along(c.e, l, cur, x, t.var, t.var2, s2), 0, n, ga_);
+      const size_t at = static_cast<size_t>(s2) * static_cast<size_t>(n);
+      const float* e =
+          by_step ? te_.data() + at : gathered(along(c.e, l, cur, x, t.var, t.var2, s2), 0, n, ga_);
       if (c.minus < 0) {
         add_rows(e, in, n);
       } else {
-        const float* m = gathered(along(c.minus, l, cur, x, t.var, t.var2, s2), 0, n, gm_);
+        const float* m = minus_by_step
+                             ? tm_.data() + at
+                             : gathered(along(c.minus, l, cur, x, t.var, t.var2, s2), 0, n, gm_);
         three_rows<true>(e, in, m, in, n, f_.rules.in_double);
       }
     }
@@ -953,7 +990,7 @@ class Direct {
   FormulaOutcome dropped_;
   FormulaOutcome* out_ = &dropped_;
   std::array<int, kMaxVars> v_{};
-  std::vector<float> row_, yb_, inner_, vals_, nest_, ga_, gm_;
+  std::vector<float> row_, yb_, inner_, vals_, nest_, ga_, gm_, te_, tm_;
   std::vector<char> mask_;
 };
 

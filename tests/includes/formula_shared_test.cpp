@@ -372,6 +372,51 @@ TEST_F(EngineShared, FewOuterElementsShareTheInnermostLoop) {
   }
 }
 
+// A nested SUM at each element of a row across memory whose inner SUM
+// runs along memory (the purchases of every commodity c by every industry
+// j in region r, less the same at other prices): its summands laid out
+// step by step, each SUM in its order, with inner and outer sets of many,
+// one and no element, a minus of the same layout, of none (one region's)
+// and of another (c's first element at every step), and a plus step: the
+// bits, flags and counts of the loops alone and element by element.
+TEST_F(EngineShared, NestedSumsAcrossARowTakeTheirStepsInOrder) {
+  fm::Rules in_double;
+  in_double.in_double = true;
+  const fm::Ix r = V(0), j = V(1), c = V(2);
+  const fm::Elem e = E(F, c, j, r);
+  struct Case {
+    const char* what;
+    fm::Term t;
+    fm::Rules rules;
+  };
+  for (int round = 0; round < 2; ++round) {
+    fill(83u + static_cast<uint32_t>(round), round == 0 ? 0 : 11);
+    // The inner and the outer SUM's sets.
+    const std::pair<int, int> sets[] = {{P, Y}, {Q, Y}, {P, Q}, {Q1, Y}, {Q0, Y}, {P, Q1}, {P, Q0}};
+    for (const auto& [inner, outer] : sets) {
+      const fm::Term sum = fm::Sum2(outer, 1, inner, 2, e);
+      const std::vector<Case> cases = {
+          {"less one of the same layout", fm::less(sum, E(F, c, j, K(7))), {}},
+          {"less in double", fm::less(sum, E(F, c, j, K(7))), in_double},
+          {"less one of another layout", fm::less(sum, E(F, K(1), j, r)), {}},
+          {"less the row's own", fm::less(sum, e), {}},
+          {"plain", sum, {}},
+          {"with a plus step", fm::with_plus(fm::less(sum, E(F, c, j, K(3))), E(A, r, j)), {}},
+      };
+      for (const Case& k : cases) {
+        fm::Formula fo;
+        fo.nloops = 1;
+        fo.loops = {X};
+        fo.target = E(T, r, K(2));
+        fo.terms = {k.t, fm::T(E(A, r, K(1)))};
+        fo.rules = k.rules;
+        agree(fo, std::string(k.what) + " inner " + std::to_string(inner) + " outer " +
+                      std::to_string(outer));
+      }
+    }
+  }
+}
+
 // Rates with zero divisors in several parts: the counts summed and the
 // first fault in the elements' order, as the loops alone give them.
 TEST_F(EngineShared, CountsAndTheFirstFaultFollowTheElementsOrder) {
