@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "includes/formula_builders.hpp"
+#include "models/made_rows.hpp"
 #include "models/parvose8/coefficient_table.hpp"
 #include "models/parvose8/model_sets.hpp"
 #include "models/routine_names.hpp"
@@ -30,69 +31,107 @@ std::vector<Formula> flow_rows() {
   std::vector<Formula> v;
   // Copies from the arrays over OUTP_COMM: an activity reads the position in
   // OUTP_COMM of its commodity, an element of INVG_COMM its own position.
-  v.push_back(F(
-      {REG, ACT, MCOM}, E(VIAM, V(L2), V(L1), V(L0)),
-      {T(E(FIRMIMP_MKT, MV(L2, COMMCOM), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM), V(L0)))}));
-  v.push_back(F({REG, PRIVHOU, MCOM}, E(VIPM, V(L2), V(L1), V(L0)),
-                {T(E(HOUIMP_MKT, MV(L2, COMMCOM), V(L0)))}));
-  v.push_back(F({REG, GOVT, MCOM}, E(VIGM, V(L2), V(L1), V(L0)),
-                {T(E(GOVIMP_MKT, MV(L2, COMMCOM), V(L0)))}));
-  v.push_back(
-      F({REG, INVG_COMM, MCOM}, E(VIIM, V(L2), V(L1), V(L0)),
-        {T(E(FIRMIMP_MKT, MV(L2, COMMCOM), V(L1, subset::INVG_COMM_in_OUTP_COMM), V(L0)))}));
-  v.push_back(F(
-      {REG, ACT, DCOM}, E(VDAM, V(L2), V(L1), V(L0)),
-      {T(E(FIRMDOM_MKT, MV(L2, COMDCOM), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM), V(L0)))}));
-  v.push_back(F({REG, PRIVHOU, DCOM}, E(VDPM, V(L2), V(L1), V(L0)),
-                {T(E(HOUDOM_MKT, MV(L2, COMDCOM), V(L0)))}));
-  v.push_back(F({REG, GOVT, DCOM}, E(VDGM, V(L2), V(L1), V(L0)),
-                {T(E(GOVDOM_MKT, MV(L2, COMDCOM), V(L0)))}));
-  v.push_back(
-      F({REG, INVG_COMM, DCOM}, E(VDIM, V(L2), V(L1), V(L0)),
-        {T(E(FIRMDOM_MKT, MV(L2, COMDCOM), V(L1, subset::INVG_COMM_in_OUTP_COMM), V(L0)))}));
+  add_made(v, [&] {
+    return F({REG, ACT, MCOM}, E(VIAM, V(L2), V(L1), V(L0)),
+             {T(E(FIRMIMP_MKT, MV(L2, COMMCOM), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM),
+                  V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, PRIVHOU, MCOM}, E(VIPM, V(L2), V(L1), V(L0)),
+             {T(E(HOUIMP_MKT, MV(L2, COMMCOM), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, GOVT, MCOM}, E(VIGM, V(L2), V(L1), V(L0)),
+             {T(E(GOVIMP_MKT, MV(L2, COMMCOM), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, INVG_COMM, MCOM}, E(VIIM, V(L2), V(L1), V(L0)),
+             {T(E(FIRMIMP_MKT, MV(L2, COMMCOM), V(L1, subset::INVG_COMM_in_OUTP_COMM), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, ACT, DCOM}, E(VDAM, V(L2), V(L1), V(L0)),
+             {T(E(FIRMDOM_MKT, MV(L2, COMDCOM), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM),
+                  V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, PRIVHOU, DCOM}, E(VDPM, V(L2), V(L1), V(L0)),
+             {T(E(HOUDOM_MKT, MV(L2, COMDCOM), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, GOVT, DCOM}, E(VDGM, V(L2), V(L1), V(L0)),
+             {T(E(GOVDOM_MKT, MV(L2, COMDCOM), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, INVG_COMM, DCOM}, E(VDIM, V(L2), V(L1), V(L0)),
+             {T(E(FIRMDOM_MKT, MV(L2, COMDCOM), V(L1, subset::INVG_COMM_in_OUTP_COMM), V(L0)))});
+  });
   // The diagonal of the margins' own use, then VST: zero, and the rows of
   // the margin commodities among the domestic ones.
-  v.push_back(
-      F({REG, MARG_COMM}, E(VST_QL1, V(L1), V(L1), V(L0)), {T(E(MARGSERVICE, V(L1), V(L0)))}));
-  v.push_back(F({REG, TRXM, DCOM}, E(VST, V(L2), V(L1), V(L0)), {}));
-  v.push_back(F({REG, TRXM, MARG_DCOM}, E(VST, V(L2, subset::MARG_DCOM_in_DCOM), V(L1), V(L0)),
-                {T(E(VST_QL1, MV(L2, MARGCOM), MV(L1, MARGTRXM), V(L0)))}));
+  add_made(v, [&] {
+    return F({REG, MARG_COMM}, E(VST_QL1, V(L1), V(L1), V(L0)), {T(E(MARGSERVICE, V(L1), V(L0)))});
+  });
+  add_made(v, [&] { return F({REG, TRXM, DCOM}, E(VST, V(L2), V(L1), V(L0)), {}); });
+  add_made(v, [&] {
+    return F({REG, TRXM, MARG_DCOM}, E(VST, V(L2, subset::MARG_DCOM_in_DCOM), V(L1), V(L0)),
+             {T(E(VST_QL1, MV(L2, MARGCOM), MV(L1, MARGTRXM), V(L0)))});
+  });
   // Exports to the world's transport, with its sum over the regions.
-  v.push_back(F({WW, REG, DCOM}, E(VXWD, V(L2), V(L0), V(L1)),
-                {T(E(EXPORT_FOB, MV(L2, COMDCOM), V(L1), MV(L0, REGWW)))}));
-  v.push_back(F({REG, WW_ALL, DCOM}, E(AVXWD, V(L2), V(L1), V(L0)),
-                {Sum(WW, S, E(VXWD, V(L2), V(S), V(L0)))}));
+  add_made(v, [&] {
+    return F({WW, REG, DCOM}, E(VXWD, V(L2), V(L0), V(L1)),
+             {T(E(EXPORT_FOB, MV(L2, COMDCOM), V(L1), MV(L0, REGWW)))});
+  });
+  add_made(v, [&] {
+    return F({REG, WW_ALL, DCOM}, E(AVXWD, V(L2), V(L1), V(L0)),
+             {Sum(WW, S, E(VXWD, V(L2), V(S), V(L0)))});
+  });
   // The value of output, then again for the margin commodities with their
   // margin services, its diagonal and its spread over the activities.
-  v.push_back(
-      F({REG, TRAD_COMM}, E(VOM_QL, V(L1), V(L0)),
-        {T(E(HOUDOM_MKT, V(L1), V(L0))), Sum(OUTP_COMM, S, E(FIRMDOM_MKT, V(L1), V(S), V(L0))),
-         T(E(GOVDOM_MKT, V(L1), V(L0))), Sum(REG, S, E(EXPORT_MKT, V(L1), V(L0), V(S)))}));
-  v.push_back(grouped(
-      F({REG, MARG_COMM}, E(VOM_QL, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0)),
-        {T(E(MARGSERVICE, V(L1), V(L0))),
-         T(E(HOUDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0))),
-         Sum(OUTP_COMM, S, E(FIRMDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(S), V(L0))),
-         T(E(GOVDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0))),
-         Sum(REG, S, E(EXPORT_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0), V(S)))}),
-      1, '+', true));
-  v.push_back(F({REG, TRAD_COMM}, E(VOM_QL1, V(L1), V(L1), V(L0)), {T(E(VOM_QL, V(L1), V(L0)))}));
-  v.push_back(F({REG, DCOM, ACT}, E(VOM, V(L2), V(L1), V(L0)),
-                {T(E(VOM_QL1, MV(L2, ACTCOM), MV(L1, COMDCOM), V(L0)))}));
-  v.push_back(F({REG, ACT, ENDW_COMM}, E(VFM, V(L2), V(L1), V(L0)),
-                {T(E(ENDUSE_MKT, V(L2), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM), V(L0)))}));
+  add_made(v, [&] {
+    return F({REG, TRAD_COMM}, E(VOM_QL, V(L1), V(L0)),
+             {T(E(HOUDOM_MKT, V(L1), V(L0))), Sum(OUTP_COMM, S, E(FIRMDOM_MKT, V(L1), V(S), V(L0))),
+              T(E(GOVDOM_MKT, V(L1), V(L0))), Sum(REG, S, E(EXPORT_MKT, V(L1), V(L0), V(S)))});
+  });
+  add_made(v, [&] {
+    return grouped(
+        F({REG, MARG_COMM}, E(VOM_QL, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0)),
+          {T(E(MARGSERVICE, V(L1), V(L0))),
+           T(E(HOUDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0))),
+           Sum(OUTP_COMM, S, E(FIRMDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(S), V(L0))),
+           T(E(GOVDOM_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0))),
+           Sum(REG, S, E(EXPORT_MKT, V(L1, subset::MARG_COMM_in_TRAD_COMM), V(L0), V(S)))}),
+        1, '+', true);
+  });
+  add_made(v, [&] {
+    return F({REG, TRAD_COMM}, E(VOM_QL1, V(L1), V(L1), V(L0)), {T(E(VOM_QL, V(L1), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, DCOM, ACT}, E(VOM, V(L2), V(L1), V(L0)),
+             {T(E(VOM_QL1, MV(L2, ACTCOM), MV(L1, COMDCOM), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, ACT, ENDW_COMM}, E(VFM, V(L2), V(L1), V(L0)),
+             {T(E(ENDUSE_MKT, V(L2), MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM), V(L0)))});
+  });
   // Tariffs by source region and export taxes by destination, with their
   // sums over all regions.
-  v.push_back(F({REG, TMM, MCOM}, E(IMD, V(L1), V(L2), V(L0)),
-                {T(E(IMPORT_MKT, MV(L2, COMMCOM), MV(L1, REGTMM), V(L0))),
-                 neg(T(E(IMPORT_CIF, MV(L2, COMMCOM), MV(L1, REGTMM), V(L0))))}));
-  v.push_back(F({REG, MCOM, TMM_ALL}, E(AIMD, V(L2), V(L1), V(L0)),
-                {Sum(TMM, S, E(IMD, V(S), V(L1), V(L0)))}));
-  v.push_back(F({TEE, DCOM, REG}, E(EXTAX, V(L0), V(L1), V(L2)),
-                {T(E(EXPORT_FOB, MV(L1, COMDCOM), V(L2), MV(L0, REGTEE))),
-                 neg(T(E(EXPORT_MKT, MV(L1, COMDCOM), V(L2), MV(L0, REGTEE))))}));
-  v.push_back(F({REG, DCOM, TEE_ALL}, E(AEXTAX, V(L2), V(L1), V(L0)),
-                {Sum(TEE, S, E(EXTAX, V(S), V(L1), V(L0)))}));
+  add_made(v, [&] {
+    return F({REG, TMM, MCOM}, E(IMD, V(L1), V(L2), V(L0)),
+             {T(E(IMPORT_MKT, MV(L2, COMMCOM), MV(L1, REGTMM), V(L0))),
+              neg(T(E(IMPORT_CIF, MV(L2, COMMCOM), MV(L1, REGTMM), V(L0))))});
+  });
+  add_made(v, [&] {
+    return F({REG, MCOM, TMM_ALL}, E(AIMD, V(L2), V(L1), V(L0)),
+             {Sum(TMM, S, E(IMD, V(S), V(L1), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({TEE, DCOM, REG}, E(EXTAX, V(L0), V(L1), V(L2)),
+             {T(E(EXPORT_FOB, MV(L1, COMDCOM), V(L2), MV(L0, REGTEE))),
+              neg(T(E(EXPORT_MKT, MV(L1, COMDCOM), V(L2), MV(L0, REGTEE))))});
+  });
+  add_made(v, [&] {
+    return F({REG, DCOM, TEE_ALL}, E(AEXTAX, V(L2), V(L1), V(L0)),
+             {Sum(TEE, S, E(EXTAX, V(S), V(L1), V(L0)))});
+  });
   // Purchase taxes: agents' less market prices, by commodity of the tax.
   const auto tax = [&](int target, int second, int agents, int market, int map, Ix mid) {
     const bool by7 = agents == FIRMIMP_AGT || agents == FIRMDOM_AGT || agents == ENDUSE_AGT;
@@ -114,28 +153,43 @@ std::vector<Formula> flow_rows() {
   tax(TFFA, ACT, ENDUSE_AGT, ENDUSE_MKT, FACTTFF, MV(L1, ACTCOM, subset::TRAD_COMM_in_OUTP_COMM));
 
   // Margins: by route, onto the supplying region, aggregated, and by route.
-  v.push_back(F({REG, REG, MCOM, MARG_COMM}, E(VTWR_QL1, V(L3), V(L2), V(L1), V(L0)),
-                {T(E(MARGROUTE, V(L3), MV(L2, COMMCOM), V(L1), V(L0)))}));
-  v.push_back(F({REG, TRMM, MCOM}, E(VTWR, V(L1), V(L2), V(L0)),
-                {T(E(VTWR_QL1, MV(L1, MARGTRMM), V(L2), MV(L1, REGTRMM), V(L0)))}));
-  v.push_back(F({REG, MCOM, AMARG}, E(AVTWR, V(L2), V(L1), V(L0)),
-                {Sum(REG, S, E(VTWR_QL1, MV(L2, MARGAMARG), V(L1), V(S), V(L0)))}));
-  v.push_back(F({REG, REG, TRXM}, E(VTWR_X, V(L2), V(L1), V(L0)),
-                {Sum(TRAD_COMM, S, E(MARGROUTE, MV(L2, MARGTRXM), V(S), V(L1), V(L0)))}));
-  v.push_back(F({REG, TRMM, TRXM}, E(VTWR_EX, V(L2), V(L1), V(L0)), {}));
-  v.push_back(where(F({TRXM, TRMM, REG}, E(VTWR_EX, V(L0), V(L1), V(L2)),
-                      {T(E(VTWR_X, V(L0), MV(L1, REGTRMM), V(L2)))}),
-                    Eq(MV(L0, MARGTRXM), MV(L1, MARGTRMM))));
-  v.push_back(F({REG, AMARG, TRXM}, E(AVTWR_EX, V(L2), V(L1), V(L0)),
-                {where(Sum(TRMM, S, E(VTWR_EX, V(L2), V(S), V(L0))),
-                       Eq(MV(S, MARGTRMM), MV(L1, MARGAMARG)))}));
+  add_made(v, [&] {
+    return F({REG, REG, MCOM, MARG_COMM}, E(VTWR_QL1, V(L3), V(L2), V(L1), V(L0)),
+             {T(E(MARGROUTE, V(L3), MV(L2, COMMCOM), V(L1), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, TRMM, MCOM}, E(VTWR, V(L1), V(L2), V(L0)),
+             {T(E(VTWR_QL1, MV(L1, MARGTRMM), V(L2), MV(L1, REGTRMM), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, MCOM, AMARG}, E(AVTWR, V(L2), V(L1), V(L0)),
+             {Sum(REG, S, E(VTWR_QL1, MV(L2, MARGAMARG), V(L1), V(S), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, REG, TRXM}, E(VTWR_X, V(L2), V(L1), V(L0)),
+             {Sum(TRAD_COMM, S, E(MARGROUTE, MV(L2, MARGTRXM), V(S), V(L1), V(L0)))});
+  });
+  add_made(v, [&] { return F({REG, TRMM, TRXM}, E(VTWR_EX, V(L2), V(L1), V(L0)), {}); });
+  add_made(v, [&] {
+    return where(F({TRXM, TRMM, REG}, E(VTWR_EX, V(L0), V(L1), V(L2)),
+                   {T(E(VTWR_X, V(L0), MV(L1, REGTRMM), V(L2)))}),
+                 Eq(MV(L0, MARGTRXM), MV(L1, MARGTRMM)));
+  });
+  add_made(v, [&] {
+    return F({REG, AMARG, TRXM}, E(AVTWR_EX, V(L2), V(L1), V(L0)),
+             {where(Sum(TRMM, S, E(VTWR_EX, V(L2), V(S), V(L0))),
+                    Eq(MV(S, MARGTRMM), MV(L1, MARGAMARG)))});
+  });
   // The world's transport: imports less their margins, and its sum.
-  v.push_back(
-      F({REG, WW, MCOM}, E(WWM, V(L1), V(L2), V(L0)),
-        {T(E(IMPORT_CIF, MV(L2, COMMCOM), MV(L1, REGWW), V(L0))),
-         neg(Sum(MARG_COMM, S, E(MARGROUTE, V(S), MV(L2, COMMCOM), MV(L1, REGWW), V(L0))))}));
-  v.push_back(F({REG, MCOM, WW_ALL}, E(AWWM, V(L2), V(L1), V(L0)),
-                {Sum(WW, S, E(WWM, V(S), V(L1), V(L0)))}));
+  add_made(v, [&] {
+    return F({REG, WW, MCOM}, E(WWM, V(L1), V(L2), V(L0)),
+             {T(E(IMPORT_CIF, MV(L2, COMMCOM), MV(L1, REGWW), V(L0))),
+              neg(Sum(MARG_COMM, S, E(MARGROUTE, V(S), MV(L2, COMMCOM), MV(L1, REGWW), V(L0))))});
+  });
+  add_made(v, [&] {
+    return F({REG, MCOM, WW_ALL}, E(AWWM, V(L2), V(L1), V(L0)),
+             {Sum(WW, S, E(WWM, V(S), V(L1), V(L0)))});
+  });
   // The incomes of private households and of government.
   const auto income = [&](int target, int agent, std::array<int, 4> src) {
     v.push_back(
@@ -147,50 +201,69 @@ std::vector<Formula> flow_rows() {
   income(YH, PRIVHOU, {VIPM, VDPM, TSSMH, TSSDH});
   income(YG, GOVT, {VIGM, VDGM, TSSMG, TSSDG});
   // Depreciation, saving and the capital account.
-  v.push_back(F({REG, ENDW_COMM, INVG_COMM}, E(VDEP, V(L2), V(L1), V(L0)), {}));
-  v.push_back(F({REG, KEND_COMM, INVG_COMM},
-                E(VDEP, V(L2), V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0)),
-                {T(E(DEPREC_KEND, V(L1), V(L0)))}));
-  v.push_back(
-      F({REG, REGHOU, INVG_COMM}, E(SAVE, V(L2), V(L1), V(L0)), {T(E(SAVE_INV, V(L2), V(L0)))}));
-  v.push_back(F({REG, TRXM, INVG_COMM}, E(CAPTR, V(L2), V(L1), V(L0)),
-                {Sum2(REG, S, TRAD_COMM, SS, E(MARGROUTE, MV(L1, MARGTRXM), V(SS), V(S), V(L0))),
-                 neg(Sum(DCOM, S, E(VST, V(S), V(L1), V(L0))))}));
-  v.push_back(
-      F({REG, WW, INVG_COMM}, E(CAPWW, V(L2), V(L1), V(L0)),
+  add_made(v, [&] { return F({REG, ENDW_COMM, INVG_COMM}, E(VDEP, V(L2), V(L1), V(L0)), {}); });
+  add_made(v, [&] {
+    return F({REG, KEND_COMM, INVG_COMM},
+             E(VDEP, V(L2), V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0)),
+             {T(E(DEPREC_KEND, V(L1), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, REGHOU, INVG_COMM}, E(SAVE, V(L2), V(L1), V(L0)),
+             {T(E(SAVE_INV, V(L2), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, TRXM, INVG_COMM}, E(CAPTR, V(L2), V(L1), V(L0)),
+             {Sum2(REG, S, TRAD_COMM, SS, E(MARGROUTE, MV(L1, MARGTRXM), V(SS), V(S), V(L0))),
+              neg(Sum(DCOM, S, E(VST, V(S), V(L1), V(L0))))});
+  });
+  add_made(v, [&] {
+    return F(
+        {REG, WW, INVG_COMM}, E(CAPWW, V(L2), V(L1), V(L0)),
         {Sum(TRAD_COMM, S, E(IMPORT_CIF, V(S), MV(L1, REGWW), V(L0))),
          neg(Sum2(TRAD_COMM, S, MARG_COMM, SS, E(MARGROUTE, V(SS), V(S), MV(L1, REGWW), V(L0)))),
-         neg(Sum(DCOM, S, E(VXWD, V(S), V(L1), V(L0))))}));
-  v.push_back(F({REG, WW_ALL, INVG_COMM}, E(ACAPWW, V(L2), V(L1), V(L0)),
-                {Sum(WW, S, E(CAPWW, V(L2), V(S), V(L0)))}));
+         neg(Sum(DCOM, S, E(VXWD, V(S), V(L1), V(L0))))});
+  });
+  add_made(v, [&] {
+    return F({REG, WW_ALL, INVG_COMM}, E(ACAPWW, V(L2), V(L1), V(L0)),
+             {Sum(WW, S, E(CAPWW, V(L2), V(S), V(L0)))});
+  });
   // Production taxes: the value of output less all costs, the six costs
   // added first; and on investment.
-  v.push_back(grouped(
-      F({REG, ACT, PRODTAX}, E(PTAXACT, V(L2), V(L1), V(L0)),
-        {Sum(DCOM, S, E(VOM, V(L1), V(S), V(L0))), Sum(MCOM, S, E(VIAM, V(S), V(L1), V(L0))),
-         Sum(DCOM, S, E(VDAM, V(S), V(L1), V(L0))), Sum(ENDW_COMM, S, E(VFM, V(S), V(L1), V(L0))),
-         Sum(TSSM, S, E(TSSMA, V(S), V(L1), V(L0))), Sum(TSSD, S, E(TSSDA, V(S), V(L1), V(L0))),
-         Sum(TFF, S, E(TFFA, V(S), V(L1), V(L0)))}),
-      1, '-', false));
-  v.push_back(
-      F({REG, INVG_COMM, PRODTAX}, E(PTAXINV, V(L2), V(L1), V(L0)),
+  add_made(v, [&] {
+    return grouped(
+        F({REG, ACT, PRODTAX}, E(PTAXACT, V(L2), V(L1), V(L0)),
+          {Sum(DCOM, S, E(VOM, V(L1), V(S), V(L0))), Sum(MCOM, S, E(VIAM, V(S), V(L1), V(L0))),
+           Sum(DCOM, S, E(VDAM, V(S), V(L1), V(L0))), Sum(ENDW_COMM, S, E(VFM, V(S), V(L1), V(L0))),
+           Sum(TSSM, S, E(TSSMA, V(S), V(L1), V(L0))), Sum(TSSD, S, E(TSSDA, V(S), V(L1), V(L0))),
+           Sum(TFF, S, E(TFFA, V(S), V(L1), V(L0)))}),
+        1, '-', false);
+  });
+  add_made(v, [&] {
+    return F(
+        {REG, INVG_COMM, PRODTAX}, E(PTAXINV, V(L2), V(L1), V(L0)),
         {Sum(ENDW_COMM, S, E(VDEP, V(L1), V(S), V(L0))),
          Sum(REGHOU, S, E(SAVE, V(L1), V(S), V(L0))), Sum(TRXM, S, E(CAPTR, V(L1), V(S), V(L0))),
          Sum(WW, S, E(CAPWW, V(L1), V(S), V(L0))), neg(Sum(MCOM, S, E(VIIM, V(S), V(L1), V(L0)))),
          neg(Sum(DCOM, S, E(VDIM, V(S), V(L1), V(L0)))),
          neg(Sum(TSSM, S, E(TSSMK, V(S), V(L1), V(L0)))),
-         neg(Sum(TSSD, S, E(TSSDK, V(S), V(L1), V(L0))))}));
+         neg(Sum(TSSD, S, E(TSSDK, V(S), V(L1), V(L0))))});
+  });
   // Endowment income of the regional household, and the direct taxes.
-  v.push_back(
-      F({REG, ENDW_COMM, REGHOU}, E(RHF, V(L2), V(L1), V(L0)), {T(E(ENDINCOME, V(L1), V(L0)))}));
-  v.push_back(F({REG, KEND_COMM, REGHOU},
-                E(RHF, V(L2), V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0)),
-                {T(E(ENDINCOME, V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0))),
-                 neg(T(E(DEPREC_KEND, V(L1), V(L0))))}));
-  v.push_back(
-      F({REG, ENDW_COMM, DIRTAX}, E(DTAX, V(L2), V(L1), V(L0)),
+  add_made(v, [&] {
+    return F({REG, ENDW_COMM, REGHOU}, E(RHF, V(L2), V(L1), V(L0)),
+             {T(E(ENDINCOME, V(L1), V(L0)))});
+  });
+  add_made(v, [&] {
+    return F({REG, KEND_COMM, REGHOU}, E(RHF, V(L2), V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0)),
+             {T(E(ENDINCOME, V(L1, subset::KEND_COMM_in_ENDW_COMM), V(L0))),
+              neg(T(E(DEPREC_KEND, V(L1), V(L0))))});
+  });
+  add_made(v, [&] {
+    return F(
+        {REG, ENDW_COMM, DIRTAX}, E(DTAX, V(L2), V(L1), V(L0)),
         {Sum(ACT, S, E(VFM, V(L1), V(S), V(L0))), neg(Sum(REGHOU, S, E(RHF, V(S), V(L1), V(L0)))),
-         neg(Sum(INVG_COMM, S, E(VDEP, V(S), V(L1), V(L0))))}));
+         neg(Sum(INVG_COMM, S, E(VDEP, V(S), V(L1), V(L0))))});
+  });
   // What the regional household receives from each account.
   const auto receipt = [&](int target, int account, int src, int over) {
     v.push_back(F({REG, account, REGHOU}, E(target, V(L2), V(L1), V(L0)),
@@ -210,9 +283,11 @@ std::vector<Formula> flow_rows() {
   tax_receipt(RHTSSM, TSSM, {TSSMA, TSSMG, TSSMH, TSSMK});
   tax_receipt(RHTSSD, TSSD, {TSSDA, TSSDG, TSSDH, TSSDK});
   receipt(RHTFF, TFF, TFFA, ACT);
-  v.push_back(F({REG, PRODTAX, REGHOU}, E(RHTPT, V(L2), V(L1), V(L0)),
-                {Sum(ACT, S, E(PTAXACT, V(L1), V(S), V(L0))),
-                 Sum(INVG_COMM, S, E(PTAXINV, V(L1), V(S), V(L0)))}));
+  add_made(v, [&] {
+    return F({REG, PRODTAX, REGHOU}, E(RHTPT, V(L2), V(L1), V(L0)),
+             {Sum(ACT, S, E(PTAXACT, V(L1), V(S), V(L0))),
+              Sum(INVG_COMM, S, E(PTAXINV, V(L1), V(S), V(L0)))});
+  });
   receipt(RHTDT, DIRTAX, DTAX, ENDW_COMM);
   return v;
 }

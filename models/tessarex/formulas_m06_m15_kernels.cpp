@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "frame/program_state.hpp"
@@ -150,129 +151,142 @@ void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
 const std::vector<Single>& singles() {
-  // EVFA_(p(i), j, t) = ENDUSE_AGT(i, j, r(t)) over the endowments i of ENDW_COMM; the
-  // first total row the sum over ENDW_COMM (none without a total row).
-  static const fm::Formula evfa_rows =
-      F({SLICE, set::OUTP_COMM, set::ENDW_COMM},
-        E(EVFA_, V(2, subset::ENDW_COMM_in_ENDW_ROWS), V(1), V(0)),
-        {T(E(ENDUSE_AGT, V(2), V(1), V(0, subset::SLICE_REG_in_REG)))});
-  static const fm::Formula evfa_total = first_only(
-      F({SLICE, set::OUTP_COMM, set::TOTAL_ROW},
-        E(EVFA_, V(2, subset::TOTAL_ROW_in_ENDW_ROWS), V(1), V(0)),
-        {Sum(set::ENDW_COMM, 3, E(ENDUSE_AGT, V(3), V(1), V(0, subset::SLICE_REG_in_REG)))}),
-      2);
-  // CIFDECOMP_(p(c), r, k): the sum over the importers; CIFCOMP_tt(r, k):
-  // for each importer the sum over the commodities, then their sum (the
-  // inner total first); every total row gets the total.
-  static const fm::Formula cif_rows = F(
-      {set::CIF_PARTS, REG, COMM}, E(CIFDECOMP_, V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)),
-      {Sum(REG, 3, E(CIFDECOMP, V(2), V(1), V(3), V(0)))});
-  static const fm::Formula cif_total = [] {
-    fm::Term t = Sum(REG, 2, E(CIFDECOMP, V(3), V(1), V(2), V(0)));
-    t.set2 = COMM;
-    t.var2 = 3;
-    fm::Formula f = F({set::CIF_PARTS, REG}, E(CIFCOMP_tt, V(1), V(0)), {t});
-    f.rules.inner_first = true;
-    return f;
+  static const std::vector<Single> table = [] {
+    // EVFA_(p(i), j, t) = ENDUSE_AGT(i, j, r(t)) over the endowments i of ENDW_COMM; the
+    // first total row the sum over ENDW_COMM (none without a total row).
+    fm::Formula evfa_rows = F({SLICE, set::OUTP_COMM, set::ENDW_COMM},
+                              E(EVFA_, V(2, subset::ENDW_COMM_in_ENDW_ROWS), V(1), V(0)),
+                              {T(E(ENDUSE_AGT, V(2), V(1), V(0, subset::SLICE_REG_in_REG)))});
+    fm::Formula evfa_total = first_only(
+        F({SLICE, set::OUTP_COMM, set::TOTAL_ROW},
+          E(EVFA_, V(2, subset::TOTAL_ROW_in_ENDW_ROWS), V(1), V(0)),
+          {Sum(set::ENDW_COMM, 3, E(ENDUSE_AGT, V(3), V(1), V(0, subset::SLICE_REG_in_REG)))}),
+        2);
+    // CIFDECOMP_(p(c), r, k): the sum over the importers; CIFCOMP_tt(r, k):
+    // for each importer the sum over the commodities, then their sum (the
+    // inner total first); every total row gets the total.
+    fm::Formula cif_rows = F({set::CIF_PARTS, REG, COMM},
+                             E(CIFDECOMP_, V(2, subset::TRAD_COMM_in_COMM_ROWS), V(1), V(0)),
+                             {Sum(REG, 3, E(CIFDECOMP, V(2), V(1), V(3), V(0)))});
+    fm::Formula cif_total = [] {
+      fm::Term t = Sum(REG, 2, E(CIFDECOMP, V(3), V(1), V(2), V(0)));
+      t.set2 = COMM;
+      t.var2 = 3;
+      fm::Formula f = F({set::CIF_PARTS, REG}, E(CIFCOMP_tt, V(1), V(0)), {t});
+      f.rules.inner_first = true;
+      return f;
+    }();
+    fm::Formula cif_total_rows = F({set::CIF_PARTS, REG, set::TOTAL_ROW},
+                                   E(CIFDECOMP_, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
+                                   {T(E(CIFCOMP_tt, V(1), V(0)))});
+    // The output disposition table OUTDISP(c, column, r).
+    fm::Formula outdisp_cleared =
+        F({REG, set::OUTDISP_COL, COMM}, E(OUTDISP, V(2), V(1), V(0)), {});
+    fm::Formula outdisp_domestic =
+        F({REG, COMM}, E(OUTDISP, V(1), K(1), V(0)), {T(E(VDM, V(1), V(0)))});
+    fm::Formula outdisp_margins =
+        F({REG, set::MARG_COMM}, E(OUTDISP, V(1, subset::MARG_COMM_in_TRAD_COMM), K(2), V(0)),
+          {T(E(MARGSERVICE, V(1), V(0)))});
+    fm::Formula outdisp_exports =
+        F({REG, COMM}, E(OUTDISP, V(1), K(3), V(0)), {exports_of(V(1), V(0), 2)});
+    fm::Formula outdisp_exports_and_margins = in_double(
+        F({REG, set::MARG_COMM}, E(OUTDISP, V(1, subset::MARG_COMM_in_TRAD_COMM), K(3), V(0)),
+          {T(E(MARGSERVICE, V(1), V(0))),
+           exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
+    // Column 5 of the domestic sales table: the exports.
+    fm::Formula domsales_exports =
+        F({REG, COMM}, E(DOMSALESDISP, V(1, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)),
+          {exports_of(V(1), V(0), 2)});
+    fm::Formula domsales_exports_and_margins = in_double(
+        F({REG, set::MARG_COMM},
+          E(DOMSALESDISP, V(1, subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS),
+            K(5), V(0)),
+          {T(E(MARGSERVICE, V(1), V(0))),
+           exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
+    fm::Formula valoutput_total_rows =
+        F({set::VALOUT_COL, REG, set::TOTAL_ROW},
+          E(VALOUTPUT, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
+          {T(E(VALOUTPUT_, V(1), V(0)))});
+    std::vector<Single> t;
+    t.push_back(Single{EVFA_, {ENDUSE_AGT}, std::move(evfa_rows)});
+    t.push_back(Single{EVFA_, {ENDUSE_AGT}, std::move(evfa_total)});
+    t.push_back(Single{VALEXPORTS, {EXPORT_MKT}, flow_copy(VALEXPORTS, 1, EXPORT_MKT, 0)});
+    t.push_back(Single{VALEXPORTS,
+                       {EXPORT_FOB, EXPORT_MKT},
+                       flow_difference(VALEXPORTS, 2, EXPORT_FOB, EXPORT_MKT)});
+    t.push_back(Single{VALIMPORTS, {IMPORT_CIF}, flow_copy(VALIMPORTS, 1, IMPORT_CIF, 0)});
+    t.push_back(Single{VALIMPORTS,
+                       {IMPORT_MKT, IMPORT_CIF},
+                       flow_difference(VALIMPORTS, 2, IMPORT_MKT, IMPORT_CIF)});
+    t.push_back(Single{CIFDECOMP, {EXPORT_FOB}, flow_copy(CIFDECOMP, 1, EXPORT_FOB, 0)});
+    t.push_back(Single{CIFDECOMP,
+                       {IMPORT_CIF, EXPORT_FOB},
+                       flow_difference(CIFDECOMP, 2, IMPORT_CIF, EXPORT_FOB)});
+    t.push_back(Single{VALEXPREV_, {VALEXPORTS}, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)});
+    t.push_back(Single{VALEXPTAX_, {VALEXPORTS}, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)});
+    t.push_back(Single{VALIMPCOS_, {VALIMPORTS}, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)});
+    t.push_back(Single{VALIMPTAX_, {VALIMPORTS}, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)});
+    t.push_back(Single{CIFDECOMP_, {CIFDECOMP}, std::move(cif_rows)});
+    t.push_back(Single{CIFCOMP_tt, {CIFDECOMP}, std::move(cif_total)});
+    t.push_back(Single{CIFDECOMP_, {CIFCOMP_tt}, std::move(cif_total_rows)});
+    t.push_back(Single{CIFDECFOB_, {CIFDECOMP}, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)});
+    t.push_back(Single{CIFDECTRN_, {CIFDECOMP}, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)});
+    t.push_back(Single{OUTDISP, {}, std::move(outdisp_cleared)});
+    t.push_back(Single{OUTDISP, {VDM}, std::move(outdisp_domestic)});
+    t.push_back(Single{OUTDISP, {MARGSERVICE}, std::move(outdisp_margins)});
+    t.push_back(Single{OUTDISP, {EXPORT_MKT}, std::move(outdisp_exports)});
+    t.push_back(Single{OUTDISP, {EXPORT_MKT, MARGSERVICE}, std::move(outdisp_exports_and_margins)});
+    t.push_back(
+        Single{DOMSALESDISP,
+               {FIRMDOM_MKT},
+               sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)});
+    t.push_back(Single{DOMSALESDISP,
+                       {FIRMDOM_MKT},
+                       sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, set::INVG_COMM,
+                                      subset::INVG_COMM_in_OUTP_COMM)});
+    t.push_back(Single{DOMSALESDISP, {HOUDOM_MKT}, sales_column(DOMSALESDISP, 2, HOUDOM_MKT)});
+    t.push_back(Single{DOMSALESDISP, {GOVDOM_MKT}, sales_column(DOMSALESDISP, 3, GOVDOM_MKT)});
+    t.push_back(Single{DOMSALESDISP, {EXPORT_MKT}, std::move(domsales_exports)});
+    t.push_back(
+        Single{DOMSALESDISP, {EXPORT_MKT, MARGSERVICE}, std::move(domsales_exports_and_margins)});
+    t.push_back(Single{DOMSALESDISP, {}, sales_totals_cleared(DOMSALESDISP)});
+    t.push_back(Single{DOMSALESD_RT, {DOMSALESDISP}, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)});
+    t.push_back(
+        Single{DOMSALESDISP, {DOMSALESD_RT}, sales_total_column(DOMSALESDISP, DOMSALESD_RT)});
+    t.push_back(
+        Single{DOMSALESD_CT, {DOMSALESDISP}, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)});
+    t.push_back(
+        Single{DOMSALESDISP, {DOMSALESD_CT}, sales_first_total(DOMSALESDISP, DOMSALESD_CT)});
+    t.push_back(
+        Single{IMPSALESDISP,
+               {FIRMIMP_MKT},
+               sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)});
+    t.push_back(Single{IMPSALESDISP,
+                       {FIRMIMP_MKT},
+                       sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, set::INVG_COMM,
+                                      subset::INVG_COMM_in_OUTP_COMM)});
+    t.push_back(Single{IMPSALESDISP, {HOUIMP_MKT}, sales_column(IMPSALESDISP, 2, HOUIMP_MKT)});
+    t.push_back(Single{IMPSALESDISP, {GOVIMP_MKT}, sales_column(IMPSALESDISP, 3, GOVIMP_MKT)});
+    t.push_back(Single{IMPSALESDISP, {}, sales_column(IMPSALESDISP, 5, 0)});
+    t.push_back(Single{IMPSALESDISP, {}, sales_totals_cleared(IMPSALESDISP)});
+    t.push_back(Single{IMPSALESD_RT, {IMPSALESDISP}, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)});
+    t.push_back(
+        Single{IMPSALESDISP, {IMPSALESD_RT}, sales_total_column(IMPSALESDISP, IMPSALESD_RT)});
+    t.push_back(
+        Single{IMPSALESD_CT, {IMPSALESDISP}, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)});
+    t.push_back(
+        Single{IMPSALESDISP, {IMPSALESD_CT}, sales_first_total(IMPSALESDISP, IMPSALESD_CT)});
+    t.push_back(Single{VALOUTPUT, {VOA}, valoutput_column(1)});
+    t.push_back(Single{VALOUTPUT, {VOM, VOA}, valoutput_column(2)});
+    t.push_back(Single{VALOUTPUT, {VOM}, valoutput_column(3)});
+    t.push_back(Single{VALOUTPUT_, {VOA}, valoutput_sum(VOA)});
+    t.push_back(Single{VALOUTPUT_, {VOM, VOA}, valoutput_margin_sum()});
+    t.push_back(Single{VALOUTPUT_, {VOM}, valoutput_sum(VOM)});
+    t.push_back(Single{VALOUTPUT, {VALOUTPUT_}, std::move(valoutput_total_rows)});
+    t.push_back(Single{SUFFICIENCY, {IMPORT_MKT, VOM, VDM}, {}});
+    return t;
   }();
-  static const fm::Formula cif_total_rows =
-      F({set::CIF_PARTS, REG, set::TOTAL_ROW},
-        E(CIFDECOMP_, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
-        {T(E(CIFCOMP_tt, V(1), V(0)))});
-  // The output disposition table OUTDISP(c, column, r).
-  static const fm::Formula outdisp_cleared =
-      F({REG, set::OUTDISP_COL, COMM}, E(OUTDISP, V(2), V(1), V(0)), {});
-  static const fm::Formula outdisp_domestic =
-      F({REG, COMM}, E(OUTDISP, V(1), K(1), V(0)), {T(E(VDM, V(1), V(0)))});
-  static const fm::Formula outdisp_margins =
-      F({REG, set::MARG_COMM}, E(OUTDISP, V(1, subset::MARG_COMM_in_TRAD_COMM), K(2), V(0)),
-        {T(E(MARGSERVICE, V(1), V(0)))});
-  static const fm::Formula outdisp_exports =
-      F({REG, COMM}, E(OUTDISP, V(1), K(3), V(0)), {exports_of(V(1), V(0), 2)});
-  static const fm::Formula outdisp_exports_and_margins = in_double(F(
-      {REG, set::MARG_COMM}, E(OUTDISP, V(1, subset::MARG_COMM_in_TRAD_COMM), K(3), V(0)),
-      {T(E(MARGSERVICE, V(1), V(0))), exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
-  // Column 5 of the domestic sales table: the exports.
-  static const fm::Formula domsales_exports =
-      F({REG, COMM}, E(DOMSALESDISP, V(1, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0)),
-        {exports_of(V(1), V(0), 2)});
-  static const fm::Formula domsales_exports_and_margins = in_double(F(
-      {REG, set::MARG_COMM},
-      E(DOMSALESDISP, V(1, subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS), K(5),
-        V(0)),
-      {T(E(MARGSERVICE, V(1), V(0))), exports_of(V(1, subset::MARG_COMM_in_TRAD_COMM), V(0), 2)}));
-  static const fm::Formula valoutput_total_rows =
-      F({set::VALOUT_COL, REG, set::TOTAL_ROW},
-        E(VALOUTPUT, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
-        {T(E(VALOUTPUT_, V(1), V(0)))});
-  static const std::vector<Single> t = {
-      {EVFA_, {ENDUSE_AGT}, evfa_rows},
-      {EVFA_, {ENDUSE_AGT}, evfa_total},
-      {VALEXPORTS, {EXPORT_MKT}, flow_copy(VALEXPORTS, 1, EXPORT_MKT, 0)},
-      {VALEXPORTS,
-       {EXPORT_FOB, EXPORT_MKT},
-       flow_difference(VALEXPORTS, 2, EXPORT_FOB, EXPORT_MKT)},
-      {VALIMPORTS, {IMPORT_CIF}, flow_copy(VALIMPORTS, 1, IMPORT_CIF, 0)},
-      {VALIMPORTS,
-       {IMPORT_MKT, IMPORT_CIF},
-       flow_difference(VALIMPORTS, 2, IMPORT_MKT, IMPORT_CIF)},
-      {CIFDECOMP, {EXPORT_FOB}, flow_copy(CIFDECOMP, 1, EXPORT_FOB, 0)},
-      {CIFDECOMP, {IMPORT_CIF, EXPORT_FOB}, flow_difference(CIFDECOMP, 2, IMPORT_CIF, EXPORT_FOB)},
-      {VALEXPREV_, {VALEXPORTS}, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)},
-      {VALEXPTAX_, {VALEXPORTS}, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)},
-      {VALIMPCOS_, {VALIMPORTS}, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)},
-      {VALIMPTAX_, {VALIMPORTS}, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)},
-      {CIFDECOMP_, {CIFDECOMP}, cif_rows},
-      {CIFCOMP_tt, {CIFDECOMP}, cif_total},
-      {CIFDECOMP_, {CIFCOMP_tt}, cif_total_rows},
-      {CIFDECFOB_, {CIFDECOMP}, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)},
-      {CIFDECTRN_, {CIFDECOMP}, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)},
-      {OUTDISP, {}, outdisp_cleared},
-      {OUTDISP, {VDM}, outdisp_domestic},
-      {OUTDISP, {MARGSERVICE}, outdisp_margins},
-      {OUTDISP, {EXPORT_MKT}, outdisp_exports},
-      {OUTDISP, {EXPORT_MKT, MARGSERVICE}, outdisp_exports_and_margins},
-      {DOMSALESDISP,
-       {FIRMDOM_MKT},
-       sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)},
-      {DOMSALESDISP,
-       {FIRMDOM_MKT},
-       sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, set::INVG_COMM,
-                      subset::INVG_COMM_in_OUTP_COMM)},
-      {DOMSALESDISP, {HOUDOM_MKT}, sales_column(DOMSALESDISP, 2, HOUDOM_MKT)},
-      {DOMSALESDISP, {GOVDOM_MKT}, sales_column(DOMSALESDISP, 3, GOVDOM_MKT)},
-      {DOMSALESDISP, {EXPORT_MKT}, domsales_exports},
-      {DOMSALESDISP, {EXPORT_MKT, MARGSERVICE}, domsales_exports_and_margins},
-      {DOMSALESDISP, {}, sales_totals_cleared(DOMSALESDISP)},
-      {DOMSALESD_RT, {DOMSALESDISP}, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)},
-      {DOMSALESDISP, {DOMSALESD_RT}, sales_total_column(DOMSALESDISP, DOMSALESD_RT)},
-      {DOMSALESD_CT, {DOMSALESDISP}, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)},
-      {DOMSALESDISP, {DOMSALESD_CT}, sales_first_total(DOMSALESDISP, DOMSALESD_CT)},
-      {IMPSALESDISP,
-       {FIRMIMP_MKT},
-       sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)},
-      {IMPSALESDISP,
-       {FIRMIMP_MKT},
-       sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, set::INVG_COMM,
-                      subset::INVG_COMM_in_OUTP_COMM)},
-      {IMPSALESDISP, {HOUIMP_MKT}, sales_column(IMPSALESDISP, 2, HOUIMP_MKT)},
-      {IMPSALESDISP, {GOVIMP_MKT}, sales_column(IMPSALESDISP, 3, GOVIMP_MKT)},
-      {IMPSALESDISP, {}, sales_column(IMPSALESDISP, 5, 0)},
-      {IMPSALESDISP, {}, sales_totals_cleared(IMPSALESDISP)},
-      {IMPSALESD_RT, {IMPSALESDISP}, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)},
-      {IMPSALESDISP, {IMPSALESD_RT}, sales_total_column(IMPSALESDISP, IMPSALESD_RT)},
-      {IMPSALESD_CT, {IMPSALESDISP}, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)},
-      {IMPSALESDISP, {IMPSALESD_CT}, sales_first_total(IMPSALESDISP, IMPSALESD_CT)},
-      {VALOUTPUT, {VOA}, valoutput_column(1)},
-      {VALOUTPUT, {VOM, VOA}, valoutput_column(2)},
-      {VALOUTPUT, {VOM}, valoutput_column(3)},
-      {VALOUTPUT_, {VOA}, valoutput_sum(VOA)},
-      {VALOUTPUT_, {VOM, VOA}, valoutput_margin_sum()},
-      {VALOUTPUT_, {VOM}, valoutput_sum(VOM)},
-      {VALOUTPUT, {VALOUTPUT_}, valoutput_total_rows},
-      {SUFFICIENCY, {IMPORT_MKT, VOM, VDM}, {}},
-  };
-  return t;
+  return table;
 }
 
 // The frame around the formula's loops; an index outside its array is an

@@ -1,5 +1,7 @@
 #include "models/tessarex/slice_families.hpp"
 
+#include <algorithm>
+
 #include "models/tessarex/coefficient_table.hpp"
 #include "models/tessarex/formula_table.hpp"
 
@@ -55,6 +57,10 @@ std::vector<FormulaRow> family_rows(FormulaKernel kernel) {
   // A member without its FORMULA in the description has no routine: the
   // writer refuses the family at its line.
   std::vector<FormulaRow> rows;
+  size_t most = 0;
+  for (const SliceFamily& f : slice_families())
+    most += 2 * static_cast<size_t>(std::max(0, f.last - f.first + 1));
+  rows.reserve(most);
   for (const SliceFamily& f : slice_families())
     for (int n = f.first; n <= f.last; ++n)
       for (bool temporary : {true, false}) {
