@@ -70,7 +70,7 @@ case "$name" in
     # The new formula's row: VPAX(c, r) = VPA(c, r), beside VPA's own.
     change models/tessarex/formulas_m01_m05.cpp '
       /^ *\/\/ PRIVEXP\(r\) = / && !done {
-        print "      F({set::REG, set::TRAD_COMM}, E(VPAX, V(1), V(0)), {T(E(VPA, V(1), V(0)))}),"
+        print "    add_made(v, [] { return F({set::REG, set::TRAD_COMM}, E(VPAX, V(1), V(0)), {T(E(VPA, V(1), V(0)))}); });"
         done = 1
       }
       { print }

@@ -97,7 +97,7 @@ void run_formula(Run& run, int routine, char doig, Status& st) {
   bool ok = false;
   switch (d.kernel) {
     case Kernel::Flow:
-      ok = formula::run_loops(run, store_of(run), d.flow);
+      ok = formula::run_loops(run, store_of(run), *d.flow);
       break;
     case Kernel::Zero:
     case Kernel::Block:

@@ -336,21 +336,32 @@ std::vector<FormulaDef> numbered(std::vector<FormulaDef> t) {
   return t;
 }
 
+// The flows under the model's rules: a lone negated term is combined in
+// extended precision, and a nested SUM's step adds the inner total first.
+// Made once; the table's rows point into them.
+const std::vector<Formula>& ruled_flows() {
+  static const std::vector<Formula> v = [] {
+    std::vector<Formula> flows = flow_rows();
+    for (Formula& r : flows) {
+      r.rules.flip_lone_negated = false;
+      r.rules.inner_first = true;
+    }
+    return flows;
+  }();
+  return v;
+}
+
 std::vector<FormulaDef> build() {
-  std::vector<Formula> flows = flow_rows();
+  const std::vector<Formula>& flows = ruled_flows();
   const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
   std::vector<FormulaDef> t;
   t.reserve(flows.size() + 2 * std::size(kAsamSources) + 2 * static_cast<size_t>(slices.count));
-  for (Formula& r : flows) {
+  for (const Formula& r : flows) {
     FormulaDef f;
     f.target = r.target.coef;
     f.kernel = Kernel::Flow;
-    f.flow = std::move(r);
-    // The model's rules: a lone negated term is combined in extended
-    // precision, and a nested SUM's step adds the inner total first.
-    f.flow.rules.flip_lone_negated = false;
-    f.flow.rules.inner_first = true;
-    t.push_back(std::move(f));
+    f.flow = &r;
+    t.push_back(f);
   }
   for (int matrix : {ASAM, SAM}) {
     for (int src : kAsamSources) {
@@ -405,7 +416,7 @@ std::string routine_name(int routine) {
 std::vector<int> formula_reads(const FormulaDef& f) {
   switch (f.kernel) {
     case Kernel::Flow:
-      return formula::formula_reads(f.flow);
+      return formula::formula_reads(*f.flow);
     case Kernel::Zero:
       return {};
     case Kernel::Block:

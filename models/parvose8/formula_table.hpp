@@ -34,9 +34,11 @@ struct FormulaDef {
   int statement = 0;  // its statement number: its FORMULA line's in the description
   int target = 0;     // the coefficient written
   Kernel kernel = Kernel::Flow;
-  int source = 0;         // Block: the array copied
-  int slice = 0;          // SliceT, SliceSum: the position in the slice set
-  formula::Formula flow;  // Flow: the loops, under the model's rules (model_rules)
+  int source = 0;  // Block: the array copied
+  int slice = 0;   // SliceT, SliceSum: the position in the slice set
+  // Flow: the loops, under the model's rules (model_rules), in the list of
+  // the model's flows made once with the table (none for the other kernels).
+  const formula::Formula* flow = nullptr;
 };
 
 // The formulas in routine order (row n-1 is S0000n while the description

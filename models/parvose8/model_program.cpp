@@ -25,7 +25,7 @@ namespace {
 // variable's set, and the subsets lead from its codomain).
 void flow_chains(ModelExports& e, const FormulaDef& f) {
   formula_chains(
-      f.flow, [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; },
+      *f.flow, [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; },
       &mapping_codomain<desc::kMappings>, e.chains);
 }
 
