@@ -569,9 +569,10 @@ bool work_arrays(Run& run, Stmt& s, Trace& tr, Status& st) {
     }
   }
   // A WRITE of a coefficient or of elements of it to a header-array file
-  // writes from the value area itself: its work arrays are never used.
-  const bool from_area = s.WRITE && s.UPDMOD == 0 && s.FLKIND == 'h' && s.ACTP != 'S';
-  const int n = from_area ? 1 : static_cast<int>(std::max<int64_t>(s.NPART, 1));
+  // writes from the value area itself: its work arrays would never be used,
+  // so none are made.
+  if (s.WRITE && s.UPDMOD == 0 && s.FLKIND == 'h' && s.ACTP != 'S') return !st.error();
+  const int n = static_cast<int>(std::max<int64_t>(s.NPART, 1));
   if (s.CSTP == 'r') {
     KVARW(run, n, st);
     if (!st.error()) KVAIW(run, 1, st);
