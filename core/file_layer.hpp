@@ -638,8 +638,16 @@ class FlFile {
   bool writable_;
   int64_t size_;
   int64_t pos_ = 0;
-  // The window, made at its first use and never cleared.
-  std::unique_ptr<unsigned char[]> buf_;
+  // The window, made at its first use and never cleared. Its pages come
+  // straight from the system, apart from the heap's: a window is touched
+  // only as far as its file's bytes reach, and the heap stays packed with
+  // what the run fills.
+  struct Unmap {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char[], Unmap> buf_;
+  // Makes the window's bytes; std::bad_alloc when refused.
+  void make_window();
   // The window's bytes: buf_, or for an input read through the run's copy
   // of it, the copy itself (never written through).
   const unsigned char* win_ = nullptr;

@@ -20,6 +20,7 @@
 #include <exception>
 #include <filesystem>
 #include <istream>
+#include <new>
 #include <ostream>
 
 #include "core/commit_guard.hpp"
@@ -125,6 +126,14 @@ int FlFile::keep_pages(size_t n, int64_t off, size_t& got) {
 
 FlFile::FlFile(const FlSys& sys, int fd, bool writable, int64_t size)
     : sys_(&sys), fd_(fd), writable_(writable), size_(size) {}
+
+void FlFile::Unmap::operator()(unsigned char* p) const { large_free(p, kBuf); }
+
+void FlFile::make_window() {
+  void* p = large_alloc(kBuf);
+  if (p == nullptr) throw std::bad_alloc();
+  buf_.reset(static_cast<unsigned char*>(p));
+}
 
 FlFile::~FlFile() {
   if (fd_ >= 0) {
@@ -364,7 +373,7 @@ int FlFile::load(int64_t at, size_t want) {
     wlen_ = got;
     return 0;
   }
-  if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBuf);
+  if (!buf_) make_window();
   win_ = buf_.get();
   if (int e = fetch(buf_.get(), want, at, got)) return e;
   wlen_ = got;
@@ -526,7 +535,7 @@ int FlFile::write(const void* p, size_t n) {
                     buf_ != nullptr;
   if (!fits) {
     if (int e = flush()) return e;
-    if (!buf_) buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBuf);
+    if (!buf_) make_window();
     win_ = buf_.get();
     wstart_ = pos_;
     wlen_ = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -57,6 +58,33 @@ void* map_aligned(size_t bytes, int flags) {
 }  // namespace
 
 void* large_alloc(size_t bytes) { return map_aligned(bytes, 0); }
+
+void heap_on_large_page() {
+#if defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // A freed chunk of the system's raises malloc's threshold to its size:
+  // what is asked below it comes from the heap.
+  void* seed = std::malloc(kLargePage + (size_t{64} << 10));
+  asm volatile("" : : "r"(seed) : "memory");  // made and freed, not left out
+  std::free(seed);
+  // The break one small page below a large-page boundary: malloc writes
+  // its bookkeeping there, not on the large page.
+  const uintptr_t at = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (at == ~uintptr_t{0}) return;
+  const uintptr_t page = (at + kSmallPage + kLargePage - 1) & ~(uintptr_t{kLargePage} - 1);
+  if (sbrk(static_cast<intptr_t>(page - kSmallPage - at)) == reinterpret_cast<void*>(-1)) return;
+  // One chunk over the whole page, its end and the heap's top past it: the
+  // heap reaches over the page before the page is first touched.
+  void* over = std::malloc(kLargePage + kSmallPage);
+  asm volatile("" : : "r"(over) : "memory");
+  const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (over != nullptr && reinterpret_cast<uintptr_t>(over) < page && end >= page + kLargePage)
+    madvise(reinterpret_cast<void*>(page), kLargePage, MADV_HUGEPAGE);
+  std::free(over);
+#endif
+}
 
 void large_free(void* p, size_t bytes) {
   if (p != nullptr) munmap(p, whole_pages(bytes));

@@ -20,6 +20,16 @@ void* large_alloc(size_t bytes);
 // Returns an area of large_alloc (the same byte count).
 void large_free(void* p, size_t bytes);
 
+// Puts the heap's next bytes on one large page, once a process (later
+// calls do nothing): the many small allocations of a run then take one
+// fault, not one for each small page. A chunk of the system's is taken and
+// freed first, so that malloc (which then raises its own thresholds, as for
+// any such chunk freed) takes the large page's bytes from the heap; the
+// break is moved to a large-page boundary, and that page gets the hint
+// before anything touches it. Only a hint: nothing changes where it is
+// refused.
+void heap_on_large_page();
+
 // The shared area: arrays that are made together and live together (a
 // model's coefficients) are laid out one after the other in a few areas of
 // many large pages with the hint, rather than each in fresh pages of its

@@ -8,6 +8,7 @@
 #include <climits>
 #include <string>
 
+#include "core/large_memory.hpp"
 #include "frame/conversion.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
@@ -178,6 +179,7 @@ void KVSDNO(Run& run, Status& st) {
 void KVSTRT(Run& run, Text idline, Text years, bool showcopyright, bool askbasic, Text kind,
             int version, Status& st) {
   st.clear();  // the run starts here: no earlier status counts
+  heap_on_large_page();
   Trace tr(run, "KVSTRT", st);
   KVRCONM& rc = run.mod<KVRCONM>();
   rc.KVIRCON.fill(-1);
