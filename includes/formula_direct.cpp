@@ -776,18 +776,22 @@ class Direct {
   }
 
   // The elements of ref r at loop l's x over variable v (n of them, across
-  // memory) and w (n2 steps, along memory) into buf, step by step: buf[s *
-  // n + j] the element at v's j and w's s. Read along memory, a few of v's
-  // elements at a time. False (buf untouched) where r does not run so or
-  // the elements are too many.
+  // memory) and w (n2 steps, each a few places past the one before) into
+  // buf, step by step: buf[s * n + j] the element at v's j and w's s. Read
+  // along memory, a few of v's elements at a time. False (buf untouched)
+  // where r does not run so or the elements are too many.
   bool by_steps(int r, int l, const int64_t* cur, int x, int v, int w, int n, int n2,
                 std::vector<float>& buf) const {
     constexpr int64_t kMostSteps = int64_t{1} << 14;
+    constexpr int64_t kMostGap = 4;  // between the places of two steps
     const Ref& f = refs_[static_cast<size_t>(r)];
     const int64_t* ov = f.off[static_cast<size_t>(v)];
-    if (ov == nullptr || f.unit[static_cast<size_t>(v)] || !f.unit[static_cast<size_t>(w)] ||
-        n < 2 || n2 < 2 || int64_t{n} * n2 > kMostSteps)
+    const int64_t* ow = f.off[static_cast<size_t>(w)];
+    if (ov == nullptr || ow == nullptr || f.unit[static_cast<size_t>(v)] || n < 2 || n2 < 2 ||
+        int64_t{n} * n2 > kMostSteps)
       return false;
+    for (int s = 1; s < n2; ++s)
+      if (ow[s] <= ow[s - 1] || ow[s] - ow[s - 1] > kMostGap) return false;
     const float* p = f.p + cur[r];
     if (const int64_t* o = f.off[static_cast<size_t>(l)]) p += o[x];
     buf.resize(static_cast<size_t>(n) * static_cast<size_t>(n2));
@@ -797,7 +801,8 @@ class Direct {
       const int j1 = std::min(n, j0 + kRows);
       for (int s = 0; s < n2; ++s) {
         float* to = b + static_cast<size_t>(s) * static_cast<size_t>(n);
-        for (int j = j0; j < j1; ++j) to[j] = p[ov[j] + s];
+        const float* from = p + ow[s];
+        for (int j = j0; j < j1; ++j) to[j] = from[ov[j]];
       }
     }
     return true;

@@ -377,8 +377,9 @@ TEST_F(EngineShared, FewOuterElementsShareTheInnermostLoop) {
 // j in region r, less the same at other prices): its summands laid out
 // step by step, each SUM in its order, with inner and outer sets of many,
 // one and no element, a minus of the same layout, of none (one region's)
-// and of another (c's first element at every step), and a plus step: the
-// bits, flags and counts of the loops alone and element by element.
+// and of another (c's first element at every step), and a plus step; and
+// a lone SUM of such a row: the bits, flags and counts of the loops alone
+// and element by element.
 TEST_F(EngineShared, NestedSumsAcrossARowTakeTheirStepsInOrder) {
   fm::Rules in_double;
   in_double.in_double = true;
@@ -413,6 +414,18 @@ TEST_F(EngineShared, NestedSumsAcrossARowTakeTheirStepsInOrder) {
         agree(fo, std::string(k.what) + " inner " + std::to_string(inner) + " outer " +
                       std::to_string(outer));
       }
+    }
+    // A lone SUM at each element of such a row, over one loop and inside
+    // another.
+    for (const int inner : {int{P}, int{Q}, int{Q1}, int{Q0}}) {
+      fm::Formula fo;
+      fo.nloops = 1;
+      fo.loops = {X};
+      fo.target = E(T, r, K(3));
+      fo.terms = {fm::Sum(inner, 1, E(F, V(1), K(2), r))};
+      agree(fo, "a lone SUM inner " + std::to_string(inner));
+      fo = over_xy({fm::Sum(inner, 2, E(F, V(2), y, x))});
+      agree(fo, "a lone SUM in two loops inner " + std::to_string(inner));
     }
   }
 }
