@@ -775,37 +775,84 @@ class Direct {
     return {p, f.unit[static_cast<size_t>(v)] ? nullptr : o, o == nullptr};
   }
 
-  // The elements of ref r at loop l's x over variable v (n of them, across
-  // memory) and w (n2 steps, each a few places past the one before) into
-  // buf, step by step: buf[s * n + j] the element at v's j and w's s. Read
-  // along memory, a few of v's elements at a time. False (buf untouched)
-  // where r does not run so or the elements are too many.
-  bool by_steps(int r, int l, const int64_t* cur, int x, int v, int w, int n, int n2,
-                std::vector<float>& buf) const {
-    constexpr int64_t kMostSteps = int64_t{1} << 14;
+  // Whether ref r's elements over variable v (n of them, across memory)
+  // at each of n2 steps of variable w, each step a few places past the one
+  // before, are better read a row of v's element at a time (inner_by_rows).
+  bool steps_along(int r, int v, int w, int n, int n2) const {
     constexpr int64_t kMostGap = 4;  // between the places of two steps
     const Ref& f = refs_[static_cast<size_t>(r)];
     const int64_t* ov = f.off[static_cast<size_t>(v)];
     const int64_t* ow = f.off[static_cast<size_t>(w)];
-    if (ov == nullptr || ow == nullptr || f.unit[static_cast<size_t>(v)] || n < 2 || n2 < 2 ||
-        int64_t{n} * n2 > kMostSteps)
+    if (ov == nullptr || ow == nullptr || f.unit[static_cast<size_t>(v)] || n < 4 || n2 < 2)
       return false;
     for (int s = 1; s < n2; ++s)
       if (ow[s] <= ow[s - 1] || ow[s] - ow[s - 1] > kMostGap) return false;
-    const float* p = f.p + cur[r];
-    if (const int64_t* o = f.off[static_cast<size_t>(l)]) p += o[x];
-    buf.resize(static_cast<size_t>(n) * static_cast<size_t>(n2));
-    float* b = buf.data();
-    constexpr int kRows = 8;
-    for (int j0 = 0; j0 < n; j0 += kRows) {
-      const int j1 = std::min(n, j0 + kRows);
-      for (int s = 0; s < n2; ++s) {
-        float* to = b + static_cast<size_t>(s) * static_cast<size_t>(n);
-        const float* from = p + ow[s];
-        for (int j = j0; j < j1; ++j) to[j] = from[ov[j]];
-      }
-    }
     return true;
+  }
+
+  // The inner sums in[j] (from their values) of a nested SUM at loop l's x,
+  // one for each of the outer SUM's n steps j, each through the inner
+  // SUM's n2 steps in their order: four of the j side by side, as the rows
+  // kernels take them, each read along memory. Where steps_along holds for
+  // the summand and its minus.
+  void inner_by_rows(const CTerm& c, int l, const int64_t* cur, int x, int n, int n2,
+                     float* in) const {
+    const Term& t = *c.t;
+    const auto base = [&](int r) {
+      const Ref& f = refs_[static_cast<size_t>(r)];
+      const float* p = f.p + cur[r];
+      if (const int64_t* o = f.off[static_cast<size_t>(l)]) p += o[x];
+      return p;
+    };
+    const Ref& e = refs_[static_cast<size_t>(c.e)];
+    const float* pe = base(c.e);
+    const int64_t* ve = e.off[static_cast<size_t>(t.var)];
+    const int64_t* we = e.off[static_cast<size_t>(t.var2)];
+    const bool minus = c.minus >= 0;
+    const float* pm = minus ? base(c.minus) : nullptr;
+    const int64_t* vm =
+        minus ? refs_[static_cast<size_t>(c.minus)].off[static_cast<size_t>(t.var)] : nullptr;
+    const int64_t* wm =
+        minus ? refs_[static_cast<size_t>(c.minus)].off[static_cast<size_t>(t.var2)] : nullptr;
+    const bool dbl = f_.rules.in_double;
+    int j = 0;
+#if defined(__x86_64__) && defined(__SSE2__)
+    for (; j + 4 <= n; j += 4) {
+      const float* e0 = pe + ve[j];
+      const float* e1 = pe + ve[j + 1];
+      const float* e2 = pe + ve[j + 2];
+      const float* e3 = pe + ve[j + 3];
+      __m128 acc = _mm_loadu_ps(in + j);
+      if (!minus) {
+        for (int s = 0; s < n2; ++s) {
+          const int64_t w = we[s];
+          acc = step4(_mm_setr_ps(e0[w], e1[w], e2[w], e3[w]), acc);
+        }
+      } else {
+        const float* m0 = pm + vm[j];
+        const float* m1 = pm + vm[j + 1];
+        const float* m2 = pm + vm[j + 2];
+        const float* m3 = pm + vm[j + 3];
+        for (int s = 0; s < n2; ++s) {
+          const int64_t w = we[s], u = wm[s];
+          acc = step_less4(_mm_setr_ps(e0[w], e1[w], e2[w], e3[w]), acc,
+                           _mm_setr_ps(m0[u], m1[u], m2[u], m3[u]), dbl);
+        }
+      }
+      _mm_storeu_ps(in + j, acc);
+    }
+#endif
+    for (; j < n; ++j) {
+      const float* ej = pe + ve[j];
+      float v = in[j];
+      if (!minus) {
+        for (int s = 0; s < n2; ++s) v = add(ej[we[s]], v);
+      } else {
+        const float* mj = pm + vm[j];
+        for (int s = 0; s < n2; ++s) v = step_less(ej[we[s]], v, mj[wm[s]], dbl);
+      }
+      in[j] = v;
+    }
   }
 
   // A nested SUM at one element x of the row, its inner sums (one for each
@@ -821,25 +868,21 @@ class Direct {
     const Ref& er = refs_[static_cast<size_t>(c.e)];
     const bool across =
         er.off[static_cast<size_t>(t.var)] != nullptr && !er.unit[static_cast<size_t>(t.var)];
-    // Where the inner SUM runs along memory, the summands of all its steps
-    // are laid out step by step first, read along memory.
-    const bool by_step = by_steps(c.e, l, cur, x, t.var, t.var2, n, c.n2, te_);
-    const bool minus_by_step =
-        c.minus >= 0 && by_steps(c.minus, l, cur, x, t.var, t.var2, n, c.n2, tm_);
-    for (int s2 = 0; s2 < c.n2; ++s2) {
+    // Where the inner SUM runs along memory, each inner sum takes its steps
+    // from its own row.
+    const bool by_rows = steps_along(c.e, t.var, t.var2, n, c.n2) &&
+                         (c.minus < 0 || steps_along(c.minus, t.var, t.var2, n, c.n2));
+    if (by_rows) inner_by_rows(c, l, cur, x, n, c.n2, in);
+    for (int s2 = 0; s2 < c.n2 && !by_rows; ++s2) {
       // Elements across the array are asked for a few steps ahead.
       constexpr int kAhead = 8;
-      if (across && !by_step && s2 % 4 == 0 && s2 + kAhead < c.n2)
+      if (across && s2 % 4 == 0 && s2 + kAhead < c.n2)
         ask_ahead(along(c.e, l, cur, x, t.var, t.var2, s2 + kAhead), 0, n);
-      const size_t at = static_cast<size_t>(s2) * static_cast<size_t>(n);
-      const float* e =
-          by_step ? te_.data() + at : gathered(along(c.e, l, cur, x, t.var, t.var2, s2), 0, n, ga_);
+      const float* e = gathered(along(c.e, l, cur, x, t.var, t.var2, s2), 0, n, ga_);
       if (c.minus < 0) {
         add_rows(e, in, n);
       } else {
-        const float* m = minus_by_step
-                             ? tm_.data() + at
-                             : gathered(along(c.minus, l, cur, x, t.var, t.var2, s2), 0, n, gm_);
+        const float* m = gathered(along(c.minus, l, cur, x, t.var, t.var2, s2), 0, n, gm_);
         three_rows<true>(e, in, m, in, n, f_.rules.in_double);
       }
     }
@@ -995,7 +1038,7 @@ class Direct {
   FormulaOutcome dropped_;
   FormulaOutcome* out_ = &dropped_;
   std::array<int, kMaxVars> v_{};
-  std::vector<float> row_, yb_, inner_, vals_, nest_, ga_, gm_, te_, tm_;
+  std::vector<float> row_, yb_, inner_, vals_, nest_, ga_, gm_;
   std::vector<char> mask_;
 };
 

@@ -102,6 +102,31 @@ inline __m128 narrowed(__m128d lo, __m128d hi) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__SSE2__)
+// Four lanes of a SUM step as add_rows and three_rows<true> take them:
+// add(a, acc) in each lane, or step_less(a, acc, m) in double side by side
+// where the four meet the bounds of exact_in_double, else one by one.
+inline __m128 step4(__m128 a, __m128 acc) {
+  asm("addps %1, %0" : "+x"(a) : "x"(acc));
+  return a;
+}
+inline __m128 step_less4(__m128 a, __m128 acc, __m128 m, bool in_double) {
+  if (exact_in_double(a, acc, m) != 0xf) {
+    alignas(16) float u[4], v[4], w[4];
+    _mm_store_ps(u, a);
+    _mm_store_ps(v, acc);
+    _mm_store_ps(w, m);
+    for (int k = 0; k < 4; ++k) v[k] = step_less(u[k], v[k], w[k], in_double);
+    return _mm_load_ps(v);
+  }
+  __m128d a0, a1, b0, b1, c0, c1;
+  widened(a, a0, a1);
+  widened(acc, b0, b1);
+  widened(m, c0, c1);
+  return narrowed(_mm_sub_pd(_mm_add_pd(a0, b0), c0), _mm_sub_pd(_mm_add_pd(a1, b1), c1));
+}
+#endif
+
 // out[x] = step_less(u[x], v[x], w[x]) (minus) or outer_plus(u[x], v[x],
 // w[x]) for x from 0 to n - 1; out may be u or v. Four elements whose
 // operands meet the bounds of exact_in_double are taken side by side in

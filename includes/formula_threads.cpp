@@ -113,21 +113,37 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   ~Pool() {
-    if (starter_.joinable()) starter_.join();
+    grown();
     stop_.store(true);
     gen_.fetch_add(1);
     wake(gen_, INT32_MAX);
     for (std::thread& t : threads_) t.join();
   }
 
-  // Up to that many workers started on a thread of their own while the
-  // caller goes on (the next run waits until they are made), unless the
-  // pool has as many already.
+  // That many workers, where the pool has none yet: the caller makes the
+  // first, which makes the others while the caller goes on (the next run
+  // waits until they are made), so that no thread but the workers takes
+  // memory of its own.
   void start_ahead(int workers) {
-    if (starter_.joinable() || static_cast<int>(threads_.size()) >= workers) return;
+    if (workers < 1 || !threads_.empty()) return;
+    threads_.reserve(static_cast<size_t>(workers));
+    made_.reserve(static_cast<size_t>(workers));
+    growing_.store(1);
     try {
-      starter_ = std::thread([this, workers] { grow(workers); });
+      threads_.emplace_back([this, seen = gen_.load(), workers] {
+        for (int k = 1; k < workers; ++k) {
+          try {
+            made_.emplace_back([this, seen] { work(seen); });
+          } catch (const std::system_error&) {
+            break;
+          }
+        }
+        growing_.store(0);
+        wake(growing_, INT32_MAX);
+        work(seen);
+      });
     } catch (const std::system_error&) {
+      growing_.store(0);
     }
   }
 
@@ -149,7 +165,7 @@ class Pool {
     // the parts go to the threads there are. Threads started for this run
     // may not have begun when its parts are gone: the run tells nothing of
     // what sharing pays.
-    if (starter_.joinable()) starter_.join();
+    grown();
     const size_t had = threads_.size();
     threads = std::min(threads, grow(threads - 1) + 1);
     judged = judged && threads_.size() == had && begun_.load() == static_cast<int>(had);
@@ -235,6 +251,16 @@ class Pool {
     }
   }
 
+  // Waits until the first worker has made the others (start_ahead), and
+  // takes them into the pool.
+  void grown() {
+    spin_until([&] { return growing_.load(std::memory_order_relaxed) == 0; });
+    std::atomic<int> asleep{0};
+    for (uint32_t v; (v = growing_.load()) != 0;) sleep_on(growing_, v, asleep);
+    for (std::thread& t : made_) threads_.push_back(std::move(t));
+    made_.clear();
+  }
+
   // Up to that many workers; the number there are.
   int grow(int workers) {
     while (static_cast<int>(threads_.size()) < workers) {
@@ -289,7 +315,10 @@ class Pool {
   std::mutex m_;
   std::exception_ptr error_;
   std::vector<std::thread> threads_;
-  std::thread starter_;  // makes the workers started ahead (start_ahead)
+  // The workers the first one makes (start_ahead), until the caller takes
+  // them into threads_, and whether it is still making them.
+  std::vector<std::thread> made_;
+  std::atomic<uint32_t> growing_{0};
 };
 
 // The process's pool, made when first needed and ended at exit. A child

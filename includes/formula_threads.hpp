@@ -41,10 +41,10 @@ void set_thread_count(int n);
 // may take its parts before they begin).
 void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
 
-// Starts, on a thread of their own, the workers a shared run would wake
-// now, so that they are ready when the first shared run comes: for a
-// caller that knows big formulas will follow, ahead of other work. The
-// calling thread makes one thread only; nothing else changes.
+// Starts the workers a shared run would wake now, so that they are ready
+// when the first shared run comes: for a caller that knows big formulas
+// will follow, ahead of other work. The calling thread makes the first
+// worker only, which makes the others; nothing else changes.
 void start_threads();
 
 // Takes into memory the pages of [from, to) not yet there before a shared
