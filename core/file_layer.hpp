@@ -646,8 +646,14 @@ class FlFile {
     void operator()(unsigned char* p) const;
   };
   std::unique_ptr<unsigned char[], Unmap> buf_;
-  // Makes the window's bytes; std::bad_alloc when refused.
+  // Makes the window's bytes (a spare one where there is one, see
+  // give_back_window); std::bad_alloc when refused.
   void make_window();
+  // The window's bytes ever filled: its pages in memory.
+  size_t reach_ = 0;
+  // At the file's end: a window little used is kept as the spare for the
+  // next file, not given back to the system.
+  void give_back_window();
   // The window's bytes: buf_, or for an input read through the run's copy
   // of it, the copy itself (never written through).
   const unsigned char* win_ = nullptr;
@@ -661,7 +667,11 @@ class FlFile {
   std::vector<struct ::iovec> gv_;
   int64_t gstart_ = 0;
   int64_t glen_ = 0;
-  std::unique_ptr<unsigned char[]> gbuf_;
+  // Mapped on its own as the window is, for the same reason.
+  struct UnmapGather {
+    void operator()(unsigned char* p) const;
+  };
+  std::unique_ptr<unsigned char[], UnmapGather> gbuf_;
   size_t gused_ = 0;
   bool stream_ = false;
   bool failed_ = false;

@@ -20,8 +20,10 @@
 #include <exception>
 #include <filesystem>
 #include <istream>
+#include <mutex>
 #include <new>
 #include <ostream>
+#include <utility>
 
 #include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
@@ -127,12 +129,45 @@ int FlFile::keep_pages(size_t n, int64_t off, size_t& got) {
 FlFile::FlFile(const FlSys& sys, int fd, bool writable, int64_t size)
     : sys_(&sys), fd_(fd), writable_(writable), size_(size) {}
 
+namespace {
+// Windows given back after little use, kept for the next files: a file
+// opened, written a little and closed again and again maps nothing anew
+// and finds its few pages in memory; a window used further goes back to
+// the system, so that what is kept is never more than kSpareBytes of
+// pages in memory.
+struct SpareWindows {
+  static constexpr size_t kSpareBytes = size_t{1} << 16;
+  std::mutex m;
+  unsigned char* w = nullptr;
+};
+SpareWindows& spare_windows() {
+  static SpareWindows* s = new SpareWindows;  // outlives every file
+  return *s;
+}
+}  // namespace
+
 void FlFile::Unmap::operator()(unsigned char* p) const { large_free(p, kBuf); }
+void FlFile::UnmapGather::operator()(unsigned char* p) const { large_free(p, kGatherBuf); }
 
 void FlFile::make_window() {
+  SpareWindows& s = spare_windows();
+  {
+    const std::lock_guard<std::mutex> l(s.m);
+    if (s.w != nullptr) {
+      buf_.reset(std::exchange(s.w, nullptr));
+      return;
+    }
+  }
   void* p = large_alloc(kBuf);
   if (p == nullptr) throw std::bad_alloc();
   buf_.reset(static_cast<unsigned char*>(p));
+}
+
+void FlFile::give_back_window() {
+  if (!buf_ || reach_ > SpareWindows::kSpareBytes) return;
+  SpareWindows& s = spare_windows();
+  const std::lock_guard<std::mutex> l(s.m);
+  if (s.w == nullptr) s.w = buf_.release();
 }
 
 FlFile::~FlFile() {
@@ -141,6 +176,7 @@ FlFile::~FlFile() {
     // Not repeated when interrupted: the descriptor is released either way.
     sys_->close(sys_->ctx, fd_);
   }
+  give_back_window();
 }
 
 int FlFile::stream_out(const struct ::iovec* iov, int cnt) {
@@ -247,7 +283,11 @@ bool FlFile::gather(const unsigned char* p, size_t n, bool kept) {
     gv_.push_back({const_cast<unsigned char*>(p), n});
   } else {
     if (n > kGatherBuf - gused_) return false;
-    if (!gbuf_) gbuf_ = std::make_unique_for_overwrite<unsigned char[]>(kGatherBuf);
+    if (!gbuf_) {
+      void* g = large_alloc(kGatherBuf);
+      if (g == nullptr) throw std::bad_alloc();
+      gbuf_.reset(static_cast<unsigned char*>(g));
+    }
     unsigned char* to = gbuf_.get() + gused_;
     std::memcpy(to, p, n);
     gused_ += n;
@@ -377,6 +417,7 @@ int FlFile::load(int64_t at, size_t want) {
   win_ = buf_.get();
   if (int e = fetch(buf_.get(), want, at, got)) return e;
   wlen_ = got;
+  reach_ = std::max(reach_, wlen_);
   return 0;
 }
 
@@ -543,6 +584,7 @@ int FlFile::write(const void* p, size_t n) {
   const size_t off = static_cast<size_t>(pos_ - wstart_);
   std::memcpy(buf_.get() + off, in, n);
   wlen_ = std::max(wlen_, off + n);
+  reach_ = std::max(reach_, wlen_);
   dirty_ = true;
   pos_ += static_cast<int64_t>(n);
   size_ = std::max(size_, pos_);
