@@ -13,11 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/farray.hpp"
 #include "core/file_layer.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
@@ -27,27 +27,13 @@
 
 namespace {
 
-// Memory for the values read back, from the start of a page, as the
-// programs' arrays are: on some processors the system copies a file's bytes
-// at a quarter of its speed into memory where each lands 1 to 31 bytes past
-// its file offset's place within a page (as in a std::vector's memory, 16
-// bytes past a page), which would time that copy, not the reader.
-template <class T>
-struct PageStart {
-  using value_type = T;
-  PageStart() = default;
-  template <class U>
-  PageStart(const PageStart<U>&) {}
-  T* allocate(size_t n) {
-    const size_t bytes = (n * sizeof(T) + 4095) / 4096 * 4096;
-    void* p = std::aligned_alloc(4096, bytes);
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t) { std::free(p); }
-  friend bool operator==(const PageStart&, const PageStart&) { return true; }
-};
-using Values = std::vector<float, PageStart<float>>;
+// The values read back go into an array's memory, as the programs' arrays
+// have it (from the start of a page): on some processors the system copies
+// a file's bytes at a quarter of its speed into memory where each lands 1
+// to 31 bytes past its file offset's place within a page (as in a plain
+// vector's memory, 16 bytes past a page), which would time that copy, not
+// the reader.
+using Values = kv::ArrayVec<float>;
 
 double now() {
   using namespace std::chrono;
@@ -148,12 +134,10 @@ int main(int argc, char** argv) {
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
     if (!plain_roundtrip(raw, a, back, tp, wp))
       return std::fprintf(stderr, "plain I/O failed\n"), 1;
-    if (!std::equal(a.begin(), a.end(), back.begin()))
-      return std::fprintf(stderr, "values read back differ\n"), 1;
+    if (!(back == a)) return std::fprintf(stderr, "values read back differ\n"), 1;
     if (!ha_first && !header_array_roundtrip(ha, a, n1, n2, back, th, wh))
       return std::fprintf(stderr, "header-array I/O failed\n"), 1;
-    if (!std::equal(a.begin(), a.end(), back.begin()))
-      return std::fprintf(stderr, "values read back differ\n"), 1;
+    if (!(back == a)) return std::fprintf(stderr, "values read back differ\n"), 1;
     tps.push_back(tp);
     ths.push_back(th);
     wps.push_back(wp);
