@@ -153,7 +153,7 @@ class Direct {
   // elements' order. Only where no part reads what another writes: no
   // operand lies in the target's memory but at the element written, and
   // the target's place differs for each element of the loops shared out.
-  bool shared(int& d, int& parts) const {
+  bool shared(int& d, int& parts) {
     const int threads = thread_count();
     if (threads < 2 || nl_ < 1) return false;
     // The work: elements times the steps of each.
@@ -162,7 +162,8 @@ class Direct {
     double steps = 1;
     for (const CTerm& c : terms_)
       steps += c.t->set == 0 ? 1.0 : static_cast<double>(c.n) * (c.t->set2 != 0 ? c.n2 : 1);
-    if (elements * steps < kSharedWork) return false;
+    work_ = elements * steps;
+    if (work_ < kSharedWork) return false;
     // Enough outer elements for the parts (the innermost loop stays whole,
     // for its row kernels), else the innermost loop's.
     const int inner = nl_ - 1;
@@ -267,7 +268,7 @@ class Direct {
           part.narrow_innermost(static_cast<int>(k0), static_cast<int>(k1));
           part.run_alone();
         },
-        &sh);
+        &sh, work_);
     // The outcomes in the elements' order: the first fault stays.
     for (int p = 0; p < parts; ++p) {
       const FormulaOutcome& o = sh.out[static_cast<size_t>(p)].o;
@@ -1035,6 +1036,9 @@ class Direct {
   // Whether the target's place differs for each element of loop l, the
   // other loops held.
   std::array<bool, kMaxVars> target_injective_{};
+  // The loops' work (elements times the steps of each), once judged for
+  // sharing.
+  double work_ = 0;
   FormulaOutcome dropped_;
   FormulaOutcome* out_ = &dropped_;
   std::array<int, kMaxVars> v_{};

@@ -47,7 +47,8 @@ constexpr std::chrono::microseconds kSpin{50};
 // After a shared run that did not pay (its parts on the threads took longer
 // than the caller's part times the parts, the caller's estimate of running
 // them alone), this many runs of parts take the caller's thread alone
-// before sharing is tried again; an explicit thread count always shares.
+// before sharing is tried again, those no bigger than it (a bigger one
+// judges for itself); an explicit thread count always shares.
 constexpr int kRestAfterLoss = 32;
 
 // Spins until done() holds, for at most kSpin.
@@ -149,10 +150,10 @@ class Pool {
 
   // Whether the next run of parts is to take the caller's thread alone,
   // after a shared run that did not pay.
-  bool resting() {
+  bool resting(double work) {
     if (rest_ == 0) return false;
     --rest_;
-    return true;
+    return work == 0 || rest_work_ == 0 || work <= rest_work_;
   }
 
   // Parts 0 to n - 1 (n at most kMostParts) on up to `threads` threads: the
@@ -160,7 +161,8 @@ class Pool {
   // taken.
   // A run that is not judged (judged false) leaves the next runs as they
   // were whatever it took.
-  void run(int n, int threads, void (*part)(void*, int), void* ctx, bool judged = true) {
+  void run(int n, int threads, void (*part)(void*, int), void* ctx, bool judged = true,
+           double work = 0) {
     // Where the system gives no more threads (no room for their stacks),
     // the parts go to the threads there are. Threads started for this run
     // may not have begun when its parts are gone: the run tells nothing of
@@ -199,7 +201,10 @@ class Pool {
     // Did sharing pay? Alone the caller would have taken about its own
     // parts' time for each of the parts.
     const auto t2 = std::chrono::steady_clock::now();
-    if (judged && mine > 0 && (t2 - t0) * mine >= (t1 - t0) * n) rest_ = kRestAfterLoss;
+    if (judged && mine > 0 && (t2 - t0) * mine >= (t1 - t0) * n) {
+      rest_ = kRestAfterLoss;
+      rest_work_ = work;
+    }
     const int flags = flags_.load();
     if (flags != 0) std::feraiseexcept(flags);
     if (own) std::rethrow_exception(own);
@@ -310,7 +315,8 @@ class Pool {
   // Set out before each generation, read by the threads that take its parts.
   void (*part_)(void*, int) = nullptr;
   void* ctx_ = nullptr;
-  int rest_ = 0;  // runs still to take the caller's thread alone (the caller's own)
+  int rest_ = 0;          // runs still to take the caller's thread alone (the caller's own)
+  double rest_work_ = 0;  // the work of the run that lost (0: not known)
   fenv_t env_{};
   std::mutex m_;
   std::exception_ptr error_;
@@ -387,22 +393,24 @@ int free_processors() {
 
 namespace {
 
-void shared_run(int n, void (*part)(void* ctx, int k), void* ctx, bool judged) {
+void shared_run(int n, void (*part)(void* ctx, int k), void* ctx, bool judged, double work) {
   int threads = std::min(n, thread_count());
   // With the default count, no more threads than the caller's and one for
   // each processor the machine leaves free.
   const bool by_default = holder.count.load() == 0;
   if (by_default && threads > 1) threads = std::min(threads, free_processors() + 1);
-  if (threads <= 1 || n > Pool::kMostParts || (by_default && pool().resting())) {
+  if (threads <= 1 || n > Pool::kMostParts || (by_default && pool().resting(work))) {
     for (int k = 0; k < n; ++k) part(ctx, k);
     return;
   }
-  pool().run(n, threads, part, ctx, judged);
+  pool().run(n, threads, part, ctx, judged, work);
 }
 
 }  // namespace
 
-void run_parts(int n, void (*part)(void* ctx, int k), void* ctx) { shared_run(n, part, ctx, true); }
+void run_parts(int n, void (*part)(void* ctx, int k), void* ctx, double work) {
+  shared_run(n, part, ctx, true, work);
+}
 
 void start_threads() {
   int threads = thread_count();
@@ -440,7 +448,7 @@ void take_fresh_pages(void* from, void* to) {
         const Ctx& x = *static_cast<const Ctx*>(p);
         x.touch((*x.fresh)[static_cast<size_t>(k)]);
       },
-      &c, false);
+      &c, false, 0);
 #else
   (void)from;
   (void)to;

@@ -38,8 +38,11 @@ void set_thread_count(int n);
 // longer than the caller's estimate of the parts alone (a machine whose
 // processors are taken by others) makes the next few runs take the
 // caller's thread alone (not the run that starts the workers: the caller
-// may take its parts before they begin).
-void run_parts(int n, void (*part)(void* ctx, int k), void* ctx);
+// may take its parts before they begin): those of them whose work (the
+// elements times the steps of each, 0 where not known) is no more than the
+// work of the run that lost, so that a small run's loss (workers woken
+// from their sleep too late for it) keeps no bigger one from its threads.
+void run_parts(int n, void (*part)(void* ctx, int k), void* ctx, double work = 0);
 
 // Starts the workers a shared run would wake now, so that they are ready
 // when the first shared run comes: for a caller that knows big formulas
@@ -81,7 +84,7 @@ void in_runs(int64_t n, double work, F&& body) {
         const Ctx& x = *static_cast<const Ctx*>(p);
         (*x.body)(x.n * k / x.parts, x.n * (k + 1) / x.parts);
       },
-      &c);
+      &c, work);
 }
 
 }  // namespace kv::formula

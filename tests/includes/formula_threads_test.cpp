@@ -4,6 +4,8 @@
 // large page in the range is in memory after, and every byte keeps its
 // value. Workers started ahead of the first shared run: the run that
 // follows at once takes every part once, and one thread's count starts none.
+// A shared run that did not pay keeps the runs no bigger than it after it on
+// the caller's thread, and no bigger one.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -11,9 +13,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "includes/formula_threads.hpp"
@@ -80,6 +84,57 @@ TEST(FormulaThreads, WorkersStartedAheadTakeTheNextRunsParts) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Two parts that each of two threads takes one of where the run is shared:
+// the caller's waits (a while at most) until the other has begun; one taken
+// by a worker is counted, and takes `slow` first.
+struct TwoParts {
+  std::thread::id caller = std::this_thread::get_id();
+  std::chrono::milliseconds slow{0};
+  std::atomic<int> begun{0}, elsewhere{0};
+  static void part(void* ctx, int) {
+    TwoParts& p = *static_cast<TwoParts*>(ctx);
+    p.begun.fetch_add(1);
+    if (std::this_thread::get_id() != p.caller) {
+      p.elsewhere.fetch_add(1);
+      std::this_thread::sleep_for(p.slow);
+      return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (p.begun.load() < 2 && std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+  }
+};
+
+TEST(FormulaThreads, ALossRestsOnlyRunsNoBiggerThanIt) {
+  // In a child, whose pool is its own, with the default thread count.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    kv::formula::set_thread_count(0);
+    if (kv::formula::thread_count() < 2) _exit(10);
+    kv::formula::start_threads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    constexpr double kWork = 1e6;
+    TwoParts warm;
+    kv::formula::run_parts(2, TwoParts::part, &warm, kWork);
+    // The worker's part takes far longer than the caller's: a loss.
+    TwoParts loss;
+    loss.slow = std::chrono::milliseconds(30);
+    kv::formula::run_parts(2, TwoParts::part, &loss, kWork);
+    // Judged only where the caller took a part of it (and a worker the other).
+    if (loss.elsewhere.load() != 1) _exit(10);
+    TwoParts bigger;
+    kv::formula::run_parts(2, TwoParts::part, &bigger, 2 * kWork);
+    TwoParts same;
+    kv::formula::run_parts(2, TwoParts::part, &same, kWork);
+    _exit(bigger.elsewhere.load() >= 1 && same.elsewhere.load() == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 10)
+    GTEST_SKIP() << "no run with a part on each of two threads to judge";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
