@@ -68,19 +68,12 @@ void note_required_reads(Run& run, int axsun) {
   SSALCK& ck = run.mod<SSALCK>();
   ck.required_known = false;
   ck.required.clear();
-  const std::string name = fl_name(run, axsun);
-  const int64_t at = fl_tell(run, axsun);
-  if (name.empty() || at < 0) return;
-  Status own;
-  int u = 0;
-  KVUNIT(run, "new", u, own);
-  if (own.error()) return;
-  // Opened as the statement unit is.
-  const FlUnit* stmts = fl_unit(run, axsun);
-  FlOpenSpec how = stmts->how;
-  how.status = FlStatus::Old;
-  const bool opened = fl_open(run, u, name, how) == 0;
-  bool ok = opened && fl_seek(run, u, at) == 0;
+  // The statement unit's records from its position on, the unit put back
+  // there after them.
+  const int u = axsun;
+  const int64_t at = fl_tell(run, u);
+  if (at < 0) return;
+  bool ok = true;
   std::vector<unsigned char> rec;
   bool data = false;  // the record after a READ's first record
   while (ok) {
@@ -110,9 +103,7 @@ void note_required_reads(Run& run, int axsun) {
       ck.required.resize(static_cast<size_t>(readno) + 1, 'n');
     if (*optrd != 'y') ck.required[static_cast<size_t>(readno)] = 'y';
   }
-  if (opened) fl_close(run, u);
-  KVUNIT(run, "end", u, own);
-  ck.required_known = ok;
+  ck.required_known = fl_seek(run, u, at) == 0 && ok;
 }
 
 namespace scrs {

@@ -20,9 +20,9 @@
 namespace kv {
 
 // Looks through the statement records that follow the current position of
-// unit axsun (on a unit of its own) and notes in SSALCK the READs that must
-// find their header: every READ that is not optional. Nothing is noted when
-// the records cannot be read.
+// unit axsun, which is then put back there, and notes in SSALCK the READs
+// that must find their header: every READ that is not optional. Nothing is
+// noted when the records cannot be read.
 void note_required_reads(Run& run, int axsun);
 
 // What the caller hands the executor: the arguments of the original's

@@ -133,13 +133,20 @@ void command_file_root(Run& run, FixedStr<512>& root, bool& known) {
 
 bool same_file_name(Text a, Text b, bool casesens) {
   const std::string_view ta = trimmed(a), tb = trimmed(b);
-  // A FIFO or character device may take the output of several files.
-  if (ta.empty() || tb.empty() || fl_names_stream(ta)) return false;
+  if (ta.empty() || tb.empty()) return false;
   auto eq = [&](std::string_view x, std::string_view y) {
     return casesens ? x == y : eq_fixed_nocase(Text(x), Text(y)) && x.size() == y.size();
   };
-  if (eq(ta, tb)) return true;
-  return eq(fl_absolute(ta), fl_absolute(tb));
+  // Two names of files in the current folder (no folder part, neither "."
+  // nor "..") name one file only when they are alike: the current folder
+  // is not looked up for them.
+  auto in_folder = [](std::string_view x) {
+    return x.find('/') == std::string_view::npos && x != "." && x != "..";
+  };
+  if (!eq(ta, tb) && ((in_folder(ta) && in_folder(tb)) || !eq(fl_absolute(ta), fl_absolute(tb))))
+    return false;
+  // A FIFO or character device may take the output of several files.
+  return !fl_names_stream(ta);
 }
 
 std::string logical_name(Run& run, int i) { return lname_of(run.get<RVINC5>(), i); }

@@ -119,11 +119,14 @@ TEST_F(Naming, RefusedNamesCreateNothing) {
 // A new file that would be created under the name of an original read
 // later in the loop: refused before anything is created, the original
 // untouched. The same holds for names that differ only in their spelling of
-// the path.
+// the path, the absolute one among them.
 TEST_F(Naming, NewFileNeverReplacesAnOriginal) {
-  for (const std::string alias : {"shared.har", "./shared.har", "sub/../shared.har"}) {
-    SCOPED_TRACE(alias);
+  for (const std::string spelling :
+       {"shared.har", "./shared.har", "sub/../shared.har", "<folder>/shared.har"}) {
+    SCOPED_TRACE(spelling);
     reset();
+    const std::string alias =
+        spelling.starts_with("<folder>") ? dir + spelling.substr(8) : spelling;
     files({{"results", "new", 'h'}, {"basedata", "old", 'h'}});
     ha_file("shared.har");
     std::filesystem::create_directory("sub");
