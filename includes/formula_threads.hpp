@@ -60,8 +60,10 @@ void take_fresh_pages(void* from, void* to);
 
 // The work (elements times the steps of each) from which a formula's loops
 // are shared among threads: below it, waking the workers would cost about
-// what they save.
-inline constexpr double kSharedWork = 1 << 17;
+// what they save. (Formulas of 2^15 to 2^17 steps, 50 to 300 us on one
+// thread, read arrays the shared formulas before them wrote on the other
+// threads: on the caller alone they took longer than on the threads.)
+inline constexpr double kSharedWork = 1 << 15;
 
 // body(i0, i1) over runs of 0 to n - 1 that cover it in order: one run
 // where the work is below kSharedWork, else up to kPartsPerThread runs for
