@@ -41,6 +41,12 @@ class Run {
         return static_cast<Holder<M>*>(h)->m;
     return create<M>(s);
   }
+  // Ends module M now, as the run's end would (a later mod<M>() makes it
+  // anew).
+  template <class M>
+  void release() {
+    if (slot<M> < mods_.size()) mods_[slot<M>].reset();
+  }
   // The module for reading only.
   template <class M>
   const M& get() {

@@ -3,13 +3,16 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
+#include "core/file_layer.hpp"
 #include "core/stop_signals.hpp"
 #include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
@@ -248,7 +251,20 @@ int program_main(const ModelProgram& model, int argc, char** argv) {
   install_stop_signals();
   Run run;
   run.in = &console_input();
-  return program_main(run, model, argc, argv);
+  const int code = program_main(run, model, argc, argv);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return code;  // each allocation given back, so that the leak check sees the run whole
+#else
+  // The run is over. Its files are closed, and its scratch files removed, as
+  // their module ends; what was sent to the terminal goes out; then the
+  // process ends without taking its memory apart piece by piece (the system
+  // takes it back whole).
+  run.release<KVFLAY>();
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  ::_exit(code);
+#endif
 }
 
 int program_main(Run& run, const ModelProgram& model, int argc, char** argv) {
