@@ -523,6 +523,13 @@ int fl_open_reason(std::string_view name, bool create);
 class FlFile {
  public:
   static constexpr size_t kBuf = 1 << 18;
+  // Written bytes go out each time the window holds kSmallSpan of them
+  // until the file reaches kGrowAt bytes, kBuf after that: a small file's
+  // writes touch no more of its window's pages than that (each page first
+  // touched costs more than the write of a few more pieces), and its window
+  // is then little used enough to be the next file's.
+  static constexpr size_t kSmallSpan = size_t{1} << 16;
+  static constexpr int64_t kGrowAt = int64_t{1} << 20;
   FlFile(const FlSys& sys, int fd, bool writable, int64_t size);
   ~FlFile();
   FlFile(const FlFile&) = delete;

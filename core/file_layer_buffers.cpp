@@ -571,8 +571,10 @@ int FlFile::write(const void* p, size_t n) {
     size_ = std::max(size_, pos_);
     return 0;
   }
+  static_assert(kSmallSpan >= kDirect && kSmallSpan <= kBuf, "a write under kDirect fits a window");
+  const size_t span = size_ < kGrowAt ? kSmallSpan : kBuf;
   const bool fits = pos_ >= wstart_ && pos_ <= wstart_ + static_cast<int64_t>(wlen_) &&
-                    pos_ + static_cast<int64_t>(n) <= wstart_ + static_cast<int64_t>(kBuf) &&
+                    pos_ + static_cast<int64_t>(n) <= wstart_ + static_cast<int64_t>(span) &&
                     buf_ != nullptr;
   if (!fits) {
     if (int e = flush()) return e;

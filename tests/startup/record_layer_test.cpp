@@ -170,26 +170,34 @@ TEST_F(RecordLayer, GetPastTheRecordEndIsAnErrorAndTheNextRecordStillReads) {
 }
 
 TEST_F(RecordLayer, LargeRecordsAcrossTheBufferRoundTrip) {
-  open_new("big");
-  const Bytes big = payload(3 * kv::FlFile::kBuf + 17, 5);
-  const Bytes mid = payload(kv::FlFile::kBuf - 3, 9);
-  // Item by item with an unknown length: the placeholder lies far behind.
-  ASSERT_EQ(kv::rl_begin_write(run, 51, 0), 0);
-  for (size_t at = 0; at < big.size(); at += 1000)
-    ASSERT_EQ(kv::rl_put(run, 51, big.data() + at, std::min<size_t>(1000, big.size() - at)), 0);
-  ASSERT_EQ(kv::rl_end_write(run, 51), 0);
-  ASSERT_EQ(kv::rl_write(run, 51, mid.data(), mid.size(), false), 0);
-  ASSERT_EQ(kv::rl_write(run, 51, big.data(), big.size(), true), 0);
-  kv::fl_close(run, 51);
-  open_old("big");
-  Bytes got;
-  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
-  EXPECT_EQ(got, big);
-  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
-  EXPECT_EQ(got, mid);
-  ASSERT_EQ(kv::rl_read(run, 51, got), 0);
-  EXPECT_EQ(got, big);
-  EXPECT_EQ(kv::rl_read(run, 51, got), kv::kIosEof);
+  // Within the file's first bytes, which go out a small span at a time, and
+  // across the size where the window widens to its whole.
+  for (const size_t size : {3 * kv::FlFile::kBuf + 17,
+                            static_cast<size_t>(kv::FlFile::kGrowAt) + kv::FlFile::kBuf + 17}) {
+    SCOPED_TRACE(size);
+    const std::string name = "big" + std::to_string(size);
+    open_new(name);
+    const Bytes big = payload(size, 5);
+    const Bytes mid = payload(kv::FlFile::kBuf - 3, 9);
+    // Item by item with an unknown length: the placeholder lies far behind.
+    ASSERT_EQ(kv::rl_begin_write(run, 51, 0), 0);
+    for (size_t at = 0; at < big.size(); at += 1000)
+      ASSERT_EQ(kv::rl_put(run, 51, big.data() + at, std::min<size_t>(1000, big.size() - at)), 0);
+    ASSERT_EQ(kv::rl_end_write(run, 51), 0);
+    ASSERT_EQ(kv::rl_write(run, 51, mid.data(), mid.size(), false), 0);
+    ASSERT_EQ(kv::rl_write(run, 51, big.data(), big.size(), true), 0);
+    kv::fl_close(run, 51);
+    open_old(name);
+    Bytes got;
+    ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+    EXPECT_EQ(got, big);
+    ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+    EXPECT_EQ(got, mid);
+    ASSERT_EQ(kv::rl_read(run, 51, got), 0);
+    EXPECT_EQ(got, big);
+    EXPECT_EQ(kv::rl_read(run, 51, got), kv::kIosEof);
+    kv::fl_close(run, 51);
+  }
 }
 
 TEST_F(RecordLayer, WritingAfterRewindEndsTheFileThere) {
