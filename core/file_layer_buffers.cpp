@@ -134,9 +134,10 @@ namespace {
 // opened, written a little and closed again and again maps nothing anew
 // and finds its few pages in memory; a window used further goes back to
 // the system, so that what is kept is never more than kSpareBytes of
-// pages in memory.
+// pages in memory. A small file's writes reach no further than that
+// (FlFile::kSmallSpan), so its window is always kept.
 struct SpareWindows {
-  static constexpr size_t kSpareBytes = size_t{1} << 16;
+  static constexpr size_t kSpareBytes = FlFile::kSmallSpan;
   std::mutex m;
   unsigned char* w = nullptr;
 };
