@@ -12,7 +12,7 @@ using kv::FlAccess;
 using kv::FlForm;
 using kv::FlStatus;
 
-class ClosePosition : public filestest::Files {
+class ClosePosition : public filestest::StartedFiles {
  protected:
   int take_unit() {
     kv::Status st;

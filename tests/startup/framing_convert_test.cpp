@@ -37,10 +37,10 @@ Bytes four_byte_file(const std::vector<Bytes>& recs) {
   return f;
 }
 
-class FramingConvert : public filestest::Files {
+class FramingConvert : public filestest::StartedFiles {
  protected:
   void SetUp() override {
-    Files::SetUp();
+    StartedFiles::SetUp();
     const char* t = std::getenv("TEMP");
     had_temp = t != nullptr;
     if (t) old_temp = t;
@@ -52,7 +52,7 @@ class FramingConvert : public filestest::Files {
       setenv("TEMP", old_temp.c_str(), 1);
     else
       unsetenv("TEMP");
-    Files::TearDown();
+    StartedFiles::TearDown();
   }
   // The file as the record layer writes it (shortest markers).
   Bytes own_file(const std::vector<Bytes>& recs, const std::string& n) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-class OpenDirect : public filestest::Files {};
+class OpenDirect : public filestest::StartedFiles {};
 
 TEST_F(OpenDirect, RecordLengthFromTheContents) {
   struct Case {

@@ -16,10 +16,10 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class OpenSequential : public filestest::Files {
+class OpenSequential : public filestest::StartedFiles {
  protected:
   void SetUp() override {
-    Files::SetUp();
+    StartedFiles::SetUp();
     kv::Status st;
     unit = 0;
     kv::KVUNIT(run, "new", unit, st);

@@ -8,10 +8,10 @@
 
 namespace {
 
-class SuffixTable : public filestest::Files {
+class SuffixTable : public filestest::StartedFiles {
  protected:
   void SetUp() override {
-    Files::SetUp();
+    StartedFiles::SetUp();
     char buf[4096];
     ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
     here = buf;
@@ -19,7 +19,7 @@ class SuffixTable : public filestest::Files {
   }
   void TearDown() override {
     ASSERT_EQ(chdir(here.c_str()), 0);
-    Files::TearDown();
+    StartedFiles::TearDown();
   }
   std::string here;
 };

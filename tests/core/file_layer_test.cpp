@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <sstream>
 
-#include "tests/startup/files_fixture.hpp"
+#include "tests/core/files_fixture.hpp"
 #include "tests/support/files.hpp"
 
 namespace {

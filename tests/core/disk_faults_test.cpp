@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/record_layer.hpp"
-#include "tests/startup/files_fixture.hpp"
+#include "tests/core/files_fixture.hpp"
 
 namespace {
 

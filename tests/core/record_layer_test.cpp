@@ -9,7 +9,8 @@
 #include <numeric>
 #include <string>
 
-#include "tests/startup/files_fixture.hpp"
+#include "core/fixed_text.hpp"
+#include "tests/core/files_fixture.hpp"
 
 namespace {
 
