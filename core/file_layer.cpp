@@ -1206,14 +1206,16 @@ struct CommitStep {
   bool exchange = false;  // the two names are exchanged instead
 };
 
-// The rename of a step (g says how it goes, for a put-back); 0 or -1.
-int rename_in(const FlSys& sys, CommitStep& s, GuardRename& g) {
+// The rename of a step (g says how it goes, for a put-back, and the
+// guardian is told when that changes); 0 or -1.
+int rename_in(const FlSys& sys, CommitStep& s, GuardRename& g, CommitGuard& guard, size_t i) {
   if (s.exchange) {
     if (sys.rename(sys.ctx, s.e->temp.c_str(), s.e->name.c_str(), RENAME_EXCHANGE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
     // The file system cannot: the earlier file goes in the rename.
     s.exchange = false;
-    __atomic_store_n(&g.way, static_cast<int>(GuardWay::Freed), __ATOMIC_RELAXED);
+    g.way = static_cast<int>(GuardWay::Freed);
+    guard.note_way(i, GuardWay::Freed);
   }
   return sys.rename(sys.ctx, s.e->temp.c_str(), s.e->name.c_str(), 0);
 }
@@ -1280,7 +1282,7 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   int err = 0;
   for (; done < steps.size(); ++done) {
     if (m.stop_before == static_cast<int>(done) + 1) ::raise(SIGSTOP);
-    if (rename_in(m.sys, steps[done], plan[done]) != 0) {
+    if (rename_in(m.sys, steps[done], plan[done], guard, done) != 0) {
       err = fl_errno_iostat(errno);
       break;
     }

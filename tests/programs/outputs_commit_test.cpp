@@ -212,15 +212,21 @@ TEST_F(OutputsCommit, OtherKindsOfFileAreRefusedAtOpen) {
 
 namespace {
 
-// The run of the fixture's folder stopped by the commit's test stop (the
-// environment's value), then killed or let go on: its exit code, or -1
-// when it was killed.
-int stopped_run(const std::string& dir, const std::string& stop, bool kill_it,
+// How a stopped run ends: let go on, killed alone, or killed with its
+// whole process group (as a job manager or a shell ends a job), its
+// guardian held back before it answers, as on a loaded machine.
+enum class End { Go, Kill, KillGroup };
+
+// The run of the fixture's folder, in a process group of its own, stopped
+// by the commit's test stop (the environment's value), then ended: its exit
+// code, or -1 when it was killed.
+int stopped_run(const std::string& dir, const std::string& stop, End end,
                 const std::function<void()>& meanwhile = {}, const char* cmf = "run.cmf") {
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (chdir(dir.c_str()) != 0 || setpgid(0, 0) != 0) _exit(127);
     setenv("KV_COMMIT_STOP_BEFORE", stop.c_str(), 1);
+    if (end == End::KillGroup) setenv("KV_COMMIT_HOLD_GUARDIAN", "200", 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -232,15 +238,21 @@ int stopped_run(const std::string& dir, const std::string& stop, bool kill_it,
   int status = 0;
   if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -2;
   if (meanwhile) meanwhile();
-  kill(pid, kill_it ? SIGKILL : SIGCONT);
+  if (end == End::KillGroup) {
+    kill(-pid, SIGKILL);
+  } else {
+    kill(pid, end == End::Kill ? SIGKILL : SIGCONT);
+  }
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A run killed at any point of its commit (before each of its renames)
-// leaves every output as the earlier run made it: its guardian puts back
-// the renames made and removes the earlier files' second names. The next
-// complete run takes the names and removes what the killed ones left.
+// A run killed at any point of its commit (before each of its renames),
+// alone or with its whole process group, leaves every output as the
+// earlier run made it: its guardian, out of the group before the first
+// rename however late it is scheduled, puts back the renames made and
+// removes the earlier files' second names. The next complete run takes
+// the names and removes what the killed ones left.
 TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
   const fs::path other = run.at("other.har");
   ASSERT_EQ(hatest::shell("'" + std::string(MK_BIN_DIR) + "/makedb' small --seed 5 '" +
@@ -270,13 +282,14 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
     return true;
   };
   // Seven outputs with the LOG: a stop before each rename.
-  for (int k = 1; k <= 7; ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(stopped_run(dir(), std::to_string(k), true), -1);
-    for (int i = 0; i < 1000 && !settled(); ++i) usleep(10000);
-    for (const std::string& f : kData) EXPECT_EQ(read(f), kept.at(f)) << f;
-    EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
-  }
+  for (const End end : {End::Kill, End::KillGroup})
+    for (int k = 1; k <= 7; ++k) {
+      SCOPED_TRACE(::testing::Message() << "rename " << k << (end == End::Kill ? "" : ", group"));
+      EXPECT_EQ(stopped_run(dir(), std::to_string(k), end), -1);
+      for (int i = 0; i < 1000 && !settled(); ++i) usleep(10000);
+      for (const std::string& f : kData) EXPECT_EQ(read(f), kept.at(f)) << f;
+      EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
+    }
   const hatest::Outcome o = go();
   ASSERT_EQ(o.code, 0) << o.out;
   for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
@@ -291,7 +304,7 @@ TEST_F(OutputsCommit, ANameThatFailsItsCheckRenamesNothing) {
   ASSERT_EQ(go().code, 0);
   std::map<std::string, std::string> earlier;
   for (const std::string& f : kData) earlier[f] = read(f);
-  const int code = stopped_run(dir(), "check", false, [&] {
+  const int code = stopped_run(dir(), "check", End::Go, [&] {
     fs::remove(run.at("trade.har"));
     fs::create_directory(run.at("trade.har"));
   });
@@ -334,7 +347,7 @@ TEST_F(OutputsCommit, TwoRunsSharingTheLogNeverBothEndWellWithAnother) {
     if (earlier) std::ofstream(run.at("tessarex.log")) << "earlier\n";
     hatest::Outcome b;
     const int a = stopped_run(
-        dir(), "check", false,
+        dir(), "check", End::Go,
         [&] { b = hatest::shell("cd '" + dir() + "' && '" + bin + "' -cmf b.cmf </dev/null"); },
         "a.cmf");
     EXPECT_EQ(a, 0);
