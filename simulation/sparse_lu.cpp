@@ -25,25 +25,25 @@ int at(std::span<const int> v, int pos1) { return v[static_cast<size_t>(pos1 - 1
 // known.
 constexpr int kDenseRankMax = 1000;
 
-// The rank of the n x n matrix in compressed columns (Ap, Ai, Ax): Gaussian
-// elimination with complete pivoting in double precision, a pivot counting
-// when it exceeds n ulps of the largest entry. The library's own count is
-// where it met the first zero pivot, which is no rank; a factorisation that
-// carries on past zero pivots spreads them as NaNs and counts too few.
+// What is left of a singular matrix after equilibration (every row's and
+// column's largest entry near 1) is rounding: a pivot of the rank, or a
+// residual of a null vector, no larger than n ulps of 1.
+double rank_tolerance(int n) { return static_cast<double>(n) * 0x1p-52; }
+
+// The rank of the equilibrated n x n matrix in compressed columns (Ap, Ai,
+// Ax): Gaussian elimination with complete pivoting in double precision, a
+// pivot counting when it exceeds the rank tolerance. The library's own
+// count is where it met the first zero pivot, which is no rank; a
+// factorisation that carries on past zero pivots spreads them as NaNs and
+// counts too few.
 int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
                const std::vector<double>& Ax) {
   const size_t N = static_cast<size_t>(n);
   std::vector<double> a(N * N, 0.0);  // by columns
-  double big = 0.0;
-  for (size_t c = 0; c < N; ++c) {
-    for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-      const double v = Ax[static_cast<size_t>(q)];
-      a[c * N + static_cast<size_t>(Ai[static_cast<size_t>(q)])] = v;
-      big = std::max(big, std::fabs(v));
-    }
-  }
-  if (big == 0.0) return 0;
-  const double tol = static_cast<double>(n) * 0x1p-52 * big;
+  for (size_t c = 0; c < N; ++c)
+    for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+      a[c * N + static_cast<size_t>(Ai[static_cast<size_t>(q)])] = Ax[static_cast<size_t>(q)];
+  const double tol = rank_tolerance(n);
   std::vector<size_t> rows(N), cols(N);
   for (size_t i = 0; i < N; ++i) rows[i] = cols[i] = i;
   int rank = 0;
@@ -76,10 +76,20 @@ int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
   return rank;
 }
 
-// Below this reciprocal condition estimate a factorised matrix of order n
-// is taken for singular: its smallest pivot is no more than the rounding of
-// its largest.
+// Below this spread of the pivots of the equilibrated matrix's factors (the
+// library's reciprocal condition estimate) a matrix of order n may be
+// singular: its smallest pivot is no more than the rounding of its largest.
+// The rank, or a null vector, decides.
 double singular_threshold(int n) { return 16.0 * n * 0x1p-52; }
+
+double max_abs(const double* v, int n) {
+  double s = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double a = std::fabs(v[i]);
+    if (std::isless(s, a)) s = a;
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -92,6 +102,10 @@ struct SparseLU::Impl {
   // The analysed pattern in compressed columns (repeated entries merged,
   // rows ascending in each column) and where each given entry went.
   std::vector<int> Ap, Ai, map;
+  // The powers of two that equilibrate the matrix: the factors are those of
+  // E = diag(rs) A diag(cs), whose every entry is below 2 and whose every
+  // row and column has one of at least 1/4.
+  std::vector<double> rs, cs;
   size_t peak = 0;
   long long solves = 0;
   // Scratch of the solves.
@@ -117,13 +131,89 @@ struct SparseLU::Impl {
   }
   void note_peak() { peak = std::max(peak, common.mempeak); }
 
-  // b (double, length n) := solution of A b = b or A' b = b; false when
-  // the library fails.
+  // b (double, length n) := solution of A b = b or A' b = b, through the
+  // factors of E (A x = b is E (x / cs) = rs b, A' x = b is E' (x / rs) =
+  // cs b; the scales are powers of two, so exact); false when the library
+  // fails.
   bool solve(double* b, bool trans) {
     ++solves;
+    const std::vector<double>& in = trans ? cs : rs;
+    const std::vector<double>& out = trans ? rs : cs;
+    for (int i = 0; i < n; ++i) b[i] *= in[static_cast<size_t>(i)];
     const int ok = trans ? klu_tsolve(symbolic, numeric, n, 1, b, &common)
                          : klu_solve(symbolic, numeric, n, 1, b, &common);
+    for (int i = 0; i < n; ++i) b[i] *= out[static_cast<size_t>(i)];
     return ok != 0;
+  }
+
+  // The scales of the matrix Ax (pattern order), and Ax becomes E. Rows
+  // and columns are scaled together by the square roots of their largest
+  // entries (in powers of two) until every largest entry is within [1/2, 2):
+  // scaling the rows first, or the columns first, would leave a matrix
+  // whose one column of large units swamps the rows it meets. A row or
+  // column with no value but zeros keeps the scale 1.
+  void equilibrate(std::vector<double>& Ax) {
+    const size_t N = static_cast<size_t>(n);
+    std::vector<int> re(N), ce(N);  // exponents of the scales
+    std::vector<double> rm(N), cm(N);
+    auto exponent = [](double m) {
+      int e = 0;
+      std::frexp(m, &e);
+      return m > 0.0 ? e : 1;  // m in [2^(e-1), 2^e)
+    };
+    auto floor_half = [](int e) { return e >= 0 ? e / 2 : -((1 - e) / 2); };
+    for (int sweep = 0; sweep < 64; ++sweep) {
+      std::fill(rm.begin(), rm.end(), 0.0);
+      std::fill(cm.begin(), cm.end(), 0.0);
+      for (size_t c = 0; c < N; ++c)
+        for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+          const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+          const double v = std::fabs(std::ldexp(Ax[static_cast<size_t>(q)], re[i] + ce[c]));
+          rm[i] = std::max(rm[i], v);
+          cm[c] = std::max(cm[c], v);
+        }
+      bool settled = true;
+      for (size_t k = 0; k < N; ++k) {
+        const int er = floor_half(exponent(rm[k])), ec = floor_half(exponent(cm[k]));
+        settled = settled && er == 0 && ec == 0;
+        re[k] -= er;
+        ce[k] -= ec;
+      }
+      if (settled) break;
+    }
+    rs.resize(N);
+    cs.resize(N);
+    for (size_t k = 0; k < N; ++k) {
+      rs[k] = std::ldexp(1.0, re[k]);
+      cs[k] = std::ldexp(1.0, ce[k]);
+    }
+    for (size_t c = 0; c < N; ++c)
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+        Ax[static_cast<size_t>(q)] *= rs[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * cs[c];
+  }
+
+  // Whether the factorised E (values Ex) is within rounding of a singular
+  // matrix, shown by a vector y with |E y| no more than the rank tolerance
+  // times |y| (infinity norms), the product formed from E itself: E - (E y)
+  // y' / (y' y) is singular, and no further from E than the rank's pivots.
+  // Two steps of inverse iteration with the factors, from a start of mixed
+  // signs, find y when the small pivots come from a near dependency; a
+  // matrix whose factors merely have spread pivots leaves |E y| large.
+  bool near_null_vector(const std::vector<double>& Ex) {
+    const size_t N = static_cast<size_t>(n);
+    std::vector<double> y(N), r(N, 0.0);
+    for (size_t i = 0; i < N; ++i) y[i] = (i * 7 + 3) % 5 < 2 ? -1.0 : 1.0;
+    for (int it = 0; it < 2; ++it) {
+      if (klu_solve(symbolic, numeric, n, 1, y.data(), &common) == 0) return false;
+      const double s = max_abs(y.data(), n);
+      if (!std::isfinite(s) || s == 0.0) return false;
+      for (double& v : y) v /= s;
+    }
+    for (int c = 0; c < n; ++c)
+      for (int q = Ap[static_cast<size_t>(c)]; q < Ap[static_cast<size_t>(c) + 1]; ++q)
+        r[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
+            Ex[static_cast<size_t>(q)] * y[static_cast<size_t>(c)];
+    return max_abs(r.data(), n) <= rank_tolerance(n);
   }
 
   // Builds the compressed-column pattern of ne coordinate entries.
@@ -199,6 +289,9 @@ struct SparseLU::Impl {
       kept[q] = static_cast<float>(Ax[q]);
       Ax[q] = kept[q];
     }
+    // The verdict is the equilibrated matrix's, so that it does not change
+    // with the units of the equations or the variables.
+    equilibrate(Ax);
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
     note_peak();
@@ -209,15 +302,15 @@ struct SparseLU::Impl {
     }
     // A matrix that is singular but for rounding meets no zero pivot: its
     // pivots' spread puts it below the threshold, and the rank (or, above
-    // the order the rank is worked out for, the finer estimate) decides.
+    // the order the rank is worked out for, a null vector) decides.
     if (klu_rcond(symbolic, numeric, &common) != 0 && common.rcond < singular_threshold(n)) {
       int r = -1;
-      bool singular = true;
+      bool singular = false;
       if (n <= kDenseRankMax) {
         r = dense_rank(n, Ap, Ai, Ax);
         singular = r < n;
-      } else if (klu_condest(Ap.data(), Ax.data(), symbolic, numeric, &common) != 0) {
-        singular = !(common.condest * singular_threshold(n) < 1.0);
+      } else {
+        singular = near_null_vector(Ax);
       }
       if (singular) {
         drop_numeric();
@@ -247,7 +340,9 @@ size_t SparseLU::library_peak_bytes() const { return p_->peak; }
 size_t SparseLU::scratch_bytes() const {
   const Impl& m = *p_;
   return (m.Ap.capacity() + m.Ai.capacity() + m.map.capacity() + m.eqpos.capacity()) * sizeof(int) +
-         (m.xb.capacity() + m.rb.capacity() + m.acc.capacity()) * sizeof(double);
+         (m.xb.capacity() + m.rb.capacity() + m.acc.capacity() + m.rs.capacity() +
+          m.cs.capacity()) *
+             sizeof(double);
 }
 void SparseLU::clear() { p_->drop(); }
 
@@ -384,15 +479,6 @@ void kept_residual(SparseLU::Impl& m, bool trans, std::span<const float> A,
       r[var] = static_cast<double>(b[var]) - s;
     }
   }
-}
-
-double max_abs(const double* v, int n) {
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double a = std::fabs(v[i]);
-    if (std::isless(s, a)) s = a;
-  }
-  return s;
 }
 
 }  // namespace

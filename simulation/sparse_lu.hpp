@@ -1,7 +1,8 @@
 // The sparse LU factorisation behind the step solve, with the call forms the
 // solve chain uses: MA48A/MA48B (analyse, factorise) and MA48C (solve), and
 // MA28A (factorise) and MA28C (solve) for the second solver. The factors are
-// the library's (KLU, in double precision) and live in a SparseLU object; the
+// the library's (KLU, in double precision) of the matrix with its rows and
+// columns scaled by powers of two, and live in a SparseLU object; the
 // matrix itself is kept beside them, in single precision, in the caller's
 // arrays, laid out as the residual checks read it:
 //
@@ -22,10 +23,12 @@
 // Status codes. MA48A INFO(1): 0; -1 N < 1; -2 NE < 0 or an index outside
 // 1..N; -4 structurally singular (INFO(10) the structural rank); -10 out of
 // memory. MA48B INFO(1): 0; -1 not analysed or values missing; 2 numerically
-// singular: a zero pivot, or a reciprocal condition estimate below 16 n
-// times the double epsilon that the rank confirms (INFO(5) the matrix's
-// rank, -1 when the order is above 1000 and it is not worked out: there the
-// finer condition estimate confirms); -10 out of memory. MA48C INFO(1): 0; -1 the order is not that
+// singular, judged on the matrix with its rows and columns equilibrated, so
+// that no change of units alters the verdict: a zero pivot, or a reciprocal
+// condition estimate below 16 n times the double epsilon that the rank
+// confirms (INFO(5) the matrix's rank, -1 when the order is above 1000 and it
+// is not worked out: there a null vector confirms, a vector y with |E y| no
+// more than n ulps of |E| |y|); -10 out of memory. MA48C INFO(1): 0; -1 the order is not that
 // of the factors; -2 JOB outside 1..4; -3 LA or the kept arrays too short for the entries; -5 the
 // kept layout is damaged; -8 JOB 3 or 4: the iterative refinement did not converge within ICNTL(9)
 // steps (the best solution is returned); -10 out of memory or a failure of the library. MA28A

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 
 #include "simulation/sparse_lu.hpp"
@@ -135,32 +137,73 @@ TEST(SparseLU, RefinementOfAnIllConditionedMatrixDoesNotConverge) {
   EXPECT_EQ(s.lu.solves() - k, 1);
 }
 
-// The 60 x 60 product of a 60 x 45 and a 45 x 60 matrix of small integers:
-// its rank is 45, and its entries are exact in single precision.
-Matrix rank_45_product() {
+// The n x n product of an n x r and an r x n matrix of small integers: its
+// rank is r, and its entries are exact in single precision.
+Matrix rank_r_product(int n, int r) {
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1103515245u + 12345u;
     return static_cast<float>(static_cast<int>((seed >> 16) % 7) - 3);
   };
-  std::vector<float> b(60 * 45), c(45 * 60);
+  const size_t N = static_cast<size_t>(n), R = static_cast<size_t>(r);
+  std::vector<float> b(N * R), c(R * N);
   for (float& x : b) x = next();
   for (float& x : c) x = next();
-  std::vector<float> v;
-  for (int i = 1; i <= 60; ++i)
-    for (int j = 1; j <= 60; ++j) {
+  Matrix m{n, {}};
+  for (size_t i = 0; i < N; ++i)
+    for (size_t j = 0; j < N; ++j) {
       float s = 0.0f;
-      for (int k = 0; k < 45; ++k)
-        s += b[static_cast<size_t>((i - 1) * 45 + k)] * c[static_cast<size_t>(k * 60 + j - 1)];
-      v.push_back(s);
+      for (size_t k = 0; k < R; ++k) s += b[i * R + k] * c[k * N + j];
+      if (s != 0.0f) m.e.push_back({static_cast<int>(i) + 1, static_cast<int>(j) + 1, s});
     }
-  Matrix m{60, {}};
-  for (int i = 1; i <= 60; ++i)
-    for (int j = 1; j <= 60; ++j)
-      if (const float x = v[static_cast<size_t>((i - 1) * 60 + j - 1)]; x != 0.0f)
-        m.e.push_back({i, j, x});
   return m;
 }
+
+// m with row i multiplied by row(i) and column j by col(j).
+template <class R, class C>
+Matrix scaled(Matrix m, R row, C col) {
+  for (Entry& e : m.e) e.v = static_cast<float>(static_cast<double>(e.v) * row(e.row) * col(e.col));
+  return m;
+}
+double unit(int) { return 1.0; }
+
+// Powers of ten from 10^hi at the first of n to 10^lo at the last.
+auto tens(int n, double hi, double lo) {
+  return [=](int k) { return std::pow(10.0, hi + (lo - hi) * (k - 1) / (n - 1)); };
+}
+
+// A dense, diagonally dominant n x n.
+Matrix dominant(int n) {
+  Matrix m{n, {}};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      m.e.push_back(
+          {i, j,
+           i == j ? 2.0f * static_cast<float>(n) : static_cast<float>((i + 2 * j) % 3) + 0.5f});
+  return m;
+}
+
+Matrix hilbert(int n) {
+  Matrix m{n, {}};
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) m.e.push_back({i, j, 1.0f / static_cast<float>(i + j - 1)});
+  return m;
+}
+
+// The 5 x 5s whose row 5 is the sum of rows 1 and 2, and whose column 1 is
+// twice column 5: no zero pivot is met in these.
+Matrix sum_of_rows() {
+  return solvetest::dense(
+      5, {3, -7, 2, 9, 4, 5, 11, -6, 1, 8, -2, 4, 13, 7, -5, 6, 1, -3, 10, 2, 8, 4, -4, 10, 12});
+}
+Matrix twice_a_column() {
+  return solvetest::dense(
+      5, {-6, 1, 7, 2, -3, 10, 3, -4, 8, 5, 4, 9, 1, -5, 2, -14, 6, 2, 11, -7, 18, -2, 5, 3, 9});
+}
+
+// Powers of two up to 2^52 and down to 2^-54, and exponents of alternate signs.
+double pow2_down(int k) { return std::ldexp(1.0, -9 * (k % 7)); }
+double pow2_up(int k) { return std::ldexp(1.0, 13 * (k % 5) * (k % 2 ? 1 : -1)); }
 
 // A numerically singular matrix is reported with its rank, whatever the
 // place of the first zero pivot the factorisation meets, and also when
@@ -174,13 +217,11 @@ TEST(SparseLU, SingularMatrixGivesItsRank) {
   // A diagonal of order 1001 with one zero: too large for the rank.
   Matrix big{1001, {}};
   for (int i = 1; i <= 1001; ++i) big.e.push_back({i, i, i == 500 ? 0.0f : 1.0f});
-  // The same order, singular but for rounding: the 5 x 5 below whose row
-  // 5 is the sum of rows 1 and 2, after a unit diagonal.
-  const Matrix sum_of_rows = solvetest::dense(
-      5, {3, -7, 2, 9, 4, 5, 11, -6, 1, 8, -2, 4, 13, 7, -5, 6, 1, -3, 10, 2, 8, 4, -4, 10, 12});
+  // The same order, singular but for rounding: the 5 x 5 whose row 5 is
+  // the sum of rows 1 and 2, after a unit diagonal.
   Matrix big_rounded{1001, {}};
   for (int i = 1; i <= 996; ++i) big_rounded.e.push_back({i, i, 1.0f});
-  for (const Entry& e : sum_of_rows.e) big_rounded.e.push_back({e.row + 996, e.col + 996, e.v});
+  for (const Entry& e : sum_of_rows().e) big_rounded.e.push_back({e.row + 996, e.col + 996, e.v});
   const std::vector<Case> cases = {
       {"3x3, rows 1 and 3 equal", solvetest::dense(3, {1, 1, 0, 1, 1, 1, 1, 1, 0}), 2},
       {"5x5, columns 1 and 2 equal", solvetest::dense(5, {1, 1, 0, 0, 0, 2, 2, 1, 0, 0, 0, 0, 1,
@@ -196,14 +237,20 @@ TEST(SparseLU, SingularMatrixGivesItsRank) {
                                              1, 3, 1, 1, 1, 3, 6, 2, 1, 0, 3, 4}),
        3},
       {"order 1001", big, -1},
-      // No zero pivot is met in these.
-      {"5x5, row 5 the sum of rows 1 and 2", sum_of_rows, 4},
-      {"5x5, column 1 twice column 5",
-       solvetest::dense(5, {-6, 1, 7,   2, -3, 10, 3,  -4, 8,  5, 4, 9, 1,
-                            -5, 2, -14, 6, 2,  11, -7, 18, -2, 5, 3, 9}),
-       4},
-      {"60x60 of rank 45", rank_45_product(), 45},
+      {"5x5, row 5 the sum of rows 1 and 2", sum_of_rows(), 4},
+      {"5x5, column 1 twice column 5", twice_a_column(), 4},
+      {"60x60 of rank 45", rank_r_product(60, 45), 45},
+      {"200x200 of rank 150", rank_r_product(200, 150), 150},
       {"order 1001 but for rounding", big_rounded, -1},
+      // Scaled by powers of two, exactly: the same dependencies and ranks.
+      {"row sum, rows scaled", scaled(sum_of_rows(), pow2_up, unit), 4},
+      {"row sum, columns scaled", scaled(sum_of_rows(), unit, pow2_down), 4},
+      {"row sum, both scaled", scaled(sum_of_rows(), pow2_down, pow2_up), 4},
+      {"twice a column, rows scaled", scaled(twice_a_column(), pow2_down, unit), 4},
+      {"twice a column, columns scaled", scaled(twice_a_column(), unit, pow2_up), 4},
+      {"twice a column, both scaled", scaled(twice_a_column(), pow2_up, pow2_up), 4},
+      {"60x60 of rank 45, both scaled", scaled(rank_r_product(60, 45), pow2_up, pow2_down), 45},
+      {"order 1001 but for rounding, columns scaled", scaled(big_rounded, unit, pow2_down), -1},
       {"5x5, well-conditioned", solvetest::dense(5, {4, 1, 0, 0, 1, 1, 5, 2, 0, 0, 0, 2, 6,
                                                      1, 0, 0, 0, 1, 7, 3, 1, 0, 0, 3, 8}),
        5},
@@ -221,6 +268,75 @@ TEST(SparseLU, SingularMatrixGivesItsRank) {
     Step t;
     EXPECT_FALSE(t.ma28(k.m));
     EXPECT_EQ(t.ma28_flag, -2);
+  }
+}
+
+// A change of the units of the equations or the variables (rows or columns
+// scaled) changes no verdict: these factorise, and MA48C solves them to
+// single precision in every component.
+TEST(SparseLU, ScaledFullRankMatricesFactorise) {
+  using Scale = std::function<double(int)>;
+  struct Case {
+    const char* name;
+    Scale row, col;
+    Matrix base;
+    bool solve;  // whether single precision is within reach
+  };
+  const Scale one = unit;
+  // Order 1001: a diagonal from 1e-6 to 1e6 and a full first column of 1e6.
+  Matrix diag_and_column{1001, {}};
+  for (int i = 1; i <= 1001; ++i) {
+    diag_and_column.e.push_back(
+        {i, i, static_cast<float>(std::pow(10.0, -6.0 + 12.0 * (i - 1) / 1000.0))});
+    if (i > 1) diag_and_column.e.push_back({i, 1, 1e6f});
+  }
+  // Order 1001: a unit diagonal and a 2 x 2 of determinant -1 and entries
+  // near 2^20, whose small pivot makes the rank's check necessary but which
+  // is still twice the rank tolerance from singular.
+  Matrix near_dependency{1001, {}};
+  for (int i = 1; i <= 999; ++i) near_dependency.e.push_back({i, i, 1.0f});
+  const float a = 1048576.0f;
+  for (const Entry& e : {Entry{1000, 1000, a}, Entry{1000, 1001, a + 1}, Entry{1001, 1000, a + 1},
+                         Entry{1001, 1001, a + 2}})
+    near_dependency.e.push_back(e);
+  std::vector<Case> cases = {
+      {"8x8, columns 1e12 to 1e-12", one, tens(8, 12, -12), dominant(8), true},
+      {"8x8, rows and columns 1e12 to 1e-12", tens(8, 12, -12), tens(8, -12, 12), dominant(8),
+       true},
+      {"20x20, columns 1e-8 to 1e8", one, tens(20, -8, 8), dominant(20), true},
+      {"20x20, one column times 1e16", one, [](int j) { return j == 7 ? 1e16 : 1.0; }, dominant(20),
+       true},
+      // Its right-hand sides in single precision fix the small diagonal's
+      // components poorly, whatever solves it.
+      {"order 1001, diagonal 1e-6 to 1e6 and a full column", one, one, diag_and_column, false},
+      {"order 1001, the same with rows scaled", tens(1001, 8, -8), one, diag_and_column, false},
+      {"order 1001, short of singular", one, pow2_down, near_dependency, false},
+  };
+  for (int n = 6; n <= 12; ++n)
+    cases.push_back({n == 6 ? "Hilbert 6" : "Hilbert", one, one, hilbert(n), false});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SCOPED_TRACE(k.base.n);
+    const Matrix m = scaled(k.base, k.row, k.col);
+    Step s;
+    const bool ok = s.ma48(m);
+    EXPECT_TRUE(ok) << s.INFO[0];
+    Step t;
+    EXPECT_TRUE(t.ma28(m)) << t.ma28_flag;
+    if (!ok || !k.solve) continue;
+    // The solution of the scaled system for a right-hand side of the
+    // unscaled one's units.
+    std::vector<float> x(static_cast<size_t>(m.n));
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] =
+          static_cast<float>((static_cast<double>(i % 5) - 1.5) / k.col(static_cast<int>(i) + 1));
+    const std::vector<float> b = m.times_f(x);
+    const std::vector<float> got = solve48(s, b, false, 4);
+    EXPECT_EQ(s.INFO[0], 0);
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+      worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - x[i]) / std::fabs(x[i]));
+    EXPECT_LT(worst, 1e-6);
   }
 }
 
