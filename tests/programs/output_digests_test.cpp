@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/pins.hpp"
 
 namespace {
 
@@ -38,10 +40,13 @@ const std::string kTessarexCommands = runtest::kTessarexCommands;
 
 struct Case {
   const char* program;
-  const char* data;     // small, medium, or the small size with makedb's --zeros ...
-  const char* stopped;  // the formula routine an arithmetic problem stops at ("": none)
-  std::vector<std::pair<const char*, const char*>> files;  // file, digest
+  const char* data;  // small, medium, or the small size with makedb's --zeros ...
+  bool stops;        // an arithmetic problem stops the run at a formula routine
 };
+
+// The digests of the files, pinned under "PROGRAM DATA FILE", and the
+// formula routine a stopped run stops at, under "PROGRAM DATA stopped at".
+const char* const kPins = "output_digests.txt";
 
 // The digest of a file a stopped run removed: it wrote nothing of its own
 // to it (only its opening records), and nothing is left for the name.
@@ -74,72 +79,38 @@ fs::path make_database(const std::string& data, const fs::path& dir) {
 }
 
 TEST(OutputDigests, EveryFileKeepsItsBytes) {
-  // A TESSAREX run stopped before it wrote to any output.
-  const std::vector<std::pair<const char*, const char*>> kTessarexRemoved = {
-      {"nat.har", kRemoved},    {"trade.har", kRemoved}, {"disp.har", kRemoved},
-      {"struct.har", kRemoved}, {"run.dsp", kRemoved},   {"run.cvl", kRemoved}};
   const Case cases[] = {
-      {"tessarex",
-       "small",
-       "",
-       {{"nat.har", "45d03cf2168bb261 49439"},
-        {"trade.har", "b892540d425660ed 38150"},
-        {"disp.har", "52abffcd22ab9a35 57512"},
-        {"struct.har", "584be67ad91efd87 140678"},
-        {"run.dsp", "0060252372b70760 3401"},
-        {"run.cvl", "d1989fd2dc68fed8 434849"}}},
-      {"tessarex",
-       "medium",
-       "",
-       {{"nat.har", "64f5b47b0976b956 104406"},
-        {"trade.har", "d1db653473328d77 311418"},
-        {"disp.har", "0b914aab21dd64f2 101668"},
-        {"struct.har", "5c851a966393f62b 573872"},
-        {"run.dsp", "64bc5371a9024424 10206"},
-        {"run.cvl", "064ffd0cecbbeddd 2137790"}}},
-      {"tessarex",
-       "zeros",
-       "S01118",
-       {{"nat.har", "8c2ab1e00cf99675 49439"},
-        {"trade.har", "6290df22791a463d 38150"},
-        {"disp.har", "bb71f9342dcaff33 57512"},
-        {"struct.har", "f2102cc0587f4d6d 134686"},
-        {"run.dsp", "250c52d05844c1c7 3401"},
-        {"run.cvl", kRemoved}}},
-      {"tessarex", "nans", "S00454", kTessarexRemoved},
-      {"tessarex", "specials", "S00023", kTessarexRemoved},
-      {"parvose8",
-       "zeros",
-       "",
-       {{"sam.har", "0ee1a8678b53dde9 160240"}, {"run.cvl", "5702fbbf8893be29 270702"}}},
-      {"parvose8",
-       "nans",
-       "",
-       {{"sam.har", "750d611aae74cf09 160240"}, {"run.cvl", "0e0a82347e06b161 270702"}}},
-      {"parvose8", "specials", "S00041", {{"sam.har", kRemoved}, {"run.cvl", kRemoved}}},
+      {"tessarex", "small", false}, {"tessarex", "medium", false},  {"tessarex", "zeros", true},
+      {"tessarex", "nans", true},   {"tessarex", "specials", true}, {"parvose8", "zeros", false},
+      {"parvose8", "nans", false},  {"parvose8", "specials", true},
   };
+  const std::vector<std::string> kParvose8Outputs = {"sam.har", "run.cvl"};
+  const std::vector<std::string> kTessarexAll(std::begin(runtest::kTessarexOutputs),
+                                              std::end(runtest::kTessarexOutputs));
   for (const Case& c : cases) {
     const fs::path tmp = support::temp_folder("mk_digests");
     const std::string program = c.program;
     runtest::ProgramRun run(program, make_database(c.data, tmp));
     const hatest::Outcome r = run.go(program == "parvose8" ? kParvose8Commands : kTessarexCommands);
-    const std::string where = program + " on " + c.data;
-    if (*c.stopped == '\0') {
+    const std::string where = program + " " + c.data;
+    if (!c.stops) {
       EXPECT_EQ(r.code, 0) << where << r.out;
     } else {
       EXPECT_EQ(r.code, 1) << where;
-      EXPECT_NE(r.out.find("(ERROR RETURN FROM ROUTINE: " + std::string(c.stopped) + ")"),
-                std::string::npos)
-          << where << r.out;
+      std::smatch at;
+      const std::string got =
+          std::regex_search(r.out, at, std::regex(R"(\(ERROR RETURN FROM ROUTINE: (S[0-9]+)\))"))
+              ? at[1].str()
+              : "none";
+      EXPECT_EQ(got, support::pinned(kPins, where + " stopped at", got)) << r.out;
     }
     const std::string folder = run.at("").parent_path().string();
-    for (const auto& [file, want] : c.files) {
-      const fs::path left = left_for(run, file, *c.stopped != '\0');
-      if (std::string(want) == kRemoved) {
-        EXPECT_TRUE(left.empty()) << where << " " << left;
+    for (const std::string& file : program == "parvose8" ? kParvose8Outputs : kTessarexAll) {
+      const fs::path left = left_for(run, file, c.stops);
+      const std::string got = left.empty() ? kRemoved : digest(left, folder);
+      EXPECT_EQ(got, support::pinned(kPins, where + " " + file, got)) << where << " " << file;
+      if (got == kRemoved) {
         EXPECT_NE(r.out.find("(Removed empty file"), std::string::npos) << where << r.out;
-      } else {
-        EXPECT_EQ(left.empty() ? "" : digest(left, folder), want) << where << " " << file;
       }
     }
     fs::remove_all(tmp);

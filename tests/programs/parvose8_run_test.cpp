@@ -27,6 +27,7 @@
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/pins.hpp"
 
 namespace {
 
@@ -231,30 +232,23 @@ std::string digest(const fs::path& file, const std::string& folder) {
 // makedb, which makes the same bytes every time): any change in the
 // arithmetic, the order of the sums or the layout of the files shows here.
 TEST(Parvose8Files, OutputsKeepTheirBytes) {
-  struct Case {
-    const char* size;
-    const char* sam;
-    const char* cvl;
-  };
-  const Case cases[] = {
-      {"small", "d6e9a4b2a41a702b 160240", "906e4b12f593be8a 270702"},
-      {"medium", "b78cd7c3a23025b8 5243087", "e2aaf97cafc73ed5 6620366"},
-  };
-  for (const Case& c : cases) {
+  for (const std::string size : {"small", "medium"}) {
     const fs::path tmp = support::temp_folder("mk_pv8db");
     fs::path db = fs::path(MK_BIN_DIR) / ".." / "data" / "small.har";
-    if (std::string(c.size) != "small") {
+    if (size != "small") {
       db = tmp / "db.har";
       const Outcome made =
-          shell("'" + std::string(MK_BIN_DIR) + "/makedb' " + c.size + " '" + db.string() + "'");
+          shell("'" + std::string(MK_BIN_DIR) + "/makedb' " + size + " '" + db.string() + "'");
       ASSERT_EQ(made.code, 0) << made.out;
     }
     ProgramRun run(db);
     const Outcome r = run.go();
     ASSERT_EQ(r.code, 0) << r.out;
     const std::string folder = run.at("").parent_path().string();
-    EXPECT_EQ(digest(run.at("sam.har"), folder), c.sam) << c.size;
-    EXPECT_EQ(digest(run.at("run.cvl"), folder), c.cvl) << c.size;
+    for (const char* f : {"sam.har", "run.cvl"}) {
+      const std::string key = "parvose8 " + size + " " + f, got = digest(run.at(f), folder);
+      EXPECT_EQ(got, support::pinned("output_digests.txt", key, got)) << key;
+    }
     fs::remove_all(tmp);
   }
 }

@@ -70,6 +70,9 @@ inline const std::string kTessarexFiles =
 // The same with its Display file run.dsp and CVL file run.cvl.
 inline const std::string kTessarexCommands =
     kTessarexFiles + "display file = run.dsp;\nCVL file = run;\n";
+// The files a run of kTessarexCommands writes.
+inline const char* const kTessarexOutputs[] = {"nat.har",    "trade.har", "disp.har",
+                                               "struct.har", "run.dsp",   "run.cvl"};
 
 // A TESSAREX Command file: the database and the model's output files in
 // the run's folder, then an extra statement writing each table (name,
