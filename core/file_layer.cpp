@@ -1015,6 +1015,24 @@ void fl_stage_noticed(Run& run, std::string_view temp) {
     if (e.temp == temp) e.noticed = true;
 }
 
+bool fl_stage_role(Run& run, int unit, std::string_view role) {
+  FlUnit* u = fl_unit(run, unit);
+  if (!u) return false;
+  bool staged = false;
+  for (FlStaged& e : run.mod<KVFLAY>().staged)
+    if (e.temp == u->path) {
+      e.role = role;
+      staged = true;
+    }
+  return staged;
+}
+
+std::string fl_staged_role(Run& run, std::string_view temp) {
+  for (const FlStaged& e : run.get<KVFLAY>().staged)
+    if (e.temp == temp) return e.role;
+  return {};
+}
+
 std::vector<std::string> fl_staged_names(Run& run) {
   std::vector<std::string> v;
   for (const FlStaged& e : run.get<KVFLAY>().staged) v.push_back(e.name);
@@ -1242,6 +1260,7 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     }
     c.temp = steps[i].e->temp;
     c.given = steps[i].e->given;
+    c.role = steps[i].e->role;
     c.ios = commit_check(m, *steps[i].e, steps[i].existed);
     ok = ok && c.ios == 0;
   }

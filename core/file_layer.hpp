@@ -262,6 +262,9 @@ struct FlStaged {
   bool always = false;   // takes its name also when the run fails (LOG and Report)
   bool held = false;     // never takes its name: an input of the run is the file it replaces
   bool noticed = false;  // named already as a retained file
+  // How the run names the output once it is settled ("Display file is"):
+  // said then with the name it has on the disk; "" for the plain line.
+  std::string role;
   // A user's output (FlOpenSpec::output): at the commit its final name is
   // checked again against the files the run reads.
   bool user = false;
@@ -395,11 +398,18 @@ void fl_stage_always(Run& run, int unit);
 // named as retained.
 void fl_stage_noticed(Run& run, int unit);
 void fl_stage_noticed(Run& run, std::string_view temp);
+// The staged output on the unit is named, once it is settled, by its role
+// ("Display file is") rather than as a plain output; false when the unit
+// holds no staged output.
+bool fl_stage_role(Run& run, int unit, std::string_view role);
+// The role of the staged output under that temporary name ("" for none).
+std::string fl_staged_role(Run& run, std::string_view temp);
 // One output of a commit (fl_commit_all).
 struct FlCommit {
   std::string name;        // absolute final name
   std::string given;       // the final name as the run was given it (for messages)
   std::string temp;        // its temporary name
+  std::string role;        // how it is named once settled (FlStaged::role)
   int ios = 0;             // why it failed its check or its rename; 0 when it passed
   bool committed = false;  // it has taken its name
   bool replaced = false;   // an earlier file of the name was there (and is gone)

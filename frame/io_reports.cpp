@@ -98,8 +98,16 @@ void KVTUN(Run& run, int unit) {
   int u = unit;
   KVUNI2(run, "desc", u, desc, own);
   if (own.blank() && !desc.is_blank()) KVTOWE(run, 't', 0, 'x', "  [Unit is " + desc.str() + "]");
-  const std::string name = fl_name(run, unit);
-  if (!name.empty()) KVTOWE(run, 't', 0, 'x', "  [File is '" + name + "']");
+  const std::string disk = fl_disk_name(run, unit);
+  if (!disk.empty()) report_file_names(run, "  [", "File is", "]", disk, fl_name(run, unit));
+}
+
+void report_file_names(Run& run, std::string_view open, std::string_view what,
+                       std::string_view close, const std::string& disk, const std::string& name) {
+  const std::string o(open), c(close);
+  KVTOWE(run, 't', 0, 'x', Text(o + std::string(what) + " '" + disk + "'" + c));
+  if (!name.empty() && name != disk)
+    KVTOWE(run, 't', 0, 'x', Text(o + "It was to take the name '" + name + "'" + c));
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 // traces it with its own guard (tr.fail()).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/run.hpp"
@@ -22,7 +23,13 @@ void KVEFER(Run& run, int unit, int iostat, Status& st);  // "E-ENDFILE error"
 void KVTIOS(Run& run, int iostat);
 // The same for the file of that name (a folder that does not exist is named).
 void KVTIOS(Run& run, int iostat, std::string_view name);
-// "  [Unit is DESC  ]" for a unit with a description (nothing otherwise).
+// "  [Unit is DESC  ]" for a unit with a description, then its file as in
+// report_file_names (nothing for either where there is none).
 void KVTUN(Run& run, int unit);
+// Names a unit's file in a report, as "<open><what> '<disk>'<close>": the
+// file on the disk (disk) and, where that is a temporary name, the name it
+// was to take (name) on a line of its own.
+void report_file_names(Run& run, std::string_view open, std::string_view what,
+                       std::string_view close, const std::string& disk, const std::string& name);
 
 }  // namespace kv

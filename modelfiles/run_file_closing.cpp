@@ -136,21 +136,18 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     cv.CVLOPEN = false;
   }
   if (fl[RunFile::DisplayOpen]) {
-    // Named by the name it takes when the run's outputs take theirs, else
-    // as it stays on the disk.
+    // A Display file under a temporary name is named once the outputs are
+    // settled, as it is on the disk then (KVSTOP); one written under its
+    // own name, now. Said once, also where the close-down begins again (an
+    // allocation that failed in it).
     const std::string disk = fl_disk_name(run, f.DSPUN);
-    const bool takes = !failed || fl_outputs_complete(run);
-    // Said once, also where the close-down begins again (an allocation
-    // that failed in it).
     if (!f.DSPNAMED) {
       f.DSPNAMED = true;
-      Status cs;
-      if (takes || disk.empty()) {
+      if (!fl_stage_role(run, f.DSPUN, "Display file is")) {
+        Status cs;
         KVIEFN(run, 0, f.DSPUN, "Display file is", cs);
-      } else {
-        KVIEFS(run, 0, disk, "Display file is", cs);
+        keep_failure(cs);
       }
-      keep_failure(cs);
     }
     // A close that fails leaves the file as far as it was written.
     const bool before = failed;

@@ -64,14 +64,14 @@ void CLFILE(Run& run, int unit, Text status, Status& st) {
   if (action != ' ') {
     // The unit is free after the close, also a failed one: its file is
     // named from here.
-    const std::string name = fl_name(run, unit);
+    const std::string name = fl_name(run, unit), disk = fl_disk_name(run, unit);
     const int ios = fl_close(run, unit, action == 'd');
     if (ios > 0) {
       if (fatal) return;
       KVTOWE(run, 't', 0, 'x', " ");
       KVTOWE(run, 't', 0, 'x',
              "   ** ERROR closing file attached to unit number " + right_int(unit, 6) + ".");
-      if (!name.empty()) KVTOWE(run, 't', 0, 'x', "      (The file is '" + name + "'.)");
+      if (!disk.empty()) report_file_names(run, "      (", "The file is", ".)", disk, name);
       KVTOWE(run, 't', 0, 'x', "      (IOSTAT value is " + right_int(ios, 6) + ".)");
       KVTIOS(run, ios);
       tr.fail("E-Error closing unit");

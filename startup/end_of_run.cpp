@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/edit_format.hpp"
@@ -42,6 +43,17 @@ void not_taken(Run& run, const FlCommit& c) {
   if (c.ios != kIosReplaced) term(run, Text("  (It is kept as '" + c.temp + "'.)"));
 }
 
+// An output that took its name, named by it.
+void complete(Run& run, const std::string& name) {
+  const std::string head = "(Output file", tail = " is complete.)";
+  if (head.size() + name.size() + tail.size() + 3 < 72) {
+    term(run, Text(head + " '" + name + "'" + tail));
+  } else {
+    term(run, Text(head));
+    term(run, Text(" '" + name + "'" + tail));
+  }
+}
+
 // The outputs written under temporary names. After a run without error
 // they take their names in one step (fl_commit_all), the earlier files of
 // the names going only now; where any of them cannot, or after an error,
@@ -72,6 +84,9 @@ void settle_outputs(Run& run, Status& st) {
       if (c.ios != 0) failed.push_back(c);
     done.clear();
   }
+  // The outputs that took their names with the run's outputs; the record
+  // of the run that takes its name alone after an error is named at the end.
+  const size_t outputs = done.size();
   // The record of the run alone: the two together, else each by itself.
   std::vector<FlCommit> one;
   if (!records.empty() && !fl_commit_all(run, records, one)) {
@@ -90,6 +105,14 @@ void settle_outputs(Run& run, Status& st) {
       failed.push_back(c);
   }
   for (const FlCommit& c : failed) not_taken(run, c);
+  // Each output that took its name is named by it.
+  bool first = true;
+  for (size_t i = 0; i < outputs; ++i) {
+    const FlCommit& c = done[i];
+    if (!c.role.empty()) continue;
+    if (std::exchange(first, false)) term(run, " ");
+    complete(run, c.name);
+  }
   for (const FlCommit& c : done) {
     Status own;
     if (c.replaced)
@@ -98,6 +121,10 @@ void settle_outputs(Run& run, Status& st) {
     if (c.stale > 0)
       term(run, Text("  (Removed " + std::to_string(c.stale) + (c.stale == 1 ? " file" : " files") +
                      " left by runs that did not complete '" + c.name + "'.)"));
+  }
+  for (size_t i = 0; i < outputs; ++i) {
+    Status own;
+    if (!done[i].role.empty()) KVIEFS(run, 0, done[i].name, Text(done[i].role), own);
   }
   std::vector<std::string> left;
   for (const FlStaged& e : run.get<KVFLAY>().staged) {
@@ -112,6 +139,10 @@ void settle_outputs(Run& run, Status& st) {
       Status own;
       KVIEFS(run, 0, temp, "Removed empty file", own);
       continue;
+    }
+    if (const std::string role = fl_staged_role(run, temp); !role.empty()) {
+      Status own;
+      KVIEFS(run, 0, temp, Text(role), own);
     }
     const std::string m = "(%%Information. Retained (possibly incomplete) file";
     term(run, " ");

@@ -93,7 +93,8 @@ TEST_F(RunEnd, FailureAfterTwoOfThreeOutputFiles) {
   EXPECT_TRUE(notice(kept, on_disk("a.har"))) << o;
   for (const char* n : {"a.har", "b.har", "c.har", "study.dis"})
     EXPECT_FALSE(std::filesystem::exists(dir + "/" + n)) << n;
-  EXPECT_TRUE(has(o, "Display file is")) << o;
+  // The Display file, removed, is not announced as the run's Display file.
+  EXPECT_FALSE(has(o, "Display file is")) << o;
   EXPECT_TRUE(has(o, "\n Inputs have been taken from the Command file\n study.cmf\n")) << o;
   EXPECT_TRUE(has(o, "(The program terminated with an error.)")) << o;
 

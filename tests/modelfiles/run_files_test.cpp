@@ -153,7 +153,8 @@ TEST_F(RunFiles, DataOnlyRunOpensDisplayAndScratchFilesAndKeepsWhatItShould) {
             "  \n ! (This Display file is '" + dir + "/run1.dis'.)\n");
   EXPECT_TRUE(has(dis, "! This file was created at 09:07:03 on 05-MAR-2024")) << dis;
   const std::string c = take();
-  EXPECT_TRUE(has(c, "(Display file is '" + dir + "/run1.dis'.)")) << c;
+  // Named only once the outputs are settled, by the name it has then.
+  EXPECT_FALSE(has(c, "(Display file is")) << c;
   EXPECT_TRUE(has(c, "(Inputs have been taken from the Command file 'run1.cmf')")) << c;
 }
 

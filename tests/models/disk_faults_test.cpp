@@ -44,7 +44,9 @@ struct LogRun {
   faults::Disk disk{c.run, "run.log"};
   int code = -1;
   std::string log;
-  explicit LogRun(int64_t limit, bool interrupt = false, size_t chunk = 0) {
+  explicit LogRun(int64_t limit, bool interrupt = false, size_t chunk = 0,
+                  const char* earlier = nullptr) {
+    if (earlier) std::ofstream("run.log") << earlier;
     std::ofstream("x.cmf") << "log file = run.log ;\n";
     c.run.mod<kv::KVBAS1>().ARGV = {"test", "-cmf", "x.cmf"};
     disk.limit = limit;
@@ -130,6 +132,21 @@ TEST(DiskFaults, NoRoomForTheEndOfTheLogFileIsReportedBeforeTheCompletionLine) {
     EXPECT_LE(r.log.size(), closing);
     EXPECT_FALSE(has(r.log, "This run ended"));
   }
+}
+
+// A LOG written beside an earlier one of its name that meets a full disk:
+// the report names the file that failed and the name it was to take; the
+// earlier LOG is left whole.
+TEST(DiskFaults, AFullDiskUnderALogBesideAnEarlierOneNamesTheFileThatFailed) {
+  const LogRun r(200, false, 0, "An earlier LOG.\n");
+  EXPECT_EQ(r.code, 1);
+  const std::string out = r.c.out.str(), d = r.c.dir.string();
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("\n   \\[File is '" + d +
+                      "/part-[0-9]+-[0-9]+-run\\.log'\\]\n   \\[It was to take the name '" + d +
+                      "/run\\.log'\\]\n")))
+      << out;
+  EXPECT_EQ(r.log, "An earlier LOG.\n");
 }
 
 TEST(DiskFaults, InterruptedCallsAndShortWritesDoNotChangeTheLogFile) {

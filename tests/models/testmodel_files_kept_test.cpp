@@ -235,8 +235,11 @@ TEST_F(FilesKept, MessagesAfterAnErrorNameTheFilesThatAreThere) {
       return std::find(removed.begin(), removed.end(), n) != removed.end();
     };
     // The Display file is named when it is opened and at the close-down,
-    // each time as it is then on the disk: under its temporary name.
-    EXPECT_EQ(named_after(r.out, "(Display file is").size(), 2u) << r.out;
+    // each time as it is then on the disk: under its temporary name; not at
+    // the close-down where it was removed as empty.
+    const std::vector<std::string> display = named_after(r.out, "(Display file is");
+    ASSERT_FALSE(display.empty()) << r.out;
+    EXPECT_EQ(display.size(), was_removed(display[0]) ? 1u : 2u) << r.out;
     for (const char* m : {"(Opened new file", "(Display file is",
                           "(%%Information. Retained (possibly incomplete) file",
                           "(Output has also been written to log file"}) {

@@ -88,10 +88,13 @@ TEST_F(InProcess, AFullDiskNamesTheFileWhichIsKeptWithANotice) {
     EXPECT_GT(r.full, 0);
     const std::string name = path(k.file);
     EXPECT_TRUE(has(r.out, "No space left on device")) << r.out;
-    EXPECT_TRUE(has(r.out, "      (The file is '" + name + "'.)\n")) << r.out;
-    // Kept under its temporary name, which the notice gives; the name
-    // itself is left alone.
+    // The report names the file that failed, under its temporary name, and
+    // the name it was to take; the notice gives the temporary name again,
+    // and the name itself is left alone.
     ASSERT_FALSE(r.temp.empty());
+    EXPECT_TRUE(has(r.out, "      (The file is '" + r.temp +
+                               "'.)\n       (It was to take the name '" + name + "'.)\n"))
+        << r.out;
     EXPECT_TRUE(has(r.out, "Retained (possibly incomplete) file\n  '" + r.temp + "'.)\n")) << r.out;
     // The close-down says nothing of an empty unit, and the real error is
     // the last one reported.

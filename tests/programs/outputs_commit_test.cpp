@@ -55,6 +55,11 @@ bool has(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }
 
+// A transcript with each name wrapped to the next line joined again.
+std::string joined(const std::string& t) {
+  return std::regex_replace(t, std::regex("\n  ?'"), " '");
+}
+
 class OutputsCommit : public ::testing::Test {
  protected:
   OutputsCommit() : run("tessarex", runtest::database("small", "")) {}
@@ -112,6 +117,22 @@ TEST_F(OutputsCommit, AFullDiskLeavesTheEarlierRunsFiles) {
       EXPECT_TRUE(has(read("tessarex.log"), "(The program terminated with an error.)"));
     }
     EXPECT_FALSE(has(o.out, "(The program has completed without error.)")) << o.out;
+  }
+}
+
+// A complete run names each output, on the terminal and in the LOG, by the
+// name it has taken: the Display file as such, the others as complete.
+TEST_F(OutputsCommit, ACompleteRunNamesEachOutputByTheNameItTook) {
+  const hatest::Outcome o = go();
+  ASSERT_EQ(o.code, 0) << o.out;
+  for (const std::string& record : {joined(o.out), joined(read("tessarex.log"))}) {
+    for (const std::string& f : kData) {
+      const std::string name = run.at(f).string();
+      EXPECT_TRUE(has(record, f == "tessarex.dsp" ? "(Display file is '" + name + "'.)"
+                                                  : "(Output file '" + name + "' is complete.)"))
+          << f << record;
+    }
+    EXPECT_LT(record.rfind("(Output file"), record.find("(The program has completed")) << record;
   }
 }
 
@@ -317,6 +338,20 @@ TEST_F(OutputsCommit, ANameThatFailsItsCheckRenamesNothing) {
   const std::string log = read("tessarex.log");
   EXPECT_TRUE(has(log, "trade.har' could not take its name:")) << log;
   EXPECT_TRUE(has(log, "(The program terminated with an error.)"));
+  // The Display file is named as it is left on the disk, and no output as
+  // complete.
+  std::smatch m;
+  const std::string flat = joined(log);
+  ASSERT_TRUE(std::regex_search(flat, m, std::regex("\\(Display file is '([^']*)'\\.\\)"))) << log;
+  EXPECT_TRUE(m[1].str().ends_with("-tessarex.dsp") && has(m[1].str(), "/part-")) << m[1];
+  EXPECT_TRUE(fs::exists(m[1].str())) << m[1];
+  // Named when it was opened and once at the end.
+  const std::regex display("\\(Display file is");
+  EXPECT_EQ(std::distance(std::sregex_iterator(flat.begin(), flat.end(), display),
+                          std::sregex_iterator()),
+            2)
+      << log;
+  EXPECT_FALSE(has(log, "is complete.)")) << log;
 }
 
 // Two runs at once sharing only the LOG name: the later refuses at once,
