@@ -437,9 +437,13 @@ bool complementarity(Apply& a, RunOptions& o) {
   }
   o.approxAsSubtot = ' ';
   if (!a.letter("complementarity approx_as_subtot =", 4, "flyn", f, c)) return false;
+  // With the subtotals on the accurate run the approximate solution is no
+  // subtotal: the set-up of a model with complementarities refuses the
+  // pair, and nothing is said of it here.
   if (f) {
     o.approxAsSubtot = c == 'y' ? 'f' : c;
-    if (!a.say(o.approxAsSubtot == 'f'   ? "\\n (Approximate solution will be first subtotal.)"
+    if ((o.subtotalsOnApprox != 0 || c == 'n') &&
+        !a.say(o.approxAsSubtot == 'f'   ? "\\n (Approximate solution will be first subtotal.)"
                : o.approxAsSubtot == 'l' ? "\\n (Approximate solution will be last subtotal.)"
                                          : "\\n (Approximate solution will not be a subtotal.)"))
       return false;

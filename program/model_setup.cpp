@@ -1,6 +1,7 @@
 // The model set-up of the main program: from the model's counts to the end
 // of the temporary log, in the order of the run.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -151,12 +152,45 @@ void one_subinterval(Run& run, Status& st) {
   const QGSOLM& sm = run.get<QGSOLM>();
   if (!run.get<RVINC1>().PGDSIM || (run.get<QGPROGM>().OPTS.subintervals <= 1 && !sm.AUTOACC))
     return;
+  // The command-line word that asked for them comes before the statement.
+  const ProgramWords& w = run.get<QGPROGM>().WORDS;
+  const bool word = sm.AUTOACC ? w.aa : w.si_given;
+  const char* what = sm.AUTOACC ? (word ? "\"-aa\"" : "\"automatic accuracy = yes ;\"")
+                                : (word ? "\"-si=\"" : "the \"subintervals =\" statement");
   KVTO2(run, "\\n \\%\\% This program makes a simulation in one subinterval %t",
-        "\\n   [Remove %t from your Command file.]", "only.",
-        sm.AUTOACC ? "\"automatic accuracy = yes ;\"" : "the \"subintervals =\" statement", 0, 0,
-        st);
+        word ? "\\n   [Remove %t from your command line.]"
+             : "\\n   [Remove %t from your Command file.]",
+        "only.", what, 0, 0, st);
   check(run, st);
   own_error(run, st, "E-One subinterval only in this program");
+}
+
+// A model with complementarities: the program makes its approximate run
+// and no accurate run after it (which, like the later subintervals, would
+// start again from the approximate run's end), so a run asking for that
+// run would end without it; and the approximate solution is a subtotal only
+// of a run whose subtotals it calculates.
+void approximate_run_only(Run& run, Status& st) {
+  if (!run.get<QGMAIN>().APPROX) return;
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
+  auto refuse = [&](std::initializer_list<const char*> lines, const char* error) {
+    for (const char* line : lines) {
+      KVTO(run, line, st);
+      check(run, st);
+    }
+    own_error(run, st, error);
+  };
+  if (o.skipAccurateRun == 0)
+    refuse({"\\n \\%\\% This program makes no accurate run after the approximate run",
+            "   of a model with complementarities.",
+            "   [Add \"complementarity do_acc_run = no ;\" to your Command file.]"},
+           "E-No accurate run after the approximate run in this program");
+  if (o.subtotalsOnApprox == 0 && o.approxAsSubtot != ' ' && o.approxAsSubtot != 'n')
+    refuse({"\\n \\%\\% The approximate solution can be a subtotal only when",
+            "   the subtotals are calculated on the approximate run.",
+            "   [Remove \"complementarity approx_as_subtot =\" or",
+            "    \"complementarity subtotals = accurate ;\" from your Command file.]"},
+           "E-Approx solution as subtotal needs subtotals on approx run");
 }
 
 void simulation_settings(Run& run, Status& st) {
@@ -438,6 +472,7 @@ void set_up_model(Run& run, const ModelProgram&) {
   post_simulation_actions(run, st);
   simulation_settings(run, st);
   one_subinterval(run, st);
+  approximate_run_only(run, st);
 
   // The logical data files and what goes with them.
   data_files(run, st);

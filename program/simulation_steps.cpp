@@ -122,9 +122,12 @@ void approximate_run_variables(Run& run) {
     r1.SMND(v) = r1.VCSTAT(v) == 'c' || r1.VCSTAT(v) == 'b' ? 'y' : 'n';
 }
 
+// The approximate solution is a subtotal of the approximate run when set-up
+// counted it: the run calculates its subtotals, and the setting says so.
 void approximate_subtotal_check(Run& run, Status& st) {
-  const char a = run.get<QGPROGM>().OPTS.approxAsSubtot;
-  if (!run.get<QGSIMM>().APPROXRUNNING || a == ' ' || a == 'n') return;
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
+  const char a = o.approxAsSubtot;
+  if (!run.get<QGSIMM>().APPROXRUNNING || o.subtotalsOnApprox == 0 || a == ' ' || a == 'n') return;
   if (run.get<QGSOLM>().NSUBTO != run.get<QGMAIN>().NSUBTOT)
     internal_error(run, st, "E-Expect NSUBTO=NSUBTOAC here");
 }

@@ -148,13 +148,26 @@ void closure_from_command_file(Run& run, Closure& c, Trace& tr, Status& st) {
       const int k = condensed(v, w[1]);
       if (k == 0) return tr.fail("E-Test model: exogenous variable not condensed");
       for (int j = c.start[k]; j < c.start[k + 1]; ++j) c.cols[static_cast<size_t>(j)].state = 'x';
-    } else if (w.size() == 5 && w[0] == "shock" && w[2] == "=" && w[3] == "uniform") {
+    } else if (!w.empty() && w[0] == "shock") {
+      // The one form of shock the model takes: any other would leave the
+      // variable unshocked.
+      char* end = nullptr;
+      const float value = w.size() == 5 ? std::strtof(w[4].c_str(), &end) : 0.0f;
+      if (w.size() != 5 || w[2] != "=" || w[3] != "uniform" || end == w[4].c_str() || *end != 0) {
+        std::string text = w[0];
+        for (size_t k = 1; k < w.size(); ++k) text += " " + w[k];
+        KVTO1(run, "\\n \\%\\% The test model does not take the statement \"%t ;\".", Text(text), 0,
+              st);
+        if (!st.error()) KVTO(run, "   [Its shocks are \"shock NAME = uniform VALUE ;\".]", st);
+        if (st.error()) return;
+        return tr.fail("E-Test model: shock statement not understood");
+      }
       const int k = condensed(v, w[1]);
       if (k == 0) return tr.fail("E-Test model: shocked variable not condensed");
       for (int j = c.start[k]; j < c.start[k + 1]; ++j) {
         Column& col = c.cols[static_cast<size_t>(j)];
         col.shocked = true;
-        col.shock = std::strtof(w[4].c_str(), nullptr);
+        col.shock = value;
       }
     }
   }

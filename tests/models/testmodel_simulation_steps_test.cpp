@@ -79,7 +79,8 @@ TEST_F(SimulationSteps, ApproximateRunAndPostSimulationPassOneFlags) {
   };
   const std::vector<Case> cases = {
       {"a model without complementarities", false, "", false, 0},
-      {"a model with a complementarity", true, kClosure, true, 0},
+      {"a model with a complementarity", true,
+       kClosure + std::string("complementarity do_acc_run = no ;\n"), true, 0},
       {"its approximate run declined", true,
        kClosure + std::string("complementarity do_approx_run = no ;\n"), false, 0},
       {"a UDC file wanted", true,

@@ -119,6 +119,21 @@ class Simulating : public ModelRun {
     v.resize(static_cast<size_t>(n));
     return v;
   }
+  // The two letters at "CINA" of a Solution file: "b" when its results
+  // hold subtotals, "y" when only the cumulative ones.
+  std::string cina(const std::string& name) const {
+    kv::QuietRun q;
+    kv::Status st;
+    kv::FlOpenSpec how;
+    how.form = kv::FlForm::Unformatted;
+    if (kv::fl_open(q.run, 60, path(name), how) != 0) return "";
+    kv::FixedStr<1> c[2];
+    int n = 0, len = 0;
+    kv::FixedStr<70> ln;
+    kv::GETCVN(q.run, 60, "CINA", kv::Strs(c), 2, 1, n, len, ln, st);
+    kv::fl_close(q.run, 60);
+    return st.blank() ? std::string{c[0].c[0], c[1].c[0]} : "";
+  }
   // The cumulative results at "CUMS" of a Solution file.
   std::vector<float> results(const std::string& name) const { return values(name, "CUMS"); }
   // The model has a complementarity, whose approximate run is made by
@@ -180,8 +195,10 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
             "  ---> Beginning the extrapolation.\n",
         "  (The program has completed without error.)"}},
       {"the approximate run of a model with complementarities",
-       "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n",
+       "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n"
+       "complementarity do_acc_run = no ;\n",
        {"  (Will do approx run for complementarities.)\n"
+        "  (Will not do accurate run for complementarities.)\n"
         "  (Approximate solution will be first subtotal.)\n",
         "  ===> Beginning approximate complementarity run (2-step Euler).\n"
         "  --->  Beginning the preliminary pass (aimed at sets and subsets).\n",
@@ -416,6 +433,7 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
         "compatible)\n"}},
       {"complementarities without levels results",
        "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n"
+       "complementarity do_acc_run = no ;\n"
        "levels results = no ;\n",
        {"  %% You must calculate levels results\n"
         "    when model contains complementarities.\n"
@@ -424,6 +442,7 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
         "   (E-Ignoring levels results not allowed with complementarities)\n"}},
       {"complementarities with a reused BCV file",
        "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n"
+       "complementarity do_acc_run = no ;\n"
        "use equations file old ;\n",
        {"  %% Cannot use existing Equations and BCV file\n"
         "    when model contains complementarities.\n"
@@ -477,6 +496,149 @@ TEST_F(Simulating, SubtotalsWithAReusedBcvFile) {
 // A solution-method statement given twice ends the run with the reader's
 // own error, before any pass: never through the fatal end of a message
 // written while the status holds the error.
+// The approximate run's subtotals under every setting that touches them
+// (a subtotal statement or none; "complementarity subtotals" absent,
+// approximate or accurate; "complementarity approx_as_subtot" absent, yes
+// or no): no setting reaches an internal error. The approximate solution
+// as a subtotal of a run whose subtotals are calculated on the accurate
+// run is refused at set-up, without saying it will be a subtotal; the
+// other runs complete, and their Solution file holds subtotals exactly
+// when the approximate run calculates some.
+TEST_F(Simulating, TheApproximateRunsSubtotalSettingsReachNoInternalError) {
+  const std::string closure =
+      "exogenous p ;\nrest endogenous ;\nshock p = uniform 1 ;\nverbal description =\nA test ;\n";
+  const std::string method =
+      "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n"
+      "complementarity do_acc_run = no ;\n";
+  enum On { kDefault, kApprox, kAccurate };
+  enum As { kBlank, kYes, kNo };
+  const char* const on_text[] = {"", "complementarity subtotals = approximate ;\n",
+                                 "complementarity subtotals = accurate ;\n"};
+  const char* const as_text[] = {"", "complementarity approx_as_subtot = yes ;\n",
+                                 "complementarity approx_as_subtot = no ;\n"};
+  for (const bool statement : {true, false}) {
+    for (const On on : {kDefault, kApprox, kAccurate}) {
+      for (const As as : {kBlank, kYes, kNo}) {
+        SCOPED_TRACE(std::string(statement ? "a subtotal statement\n" : "") + on_text[on] +
+                     as_text[as]);
+        write("run.cmf", kFiles + closure + (statement ? "subtotal p = the price shock ;\n" : "") +
+                             method + on_text[on] + as_text[as]);
+        const Result r = run_program("-cmf run.cmf");
+        const std::string log = without_blank_lines(read("run.log"));
+        EXPECT_FALSE(has(log, "internal program error")) << log;
+        EXPECT_FALSE(has(log, "NSUBTO")) << log;
+        const bool refused = on == kAccurate && as == kYes;
+        const bool first =
+            !refused && (as == kYes || (as == kBlank && statement && on != kAccurate));
+        EXPECT_EQ(has(log, "(Approximate solution will be first subtotal.)"), first) << log;
+        if (refused) {
+          EXPECT_EQ(r.code, 1) << log;
+          EXPECT_TRUE(has(log,
+                          "  %% The approximate solution can be a subtotal only when\n"
+                          "    the subtotals are calculated on the approximate run.\n"
+                          "    [Remove \"complementarity approx_as_subtot =\" or\n"
+                          "     \"complementarity subtotals = accurate ;\" from your Command "
+                          "file.]\n"
+                          "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                          "   (E-Approx solution as subtotal needs subtotals on approx run)\n"))
+              << log;
+          EXPECT_FALSE(exists("sim.sl4"));
+        } else {
+          EXPECT_EQ(r.code, 0) << log;
+          const bool subtotals = on != kAccurate && (statement || as == kYes);
+          EXPECT_EQ(cina("sim.sl4"), subtotals ? "bn" : "yn");
+        }
+        for (const std::string& f : files())
+          if (f != "run.cmf" && f.find(".har") == std::string::npos &&
+              f.find(".txt") == std::string::npos && f != "bin")
+            std::filesystem::remove(dir / f);
+      }
+    }
+  }
+}
+
+// A model with complementarities whose run asks for the accurate run after
+// the approximate one (the settings' default) is refused at set-up, naming
+// the statement that declines it; with that statement the approximate run
+// alone is made and completes.
+TEST_F(Simulating, TheAccurateRunAfterTheApproximateRunIsRefused) {
+  const std::string method =
+      "method = euler ;\nsteps = 2 4 6 ;\ncomplementarity do_approx_run = yes ;\n";
+  Result r = run_cmf(method);
+  EXPECT_EQ(r.code, 1) << r.out;
+  std::string log = without_blank_lines(read("run.log"));
+  EXPECT_TRUE(has(log,
+                  "  %% This program makes no accurate run after the approximate run\n"
+                  "    of a model with complementarities.\n"
+                  "    [Add \"complementarity do_acc_run = no ;\" to your Command file.]\n"
+                  "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                  "   (E-No accurate run after the approximate run in this program)\n"))
+      << log;
+  EXPECT_FALSE(has(log, "Beginning approximate complementarity run")) << log;
+  EXPECT_FALSE(has(log, "completed without error")) << log;
+  EXPECT_FALSE(exists("sim.sl4"));
+  std::filesystem::remove(dir / "run.log");
+  r = run_cmf(method + "complementarity do_acc_run = no ;\n");
+  EXPECT_EQ(r.code, 0) << r.out;
+  log = without_blank_lines(read("run.log"));
+  EXPECT_TRUE(in_order(log, {"  (Will not do accurate run for complementarities.)",
+                             "  ===> Beginning approximate complementarity run (12-step Euler).",
+                             "  (The program has completed without error.)"}));
+  EXPECT_FALSE(has(log, "Beginning the extrapolation")) << log;
+  EXPECT_TRUE(exists("sim.sl4"));
+}
+
+// Subintervals or automatic accuracy asked for on the command line: the
+// refusal names the word there, not a statement the Command file lacks.
+TEST_F(Simulating, SubintervalsFromTheCommandLineAreRefusedByTheirWord) {
+  struct Case {
+    const char* args;
+    const char* steps;
+    const char* word;
+  };
+  for (const Case& c : {Case{"-si=3", "2 4", "\"-si=\""}, Case{"-aa", "2 4 6", "\"-aa\""}}) {
+    SCOPED_TRACE(c.args);
+    write("run.cmf", kFiles + std::string(kClosure) + "method = euler ;\nsteps = " + c.steps +
+                         " ;\ncomplementarity do_approx_run = no ;\n");
+    const Result r = run_program(std::string("-cmf run.cmf ") + c.args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    EXPECT_TRUE(has(log,
+                    "  %% This program makes a simulation in one subinterval only.\n"
+                    "    [Remove " +
+                        std::string(c.word) +
+                        " from your command line.]\n"
+                        "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+                        "   (E-One subinterval only in this program)\n"))
+        << log;
+    std::filesystem::remove(dir / "run.log");
+  }
+}
+
+// The test model takes its shocks in one form: a shock statement of
+// another is refused, naming it, and leaves no Solution file.
+TEST_F(Simulating, AShockOfAFormTheModelDoesNotTakeIsRefused) {
+  for (const char* shock : {"shock p = 5 ;", "shock p = uniform ;", "shock p = uniform 1x ;"}) {
+    SCOPED_TRACE(shock);
+    write("run.cmf", kFiles +
+                         std::string("exogenous p ;\nrest endogenous ;\nverbal description =\n"
+                                     "A test ;\n") +
+                         shock +
+                         "\nmethod = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = no ;\n");
+    const Result r = run_program("-cmf run.cmf");
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    std::string named(shock);
+    named.erase(named.size() - 2);
+    EXPECT_TRUE(has(log, "  %% The test model does not take the statement \"" + named +
+                             " ;\".\n    [Its shocks are \"shock NAME = uniform VALUE ;\".]\n"))
+        << log;
+    EXPECT_TRUE(has(log, "(E-Test model: shock statement not understood)")) << log;
+    EXPECT_FALSE(exists("sim.sl4"));
+    std::filesystem::remove(dir / "run.log");
+  }
+}
+
 TEST_F(Simulating, ASolutionMethodStatementGivenTwiceEndsWithItsOwnError) {
   const std::string aa = "automatic accuracy = yes ;\nmethod = euler ;\nsteps = 2 4 6 ;\n";
   const std::string euler = "method = euler ;\nsteps = 2 ;\n";
