@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # A change of a model's description, made as the model's developer makes it,
-# builds and leaves the models' own tests green: the source is copied into
+# builds and leaves the tests of the models and of the programs green but
+# for the pins the change is meant to move: the source is copied into
 # BUILD/experiments/NAME/src, the change is made there, and the models, their
-# programs and test_models are built in BUILD/experiments/NAME/build against
-# BUILD's libraries of the layers (they do not depend on a description) and
-# run. The copy is kept, so that a second run is an incremental build.
+# programs, test_models and test_programs are built in
+# BUILD/experiments/NAME/build against BUILD's libraries of the layers (they
+# do not depend on a description) and run as scripts/repin.sh runs them, so
+# that the pins of the copy are remade; what moved is printed. The copy is
+# kept, so that a second run is an incremental build.
 #
 #   bash scripts/description_experiment.sh BUILD NAME [CMAKE-ARGUMENTS...]
 #
@@ -13,6 +16,11 @@
 #                above the first FORMULA of PARVOSE8; no C++ changes.
 #   coefficient  a new coefficient of TESSAREX (declared after VPA, its FORMULA
 #                after VPA's, WRITE after VPA's); the C++ gains the new
+#                formula's one row and nothing else.
+#   inside       a new coefficient with its FORMULA and its WRITE in the middle
+#                of each group of routines: TESSAREX's absorption after
+#                GOVEXP (M00003), a copy of CIFDECFOB_ after it (M00010), and
+#                PARVOSE8's a copy of YG after it (M00005); the C++ gains each
 #                formula's one row and nothing else.
 # The CMake arguments are those of BUILD's own configuration that the copy
 # must share (compiler, build type, sanitizers); JOBS sets the build's jobs.
@@ -76,6 +84,42 @@ case "$name" in
       { print }
       END { if (!done) exit 3 }'
     ;;
+  inside)
+    change tools/models/tessarex.txt '
+      { print }
+      $0 == "formula GOVEXP" && !a { print "coefficient real ABSORB(REG) label \"Absorption\""; print "formula ABSORB"; a = 1 }
+      /^write GOVEXP to / && !aw { print "write ABSORB to NATACCOUNTS header \"ABSB\" longname \"Absorption by region\""; aw = 1 }
+      $0 == "formula CIFDECFOB_" && !c { print "coefficient real CIFFOBX(TRAD_COMM,REG,REG) label \"Cif imports: fob part again\""; print "formula CIFFOBX"; c = 1 }
+      /^write CIFDECOMP to / && !cw { print "write CIFFOBX to TRADEFLOWS header \"CFBX\" longname \"Fob part of cif imports again\""; cw = 1 }
+      END { if (!a || !aw || !c || !cw) exit 3 }'
+    change tools/models/parvose8.txt '
+      { print }
+      $0 == "formula YG" && !y { print "coefficient real YGX(GOVT,REGHOU,REG) label \"Income of government again\""; print "formula YGX"; y = 1 }
+      /^write SAM to / && !w { print "write YGX to SAMFILE header \"YGX\" longname \"Income of government again\""; w = 1 }
+      END { if (!y || !w) exit 3 }'
+    # The new formulas' rows, each beside the row before it.
+    change models/tessarex/formulas_m01_m05.cpp '
+      /^ *\/\/ VEXPORTS\(r\) = / && !done {
+        print "    add_made(v, [] { return F({set::REG}, E(ABSORB, V(0)), {T(E(PRIVEXP, V(0))), T(E(REGINV, V(0))), T(E(GOVEXP, V(0)))}); });"
+        done = 1
+      }
+      { print }
+      END { if (!done) exit 3 }'
+    change models/tessarex/formulas_m06_m15_kernels.cpp '
+      { print }
+      /^ *t\.push_back\(Single\{CIFDECFOB_, / && !done {
+        print "    t.push_back(Single{CIFFOBX, {CIFDECFOB_}, flow_copy(CIFFOBX, 0, CIFDECFOB_, 0)});"
+        done = 1
+      }
+      END { if (!done) exit 3 }'
+    change models/parvose8/formula_table.cpp '
+      { print }
+      /^ *income\(YG, / && !done {
+        print "  add_made(v, [&] { return F({REG, REGHOU, GOVT}, E(YGX, V(L2), V(L1), V(L0)), {T(E(YG, V(L2), V(L1), V(L0)))}); });"
+        done = 1
+      }
+      END { if (!done) exit 3 }'
+    ;;
   *)
     echo "description_experiment: no change named $name" >&2
     exit 2
@@ -84,7 +128,14 @@ esac
 
 cmake -S "$at/src" -B "$at/build" -DMK_LAYERS_FROM="$build" -DMK_BENCH=OFF -DMK_FUZZ=OFF \
   -DMK_TESTS=ON "$@" >/dev/null
-cmake --build "$at/build" -j "${JOBS:-4}" --target test_models tessarex parvose8 testmodel2 \
-  auxfiles basedata
+cmake --build "$at/build" -j "${JOBS:-4}" --target test_models test_programs tessarex parvose8 \
+  testmodel2 makedb damagedb auxfiles basedata
 cd "$at/build"
-./bin/test_models --gtest_brief=1
+# The pins the change moves are remade in the copy, as scripts/repin.sh
+# remakes them; every other test must pass as it is.
+status=0
+MK_UPDATE_FIXTURES=1 ./bin/test_models --gtest_brief=1 || status=1
+MK_UPDATE_FIXTURES=1 ./bin/test_programs --gtest_brief=1 || status=1
+echo "pins the change moved:"
+bash "$src/scripts/pins_moved.sh" "$src/tests/pins" "$at/src/tests/pins"
+exit $status

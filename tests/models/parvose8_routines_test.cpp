@@ -3,6 +3,7 @@
 // numbers of the formulas, and the echo of the formula statements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -33,24 +34,57 @@ std::map<StepKind, int> counts(int m) {
   return c;
 }
 
+// The statement routine m's statements of the given kinds in the description.
+int described(int m, std::string_view kinds) {
+  const desc::Routine& r = desc::kRoutines[static_cast<size_t>(m - 1)];
+  int n = 0;
+  for (int s = r.first; s <= r.last; ++s)
+    n += kinds.find(desc::kStatements[static_cast<size_t>(s - 1)].kind) != std::string_view::npos;
+  return n;
+}
+
+// The routine whose statements hold statement s.
+int routine_of(int s) {
+  for (size_t m = 0; m < desc::kRoutines.size(); ++m)
+    if (s >= desc::kRoutines[m].first && s <= desc::kRoutines[m].last)
+      return static_cast<int>(m) + 1;
+  return 0;
+}
+
 TEST(Pv8Routines, EachRoutineCarriesOutItsBlockOfStatements) {
-  struct Case {
-    int m, sets, subsets, allocs, mappings, io, checks, formulas;
-  };
-  const Case cases[] = {{1, 42, 8, 94, 0, 0, 0, 0},   {2, 17, 33, 1, 0, 0, 0, 0},
-                        {3, 15, 31, 22, 14, 4, 0, 0}, {4, 0, 0, 0, 0, 19, 11, 31},
-                        {5, 0, 0, 0, 0, 0, 3, 50},    {6, 0, 0, 0, 0, 0, 0, 50},
-                        {7, 0, 0, 0, 0, 0, 0, 50},    {8, 0, 0, 0, 0, 22, 0, 9}};
-  for (const Case& k : cases) {
-    std::map<StepKind, int> c = counts(k.m);
-    EXPECT_EQ(c[StepKind::Set], k.sets) << k.m;
-    EXPECT_EQ(c[StepKind::Subset], k.subsets) << k.m;
-    EXPECT_EQ(c[StepKind::Alloc], k.allocs) << k.m;
-    EXPECT_EQ(c[StepKind::Mapping], k.mappings) << k.m;
-    EXPECT_EQ(c[StepKind::Io], k.io) << k.m;
-    EXPECT_EQ(c[StepKind::Check], k.checks) << k.m;
-    EXPECT_EQ(c[StepKind::Formula], k.formulas) << k.m;
+  // Each coefficient is allocated in the routine of the SET statement of
+  // its highest set, one without sets in the first.
+  std::map<int, int> allocs;
+  for (const desc::Coefficient& c : desc::kCoefficients) {
+    int top = 0;
+    for (int k = 0; k < c.nargs; ++k) top = std::max(top, c.sets[static_cast<size_t>(k)]);
+    ++allocs[top == 0 ? 1 : routine_of(desc::kSets[static_cast<size_t>(top - 1)].statement)];
   }
+  // Besides the range checks, each mapping a formula reads is checked once,
+  // before the first formula that reads it.
+  const auto is_mapping = [](int c) {
+    for (const desc::Mapping& x : desc::kMappings)
+      if (x.coefficient == c) return true;
+    return false;
+  };
+  std::map<int, int> mapping_checks;
+  for (int m = 1; m <= static_cast<int>(desc::kRoutines.size()); ++m) {
+    std::map<StepKind, int> c = counts(m);
+    int mapping_checks_here = 0;
+    for (const pv::Step& s : pv::routine_steps(m))
+      if (s.kind == StepKind::Check && is_mapping(s.a)) {
+        ++mapping_checks_here;
+        EXPECT_EQ(++mapping_checks[s.a], 1) << s.a;
+      }
+    EXPECT_EQ(c[StepKind::Set], described(m, "S")) << m;
+    EXPECT_EQ(c[StepKind::Subset], described(m, "s")) << m;
+    EXPECT_EQ(c[StepKind::Alloc], allocs[m]) << m;
+    EXPECT_EQ(c[StepKind::Mapping], described(m, "m")) << m;
+    EXPECT_EQ(c[StepKind::Io], described(m, "rwd")) << m;
+    EXPECT_EQ(c[StepKind::Check], described(m, "k") + mapping_checks_here) << m;
+    EXPECT_EQ(c[StepKind::Formula], described(m, "F")) << m;
+  }
+  EXPECT_FALSE(mapping_checks.empty());
 }
 
 // What follows SET statement of set n, up to the next one: "a" and its

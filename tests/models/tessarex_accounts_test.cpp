@@ -36,28 +36,6 @@ namespace set = kv::tessarex::set;
 namespace subset = kv::tessarex::subset;
 namespace desc = kv::tessarex::desc;
 
-// The coefficient each formula of the block writes, in routine order.
-const char* const kBlock = R"(
-VPA PRIVEXP VFA VFA VOA VOA REGINV VGA GOVEXP VEXPORTS VIMPORTS
-GDPEXP GDPEXP GDPEXP GDPEXP GDPEXP NETFACTINC VDM VOM VOM VOM VOM NETAXES
-GDPSRC GDPSRC GDPSRC NETINV CAPITALACCT CAPITALACCT CAPITALACCT
-CURRENTACCT CURRENTACCT CURRENTACCT CURRENTACCX CURRENTACCT CURRENTACC_ CURRENTACCT
-CAPITALACCT GDPCOMP GDPCOMP GDPCOMP GDPCOMP GDPCOMP
-)";
-
-// The block's statements, each the k-th FORMULA of its coefficient.
-std::vector<int> block_statements() {
-  std::istringstream in(kBlock);
-  std::map<int, int> seen;
-  std::vector<int> v;
-  for (std::string name; in >> name;) {
-    const int c = kvtest::txn::coefficient(name);
-    EXPECT_NE(c, 0) << name;
-    v.push_back(kvtest::txn::statement(c, ++seen[c]));
-  }
-  return v;
-}
-
 // The statements each of M00003 to M00005 carries out, in order.
 std::vector<int> statements_of(int m) {
   std::vector<int> v;
@@ -71,13 +49,17 @@ std::vector<int> statements_of(int m) {
 
 TEST(TxAccountsTable, TheThreeRoutinesCarryOutTheirFormulaStatementsInOrder) {
   for (int m = 3; m <= 5; ++m) EXPECT_EQ(statements_of(m), kvtest::txn::formula_statements(m)) << m;
-  // M00003 opens with the block but VPA's formula, which ends M00002; the
-  // slices of GDPCOMP follow it.
-  const std::vector<int> block = block_statements();
+  // M00003 opens with the formula after VPA's, which ends M00002; the
+  // slices of GDPCOMP follow GDPCOMP's last formula.
   const std::vector<int> m3 = statements_of(3);
-  ASSERT_GT(m3.size(), block.size());
-  EXPECT_EQ(std::vector<int>(m3.begin(), m3.begin() + static_cast<long>(block.size()) - 1),
-            std::vector<int>(block.begin() + 1, block.end()));
+  ASSERT_FALSE(m3.empty());
+  EXPECT_EQ(m3.front(), kvtest::txn::statement(coef::PRIVEXP));
+  EXPECT_GT(m3.front(), kvtest::txn::statement(coef::VPA));
+  const auto gdpcomp = std::find(m3.begin(), m3.end(), kvtest::txn::statement(coef::GDPCOMP, 5));
+  ASSERT_NE(gdpcomp, m3.end());
+  ASSERT_NE(gdpcomp + 1, m3.end());
+  EXPECT_EQ(gdpcomp[1], kvtest::txn::statement_of(
+                            kvtest::txn::slot(kv::tessarex::family::GDPCOMP, 1).work_routine));
   // M00002 ends with its formulas, VPA's among them.
   const std::vector<int> m2 = kvtest::txn::formula_statements(2);
   ASSERT_FALSE(m2.empty());
@@ -89,10 +71,6 @@ TEST(TxAccountsTable, TheThreeRoutinesCarryOutTheirFormulaStatementsInOrder) {
 
 TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCameBefore) {
   const std::vector<tx::FormulaRow> rows = tx::national_accounts_formulas();
-  std::istringstream in(kBlock);
-  std::vector<std::string> names;
-  for (std::string name; in >> name;) names.push_back(name);
-  size_t named = 0;  // the block's names met so far, in order
   std::vector<int> written;
   for (size_t k = 0; k < rows.size(); ++k) {
     const tx::FormulaRow& r = rows[k];
@@ -100,7 +78,6 @@ TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCa
     EXPECT_EQ(r.routine, static_cast<int>(k) + 1);
     EXPECT_EQ(tx::formula_row(r.routine)->statement, kvtest::txn::statement_of(r.routine));
     EXPECT_EQ(r.writes, desc::kFormulas[k].writes);
-    if (named < names.size() && tx::coefficient(r.writes).name == names[named]) ++named;
     // The block reads the base data and what its earlier formulas wrote,
     // never its own array.
     for (int c : r.reads) {
@@ -110,7 +87,6 @@ TEST(TxAccountsTable, EachRoutineHasItsStatementAndCoefficientAndReadsOnlyWhatCa
     }
     written.push_back(r.writes);
   }
-  EXPECT_EQ(named, names.size());
 }
 
 // Sets and subsets of the small model (positions in the containing set):
@@ -439,22 +415,15 @@ std::vector<std::string> echoed(const std::string& out) {
   return v;
 }
 
-TEST_F(TxAccounts, EachRoutineAnnouncesItsFiftyFormulasWhenTheEchoIsOn) {
+TEST_F(TxAccounts, EachRoutineAnnouncesItsFormulasWhenTheEchoIsOn) {
   f.run.mod<kv::RVINC1>().ECHO1 = true;
   for (int m = 3; m <= 5; ++m) {
     kv::Status st;
     tx::run_routine(f.run, m, st);
     ASSERT_FALSE(st.error()) << m << st.trim() << f.take();
     const std::vector<std::string> names = echoed(f.take());
-    ASSERT_EQ(names.size(), 50u) << m;
+    EXPECT_EQ(names, kvtest::txn::formula_names(m)) << m;
     if (m == 3) {
-      std::map<std::string, int> n;
-      for (const std::string& x : names) ++n[x];
-      EXPECT_EQ(n["GDPCOMP_t"], 4);
-      EXPECT_EQ(n["GDPEXP"], 5);
-      EXPECT_EQ(n["CURRENTACCT"], 5);
-      EXPECT_EQ(n["GDPCOMP"], 5);
-      EXPECT_EQ(n["CURRENTACC_"], 1);
       EXPECT_EQ(names.front(), "PRIVEXP");
       EXPECT_EQ(names.back(), "GDPCOMP04");
     }
@@ -478,7 +447,7 @@ TEST_F(TxAccounts, TheStatementsMarksDecideTheEchoAndTheComputation) {
   tx::run_routine(f.run, 3, st);
   ASSERT_FALSE(st.error()) << st.trim();
   const std::vector<std::string> names = echoed(f.take());
-  EXPECT_EQ(names.size(), 48u);
+  EXPECT_EQ(names.size(), kvtest::txn::formula_statements(3).size() - 2);
   EXPECT_EQ(std::count(names.begin(), names.end(), "PRIVEXP"), 0);
   for (float x : R(coef::GDPCOMP02).vec()) EXPECT_EQ(x, 5.0f);
   EXPECT_EQ(R(coef::PRIVEXP)(1), S(4, [&](int c) { return R(coef::VPA)(c, 1); }));

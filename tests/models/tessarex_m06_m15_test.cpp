@@ -21,6 +21,7 @@
 #include "models/tessarex/model_program.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "models/tessarex/slice_engine.hpp"
+#include "models/tessarex/statement_steps.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
 #include "modules/set_tables.hpp"
@@ -135,12 +136,29 @@ std::map<int, Entry> listed() {
   return m;
 }
 
+// Routine -> (statement, coefficient written) as the description gives
+// them, for the FORMULAs of M00006 to M00015.
+std::map<int, Entry> described() {
+  std::map<int, Entry> m;
+  for (int r = 6; r <= 15; ++r)
+    for (int s : kvtest::txn::formula_statements(r)) {
+      const int routine = desc::kStatements[static_cast<size_t>(s - 1)].of;
+      const int c = desc::kFormulas[static_cast<size_t>(routine - 1)].writes;
+      m[routine] = {s, std::string(desc::kCoefficients[static_cast<size_t>(c - 1)].name)};
+    }
+  return m;
+}
+
 TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
-  const std::map<int, Entry> want = listed();
-  ASSERT_EQ(want.size(), 500u);
+  const std::map<int, Entry> want = described();
+  ASSERT_FALSE(want.empty());
   EXPECT_EQ(want.begin()->first, first_routine());
   EXPECT_EQ(want.rbegin()->first, last_routine());
-  EXPECT_EQ(last_routine() - first_routine(), 499);
+  // The lists name the description's formulas, each where it stands.
+  for (const auto& [routine, e] : listed()) {
+    ASSERT_TRUE(want.count(routine)) << routine << " " << e.coefficient;
+    EXPECT_EQ(want.at(routine).coefficient, e.coefficient) << routine;
+  }
   std::set<int> seen;
   for (const tx::FormulaRow& r : tx::m06_m15_formulas()) {
     ASSERT_TRUE(want.count(r.routine)) << r.routine;
@@ -157,20 +175,22 @@ TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
     EXPECT_EQ(tx::coefficient(m->target()).name, e.coefficient);
     EXPECT_EQ(m->reads(), m->temporary ? m->family->source : m->family->temp);
   }
-  EXPECT_EQ(seen.size(), 500u);
+  // Every formula of the routines has its row, once.
+  EXPECT_EQ(seen.size(), want.size());
   // Nothing of the following routines (the sum of slice 19) is claimed here.
   EXPECT_FALSE(member(last_routine() + 1));
   EXPECT_FALSE(single(last_routine() + 1));
 }
 
-TEST(TxM06M15Table, RoutinesSplitAtTheListedStatements) {
-  // The first and last statement of each statement routine's fifty.
-  const std::map<int, Entry> want = listed();
-  for (int k = 0; k < 10; ++k) {
-    const std::vector<int> fifty = kvtest::txn::formula_statements(6 + k);
-    ASSERT_EQ(fifty.size(), 50u) << k;
-    EXPECT_EQ(want.at(first_routine() + 50 * k).statement, fifty.front()) << k;
-    EXPECT_EQ(want.at(first_routine() + 50 * k + 49).statement, fifty.back()) << k;
+TEST(TxM06M15Table, RoutinesSplitAtTheDescribedStatements) {
+  // Each statement routine carries out the rows of its own formulas, in
+  // statement order.
+  const std::map<int, Entry> want = described();
+  for (int m = 6; m <= 15; ++m) {
+    std::vector<int> carried;
+    for (const tx::Step& s : tx::routine_steps(m))
+      if (s.kind == tx::StepKind::Formula) carried.push_back(tx::formula_row(s.a)->statement);
+    EXPECT_EQ(carried, kvtest::txn::formula_statements(m)) << m;
   }
   // Statements and routines go up together.
   int last = 0;
@@ -702,15 +722,11 @@ class TxM06M15Routines : public TxM06M15 {
   }
 };
 
-TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFiftyFormulasInStatementOrder) {
-  const std::map<int, Entry> want = listed();
+TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFormulasInStatementOrder) {
   for (int m = 6; m <= 15; ++m) {
     SCOPED_TRACE(m);
     const std::vector<std::string> names = announced(m);
-    ASSERT_EQ(names.size(), 50u);
-    for (int k = 0; k < 50; ++k)
-      EXPECT_EQ(names[static_cast<size_t>(k)],
-                want.at(first_routine() + 50 * (m - 6) + k).coefficient);
+    EXPECT_EQ(names, kvtest::txn::formula_names(m));
     if (m == 14) {
       EXPECT_EQ(std::count(names.begin(), names.end(), "IMPSALDISP_t"), 11);
       EXPECT_EQ(std::count(names.begin(), names.end(), "VALOUT_t"), 14);

@@ -1,8 +1,8 @@
-// The steps of TESSAREX's last statement routines against the model's list:
-// the formulas of M00024 and M00025 at their statements, then the 509
-// READ, WRITE and DISPLAY statements (27 in M00025, fifty in each of
-// M00026 to M00034, 22 and 10 around the rates in M00035) and the range
-// check of the margin services at the very end.
+// The steps of TESSAREX's last statement routines against the model's
+// description: the formulas of M00024 and M00025 at their statements, then
+// the READ, WRITE and DISPLAY statements (after M00025's formulas, all of
+// M00026 to M00034, around the rates in M00035) and the range check of the
+// margin services at the very end.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -77,7 +77,7 @@ bool consecutive(const std::vector<std::pair<int, int>>& formulas) {
   return true;
 }
 
-TEST(TxOutputSteps, TheLastRoutinesCarryOutTheirFormulasThenThe509Statements) {
+TEST(TxOutputSteps, TheLastRoutinesCarryOutTheirFormulasThenTheirOutputs) {
   std::vector<std::vector<kv::Step>> m;
   for (int k = 1; k <= tx::kNumRoutines; ++k) m.push_back(tx::routine_steps(k));
   ASSERT_EQ(m.size(), 35u);

@@ -47,6 +47,17 @@ inline std::vector<int> formula_statements(int m) {
     if (desc::kStatements[static_cast<size_t>(s - 1)].kind == 'F') v.push_back(s);
   return v;
 }
+// The names of the coefficients the FORMULAs of routine m write, in order.
+inline std::vector<std::string> formula_names(int m) {
+  std::vector<std::string> v;
+  for (int s : formula_statements(m)) {
+    const int c =
+        desc::kFormulas[static_cast<size_t>(desc::kStatements[static_cast<size_t>(s - 1)].of - 1)]
+            .writes;
+    v.emplace_back(desc::kCoefficients[static_cast<size_t>(c - 1)].name);
+  }
+  return v;
+}
 // Slot n of family f (family::NAME): its coefficient, the routines of its
 // temporary and of its slice.
 inline const desc::FamilySlice& slot(int f, int n) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "generated/parvose8_description.hpp"
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
@@ -32,6 +33,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace pvd = kv::parvose8::desc;
 
 using hatest::Outcome;
 using hatest::shell;
@@ -139,8 +141,8 @@ TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
       }
   }
 
-  // The coefficient-values file asked for: every one of the 117 coefficients
-  // is calculated and stands at its number, under its name.
+  // The coefficient-values file asked for: every coefficient is calculated
+  // and stands at its number, under its name.
   {
     kv::QuietRun q;
     kv::Status st;
@@ -172,7 +174,7 @@ TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
       std::string kw, m, from, dom, to, cod;
       if (w >> kw >> m >> from >> dom >> to >> cod && kw == "mapping") maps[m] = {dom, cod};
     }
-    EXPECT_EQ(maps.size(), 14u);
+    EXPECT_EQ(maps.size(), pvd::kMappings.size());
     auto set_name = [&](int k) {
       return k >= 1 && k <= nst ? std::string(sets[static_cast<size_t>(k - 1)].trim()) : "";
     };
@@ -186,25 +188,33 @@ TEST_P(Parvose8Run, MatricesBalanceAndTheSlicesAreTheirRegions) {
         EXPECT_EQ(set_name(csmc[static_cast<size_t>(k)]), m->second.second) << m->first;
       }
     }
-    EXPECT_EQ(n, 117);
-    EXPECT_EQ(names[0].trim(), "REGTMM");
-    EXPECT_EQ(names[116].trim(), "SAM20");
+    ASSERT_EQ(n, pvd::kNumCoefficients);
+    for (int c = 1; c <= n; ++c)
+      EXPECT_EQ(names[static_cast<size_t>(c - 1)].trim(),
+                pvd::kCoefficients[static_cast<size_t>(c - 1)].name);
     std::vector<std::string> numbered;
     for (const auto& h : heads)
       if (std::isdigit(static_cast<unsigned char>(h.c[0]))) numbered.emplace_back(h.c, 4);
-    ASSERT_EQ(numbered.size(), 117u);
-    for (int c = 1; c <= 117; ++c) {
-      char want[5];
+    ASSERT_EQ(numbered.size(), static_cast<size_t>(n));
+    for (int c = 1; c <= n; ++c) {
+      char want[16];
       std::snprintf(want, sizeof want, "%04d", c);
       EXPECT_EQ(numbered[static_cast<size_t>(c - 1)], want);
     }
   }
 
   // The coefficient-values file: the flows, of which SAM's blocks are copies.
+  // VIAM (MCOM x ACT), RHF (REGHOU x ENDW_COMM), at their numbers.
+  std::vector<std::string> flows;
+  for (int c : {kv::parvose8::coef::VIAM, kv::parvose8::coef::RHF}) {
+    char h[8];
+    std::snprintf(h, sizeof h, "%04d", c);
+    flows.emplace_back(h);
+  }
   hatest::Db cvl;
-  hatest::read_arrays(run.at("run.cvl"), {"0038", "0084"}, cvl);
+  hatest::read_arrays(run.at("run.cvl"), flows, cvl);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  for (const char* h : {"0038", "0084"}) {  // VIAM (MCOM x ACT), RHF (REGHOU x ENDW_COMM)
+  for (const std::string& h : flows) {
     const hatest::Array& f = cvl.arr.at(h);
     for (int g = 0; g < f.n[2]; ++g)
       for (int y = 0; y < f.n[1]; ++y)

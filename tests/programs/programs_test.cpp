@@ -30,8 +30,9 @@ struct ModelFiles {
 // TESSAREX also shows tables on its Display file, whose name it asks for
 // before the data files; an extra statement of the Command file is
 // carried out after the model's own.
-ModelFiles model_files(const std::string& program) {
-  const std::string db = std::string(MK_BIN_DIR) + "/../data/small.har";
+const std::string kSmall = std::string(MK_BIN_DIR) + "/../data/small.har";
+// The files of a run on the database db (the small one by default).
+ModelFiles model_files(const std::string& program, const std::string& db = kSmall) {
   if (program == "tessarex")
     return {"display file = run.dsp ;\nfile BASEDATA = " + db +
                 " ;\nfile NATACCOUNTS = nat.har ;\nfile TRADEFLOWS = trade.har ;\n"
@@ -101,7 +102,10 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
       "debug options = 7 ;\n";
   for (const char* name : kPrograms) {
     Folder f;
-    const ModelFiles mf = model_files(name);
+    // The database under a short name of the folder, so that no line of the
+    // Command file is long enough to be echoed on two lines.
+    std::filesystem::copy_file(kSmall, f.dir() / "base.har");
+    const ModelFiles mf = model_files(name, "base.har");
     f.write("good.cmf", cmf + mf.cmf);
     const Result r = f.run(name, "-cmf good.cmf");
     EXPECT_EQ(r.code, 0) << name << "\n" << r.out;
@@ -133,7 +137,7 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
     EXPECT_TRUE(has(r.out, kDone)) << r.out;
     // The LOG file named in the Command file is kept and holds the run;
     // the temporary log is gone.
-    std::vector<std::string> left = {"good.cmf", "run.log"};
+    std::vector<std::string> left = {"base.har", "good.cmf", "run.log"};
     left.insert(left.end(), mf.made.begin(), mf.made.end());
     EXPECT_EQ(r.left, sorted(left));
     const std::string log = f.read("run.log");

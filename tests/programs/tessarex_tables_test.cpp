@@ -20,6 +20,7 @@
 
 #include "core/file_layer.hpp"
 #include "core/record_layer.hpp"
+#include "generated/tessarex_description.hpp"
 #include "startup/quiet_run.hpp"
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
@@ -29,6 +30,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace txd = kv::tessarex::desc;
 
 using hatest::Outcome;
 using hatest::shell;
@@ -151,14 +153,20 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
   hatest::read_db(runs.at("disp.har"), disp);
   hatest::read_db(runs.at("struct.har"), purch);
   // The coefficient-values file holds every coefficient at its number:
-  // the first rate (rTO, coefficient 608 - 9) as the rates' file has it.
-  hatest::read_arrays(runs.at("run.cvl"), {"0599"}, cvl);
+  // the first rate (rTO) as the rates' file has it.
+  char rto[8];
+  std::snprintf(rto, sizeof rto, "%04d", kv::tessarex::coef::rTO);
+  hatest::read_arrays(runs.at("run.cvl"), {rto}, cvl);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  EXPECT_EQ(nat.arr.size() + trade.arr.size() + disp.arr.size() + purch.arr.size(), 505u);
+  // One array for each WRITE statement.
+  int writes = 0;
+  for (const txd::Statement& s : txd::kStatements) writes += s.kind == 'w';
+  EXPECT_EQ(nat.arr.size() + trade.arr.size() + disp.arr.size() + purch.arr.size(),
+            static_cast<size_t>(writes));
   for (const char* rate :
        {"TXO ", "TXF ", "TPD ", "TPI ", "TGD ", "TGI ", "TFD ", "TFI ", "TXS ", "TMS "})
     EXPECT_EQ(purch.arr.count(rate), 1u) << rate;
-  ASSERT_EQ(cvl.arr.at("0599").v, purch.arr.at("TXO ").v);
+  ASSERT_EQ(cvl.arr.at(rto).v, purch.arr.at("TXO ").v);
   const std::string display = support::read_file(runs.at("run.dsp"));
   for (const char* shown : {"REGINV(", "GDPEXP(", "NETFACTINC(", "GDPSRC("})
     EXPECT_NE(display.find(std::string("Display of (all of) '") + shown), std::string::npos)
@@ -168,7 +176,7 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
   const std::vector<std::string>& slices = base.sets.at("SSLC");
   const int nreg = static_cast<int>(regions.size());
 
-  // The coefficient-values file holds all 608 coefficients, each at its
+  // The coefficient-values file holds every coefficient, each at its
   // number: among them the capital stock read on the first pass, as the
   // database has it, and its single values VKB01 to VKB20, each the stock
   // at its slice region (+0.0 beyond the slice regions there are).
@@ -188,16 +196,16 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
     kv::GETCVN(q.run, 60, "CSNM", kv::Strs(names), 700, 1, n, len, ln, st);
     kv::fl_close(q.run, 60);
     ASSERT_TRUE(st.blank()) << st.str() << q.text.str();
-    ASSERT_EQ(n, 608);
+    ASSERT_EQ(n, txd::kNumCoefficients);
     std::vector<std::string> numbered;
     for (const auto& h : heads)
       if (std::isdigit(static_cast<unsigned char>(h.c[0]))) numbered.emplace_back(h.c, 4);
-    ASSERT_EQ(numbered.size(), 608u);
+    ASSERT_EQ(numbered.size(), static_cast<size_t>(n));
     auto header_of = [&](int c) {
       const std::string d = std::to_string(c);
       return std::string(4 - d.size(), '0') + d;
     };
-    for (int c = 1; c <= 608; ++c) EXPECT_EQ(numbered[static_cast<size_t>(c - 1)], header_of(c));
+    for (int c = 1; c <= n; ++c) EXPECT_EQ(numbered[static_cast<size_t>(c - 1)], header_of(c));
     auto number_of = [&](const std::string& name) {
       for (int k = 0; k < n; ++k)
         if (names[static_cast<size_t>(k)].trim() == name) return k + 1;
@@ -306,11 +314,25 @@ TEST_P(TessarexTables, TheTablesAgreeWithEachOtherAndWithTheMatrices) {
   fs::remove_all(tmp);
 }
 
+// The places of statement routine m's READ, WRITE and DISPLAY statements
+// among all of the description's, counted from 1.
+std::vector<int> outputs_of(int m) {
+  const txd::Routine& r = txd::kRoutines[static_cast<size_t>(m - 1)];
+  std::vector<int> v;
+  int n = 0;
+  for (int s = 1; s <= txd::kNumStatements; ++s) {
+    const char kind = txd::kStatements[static_cast<size_t>(s - 1)].kind;
+    if (kind != 'r' && kind != 'w' && kind != 'd') continue;
+    ++n;
+    if (s >= r.first && s <= r.last) v.push_back(n);
+  }
+  return v;
+}
+
 // A copy of the program beside a copy of its Auxiliary Statement file cut
-// before the k-th output statement (counted from the first after the base
-// data's 23 READs): the record of that statement's tag and all after it
-// are left out.
-fs::path program_with_statements_cut(const fs::path& dir, int k) {
+// before the n-th READ, WRITE or DISPLAY statement: the record of that
+// statement's tag and all after it are left out.
+fs::path program_with_statements_cut(const fs::path& dir, int n) {
   const fs::path bin(MK_BIN_DIR);
   fs::copy_file(bin / "tessarex", dir / "tessarex");
   fs::copy_file(bin / "tessarex.axt", dir / "tessarex.axt");
@@ -331,29 +353,34 @@ fs::path program_with_statements_cut(const fs::path& dir, int k) {
     // A statement's tag: four blanks, its kind, its action number.
     const std::string kind = head.size() == 6 ? head.substr(4) : "";
     if (statements && rec.size() == 10 &&
-        (kind == "rd" || kind == "wr" || kind == "ds" || kind == "wm") && ++tags == 23 + k)
+        (kind == "rd" || kind == "wr" || kind == "ds" || kind == "wm") && ++tags == n)
       break;
     EXPECT_EQ(kv::rl_write(q.run, 61, rec.data(), rec.size(), true), 0);
   }
-  EXPECT_EQ(tags, 23 + k) << "the statements of the file";
+  EXPECT_EQ(tags, n) << "the statements of the file";
   kv::fl_close(q.run, 60);
   kv::fl_close(q.run, 61);
   return dir / "tessarex";
 }
 
 // The output statements are carried out in order, each block routine its
-// own fifty: a stream that ends inside a block stops that routine with its
-// trace line, and no later routine (the rates and the range check among
-// them) runs.
+// own: a stream that ends inside a block stops that routine with its trace
+// line, and no later routine (the rates and the range check among them)
+// runs.
 TEST(TessarexStatements, AStreamEndingInABlockStopsItAndEveryLaterRoutine) {
   struct Case {
-    int k;             // the output statement the stream ends before
+    int n;             // the output statement the stream ends before
     const char* last;  // the routine that stops
   };
-  for (const Case& c : {Case{27, "M00025"}, Case{300, "M00031"}, Case{478, "M00035"}}) {
+  const std::vector<int> first = outputs_of(25), middle = outputs_of(31), rates = outputs_of(35);
+  ASSERT_FALSE(first.empty() || middle.empty() || rates.empty());
+  // The last of M00025's, one in the middle of M00031's, the first of
+  // M00035's, before its rates.
+  for (const Case& c : {Case{first.back(), "M00025"}, Case{middle[middle.size() / 2], "M00031"},
+                        Case{rates.front(), "M00035"}}) {
     SCOPED_TRACE(c.last);
     runtest::ProgramRun runs("tessarex", fs::path(MK_BIN_DIR) / ".." / "data" / "small.har");
-    const fs::path prog = program_with_statements_cut(runs.at(""), c.k);
+    const fs::path prog = program_with_statements_cut(runs.at(""), c.n);
     ASSERT_FALSE(::testing::Test::HasFailure());
     const Outcome r = runs.go(kCommandFile, prog.string());
     EXPECT_EQ(r.code, 1) << r.out;
@@ -367,8 +394,8 @@ TEST(TessarexStatements, AStreamEndingInABlockStopsItAndEveryLaterRoutine) {
       std::snprintf(later, sizeof later, "M%05d", m);
       EXPECT_EQ(r.out.find(later), std::string::npos) << later;
     }
-    // Nothing computes the rates before the 478th statement: no echo of
-    // them, no range check.
+    // Nothing computes the rates before M00035's first output statement:
+    // no echo of them, no range check.
     EXPECT_EQ(r.out.find("Checking that values of"), std::string::npos);
   }
 }
