@@ -28,6 +28,7 @@
 #include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
 #include "core/record_layer.hpp"
+#include "core/stop_signals.hpp"
 
 namespace kv {
 
@@ -132,7 +133,9 @@ std::string fl_iomsg(int iostat) {
     case kIosToBeReplaced:
       return "An output of this run is to replace the file";
     case kIosStopped:
-      return "The run was stopped by a signal (SIGINT or SIGTERM)";
+      return stop_signal_noted() != 0 ? std::string("The run was stopped by signal ") +
+                                            stop_signal_name(stop_signal_noted())
+                                      : std::string("The run was stopped by a signal");
     case kIosKind:
       return "Not a regular file, a FIFO or a character device";
     case kIosFailedWrite:
@@ -608,20 +611,24 @@ char output_kind(const FlSys& sys, const std::string& name) {
   return 'x';
 }
 
-// Opens an existing FIFO or character device for writing, as a stream. A
-// FIFO without a reader waits for one: it is the stream the user chose.
-int open_stream(const FlSys& sys, const std::string& name) {
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags | O_NONBLOCK, 0); });
-  if (fd < 0 && errno == ENXIO)
-    fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0); });
-  if (fd >= 0) {
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl != -1) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  }
-  return fd;
-}
+// How often a FIFO without a reader is tried again, in milliseconds.
+constexpr int kReaderPoll = 10;
 
+// Opens an existing FIFO or character device for writing, as a stream; the
+// descriptor or an iostat below 0. A FIFO without a reader waits for one:
+// it is the stream the user chose. The wait, and every write that waits
+// for the reader to take what it was given, ends at a stop signal
+// (kIosStopped; see stop_wait); the descriptor stays non-blocking for that.
+int open_stream(const FlSys& sys, const std::string& name) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  for (;;) {
+    const int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0); });
+    if (fd >= 0) return fd;
+    if (errno != ENXIO) return -fl_errno_iostat(errno);
+    // A stopped run waits for no reader, also in its close-down.
+    if (stop_signal_noted() != 0 || !stop_wait(-1, 0, kReaderPoll)) return -kIosStopped;
+  }
+}
 // Holds the lock of a file the run has just made (a descriptor of its own;
 // -1 when it could not be opened). Others only try the lock for a moment,
 // so the wait is short.
@@ -638,7 +645,7 @@ int open_stream_unit(Run& run, int unit, const std::string& name, const std::str
   KVFLAY& m = run.mod<KVFLAY>();
   const FlSys& sys = m.sys;
   const int fd = open_stream(sys, name);
-  if (fd < 0) return fl_errno_iostat(errno);
+  if (fd < 0) return -fd;
   struct stat sb {};
   if (retried([&] { return sys.fstat(sys.ctx, fd, &sb); }) != 0) {
     const int e = fl_errno_iostat(errno);
@@ -958,7 +965,7 @@ bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
 
 bool fl_same_file(Run& run, std::string_view a_in, std::string_view b_in) {
   const std::string a = trim_name(a_in), b = trim_name(b_in);
-  if (a.empty() || b.empty() || fl_names_stream(a)) return false;
+  if (a.empty() || b.empty() || fl_stream_kind(a) == 'c') return false;
   const FlSys& sys = run.get<KVFLAY>().sys;
   struct stat sa {
   }, sb{};
@@ -974,9 +981,19 @@ bool fl_is_run_output(Run& run, std::string_view name_in, std::string& other) {
   const std::string abs = fl_absolute(name);
   struct stat sb {};
   const bool exists = m.sys.stat(m.sys.ctx, name.c_str(), &sb) == 0;
-  // A stream is written as it is, by as many outputs as name it.
-  if (exists && (S_ISFIFO(sb.st_mode) || S_ISCHR(sb.st_mode))) return false;
+  // A character device takes as many outputs as name it; a FIFO one only,
+  // also after that one was closed (its reader would get the others'
+  // bytes mixed in).
+  if (exists && S_ISCHR(sb.st_mode)) return false;
   const FileId id = exists ? id_of(sb) : FileId{};
+  if (exists && S_ISFIFO(sb.st_mode))
+    for (const std::string& s : m.streams) {
+      struct stat fb {};
+      if (m.sys.stat(m.sys.ctx, s.c_str(), &fb) == 0 && id_of(fb) == id) {
+        other = s;
+        return true;
+      }
+    }
   for (const auto& [n, u] : m.units) {
     if (!u.f->writable()) continue;
     struct stat fb {};
@@ -1375,11 +1392,11 @@ bool fl_is_stream(Run& run, int unit) {
   return u != nullptr && u->stream;
 }
 
-bool fl_names_stream(std::string_view name_in) {
+char fl_stream_kind(std::string_view name_in) {
   const std::string name = trim_name(name_in);
   struct stat sb {};
-  return !name.empty() && ::stat(name.c_str(), &sb) == 0 &&
-         (S_ISFIFO(sb.st_mode) || S_ISCHR(sb.st_mode));
+  if (name.empty() || ::stat(name.c_str(), &sb) != 0) return 0;
+  return S_ISFIFO(sb.st_mode) ? 'f' : S_ISCHR(sb.st_mode) ? 'c' : 0;
 }
 
 int fl_cut(Run& run, int unit, int64_t at) {

@@ -442,11 +442,12 @@ int fl_commit(Run& run, std::string_view name, bool& replaced);
 std::string fl_kind(std::string_view name);
 // True when the unit's file is a FIFO or character device written directly.
 bool fl_is_stream(Run& run, int unit);
-// True when the file of that name (a link followed) is a FIFO or character
-// device: a stream that several outputs may share, and that no output
-// replaces.
-bool fl_names_stream(std::string_view name);
-// Ends the file on the unit at byte at, also after a failed write: what its
+// 'f' when the file of that name (a link followed) is a FIFO, 'c' when it
+// is a character device, 0 otherwise. A character device may take several
+// outputs of a run; a FIFO takes one, and no file that is closed and
+// opened again as it is written (its reader ends at the close).
+char fl_stream_kind(std::string_view name);  // Ends the file on the unit at byte at, also after a
+                                             // failed write: what its
 // buffers hold unwritten is dropped, the file is cut there (never made
 // longer) and the position is its end. A stream keeps what it sent.
 int fl_cut(Run& run, int unit, int64_t at);
@@ -694,6 +695,11 @@ class FlFile {
   bool failed_ = false;
   // Writes the pieces at the stream's end; 0 or an iostat.
   int stream_out(const struct ::iovec* iov, int cnt);
+  // Waits until the stream's reader has room for more; false when a stop
+  // signal ended the wait. A stopped run gives the reader a moment, once
+  // for all its writes (grace_ms_), to take what its close-down writes.
+  bool wait_for_reader();
+  int grace_ms_ = 1000;
   // Notes a failed write.
   int noted(int e) {
     if (e != 0) failed_ = true;

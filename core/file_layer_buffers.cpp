@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
 #include "core/record_layer.hpp"
+#include "core/stop_signals.hpp"
 
 namespace kv {
 
@@ -180,6 +183,18 @@ FlFile::~FlFile() {
   give_back_window();
 }
 
+bool FlFile::wait_for_reader() {
+  if (stop_signal_noted() == 0) return stop_wait(fd_, POLLOUT, -1);
+  if (grace_ms_ <= 0) return false;
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool ok = stop_wait(fd_, POLLOUT, grace_ms_);
+  grace_ms_ -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - t0)
+                                    .count()) +
+               1;
+  return ok;
+}
+
 int FlFile::stream_out(const struct ::iovec* iov, int cnt) {
   for (int i = 0; i < cnt; ++i) {
     const auto* p = static_cast<const unsigned char*>(iov[i].iov_base);
@@ -187,6 +202,10 @@ int FlFile::stream_out(const struct ::iovec* iov, int cnt) {
     while (done < iov[i].iov_len) {
       const long w =
           retried([&] { return sys_->write(sys_->ctx, fd_, p + done, iov[i].iov_len - done); });
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!wait_for_reader()) return noted(kIosStopped);
+        continue;
+      }
       if (w < 0) return noted(fl_errno_iostat(errno));
       if (w == 0) return noted(kIosNoSpace);
       done += static_cast<size_t>(w);

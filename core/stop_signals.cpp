@@ -17,9 +17,12 @@ namespace {
 
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_closing = 0;
+// Stop signals taken so far, also while the run closes down.
+volatile std::sig_atomic_t g_count = 0;
 
 extern "C" void note_stop_signal(int sig) {
   if (g_signal == 0) g_signal = sig;
+  g_count = g_count + 1;
 }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -31,28 +34,6 @@ sigset_t stop_set() {
   return s;
 }
 
-// Waits until fd has something to read (or its end, or an error). The stop
-// signals are held off while the note is looked at and let in only inside
-// the wait, so that one coming just before it still ends it. False when a
-// stop signal has come.
-bool wait_readable(int fd) {
-  const sigset_t stops = stop_set();
-  sigset_t during;
-  pthread_sigmask(SIG_BLOCK, &stops, &during);
-  bool ready = false;
-  for (;;) {
-    if (stop_signal() != 0) break;
-    pollfd p{fd, POLLIN, 0};
-    const int n = ppoll(&p, 1, nullptr, &during);
-    if (n > 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-      ready = true;
-      break;
-    }
-  }
-  pthread_sigmask(SIG_SETMASK, &during, nullptr);
-  return ready;
-}
-
 // Standard input, read straight from descriptor 0 after a wait that a stop
 // signal ends; the end of the input, a read error and a stop all end the
 // stream as its end.
@@ -61,7 +42,7 @@ class ConsoleInput : public std::streambuf {
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     for (;;) {
-      if (!wait_readable(0)) return traits_type::eof();
+      if (!stop_wait(0, POLLIN, -1)) return traits_type::eof();
       const ssize_t n = ::read(0, buf_, sizeof buf_);
       if (n > 0) {
         setg(buf_, buf_, buf_ + n);
@@ -88,6 +69,32 @@ void install_stop_signals() {
 }
 
 int stop_signal() { return g_closing ? 0 : static_cast<int>(g_signal); }
+
+int stop_signal_noted() { return static_cast<int>(g_signal); }
+
+bool stop_wait(int fd, short events, int ms) {
+  const sigset_t stops = stop_set();
+  sigset_t was;
+  pthread_sigmask(SIG_BLOCK, &stops, &was);
+  // Inside the wait the stop signals come in, also where the caller holds
+  // them off.
+  sigset_t during = was;
+  for (int sig : kStopSignals) sigdelset(&during, sig);
+  const std::sig_atomic_t before = g_count;
+  bool ready = false;
+  timespec left{ms / 1000, (ms % 1000) * 1000000L};
+  for (;;) {
+    if (stop_signal() != 0 || g_count != before) break;
+    pollfd p{fd, events, 0};
+    const int n = ppoll(&p, fd < 0 ? 0 : 1, ms < 0 ? nullptr : &left, &during);
+    if (n > 0 || (n == 0 && ms >= 0) || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      ready = true;
+      break;
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  return ready;
+}
 
 void stop_signals_closing() { g_closing = 1; }
 

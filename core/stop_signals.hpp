@@ -18,6 +18,15 @@ void install_stop_signals();
 // The signal noted and not yet given up (0 when none): each safe point
 // reports it until the run begins to close down.
 int stop_signal();
+// The first stop signal taken, also once the run closes down (0 when none).
+int stop_signal_noted();
+// Waits until fd is ready for the poll events (or, with fd -1, for ms
+// milliseconds; ms -1: no limit). A stop signal ends the wait: one noted
+// and not yet given up, or, while the run closes down, a further one. The
+// stop signals are let in only inside the wait, also where the caller holds
+// them off, so that one coming just before it still ends it. False when a
+// stop signal ended it.
+bool stop_wait(int fd, short events, int ms);
 // The run closes down: a signal noted from now on is not reported, so that
 // the close-down itself is never cut short by one.
 void stop_signals_closing();

@@ -37,6 +37,19 @@ namespace {
 
 std::string lname_of(const RVINC5& t, int i) { return std::string(t.FLLNAM(i).trim()); }
 
+// Tells the opener, while it lives, whether the new file it opens is one
+// that is closed and opened again.
+class ReopenedWhile {
+ public:
+  ReopenedWhile(Run& run, bool reopened) : op_(run.mod<KVOPSQ>()) { op_.REOPENED = reopened; }
+  ~ReopenedWhile() { op_.REOPENED = false; }
+  ReopenedWhile(const ReopenedWhile&) = delete;
+  ReopenedWhile& operator=(const ReopenedWhile&) = delete;
+
+ private:
+  KVOPSQ& op_;
+};
+
 // Whether file i is named and opened by the first half (step 13).
 bool takes_part(const RVINC5& t, const DataFileRun& r, int i) {
   if (t.FLSM(i) == 0 || t.FLTYP(i) == "wuv") return false;
@@ -145,8 +158,8 @@ bool same_file_name(Text a, Text b, bool casesens) {
   };
   if (!eq(ta, tb) && ((in_folder(ta) && in_folder(tb)) || !eq(fl_absolute(ta), fl_absolute(tb))))
     return false;
-  // A FIFO or character device may take the output of several files.
-  return !fl_names_stream(ta);
+  // A character device may take the output of several files.
+  return fl_stream_kind(ta) != 'c';
 }
 
 std::string logical_name(Run& run, int i) { return lname_of(run.get<RVINC5>(), i); }
@@ -436,6 +449,8 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
         const char form = t.FLFM(i);
         if (form == 't' && t.FLRLS(i) > 0) t.FLRLS(i) = 16 * t.FLRLS(i) + 1;
         int opened = 0, granted = 0;
+        // A new data file is opened now and again for its writes.
+        const ReopenedWhile reopened(run, !old);
         if (known) {
           KVTO1(run, "\\n (Data file with logical name '%t')", ln, 0, st);
           if (st.error()) return;

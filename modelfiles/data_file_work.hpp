@@ -33,9 +33,9 @@ struct DataFileWork {
 void command_file_root(Run& run, FixedStr<512>& root, bool& known);
 
 // Two file names name the same file: equal by the case rule, or equal once
-// made absolute and normal, or one existing file reached by both. A FIFO
-// or character device is the same as no other name: several outputs may
-// share that stream.
+// made absolute and normal, or one existing file reached by both. A
+// character device is the same as no other name: several outputs may share
+// it (not a FIFO, whose reader would get them mixed).
 bool same_file_name(Text a, Text b, bool casesens);
 
 // The Report file's line "Lfile n =" with the kind from column 15, the use

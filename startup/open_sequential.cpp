@@ -157,8 +157,14 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
           if (st.error()) return;
           return;
         }
-        if (isopen && !fl_names_stream(nms)) {  // connected on another unit of this run
+        if (isopen && fl_stream_kind(nms) != 'c') {  // connected on another unit of this run
           op.OPFAIL = 2;
+          return;
+        }
+        if (op.REOPENED && fl_stream_kind(nms) == 'f') {
+          op.OPFAIL = 8;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+                " it is a FIFO, and a data file is closed and opened again.)", nm, " ", 0, 0, st);
           return;
         }
         stage = true;
@@ -366,6 +372,8 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
       KVTO(run, " Wait until the other run has ended, or choose another name.", st);
     } else if (op.OPFAIL == 7) {
       KVTO(run, " An output file may be a regular file, a FIFO or a character device.", st);
+    } else if (op.OPFAIL == 8) {
+      KVTO(run, " A data file may be a regular file or a character device.", st);
     } else {
       KVTO2(run, "\\n This may be because this is not a legal file name, or",
             "\\n an existing version of this file may be in use\\n%s\\n%s",

@@ -21,8 +21,15 @@ struct KVOPSQ {
   // 0 none; 1 opening, rewinding or closing an existing file failed; 2 an
   // existing file that a new one was to replace could not be opened or
   // deleted; 3 the trial record of a new file failed; 4 the new file would
-  // replace a file this run reads; 21/22 a binary file of the other framing.
+  // replace a file this run reads; 5 it would be another output of the
+  // run; 6 another run is writing it; 7 its kind takes no output; 8 a FIFO
+  // named for a file that is closed and opened again; 21/22 a binary file
+  // of the other framing.
   int OPFAIL = 0;
+  // The new file about to be opened is closed and opened again as the run
+  // writes it (a data file): a FIFO is refused for it, whose reader would
+  // take the first part for the whole and end.
+  bool REOPENED = false;
   char CONVYN = 'n';
   FixedStr<512> CONVNM;
 };

@@ -2,8 +2,9 @@
 // their names together or not at all, so that a run that cannot complete
 // them (a full disk, a name that turned into a directory) leaves the files
 // of the earlier complete run byte for byte; a FIFO or character device
-// named as an output is written as the stream it is; other kinds of file
-// are refused at open.
+// named as an output is written as the stream it is, and a wait for a
+// FIFO's reader ends at a stop signal; other kinds of file are refused at
+// open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "tests/programs/program_runs.hpp"
+#include "tests/support/process_waits.hpp"
 
 namespace {
 
@@ -157,6 +159,124 @@ TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
   ASSERT_EQ(lstat(run.at("f.dsp").c_str(), &sb), 0);
   EXPECT_TRUE(S_ISFIFO(sb.st_mode));
   EXPECT_TRUE(starting("part-").empty());
+}
+
+// A wait for a FIFO's reader (none, or one that takes nothing) ends at
+// SIGINT, SIGTERM or SIGHUP through the error close-down: exit code 1, the
+// signal named, the earlier outputs as they were and the FIFO still one.
+TEST_F(OutputsCommit, AStopSignalEndsAWaitForAFifosReader) {
+  ASSERT_EQ(go().code, 0);
+  const auto earlier = contents(kData);
+  const struct {
+    const char* output;  // in the Command file
+    const char* fifo;    // the name it is given, a FIFO
+    int sig;
+    bool reader;  // a reader that holds the FIFO open and takes nothing
+  } cases[] = {
+      {"tessarex.log", "f.log", SIGINT, false},
+      {"tessarex.dsp", "f.dsp", SIGTERM, false},
+      {"CVL file = tessarex", "CVL file = f", SIGHUP, false},
+      {"tessarex.log", "f.log", SIGHUP, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    const std::string fifo = run.at(c.output[0] == 'C' ? "f.cvl" : c.fifo).string();
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int reader = -1;
+    if (c.reader) {
+      // The smallest pipe a FIFO can have, so that the run fills it at once.
+      reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      fcntl(reader, F_SETPIPE_SZ, 4096);
+    }
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find(c.output), std::string(c.output).size(), c.fifo);
+    std::ofstream(run.at("stop.cmf")) << cmf;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir().c_str()) != 0) _exit(127);
+      const int null = open("/dev/null", O_RDONLY);
+      const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
+      execl(bin.c_str(), bin.c_str(), "-cmf", "stop.cmf", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Sent once the run waits: a signal before its handler is set would
+    // end it otherwise.
+    support::waits_in_poll(pid);
+    kill(pid, c.sig);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 6000 && !ended; ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) usleep(10000);
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the run still waited";
+    }
+    if (reader >= 0) close(reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string said = read("out.txt");
+    EXPECT_TRUE(
+        has(said, std::string("The run was stopped by signal ") + (c.sig == SIGINT   ? "SIGINT"
+                                                                   : c.sig == SIGHUP ? "SIGHUP"
+                                                                                     : "SIGTERM")))
+        << said;
+    EXPECT_TRUE(contents(kData) == earlier);
+    struct stat sb {};
+    ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+    fs::remove(fifo);
+  }
+}
+
+// A FIFO takes one output that is written once: a data file (closed and
+// opened again for its writes, header array or text) is refused at open,
+// and so are two outputs on one FIFO, by one name or by a link to it. No
+// earlier output changes.
+TEST_F(OutputsCommit, AFifoTakesOneOutputWrittenOnce) {
+  ASSERT_EQ(go().code, 0);
+  const auto earlier = contents(kData);
+  ASSERT_EQ(mkfifo(run.at("f.fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("f.fifo", run.at("link.fifo").c_str()), 0);
+  const std::string csv = "xfile (new, text, sse) gdpexp \"%s\";\nxwrite GDPEXP to file gdpexp;\n";
+  auto with_csv = [&](const std::string& cmf, const std::string& name) {
+    std::string t = csv;
+    return cmf + t.replace(t.find("%s"), 2, name);
+  };
+  std::string dsp = sample_commands();
+  dsp.replace(dsp.find("tessarex.dsp"), 12, "f.fifo");
+  std::string nat = sample_commands();
+  nat.replace(nat.find("nat.har"), 7, "f.fifo");
+  const struct {
+    std::string cmf;
+    const char* said;
+  } cases[] = {
+      {nat, "is refused: it is a FIFO, and a data file is closed and opened again.)"},
+      {with_csv(sample_commands(), "f.fifo"),
+       "is refused: it is a FIFO, and a data file is closed and opened again.)"},
+      {with_csv(dsp, "f.fifo"), "E-Display file is same as for another file"},
+      {with_csv(dsp, "link.fifo"), "Two outputs of one run may not be one file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    // A reader, which the pipe's room spares from reading.
+    const int reader = open(run.at("f.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    const hatest::Outcome o = go(c.cmf);
+    close(reader);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has(o.out, c.said)) << o.out;
+    EXPECT_TRUE(contents(kData) == earlier);
+    struct stat sb {};
+    ASSERT_EQ(lstat(run.at("f.fifo").c_str(), &sb), 0);
+    EXPECT_TRUE(S_ISFIFO(sb.st_mode));
+  }
 }
 
 // A character device named as the Display, LOG or a data file is written

@@ -1,8 +1,10 @@
 // makedb stopped while it writes a database: SIGINT, SIGTERM and SIGHUP
 // each remove the file it was writing under its temporary name, and end it
 // as the signal would; a file of the name made before stays as it was.
+// A FIFO is written directly, and a stop ends its wait for a reader.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/files.hpp"
+#include "tests/support/process_waits.hpp"
 
 namespace {
 
@@ -78,6 +81,47 @@ TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
     EXPECT_EQ(folders[i]->files(), std::vector<std::string>{"full.har"});
     EXPECT_EQ(folders[i]->read("full.har"), "an earlier file\n");
   }
+}
+
+// A FIFO named as the output is written as the stream it is: its reader
+// gets the file makedb writes to a regular one, and makedb exits 0; with no
+// reader, a stop signal ends its wait, as the signal would, leaving the
+// FIFO as it was.
+TEST(MakedbStop, AFifoIsWrittenDirectlyAndItsWaitEndsAtAStop) {
+  const support::Folder f("mk_makedb_fifo");
+  const std::string makedb = std::string(MK_BIN_DIR) + "/makedb";
+  ASSERT_EQ(mkfifo(f.at("out.har").c_str(), 0644), 0);
+  const support::Outcome o = support::run_command(
+      "cd '" + f.dir().string() + "' && { timeout 60 cat out.har >got.har & '" + makedb +
+      "' small out.har && '" + makedb + "' small plain.har; s=$?; wait; exit $s; } 2>&1");
+  EXPECT_EQ(o.code, 0) << o.out;
+  EXPECT_EQ(f.read("got.har"), f.read("plain.har"));
+  EXPECT_FALSE(f.read("plain.har").empty());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(f.dir().c_str()) != 0) _exit(126);
+    freopen("/dev/null", "w", stdout);
+    execl(makedb.c_str(), "makedb", "small", "out.har", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  support::waits_in_poll(pid);
+  kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "makedb still waited";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(f.files(), (std::vector<std::string>{"got.har", "out.har", "plain.har"}));
+  struct stat sb {};
+  ASSERT_EQ(lstat(f.at("out.har").c_str(), &sb), 0);
+  EXPECT_TRUE(S_ISFIFO(sb.st_mode));
 }
 
 }  // namespace

@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(out, ec);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::cout << "makedb: wrote " << out << " (" << z.name << ", seed " << seed << ", "
-            << (ec ? 0 : bytes) << " bytes";
+  // A FIFO or device written has no size to give.
+  std::cout << "makedb: wrote " << out << " (" << z.name << ", seed " << seed;
+  if (!ec) std::cout << ", " << bytes << " bytes";
   if (progress) std::cout << ", " << static_cast<int>(secs * 10 + 0.5) / 10.0 << " s";
   std::cout << ")\n";
   return 0;

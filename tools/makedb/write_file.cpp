@@ -296,9 +296,12 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
   how.staged = true;
   how.form = kv::FlForm::Unformatted;
   how.access = kv::FlAccess::Sequential;
-  // A stop signal while the file is written removes it.
+  // A stop signal while the file is written removes it. A FIFO or
+  // character device of the name is written directly, as the stream it is
+  // (its wait for a reader, too, ends at a stop signal).
   install_temp_removal();
   std::string temp;
+  bool stream = false;
   {
     StopsHeld held;
     const int ios = kv::fl_open(q.run, kUnit, path, how);
@@ -306,8 +309,9 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
       msg = "cannot create " + path + ": " + kv::fl_iomsg(ios, path);
       return false;
     }
+    stream = kv::fl_is_stream(q.run, kUnit);
     temp = kv::fl_staged_temp(q.run, path);
-    note_temp(temp);
+    if (!stream) note_temp(temp);
   }
   bool ok = write_all(q, db, progress, msg);
   StopsHeld held;
@@ -317,14 +321,14 @@ bool write_base_data(const BaseData& db, const std::string& path, const Progress
     ok = false;
   }
   bool replaced = false;
-  if (ok) {
+  if (ok && !stream) {
     if (const int r = kv::fl_commit(q.run, path, replaced); r != 0) {
       msg = "cannot rename the new file to " + path + ": " + kv::fl_iomsg(r);
       ok = false;
     }
   }
   // A file not completed goes, under its temporary name.
-  if (!ok) kv::fl_delete(temp);
+  if (!ok && !stream) kv::fl_delete(temp);
   g_temp.set = 0;
   return ok;
 }

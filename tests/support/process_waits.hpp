@@ -1,0 +1,34 @@
+// A test's wait for a process it started to reach a wait of its own.
+#pragma once
+
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace support {
+
+// Waits (up to a minute) until the process is inside the poll call, as the
+// file layer's waits for a FIFO's reader are, or has ended; true when it
+// is there. Where the system does not say, after a while.
+inline bool waits_in_poll(pid_t pid) {
+  auto in_poll = [&] {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long nr = -1;
+    return static_cast<bool>(in >> nr) && nr == SYS_ppoll;
+  };
+  for (int i = 0; i < 6000; ++i) {
+    if (in_poll()) return true;
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid)
+      return false;
+    ::usleep(10000);
+  }
+  ::sleep(2);
+  return false;
+}
+
+}  // namespace support
