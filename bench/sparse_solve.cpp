@@ -16,6 +16,7 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "modules/simulation_tables.hpp"
 #include "simulation/refinement.hpp"
 #include "simulation/solve_context.hpp"
 #include "simulation/sparse_lu.hpp"
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
 
   // The adapter: from the step's coordinate entries in single precision to
   // the factors and the kept MA48 form, then MA48C.
-  kv::SparseLU lu;
+  kv::QGMNZ needs;
+  kv::SparseLU lu(needs);
   std::vector<float> CNTL(kv::kMa48CntlLen), A, rhs_copy(static_cast<size_t>(n)),
       W(static_cast<size_t>(n)), resid(static_cast<size_t>(n)), refined(static_cast<size_t>(n)),
       asums(static_cast<size_t>(n)), ERROR(3), xa(static_cast<size_t>(n));

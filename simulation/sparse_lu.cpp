@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <new>
 
+#include "modules/simulation_tables.hpp"
+
 namespace kv {
 
 namespace {
@@ -94,6 +96,7 @@ double max_abs(const double* v, int n) {
 }  // namespace
 
 struct SparseLU::Impl {
+  QGMNZ* needs = nullptr;
   klu_common common{};
   klu_symbolic* symbolic = nullptr;
   klu_numeric* numeric = nullptr;
@@ -130,6 +133,16 @@ struct SparseLU::Impl {
     map.clear();
   }
   void note_peak() { peak = std::max(peak, common.mempeak); }
+  // The run's figures raised to arrays of entries entries and of factors
+  // factor entries.
+  void need(int64_t entries, int64_t factors) {
+    auto raise = [](int32_t& figure, int64_t v) {
+      figure = static_cast<int32_t>(std::max<int64_t>(figure, std::min<int64_t>(v, INT32_MAX)));
+    };
+    raise(needs->NEEDNZ2, entries);
+    raise(needs->NEEDNZ, std::max(entries, factors));
+    raise(needs->NEEDNZ1, std::max(entries, factors));
+  }
 
   // b (double, length n) := solution of A b = b or A' b = b, through the
   // factors of E (A x = b is E (x / cs) = rs b, A' x = b is E' (x / rs) =
@@ -154,38 +167,37 @@ struct SparseLU::Impl {
   // column with no value but zeros keeps the scale 1.
   void equilibrate(std::vector<double>& Ax) {
     const size_t N = static_cast<size_t>(n);
-    std::vector<int> re(N), ce(N);  // exponents of the scales
+    rs.assign(N, 1.0);
+    cs.assign(N, 1.0);
     std::vector<double> rm(N), cm(N);
-    auto exponent = [](double m) {
+    // The power of two that brings a largest entry m toward 1 by half its
+    // exponent: 1 when m is in [1/2, 2) or no entry but zeros.
+    auto half_way = [](double m) {
       int e = 0;
-      std::frexp(m, &e);
-      return m > 0.0 ? e : 1;  // m in [2^(e-1), 2^e)
+      std::frexp(m, &e);  // m in [2^(e-1), 2^e)
+      return m > 0.0 ? std::ldexp(1.0, e >= 0 ? -(e / 2) : (1 - e) / 2) : 1.0;
     };
-    auto floor_half = [](int e) { return e >= 0 ? e / 2 : -((1 - e) / 2); };
     for (int sweep = 0; sweep < 64; ++sweep) {
       std::fill(rm.begin(), rm.end(), 0.0);
       std::fill(cm.begin(), cm.end(), 0.0);
-      for (size_t c = 0; c < N; ++c)
+      for (size_t c = 0; c < N; ++c) {
+        double col = 0.0;
         for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
           const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
-          const double v = std::fabs(std::ldexp(Ax[static_cast<size_t>(q)], re[i] + ce[c]));
+          const double v = std::fabs(Ax[static_cast<size_t>(q)]) * rs[i] * cs[c];
           rm[i] = std::max(rm[i], v);
-          cm[c] = std::max(cm[c], v);
+          col = std::max(col, v);
         }
+        cm[c] = col;
+      }
       bool settled = true;
       for (size_t k = 0; k < N; ++k) {
-        const int er = floor_half(exponent(rm[k])), ec = floor_half(exponent(cm[k]));
-        settled = settled && er == 0 && ec == 0;
-        re[k] -= er;
-        ce[k] -= ec;
+        const double r = half_way(rm[k]), c = half_way(cm[k]);
+        settled = settled && r == 1.0 && c == 1.0;
+        rs[k] *= r;
+        cs[k] *= c;
       }
       if (settled) break;
-    }
-    rs.resize(N);
-    cs.resize(N);
-    for (size_t k = 0; k < N; ++k) {
-      rs[k] = std::ldexp(1.0, re[k]);
-      cs[k] = std::ldexp(1.0, ce[k]);
     }
     for (size_t c = 0; c < N; ++c)
       for (int q = Ap[c]; q < Ap[c + 1]; ++q)
@@ -267,6 +279,7 @@ struct SparseLU::Impl {
     for (int k = 0; k < NE; ++k)
       if (row[k] < 1 || row[k] > N || col[k] < 1 || col[k] > N) return -2;
     build_pattern(N, NE, row, col);
+    need(NE, 0);
     symbolic = klu_analyze(N, Ap.data(), Ai.data(), &common);
     note_peak();
     if (!symbolic) return -10;
@@ -318,6 +331,7 @@ struct SparseLU::Impl {
         return 2;
       }
     }
+    need(ne, static_cast<int64_t>(numeric->lnz) + numeric->unz - n + symbolic->nzoff);
     xb.assign(static_cast<size_t>(n), 0.0);
     rb.assign(static_cast<size_t>(n), 0.0);
     acc.assign(static_cast<size_t>(n), 0.0);
@@ -328,7 +342,7 @@ struct SparseLU::Impl {
 
 SparseLU::Impl& sparse_impl(SparseLU& lu) { return *lu.p_; }
 
-SparseLU::SparseLU() : p_(std::make_unique<Impl>()) {}
+SparseLU::SparseLU(QGMNZ& needs) : p_(std::make_unique<Impl>()) { p_->needs = &needs; }
 SparseLU::~SparseLU() = default;
 SparseLU::SparseLU(SparseLU&&) noexcept = default;
 SparseLU& SparseLU::operator=(SparseLU&&) noexcept = default;

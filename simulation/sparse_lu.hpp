@@ -43,6 +43,8 @@
 
 namespace kv {
 
+struct QGMNZ;
+
 // Lengths of the control and information arrays (used from position 1).
 constexpr int kMa48CntlLen = 10;
 constexpr int kMa48IcntlLen = 20;
@@ -52,9 +54,15 @@ constexpr int kMa48InfoLen = 20;
 // refinement limit of the step solve.
 constexpr int kMa48DefaultRefine = 10;
 
+// The run's figures of the sizes its sparse arrays needed (NEEDNZ, NEEDNZ1,
+// NEEDNZ2 of QGMNZ, reported at the end of a simulation) are raised by the
+// routines below: MA48A and MA28A to the entries they were given, MA48B and
+// MA28A also, for the values and the row indices, to the entries of the
+// factors they made (L below its unit diagonal, U with its diagonal, and
+// the entries outside the diagonal blocks). The figures are never lowered.
 class SparseLU {
  public:
-  SparseLU();
+  explicit SparseLU(QGMNZ& needs);
   ~SparseLU();
   SparseLU(SparseLU&&) noexcept;
   SparseLU& operator=(SparseLU&&) noexcept;

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "modules/simulation_tables.hpp"
 #include "simulation/solve_context.hpp"
 #include "simulation/sparse_lu.hpp"
 #include "tests/hafile/ha_fixture.hpp"
@@ -109,7 +110,8 @@ inline std::vector<Entry> read_ma48_form(int n, const std::vector<float>& A,
 
 // A step: the factors and every array of the solve context, owned here.
 struct Step {
-  kv::SparseLU lu;
+  kv::QGMNZ needs;  // the sizes the routines needed
+  kv::SparseLU lu{needs};
   std::vector<float> A, rhs_copy, W, resid, refined, asums, ERROR, CNTL, rowf, colf;
   std::vector<int> IRN, ICN, KEEP, ICNTL, INFO, IW;
   std::vector<double> dsums;

@@ -340,6 +340,32 @@ TEST(SparseLU, ScaledFullRankMatricesFactorise) {
   }
 }
 
+// The routines raise the run's figures of the sparse arrays' sizes to the
+// entries they were given and, for the values and the row indices, to the
+// entries of the factors, which fill in beyond them here; the figures are
+// never lowered, and MA28A, making the same factors, needs the same.
+TEST(SparseLU, TheRoutinesRaiseTheSizesTheArraysNeeded) {
+  const Matrix m = solvetest::random_sparse(3000, 4, 7);
+  const int ne = static_cast<int>(m.e.size());
+  Step s;
+  ASSERT_TRUE(s.ma48(m));
+  EXPECT_EQ(s.needs.NEEDNZ2, ne);
+  EXPECT_GT(s.needs.NEEDNZ1, ne);
+  EXPECT_EQ(s.needs.NEEDNZ, s.needs.NEEDNZ1);
+  const kv::QGMNZ first = s.needs;
+  ASSERT_TRUE(s.ma48(solvetest::six()));
+  EXPECT_EQ(std::tie(s.needs.NEEDNZ, s.needs.NEEDNZ1, s.needs.NEEDNZ2),
+            std::tie(first.NEEDNZ, first.NEEDNZ1, first.NEEDNZ2));
+  Step t;
+  ASSERT_TRUE(t.ma28(m));
+  EXPECT_EQ(std::tie(t.needs.NEEDNZ, t.needs.NEEDNZ1, t.needs.NEEDNZ2),
+            std::tie(first.NEEDNZ, first.NEEDNZ1, first.NEEDNZ2));
+  // A matrix that does not factorise needed its entries.
+  Step u;
+  EXPECT_FALSE(u.ma48(solvetest::dense(3, {1, 1, 0, 1, 1, 1, 1, 1, 0})));
+  EXPECT_EQ(std::tie(u.needs.NEEDNZ, u.needs.NEEDNZ1, u.needs.NEEDNZ2), std::make_tuple(7, 7, 7));
+}
+
 TEST(SparseLU, FactorisationFlags) {
   std::vector<int> icntl(kv::kMa48IcntlLen), info(kv::kMa48InfoLen);
   std::vector<float> cntl(kv::kMa48CntlLen);
@@ -347,7 +373,8 @@ TEST(SparseLU, FactorisationFlags) {
   EXPECT_EQ(icntl[8], kv::kMa48DefaultRefine);
   // Structurally singular: column 3 is empty.
   {
-    kv::SparseLU lu;
+    kv::QGMNZ needs;
+    kv::SparseLU lu(needs);
     const int r[] = {1, 2, 3, 1}, c[] = {1, 2, 1, 2};
     kv::MA48A(lu, 3, 4, r, c, icntl, info);
     EXPECT_EQ(info[0], -4);
@@ -361,7 +388,8 @@ TEST(SparseLU, FactorisationFlags) {
   }
   // Numerically singular: row 2 is twice row 1.
   {
-    kv::SparseLU lu;
+    kv::QGMNZ needs;
+    kv::SparseLU lu(needs);
     const int r[] = {1, 1, 2, 2, 3}, c[] = {1, 2, 1, 2, 3};
     const float v[] = {1, 2, 2, 4, 1};
     kv::MA48A(lu, 3, 5, r, c, icntl, info);
@@ -379,7 +407,8 @@ TEST(SparseLU, FactorisationFlags) {
   }
   // Bad orders and indices.
   {
-    kv::SparseLU lu;
+    kv::QGMNZ needs;
+    kv::SparseLU lu(needs);
     const int r[] = {1, 4}, c[] = {1, 1};
     kv::MA48A(lu, 0, 0, r, c, icntl, info);
     EXPECT_EQ(info[0], -1);
