@@ -473,11 +473,13 @@ int fl_remove_staged(Run& run, std::string_view temp);
 // A line to a unit; to unit 0 or 6, a line to the console (see
 // fl_console_written).
 int fl_write_line(Run& run, int unit, std::string_view line);
-// Whether a write to the console stream o went well. A failed write to the
-// process's own standard output or error (a pipe whose reader has gone, a
-// terminal hung up, a full disk under them) means the terminal has gone,
-// not the run: it counts as written, and the run goes on with its LOG
-// file. Any other stream (a test's) reports its failures.
+// Whether a write to the console stream o went well, for a run whose LOG
+// file takes every line the terminal gets. A failed write to the process's
+// own standard output or error (a pipe whose reader has gone, a terminal
+// hung up, a full disk under them) means the terminal has gone, not the
+// run's record: it counts as written, and the run goes on with its LOG
+// file. Any other stream (a test's) reports its failures. Without a LOG
+// file a failed write to standard output is an error (KVTOW).
 bool fl_console_written(const std::ostream& o);
 // One line without its LF or CRLF. -1 at end of file. A last line without
 // an end is still a line.

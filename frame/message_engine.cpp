@@ -5,9 +5,11 @@
 // "%s", "%t"; escapes "\n", "\f", "\t", "\\", "\%", "\b" (break point) and
 // "\x" (nothing). Lines are wrapped at the destination's width; a line that
 // starts as a comment ("!" or " !") continues as a comment (" !").
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/edit_format.hpp"
@@ -479,18 +481,35 @@ void KVTOWE(Run& run, char dest, int unit, char mode, Text line) {
 
 namespace {
 
-// Report of a failed write (steps 6 and 7 of KVTOW).
-void stdout_write_error(Run& run, Trace& tr, int iostat) {
+// Whether a failed write-out of the units has been reported (once a run),
+// and a failed write to standard output (said once on standard error).
+struct KVTOWF {
+  bool reported = false;
+  bool console = false;
+};
+
+// Whether a line or the flush of standard output went well. A process's own
+// console that fails while a LOG file takes every line the terminal gets
+// (log mode "b") means the terminal has gone, not the run's record: the run
+// goes on (fl_console_written). Without a LOG file it is a failed write.
+bool console_written(const std::ostream& o, char logmode) {
+  return logmode == 'b' ? fl_console_written(o) : o.good();
+}
+
+// Report of a failed write to standard output (step 6 of KVTOW): its lines
+// go to the terminal, which may be the stream that failed, so the first
+// failure of a run is also said on standard error.
+void stdout_write_error(Run& run, Trace& tr, int iostat, int err) {
   KVTOWE(run, 't', 0, 'x', "  **ERROR during write to unit *");
   KVTOWE(run, 't', 0, 'x', "     (IOSTAT value is " + right_int(iostat, 12) + ".)");
   KVTIOS(run, iostat);
+  if (!std::exchange(run.mod<KVTOWF>().console, true))
+    fl_write_line(run, 0,
+                  " **ERROR during write to standard output" +
+                      (err != 0 ? ": " + std::string(std::strerror(err)) : std::string()) +
+                      ". The run stops with an error.");
   tr.fail("E-WRITE ERROR in KVTOW ");
 }
-
-// Whether a failed write-out of the units has been reported (once a run).
-struct KVTOWF {
-  bool reported = false;
-};
 
 // The lines of a failed write to a file unit.
 void unit_write_error_lines(Run& run, int unit, int iostat) {
@@ -601,8 +620,9 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
     if (st.error()) return;
     if (lm == 'n' || lm == 'b') {
       std::ostream& o = *run.out;
+      errno = 0;
       put_console(o, buf, used + 1);
-      if (!fl_console_written(o)) return stdout_write_error(run, tr, 1);
+      if (!console_written(o, lm)) return stdout_write_error(run, tr, 1, errno);
     }
     if (lm == 'l' || lm == 'b') {
       if (!checked_unit_write(run, tr, lu, mode, out, len, st)) return;
@@ -623,6 +643,21 @@ bool write_out_units(Run& run, Status& st) {
   } else {
     run.mod<KVTOWF>().reported = true;
     KVWERR(run, unit, ios, st);
+  }
+  return false;
+}
+
+bool write_out_console(Run& run, Status& st) {
+  const char lm = run.get<KVRCONM>().pos(19);
+  if (lm != 'n' && lm != 'b') return true;
+  std::ostream& o = *run.out;
+  errno = 0;
+  o.flush();
+  const int err = errno;
+  if (console_written(o, lm)) return true;
+  if (!st.error()) {
+    Trace tr(run, "KVTOW ", st);
+    stdout_write_error(run, tr, 1, err);
   }
   return false;
 }

@@ -41,6 +41,11 @@ void KVTOWE(Run& run, char dest, int unit, char mode, Text line);
 // KVTOW ", traced as KVTOW's), on another unit through KVWERR ("E-WRITE
 // ERROR", for the caller to trace). False then.
 bool write_out_units(Run& run, Status& st);
+// Writes out standard output where the terminal gets lines (log mode "n"
+// or "b"); a failure, or one met earlier in the run, is reported as KVTOW
+// reports a line it could not write, unless the status has an error. False
+// then.
+bool write_out_console(Run& run, Status& st);
 // The same where the run has an error already (each error trace line): a
 // failed write is reported once in the run, with no status.
 void write_out_units_after_error(Run& run);

@@ -22,6 +22,7 @@
 #include "startup/close_position.hpp"
 #include "startup/date_time.hpp"
 #include "startup/duplicate_policy.hpp"
+#include "startup/input_lines.hpp"
 #include "startup/report_file.hpp"
 
 namespace kv {
@@ -204,6 +205,10 @@ void close_input_files(Run& run, Status& st) {
     char state = 'n';
     int unit = 0;
     KVSTI(run, state, unit, st);
+    // An answer of the Stored-input file the run could not take: which file,
+    // and how far into it.
+    if (state != 'n' && st.trim() == "E-Unexpected input in non-recovery mode")
+      say_stored_input_read(run, false);
     if (state != 'n') CLSEQ(run, unit, "keep", st);
   }
   bool on = false;
@@ -257,6 +262,9 @@ RecordFiles flush_record_files(Run& run, Status& st) {
     Status own;
     KVSLOG(run, true, r.logunit, 'b', own);
   }
+  // Standard output too: without a LOG file it is the run's only record.
+  const bool failed = st.error();
+  if (!write_out_console(run, st) && !failed) PERETM(run, "KVSTOP", st.text());
   bool rpt = false;
   KVRPT(run, rpt, r.rptunit, st);
   if (!rpt) r.rptunit = 0;

@@ -1,6 +1,7 @@
 // One line of input from the terminal, the Stored-input file or a unit.
 #include "startup/input_lines.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <string>
 
@@ -110,6 +111,22 @@ void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, in
   }
 }
 
+void say_stored_input_read(Run& run, bool at_end) {
+  Status own;
+  char state = 'n';
+  int unit = 0;
+  KVSTI(run, state, unit, own);
+  if (own.error() || state == 'n') return;
+  char ch = ' ';
+  int line = 0, pos = 0, count = 0;
+  KVSTIL(run, 'L', state, ch, line, pos, count, own);
+  const int answers = std::max(0, count - (at_end ? 1 : 0));
+  const std::string n = std::to_string(answers) + (answers == 1 ? " answer was" : " answers were") +
+                        " read from it.)";
+  KVTO2(run, "\\n (Stored-input file \\b'%t':", "\\b %t", Text(fl_name(run, unit)), Text(n), 0, 0,
+        own);
+}
+
 void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
   Trace tr(run, "KVINC2", st);
   obtained = false;
@@ -178,6 +195,7 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
               KVTO2(run, "\\n  ** END OF FILE reached during a read from",
                     "\\n    the Stored-input file on unit number %i.", " ", " ", sunit, 0, st);
               if (st.error()) return;
+              say_stored_input_read(run, true);
               return tr.fail("E--END OF FILE DURING READ");
             }
             if (state != 'a') {

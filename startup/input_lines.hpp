@@ -31,4 +31,9 @@ void KVISEX(MutText line, int& length, Status& st);
 void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, int& count,
             Status& st);
 
+// Where the run is taking its answers from a Stored-input file, says which
+// file and how many answers were read from it (the read that met the end
+// of the file not counted where at_end).
+void say_stored_input_read(Run& run, bool at_end);
+
 }  // namespace kv

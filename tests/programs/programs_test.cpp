@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -429,3 +430,75 @@ TEST(Programs, InputsThatAreNotRegularFilesOrAreTheRunsOwnOutput) {
     }
   }
 }
+
+namespace {
+
+// Standard output on a full disk: without a LOG file the screen is the
+// run's only record, so the run stops through its error close-down, says so
+// in one line on standard error and leaves no output under its name; with a
+// LOG file the run completes, the LOG holding everything.
+TEST(Programs, AConsoleThatCannotBeWrittenStopsOnlyARunWithoutALog) {
+  for (const char* name : kPrograms) {
+    for (const bool logged : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (logged ? " with a LOG" : " without a LOG"));
+      const ModelFiles mf = model_files(name);
+      Folder f;
+      f.write("run.cmf", (logged ? "log file = run.log ;\n" : "") + mf.cmf);
+      const Result r = f.run_cmd("timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name +
+                                 "' -cmf run.cmf </dev/null 2>&1 >/dev/full");
+      if (logged) {
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(has(support::read_file(f.path() + "/run.log"), kDone));
+        for (const std::string& made : mf.made)
+          EXPECT_TRUE(std::filesystem::exists(f.path() + "/" + made)) << made;
+      } else {
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(r.out,
+                  " **ERROR during write to standard output: No space left on device. The run "
+                  "stops with an error.\n");
+        for (const std::string& made : mf.made)
+          EXPECT_FALSE(std::filesystem::exists(f.path() + "/" + made)) << made;
+      }
+    }
+  }
+}
+
+// A Stored-input file that ends before the program has all its answers, cut
+// after each answer of the sample's, or that gives an option the screen does
+// not know: the run stops naming the file and the answers read from it.
+TEST(Programs, AStoredInputFileThatFailsIsNamedWithTheAnswersReadFromIt) {
+  std::string sample =
+      support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/parvose8-stored.sti");
+  const std::string db = "../../data/small.har";
+  sample.replace(sample.find(db), db.size(), std::string(MK_BIN_DIR) + "/../data/small.har");
+  std::vector<std::string> lines;
+  std::istringstream in(sample);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 6u);
+  auto said = [](const std::string& out, const std::string& sti, int n) {
+    const std::string flat = std::regex_replace(out, std::regex("\n +"), " ");
+    return has(flat, "(Stored-input file '" + sti + "': " + std::to_string(n) +
+                         (n == 1 ? " answer was" : " answers were") + " read from it.)");
+  };
+  for (size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE(k);
+    Folder f;
+    std::string cut;
+    for (size_t i = 0; i < k; ++i) cut += lines[i] + "\n";
+    f.write("run.sti", cut);
+    const Result r = f.run("parvose8", "-sti run.sti");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_TRUE(has(r.out, "  ** END OF FILE reached during a read from\n")) << r.out;
+    EXPECT_TRUE(said(r.out, f.path() + "/run.sti", static_cast<int>(k))) << r.out;
+    EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+  }
+  Folder f;
+  f.write("run.sti", "cpu\nxyz\n\n" + sample);
+  const Result r = f.run("parvose8", "-sti run.sti");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(has(r.out, " Invalid option code\n")) << r.out;
+  EXPECT_TRUE(said(r.out, f.path() + "/run.sti", 2)) << r.out;
+}
+
+}  // namespace
