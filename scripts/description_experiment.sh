@@ -40,6 +40,10 @@ for e in "$src"/*; do
   [ "$e" = "$build" ] && continue
   cp -a "$e" "$at/src/"
 done
+# What the source no longer has (a file renamed or removed) leaves the copy.
+(cd "$at/src" && find . -type f) | while IFS= read -r f; do
+  [ -e "$src/$f" ] || rm -f "$at/src/$f"
+done
 
 # change FILE AWK-PROGRAM: FILE of the copy as the program writes it from
 # the original; the program exits with 3 when it did not find its place.
@@ -76,7 +80,7 @@ case "$name" in
       /^write VPA to / && !w { print "write VPAX to NATACCOUNTS header \"PRVX\" longname \"Private purchases again\""; w = 1 }
       END { if (!c || !f || !w) exit 3 }'
     # The new formula's row: VPAX(c, r) = VPA(c, r), beside VPA's own.
-    change models/tessarex/formulas_m01_m05.cpp '
+    change models/tessarex/formulas_accounts.cpp '
       /^ *\/\/ PRIVEXP\(r\) = / && !done {
         print "    add_made(v, [] { return F({set::REG, set::TRAD_COMM}, E(VPAX, V(1), V(0)), {T(E(VPA, V(1), V(0)))}); });"
         done = 1
@@ -98,14 +102,14 @@ case "$name" in
       /^write SAM to / && !w { print "write YGX to SAMFILE header \"YGX\" longname \"Income of government again\""; w = 1 }
       END { if (!y || !w) exit 3 }'
     # The new formulas' rows, each beside the row before it.
-    change models/tessarex/formulas_m01_m05.cpp '
+    change models/tessarex/formulas_accounts.cpp '
       /^ *\/\/ VEXPORTS\(r\) = / && !done {
         print "    add_made(v, [] { return F({set::REG}, E(ABSORB, V(0)), {T(E(PRIVEXP, V(0))), T(E(REGINV, V(0))), T(E(GOVEXP, V(0)))}); });"
         done = 1
       }
       { print }
       END { if (!done) exit 3 }'
-    change models/tessarex/formulas_m06_m15_kernels.cpp '
+    change models/tessarex/formulas_trade_disposition_kernels.cpp '
       { print }
       /^ *t\.push_back\(Single\{CIFDECFOB_, / && !done {
         print "    t.push_back(Single{CIFFOBX, {CIFDECFOB_}, flow_copy(CIFFOBX, 0, CIFDECFOB_, 0)});"

@@ -96,8 +96,8 @@ void run_formula(Run& run, int routine, char doig, Status& st) {
   if (!formula_starts(run, call, st)) return;
   bool ok = false;
   switch (d.kernel) {
-    case Kernel::Flow:
-      ok = formula::run_loops(run, store_of(run), *d.flow);
+    case Kernel::Engine:
+      ok = formula::run_loops(run, store_of(run), *d.engine);
       break;
     case Kernel::Zero:
     case Kernel::Block:

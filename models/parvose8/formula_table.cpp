@@ -26,8 +26,9 @@ using namespace coef;
 // Loop variables, outermost first, and the variables of the sums.
 constexpr int L0 = 0, L1 = 1, L2 = 2, L3 = 3, S = 4, SS = 5;
 
-// The flows onto the accounts, S00001 to S00062, in routine order.
-std::vector<Formula> flow_rows() {
+// The engine's formulas of the flows onto the accounts, the first formula
+// routines, in routine order.
+std::vector<Formula> engine_rows() {
   std::vector<Formula> v;
   // Copies from the arrays over OUTP_COMM: an activity reads the position in
   // OUTP_COMM of its commodity, an element of INVG_COMM its own position.
@@ -336,31 +337,31 @@ std::vector<FormulaDef> numbered(std::vector<FormulaDef> t) {
   return t;
 }
 
-// The flows under the model's rules: a lone negated term is combined in
+// The engine's formulas under the model's rules: a lone negated term is combined in
 // extended precision, and a nested SUM's step adds the inner total first.
 // Made once; the table's rows point into them.
-const std::vector<Formula>& ruled_flows() {
+const std::vector<Formula>& ruled_rows() {
   static const std::vector<Formula> v = [] {
-    std::vector<Formula> flows = flow_rows();
-    for (Formula& r : flows) {
+    std::vector<Formula> rows = engine_rows();
+    for (Formula& r : rows) {
       r.rules.flip_lone_negated = false;
       r.rules.inner_first = true;
     }
-    return flows;
+    return rows;
   }();
   return v;
 }
 
 std::vector<FormulaDef> build() {
-  const std::vector<Formula>& flows = ruled_flows();
+  const std::vector<Formula>& rows = ruled_rows();
   const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
   std::vector<FormulaDef> t;
-  t.reserve(flows.size() + 2 * std::size(kAsamSources) + 2 * static_cast<size_t>(slices.count));
-  for (const Formula& r : flows) {
+  t.reserve(rows.size() + 2 * std::size(kAsamSources) + 2 * static_cast<size_t>(slices.count));
+  for (const Formula& r : rows) {
     FormulaDef f;
     f.target = r.target.coef;
-    f.kernel = Kernel::Flow;
-    f.flow = &r;
+    f.kernel = Kernel::Engine;
+    f.engine = &r;
     t.push_back(f);
   }
   for (int matrix : {ASAM, SAM}) {
@@ -415,8 +416,8 @@ std::string routine_name(int routine) {
 
 std::vector<int> formula_reads(const FormulaDef& f) {
   switch (f.kernel) {
-    case Kernel::Flow:
-      return formula::formula_reads(*f.flow);
+    case Kernel::Engine:
+      return formula::formula_reads(*f.engine);
     case Kernel::Zero:
       return {};
     case Kernel::Block:

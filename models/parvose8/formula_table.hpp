@@ -1,8 +1,8 @@
-// The model's 190 formulas as data: each names its routine (S00001 ...),
+// The model's formulas as data: each names its routine (S00001 ...),
 // its statement number, the coefficient it writes, and the kernel with the
 // parameters that carry it out. Three kernels cover the model:
 //
-// - Flow: loops over up to four sets; the target's indices and the value's
+// - Engine: the formula engine's loops over up to four sets; the target's indices and the value's
 //   terms are elements of other arrays, taken through projection mappings
 //   and subset positions, or sums of such elements over a set (nested at
 //   most twice). A value of one plain element is copied unchanged; a value
@@ -27,18 +27,18 @@ namespace kv::parvose8 {
 
 inline constexpr int kNumFormulas = desc::kNumFormulas;
 
-enum class Kernel { Flow, Zero, Block, SliceT, SliceSum };
+enum class Kernel { Engine, Zero, Block, SliceT, SliceSum };
 
 struct FormulaDef {
   int routine = 0;    // n of the routine S0000n
   int statement = 0;  // its statement number: its FORMULA line's in the description
   int target = 0;     // the coefficient written
-  Kernel kernel = Kernel::Flow;
+  Kernel kernel = Kernel::Engine;
   int source = 0;  // Block: the array copied
   int slice = 0;   // SliceT, SliceSum: the position in the slice set
-  // Flow: the loops, under the model's rules (model_rules), in the list of
-  // the model's flows made once with the table (none for the other kernels).
-  const formula::Formula* flow = nullptr;
+  // Engine: the engine's formula, under the model's rules (model_rules), in
+  // the list of them made once with the table (none for the other kernels).
+  const formula::Formula* engine = nullptr;
 };
 
 // The formulas in routine order (row n-1 is S0000n while the description

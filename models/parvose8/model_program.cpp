@@ -20,12 +20,12 @@ const ModelProgram& model_program() {
 
 namespace {
 
-// The chains of a flow formula's indices: the set of each variable taken
+// The chains of an engine formula's indices: the set of each variable taken
 // to the set of the argument it indexes (a mapping's domain must be the
 // variable's set, and the subsets lead from its codomain).
-void flow_chains(ModelExports& e, const FormulaDef& f) {
+void engine_chains(ModelExports& e, const FormulaDef& f) {
   formula_chains(
-      *f.flow, [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; },
+      *f.engine, [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; },
       &mapping_codomain<desc::kMappings>, e.chains);
 }
 
@@ -53,7 +53,7 @@ ModelExports build() {
   // Every chain of subsets the formulas apply, and every index they take
   // directly or through a mapping.
   for (const FormulaDef& f : formula_table())
-    if (f.kernel == Kernel::Flow) flow_chains(e, f);
+    if (f.kernel == Kernel::Engine) engine_chains(e, f);
   add_chain(e.chains, set::SLICE, set::REG, {subset::SLICE_REG_in_REG});
   // The single-region matrices: slices of ASAM made through SAM_T.
   const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];

@@ -1,4 +1,5 @@
-// The model's coefficient arrays C00001 to C00608, each allocated once its
+// The model's coefficient arrays C00001 ... (one for each coefficient of the
+// description), each allocated once its
 // argument sets are known, and the procedures that allocate, free and copy
 // them to and from the generic coefficient memory (see
 // modules/model_coefficients.hpp for what each does).

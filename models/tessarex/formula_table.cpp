@@ -58,8 +58,8 @@ Gathered gather() {
   Gathered g;
   std::vector<FormulaRow> all;
   all.reserve(static_cast<size_t>(desc::kNumFormulas));
-  for (auto* group : {&formula_rows_m01_m05, &formula_rows_m06_m15, &formula_rows_m16_m23,
-                      &formula_rows_m24_m35, &slice_formula_rows}) {
+  for (auto* group : {&formula_rows_accounts, &formula_rows_trade_disposition,
+                      &formula_rows_structure, &formula_rows_rates, &slice_formula_rows}) {
     for (FormulaRow& r : group()) (r.routine == 0 ? g.beyond : all).push_back(std::move(r));
   }
   // Each row to the place of its routine; a table with a fault is sorted

@@ -1,8 +1,9 @@
-// The model's formula routines S00001 to S01126 as rows of one table: each
+// The model's formula routines S00001 ... (one for each FORMULA of the
+// description) as rows of one table: each
 // row names its routine, its statement (its entry of the action list), the
 // coefficient it writes and those it reads, and the kernel that carries it
 // out. Each group of statement routines contributes the rows of its own
-// formulas from a file of its own (formulas_m01_m05.cpp ...); the members of
+// formulas from a file of its own (formulas_accounts.cpp ...); the members of
 // the slice families come from the family table. formula_table() gathers
 // them in routine order; the auxiliary-file writer takes the FORMULA actions
 // from it.
@@ -51,10 +52,10 @@ const std::vector<FormulaRow>& formula_rows_beyond_description();
 const FormulaRow* formula_row(int routine);
 
 // The rows each group of statement routines contributes.
-std::vector<FormulaRow> formula_rows_m01_m05();
-std::vector<FormulaRow> formula_rows_m06_m15();
-std::vector<FormulaRow> formula_rows_m16_m23();
-std::vector<FormulaRow> formula_rows_m24_m35();
+std::vector<FormulaRow> formula_rows_accounts();
+std::vector<FormulaRow> formula_rows_trade_disposition();
+std::vector<FormulaRow> formula_rows_structure();
+std::vector<FormulaRow> formula_rows_rates();
 // The temporary and slice routines of every slice family.
 std::vector<FormulaRow> slice_formula_rows();
 

@@ -10,9 +10,9 @@
 #include "models/tessarex/coefficient_table.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
-#include "models/tessarex/formulas_m01_m05.hpp"
-#include "models/tessarex/formulas_m06_m15.hpp"
-#include "models/tessarex/formulas_m16_m23.hpp"
+#include "models/tessarex/formulas_accounts.hpp"
+#include "models/tessarex/formulas_structure.hpp"
+#include "models/tessarex/formulas_trade_disposition.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "models/tessarex/statement_steps.hpp"
@@ -98,8 +98,8 @@ ModelExports build() {
   // its subset of the regions.
   e.chains.push_back({set::SLICE_REG, set::REG, {subset::SLICE_REG_in_REG}});
   for (ExportedChain& c : national_accounts_chains()) e.chains.push_back(std::move(c));
-  for (ExportedChain& c : subset_chains_m06_m15()) e.chains.push_back(std::move(c));
-  for (ExportedChain& c : subset_chains_m16_m23()) e.chains.push_back(std::move(c));
+  for (ExportedChain& c : subset_chains_trade_disposition()) e.chains.push_back(std::move(c));
+  for (ExportedChain& c : subset_chains_structure()) e.chains.push_back(std::move(c));
   for (const SliceFamily& f : slice_families())
     e.families.push_back({std::string(f.name()), f.source, f.temp, f.slice(1), f.first, f.last,
                           f.ends_with_temporary, f.begins_with_sum});

@@ -7,7 +7,7 @@
 
 namespace kv::tessarex {
 
-std::vector<SliceFamily> slice_families_m01_m05() {
+std::vector<SliceFamily> slice_families_accounts() {
   using namespace coef;
   return {
       // GDPCOMP is held over the slice set itself.
@@ -43,8 +43,8 @@ std::vector<SliceFamily> slice_families_m01_m05() {
 const std::vector<SliceFamily>& slice_families() {
   static const std::vector<SliceFamily> all = [] {
     std::vector<SliceFamily> v;
-    for (auto* group : {&slice_families_m01_m05, &slice_families_m06_m15, &slice_families_m16_m23,
-                        &slice_families_m24_m35}) {
+    for (auto* group : {&slice_families_accounts, &slice_families_trade_disposition,
+                        &slice_families_structure, &slice_families_rates}) {
       std::vector<SliceFamily> g = group();
       v.insert(v.end(), g.begin(), g.end());
     }

@@ -52,10 +52,10 @@ struct SliceFamily {
 // Every family, gathered from the groups of statement routines that hold
 // them (each group's file lists its own).
 const std::vector<SliceFamily>& slice_families();
-std::vector<SliceFamily> slice_families_m01_m05();
-std::vector<SliceFamily> slice_families_m06_m15();
-std::vector<SliceFamily> slice_families_m16_m23();
-std::vector<SliceFamily> slice_families_m24_m35();
+std::vector<SliceFamily> slice_families_accounts();
+std::vector<SliceFamily> slice_families_trade_disposition();
+std::vector<SliceFamily> slice_families_structure();
+std::vector<SliceFamily> slice_families_rates();
 
 // The rows of every family's temporary and slice routines, each run by
 // `kernel` (which finds its member by its routine: slice_member).

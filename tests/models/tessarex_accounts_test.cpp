@@ -17,7 +17,7 @@
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
-#include "models/tessarex/formulas_m01_m05.hpp"
+#include "models/tessarex/formulas_accounts.hpp"
 #include "models/tessarex/model_program.hpp"
 #include "models/tessarex/statement_steps.hpp"
 #include "modules/allocators.hpp"

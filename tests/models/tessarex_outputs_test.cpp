@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "generated/tessarex_description.hpp"
-#include "models/tessarex/formulas_m24_m35.hpp"
+#include "models/tessarex/formulas_rates.hpp"
 #include "models/tessarex/statement_steps.hpp"
 
 namespace {
@@ -20,9 +20,9 @@ using kv::StepKind;
 
 // The statement of formula routine r of the group.
 int statement_of(int r) {
-  for (const tx::FormulaRow& row : tx::rows_m24_m35())
+  for (const tx::FormulaRow& row : tx::rows_rates())
     if (row.routine == r) return tx::formula_row(r)->statement;
-  const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
+  const std::vector<tx::SliceFamily> fam = tx::families_rates();
   for (const tx::SliceFamily& f : fam)
     for (int n = f.first; n <= f.last; ++n)
       for (bool temporary : {true, false}) {

@@ -15,7 +15,7 @@
 #include "frame/program_state.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
-#include "models/tessarex/formulas_m24_m35.hpp"
+#include "models/tessarex/formulas_rates.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "modules/allocators.hpp"
 #include "modules/model_tables.hpp"
@@ -82,7 +82,7 @@ class TxRates : public ::testing::Test {
   // Rate k (0 rTO ... 9 rTMS), as its routine.
   kv::Status rate(int k, char doig = 'y') {
     kv::Status st;
-    for (const tx::FormulaRow& r : tx::rows_m24_m35())
+    for (const tx::FormulaRow& r : tx::rows_rates())
       if (r.routine == desc::formula_routine(kRates[k], 1)) r.kernel(f.run, r, doig, st);
     return st;
   }
@@ -277,7 +277,7 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   for (int64_t k = 0; k < nvga.size(); ++k) nvga.flat(k) = static_cast<float>(k + 1);
   nvga(2, 1, 2, 2) = -0.0f;  // region 1 = slot 2
 
-  for (const tx::FormulaRow& r : tx::rows_m24_m35())
+  for (const tx::FormulaRow& r : tx::rows_rates())
     if (r.routine == desc::formula_routine(coef::NVGACOMTAX_, 1)) r.kernel(f.run, r, 'y', st);
   ASSERT_FALSE(st.error()) << st.trim() << f.take();
   kv::RArray& base = tx::real_coefficient(f.run, coef::NVGACOMTAX_);
@@ -292,7 +292,7 @@ TEST(TxGovernmentSlices, TheBaseCopyTakesTheRegionOfEachSlotAtFourthIndexTwo) {
   // NVGAMKT slice n its base array at slot n; beyond three regions +0.
   kv::RArray& mkt = tx::real_coefficient(f.run, coef::NVGAMKT_);
   for (int64_t k = 0; k < mkt.size(); ++k) mkt.flat(k) = static_cast<float>(100 + k);
-  const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
+  const std::vector<tx::SliceFamily> fam = tx::families_rates();
   ASSERT_EQ(fam.size(), 2u);
   for (const tx::SliceFamily& fm : fam)
     for (int n = fm.first; n <= fm.last; ++n) {
@@ -320,7 +320,7 @@ TEST(TxGovernmentSlices, TheFamiliesNumberTheirMembersAsTheModelLists) {
   };
   const Row rows[] = {{"NVGAMKT", 5},    {"NVGAMKT", 12},   {"NVGAMKT", 20},    {"NVGACOMTAX", 1},
                       {"NVGACOMTAX", 8}, {"NVGACOMTAX", 9}, {"NVGACOMTAX", 10}, {"NVGACOMTAX", 20}};
-  const std::vector<tx::SliceFamily> fam = tx::families_m24_m35();
+  const std::vector<tx::SliceFamily> fam = tx::families_rates();
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.family) + std::to_string(r.slot));
     const tx::SliceFamily* f = nullptr;

@@ -271,7 +271,7 @@ TEST_F(TxSliceLoops, TheTemporaryAndTheSliceMatchTheElementLoopsBitsAndFlags) {
   build(5, {3, 5, 1, 4});
   const float special[] = {-0.0f,  3.5f, qnan,    INFINITY,  -2.25f,  snan,
                            1e-45f, 0.0f, FLT_MAX, -INFINITY, -1e-45f, 7.0f};
-  for (const tx::SliceFamily& fam : tx::slice_families_m01_m05()) {
+  for (const tx::SliceFamily& fam : tx::slice_families_accounts()) {
     kv::RArray& src = R(fam.source);
     for (int64_t k = 0; k < src.size(); ++k) src.flat(k) = special[k % 12];
     for (int n : {1, 2, 4, 5}) {  // 5: beyond the four slots, +0.0 throughout
@@ -294,7 +294,7 @@ TEST_F(TxSliceLoops, TheTemporaryAndTheSliceMatchTheElementLoopsBitsAndFlags) {
 // as it stands: each column of GDPCOMP_t one case of the additions.
 TEST_F(TxSliceLoops, TheSliceSumsAnyTemporaryAsTheElementLoopDoes) {
   build(4, {1, 2, 3, 4});
-  const tx::SliceFamily gdp = tx::slice_families_m01_m05().front();
+  const tx::SliceFamily gdp = tx::slice_families_accounts().front();
   const std::vector<std::vector<float>> columns = {
       {-0.0f, -0.0f, -0.0f, -0.0f},      {1.0f, -0.0f, qnan, 2.0f},
       {0.0f, snan, 1.0f, 0.0f},          {INFINITY, 1.0f, 0.0f, -0.0f},

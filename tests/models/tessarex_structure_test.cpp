@@ -12,8 +12,8 @@
 #include "frame/program_state.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
-#include "models/tessarex/formulas_m06_m15.hpp"
-#include "models/tessarex/formulas_m16_m23.hpp"
+#include "models/tessarex/formulas_structure.hpp"
+#include "models/tessarex/formulas_trade_disposition.hpp"
 #include "models/tessarex/model_program.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "modules/allocators.hpp"
@@ -60,7 +60,7 @@ class TxStructure : public ::testing::Test {
   // Runs formula routine r of the group directly; rows found by routine.
   void formula(int r, char doig = 'y') {
     kv::Status st;
-    for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
+    for (const tx::FormulaRow& row : tx::group_rows_structure())
       if (row.routine == r) {
         row.kernel(f.run, row, doig, st);
         ASSERT_FALSE(st.error()) << r << " " << st.trim() << f.take();
@@ -272,7 +272,7 @@ TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
   for (float v : R(coef::BVSTRUCT_D).vec()) EXPECT_EQ(v, 7.0f);
   I(coef::COMDCOM)(2) = 1000;  // beyond TRAD_COMM and the subset maps
   kv::Status st;
-  for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
+  for (const tx::FormulaRow& row : tx::group_rows_structure())
     if (row.routine == desc::formula_routine(coef::BVSTRUCT_D, 1)) row.kernel(f.run, row, 'y', st);
   EXPECT_TRUE(st.error());
   EXPECT_NE(f.take().find("(ERROR RETURN FROM ROUTINE: " +
@@ -347,8 +347,8 @@ constexpr FamilyRow kFamilies[] = {
 TEST(TxStructureFamilies, TheFamiliesGiveTheTabulatedRoutinesStatementsAndArrays) {
   using kvtest::txn::slot;
   using kvtest::txn::statement_of;
-  const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
-  const std::vector<tx::FormulaRow> rows = tx::group_rows_m16_m23();
+  const std::vector<tx::SliceFamily> fams = tx::group_families_structure();
+  const std::vector<tx::FormulaRow> rows = tx::group_rows_structure();
   ASSERT_EQ(fams.size(), std::size(kFamilies) + 1);  // and the end of SUFFIC
   for (size_t i = 0; i < std::size(kFamilies); ++i) {
     const FamilyRow& e = kFamilies[i];
@@ -440,7 +440,7 @@ TEST_F(TxBaseSlices, EachBaseCopiesItsBlockAtTheRegionsOfTheSlots) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.base);
     bool found = false;
-    for (const tx::FormulaRow& row : tx::group_rows_m16_m23())
+    for (const tx::FormulaRow& row : tx::group_rows_structure())
       if (row.writes == k.base) {
         formula(row.routine);
         found = true;
@@ -465,7 +465,7 @@ TEST_F(TxBaseSlices, SlicesOfABaseFollowTheSlotsAndDropMinusZero) {
   p(2, 3, 2, 1) = -0.0f;     // commodity 2, region 3 (slot 1), imported
   p(1, 1, 1, 1) = NAN;       // region 1 (slot 2)
   p(1, 2, 1, 1) = INFINITY;  // region 2, in no slot
-  const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
+  const std::vector<tx::SliceFamily> fams = tx::group_families_structure();
   const tx::SliceFamily& fam = fams[6];  // NVPAMKT
   ASSERT_EQ(fam.name(), "NVPAMKT");
   formula(desc::formula_routine(coef::NVPAMKT_, 1));
@@ -499,10 +499,10 @@ TEST_F(TxBaseSlices, TheLastSelfSufficiencySlicesFollowTheSelectionOfSlot19) {
   alloc({coef::SUFFICIENCY, coef::SUFFICIENCY_, coef::SUFFIC19, coef::SUFFIC20});
   for (int64_t k = 0; k < R(coef::SUFFICIENCY).size(); ++k)
     R(coef::SUFFICIENCY).flat(k) = static_cast<float>(k + 1);
-  const std::vector<tx::SliceFamily>& before = tx::m06_m15_families();
+  const std::vector<tx::SliceFamily>& before = tx::trade_disposition_families();
   ASSERT_EQ(before.back().name(), "SUFFIC");
   ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&before.back(), 19, true}));
-  const std::vector<tx::SliceFamily> fams = tx::group_families_m16_m23();
+  const std::vector<tx::SliceFamily> fams = tx::group_families_structure();
   const tx::SliceFamily& end = fams.back();
   ASSERT_TRUE(tx::slice_loops(f.run, tx::SliceMember{&end, 19, false}));
   pair(end, 20);

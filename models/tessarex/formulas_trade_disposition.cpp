@@ -1,12 +1,12 @@
 // The rows and slice families of statement routines M00006 to M00015 as the
 // model's tables take them.
-#include "models/tessarex/formulas_m06_m15.hpp"
+#include "models/tessarex/formulas_trade_disposition.hpp"
 
 #include "models/tessarex/coefficient_table.hpp"
 
 namespace kv::tessarex {
 
-const std::vector<SliceFamily>& m06_m15_families() {
+const std::vector<SliceFamily>& trade_disposition_families() {
   using namespace coef;
   static const std::vector<SliceFamily> f = [] {
     std::vector<SliceFamily> v = {
@@ -146,11 +146,11 @@ const std::vector<SliceFamily>& m06_m15_families() {
   return f;
 }
 
-std::vector<SliceFamily> slice_families_m06_m15() { return m06_m15_families(); }
+std::vector<SliceFamily> slice_families_trade_disposition() { return trade_disposition_families(); }
 
-std::vector<FormulaRow> formula_rows_m06_m15() { return m06_m15_formulas(); }
+std::vector<FormulaRow> formula_rows_trade_disposition() { return trade_disposition_formulas(); }
 
-std::vector<ExportedChain> subset_chains_m06_m15() {
+std::vector<ExportedChain> subset_chains_trade_disposition() {
   // member set, indexed set, the subsets from the first to the second
   return {
       {set::SLICE_REG, set::REG, {subset::SLICE_REG_in_REG}},

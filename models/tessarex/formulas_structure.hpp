@@ -15,14 +15,14 @@
 namespace kv::tessarex {
 
 // Every formula row of the group (the single formulas and the base copies).
-std::vector<FormulaRow> group_rows_m16_m23();
+std::vector<FormulaRow> group_rows_structure();
 // The group's slice families (their selectors read each family's base).
-std::vector<SliceFamily> group_families_m16_m23();
+std::vector<SliceFamily> group_families_structure();
 // The chains of subsets these formulas apply, from the set of an index to
 // the set of the array it indexes.
-std::vector<ExportedChain> subset_chains_m16_m23();
+std::vector<ExportedChain> subset_chains_structure();
 // The group's base copies, in routine order.
-const std::vector<SliceBase>& slice_bases_m16_m23();
+const std::vector<SliceBase>& slice_bases_structure();
 
 // The kernels of the group's rows.
 void structure_kernel(Run& run, const FormulaRow& row, char doig, Status& st);

@@ -15,21 +15,20 @@ namespace kv::tessarex {
 
 struct FormulaRow;
 
-namespace flows {
+namespace engine {
 
 // Every chain of subsets the formula applies (and every index it takes
 // over its own set), for the auxiliary-file writer to check against the
 // description's subsets; added to `out` unless already there.
-void flow_chains(const formula::Formula& f, std::vector<ExportedChain>& out);
+void chains_of(const formula::Formula& f, std::vector<ExportedChain>& out);
 
 // The loops of a formula over the model's arrays. False (and nothing
 // written outside an array) when a position falls outside its array or map.
-bool flow_loops(Run& run, const formula::Formula& f);
+bool loops_of(Run& run, const formula::Formula& f);
 
-// The whole formula routine of row: the frame around flow_loops; a position
+// The whole formula routine of row: the frame around loops_of; a position
 // outside its array is an internal error.
-void flow_formula(Run& run, const FormulaRow& row, const formula::Formula& f, char doig,
-                  Status& st);
+void run_row(Run& run, const FormulaRow& row, const formula::Formula& f, char doig, Status& st);
 
-}  // namespace flows
+}  // namespace engine
 }  // namespace kv::tessarex

@@ -15,11 +15,11 @@ namespace kv::tessarex {
 
 // The single formulas of these routines (the members of their slice
 // families come from the family table), in routine order.
-const std::vector<FormulaRow>& m06_m15_formulas();
+const std::vector<FormulaRow>& trade_disposition_formulas();
 // Their slice families.
-const std::vector<SliceFamily>& m06_m15_families();
+const std::vector<SliceFamily>& trade_disposition_families();
 // The chains of subsets these formulas apply, from the set of an index to
 // the set of the array it indexes.
-std::vector<ExportedChain> subset_chains_m06_m15();
+std::vector<ExportedChain> subset_chains_trade_disposition();
 
 }  // namespace kv::tessarex

@@ -1,5 +1,5 @@
 // The formulas of statement routines M00016 to M00023 (their kernels and rows).
-#include "models/tessarex/formulas_m16_m23.hpp"
+#include "models/tessarex/formulas_structure.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "includes/formula_frame.hpp"
 #include "models/formula_chains.hpp"
 #include "models/tessarex/coefficient_store.hpp"
-#include "models/tessarex/formula_flows.hpp"
+#include "models/tessarex/engine_formulas.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "modules/set_tables.hpp"
@@ -201,7 +201,7 @@ const std::vector<Formula>& formulas() {
 
 }  // namespace
 
-const std::vector<SliceBase>& slice_bases_m16_m23() {
+const std::vector<SliceBase>& slice_bases_structure() {
   // NVFA's blocks: (source, component) (1, 1) DOMMKT, (2, 1) IMPMKT, (1, 2)
   // DOMCTX, (2, 2) IMPCTX; NVPA and NVGA hold the region second and the
   // source third, the component fixed.
@@ -255,7 +255,7 @@ const std::vector<SliceBase>& slice_bases_m16_m23() {
   return b;
 }
 
-std::vector<SliceFamily> group_families_m16_m23() {
+std::vector<SliceFamily> group_families_structure() {
   // Each family's selectors read its base, held over the slice set: the
   // family line's table (the writer checks it), through its work array.
   std::vector<SliceFamily> v;
@@ -267,7 +267,7 @@ std::vector<SliceFamily> group_families_m16_m23() {
       {family::BVSTRUCT, 20},   {family::TXSTRUCT, 20},   {family::NVFADOMMKT, 20},
       {family::NVFAIMPMKT, 20}, {family::NVFADOMCTX, 20}, {family::NVFAIMPCTX, 20},
       {family::NVPAMKT, 20},    {family::NVPACOMTAX, 20}, {family::NVGAMKT, 4}};
-  const std::vector<SliceBase>& bases = slice_bases_m16_m23();
+  const std::vector<SliceBase>& bases = slice_bases_structure();
   for (size_t i = 0; i < bases.size(); ++i) {
     const desc::Family& line = desc::kFamilies[static_cast<size_t>(kBased[i].family - 1)];
     const int nd = coefficient(bases[i].base).nargs;
@@ -298,15 +298,15 @@ std::vector<SliceFamily> group_families_m16_m23() {
   return v;
 }
 
-std::vector<ExportedChain> subset_chains_m16_m23() {
+std::vector<ExportedChain> subset_chains_structure() {
   std::vector<ExportedChain> v;
-  for (const Formula& f : formulas()) flows::flow_chains(f, v);
+  for (const Formula& f : formulas()) engine::chains_of(f, v);
   add_chain(v, set::SLICE, set::REG,
             {subset::SLICE_REG_in_REG});  // the bases take the region of each slot
   return v;
 }
 
-std::vector<FormulaRow> group_rows_m16_m23() {
+std::vector<FormulaRow> group_rows_structure() {
   std::vector<FormulaRow> rows;
   const std::vector<Formula>& d = formulas();
   for (size_t i = 0; i < d.size(); ++i)
@@ -314,7 +314,7 @@ std::vector<FormulaRow> group_rows_m16_m23() {
                     .reads = formula_reads(d[i]),
                     .kernel = &structure_kernel,
                     .param = static_cast<int>(i)});
-  const std::vector<SliceBase>& b = slice_bases_m16_m23();
+  const std::vector<SliceBase>& b = slice_bases_structure();
   for (size_t i = 0; i < b.size(); ++i)
     rows.push_back({.writes = b[i].base,
                     .reads = {b[i].source},
@@ -325,22 +325,22 @@ std::vector<FormulaRow> group_rows_m16_m23() {
 }
 
 void structure_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
-  flows::flow_formula(run, row, formulas().at(static_cast<size_t>(row.param)), doig, st);
+  engine::run_row(run, row, formulas().at(static_cast<size_t>(row.param)), doig, st);
 }
 
 void base_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   const std::string name = routine_name(row.routine);
   const FormulaCall call{name, coefficient(row.writes).name, doig};
   if (!formula_starts(run, call, st)) return;
-  if (!base_loops(run, slice_bases_m16_m23().at(static_cast<size_t>(row.param)))) {
+  if (!base_loops(run, slice_bases_structure().at(static_cast<size_t>(row.param)))) {
     Trace tr(run, name, st);
     return tr.internal("E-Formula index outside its array");
   }
   formula_ends(run, call, nullptr, FormulaOutcome{}, st);
 }
 
-std::vector<FormulaRow> formula_rows_m16_m23() { return group_rows_m16_m23(); }
+std::vector<FormulaRow> formula_rows_structure() { return group_rows_structure(); }
 
-std::vector<SliceFamily> slice_families_m16_m23() { return group_families_m16_m23(); }
+std::vector<SliceFamily> slice_families_structure() { return group_families_structure(); }
 
 }  // namespace kv::tessarex

@@ -20,7 +20,7 @@
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
-#include "models/tessarex/formulas_m06_m15.hpp"
+#include "models/tessarex/formulas_trade_disposition.hpp"
 
 namespace kv::tessarex {
 
@@ -336,7 +336,7 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
 
 }  // namespace
 
-const std::vector<FormulaRow>& m06_m15_formulas() {
+const std::vector<FormulaRow>& trade_disposition_formulas() {
   static const std::vector<FormulaRow> rows = [] {
     std::vector<FormulaRow> v;
     const std::vector<Single>& t = singles();

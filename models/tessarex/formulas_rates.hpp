@@ -19,8 +19,8 @@
 namespace kv::tessarex {
 
 // The rows and families of the group.
-std::vector<FormulaRow> rows_m24_m35();
-std::vector<SliceFamily> families_m24_m35();
+std::vector<FormulaRow> rows_rates();
+std::vector<SliceFamily> families_rates();
 
 // NVGACOMTAX_(c, i, t) = NVGA(c, region of slot t, i, 2): the base array of
 // the government purchase slices with taxes, copied bit for bit; the region

@@ -1,5 +1,5 @@
 // The formulas of statement routines M00024 to M00035 (their kernels and rows).
-#include "models/tessarex/formulas_m24_m35.hpp"
+#include "models/tessarex/formulas_rates.hpp"
 
 #include <algorithm>
 #include <array>
@@ -118,7 +118,7 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   formula_ends(run, call, &zd, out, st);
 }
 
-std::vector<FormulaRow> rows_m24_m35() {
+std::vector<FormulaRow> rows_rates() {
   std::vector<FormulaRow> rows;
   rows.push_back({.writes = kBaseCopy.base,
                   .reads = {kBaseCopy.source},
@@ -133,7 +133,7 @@ std::vector<FormulaRow> rows_m24_m35() {
   return rows;
 }
 
-std::vector<SliceFamily> families_m24_m35() {
+std::vector<SliceFamily> families_rates() {
   // Both are held over the slice set itself: X_(c, i, t).
   return {
       {.family = family::NVGAMKT,
@@ -155,8 +155,8 @@ std::vector<SliceFamily> families_m24_m35() {
   };
 }
 
-std::vector<FormulaRow> formula_rows_m24_m35() { return rows_m24_m35(); }
+std::vector<FormulaRow> formula_rows_rates() { return rows_rates(); }
 
-std::vector<SliceFamily> slice_families_m24_m35() { return families_m24_m35(); }
+std::vector<SliceFamily> slice_families_rates() { return families_rates(); }
 
 }  // namespace kv::tessarex

@@ -7,12 +7,12 @@
 //
 // Sets, subsets and coefficients go by the description's names; a subset
 // SMALL_in_BIG takes an element of SMALL to its place in BIG.
-#include "models/tessarex/formulas_m01_m05.hpp"
+#include "models/tessarex/formulas_accounts.hpp"
 
 #include "includes/formula_builders.hpp"
 #include "models/made_rows.hpp"
 #include "models/tessarex/coefficient_table.hpp"
-#include "models/tessarex/formula_flows.hpp"
+#include "models/tessarex/engine_formulas.hpp"
 #include "models/tessarex/formula_table.hpp"
 
 namespace kv::tessarex {
@@ -268,7 +268,7 @@ const std::vector<Formula>& defs() {
 }
 
 void kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
-  flows::flow_formula(run, row, defs()[static_cast<size_t>(row.param)], doig, st);
+  engine::run_row(run, row, defs()[static_cast<size_t>(row.param)], doig, st);
 }
 
 }  // namespace
@@ -287,10 +287,10 @@ std::vector<FormulaRow> national_accounts_formulas() {
 
 std::vector<ExportedChain> national_accounts_chains() {
   std::vector<ExportedChain> c;
-  for (const Formula& f : defs()) flows::flow_chains(f, c);
+  for (const Formula& f : defs()) engine::chains_of(f, c);
   return c;
 }
 
-std::vector<FormulaRow> formula_rows_m01_m05() { return national_accounts_formulas(); }
+std::vector<FormulaRow> formula_rows_accounts() { return national_accounts_formulas(); }
 
 }  // namespace kv::tessarex

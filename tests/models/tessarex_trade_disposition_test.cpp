@@ -17,7 +17,7 @@
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/formula_kernels.hpp"
-#include "models/tessarex/formulas_m06_m15.hpp"
+#include "models/tessarex/formulas_trade_disposition.hpp"
 #include "models/tessarex/model_program.hpp"
 #include "models/tessarex/model_sets.hpp"
 #include "models/tessarex/slice_engine.hpp"
@@ -38,13 +38,13 @@ namespace subset = kv::tessarex::subset;
 namespace desc = kv::tessarex::desc;
 
 const tx::FormulaRow* single(int routine) {
-  for (const tx::FormulaRow& r : tx::m06_m15_formulas())
+  for (const tx::FormulaRow& r : tx::trade_disposition_formulas())
     if (r.routine == routine) return &r;
   return nullptr;
 }
 
 std::optional<tx::SliceMember> member(int routine) {
-  for (const tx::SliceFamily& f : tx::m06_m15_families())
+  for (const tx::SliceFamily& f : tx::trade_disposition_families())
     for (int n = f.first; n <= f.last; ++n)
       for (bool temporary : {true, false}) {
         const tx::SliceMember m{&f, n, temporary};
@@ -149,7 +149,7 @@ std::map<int, Entry> described() {
   return m;
 }
 
-TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
+TEST(TxTradeDispositionTable, EveryFormulaStatementHasItsRoutineAndCoefficient) {
   const std::map<int, Entry> want = described();
   ASSERT_FALSE(want.empty());
   EXPECT_EQ(want.begin()->first, first_routine());
@@ -160,7 +160,7 @@ TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
     EXPECT_EQ(want.at(routine).coefficient, e.coefficient) << routine;
   }
   std::set<int> seen;
-  for (const tx::FormulaRow& r : tx::m06_m15_formulas()) {
+  for (const tx::FormulaRow& r : tx::trade_disposition_formulas()) {
     ASSERT_TRUE(want.count(r.routine)) << r.routine;
     EXPECT_TRUE(seen.insert(r.routine).second) << r.routine;
     EXPECT_EQ(tx::formula_row(r.routine)->statement, want.at(r.routine).statement) << r.routine;
@@ -182,7 +182,7 @@ TEST(TxM06M15Table, EveryFormulaStatementHasItsRoutineAndCoefficient) {
   EXPECT_FALSE(single(last_routine() + 1));
 }
 
-TEST(TxM06M15Table, RoutinesSplitAtTheDescribedStatements) {
+TEST(TxTradeDispositionTable, RoutinesSplitAtTheDescribedStatements) {
   // Each statement routine carries out the rows of its own formulas, in
   // statement order.
   const std::map<int, Entry> want = described();
@@ -204,7 +204,7 @@ TEST(TxM06M15Table, RoutinesSplitAtTheDescribedStatements) {
 
 using support::bits;
 
-class TxM06M15 : public ::testing::Test {
+class TxTradeDisposition : public ::testing::Test {
  protected:
   // Sets at the given sizes (the fixed ones at theirs), subset k listing
   // the given positions, and the coefficients allocated.
@@ -249,7 +249,7 @@ class TxM06M15 : public ::testing::Test {
   kvtest::FrameRun f;
 };
 
-TEST_F(TxM06M15, EndowmentRowsTotalRowAndRowsNoSubsetReaches) {
+TEST_F(TxTradeDisposition, EndowmentRowsTotalRowAndRowsNoSubsetReaches) {
   // Set 13 of 5 rows: set 7 at rows 4 and 1; set 12 at rows 1 (its first)
   // and 5; set 2 holds regions 3 and 1.
   build({{set::REG, 3},
@@ -288,7 +288,7 @@ TEST_F(TxM06M15, EndowmentRowsTotalRowAndRowsNoSubsetReaches) {
   EXPECT_EQ(bits(R(coef::EVFA02)(4, 1)), bits(0.0f));
 }
 
-TEST_F(TxM06M15, WithoutATotalRowTheTotalsAreNotWritten) {
+TEST_F(TxTradeDisposition, WithoutATotalRowTheTotalsAreNotWritten) {
   // Set 12 empty and its map never laid down: statements 379, 794 and 807
   // write nothing and read no map.
   build({{set::REG, 2},
@@ -314,7 +314,7 @@ TEST_F(TxM06M15, WithoutATotalRowTheTotalsAreNotWritten) {
     for (float v : R(c).vec()) EXPECT_EQ(v, 5.0f) << c;
 }
 
-TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
+TEST_F(TxTradeDisposition, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
   // Set 2 of 16 slice regions; the 15th is region 2, the 16th region 5.
   std::vector<int> at(16, 1);
   at[14] = 2;
@@ -348,7 +348,7 @@ TEST_F(TxM06M15, CurrentAccountSlicesFifteenToTwentyAndASkippedTemporary) {
   EXPECT_EQ(R(coef::CURACCT16).vec(), R(coef::CURACCT15).vec());
 }
 
-TEST_F(TxM06M15, SingleValueSlicesFollowTheSlicedRegions) {
+TEST_F(TxTradeDisposition, SingleValueSlicesFollowTheSlicedRegions) {
   build({{set::REG, 3}, {set::SLICE_REG, 2}}, {{subset::SLICE_REG_in_REG, {3, 1}}},
         {coef::CAPSTOCK, coef::VKB_t, coef::VKB01, coef::VKB02, coef::VKB03});
   R(coef::CAPSTOCK)(1) = -0.0f;
@@ -361,7 +361,7 @@ TEST_F(TxM06M15, SingleValueSlicesFollowTheSlicedRegions) {
   EXPECT_EQ(bits(R(coef::VKB03)(1)), bits(0.0f));  // slice 3 of two: written, +0
 }
 
-TEST_F(TxM06M15, TradeTablesAndTheCifCompositionOfTheWorkedExample) {
+TEST_F(TxTradeDisposition, TradeTablesAndTheCifCompositionOfTheWorkedExample) {
   // Two regions, two commodities, set 14 = the commodities and one total
   // row; set 2 holds region 2, then region 1.
   build({{set::REG, 2},
@@ -420,7 +420,7 @@ TEST_F(TxM06M15, TradeTablesAndTheCifCompositionOfTheWorkedExample) {
     }
 }
 
-TEST_F(TxM06M15, OutputDispositionSumsInSinglePrecisionInOrder) {
+TEST_F(TxTradeDisposition, OutputDispositionSumsInSinglePrecisionInOrder) {
   // Commodity 2 is the one margin commodity (set 4).
   build({{set::REG, 3}, {set::TRAD_COMM, 2}, {set::MARG_COMM, 1}},
         {{subset::MARG_COMM_in_TRAD_COMM, {2}}},
@@ -450,7 +450,7 @@ TEST_F(TxM06M15, OutputDispositionSumsInSinglePrecisionInOrder) {
   EXPECT_EQ(R(coef::OUTDISP)(2, 3, 2), R(coef::MARGSERVICE)(1, 2));
 }
 
-TEST_F(TxM06M15, DomesticSalesTableWithItsRowAndColumnTotals) {
+TEST_F(TxTradeDisposition, DomesticSalesTableWithItsRowAndColumnTotals) {
   // Set 14: commodity rows 2 and 3, total rows 4 (the first) and 1, row 5
   // reached by no subset. Users: set 9 = the two commodities (subset 4)
   // and one more (set 6, subset 5). Row totals over columns 2 and 5.
@@ -503,7 +503,7 @@ TEST_F(TxM06M15, DomesticSalesTableWithItsRowAndColumnTotals) {
   }
 }
 
-TEST_F(TxM06M15, ImportedSalesRowTotalsReadColumnSixBeforeItIsWritten) {
+TEST_F(TxTradeDisposition, ImportedSalesRowTotalsReadColumnSixBeforeItIsWritten) {
   // Row totals over columns 5 and 6: column 5 is 0, column 6 is what the
   // array held; only then is column 6 written.
   build({{set::REG, 1},
@@ -534,7 +534,7 @@ TEST_F(TxM06M15, ImportedSalesRowTotalsReadColumnSixBeforeItIsWritten) {
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(T(2, k, 1), T(1, k, 1)) << k;
 }
 
-TEST_F(TxM06M15, ValueOfOutputHoldsOneStepInDoublePrecision) {
+TEST_F(TxTradeDisposition, ValueOfOutputHoldsOneStepInDoublePrecision) {
   // Commodity c stands in VOA and VOM at pos10(pos4(c)): 2 and 4.
   build({{set::REG, 1},
          {set::SLICE_REG, 1},
@@ -576,7 +576,7 @@ TEST_F(TxM06M15, ValueOfOutputHoldsOneStepInDoublePrecision) {
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(R(coef::VALOUT01)(c, k), T(c, 1, k));
 }
 
-class TxSufficiency : public TxM06M15 {
+class TxSufficiency : public TxTradeDisposition {
  protected:
   // Two regions, three commodities at their own places in VOM.
   void SetUp() override {
@@ -652,7 +652,7 @@ TEST_F(TxSufficiency, WithoutTheEchoNothingIsReportedAndNotCarriedOutNothingIsCo
   EXPECT_EQ(R(coef::SUFFICIENCY)(3, 1), 3.0f);
 }
 
-TEST_F(TxM06M15, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTemporary) {
+TEST_F(TxTradeDisposition, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTemporary) {
   build({{set::REG, 1}, {set::TRAD_COMM, 6}}, {},
         {coef::VALIMPORTS, coef::VALIMPCOS_, coef::IMPCOSCC_t, coef::IMPCOSCC04, coef::IMPCOSCC05});
   fill(coef::VALIMPORTS, 1.0f);
@@ -666,7 +666,7 @@ TEST_F(TxM06M15, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTemporary) {
   EXPECT_EQ(R(coef::IMPCOSCC05)(1, 1), R(coef::IMPCOSCC04)(1, 1));
 }
 
-TEST_F(TxM06M15, ARowOutsideItsArrayIsAnInternalError) {
+TEST_F(TxTradeDisposition, ARowOutsideItsArrayIsAnInternalError) {
   // The margin commodity's map names commodity 7 of 2.
   build({{set::REG, 1}, {set::TRAD_COMM, 2}, {set::MARG_COMM, 1}},
         {{subset::MARG_COMM_in_TRAD_COMM, {7}}}, {coef::MARGSERVICE, coef::OUTDISP});
@@ -680,7 +680,7 @@ TEST_F(TxM06M15, ARowOutsideItsArrayIsAnInternalError) {
 
 // ---- The statement routines ----
 
-class TxM06M15Routines : public TxM06M15 {
+class TxTradeDispositionRoutines : public TxTradeDisposition {
  protected:
   // Every set of one element (or its fixed size) but the sliced regions (set 1 and set 2 of
   // nine, set 2 in reverse), every subset map to its first places; every
@@ -722,7 +722,7 @@ class TxM06M15Routines : public TxM06M15 {
   }
 };
 
-TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFormulasInStatementOrder) {
+TEST_F(TxTradeDispositionRoutines, EachRoutineAnnouncesItsFormulasInStatementOrder) {
   for (int m = 6; m <= 15; ++m) {
     SCOPED_TRACE(m);
     const std::vector<std::string> names = announced(m);
@@ -737,7 +737,7 @@ TEST_F(TxM06M15Routines, EachRoutineAnnouncesItsFormulasInStatementOrder) {
   }
 }
 
-TEST_F(TxM06M15Routines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
+TEST_F(TxTradeDispositionRoutines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
   fill(coef::IMPSALESDISP, 10.0f);
   kv::Status st;
   tx::run_routine(f.run, 13, st);
@@ -755,7 +755,7 @@ TEST_F(TxM06M15Routines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
   EXPECT_NE(R(coef::IMPSALDISP08)(1, 1), R(coef::IMPSALESDISP)(1, 1, 1));
 }
 
-TEST_F(TxM06M15Routines, AnErrorStopsTheRoutineWithItsTraceLine) {
+TEST_F(TxTradeDispositionRoutines, AnErrorStopsTheRoutineWithItsTraceLine) {
   R(coef::IMPSALDISP09).fill(-1.0f);
   std::feraiseexcept(FE_OVERFLOW);  // left by earlier work: the first check finds it
   kv::Status st;
