@@ -12,6 +12,8 @@
 #include <map>
 #include <mutex>
 
+#include "core/sanitizers.hpp"
+
 namespace kv {
 
 void advise_large(void* p, size_t bytes) {
@@ -60,7 +62,7 @@ void* map_aligned(size_t bytes, int flags) {
 void* large_alloc(size_t bytes) { return map_aligned(bytes, 0); }
 
 void heap_on_large_page() {
-#if defined(MADV_HUGEPAGE) && !defined(__SANITIZE_ADDRESS__)
+#if defined(MADV_HUGEPAGE) && !defined(KV_ADDRESS_SANITIZER)
   static bool done = false;
   if (done) return;
   done = true;
@@ -237,7 +239,7 @@ SharedAreaScope::SharedAreaScope() { ++scopes; }
 SharedAreaScope::~SharedAreaScope() { --scopes; }
 
 bool SharedAreaScope::active() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KV_ADDRESS_SANITIZER)
   // The address checker watches the heap's arrays one by one.
   return false;
 #else

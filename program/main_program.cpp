@@ -13,6 +13,7 @@
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
 #include "core/file_layer.hpp"
+#include "core/sanitizers.hpp"
 #include "core/stop_signals.hpp"
 #include "frame/install_params.hpp"
 #include "frame/io_reports.hpp"
@@ -252,7 +253,7 @@ int program_main(const ModelProgram& model, int argc, char** argv) {
   Run run;
   run.in = &console_input();
   const int code = program_main(run, model, argc, argv);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(KV_ADDRESS_SANITIZER) || defined(KV_THREAD_SANITIZER)
   return code;  // each allocation given back, so that the leak check sees the run whole
 #else
   // The run is over. Its files are closed, and its scratch files removed, as

@@ -8,6 +8,7 @@
 #include "core/fixed_text.hpp"
 #include "core/le_bytes.hpp"
 #include "core/run.hpp"
+#include "core/sanitizers.hpp"
 #include "core/status.hpp"
 
 using namespace kv;
@@ -241,4 +242,24 @@ TEST(FArrayTest, SharedAreaReusesTheSpaceOfFreedArrays) {
       const float* b = r[m].data();
       EXPECT_TRUE(a + r[k].size() <= b || b + r[m].size() <= a) << k << " " << m;
     }
+}
+
+// Under the address checker the model's arrays, made together as the
+// coefficient store makes them, are each checked on their own: a write one
+// element past an array's end is reported, whichever compiler built it.
+TEST(FArrayTest, AWritePastAnArrayIsFoundUnderTheAddressChecker) {
+#ifndef KV_ADDRESS_SANITIZER
+  GTEST_SKIP() << "no address checker in this build";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SharedAreaScope together;
+        RArray a({10});
+        RArray b({10});
+        float* volatile past = a.data() + a.size();
+        *past = 1.0f;
+      },
+      "AddressSanitizer: heap-buffer-overflow");
+#endif
 }

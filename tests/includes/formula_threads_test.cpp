@@ -20,12 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/sanitizers.hpp"
 #include "includes/formula_threads.hpp"
 
 namespace {
 
 TEST(FormulaThreads, NoRoomForMoreThreadsLeavesThePartsToThoseThereAre) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KV_ADDRESS_SANITIZER
   GTEST_SKIP() << "an address-sanitizer build cannot run under a limit on the address space";
 #else
   const pid_t pid = fork();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitizers.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/files.hpp"
@@ -76,7 +77,7 @@ class Limits : public ::testing::Test {
 // code 1 through the error close-down, naming the failed allocation, or
 // completes; never a crash report, never a scratch file left.
 TEST_F(Limits, TooLittleMemoryEndsThroughTheCloseDown) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KV_ADDRESS_SANITIZER
   GTEST_SKIP() << "an address-sanitizer build cannot run under a limit on the address space";
 #else
   int closed_down = 0;

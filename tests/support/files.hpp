@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/sanitizers.hpp"
+
 namespace support {
 
 // A new folder in parent (/tmp by default), its name stem, "_" and six
@@ -144,14 +146,14 @@ class AddressLimit {
  public:
   explicit AddressLimit([[maybe_unused]] rlim_t bytes) {
     getrlimit(RLIMIT_AS, &old_);
-#ifndef __SANITIZE_ADDRESS__
+#ifndef KV_ADDRESS_SANITIZER
     rlimit lim = old_;
     if (lim.rlim_max == RLIM_INFINITY || lim.rlim_max > bytes) lim.rlim_cur = bytes;
     setrlimit(RLIMIT_AS, &lim);
 #endif
   }
   ~AddressLimit() {
-#ifndef __SANITIZE_ADDRESS__
+#ifndef KV_ADDRESS_SANITIZER
     setrlimit(RLIMIT_AS, &old_);
 #endif
   }

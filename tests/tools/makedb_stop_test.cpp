@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitizers.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process_waits.hpp"
 
 namespace {
 
 TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KV_ADDRESS_SANITIZER
   GTEST_SKIP() << "the full size takes minutes to make in a sanitizer build";
 #endif
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
