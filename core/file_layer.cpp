@@ -211,7 +211,9 @@ namespace {
 // name when made. Only a file that has it under the name it still has is
 // ever removed as left behind by a run; a file of the user's of such a
 // name, a copy of one of ours, or an output that took its name has not.
-// Where the file system refuses the mark, the file is never removed so.
+// Where the file system refuses the mark, the folder is noted
+// (KVFLAY::unmarked) and the file is never removed so (but see
+// ended_runs_file).
 constexpr const char* kMadeMark = "user.kelvaro.made";
 
 std::string base_of(const std::string& path) {
@@ -219,16 +221,29 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string folder_of(const std::string& abs) {
+  const size_t slash = abs.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : abs.substr(0, slash);
+}
+
+// The folder of path takes no marks: noted once.
+void note_unmarked(KVFLAY& m, const std::string& path) {
+  if (errno != ENOTSUP) return;
+  const std::string dir = folder_of(fl_absolute(path));
+  if (std::find(m.unmarked.begin(), m.unmarked.end(), dir) == m.unmarked.end())
+    m.unmarked.push_back(dir);
+}
+
 // Marks the file open on fd, made under the name path.
-void mark_made(int fd, const std::string& path) {
+void mark_made(KVFLAY& m, int fd, const std::string& path) {
   const std::string b = base_of(path);
-  ::fsetxattr(fd, kMadeMark, b.data(), b.size(), 0);
+  if (::fsetxattr(fd, kMadeMark, b.data(), b.size(), 0) != 0) note_unmarked(m, path);
 }
 
 // Marks the file of the name path (never through a link).
-void mark_made(const std::string& path) {
+void mark_made(KVFLAY& m, const std::string& path) {
   const std::string b = base_of(path);
-  ::lsetxattr(path.c_str(), kMadeMark, b.data(), b.size(), 0);
+  if (::lsetxattr(path.c_str(), kMadeMark, b.data(), b.size(), 0) != 0) note_unmarked(m, path);
 }
 
 // The mark of the file open on fd: the name it was made under ("" for none).
@@ -245,7 +260,8 @@ std::string mark_of(int fd) {
 // fails as the exclusive open does). Where the file system makes no
 // unnamed file, it is made by its name and marked at once. The descriptor,
 // or -1 with errno.
-int make_marked(const FlSys& sys, const std::string& path, int flags) {
+int make_marked(KVFLAY& m, const std::string& path, int flags) {
+  const FlSys& sys = m.sys;
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
@@ -253,7 +269,7 @@ int make_marked(const FlSys& sys, const std::string& path, int flags) {
   int fd =
       retried([&] { return sys.open(sys.ctx, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
   if (fd >= 0) {
-    mark_made(fd, path);
+    mark_made(m, fd, path);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
     const int e = errno;
@@ -264,7 +280,7 @@ int make_marked(const FlSys& sys, const std::string& path, int flags) {
     return -1;
   }
   fd = retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
-  if (fd >= 0) mark_made(fd, path);
+  if (fd >= 0) mark_made(m, fd, path);
   return fd;
 }
 
@@ -308,13 +324,14 @@ void fl_lock_scratch(Run& run, int unit) {
   // Marked only once it is held (here, or already by the unit as an
   // output made under its name), so that no start-up that finds it between
   // its creation and its lock takes it for one left behind.
+  KVFLAY& m = run.mod<KVFLAY>();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (u->lock >= 0) mark_made(fd, u->path);
+    if (u->lock >= 0) mark_made(m, fd, u->path);
     ::close(fd);
     return;
   }
-  mark_made(fd, u->path);
-  run.mod<KVFLAY>().scratch_locks.push_back(fd);
+  mark_made(m, fd, u->path);
+  m.scratch_locks.push_back(fd);
 }
 
 int fl_remove_stale(Run& run, std::string_view folder,
@@ -759,7 +776,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   const bool scratch = (how.scratch || m.making_scratch) && how.status == FlStatus::New && !stage;
   for (int tries = 0;; ++tries) {
     if (stage) path = temp_for(name, ++m.temps);
-    fd = scratch ? make_marked(sys, path, flags)
+    fd = scratch ? make_marked(m, path, flags)
                  : retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
     if (fd >= 0 || !stage || errno != EEXIST || tries >= 1000) break;
   }
@@ -851,7 +868,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       retried([&] { return ::flock(e.lock, LOCK_EX); });
       // Marked once the lock is held: another run's commit that meets the
       // file before (between its creation and its lock) passes it over.
-      mark_made(e.lock, path);
+      mark_made(m, e.lock, path);
     }
     const std::string other = busy_other(m, abs, e.temp);
     if (!other.empty()) {
@@ -1108,6 +1125,14 @@ int fl_remove_staged(Run& run, std::string_view temp) {
   return err;
 }
 
+std::vector<std::string> fl_unmarked_folders(Run& run) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  std::vector<std::string> v(m.unmarked.begin() + static_cast<std::ptrdiff_t>(m.unmarked_said),
+                             m.unmarked.end());
+  m.unmarked_said = m.unmarked.size();
+  return v;
+}
+
 void fl_set_outputs_complete(Run& run, bool complete) { run.mod<KVFLAY>().complete = complete; }
 
 bool fl_outputs_complete(Run& run) { return run.mod<KVFLAY>().complete; }
@@ -1151,12 +1176,32 @@ int commit_check(KVFLAY& m, const FlStaged& e, bool& existed) {
   return 0;
 }
 
+// In a folder whose files take no mark: a temporary file of a run that
+// has ended, which the rule of the name, owner and time tells as surely as
+// the mark would. Its name is of the temporary form (entry, checked by the
+// caller) with the number of a process that is not running, and it was
+// last changed by this user before this run began (the caller holds its
+// lock, which no run holds then).
+bool ended_runs_file(const KVFLAY& m, std::string_view entry, const struct stat& fb) {
+  const size_t digits = entry.find('-', 5);
+  const std::string_view number = entry.substr(5, digits - 5);
+  if (number.empty() || number.size() > 9) return false;
+  pid_t pid = 0;
+  for (const char c : number) pid = pid * 10 + (c - '0');
+  return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH &&
+         fb.st_uid == ::geteuid() &&
+         int64_t{fb.st_mtim.tv_sec} * 1000000000 + fb.st_mtim.tv_nsec < m.began;
+}
+
 // Removes the temporary files of the committed outputs in `out` that no run
-// holds and that this system made as temporary files of that output's name
-// (left by runs that ended without their commit; an earlier file's second
-// name, which a later commit may have marked again under its own, counts
-// too), each output's count in its `stale`; each folder is read once for
-// all its outputs. The outputs that took their names lose their marks.
+// holds and that this system made, for this user, as temporary files of
+// that output's name (left by runs that ended without their commit; an
+// earlier file's second name, which a later commit may have marked again
+// under its own, counts too; where the folder takes no marks, those that
+// ended_runs_file tells), each output's count in its `stale`; each folder
+// is read once for all its outputs. Another user's files stay: a shared
+// folder's runs of the same outputs keep what each other left. The
+// outputs that took their names lose their marks.
 void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
   std::map<std::string, std::vector<size_t>> folders;  // folder -> outputs in it
   for (size_t i = 0; i < out.size(); ++i) {
@@ -1165,6 +1210,7 @@ void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
     folders[slash == 0 ? "/" : out[i].name.substr(0, slash)].push_back(i);
   }
   for (const auto& [dir, in_it] : folders) {
+    const bool unmarked = std::find(m.unmarked.begin(), m.unmarked.end(), dir) != m.unmarked.end();
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) continue;
     std::vector<std::pair<size_t, std::string>> found;  // output, left-over file
@@ -1185,9 +1231,11 @@ void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
       struct stat fb {
       }, lb{};
       // Held while it goes, so that no run takes it up meanwhile.
-      if (::fstat(fd, &fb) == 0 && S_ISREG(fb.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-          is_temp_of(mark_of(fd),
-                     std::string_view(out[i].name).substr(out[i].name.rfind('/') + 1)) &&
+      if (::fstat(fd, &fb) == 0 && S_ISREG(fb.st_mode) && fb.st_uid == ::geteuid() &&
+          ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+          (is_temp_of(mark_of(fd),
+                      std::string_view(out[i].name).substr(out[i].name.rfind('/') + 1)) ||
+           (unmarked && ended_runs_file(m, base_of(full), fb))) &&
           ::lstat(full.c_str(), &lb) == 0 && id_of(lb) == id_of(fb) && ::unlink(full.c_str()) == 0)
         ++out[i].stale;
       ::close(fd);
@@ -1289,7 +1337,7 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     for (int tries = 0; tries < 100; ++tries) {
       s.aside = temp_for(s.e->name, ++m.temps);
       if (m.sys.link(m.sys.ctx, s.e->name.c_str(), s.aside.c_str()) == 0) {
-        mark_made(s.aside);  // what a kill in the loop leaves there goes later
+        mark_made(m, s.aside);  // what a kill in the loop leaves there goes later
         break;
       }
       const bool taken = errno == EEXIST;

@@ -306,6 +306,12 @@ struct KVFLAY {
   // files under the temporary names that killed runs left
   // (remove_stale_scratch); the run sweeps them no more.
   bool temp_names_swept = false;
+  // The folders (absolute) where a file the run made could not be marked
+  // as made by this system (their file system takes no extended attributes
+  // of the user's), in the order met; the first unmarked_said of them the
+  // run has said (fl_unmarked_folders).
+  std::vector<std::string> unmarked;
+  size_t unmarked_said = 0;
   // When the run began (nanoseconds of the real-time clock): a file changed
   // since may be one another run has only just made.
   int64_t began = 0;
@@ -451,6 +457,10 @@ char fl_stream_kind(std::string_view name);  // Ends the file on the unit at byt
 // buffers hold unwritten is dropped, the file is cut there (never made
 // longer) and the position is its end. A stream keeps what it sent.
 int fl_cut(Run& run, int unit, int64_t at);
+// The folders where a file the run made took no mark, that were not given
+// before: what runs that were stopped leave there is kept (but for the
+// outputs' temporary files of ended runs, told by their names).
+std::vector<std::string> fl_unmarked_folders(Run& run);
 // The run's outputs are complete (complete false: no longer all complete):
 // at the end of a run that fails they take their names all the same.
 void fl_set_outputs_complete(Run& run, bool complete);

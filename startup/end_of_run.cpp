@@ -127,6 +127,10 @@ void settle_outputs(Run& run, Status& st) {
     Status own;
     if (!done[i].role.empty()) KVIEFS(run, 0, done[i].name, Text(done[i].role), own);
   }
+  for (const std::string& dir : fl_unmarked_folders(run))
+    term(run, Text("  (Folder '" + dir +
+                   "' takes no marks: files left there by stopped runs are kept, but for"
+                   " the temporary files of outputs of runs that have ended.)"));
   std::vector<std::string> left;
   for (const FlStaged& e : run.get<KVFLAY>().staged) {
     if (e.noticed || std::any_of(failed.begin(), failed.end(),

@@ -4,16 +4,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/core/files_fixture.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/ramfs_folder.hpp"
 
 namespace {
 
@@ -325,6 +331,99 @@ TEST_F(FileLayer, OnlyFilesTheSystemMadeAreRemovedAsLeftBehind) {
   ASSERT_TRUE(kv::fl_commit_all(run, {path("out")}, c));
   EXPECT_EQ(c[0].stale, 0);
   EXPECT_TRUE(exists("part-2-1-out"));
+}
+
+// In a shared folder a run removes only its own user's left-over files, at
+// start-up and at the commit: another user's stay, and go once they are
+// this user's.
+TEST_F(FileLayer, AnotherUsersLeftOverFilesStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file of another user's takes root to make";
+  if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
+  {
+    kv::Run other;
+    kv::FlOpenSpec scratch{FlStatus::New, FlForm::Unformatted};
+    ASSERT_EQ(kv::fl_open(other, 51, path("kvxx1.rdt"), scratch), 0);
+    kv::fl_lock_scratch(other, 51);
+    kv::FlOpenSpec staged{FlStatus::New};
+    staged.staged = true;
+    ASSERT_EQ(kv::fl_open(other, 52, path("out"), staged), 0);
+  }  // it ended without its close-down: both stay, unlocked
+  std::string part;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().filename().string().rfind("part-", 0) == 0) part = e.path().string();
+  ASSERT_FALSE(part.empty());
+  for (const uid_t owner : {uid_t{54321}, geteuid()}) {
+    SCOPED_TRACE(owner);
+    const int removed = owner == geteuid() ? 1 : 0;
+    ASSERT_EQ(chown(path("kvxx1.rdt").c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown(part.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    kv::Run later;
+    EXPECT_EQ(
+        kv::fl_remove_stale(later, dir, [](const std::string& n) { return n.ends_with(".rdt"); }),
+        removed);
+    kv::FlOpenSpec how{FlStatus::New};
+    how.staged = true;
+    ASSERT_EQ(kv::fl_open(later, 51, path("out"), how), 0);
+    kv::fl_close(later, 51);
+    std::vector<kv::FlCommit> c;
+    ASSERT_TRUE(kv::fl_commit_all(later, {path("out")}, c));
+    EXPECT_EQ(c[0].stale, removed);
+    EXPECT_EQ(exists("kvxx1.rdt"), removed == 0);
+    EXPECT_EQ(std::filesystem::exists(part), removed == 0);
+  }
+}
+
+// Where files take no mark, the commit removes an output's temporary files
+// that runs which have ended left, told by their names (the process number
+// of no running process), owner (this user), time (before this run began)
+// and lock (none); nothing else goes, and no scratch file (its name holds
+// no process number). The folder is given once.
+TEST(FileLayerUnmarked, LeftOversGoByTheirNamesOwnerTimeAndLock) {
+  const support::RamFolder ram;
+  if (!ram.usable()) GTEST_SKIP() << "no folder without file marks can be mounted here";
+  const std::string& d = ram.dir();
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string gone = std::to_string(dead);
+  auto put = [&](const std::string& n) { std::ofstream(d + "/" + n) << "left\n"; };
+  const std::vector<std::string> kept = {
+      "part-" + std::to_string(getppid()) + "-1-a.har",  // its run is running
+      "part-" + gone + "-2-a.har",                       // another user's
+      "part-" + gone + "-3-a.har",                       // changed after this run began
+      "part-" + gone + "-4-a.har",                       // locked
+      "part-" + gone + "-5-b.har",                       // of another output
+      "kvxx1.rdt",
+  };
+  put("part-" + gone + "-1-a.har");
+  for (const std::string& n : kept) put(n);
+  ASSERT_EQ(chown((d + "/" + kept[1]).c_str(), 54321, static_cast<gid_t>(-1)), 0);
+  kv::Run later;
+  const timespec ahead[2] = {{time(nullptr) + 3600, 0}, {time(nullptr) + 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (d + "/" + kept[2]).c_str(), ahead, 0), 0);
+  EXPECT_EQ(kv::fl_remove_stale(later, d, [](const std::string& n) { return n.ends_with(".rdt"); }),
+            0);
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(later, 51, d + "/a.har", how), 0);
+  kv::fl_write_line(later, 51, "new");
+  kv::fl_close(later, 51);
+  // Taken up again by a run since this one made its output.
+  const int held = ::open((d + "/" + kept[3]).c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::vector<kv::FlCommit> c;
+  ASSERT_TRUE(kv::fl_commit_all(later, {d + "/a.har"}, c));
+  close(held);
+  EXPECT_EQ(c[0].stale, 1);
+  std::vector<std::string> want = kept, there;
+  want.push_back("a.har");
+  std::sort(want.begin(), want.end());
+  for (const auto& e : std::filesystem::directory_iterator(d))
+    there.push_back(e.path().filename().string());
+  std::sort(there.begin(), there.end());
+  EXPECT_EQ(there, want);
+  EXPECT_EQ(kv::fl_unmarked_folders(later), std::vector<std::string>{d});
+  EXPECT_TRUE(kv::fl_unmarked_folders(later).empty());
 }
 
 TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {

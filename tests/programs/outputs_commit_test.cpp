@@ -26,6 +26,7 @@
 
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/process_waits.hpp"
+#include "tests/support/ramfs_folder.hpp"
 
 namespace {
 
@@ -436,6 +437,32 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
   for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
   EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
   EXPECT_TRUE(has(read("tessarex.log"), "left by runs that did not complete")) << o.out;
+}
+
+// Where files take no mark, a run says so once in its LOG, naming the
+// folder; the temporary files a killed run left there go at the next
+// complete run's commit, told by their names, owner, time and lock.
+TEST_F(OutputsCommit, WhereFilesTakeNoMarkTheRunSaysSoAndRemovesEndedRunsFiles) {
+  const support::RamFolder ram;
+  if (!ram.usable()) GTEST_SKIP() << "no folder without file marks can be mounted here";
+  fs::copy_file(run.at("base.har"), ram.dir() + "/base.har");
+  std::ofstream(ram.dir() + "/run.cmf") << sample_commands();
+  auto parts = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(ram.dir()))
+      n += e.path().filename().string().rfind("part-", 0) == 0;
+    return n;
+  };
+  EXPECT_EQ(stopped_run(ram.dir(), "check", End::Kill), -1);  // killed before its commit
+  ASSERT_GT(parts(), 0);
+  const hatest::Outcome o = hatest::shell("cd '" + ram.dir() + "' && exec '" + MK_BIN_DIR +
+                                          "/tessarex' -cmf run.cmf </dev/null");
+  ASSERT_EQ(o.code, 0) << o.out;
+  EXPECT_EQ(parts(), 0);
+  const std::string log = support::read_file(ram.dir() + "/tessarex.log");
+  const std::string line = "(Folder '" + ram.dir() + "' takes no marks";
+  EXPECT_TRUE(has(log, line)) << log;
+  EXPECT_EQ(log.find(line), log.rfind(line));
 }
 
 // A final name that fails its check before the commit (a directory put
