@@ -9,6 +9,7 @@
 // answered, so that no kill of the run's group or session reaches it once
 // a rename may have been made.
 #include "core/commit_guard.hpp"
+#include "core/file_layer_calls.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -146,20 +148,31 @@ void guard_put_back(const GuardRename* renames, size_t n) {
     }, as{};
     const bool holds_new = entry(r.name, at) && static_cast<uint64_t>(at.st_dev) == r.dev &&
                            static_cast<uint64_t>(at.st_ino) == r.ino;
+    // The new file back under its temporary name is a temporary file again,
+    // marked as one (the commit took its mark once the loop was done).
+    auto marked_again = [&] {
+      const char* slash = std::strrchr(r.temp, '/');
+      const char* base = slash != nullptr ? slash + 1 : r.temp;
+      ::lsetxattr(r.temp, fl_detail::kMadeMark, base, std::strlen(base), 0);
+    };
     if (r.way == static_cast<int>(GuardWay::Exchange)) {
-      if (holds_new) ::renameat2(AT_FDCWD, r.temp, AT_FDCWD, r.name, RENAME_EXCHANGE);
+      if (holds_new && ::renameat2(AT_FDCWD, r.temp, AT_FDCWD, r.name, RENAME_EXCHANGE) == 0)
+        marked_again();
       continue;
     }
     // An earlier file renamed over without a second name is gone: the new
     // one keeps the name rather than leave none.
     if (r.way == static_cast<int>(GuardWay::Freed)) continue;
-    if (holds_new) ::renameat2(AT_FDCWD, r.name, AT_FDCWD, r.temp, 0);
+    if (holds_new && ::renameat2(AT_FDCWD, r.name, AT_FDCWD, r.temp, 0) == 0) marked_again();
     if (r.aside == nullptr) continue;
     if (!entry(r.name, at)) {
       ::renameat2(AT_FDCWD, r.aside, AT_FDCWD, r.name, 0);
     } else if (entry(r.aside, as) && as.st_dev == at.st_dev && as.st_ino == at.st_ino) {
       ::unlinkat(AT_FDCWD, r.aside, 0);
     }
+    // The earlier file took its second name's mark with it: under its own
+    // name it is the user's file again.
+    ::lremovexattr(r.name, fl_detail::kMadeMark);
   }
 }
 

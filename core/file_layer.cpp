@@ -214,7 +214,7 @@ namespace {
 // Where the file system refuses the mark, the folder is noted
 // (KVFLAY::unmarked) and the file is never removed so (but see
 // ended_runs_file).
-constexpr const char* kMadeMark = "user.kelvaro.made";
+using fl_detail::kMadeMark;
 
 std::string base_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -1200,12 +1200,10 @@ bool ended_runs_file(const KVFLAY& m, std::string_view entry, const struct stat&
 // under its own, counts too; where the folder takes no marks, those that
 // ended_runs_file tells), each output's count in its `stale`; each folder
 // is read once for all its outputs. Another user's files stay: a shared
-// folder's runs of the same outputs keep what each other left. The
-// outputs that took their names lose their marks.
+// folder's runs of the same outputs keep what each other left.
 void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
   std::map<std::string, std::vector<size_t>> folders;  // folder -> outputs in it
   for (size_t i = 0; i < out.size(); ++i) {
-    ::lremovexattr(out[i].name.c_str(), kMadeMark);
     const size_t slash = out[i].name.rfind('/');
     folders[slash == 0 ? "/" : out[i].name.substr(0, slash)].push_back(i);
   }
@@ -1378,8 +1376,12 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     guard.release();
     return false;
   }
+  // Under its final name an output is no temporary file: its mark goes
+  // before anything else may end the run (a put-back marks it again).
+  for (const CommitStep& s : steps) ::lremovexattr(s.e->name.c_str(), kMadeMark);
   // The loop is settled: the guardian ends while the earlier files go.
   guard.let_go();
+  if (m.stop_before == static_cast<int>(steps.size()) + 1) ::raise(SIGSTOP);
   std::vector<std::string> earlier;
   for (const CommitStep& s : steps) {
     if (!s.aside.empty()) {

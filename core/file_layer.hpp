@@ -323,9 +323,10 @@ struct KVFLAY {
   std::vector<std::string> streams;
   // A test's stop inside the commit: the process stops (SIGSTOP) before
   // its rename number stop_before (from 1), so that a test can kill it
-  // between two renames, or (-1) once before the checks, so that it can
-  // change a final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number
-  // or "check").
+  // between two renames (one past the last: after the renames, before the
+  // clean-up), or (-1) once before the checks, so that it can change a
+  // final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number or
+  // "check").
   int stop_before = 0;
   // While set, a file fl_open makes under its own name is a scratch file,
   // marked as it is made (FlOpenSpec::scratch): the temporary log's open.

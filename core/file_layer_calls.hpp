@@ -1,5 +1,6 @@
 // Small helpers that the file layer's parts share: the text-line limit, the
-// console units and the repeated system call.
+// console units, the mark of the files the system makes and the repeated
+// system call.
 #pragma once
 
 #include <sys/uio.h>
@@ -25,6 +26,11 @@ inline int past_pieces(struct ::iovec* v, int cnt, int i, size_t n) {
   }
   return i;
 }
+
+// The extended attribute that marks a file this system made as a scratch
+// file or an output's temporary file, holding the name it was made under
+// (core/file_layer.cpp); a file under an output's final name carries none.
+inline constexpr const char kMadeMark[] = "user.kelvaro.made";
 
 // Repeats a call while a signal interrupts it.
 template <class Call>

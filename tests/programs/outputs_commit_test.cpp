@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -229,6 +230,7 @@ TEST_F(OutputsCommit, AStopSignalEndsAWaitForAFifosReader) {
                                                                    : c.sig == SIGHUP ? "SIGHUP"
                                                                                      : "SIGTERM")))
         << said;
+    EXPECT_FALSE(has(said, "(SIGINT or SIGTERM)")) << said;
     EXPECT_TRUE(contents(kData) == earlier);
     struct stat sb {};
     ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
@@ -423,6 +425,15 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
     }
     return true;
   };
+  // A file under an output's name carries no mark of the system's (the
+  // earlier ones took their second names' marks, the new ones had their
+  // temporary names').
+  const bool marks = support::takes_file_marks(dir());
+  auto unmarked = [&] {
+    for (const std::string& f : kData)
+      if (marks && lgetxattr(run.at(f).c_str(), "user.kelvaro.made", nullptr, 0) >= 0) return false;
+    return true;
+  };
   // Seven outputs with the LOG: a stop before each rename.
   for (const End end : {End::Kill, End::KillGroup})
     for (int k = 1; k <= 7; ++k) {
@@ -431,7 +442,12 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
       for (int i = 0; i < 1000 && !settled(); ++i) usleep(10000);
       for (const std::string& f : kData) EXPECT_EQ(read(f), kept.at(f)) << f;
       EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
+      EXPECT_TRUE(unmarked());
     }
+  // Killed after the renames, before the clean-up: every output is new.
+  EXPECT_EQ(stopped_run(dir(), "8", End::Kill), -1);
+  for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
+  EXPECT_TRUE(unmarked());
   const hatest::Outcome o = go();
   ASSERT_EQ(o.code, 0) << o.out;
   for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
