@@ -168,11 +168,15 @@ void one_subinterval(Run& run, Status& st) {
 // A model with complementarities: the program makes its approximate run
 // and no accurate run after it (which, like the later subintervals, would
 // start again from the approximate run's end), so a run asking for that
-// run would end without it; and the approximate solution is a subtotal only
-// of a run whose subtotals it calculates.
+// run would end without it. So subtotal statements are calculated on the
+// approximate run or not at all; and the approximate solution is a
+// subtotal of the approximate run only beside the statements' subtotals:
+// alone it would be a subtotal that no statement defines and nothing fills,
+// while the Solution file said it held subtotals.
 void approximate_run_only(Run& run, Status& st) {
   if (!run.get<QGMAIN>().APPROX) return;
   const RunOptions& o = run.get<QGPROGM>().OPTS;
+  const int statements = run.get<QGSOLM>().NSUBTO;
   auto refuse = [&](std::initializer_list<const char*> lines, const char* error) {
     for (const char* line : lines) {
       KVTO(run, line, st);
@@ -185,12 +189,24 @@ void approximate_run_only(Run& run, Status& st) {
             "   of a model with complementarities.",
             "   [Add \"complementarity do_acc_run = no ;\" to your Command file.]"},
            "E-No accurate run after the approximate run in this program");
+  if (o.subtotalsOnApprox == 0 && statements > 0)
+    refuse({"\\n \\%\\% The subtotals cannot be calculated on the accurate run,",
+            "   which this program does not make.",
+            "   [Change to \"complementarity subtotals = approximate ;\" or remove",
+            "    the \"subtotal\" statements from your Command file.]"},
+           "E-Subtotals on accurate run but no accurate run");
   if (o.subtotalsOnApprox == 0 && o.approxAsSubtot != ' ' && o.approxAsSubtot != 'n')
     refuse({"\\n \\%\\% The approximate solution can be a subtotal only when",
             "   the subtotals are calculated on the approximate run.",
             "   [Remove \"complementarity approx_as_subtot =\" or",
             "    \"complementarity subtotals = accurate ;\" from your Command file.]"},
            "E-Approx solution as subtotal needs subtotals on approx run");
+  if (statements == 0 && o.approxAsSubtot != ' ' && o.approxAsSubtot != 'n')
+    refuse({"\\n \\%\\% The approximate solution can be a subtotal only beside",
+            "   the subtotals of \"subtotal\" statements.",
+            "   [Add a \"subtotal\" statement or remove",
+            "    \"complementarity approx_as_subtot =\" from your Command file.]"},
+           "E-Approx solution as subtotal needs a subtotal statement");
 }
 
 void simulation_settings(Run& run, Status& st) {

@@ -499,11 +499,13 @@ TEST_F(Simulating, SubtotalsWithAReusedBcvFile) {
 // The approximate run's subtotals under every setting that touches them
 // (a subtotal statement or none; "complementarity subtotals" absent,
 // approximate or accurate; "complementarity approx_as_subtot" absent, yes
-// or no): no setting reaches an internal error. The approximate solution
-// as a subtotal of a run whose subtotals are calculated on the accurate
-// run is refused at set-up, without saying it will be a subtotal; the
-// other runs complete, and their Solution file holds subtotals exactly
-// when the approximate run calculates some.
+// or no): no setting reaches an internal error. The program makes no
+// accurate run, so set-up refuses subtotal statements calculated on it,
+// the approximate solution as a subtotal of a run whose subtotals are
+// calculated on it (without saying it will be a subtotal), and the
+// approximate solution as the only subtotal, which no statement defines;
+// the other runs complete, and their Solution file holds subtotals exactly
+// when a subtotal statement is calculated on the approximate run.
 TEST_F(Simulating, TheApproximateRunsSubtotalSettingsReachNoInternalError) {
   const std::string closure =
       "exogenous p ;\nrest endogenous ;\nshock p = uniform 1 ;\nverbal description =\nA test ;\n";
@@ -516,6 +518,27 @@ TEST_F(Simulating, TheApproximateRunsSubtotalSettingsReachNoInternalError) {
                                  "complementarity subtotals = accurate ;\n"};
   const char* const as_text[] = {"", "complementarity approx_as_subtot = yes ;\n",
                                  "complementarity approx_as_subtot = no ;\n"};
+  const std::string on_accurate =
+      "  %% The subtotals cannot be calculated on the accurate run,\n"
+      "    which this program does not make.\n"
+      "    [Change to \"complementarity subtotals = approximate ;\" or remove\n"
+      "     the \"subtotal\" statements from your Command file.]\n"
+      "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+      "   (E-Subtotals on accurate run but no accurate run)\n";
+  const std::string as_on_accurate =
+      "  %% The approximate solution can be a subtotal only when\n"
+      "    the subtotals are calculated on the approximate run.\n"
+      "    [Remove \"complementarity approx_as_subtot =\" or\n"
+      "     \"complementarity subtotals = accurate ;\" from your Command file.]\n"
+      "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+      "   (E-Approx solution as subtotal needs subtotals on approx run)\n";
+  const std::string as_alone =
+      "  %% The approximate solution can be a subtotal only beside\n"
+      "    the subtotals of \"subtotal\" statements.\n"
+      "    [Add a \"subtotal\" statement or remove\n"
+      "     \"complementarity approx_as_subtot =\" from your Command file.]\n"
+      "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
+      "   (E-Approx solution as subtotal needs a subtotal statement)\n";
   for (const bool statement : {true, false}) {
     for (const On on : {kDefault, kApprox, kAccurate}) {
       for (const As as : {kBlank, kYes, kNo}) {
@@ -527,26 +550,21 @@ TEST_F(Simulating, TheApproximateRunsSubtotalSettingsReachNoInternalError) {
         const std::string log = without_blank_lines(read("run.log"));
         EXPECT_FALSE(has(log, "internal program error")) << log;
         EXPECT_FALSE(has(log, "NSUBTO")) << log;
-        const bool refused = on == kAccurate && as == kYes;
-        const bool first =
-            !refused && (as == kYes || (as == kBlank && statement && on != kAccurate));
+        const std::string refusal = statement && on == kAccurate ? on_accurate
+                                    : as != kYes                 ? ""
+                                    : on == kAccurate            ? as_on_accurate
+                                    : !statement                 ? as_alone
+                                                                 : "";
+        const bool first = on != kAccurate && (as == kYes || (as == kBlank && statement));
         EXPECT_EQ(has(log, "(Approximate solution will be first subtotal.)"), first) << log;
-        if (refused) {
+        if (!refusal.empty()) {
           EXPECT_EQ(r.code, 1) << log;
-          EXPECT_TRUE(has(log,
-                          "  %% The approximate solution can be a subtotal only when\n"
-                          "    the subtotals are calculated on the approximate run.\n"
-                          "    [Remove \"complementarity approx_as_subtot =\" or\n"
-                          "     \"complementarity subtotals = accurate ;\" from your Command "
-                          "file.]\n"
-                          "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
-                          "   (E-Approx solution as subtotal needs subtotals on approx run)\n"))
-              << log;
+          EXPECT_TRUE(has(log, refusal)) << log;
+          EXPECT_FALSE(has(log, "Beginning approximate complementarity run")) << log;
           EXPECT_FALSE(exists("sim.sl4"));
         } else {
           EXPECT_EQ(r.code, 0) << log;
-          const bool subtotals = on != kAccurate && (statement || as == kYes);
-          EXPECT_EQ(cina("sim.sl4"), subtotals ? "bn" : "yn");
+          EXPECT_EQ(cina("sim.sl4"), statement && on != kAccurate ? "bn" : "yn");
         }
         for (const std::string& f : files())
           if (f != "run.cmf" && f.find(".har") == std::string::npos &&
