@@ -212,16 +212,7 @@ TEST_F(OutputsCommit, AStopSignalEndsAWaitForAFifosReader) {
     support::waits_in_poll(pid);
     kill(pid, c.sig);
     int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 6000 && !ended; ++i) {
-      ended = waitpid(pid, &status, WNOHANG) == pid;
-      if (!ended) usleep(10000);
-    }
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the run still waited";
-    }
+    if (!support::ends_within_a_minute(pid, status)) ADD_FAILURE() << "the run still waited";
     if (reader >= 0) close(reader);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string said = read("out.txt");

@@ -1,6 +1,8 @@
-// A test's wait for a process it started to reach a wait of its own.
+// A test's waits for a process it started: to reach a wait of its own,
+// and to end.
 #pragma once
 
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,19 @@ inline bool waits_in_poll(pid_t pid) {
     ::usleep(10000);
   }
   ::sleep(2);
+  return false;
+}
+
+// Waits (up to a minute) for the process to end and reaps it, its wait
+// status in status; false when it had not ended by then: it is then killed
+// and reaped, so that no test leaves it behind.
+inline bool ends_within_a_minute(pid_t pid, int& status) {
+  for (int i = 0; i < 6000; ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+    ::usleep(10000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
   return false;
 }
 

@@ -108,16 +108,7 @@ TEST(MakedbStop, AFifoIsWrittenDirectlyAndItsWaitEndsAtAStop) {
   support::waits_in_poll(pid);
   kill(pid, SIGTERM);
   int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 6000 && !ended; ++i) {
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-    if (!ended) usleep(10000);
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    ADD_FAILURE() << "makedb still waited";
-  }
+  if (!support::ends_within_a_minute(pid, status)) ADD_FAILURE() << "makedb still waited";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(f.files(), (std::vector<std::string>{"got.har", "out.har", "plain.har"}));
   struct stat sb {};
