@@ -39,14 +39,19 @@ land() {
   bash scripts/check_layers.sh
   bash scripts/check_format.sh
   build_and_test
+  tested=$(git rev-parse HEAD^{tree})
   exec 9>/tmp/modelkit-land.lock
   flock 9
   # Holding the lock, the landing takes every core: the others wait on it.
   jobs=$(nproc)
   git rebase main
-  bash scripts/check_layers.sh
-  bash scripts/check_format.sh
-  build_and_test
+  # A rebase that brought nothing leaves the tree just tested: it is not
+  # built and tested twice.
+  if [ "$(git rev-parse HEAD^{tree})" != "$tested" ]; then
+    bash scripts/check_layers.sh
+    bash scripts/check_format.sh
+    build_and_test
+  fi
   git -C "$main_tree" merge --ff-only "$branch"
   echo "landed $branch on main"
 }
