@@ -34,11 +34,30 @@ int write_unit_line(Run& run, int unit, std::string_view line) {
   return fl_write_line(run, unit, line);
 }
 
+// The state of the run's writes to the console and the write-out of the
+// units.
+struct KVTOWF {
+  bool reported = false;   // a failed write-out of the units has been reported (once a run)
+  bool console = false;    // a failed write to standard output has been said on standard error
+  int reason = 0;          // errno of the first write to standard output that failed (0: none)
+  bool after_log = false;  // the LOG file that took every line the terminal got is closed
+};
+
+// Notes the reason of the first failed write to standard output, whether
+// or not its caller looks at the stream: the report of the failure, made
+// later by another write or the flush at the end, gives it.
+void note_console(Run& run, const std::ostream& o, int err) {
+  int& reason = run.mod<KVTOWF>().reason;
+  if (!o.good() && reason == 0) reason = err;
+}
+
 // Writes one line to standard output; returns 0 when written.
 int write_stdout_line(Run& run, std::string_view line) {
   std::ostream& o = *run.out;
+  errno = 0;
   o.write(line.data(), static_cast<std::streamsize>(line.size()));
   o.put('\n');
+  note_console(run, o, errno);
   return fl_console_written(o) ? 0 : 1;
 }
 
@@ -481,19 +500,14 @@ void KVTOWE(Run& run, char dest, int unit, char mode, Text line) {
 
 namespace {
 
-// Whether a failed write-out of the units has been reported (once a run),
-// and a failed write to standard output (said once on standard error).
-struct KVTOWF {
-  bool reported = false;
-  bool console = false;
-};
-
 // Whether a line or the flush of standard output went well. A process's own
 // console that fails while a LOG file takes every line the terminal gets
-// (log mode "b") means the terminal has gone, not the run's record: the run
+// (log mode "b", or the closing lines after the end of the run closed that
+// LOG file) means the terminal has gone, not the run's record: the run
 // goes on (fl_console_written). Without a LOG file it is a failed write.
-bool console_written(const std::ostream& o, char logmode) {
-  return logmode == 'b' ? fl_console_written(o) : o.good();
+bool console_written(Run& run, const std::ostream& o, char logmode) {
+  note_console(run, o, errno);
+  return logmode == 'b' || run.get<KVTOWF>().after_log ? fl_console_written(o) : o.good();
 }
 
 // Report of a failed write to standard output (step 6 of KVTOW): its lines
@@ -503,7 +517,10 @@ void stdout_write_error(Run& run, Trace& tr, int iostat, int err) {
   KVTOWE(run, 't', 0, 'x', "  **ERROR during write to unit *");
   KVTOWE(run, 't', 0, 'x', "     (IOSTAT value is " + right_int(iostat, 12) + ".)");
   KVTIOS(run, iostat);
-  if (!std::exchange(run.mod<KVTOWF>().console, true))
+  // The reason is that of the first write that failed, where one was noted.
+  KVTOWF& w = run.mod<KVTOWF>();
+  if (w.reason != 0) err = w.reason;
+  if (!std::exchange(w.console, true))
     fl_write_line(run, 0,
                   " **ERROR during write to standard output" +
                       (err != 0 ? ": " + std::string(std::strerror(err)) : std::string()) +
@@ -622,7 +639,7 @@ void KVTOW(Run& run, char dest, int unit, char mode, Text line, Status& st) {
       std::ostream& o = *run.out;
       errno = 0;
       put_console(o, buf, used + 1);
-      if (!console_written(o, lm)) return stdout_write_error(run, tr, 1, errno);
+      if (!console_written(run, o, lm)) return stdout_write_error(run, tr, 1, errno);
     }
     if (lm == 'l' || lm == 'b') {
       if (!checked_unit_write(run, tr, lu, mode, out, len, st)) return;
@@ -654,13 +671,15 @@ bool write_out_console(Run& run, Status& st) {
   errno = 0;
   o.flush();
   const int err = errno;
-  if (console_written(o, lm)) return true;
+  if (console_written(run, o, lm)) return true;
   if (!st.error()) {
     Trace tr(run, "KVTOW ", st);
     stdout_write_error(run, tr, 1, err);
   }
   return false;
 }
+
+void console_after_log(Run& run) { run.mod<KVTOWF>().after_log = true; }
 
 void write_out_units_after_error(Run& run) {
   int unit = 0;

@@ -46,6 +46,11 @@ bool write_out_units(Run& run, Status& st);
 // reports a line it could not write, unless the status has an error. False
 // then.
 bool write_out_console(Run& run, Status& st);
+// From here on a failed write to the process's own console is judged as
+// beside a LOG file: the terminal has gone, the record is whole. For the
+// end of the run's closing lines, after it has closed the LOG file that
+// took every line the terminal got.
+void console_after_log(Run& run);
 // The same where the run has an error already (each error trace line): a
 // failed write is reported once in the run, with no status.
 void write_out_units_after_error(Run& run);

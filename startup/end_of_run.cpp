@@ -383,6 +383,9 @@ void KVSTOP(Run& run, Text status) {
   // The LOG file as it is on the disk now: by its name once it took it,
   // else under its temporary name.
   const std::string logname = r.logunit != 0 ? fl_disk_name(run, r.logunit) : std::string();
+  // What the terminal gets now is also in the LOG file: a failed console
+  // only loses the text of the screen.
+  if (r.logunit != 0) console_after_log(run);
   for (const int unit : {r.logunit, r.rptunit})
     if (unit != 0) CLSEQ(run, unit, "keep", st);
 

@@ -2,6 +2,7 @@
 // connection check.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,37 @@ TEST(UnitOutput, FailedWritesAreReported) {
   f.out.setstate(std::ios::badbit);
   kv::KVTOW(f.run, 't', 0, 'x', "line", st2);
   EXPECT_EQ(st2.trim(), "E-WRITE ERROR in KVTOW");
+}
+
+// A console that takes nothing, each write failing as one on a full disk.
+class FullConsole : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+// Standard output that failed first under a line whose write is not looked
+// at (KVTOWE's) is reported at the write-out of the end of the run with the
+// reason of that first failure, once, on standard error.
+TEST(UnitOutput, AFailedConsoleIsReportedWithTheReasonOfItsFirstFailure) {
+  UnitRun f;
+  FullConsole full;
+  std::ostream console(&full);
+  f.run.out = &console;
+  kv::KVTOWE(f.run, 't', 0, 'x', "a line no caller looks at");
+  Status st;
+  EXPECT_FALSE(kv::write_out_console(f.run, st));
+  EXPECT_EQ(st.trim(), "E-WRITE ERROR in KVTOW");
+  kv::KVTOW(f.run, 't', 0, 'x', "line", st);
+  EXPECT_EQ(f.err.str(),
+            " **ERROR during write to standard output: No space left on device. The run stops "
+            "with an error.\n");
 }
 
 }  // namespace

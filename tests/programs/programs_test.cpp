@@ -433,32 +433,47 @@ TEST(Programs, InputsThatAreNotRegularFilesOrAreTheRunsOwnOutput) {
 
 namespace {
 
-// Standard output on a full disk: without a LOG file the screen is the
-// run's only record, so the run stops through its error close-down, says so
-// in one line on standard error and leaves no output under its name; with a
-// LOG file the run completes, the LOG holding everything.
+// A console that cannot be written: a full disk, a pipe whose reader takes
+// ten bytes or one line and goes, a closed standard output. Without a LOG
+// file the screen is the run's only record, so the run stops through its
+// error close-down, says so in one line on standard error with the reason
+// of the first write that failed, and leaves no output under its name.
+// With a LOG file, named short or long enough for the closing line that
+// names it to take two lines, the run loses nothing but the screen's text:
+// nothing on standard error, exit code 0, the LOG and the outputs complete.
 TEST(Programs, AConsoleThatCannotBeWrittenStopsOnlyARunWithoutALog) {
+  struct Console {
+    const char* to;      // where the program's standard output goes
+    const char* reason;  // the reason said without a LOG file ("": not tried)
+  };
+  const Console consoles[] = {{">/dev/full", "No space left on device"},
+                              {"| head -c 10 >/dev/null", ""},
+                              {"| head -n 1 >/dev/null", ""},
+                              {">&-", "Bad file descriptor"}};
   for (const char* name : kPrograms) {
-    for (const bool logged : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (logged ? " with a LOG" : " without a LOG"));
-      const ModelFiles mf = model_files(name);
-      Folder f;
-      f.write("run.cmf", (logged ? "log file = run.log ;\n" : "") + mf.cmf);
-      const Result r = f.run_cmd("timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name +
-                                 "' -cmf run.cmf </dev/null 2>&1 >/dev/full");
-      if (logged) {
-        EXPECT_EQ(r.code, 0) << r.out;
-        EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(has(support::read_file(f.path() + "/run.log"), kDone));
-        for (const std::string& made : mf.made)
-          EXPECT_TRUE(std::filesystem::exists(f.path() + "/" + made)) << made;
-      } else {
-        EXPECT_EQ(r.code, 1) << r.out;
-        EXPECT_EQ(r.out,
-                  " **ERROR during write to standard output: No space left on device. The run "
-                  "stops with an error.\n");
-        for (const std::string& made : mf.made)
-          EXPECT_FALSE(std::filesystem::exists(f.path() + "/" + made)) << made;
+    for (const std::string log : {"", "run.log", "a-LOG-file-with-a-longer-name.log"}) {
+      for (const Console& c : consoles) {
+        if (log.empty() && *c.reason == '\0') continue;
+        SCOPED_TRACE(std::string(name) + " " + c.to + " LOG '" + log + "'");
+        const ModelFiles mf = model_files(name);
+        Folder f;
+        f.write("run.cmf", (log.empty() ? "" : "log file = " + log + " ;\n") + mf.cmf);
+        // Standard error is what the test reads; the exit code comes in a file.
+        const Result r =
+            f.run_cmd("exec 3>&1; { timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name +
+                      "' -cmf run.cmf </dev/null 2>&3; echo $? >code; } " + c.to);
+        const int code = std::stoi("0" + f.read("code"));
+        if (!log.empty()) {
+          EXPECT_EQ(code, 0) << r.out;
+          EXPECT_EQ(r.out, "");
+          EXPECT_TRUE(has(f.read(log), kDone));
+          for (const std::string& made : mf.made) EXPECT_TRUE(f.exists(made)) << made;
+        } else {
+          EXPECT_EQ(code, 1) << r.out;
+          EXPECT_EQ(r.out, " **ERROR during write to standard output: " + std::string(c.reason) +
+                               ". The run stops with an error.\n");
+          for (const std::string& made : mf.made) EXPECT_FALSE(f.exists(made)) << made;
+        }
       }
     }
   }
