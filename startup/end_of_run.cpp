@@ -39,20 +39,26 @@ void cut_back(Run& run, int unit, int64_t at) { fl_cut(run, unit, at); }
 // Says why an output could not take its name.
 void not_taken(Run& run, const FlCommit& c) {
   term(run, " ");
-  term(run, Text(" %% Output file '" + c.name + "' could not take its name:"));
+  say_notice(run, 0, " %% Output file", c.name, " could not take its name:");
   term(run, Text("  " + fl_iomsg(c.ios) + "."));
-  if (c.ios != kIosReplaced) term(run, Text("  (It is kept as '" + c.temp + "'.)"));
+  if (c.ios != kIosReplaced) say_notice(run, 0, "  (It is kept as", c.temp, ".)");
 }
 
-// An output that took its name, named by it.
-void complete(Run& run, const std::string& name) {
-  const std::string head = "(Output file", tail = " is complete.)";
-  if (head.size() + name.size() + tail.size() + 3 < 72) {
-    term(run, Text(head + " '" + name + "'" + tail));
-  } else {
-    term(run, Text(head));
-    term(run, Text(" '" + name + "'" + tail));
+// What went with an output's taking its name: the earlier file of the name
+// and the temporary files that runs which did not complete it left.
+// True when a line was written.
+bool say_replaced(Run& run, const FlCommit& c) {
+  if (c.replaced) {
+    Status own;
+    KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)",
+          Text(c.given.empty() ? c.name : c.given), 0, own);
   }
+  if (c.stale > 0)
+    say_notice(run, 0,
+               "  (Removed " + std::to_string(c.stale) + (c.stale == 1 ? " file" : " files") +
+                   " left by runs that did not complete",
+               c.name, ".)");
+  return c.replaced || c.stale > 0;
 }
 
 // The outputs written under temporary names. After a run without error
@@ -106,31 +112,27 @@ void settle_outputs(Run& run, Status& st) {
       failed.push_back(c);
   }
   for (const FlCommit& c : failed) not_taken(run, c);
-  // Each output that took its name is named by it.
+  // Each output that took its name is named by it, after what went of the
+  // earlier file of the name; the Display file by its role, after the
+  // others.
   bool first = true;
   for (size_t i = 0; i < outputs; ++i) {
     const FlCommit& c = done[i];
     if (!c.role.empty()) continue;
+    if (say_replaced(run, c)) first = false;
     if (std::exchange(first, false)) term(run, " ");
-    complete(run, c.name);
+    say_notice(run, 0, "(Output file", c.name, " is complete.)");
   }
-  for (const FlCommit& c : done) {
-    Status own;
-    if (c.replaced)
-      KVTO1(run, "\\n  (Existing file \\b'%s'\\b has been deleted.)",
-            Text(c.given.empty() ? c.name : c.given), 0, own);
-    if (c.stale > 0)
-      term(run, Text("  (Removed " + std::to_string(c.stale) + (c.stale == 1 ? " file" : " files") +
-                     " left by runs that did not complete '" + c.name + "'.)"));
-  }
+  for (size_t i = 0; i < done.size(); ++i)
+    if (i >= outputs || !done[i].role.empty()) say_replaced(run, done[i]);
   for (size_t i = 0; i < outputs; ++i) {
     Status own;
     if (!done[i].role.empty()) KVIEFS(run, 0, done[i].name, Text(done[i].role), own);
   }
   for (const std::string& dir : fl_unmarked_folders(run))
-    term(run, Text("  (Folder '" + dir +
-                   "' takes no marks: files left there by stopped runs are kept, but for"
-                   " the temporary files of outputs of runs that have ended.)"));
+    say_notice(run, 0, "  (Folder", dir,
+               " takes no marks: files left there by stopped runs are kept, but for the"
+               " temporary files of outputs of runs that have ended.)");
   std::vector<std::string> left;
   for (const FlStaged& e : run.get<KVFLAY>().staged) {
     if (e.noticed || std::any_of(failed.begin(), failed.end(),
@@ -149,14 +151,8 @@ void settle_outputs(Run& run, Status& st) {
       Status own;
       KVIEFS(run, 0, temp, Text(role), own);
     }
-    const std::string m = "(%%Information. Retained (possibly incomplete) file";
     term(run, " ");
-    if (m.size() + temp.size() < 72) {
-      term(run, Text(m + " '" + temp + "'.)"));
-    } else {
-      term(run, Text(m));
-      term(run, Text(" '" + temp + "'.)"));
-    }
+    say_notice(run, 0, "(%%Information. Retained (possibly incomplete) file", temp, ".)");
   }
 }
 

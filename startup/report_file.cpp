@@ -1,7 +1,11 @@
 // Report-file name lines, file-name messages and the files to delete.
 #include "startup/report_file.hpp"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/edit_format.hpp"
 #include "core/file_layer.hpp"
@@ -103,24 +107,60 @@ void name_on_disk(Run& run, int outunit, int unit, Text message, Status& st) {
 }
 
 void KVIEFS(Run& run, int outunit, std::string name, Text message, Status& st) {
-  const bool earlier = st.error();
   if (name.size() > 522) name.resize(522);
-  const int n = static_cast<int>(name.size());
-  const char dest = 'u';
-  KVTOWE(run, dest, outunit, 'x', " ");
-  const std::string open = outunit == 0 ? "(" : "! (";
-  const int m = message.len + (outunit == 0 ? 0 : 2);
-  if (m + n < 72) {
-    KVTOWE(run, dest, outunit, 'x', Text(open + message.str() + " '" + name + "'.)"));
-    return;
-  }
-  KVTOWE(run, dest, outunit, 'x', Text(open + message.str()));
-  const std::string second = (outunit == 0 ? " '" : "! '") + name + "'.)";
-  if (outunit == 0 && !earlier) {
-    Status own;
-    KVTO1(run, "%t", Text(second), 0, own);
+  KVTOWE(run, 'u', outunit, 'x', " ");
+  say_notice(run, outunit, "(" + message.str(), name, ".)", outunit == 0 && !st.error());
+}
+
+void say_notice(Run& run, int outunit, std::string_view head, std::string_view name,
+                std::string_view tail, bool engine) {
+  const bool comment = outunit != 0;
+  const std::string first = comment ? "! " : "";
+  std::string whole = first;
+  whole.append(head).append(" '").append(name).append("'").append(tail);
+  std::vector<std::string> lines;
+  if (whole.size() <= kNoticeWidth) {
+    lines.push_back(std::move(whole));
   } else {
-    KVTOWE(run, dest, outunit, 'x', Text(second));
+    // The words, each with the blanks before it; the name is one word
+    // with the end of the tail that touches it, and begins a line.
+    const size_t indent = std::min(head.find_first_not_of(' '), head.size());
+    std::vector<std::string> words;
+    auto split = [&](std::string_view t) {
+      for (size_t at = 0; at < t.size();) {
+        const size_t begin = std::min(t.find_first_not_of(' ', at), t.size());
+        const size_t end = std::min(t.find(' ', begin), t.size());
+        words.emplace_back(t.substr(at, end - at));
+        at = end;
+      }
+    };
+    split(head.substr(indent));
+    const size_t named = words.size();
+    const size_t joined = std::min(tail.find(' '), tail.size());
+    words.push_back(" '" + std::string(name) + "'" + std::string(tail.substr(0, joined)));
+    split(tail.substr(joined));
+    const std::string further = (comment ? "!" : "") + std::string(indent + 1, ' ');
+    std::string line = first + std::string(head.substr(0, indent));
+    for (size_t i = 0; i < words.size(); ++i) {
+      std::string_view w = words[i];
+      if (i == named || (i > 0 && line.size() + w.size() > kNoticeWidth)) {
+        lines.push_back(std::move(line));
+        line = further;
+        w.remove_prefix(std::min(w.find_first_not_of(' '), w.size()));
+      } else if (i == 0) {
+        w.remove_prefix(std::min(w.find_first_not_of(' '), w.size()));
+      }
+      line.append(w);
+    }
+    lines.push_back(std::move(line));
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0 && engine) {
+      Status own;
+      KVTO1(run, "%t", Text(lines[i]), 0, own);
+    } else {
+      KVTOWE(run, 'u', outunit, 'x', Text(lines[i]));
+    }
   }
 }
 

@@ -174,6 +174,21 @@ TEST_F(FilesKept, EarlierOutputsSurviveARunThatDoesNotCompleteThem) {
   for (const std::string& f : outputs)
     EXPECT_TRUE(has(d, "(Existing file '" + f + "' has been deleted.)")) << f << d;
   EXPECT_LT(d.find("has been deleted.)"), d.find("(The program has completed without error.)"));
+  // Output by output, the earlier file is said to go before the new one is
+  // named complete (the Display file by its role).
+  const std::string flat = std::regex_replace(r.out, std::regex("\n +"), " ");
+  for (const std::string f : {"run.log", "out.har", "proj.txt", "run.cvl", "run.dis"}) {
+    const std::string made = f == "run.dis"
+                                 ? "(Display file is '" + (dir / f).string() + "'.)"
+                                 : "(Output file '" + (dir / f).string() + "' is complete.)";
+    const size_t gone = flat.find("(Existing file '" + f + "' has been deleted.)");
+    ASSERT_NE(gone, std::string::npos) << f << flat;
+    EXPECT_LT(gone, flat.find(made)) << f << flat;
+  }
+  // One after the other: the second output's earlier file after the first's new one.
+  EXPECT_LT(flat.find("(Output file '" + (dir / "run.log").string()),
+            flat.find("(Existing file 'out.har'"))
+      << flat;
   EXPECT_EQ(others({"base.har", "years.txt", "run.cmf", "run.log", "out.har", "proj.txt", "run.dis",
                     "run.cvl"}),
             std::vector<std::string>{});

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -467,9 +468,18 @@ TEST_F(OutputsCommit, WhereFilesTakeNoMarkTheRunSaysSoAndRemovesEndedRunsFiles) 
   ASSERT_EQ(o.code, 0) << o.out;
   EXPECT_EQ(parts(), 0);
   const std::string log = support::read_file(ram.dir() + "/tessarex.log");
-  const std::string line = "(Folder '" + ram.dir() + "' takes no marks";
-  EXPECT_TRUE(has(log, line)) << log;
-  EXPECT_EQ(log.find(line), log.rfind(line));
+  // Said once, in lines no wider than the other notices.
+  const std::string flat = std::regex_replace(log, std::regex("\n +"), " ");
+  const std::string line = "(Folder '" + ram.dir() +
+                           "' takes no marks: files left there by stopped runs are kept, but for "
+                           "the temporary files of outputs of runs that have ended.)";
+  EXPECT_TRUE(has(flat, line)) << log;
+  EXPECT_EQ(flat.find(line), flat.rfind(line));
+  std::istringstream lines(log.substr(log.find("(Folder")));
+  for (std::string l; std::getline(lines, l);) {
+    EXPECT_LE(l.size(), 78u) << l;
+    if (has(l, "ended.)")) break;
+  }
 }
 
 // A final name that fails its check before the commit (a directory put

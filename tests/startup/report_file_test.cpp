@@ -130,6 +130,35 @@ TEST_F(Startup, FileNamedOnOneOrTwoLines) {
   EXPECT_TRUE(st.blank());
 }
 
+// A notice of the system's takes one line of up to 78 columns, else the
+// head has a line of its own and the name with the tail the next, the tail
+// carried on at its blanks, each further line one blank further in than
+// the head.
+TEST_F(Startup, NoticesTakeOneLineOrWrapAtOneWidth) {
+  const std::string logged = "(Output has also been written to log file";
+  const std::string marks =
+      " takes no marks: files left there by stopped runs are kept, but for the temporary files"
+      " of outputs of runs that have ended.)";
+  struct Case {
+    std::string head, name, tail, out;
+  };
+  const Case cases[] = {
+      {logged, std::string(31, 'a'), ".)", " " + logged + " '" + std::string(31, 'a') + "'.)\n"},
+      {logged, std::string(32, 'a'), ".)", " " + logged + "\n  '" + std::string(32, 'a') + "'.)\n"},
+      {"  (Folder", "/d", marks,
+       "   (Folder\n    '/d' takes no marks: files left there by stopped runs are kept, but for\n"
+       "    the temporary files of outputs of runs that have ended.)\n"},
+      {"(Output file", std::string(60, 'n'), " is complete.)",
+       " (Output file\n  '" + std::string(60, 'n') + "' is complete.)\n"},
+      {"(Output file", std::string(61, 'n'), " is complete.)",
+       " (Output file\n  '" + std::string(61, 'n') + "' is\n  complete.)\n"},
+  };
+  for (const Case& c : cases) {
+    kv::say_notice(run, 0, c.head, c.name, c.tail);
+    EXPECT_EQ(take(), c.out) << c.name;
+  }
+}
+
 TEST_F(Startup, FilesToDelete) {
   Status st;
   bool flag = true;
