@@ -142,6 +142,8 @@ std::string fl_iomsg(int iostat) {
       return "A write of this file failed: it is not complete";
     case kIosNoFolder:
       return "The folder of the file does not exist";
+    case kIosFolderGone:
+      return "The folder the run made the file in was moved or removed, and is not found";
     default:
       return "";
   }
@@ -226,6 +228,30 @@ std::string folder_of(const std::string& abs) {
   return slash == 0 || slash == std::string::npos ? "/" : abs.substr(0, slash);
 }
 
+// The folder of a name, also of one in the current folder (".").
+std::string dir_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name by which the file of the name path in the held folder dir is
+// reached: through that folder, whatever was renamed since, or where the
+// system gives no names of descriptors (no /proc) or no folder is held, by
+// its name.
+std::string through_folder(int dir, const std::string& path) {
+  static const bool named_descriptors = ::access("/proc/self/fd", X_OK) == 0;
+  if (dir < 0 || !named_descriptors) return path;
+  return "/proc/self/fd/" + std::to_string(dir) + "/" + base_of(path);
+}
+
+// Closes a descriptor (not -1) as it goes.
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // The folder of path takes no marks: noted once.
 void note_unmarked(KVFLAY& m, const std::string& path) {
   if (errno != ENOTSUP) return;
@@ -262,10 +288,7 @@ std::string mark_of(int fd) {
 // or -1 with errno.
 int make_marked(KVFLAY& m, const std::string& path, int flags) {
   const FlSys& sys = m.sys;
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
+  const std::string dir = dir_of(path);
   int fd =
       retried([&] { return sys.open(sys.ctx, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
   if (fd >= 0) {
@@ -298,13 +321,16 @@ KVFLAY::KVFLAY() {
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
     if (fu.lock >= 0) ::close(fu.lock);
+    const FdCloser dir{fu.dir};
     if (!fu.temporary) continue;
     fu.f->close_fd();
-    sys.unlink(sys.ctx, fu.path.c_str());
+    sys.unlink(sys.ctx, through_folder(fu.dir, fu.path).c_str());
   }
   // Outputs never committed stay under their temporary names.
-  for (const FlStaged& e : staged)
+  for (const FlStaged& e : staged) {
     if (e.lock >= 0) ::close(e.lock);
+    if (e.dir >= 0) ::close(e.dir);
+  }
   for (const int fd : scratch_locks) ::close(fd);
   for (const auto& [id, name] : scratch) {
     struct stat sb {};
@@ -482,9 +508,82 @@ FileId id_of(const struct stat& sb) {
   return {static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino)};
 }
 
-FlStaged* staged_entry(KVFLAY& m, const std::string& abs) {
+// ---- the folders of the staged outputs ----
+//
+// A staged output's folder is held from the moment its temporary file is
+// made, and the run reaches the file only through it: a folder renamed
+// during the run (the run's own, one above it, the output's own elsewhere)
+// never makes a name rebuilt from the current folder lead the run to
+// another file, such as the earlier file of the output's name.
+
+// Holds the folder that the file id, just made under the name path, is in,
+// checking that the file is there under that entry (a folder moved between
+// the two is not the file's): the descriptor (O_PATH), or -1 with errno
+// (ENOENT where the folder of the name is no longer the file's).
+int hold_folder(const std::string& path, FileId id, FileId& dir_id) {
+  const int fd = ::open(dir_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat fb {
+  }, db{};
+  if (::fstatat(fd, base_of(path).c_str(), &fb, AT_SYMLINK_NOFOLLOW) != 0 || id_of(fb) != id ||
+      ::fstat(fd, &db) != 0) {
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  dir_id = id_of(db);
+  return fd;
+}
+
+std::string through_folder(const FlStaged& e) { return through_folder(e.dir, e.temp); }
+
+// Brings the staged output's names to where its folder is now: once it was
+// moved, they, and the units and scratch entries of its temporary file,
+// name the moved folder, where its messages and its commit go. false where
+// the folder is not found: removed, or moved where the system cannot say.
+bool follow_folder(KVFLAY& m, FlStaged& e) {
+  if (e.dir < 0) return true;
+  struct stat sb {};
+  if (::stat(folder_of(e.name).c_str(), &sb) == 0 && id_of(sb) == e.dir_id) return true;
+  char at[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(e.dir);
+  const ssize_t n = ::readlink(self.c_str(), at, sizeof at);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof at || at[0] != '/') return false;
+  const std::string now(at, static_cast<size_t>(n));
+  if (::stat(now.c_str(), &sb) != 0 || id_of(sb) != e.dir_id) return false;
+  const std::string in = now == "/" ? std::string() : now;
+  const std::string name = in + "/" + base_of(e.name), temp = in + "/" + base_of(e.temp);
+  for (auto& [unit, u] : m.units) {
+    if (u.path != e.temp) continue;
+    u.path = temp;
+    if (u.absname == e.name) u.absname = name;
+  }
+  for (auto& sc : m.scratch)
+    if (sc.second == e.temp) sc.second = temp;
+  e.name = name;
+  e.temp = temp;
+  return true;
+}
+
+// The staged output the name (trimmed; abs its absolute form now) leads
+// to: by the name it has or was made under, or was given as; else by its
+// folder, which the name's folder is by device and inode, and its entry
+// there. nullptr when none.
+FlStaged* staged_entry(KVFLAY& m, const std::string& name, const std::string& abs) {
+  if (m.staged.empty()) return nullptr;
   for (FlStaged& e : m.staged)
-    if (e.name == abs) return &e;
+    if (e.name == abs || e.first == abs || e.given == name) return &e;
+  struct stat sb {};
+  if (::stat(dir_of(name).c_str(), &sb) != 0) return nullptr;
+  const std::string base = base_of(name);
+  for (FlStaged& e : m.staged)
+    if (e.dir >= 0 && e.dir_id == id_of(sb) && base_of(e.name) == base) return &e;
+  return nullptr;
+}
+
+FlStaged* staged_temp(KVFLAY& m, std::string_view temp) {
+  for (FlStaged& e : m.staged)
+    if (e.temp == temp) return &e;
   return nullptr;
 }
 
@@ -492,6 +591,7 @@ void drop_staged(KVFLAY& m, const std::string& temp) {
   std::erase_if(m.staged, [&](FlStaged& e) {
     if (e.temp != temp) return false;
     if (e.lock >= 0) ::close(e.lock);
+    if (e.dir >= 0) ::close(e.dir);
     return true;
   });
 }
@@ -737,36 +837,38 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   }
   // The name on disk: a staged output of this run is reached under its
   // temporary name, and must still be the file the run made.
+  // It is reached through the folder it was made in, never by the name:
+  // where that folder is not found, the open fails.
   std::string path = name;
-  const FlStaged* mapped = nullptr;
+  FlStaged* mapped = nullptr;
   if (how.readonly) {
     // The run reads back an output of its own; but a file of that name
     // that the output is to replace is refused as an input.
-    if (FlStaged* e = staged_entry(m, abs)) {
+    if (FlStaged* e = staged_entry(m, name, abs)) {
       struct stat fb {};
       if (sys.lstat(sys.ctx, name.c_str(), &fb) == 0) {
         e->held = true;
-        m.other = abs;
+        m.other = e->name;
         return kIosToBeReplaced;
       }
       mapped = e;
-      path = e->temp;
     }
   } else if (!stage && how.status != FlStatus::New) {
-    if (const FlStaged* e = staged_entry(m, abs)) {
-      mapped = e;
-      path = e->temp;
-    }
+    mapped = staged_entry(m, name, abs);
+  }
+  if (mapped != nullptr) {
+    if (!follow_folder(m, *mapped)) return kIosFolderGone;
+    path = through_folder(*mapped);
   }
   if (stage) {
     // An earlier output of the name that this run made and closed gives
     // way to this one.
-    if (FlStaged* e = staged_entry(m, abs)) {
+    if (FlStaged* e = staged_entry(m, name, abs)) {
       for (const auto& [n, other] : m.units)
         if (other.path == e->temp) return kIosExists;
-      const std::string old = e->temp;
-      sys.unlink(sys.ctx, old.c_str());
-      drop_staged(m, old);
+      follow_folder(m, *e);
+      sys.unlink(sys.ctx, through_folder(*e).c_str());
+      drop_staged(m, e->temp);
     }
   }
   int fd = -1;
@@ -831,7 +933,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   FlUnit u;
   u.name = name;
   u.absname = abs;
-  u.path = stage || mapped ? fl_absolute(path) : abs;
+  u.path = stage ? fl_absolute(path) : mapped ? mapped->temp : abs;
   u.how = how;
   if (how.status == FlStatus::Old && how.readonly && mapped == nullptr)
     keep_input(m, *file, u, id, sb);
@@ -861,6 +963,13 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     e.temp = u.path;
     e.id = id;
     e.user = how.output;
+    e.first = abs;
+    e.dir = hold_folder(path, id, e.dir_id);
+    if (e.dir < 0) {
+      const int err = errno == EMFILE || errno == ENFILE ? kIosNoFileHandle : kIosFolderGone;
+      file.reset();
+      return fail(err);
+    }
     // The lock tells other runs that this run may write the file; it is
     // held on a descriptor of its own, for as long as the run may reopen it.
     e.lock = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -873,12 +982,18 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     const std::string other = busy_other(m, abs, e.temp);
     if (!other.empty()) {
       if (e.lock >= 0) ::close(e.lock);
+      ::close(e.dir);
       file.reset();
       m.other = other;
       return fail(kIosBusy);
     }
     m.staged.push_back(std::move(e));
-  } else if (output) {
+  }
+  if (how.status == FlStatus::New && !stage) {
+    FileId dir_id;
+    u.dir = hold_folder(path, id, dir_id);
+  }
+  if (!stage && output) {
     // Made under its own name (a LOG or Report file where no file was):
     // locked as the staged ones are, and given up where another run is
     // writing an output of the name.
@@ -886,6 +1001,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     const std::string other = busy_other(m, abs, abs);
     if (!other.empty()) {
       if (u.lock >= 0) ::close(u.lock);
+      if (u.dir >= 0) ::close(u.dir);
       file.reset();
       sys.unlink(sys.ctx, path.c_str());
       m.other = other;
@@ -912,12 +1028,20 @@ int fl_close(Run& run, int unit, bool del) {
   // A FIFO or device the user named is never deleted.
   if (it->second.stream) del = false;
   if (m.last == &it->second) m.last = nullptr;
+  // A file goes through the folder it was made in.
+  std::string gone = through_folder(it->second.dir, path), key = path;
+  const FdCloser dir{it->second.dir};
   m.units.erase(it);
   if (del) {
     const FlSys& sys = m.sys;
-    if (sys.unlink(sys.ctx, path.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
+    if (FlStaged* s = staged_temp(m, path)) {
+      follow_folder(m, *s);
+      gone = through_folder(*s);
+      key = s->temp;
+    }
+    if (sys.unlink(sys.ctx, gone.c_str()) != 0 && e == 0) e = fl_errno_iostat(errno);
     std::erase_if(m.scratch, [&](const auto& s) { return s.second == path; });
-    drop_staged(m, path);
+    drop_staged(m, key);
   }
   return e;
 }
@@ -941,7 +1065,7 @@ int fl_inquire(Run& run, std::string_view name_in, bool& exists, bool& opened, i
     if (retried([&] { return sys.lstat(sys.ctx, name.c_str(), &sb); }) == 0) exists = true;
   }
   // An output of the run under its temporary name is there by its name.
-  if (staged_entry(m, abs) != nullptr) exists = true;
+  if (staged_entry(m, name, abs) != nullptr) exists = true;
   for (auto& [u, fu] : m.units) {
     if (fu.absname == abs) {
       opened = true;
@@ -1024,9 +1148,13 @@ bool fl_is_run_output(Run& run, std::string_view name_in, std::string& other) {
   return false;
 }
 
-std::string fl_staged_temp(Run& run, std::string_view name) {
-  const FlStaged* e = staged_entry(run.mod<KVFLAY>(), fl_absolute(trim_name(name)));
-  return e ? e->temp : std::string();
+std::string fl_staged_temp(Run& run, std::string_view name_in) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  const std::string name = trim_name(name_in);
+  FlStaged* e = staged_entry(m, name, fl_absolute(name));
+  if (e == nullptr) return std::string();
+  follow_folder(m, *e);
+  return e->temp;
 }
 
 std::string fl_disk_name(Run& run, int unit) {
@@ -1068,20 +1196,14 @@ std::string fl_staged_role(Run& run, std::string_view temp) {
 }
 
 std::vector<std::string> fl_staged_names(Run& run) {
+  KVFLAY& m = run.mod<KVFLAY>();
   std::vector<std::string> v;
-  for (const FlStaged& e : run.get<KVFLAY>().staged) v.push_back(e.name);
+  for (FlStaged& e : m.staged) {
+    follow_folder(m, e);
+    v.push_back(e.name);
+  }
   return v;
 }
-
-namespace {
-
-FlStaged* staged_temp(KVFLAY& m, std::string_view temp) {
-  for (FlStaged& e : m.staged)
-    if (e.temp == temp) return &e;
-  return nullptr;
-}
-
-}  // namespace
 
 void fl_mark_opening(Run& run, int unit) {
   KVFLAY& m = run.mod<KVFLAY>();
@@ -1108,20 +1230,20 @@ bool fl_only_opening(Run& run, std::string_view temp) {
   const FlStaged* e = staged_temp(m, temp);
   if (e == nullptr || e->opening < 0) return false;
   struct stat sb {};
-  return m.sys.lstat(m.sys.ctx, e->temp.c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
+  return m.sys.lstat(m.sys.ctx, through_folder(*e).c_str(), &sb) == 0 && S_ISREG(sb.st_mode) &&
          id_of(sb) == e->id && static_cast<int64_t>(sb.st_size) == e->opening;
 }
 
 int fl_remove_staged(Run& run, std::string_view temp) {
   KVFLAY& m = run.mod<KVFLAY>();
-  const FlStaged* e = staged_temp(m, temp);
+  FlStaged* e = staged_temp(m, temp);
   if (e == nullptr) return kIosNoFile;
   for (auto& [n, u] : m.units)
     if (u.path == temp) return fl_close(run, n, true);
-  const std::string path = e->temp;
+  follow_folder(m, *e);
   int err = 0;
-  if (m.sys.unlink(m.sys.ctx, path.c_str()) != 0) err = fl_errno_iostat(errno);
-  drop_staged(m, path);
+  if (m.sys.unlink(m.sys.ctx, through_folder(*e).c_str()) != 0) err = fl_errno_iostat(errno);
+  drop_staged(m, e->temp);
   return err;
 }
 
@@ -1314,17 +1436,22 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   bool ok = true;
   for (size_t i = 0; i < names.size(); ++i) {
     FlCommit& c = out[i];
-    c.name = fl_absolute(trim_name(names[i]));
-    steps[i].e = staged_entry(m, c.name);
+    const std::string given = trim_name(names[i]);
+    c.name = fl_absolute(given);
+    steps[i].e = staged_entry(m, given, c.name);
     if (steps[i].e == nullptr) {
       c.ios = kIosNoFile;
       ok = false;
       continue;
     }
+    // Its names are those of its folder where that is now: the renames go
+    // there.
+    if (!follow_folder(m, *steps[i].e)) c.ios = kIosFolderGone;
+    c.name = steps[i].e->name;
     c.temp = steps[i].e->temp;
     c.given = steps[i].e->given;
     c.role = steps[i].e->role;
-    c.ios = commit_check(m, *steps[i].e, steps[i].existed);
+    if (c.ios == 0) c.ios = commit_check(m, *steps[i].e, steps[i].existed);
     ok = ok && c.ios == 0;
   }
   if (!ok) return false;

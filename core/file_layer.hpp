@@ -82,6 +82,7 @@ enum : int {
   kIosKind = 35,              // an output named like a socket, block device or dangling link
   kIosFailedWrite = 36,       // an output some of whose bytes never reached the disk
   kIosNoFolder = 37,          // the folder the file is in or is to go in does not exist
+  kIosFolderGone = 38,        // the folder a staged output was made in is no longer found
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -250,14 +251,25 @@ struct FlUnit {
   // unit writes it under its name (a LOG or Report file made where no file
   // was, or one that has taken its name); -1 when none.
   int lock = -1;
+  // The folder of a file the run made under its own name, held (O_PATH)
+  // while the unit is open, so that deleting the file at its close reaches
+  // it wherever the folder was moved; -1 for none.
+  int dir = -1;
 };
 
 // An output written under a temporary name until it takes its own.
 struct FlStaged {
-  std::string name;                  // absolute final name
+  std::string name;                  // absolute final name, in its folder where that is now
   std::string given;                 // the final name as the run was given it (for messages)
-  std::string temp;                  // absolute temporary name
+  std::string temp;                  // absolute temporary name, beside name
   std::pair<uint64_t, uint64_t> id;  // device and inode of the temporary file
+  std::string first;                 // the absolute final name when the output was made
+  // The folder the temporary file was made in, held open (O_PATH) while the
+  // entry lasts, and its device and inode: the run reaches the file only
+  // through it, and follows it where it is moved (name and temp then name
+  // the moved folder). -1 for none.
+  int dir = -1;
+  std::pair<uint64_t, uint64_t> dir_id;
   int lock = -1;         // descriptor holding the file's lock while the run may write it
   bool always = false;   // takes its name also when the run fails (LOG and Report)
   bool held = false;     // never takes its name: an input of the run is the file it replaces

@@ -139,6 +139,52 @@ TEST_F(FileLayer, StagedOutputsTakeTheirNameOnlyWhenCommitted) {
   kv::fl_close(run, 51, true);
 }
 
+// A staged output is reached through the folder it was made in: moved, and
+// another folder made with the user's file at the old name, the run still
+// writes its own file and commits it in the moved folder; the other file
+// is never touched. A folder that is gone fails the open and the commit.
+TEST_F(FileLayer, AStagedOutputIsReachedThroughTheFolderItWasMadeIn) {
+  std::filesystem::create_directory(path("sub"));
+  put_text("sub/out", "earlier\n");
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  for (const bool by_given_name : {true, false}) {
+    SCOPED_TRACE(by_given_name ? "by the name given" : "by the name in the moved folder");
+    ASSERT_EQ(kv::fl_open(run, 51, path("sub/out"), how), 0);
+    kv::fl_write_line(run, 51, "new");
+    kv::fl_close(run, 51);
+    std::filesystem::rename(path("sub"), path("moved"));
+    std::filesystem::create_directory(path("sub"));
+    put_text("sub/out", "another\n");
+    const std::string name = path(by_given_name ? "sub/out" : "moved/out");
+    ASSERT_EQ(kv::fl_open(run, 52, name, kv::FlOpenSpec{}), 0);
+    EXPECT_EQ(kv::fl_disk_name(run, 52).substr(0, path("moved/part-").size()), path("moved/part-"));
+    ASSERT_EQ(kv::fl_seek_end(run, 52), 0);
+    kv::fl_write_line(run, 52, "more");
+    kv::fl_close(run, 52);
+    bool replaced = false;
+    EXPECT_EQ(kv::fl_commit(run, name, replaced), 0);
+    EXPECT_TRUE(replaced);
+    const std::vector<unsigned char> now = bytes("moved/out"), other = bytes("sub/out");
+    EXPECT_EQ(std::string(now.begin(), now.end()), "new\nmore\n");
+    EXPECT_EQ(std::string(other.begin(), other.end()), "another\n");
+    std::filesystem::remove_all(path("sub"));
+    std::filesystem::rename(path("moved"), path("sub"));
+  }
+  // The folder removed: neither the open nor the commit reaches the file
+  // that now has the name.
+  ASSERT_EQ(kv::fl_open(run, 51, path("sub/out"), how), 0);
+  kv::fl_close(run, 51);
+  std::filesystem::remove_all(path("sub"));
+  std::filesystem::create_directory(path("sub"));
+  put_text("sub/out", "another\n");
+  EXPECT_EQ(open(52, "sub/out", FlStatus::Old, FlForm::Formatted), kv::kIosFolderGone);
+  std::vector<kv::FlCommit> c;
+  EXPECT_FALSE(kv::fl_commit_all(run, {path("sub/out")}, c));
+  EXPECT_EQ(c[0].ios, kv::kIosFolderGone);
+  EXPECT_EQ(bytes("sub/out").size(), 8u);
+}
+
 // A name of any length a folder takes gets a temporary name within that
 // limit and takes its name at the commit; the temporary file another run
 // left for it is known as one of that name and removed then.
