@@ -646,8 +646,11 @@ void QGWACV(Run& run, CvlGroups groups, CvlFile file, const CoefficientValuesCal
       return;
     }
   }
-  // Completion of the SLC and UDC files.
-  if (call.NUMCP == 0 && unit == cv.SLCUN && file == CvlFile::Slc &&
+  // Completion of the SLC and UDC files. A model with complementarities
+  // has its SLC file completed as any other: the program makes no accurate
+  // run after the approximate run, so the run that wrote the file's initial
+  // values is the only one to write it.
+  if (unit == cv.SLCUN && file == CvlFile::Slc &&
       ((post == 1 && !cv.DOPOSTSIM3) || post == 3 || (call.INITIALPASS && !cv.DOPOSTSIM1))) {
     KVFNRP(run, "SLC file", cv.SLCUN, st);
     if (!st.error()) CLNWHF(run, cv.SLCUN, "keep", st);

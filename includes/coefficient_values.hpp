@@ -34,7 +34,6 @@ struct CoefficientValuesCall {
   int NUCS = 0;             // the model's own coefficients (from "NUCS")
   bool ECHO1 = false;       // announcements
   bool INITIALPASS = true;  // the pass just done is the initial-values pass
-  int NUMCP = 0;            // complementarities
   bool CVLWANTED = false;   // a CVL file is wanted
   bool SYSCOEFFS = false;   // system-initiated coefficients are written too
 };

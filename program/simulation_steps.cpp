@@ -526,7 +526,6 @@ static CoefficientValuesCall values_call(Run& run) {
   cv.SOLUTION = m.SOLUTION;
   cv.NUCS = run.get<QGMAIN>().NUCS;
   cv.ECHO1 = run.get<RVINC1>().ECHO1;
-  cv.NUMCP = run.get<RVCOMP>().NUMCP;
   cv.SYSCOEFFS = f.SYSCOEF;
   return cv;
 }

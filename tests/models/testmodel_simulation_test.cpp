@@ -231,6 +231,9 @@ TEST_F(Simulating, RunsItsSolutionsToTheCloseDown) {
     std::fill(want.begin() + 18, want.end(), 0.0f);
     EXPECT_EQ(results("sim.sl4"), want);
     EXPECT_FALSE(exists("run.bcv"));
+    // The SLC file holds the coefficients' values, also of a model with
+    // complementarities.
+    EXPECT_EQ(values("sim.slc", "0002"), BaseData{}.val);
     for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
     for (const char* f : {"run.log", "sim.sl4", "sim.slc", "out.har", "proj.txt", "run.dis"})
       std::filesystem::remove(dir / f);
@@ -403,6 +406,41 @@ TEST_F(Simulating, AUdcFileAloneAsksForPostSimulationPassOne) {
     EXPECT_EQ(udc[i], static_cast<float>(b.val[i] * 1.01 * 1.01)) << i;
   EXPECT_FALSE(values("sim.slc", "0002").empty());
   for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+}
+
+// The model has complementarities and no post-simulation part: a UDC file
+// wanted has post-simulation pass 1 made alone, which completes the SLC
+// and UDC files and is followed by the AVC file of their averages, with
+// the accurate run alone and with the approximate run alone.
+TEST_F(Simulating, UdcAndAvcFilesFollowAPostSimulationOfOnePass) {
+  for (const char* method :
+       {"method = euler ;\nsteps = 2 ;\n",
+        "method = gragg ;\nsteps = 3 5 7 ;\ncomplementarity do_approx_run = yes ;\n"
+        "complementarity do_acc_run = no ;\n"}) {
+    SCOPED_TRACE(method);
+    const Result r = run_cmf(std::string(method) + "udc file = yes ;\navc file = yes ;\n");
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    EXPECT_TRUE(in_order(log, {"  --->  Beginning pass number 1 of 1-pass calculation.\n",
+                               "  (Completing the Solution Coefficients (SLC) file.)\n"
+                               "  (Writing post-simulation values of all Coefficients to UDC "
+                               "file.)\n"
+                               "  (Writing Average values of all Coefficients to AVC file.)\n",
+                               "  (The program has completed without error.)"}));
+    // The data are not updated: the values before and after the simulation,
+    // and so their averages, are those of the data (VAL is coefficient 2).
+    const std::vector<float> val = BaseData{}.val;
+    EXPECT_EQ(values("sim.slc", "0002"), val);
+    EXPECT_EQ(values("sim.udc", "0002"), val);
+    EXPECT_EQ(values("sim.avc", "0002"), val);
+    const std::vector<std::string> avc = headers("sim.avc");
+    for (const char* h : {"0002", "0004", "0007"})
+      EXPECT_NE(std::find(avc.begin(), avc.end(), h), avc.end()) << h;
+    for (const std::string& f : files()) EXPECT_NE(f.rfind("part-", 0), 0u) << f;
+    for (const char* f :
+         {"run.log", "sim.sl4", "sim.slc", "sim.udc", "sim.avc", "out.har", "proj.txt", "run.dis"})
+      std::filesystem::remove(dir / f);
+  }
 }
 
 // The refusals of the simulation set-up, each before the first pass.
