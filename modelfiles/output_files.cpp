@@ -386,7 +386,7 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
   KVSEHA(run, echo, st);
 }
 
-void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st) {
+void extrapolation_and_work_files(Run& run, RunFileWork& w, Trace& tr, Status& st) {
   QGRUNF& f = run.mod<QGRUNF>();
   QGRFLG& fl = run.mod<QGRFLG>();
   const QGSOLM& s = run.get<QGSOLM>();
@@ -408,40 +408,20 @@ void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& 
       answer = typed_yes(run, st) ? 'y' : 'n';
       if (st.error()) return;
     }
-    if (answer == 'y') {
-      f.XACFILE = Text(cat(root, w.XACSUF, w.LXACSUF));
-      int opened = 0;
-      OPFLPN(run, f.SLXUN, f.XACFILE, "new", "formatted", opened, st);
+    // Nothing of this system writes the file's report, the figures of
+    // accuracy of each result: the file is never made. A Command file that
+    // asks for it is refused here, before the run has begun; an answer at
+    // the terminal is told so, and the run goes on without the file.
+    if (answer == 'y' && w.cmf) {
+      KVTO(run, "\\n \\%\\% This program writes no Extrapolation Accuracy file.", st);
+      if (!st.error())
+        KVTO(run, "   [Remove \"extrapolation accuracy file = yes ;\" from your Command file.]",
+             st);
       if (st.error()) return;
-      if (!opened && w.cmf) return tr.fail("E-Could not open XAC file");
-      if (opened) {
-        fl[RunFile::XacOpen] = true;
-        if (s.NMSTSL > 1) {
-          fl_write_line(run, f.SLXUN, " Results shown in the extrapolation part of this file are");
-          std::string line;
-          for (int k = 0; k < s.NMSTSL; ++k) {
-            if (k > 0) line += ",  ";
-            line += " " + std::to_string(s.MSTSL[static_cast<size_t>(k)]) + "-step";
-          }
-          fl_write_line(run, f.SLXUN, line + "  and extrapolated results.");
-        }
-        if (debug1) {
-          fl_write_line(run, f.SLXUN,
-                        s.NMSTSL > 1 ? " (Partial results from each step are also shown here.)"
-                                     : " (Partial results from each of the " +
-                                           std::to_string(s.MSTSL[0]) + " steps are shown here.)");
-        }
-        KVIEFN(run, f.SLXUN, f.SLXUN, "This Extrapolation Accuracy file is", st);
-        if (st.error()) return;
-        WRCREF(run, f.SLXUN, idline, "print", st);
-        if (st.error()) return;
-      }
+      return tr.fail("E-No Extrapolation Accuracy file in this program");
     }
-    if (fl[RunFile::XacOpen]) {
-      name_on_disk(run, 0, f.SLXUN, "Extrapolation Accuracy file is", st);
-    } else {
-      KVTO(run, " (Not creating an Extrapolation Accuracy file)", st);
-    }
+    if (answer == 'y') KVTO(run, "\\n (This program writes no Extrapolation Accuracy file.)", st);
+    if (!st.error()) KVTO(run, " (Not creating an Extrapolation Accuracy file)", st);
     if (st.error()) return;
   }
   KVSEFO(run, false, st);

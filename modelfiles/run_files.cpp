@@ -219,7 +219,7 @@ bool named_files(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace& 
   coefficient_value_files(run, m, w, idline, tr, st);
   if (st.error()) return false;
   if (m.PGDSIM) {
-    extrapolation_and_work_files(run, w, idline, tr, st);
+    extrapolation_and_work_files(run, w, tr, st);
     if (st.error()) return false;
   }
   if (!run.get<QGRUNF>().USOEBC && m.HASDISP) {

@@ -39,7 +39,7 @@ void equations_and_bcv_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
 void solution_file(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st);
 void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace& tr,
                              Status& st);
-void extrapolation_and_work_files(Run& run, RunFileWork& w, Text idline, Trace& tr, Status& st);
+void extrapolation_and_work_files(Run& run, RunFileWork& w, Trace& tr, Status& st);
 void display_file(Run& run, RunFileModel& m, RunFileWork& w, Text idline, Trace& tr, Status& st);
 
 // The file name given by the single statement beginning with key (the

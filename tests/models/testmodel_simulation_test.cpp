@@ -443,6 +443,48 @@ TEST_F(Simulating, UdcAndAvcFilesFollowAPostSimulationOfOnePass) {
   }
 }
 
+// No routine of the system writes the report of an Extrapolation Accuracy
+// file, so none is made: a Command file that asks for one, whether its run
+// extrapolates or debug option 1 asks for the question, is refused as the
+// run files are opened, naming the statement, and leaves no file; an answer
+// at the terminal is told so and the run goes on without the file.
+TEST_F(Simulating, AnExtrapolationAccuracyFileIsNeverMade) {
+  for (const char* method : {"steps = 2 4 6 ;\n", "steps = 2 ;\ndebug options = 1 ;\n"}) {
+    SCOPED_TRACE(method);
+    const Result r = run_cmf("method = euler ;\n" + std::string(method) +
+                             "extrapolation accuracy file = yes ;\n");
+    EXPECT_EQ(r.code, 1) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    EXPECT_TRUE(has(log,
+                    "  %% This program writes no Extrapolation Accuracy file.\n"
+                    "    [Remove \"extrapolation accuracy file = yes ;\" from your Command "
+                    "file.]\n"
+                    "   (ERROR RETURN FROM ROUTINE: QGONDF)\n"
+                    "   (E-No Extrapolation Accuracy file in this program)\n"))
+        << log;
+    EXPECT_FALSE(has(log, "fatal error")) << log;
+    EXPECT_FALSE(has(log, "Beginning the preliminary pass")) << log;
+    for (const std::string& f : files())
+      EXPECT_TRUE(f == "run.cmf" || f == "run.log" || f == "base.har" || f == "years.txt") << f;
+    std::filesystem::remove(dir / "run.log");
+  }
+  // At the terminal (the model without complementarities, whose run needs
+  // no Command-file statement to decline the accurate run): the method,
+  // its three solutions, no existing
+  // Equations file, the model's name, version and identifier, the BCV and
+  // Solution files, then the answer "y"; the Display file is asked next.
+  write("run.sti", "\ne\ne\n3\n2 4 6\nn\ntestmdl2\n1\nthe model\nsim\nsim\ny\nrun.dis\n");
+  tables("testmodel2post");
+  const Result r = run_program("-sti run.sti");
+  EXPECT_TRUE(in_order(without_blank_lines(r.out),
+                       {"  Do you want an Extrapolation Accuracy file?  [y/N]",
+                        "  (This program writes no Extrapolation Accuracy file.)\n"
+                        "  (Not creating an Extrapolation Accuracy file)\n",
+                        "  Name of the Display file\n"}));
+  EXPECT_FALSE(has(r.out, "fatal error")) << r.out;
+  for (const std::string& f : files()) EXPECT_EQ(f.find(".xac"), std::string::npos) << f;
+}
+
 // The refusals of the simulation set-up, each before the first pass.
 TEST_F(Simulating, RefusalsOfTheSetUp) {
   struct Case {
