@@ -416,17 +416,19 @@ bool complementarity(Apply& a, RunOptions& o) {
       return false;
   }
   if (!a.yes_no(o, kAccurateRun)) return false;
+  // The subtotals' run and the approximate solution as a subtotal are said
+  // by the set-up of the subtotals, which knows the subtotal statements and
+  // refuses the settings the run cannot carry out: here they are only read.
   if (!a.value("complementarity subtotals", 'c', 4, f, w, iv, rv)) return false;
+  o.subtotalsGiven = f != 0;
   if (!f) {
     o.subtotalsOnApprox = o.approxRun;
   } else {
     const std::string two = w.size() >= 2 ? w.substr(0, 2) : w;
     if (cmscan::same_nocase(Text(two), "ap")) {
       o.subtotalsOnApprox = 1;
-      if (!a.say("\\n (Subtotals will be calculated on approximate run.)")) return false;
     } else if (cmscan::same_nocase(Text(two), "ac")) {
       o.subtotalsOnApprox = 0;
-      if (!a.say("\\n (Subtotals will be calculated on accurate run.)")) return false;
     } else {
       const std::string line = "\\n \\%\\% Invalid statement \"COMPLEMENTARITY SUBTOTALS = %t\"";
       KVTO1(run, Text(line), Text(w), 0, a.st);
@@ -437,17 +439,7 @@ bool complementarity(Apply& a, RunOptions& o) {
   }
   o.approxAsSubtot = ' ';
   if (!a.letter("complementarity approx_as_subtot =", 4, "flyn", f, c)) return false;
-  // With the subtotals on the accurate run the approximate solution is no
-  // subtotal: the set-up of a model with complementarities refuses the
-  // pair, and nothing is said of it here.
-  if (f) {
-    o.approxAsSubtot = c == 'y' ? 'f' : c;
-    if ((o.subtotalsOnApprox != 0 || c == 'n') &&
-        !a.say(o.approxAsSubtot == 'f'   ? "\\n (Approximate solution will be first subtotal.)"
-               : o.approxAsSubtot == 'l' ? "\\n (Approximate solution will be last subtotal.)"
-                                         : "\\n (Approximate solution will not be a subtotal.)"))
-      return false;
-  }
+  if (f) o.approxAsSubtot = c == 'y' ? 'f' : c;
   return true;
 }
 

@@ -95,7 +95,8 @@ struct RunOptions {
   int stateBoundFatal = 1;
   int skipAccurateRun = 0;
   int subtotalsOnApprox = 1;
-  char approxAsSubtot = ' ';
+  int subtotalsGiven = 0;     // a "complementarity subtotals" statement was read
+  char approxAsSubtot = ' ';  // 'f' first, 'l' last, 'n' no subtotal, ' ' no statement
   int autoShocks = 1;
   int solveModifiedIfSingular = 0;
   int offerCoeffSharing = 1;  // read only

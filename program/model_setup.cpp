@@ -55,8 +55,78 @@ void check_program_flags(Run& run, const AxsCounts& c, Status& st) {
   }
 }
 
+// A model with complementarities: the program makes its approximate run
+// and no accurate run after it (which, like the later subintervals, would
+// start again from the approximate run's end), or the accurate run alone,
+// so a run asking for both, or for neither, would not end as it was asked.
+// Subtotal statements are calculated on the run that is made; and the
+// approximate solution is a subtotal of the approximate run only beside the
+// statements' subtotals: alone it would be a subtotal that no statement
+// defines and nothing fills, while the Solution file said it held
+// subtotals. Each refusal names the statements to change, before anything
+// is said of the subtotals.
+void complementarity_runs(Run& run, int statements, Status& st) {
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
+  auto refuse = [&](std::initializer_list<const char*> lines, const char* error) {
+    for (const char* line : lines) {
+      KVTO(run, line, st);
+      check(run, st);
+    }
+    own_error(run, st, error);
+  };
+  const bool as_subtotal = o.approxAsSubtot != ' ' && o.approxAsSubtot != 'n';
+  if (o.approxRun == 0) {
+    if (o.skipAccurateRun != 0)
+      refuse({"\\n \\%\\% This run makes neither the approximate run nor the accurate run",
+              "   of a model with complementarities.",
+              "   [Remove \"complementarity do_acc_run = no ;\" or",
+              "    \"complementarity do_approx_run = no ;\" from your Command file.]"},
+             "E-Neither approximate nor accurate run asked for");
+    if (o.subtotalsOnApprox != 0 && statements > 0)
+      refuse({"\\n \\%\\% The subtotals cannot be calculated on the approximate run,",
+              "   which this run does not make.",
+              "   [Change to \"complementarity subtotals = accurate ;\" or remove",
+              "    \"complementarity do_approx_run = no ;\" from your Command file.]"},
+             "E-Subtotals on approx run but no approx run");
+    if (as_subtotal)
+      refuse({"\\n \\%\\% The approximate solution cannot be a subtotal",
+              "   of a run that makes no approximate run.",
+              "   [Remove \"complementarity approx_as_subtot =\" or",
+              "    \"complementarity do_approx_run = no ;\" from your Command file.]"},
+             "E-Approx solution as subtotal needs the approx run");
+    return;
+  }
+  if (o.skipAccurateRun == 0)
+    refuse({"\\n \\%\\% This program makes no accurate run after the approximate run",
+            "   of a model with complementarities.",
+            "   [Add \"complementarity do_acc_run = no ;\" to your Command file.]"},
+           "E-No accurate run after the approximate run in this program");
+  if (o.subtotalsOnApprox == 0 && statements > 0)
+    refuse({"\\n \\%\\% The subtotals cannot be calculated on the accurate run,",
+            "   which this program does not make.",
+            "   [Change to \"complementarity subtotals = approximate ;\" or remove",
+            "    the \"subtotal\" statements from your Command file.]"},
+           "E-Subtotals on accurate run but no accurate run");
+  if (o.subtotalsOnApprox == 0 && as_subtotal)
+    refuse({"\\n \\%\\% The approximate solution can be a subtotal only when",
+            "   the subtotals are calculated on the approximate run.",
+            "   [Remove \"complementarity approx_as_subtot =\" or",
+            "    \"complementarity subtotals = accurate ;\" from your Command file.]"},
+           "E-Approx solution as subtotal needs subtotals on approx run");
+  if (statements == 0 && as_subtotal)
+    refuse({"\\n \\%\\% The approximate solution can be a subtotal only beside",
+            "   the subtotals of \"subtotal\" statements.",
+            "   [Add a \"subtotal\" statement or remove",
+            "    \"complementarity approx_as_subtot =\" from your Command file.]"},
+           "E-Approx solution as subtotal needs a subtotal statement");
+}
+
 // The number of subtotals, and the approximate run of a model with
-// complementarities as a first subtotal.
+// complementarities as a subtotal. What the Command file's statements of
+// the subtotals' run and of the approximate solution as a subtotal ask for
+// is said here, once the runs they name are known to be made, and only for
+// a model with complementarities that simulates: to any other they mean
+// nothing.
 void count_subtotals(Run& run, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
@@ -66,16 +136,29 @@ void count_subtotals(Run& run, Status& st) {
   check(run, st);
   run.mod<QGSOLM>().NSUBTO = nsubto;
   x.NSUBTOT = nsubto;
-  if (x.APPROX && o.subtotalsOnApprox != 0) {
-    const char a = o.approxAsSubtot;
-    if (a != 'n' && a != ' ') {
-      ++x.NSUBTOT;
-    } else if (a == ' ' && nsubto > 0 && o.approxRun != 0) {
-      ++x.NSUBTOT;
-      o.approxAsSubtot = 'f';
-      KVTO(run, "\\n (Approximate solution will be first subtotal.)", st);
+  const bool complementarities = run.get<RVCOMP>().NUMCP > 0 && run.get<RVINC1>().PGDSIM;
+  if (complementarities) {
+    complementarity_runs(run, nsubto, st);
+    if (o.subtotalsGiven != 0 && nsubto > 0) {
+      KVTO(run,
+           o.subtotalsOnApprox != 0 ? "\\n (Subtotals will be calculated on approximate run.)"
+                                    : "\\n (Subtotals will be calculated on accurate run.)",
+           st);
       check(run, st);
     }
+  }
+  if (x.APPROX && o.subtotalsOnApprox != 0) {
+    char& a = o.approxAsSubtot;
+    if (a == ' ' && nsubto > 0) a = 'f';
+    if (a != 'n' && a != ' ') ++x.NSUBTOT;
+  }
+  if (complementarities && x.APPROX && o.approxAsSubtot != ' ') {
+    KVTO(run,
+         o.approxAsSubtot == 'f'   ? "\\n (Approximate solution will be first subtotal.)"
+         : o.approxAsSubtot == 'l' ? "\\n (Approximate solution will be last subtotal.)"
+                                   : "\\n (Approximate solution will not be a subtotal.)",
+         st);
+    check(run, st);
   }
   run.mod<RVINC5>().MMSBT = x.NSUBTOT;
 }
@@ -163,50 +246,6 @@ void one_subinterval(Run& run, Status& st) {
         "only.", what, 0, 0, st);
   check(run, st);
   own_error(run, st, "E-One subinterval only in this program");
-}
-
-// A model with complementarities: the program makes its approximate run
-// and no accurate run after it (which, like the later subintervals, would
-// start again from the approximate run's end), so a run asking for that
-// run would end without it. So subtotal statements are calculated on the
-// approximate run or not at all; and the approximate solution is a
-// subtotal of the approximate run only beside the statements' subtotals:
-// alone it would be a subtotal that no statement defines and nothing fills,
-// while the Solution file said it held subtotals.
-void approximate_run_only(Run& run, Status& st) {
-  if (!run.get<QGMAIN>().APPROX) return;
-  const RunOptions& o = run.get<QGPROGM>().OPTS;
-  const int statements = run.get<QGSOLM>().NSUBTO;
-  auto refuse = [&](std::initializer_list<const char*> lines, const char* error) {
-    for (const char* line : lines) {
-      KVTO(run, line, st);
-      check(run, st);
-    }
-    own_error(run, st, error);
-  };
-  if (o.skipAccurateRun == 0)
-    refuse({"\\n \\%\\% This program makes no accurate run after the approximate run",
-            "   of a model with complementarities.",
-            "   [Add \"complementarity do_acc_run = no ;\" to your Command file.]"},
-           "E-No accurate run after the approximate run in this program");
-  if (o.subtotalsOnApprox == 0 && statements > 0)
-    refuse({"\\n \\%\\% The subtotals cannot be calculated on the accurate run,",
-            "   which this program does not make.",
-            "   [Change to \"complementarity subtotals = approximate ;\" or remove",
-            "    the \"subtotal\" statements from your Command file.]"},
-           "E-Subtotals on accurate run but no accurate run");
-  if (o.subtotalsOnApprox == 0 && o.approxAsSubtot != ' ' && o.approxAsSubtot != 'n')
-    refuse({"\\n \\%\\% The approximate solution can be a subtotal only when",
-            "   the subtotals are calculated on the approximate run.",
-            "   [Remove \"complementarity approx_as_subtot =\" or",
-            "    \"complementarity subtotals = accurate ;\" from your Command file.]"},
-           "E-Approx solution as subtotal needs subtotals on approx run");
-  if (statements == 0 && o.approxAsSubtot != ' ' && o.approxAsSubtot != 'n')
-    refuse({"\\n \\%\\% The approximate solution can be a subtotal only beside",
-            "   the subtotals of \"subtotal\" statements.",
-            "   [Add a \"subtotal\" statement or remove",
-            "    \"complementarity approx_as_subtot =\" from your Command file.]"},
-           "E-Approx solution as subtotal needs a subtotal statement");
 }
 
 void simulation_settings(Run& run, Status& st) {
@@ -488,7 +527,6 @@ void set_up_model(Run& run, const ModelProgram&) {
   post_simulation_actions(run, st);
   simulation_settings(run, st);
   one_subinterval(run, st);
-  approximate_run_only(run, st);
 
   // The logical data files and what goes with them.
   data_files(run, st);

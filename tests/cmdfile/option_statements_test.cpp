@@ -237,16 +237,22 @@ TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
          const kv::RunOptions& o = a.o;
          return o.approxRun == 1 && o.reportStateChanges == 1 && o.approxRunSteps == -1 &&
                 o.redoSteps == 1 && o.redoStepMinFraction == 0.005f && o.stateBoundFatal == 1 &&
-                o.skipAccurateRun == 0 && o.approxAsSubtot == ' ' && o.subtotalsOnApprox == 1;
+                o.skipAccurateRun == 0 && o.approxAsSubtot == ' ' && o.subtotalsOnApprox == 1 &&
+                o.subtotalsGiven == 0;
        }},
       {{"complementarity do_approx_run = no ;"},
        "",
        "Will not do approx run for complementarities",
        [](Applied& a) { return a.o.approxRun == 0 && a.o.subtotalsOnApprox == 0; }},
+      // The subtotals' run and the approximate solution as a subtotal are
+      // only read here: the set-up of the subtotals says them.
       {{"complementarity subtotals = acc ;", "complementarity do_approx_run = yes ;"},
        "",
-       "(Subtotals will be calculated on accurate run.)",
-       [](Applied& a) { return a.o.subtotalsOnApprox == 0 && a.o.approxRun == 1; }},
+       "",
+       [](Applied& a) {
+         return a.o.subtotalsOnApprox == 0 && a.o.subtotalsGiven == 1 && a.o.approxRun == 1 &&
+                a.out.str().find("Subtotals will") == std::string::npos;
+       }},
       {{"complementarity do_approx_run = yes ;"},
        "",
        "",
@@ -269,8 +275,11 @@ TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
        nullptr},
       {{"complementarity approx_as_subtot = yes ;", "complementarity do_acc_run = no ;"},
        "",
-       "first subtotal",
-       [](Applied& a) { return a.o.approxAsSubtot == 'f' && a.o.skipAccurateRun == 1; }},
+       "",
+       [](Applied& a) {
+         return a.o.approxAsSubtot == 'f' && a.o.skipAccurateRun == 1 &&
+                a.out.str().find("subtotal") == std::string::npos;
+       }},
       {{"report newton errors = sub ;", "report newton min_error = 0.5 ;"},
        "",
        "after each subinterval",

@@ -576,80 +576,135 @@ TEST_F(Simulating, SubtotalsWithAReusedBcvFile) {
 // A solution-method statement given twice ends the run with the reader's
 // own error, before any pass: never through the fatal end of a message
 // written while the status holds the error.
-// The approximate run's subtotals under every setting that touches them
-// (a subtotal statement or none; "complementarity subtotals" absent,
+// The runs of a model with complementarities and their subtotals under
+// every setting that touches them (the approximate run asked for or not;
+// the accurate run asked for, the settings' default, or declined; a
+// subtotal statement or none; "complementarity subtotals" absent,
 // approximate or accurate; "complementarity approx_as_subtot" absent, yes
-// or no): no setting reaches an internal error. The program makes no
-// accurate run, so set-up refuses subtotal statements calculated on it,
-// the approximate solution as a subtotal of a run whose subtotals are
-// calculated on it (without saying it will be a subtotal), and the
-// approximate solution as the only subtotal, which no statement defines;
-// the other runs complete, and their Solution file holds subtotals exactly
-// when a subtotal statement is calculated on the approximate run.
-TEST_F(Simulating, TheApproximateRunsSubtotalSettingsReachNoInternalError) {
+// or no): no setting reaches an internal error, and each run either says
+// what it does or is refused at set-up, naming the statements to change,
+// before anything is said of its subtotals. The program makes the
+// approximate run without an accurate run after it, or the accurate run
+// alone, so set-up refuses both runs and neither run, subtotal statements
+// calculated on a run that is not made, the approximate solution as a
+// subtotal of a run without it or of a run whose subtotals are calculated
+// on the accurate run, and the approximate solution as the only subtotal,
+// which no statement defines; the other runs complete, and their Solution
+// file holds subtotals exactly when a subtotal statement is calculated on
+// the run that is made.
+TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefused) {
   const std::string closure =
       "exogenous p ;\nrest endogenous ;\nshock p = uniform 1 ;\nverbal description =\nA test ;\n";
-  const std::string method =
-      "method = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = yes ;\n"
-      "complementarity do_acc_run = no ;\n";
   enum On { kDefault, kApprox, kAccurate };
   enum As { kBlank, kYes, kNo };
   const char* const on_text[] = {"", "complementarity subtotals = approximate ;\n",
                                  "complementarity subtotals = accurate ;\n"};
   const char* const as_text[] = {"", "complementarity approx_as_subtot = yes ;\n",
                                  "complementarity approx_as_subtot = no ;\n"};
+  auto refusal = [](std::initializer_list<const char*> lines, const char* error) {
+    std::string t;
+    for (const char* l : lines) t += l + std::string("\n");
+    return t + "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (" + error + ")\n";
+  };
+  const std::string no_accurate =
+      refusal({"  %% This program makes no accurate run after the approximate run",
+               "    of a model with complementarities.",
+               "    [Add \"complementarity do_acc_run = no ;\" to your Command file.]"},
+              "E-No accurate run after the approximate run in this program");
+  const std::string neither =
+      refusal({"  %% This run makes neither the approximate run nor the accurate run",
+               "    of a model with complementarities.",
+               "    [Remove \"complementarity do_acc_run = no ;\" or",
+               "     \"complementarity do_approx_run = no ;\" from your Command file.]"},
+              "E-Neither approximate nor accurate run asked for");
   const std::string on_accurate =
-      "  %% The subtotals cannot be calculated on the accurate run,\n"
-      "    which this program does not make.\n"
-      "    [Change to \"complementarity subtotals = approximate ;\" or remove\n"
-      "     the \"subtotal\" statements from your Command file.]\n"
-      "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
-      "   (E-Subtotals on accurate run but no accurate run)\n";
+      refusal({"  %% The subtotals cannot be calculated on the accurate run,",
+               "    which this program does not make.",
+               "    [Change to \"complementarity subtotals = approximate ;\" or remove",
+               "     the \"subtotal\" statements from your Command file.]"},
+              "E-Subtotals on accurate run but no accurate run");
+  const std::string on_approximate =
+      refusal({"  %% The subtotals cannot be calculated on the approximate run,",
+               "    which this run does not make.",
+               "    [Change to \"complementarity subtotals = accurate ;\" or remove",
+               "     \"complementarity do_approx_run = no ;\" from your Command file.]"},
+              "E-Subtotals on approx run but no approx run");
   const std::string as_on_accurate =
-      "  %% The approximate solution can be a subtotal only when\n"
-      "    the subtotals are calculated on the approximate run.\n"
-      "    [Remove \"complementarity approx_as_subtot =\" or\n"
-      "     \"complementarity subtotals = accurate ;\" from your Command file.]\n"
-      "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
-      "   (E-Approx solution as subtotal needs subtotals on approx run)\n";
+      refusal({"  %% The approximate solution can be a subtotal only when",
+               "    the subtotals are calculated on the approximate run.",
+               "    [Remove \"complementarity approx_as_subtot =\" or",
+               "     \"complementarity subtotals = accurate ;\" from your Command file.]"},
+              "E-Approx solution as subtotal needs subtotals on approx run");
   const std::string as_alone =
-      "  %% The approximate solution can be a subtotal only beside\n"
-      "    the subtotals of \"subtotal\" statements.\n"
-      "    [Add a \"subtotal\" statement or remove\n"
-      "     \"complementarity approx_as_subtot =\" from your Command file.]\n"
-      "   (ERROR RETURN FROM ROUTINE: QGPROG)\n"
-      "   (E-Approx solution as subtotal needs a subtotal statement)\n";
-  for (const bool statement : {true, false}) {
-    for (const On on : {kDefault, kApprox, kAccurate}) {
-      for (const As as : {kBlank, kYes, kNo}) {
-        SCOPED_TRACE(std::string(statement ? "a subtotal statement\n" : "") + on_text[on] +
-                     as_text[as]);
-        write("run.cmf", kFiles + closure + (statement ? "subtotal p = the price shock ;\n" : "") +
-                             method + on_text[on] + as_text[as]);
-        const Result r = run_program("-cmf run.cmf");
-        const std::string log = without_blank_lines(read("run.log"));
-        EXPECT_FALSE(has(log, "internal program error")) << log;
-        EXPECT_FALSE(has(log, "NSUBTO")) << log;
-        const std::string refusal = statement && on == kAccurate ? on_accurate
-                                    : as != kYes                 ? ""
-                                    : on == kAccurate            ? as_on_accurate
-                                    : !statement                 ? as_alone
-                                                                 : "";
-        const bool first = on != kAccurate && (as == kYes || (as == kBlank && statement));
-        EXPECT_EQ(has(log, "(Approximate solution will be first subtotal.)"), first) << log;
-        if (!refusal.empty()) {
-          EXPECT_EQ(r.code, 1) << log;
-          EXPECT_TRUE(has(log, refusal)) << log;
-          EXPECT_FALSE(has(log, "Beginning approximate complementarity run")) << log;
-          EXPECT_FALSE(exists("sim.sl4"));
-        } else {
-          EXPECT_EQ(r.code, 0) << log;
-          EXPECT_EQ(cina("sim.sl4"), statement && on != kAccurate ? "bn" : "yn");
+      refusal({"  %% The approximate solution can be a subtotal only beside",
+               "    the subtotals of \"subtotal\" statements.",
+               "    [Add a \"subtotal\" statement or remove",
+               "     \"complementarity approx_as_subtot =\" from your Command file.]"},
+              "E-Approx solution as subtotal needs a subtotal statement");
+  const std::string as_without_approx =
+      refusal({"  %% The approximate solution cannot be a subtotal",
+               "    of a run that makes no approximate run.",
+               "    [Remove \"complementarity approx_as_subtot =\" or",
+               "     \"complementarity do_approx_run = no ;\" from your Command file.]"},
+              "E-Approx solution as subtotal needs the approx run");
+  for (const bool approx : {true, false}) {
+    for (const bool accurate : {false, true}) {
+      for (const bool statement : {true, false}) {
+        for (const On on : {kDefault, kApprox, kAccurate}) {
+          for (const As as : {kBlank, kYes, kNo}) {
+            const std::string settings =
+                std::string(approx ? "complementarity do_approx_run = yes ;\n"
+                                   : "complementarity do_approx_run = no ;\n") +
+                (accurate ? "" : "complementarity do_acc_run = no ;\n") +
+                (statement ? "subtotal p = the price shock ;\n" : "") + on_text[on] + as_text[as];
+            SCOPED_TRACE(settings);
+            write("run.cmf", kFiles + closure + "method = euler ;\nsteps = 2 ;\n" + settings);
+            const Result r = run_program("-cmf run.cmf");
+            const std::string log = without_blank_lines(read("run.log"));
+            EXPECT_FALSE(has(log, "internal program error")) << log;
+            EXPECT_FALSE(has(log, "NSUBTO")) << log;
+            // The run the subtotals are calculated on.
+            const bool on_approx = on == kDefault ? approx : on == kApprox;
+            const std::string refused = approx ? (accurate                       ? no_accurate
+                                                  : statement && on == kAccurate ? on_accurate
+                                                  : as != kYes                   ? ""
+                                                  : on == kAccurate              ? as_on_accurate
+                                                  : !statement                   ? as_alone
+                                                                                 : "")
+                                               : (!accurate                    ? neither
+                                                  : statement && on == kApprox ? on_approximate
+                                                  : as == kYes                 ? as_without_approx
+                                                                               : "");
+            const bool completes = refused.empty();
+            // What the run says of its subtotals, only when it is made.
+            EXPECT_EQ(has(log, "(Subtotals will be calculated on approximate run.)"),
+                      completes && statement && on == kApprox)
+                << log;
+            EXPECT_EQ(has(log, "(Subtotals will be calculated on accurate run.)"),
+                      completes && statement && on == kAccurate)
+                << log;
+            EXPECT_EQ(has(log, "(Approximate solution will be first subtotal.)"),
+                      completes && approx && (as == kYes || (as == kBlank && statement)))
+                << log;
+            EXPECT_EQ(has(log, "(Approximate solution will not be a subtotal.)"),
+                      completes && approx && as == kNo)
+                << log;
+            if (!completes) {
+              EXPECT_EQ(r.code, 1) << log;
+              EXPECT_TRUE(has(log, refused)) << log;
+              EXPECT_FALSE(has(log, "Beginning the preliminary pass")) << log;
+              EXPECT_FALSE(exists("sim.sl4"));
+            } else {
+              EXPECT_EQ(r.code, 0) << log;
+              EXPECT_EQ(has(log, "Beginning approximate complementarity run"), approx) << log;
+              EXPECT_EQ(cina("sim.sl4"), statement && on_approx == approx ? "bn" : "yn");
+            }
+            for (const std::string& f : files())
+              if (f != "run.cmf" && f.find(".har") == std::string::npos &&
+                  f.find(".txt") == std::string::npos && f != "bin")
+                std::filesystem::remove(dir / f);
+          }
         }
-        for (const std::string& f : files())
-          if (f != "run.cmf" && f.find(".har") == std::string::npos &&
-              f.find(".txt") == std::string::npos && f != "bin")
-            std::filesystem::remove(dir / f);
       }
     }
   }
