@@ -353,6 +353,9 @@ bool run_checks(Run& run, const RunFileModel& m, const std::string& root, Trace&
     f.AALFILE = Text(root + ".aal");
     if (!open_new(run, u, std::string(f.AALFILE.trim()), "formatted", st))
       return failed("E-Could not open AAL file");
+    // Made empty for the accuracy routines to add to: a run that ends with
+    // an error before they do removes it.
+    fl_mark_opening(run, u);
     CLSEQ(run, u, "keep", st);
     if (st.error()) return false;
     KVUNIT(run, "end", u, st);

@@ -444,30 +444,10 @@ TEST_F(Simulating, UdcAndAvcFilesFollowAPostSimulationOfOnePass) {
 }
 
 // No routine of the system writes the report of an Extrapolation Accuracy
-// file, so none is made: a Command file that asks for one, whether its run
-// extrapolates or debug option 1 asks for the question, is refused as the
-// run files are opened, naming the statement, and leaves no file; an answer
-// at the terminal is told so and the run goes on without the file.
-TEST_F(Simulating, AnExtrapolationAccuracyFileIsNeverMade) {
-  for (const char* method : {"steps = 2 4 6 ;\n", "steps = 2 ;\ndebug options = 1 ;\n"}) {
-    SCOPED_TRACE(method);
-    const Result r = run_cmf("method = euler ;\n" + std::string(method) +
-                             "extrapolation accuracy file = yes ;\n");
-    EXPECT_EQ(r.code, 1) << r.out;
-    const std::string log = without_blank_lines(read("run.log"));
-    EXPECT_TRUE(has(log,
-                    "  %% This program writes no Extrapolation Accuracy file.\n"
-                    "    [Remove \"extrapolation accuracy file = yes ;\" from your Command "
-                    "file.]\n"
-                    "   (ERROR RETURN FROM ROUTINE: QGONDF)\n"
-                    "   (E-No Extrapolation Accuracy file in this program)\n"))
-        << log;
-    EXPECT_FALSE(has(log, "fatal error")) << log;
-    EXPECT_FALSE(has(log, "Beginning the preliminary pass")) << log;
-    for (const std::string& f : files())
-      EXPECT_TRUE(f == "run.cmf" || f == "run.log" || f == "base.har" || f == "years.txt") << f;
-    std::filesystem::remove(dir / "run.log");
-  }
+// file, so none is made: a Command file that asks for one is refused at
+// set-up (below); an answer "y" at the terminal is told so and the run goes
+// on without the file.
+TEST_F(Simulating, AnExtrapolationAccuracyFileAskedForAtTheTerminalIsNotMade) {
   // At the terminal (the model without complementarities, whose run needs
   // no Command-file statement to decline the accurate run): the method,
   // its three solutions, no existing
@@ -484,6 +464,12 @@ TEST_F(Simulating, AnExtrapolationAccuracyFileIsNeverMade) {
   EXPECT_FALSE(has(r.out, "fatal error")) << r.out;
   for (const std::string& f : files()) EXPECT_EQ(f.find(".xac"), std::string::npos) << f;
 }
+
+const char* const kNoXac =
+    "  %% This program writes no Extrapolation Accuracy file.\n"
+    "    [Remove \"extrapolation accuracy file = yes ;\" from your Command file.]\n"
+    "   (ERROR RETURN FROM ROUTINE: QGONDF)\n"
+    "   (E-No Extrapolation Accuracy file in this program)\n";
 
 // The refusals of the simulation set-up, each before the first pass.
 TEST_F(Simulating, RefusalsOfTheSetUp) {
@@ -541,6 +527,14 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
        {"  %% This program makes a simulation in one subinterval only.\n"
         "    [Remove \"automatic accuracy = yes ;\" from your Command file.]\n"
         "   (ERROR RETURN FROM ROUTINE: QGPROG)\n   (E-One subinterval only in this program)\n"}},
+      // No routine writes an Extrapolation Accuracy file's report, whether
+      // the run extrapolates or debug option 1 asks for the file.
+      {"an Extrapolation Accuracy file",
+       "method = euler ;\nsteps = 2 4 6 ;\nextrapolation accuracy file = yes ;\n",
+       {kNoXac}},
+      {"an Extrapolation Accuracy file of one solution",
+       "method = euler ;\nsteps = 2 ;\ndebug options = 1 ;\nextrapolation accuracy file = yes ;\n",
+       {kNoXac}},
   };
   old_equations_and_bcv_files();
   for (const Case& c : cases) {
@@ -549,9 +543,13 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
     EXPECT_EQ(r.code, 1);
     const std::string log = without_blank_lines(read("run.log"));
     for (const std::string& l : c.lines) EXPECT_TRUE(has(log, l)) << l << "\n" << log;
-    // No pass was begun.
+    // No pass was begun, no output is left.
     EXPECT_FALSE(has(log, "Beginning the preliminary pass"));
-    EXPECT_FALSE(exists("sim.sl4"));
+    EXPECT_FALSE(has(log, "fatal error")) << log;
+    for (const std::string& f : files())
+      EXPECT_TRUE(f.rfind("old.", 0) == 0 || f.rfind("run.", 0) == 0 || f == "base.har" ||
+                  f == "years.txt")
+          << f;
     // The user's files are as they were.
     EXPECT_EQ(read("old.bcv"), "");
     std::filesystem::remove(dir / "run.log");
