@@ -205,10 +205,9 @@ void close_input_files(Run& run, Status& st) {
     char state = 'n';
     int unit = 0;
     KVSTI(run, state, unit, st);
-    // An answer of the Stored-input file the run could not take: which file,
-    // and how far into it.
-    if (state != 'n' && st.trim() == "E-Unexpected input in non-recovery mode")
-      say_stored_input_read(run, false);
+    // A run that ends in error while its answers come from a Stored-input
+    // file says which file, and how far into it.
+    if (state != 'n' && st.error()) say_stored_input_read(run, false);
     if (state != 'n') CLSEQ(run, unit, "keep", st);
   }
   bool on = false;

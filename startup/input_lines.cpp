@@ -116,7 +116,8 @@ void say_stored_input_read(Run& run, bool at_end) {
   char state = 'n';
   int unit = 0;
   KVSTI(run, state, unit, own);
-  if (own.error() || state == 'n') return;
+  if (own.error() || state == 'n' || run.get<KVSTILM>().told) return;
+  run.mod<KVSTILM>().told = true;
   char ch = ' ';
   int line = 0, pos = 0, count = 0;
   KVSTIL(run, 'L', state, ch, line, pos, count, own);

@@ -15,6 +15,7 @@ struct KVSTILM {
   int line[3] = {0, 0, 0};
   int pos[3] = {0, 0, 0};
   char ch[3] = {' ', ' ', ' '};
+  bool told = false;  // the Stored-input file and the answers read from it have been said
 };
 
 // One input line: unit 0 from the terminal or the Stored-input file (prompt prefix, echo, copy to
@@ -33,7 +34,7 @@ void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, in
 
 // Where the run is taking its answers from a Stored-input file, says which
 // file and how many answers were read from it (the read that met the end
-// of the file not counted where at_end).
+// of the file not counted where at_end); once a run.
 void say_stored_input_read(Run& run, bool at_end);
 
 }  // namespace kv

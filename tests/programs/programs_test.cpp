@@ -479,36 +479,73 @@ TEST(Programs, AConsoleThatCannotBeWrittenStopsOnlyARunWithoutALog) {
   }
 }
 
-// A Stored-input file that ends before the program has all its answers, cut
-// after each answer of the sample's, or that gives an option the screen does
-// not know: the run stops naming the file and the answers read from it.
+// Each program's sample Stored-input file, cut after each answer, or with a
+// wrong answer in place of each (an option the screen does not know, a
+// choice it does not offer, a file that cannot be opened), or giving an
+// option the screen does not know: the run stops naming the file and the
+// answers read from it, once.
 TEST(Programs, AStoredInputFileThatFailsIsNamedWithTheAnswersReadFromIt) {
-  std::string sample =
-      support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/parvose8-stored.sti");
-  const std::string db = "../../data/small.har";
-  sample.replace(sample.find(db), db.size(), std::string(MK_BIN_DIR) + "/../data/small.har");
-  std::vector<std::string> lines;
-  std::istringstream in(sample);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  ASSERT_EQ(lines.size(), 6u);
+  // Whether the output names the file once, with n answers read.
   auto said = [](const std::string& out, const std::string& sti, int n) {
     const std::string flat = std::regex_replace(out, std::regex("\n +"), " ");
-    return has(flat, "(Stored-input file '" + sti + "': " + std::to_string(n) +
-                         (n == 1 ? " answer was" : " answers were") + " read from it.)");
+    const std::string line = "(Stored-input file '" + sti + "': " + std::to_string(n) +
+                             (n == 1 ? " answer was" : " answers were") + " read from it.)";
+    const size_t at = flat.find(line);
+    return at != std::string::npos &&
+           flat.find("(Stored-input file '", at + 1) == std::string::npos &&
+           flat.find("(Stored-input file '") == at;
   };
-  for (size_t k = 0; k < lines.size(); ++k) {
-    SCOPED_TRACE(k);
-    Folder f;
-    std::string cut;
-    for (size_t i = 0; i < k; ++i) cut += lines[i] + "\n";
-    f.write("run.sti", cut);
-    const Result r = f.run("parvose8", "-sti run.sti");
-    EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_TRUE(has(r.out, "  ** END OF FILE reached during a read from\n")) << r.out;
-    EXPECT_TRUE(said(r.out, f.path() + "/run.sti", static_cast<int>(k))) << r.out;
-    EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+  // A wrong answer in place of one of the sample's: at the options screen
+  // (its first answer, and the empty one that ends it) an unknown option, at
+  // the [B]/[L] question another letter, for a file a name in a folder that
+  // does not exist.
+  auto wrong = [](const std::string& answer) -> std::string {
+    const std::string a = answer.substr(0, answer.find(' '));
+    if (a.empty() || a == "log") return "xyz";
+    if (a == "b") return "x";
+    return "no-such-folder/" + std::filesystem::path(a).filename().string();
+  };
+  for (const char* name : kPrograms) {
+    std::string sample =
+        support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/" + name + "-stored.sti");
+    const std::string db = "../../data/small.har";
+    sample.replace(sample.find(db), db.size(), std::string(MK_BIN_DIR) + "/../data/small.har");
+    std::vector<std::string> lines;
+    std::istringstream in(sample);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_GE(lines.size(), 6u) << name;
+    {
+      Folder f;
+      f.write("run.sti", sample);
+      ASSERT_EQ(f.run(name, "-sti run.sti").code, 0) << name;
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+      SCOPED_TRACE(std::string(name) + " answer " + std::to_string(k + 1) + ": " + lines[k]);
+      {
+        Folder f;
+        std::string cut;
+        for (size_t i = 0; i < k; ++i) cut += lines[i] + "\n";
+        f.write("run.sti", cut);
+        const Result r = f.run(name, "-sti run.sti");
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, "  ** END OF FILE reached during a read from\n")) << r.out;
+        EXPECT_TRUE(said(r.out, f.path() + "/run.sti", static_cast<int>(k))) << r.out;
+        EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+      }
+      Folder f;
+      std::string spoilt;
+      for (size_t i = 0; i < lines.size(); ++i)
+        spoilt += (i == k ? wrong(lines[k]) : lines[i]) + "\n";
+      f.write("run.sti", spoilt);
+      const Result r = f.run(name, "-sti run.sti");
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_TRUE(said(r.out, f.path() + "/run.sti", static_cast<int>(k + 1))) << r.out;
+      EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+    }
   }
   Folder f;
+  const std::string sample =
+      support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/parvose8-stored.sti");
   f.write("run.sti", "cpu\nxyz\n\n" + sample);
   const Result r = f.run("parvose8", "-sti run.sti");
   EXPECT_EQ(r.code, 1) << r.out;
