@@ -40,16 +40,21 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     fl_set_outputs_complete(run, false);
     if (!entered) st = cs;
   };
+  // A file the run deletes (a scratch file, a new file it gives up) is
+  // closed after an error with the run's error in its status, where a
+  // failed close is silent: the user needs the run's error, not the fate
+  // of a file that goes all the same. Any other close fails aloud.
   auto close = [&](bool& flag, int unit, Text how, bool rewind = true) {
     if (!flag) return;
     flag = false;
-    Status cs;
+    const bool quiet = failed && eq_fixed(how, "delete");
+    Status cs = quiet ? st : Status();
     if (rewind) {
       CLSEQ(run, unit, how, cs);
     } else {
       CLFILE(run, unit, how, cs);
     }
-    keep_failure(cs);
+    if (!quiet) keep_failure(cs);
   };
   // A file still open that a run without error must have completed.
   auto should_be_kept = [&](Text status) {

@@ -7,6 +7,7 @@
 #include "modelfiles_fixture.hpp"
 #include "modules/memory_sharing.hpp"
 #include "modules/run_file_flags.hpp"
+#include "tests/core/disk_faults.hpp"
 
 using kv::RunFile;
 using kv::Status;
@@ -156,6 +157,42 @@ TEST_F(RunFiles, DataOnlyRunOpensDisplayAndScratchFilesAndKeepsWhatItShould) {
   // Named only once the outputs are settled, by the name it has then.
   EXPECT_FALSE(has(c, "(Display file is")) << c;
   EXPECT_TRUE(has(c, "(Inputs have been taken from the Command file 'run1.cmf')")) << c;
+}
+
+// Closes that fail on a full disk: a scratch file's is said where the run
+// had no error, and is silent after the run's own error, which stays the
+// run's error; the Display file's, a file the user keeps, is said either way.
+TEST_F(RunFiles, AFailedCloseOfAScratchFileIsSilentAfterTheRunsError) {
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "after an error" : "without an error");
+    reset();
+    faults::Disk disk(run, "");
+    cmf_on_disk("run1.cmf", {});
+    auto m = data_model();
+    Status st;
+    ondf(m, st);
+    ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+    const std::string rdt(rf().RDTFILE.trim()), dis = kv::fl_disk_name(run, rf().DSPUN);
+    const char record[] = "what the run keeps for itself";
+    ASSERT_EQ(kv::rl_write(run, rf().RDTUN, record, sizeof record, true), 0);
+    ASSERT_EQ(kv::fl_write_line(run, rf().DSPUN, " A table of the user's."), 0);
+    disk.limit = 0;
+    take();
+    if (earlier) st.set("E-File not opened");
+    kv::QGCMF(run, m, st);
+    EXPECT_GT(disk.full, 1);
+    const std::string o = take();
+    const size_t rdt_said = o.find("(The file is '" + dir + "/" + rdt + "'.)");
+    EXPECT_NE(o.find("(The file is '" + dis + "'.)"), std::string::npos) << o;
+    if (earlier) {
+      EXPECT_EQ(st.trim(), "E-File not opened");
+      EXPECT_EQ(rdt_said, std::string::npos) << o;
+    } else {
+      EXPECT_EQ(st.trim(), "E-Error closing unit");
+      EXPECT_NE(rdt_said, std::string::npos) << o;
+    }
+    EXPECT_TRUE(scratch_files().empty());
+  }
 }
 
 TEST_F(RunFiles, DisplayFileNames) {
