@@ -317,6 +317,22 @@ TEST(BaseDataFile, SameSeedSameBytesOtherSeedOtherValues) {
   fs::remove_all(dir);
 }
 
+// A database written to standard output, through a pipe, is the bytes of
+// the file of the same seed and nothing more: the report goes to the error
+// stream.
+TEST(BaseDataFile, APipedDatabaseIsTheFilesBytes) {
+  const fs::path dir = support::temp_folder("mk_basedata");
+  const std::string bin = std::string("'") + MK_BIN_DIR + "/makedb' small --seed 7 ";
+  ASSERT_EQ(makedb("small --seed 7 '" + (dir / "a.har").string() + "'").code, 0);
+  const support::Outcome piped =
+      support::run_command(bin + "/dev/stdout 2>'" + (dir / "err").string() + "'");
+  EXPECT_EQ(piped.code, 0);
+  EXPECT_TRUE(piped.out == bytes(dir / "a.har")) << piped.out.size() << " bytes piped";
+  EXPECT_NE(bytes(dir / "err").find("makedb: wrote /dev/stdout (small, seed 7)"), std::string::npos)
+      << bytes(dir / "err");
+  fs::remove_all(dir);
+}
+
 TEST(BaseDataFile, BadRequestsAreRefusedWithoutAFile) {
   const fs::path dir = support::temp_folder("mk_basedata");
   const std::string out = (dir / "x.har").string();

@@ -78,9 +78,10 @@ int main(int argc, char** argv) {
     std::cerr << "makedb: unknown size \"" << size << "\" (small, medium or full)\n";
     return 1;
   }
-  // Progress on the terminal for the full size, which takes a while.
+  // Progress for the full size, which takes a while. The reports go to the
+  // error stream, so that an OUTPUT of /dev/stdout holds the database alone.
   makedb::Progress progress;
-  if (z.name == "full") progress = [](const std::string& line) { std::cout << line << std::endl; };
+  if (z.name == "full") progress = [](const std::string& line) { std::cerr << line << std::endl; };
   const auto t0 = std::chrono::steady_clock::now();
   if (progress)
     progress("makedb: " + std::to_string(z.nreg) + " regions, " + std::to_string(z.ntrad) +
@@ -99,9 +100,9 @@ int main(int argc, char** argv) {
   const auto bytes = std::filesystem::file_size(out, ec);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   // A FIFO or device written has no size to give.
-  std::cout << "makedb: wrote " << out << " (" << z.name << ", seed " << seed;
-  if (!ec) std::cout << ", " << bytes << " bytes";
-  if (progress) std::cout << ", " << static_cast<int>(secs * 10 + 0.5) / 10.0 << " s";
-  std::cout << ")\n";
+  std::cerr << "makedb: wrote " << out << " (" << z.name << ", seed " << seed;
+  if (!ec) std::cerr << ", " << bytes << " bytes";
+  if (progress) std::cerr << ", " << static_cast<int>(secs * 10 + 0.5) / 10.0 << " s";
+  std::cerr << ")\n";
   return 0;
 }
