@@ -39,8 +39,13 @@ namespace kv {
 
 namespace {
 
-// The name the guardian's process is started with (its argv[0]).
+// The name the guardian's process is started with (its argv[0], which
+// shows it in a list of processes), and the word after it by which the
+// program knows it is the guardian: a checker that runs the program under
+// itself (valgrind's --trace-children) gives it its own path for a name,
+// but passes the words on.
 constexpr const char* kGuardianName = "kv-commit-guardian";
+constexpr const char* kGuardianWord = "--kv-commit-guardian";
 constexpr uint64_t kPlanMagic = 0x6b76636f6d6d6974ULL + 1;  // the plan's layout, version 1
 
 // The plan in the shared memory file: a head, one record per rename, then
@@ -135,8 +140,10 @@ int guardian(int plan_fd, int ready_fd, int word_fd) {
 // The program's start hands a process started as the guardian to it before
 // any other constructor runs; any other start goes on as before.
 __attribute__((constructor(101))) void guardian_start(int argc, char** argv, char**) {
-  if (argc != 4 || argv == nullptr || std::strcmp(argv[0], kGuardianName) != 0) return;
-  ::_exit(guardian(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3])));
+  if (argc != 5 || argv == nullptr || argv[1] == nullptr ||
+      std::strcmp(argv[1], kGuardianWord) != 0)
+    return;
+  ::_exit(guardian(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])));
 }
 
 }  // namespace
@@ -176,8 +183,17 @@ void guard_put_back(const GuardRename* renames, size_t n) {
   }
 }
 
-bool CommitGuard::start(const GuardRename* renames, size_t n) {
+int guard_spawn(void*, pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attr, char* const argv[], char* const envp[]) {
+  return ::posix_spawn(pid, path, actions, attr, argv, envp);
+}
+
+std::string CommitGuard::start(const GuardRename* renames, size_t n, GuardSpawn spawn, void* ctx) {
   release();
+  // What failed, and the system's word for it.
+  auto failed = [](const char* call, int err) {
+    return std::string(call) + ": " + std::strerror(err);
+  };
   // The plan, in a memory file the guardian maps.
   size_t size = sizeof(PlanHead) + n * sizeof(PlanRecord);
   for (size_t i = 0; i < n; ++i)
@@ -185,13 +201,14 @@ bool CommitGuard::start(const GuardRename* renames, size_t n) {
       if (s != nullptr) size += std::strlen(s) + 1;
   size += 1;  // the last byte stays 0
   const int plan_fd = ::memfd_create("kv-commit-plan", MFD_CLOEXEC);
-  if (plan_fd < 0) return false;
+  if (plan_fd < 0) return failed("memfd_create", errno);
   void* area = MAP_FAILED;
   if (::ftruncate(plan_fd, static_cast<off_t>(size)) == 0)
     area = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, plan_fd, 0);
   if (area == MAP_FAILED) {
+    const int err = errno;
     ::close(plan_fd);
-    return false;
+    return failed("mmap", err);
   }
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -221,16 +238,21 @@ bool CommitGuard::start(const GuardRename* renames, size_t n) {
   // The guardian: this program again, from its image however its file has
   // changed since; the plan, its answer's end and its end of the word's
   // pipe are the only descriptors it takes beyond the standard ones.
+  std::string why;
   const int exe = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   int ready[2] = {-1, -1}, word[2] = {-1, -1};
-  bool ok = exe >= 0 && ::pipe2(ready, O_CLOEXEC) == 0 && ::pipe2(word, O_CLOEXEC) == 0;
+  if (exe < 0)
+    why = failed("/proc/self/exe", errno);
+  else if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(word, O_CLOEXEC) != 0)
+    why = failed("pipe2", errno);
   pid_t pid = -1;
-  if (ok) {
+  if (why.empty()) {
     const std::string path = "/proc/self/fd/" + std::to_string(exe);
     const std::string a1 = std::to_string(plan_fd), a2 = std::to_string(ready[1]),
                       a3 = std::to_string(word[0]);
-    char* argv[] = {const_cast<char*>(kGuardianName), const_cast<char*>(a1.c_str()),
-                    const_cast<char*>(a2.c_str()), const_cast<char*>(a3.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(kGuardianName), const_cast<char*>(kGuardianWord),
+                    const_cast<char*>(a1.c_str()),    const_cast<char*>(a2.c_str()),
+                    const_cast<char*>(a3.c_str()),    nullptr};
     posix_spawn_file_actions_t fa;
     posix_spawnattr_t attr;
     ::posix_spawn_file_actions_init(&fa);
@@ -244,7 +266,10 @@ bool CommitGuard::start(const GuardRename* renames, size_t n) {
     ::posix_spawnattr_setsigdefault(&attr, &all);
     ::posix_spawnattr_setflags(&attr,
                                POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    ok = ::posix_spawn(&pid, path.c_str(), &fa, &attr, argv, environ) == 0;
+    if (const int err = spawn(ctx, &pid, path.c_str(), &fa, &attr, argv, environ); err != 0) {
+      why = failed("posix_spawn", err);
+      pid = -1;
+    }
     ::posix_spawnattr_destroy(&attr);
     ::posix_spawn_file_actions_destroy(&fa);
   }
@@ -252,14 +277,15 @@ bool CommitGuard::start(const GuardRename* renames, size_t n) {
     if (fd >= 0) ::close(fd);
   // Its answer: it holds the plan and waits on the pipe.
   uint64_t answer = 0;
-  ok = ok && read_all(ready[0], &answer, sizeof answer) && answer == head.nonce;
+  if (why.empty() && !(read_all(ready[0], &answer, sizeof answer) && answer == head.nonce))
+    why = "it ended before it answered";
   if (ready[0] >= 0) ::close(ready[0]);
   area_ = area;
   size_ = size;
   word_ = word[1];
   pid_ = pid;
-  if (!ok) release();  // a guardian that did not answer ends at the pipe's end, renaming nothing
-  return ok;
+  if (!why.empty()) release();  // a guardian that did not answer ends at the pipe's end
+  return why;
 }
 
 void CommitGuard::note_way(size_t i, GuardWay way) {

@@ -5,8 +5,12 @@
 // again.
 #pragma once
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -27,6 +31,16 @@ struct GuardRename {
   int way = static_cast<int>(GuardWay::Rename);  // a GuardWay
 };
 
+// How the guardian's process is made: posix_spawn's call, or a test's
+// stand-in (the file layer's seam, FlSys::spawn); 0 or an error number.
+using GuardSpawn = int (*)(void* ctx, pid_t* pid, const char* path,
+                           const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr,
+                           char* const argv[], char* const envp[]);
+
+// posix_spawn itself.
+int guard_spawn(void* ctx, pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                const posix_spawnattr_t* attr, char* const argv[], char* const envp[]);
+
 // Puts back the renames made of the n: each name holding its new file gets
 // its earlier one again (the new one back under its temporary name), and
 // the second names of the earlier files go. The run's own put-back after a
@@ -35,7 +49,9 @@ void guard_put_back(const GuardRename* renames, size_t n);
 
 // The guardian, from start to release. It is the run's own program started
 // again (posix_spawn of /proc/self/exe, which the program's start hands to
-// the guardian before anything else runs), in a session and process group
+// the guardian before anything else runs: it knows the guardian by the
+// word that comes first after its name, which a checker that starts the
+// program under itself passes on, unlike the name), in a session and process group
 // of its own from before its first instruction, with every signal blocked.
 // The renames reach it in a shared memory file, where the run also notes a
 // rename's changed way. start returns once the guardian has answered that
@@ -48,9 +64,10 @@ class CommitGuard {
   ~CommitGuard() { release(); }
   CommitGuard(const CommitGuard&) = delete;
   CommitGuard& operator=(const CommitGuard&) = delete;
-  // Starts the guardian over the renames; false when it could not be
-  // started (the loop then runs unguarded).
-  bool start(const GuardRename* renames, size_t n);
+  // Starts the guardian over the renames, its process made by spawn: ""
+  // once it guards them, else why it could not be started ("posix_spawn:
+  // Resource temporarily unavailable"; the loop then runs unguarded).
+  std::string start(const GuardRename* renames, size_t n, GuardSpawn spawn, void* ctx);
   // Rename i goes another way (set before the rename is made).
   void note_way(size_t i, GuardWay way);
   // The loop is settled (done, or put back by the run itself): the guardian

@@ -24,6 +24,7 @@
 #include <map>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
@@ -194,6 +195,7 @@ FlSys fl_system_calls() {
   s.write = sys_write;
   s.link = sys_link;
   s.rename = sys_rename;
+  s.spawn = guard_spawn;
   return s;
 }
 
@@ -1255,6 +1257,12 @@ std::vector<std::string> fl_unmarked_folders(Run& run) {
   return v;
 }
 
+std::string fl_unguarded(Run& run) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  if (m.unguarded.empty() || std::exchange(m.unguarded_said, true)) return "";
+  return m.unguarded;
+}
+
 void fl_set_outputs_complete(Run& run, bool complete) { run.mod<KVFLAY>().complete = complete; }
 
 bool fl_outputs_complete(Run& run) { return run.mod<KVFLAY>().complete; }
@@ -1486,7 +1494,10 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     g.way = static_cast<int>(s.exchange ? GuardWay::Exchange : GuardWay::Rename);
   }
   CommitGuard guard;
-  if (steps.size() > 1) guard.start(plan.get(), steps.size());
+  if (steps.size() > 1) {
+    const std::string why = guard.start(plan.get(), steps.size(), m.sys.spawn, m.sys.ctx);
+    if (!why.empty() && m.unguarded.empty()) m.unguarded = why;
+  }
   size_t done = 0;
   int err = 0;
   for (; done < steps.size(); ++done) {

@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/commit_guard.hpp"
 #include "core/run.hpp"
 
 struct stat;
@@ -230,6 +231,8 @@ struct FlSys {
   int (*link)(void* ctx, const char* from, const char* to);
   // A rename; flags 0 or RENAME_EXCHANGE (the two names exchanged).
   int (*rename)(void* ctx, const char* from, const char* to, unsigned flags);
+  // The start of the commit's guardian (CommitGuard): posix_spawn.
+  GuardSpawn spawn;
 };
 
 // The real calls.
@@ -340,6 +343,11 @@ struct KVFLAY {
   // final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number or
   // "check").
   int stop_before = 0;
+  // Why a commit of the run renamed its outputs without their guardian,
+  // which could not be started; "" while every commit was guarded. Said
+  // once by the end of the run (fl_unguarded).
+  std::string unguarded;
+  bool unguarded_said = false;
   // While set, a file fl_open makes under its own name is a scratch file,
   // marked as it is made (FlOpenSpec::scratch): the temporary log's open.
   bool making_scratch = false;
@@ -474,6 +482,9 @@ int fl_cut(Run& run, int unit, int64_t at);
 // before: what runs that were stopped leave there is kept (but for the
 // outputs' temporary files of ended runs, told by their names).
 std::vector<std::string> fl_unmarked_folders(Run& run);
+// Why a commit renamed the outputs without their guardian, once: "" when
+// every commit was guarded or it was given before.
+std::string fl_unguarded(Run& run);
 // The run's outputs are complete (complete false: no longer all complete):
 // at the end of a run that fails they take their names all the same.
 void fl_set_outputs_complete(Run& run, bool complete);

@@ -133,6 +133,10 @@ void settle_outputs(Run& run, Status& st) {
     say_notice(run, 0, "  (Folder", dir,
                " takes no marks: files left there by stopped runs are kept, but for the"
                " temporary files of outputs of runs that have ended.)");
+  if (const std::string why = fl_unguarded(run); !why.empty()) {
+    term(run, "(Outputs renamed without their guardian, which did not start:");
+    term(run, Text(" " + why + ".)"));
+  }
   std::vector<std::string> left;
   for (const FlStaged& e : run.get<KVFLAY>().staged) {
     if (e.noticed || std::any_of(failed.begin(), failed.end(),

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -300,6 +301,37 @@ TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
       for (const kv::FlStaged& e : run.mod<kv::KVFLAY>().staged) ::close(e.lock);
       run.mod<kv::KVFLAY>().staged.clear();
     }
+  }
+}
+
+// A commit of several outputs is guarded by a process of its own; where
+// that cannot be started (here the spawn refused as with no process left
+// to the user), the outputs take their names all the same and the layer
+// gives why, once.
+TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
+  for (const bool starts : {true, false}) {
+    SCOPED_TRACE(starts ? "guarded" : "unguarded");
+    kv::Run one;
+    kv::FlOpenSpec how{FlStatus::New};
+    how.staged = true;
+    std::vector<std::string> all;
+    for (const char* n : {"a.har", "b.har"}) {
+      const std::string name = std::string(starts ? "g-" : "u-") + n;
+      ASSERT_EQ(kv::fl_open(one, 51, path(name), how), 0);
+      kv::fl_write_line(one, 51, "new");
+      kv::fl_close(one, 51);
+      all.push_back(path(name));
+    }
+    kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
+    if (!starts)
+      sys.spawn = [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*,
+                     const posix_spawnattr_t*, char* const[], char* const[]) { return EAGAIN; };
+    std::vector<kv::FlCommit> c;
+    ASSERT_TRUE(kv::fl_commit_all(one, all, c));
+    for (const std::string& n : all) EXPECT_TRUE(exists(std::filesystem::path(n).filename()));
+    EXPECT_EQ(kv::fl_unguarded(one),
+              starts ? "" : std::string("posix_spawn: ") + std::strerror(EAGAIN));
+    EXPECT_EQ(kv::fl_unguarded(one), "");
   }
 }
 

@@ -2,7 +2,9 @@
 // the exit code.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cfenv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -169,6 +171,37 @@ TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
     EXPECT_EQ(stop(f, "E-Read error"), 1);
     EXPECT_EQ(f.file("run.rpt"), "Status = error\nError = E-Read error\n");
   }
+}
+
+// Outputs renamed without their guardian, which could not be started:
+// the LOG and the terminal say so once, and why.
+TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  FileRun f;
+  kv::FlOpenSpec how{kv::FlStatus::New};
+  how.staged = true;
+  for (const char* n : {"a.har", "b.har"}) {
+    kv::Status st;
+    int u = 0;
+    kv::KVUNIT(f.run, "new", u, st);
+    ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / n).string(), how), 0);
+    kv::fl_close(f.run, u);
+  }
+  f.run.mod<kv::KVFLAY>().sys.spawn =
+      [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+         char* const[], char* const[]) { return EAGAIN; };
+  EXPECT_EQ(stop(f, " "), 0);
+  const std::string said =
+      " (Outputs renamed without their guardian, which did not start:\n"
+      "  posix_spawn: " +
+      std::string(std::strerror(EAGAIN)) + ".)\n";
+  for (const std::string& text : {f.take(), f.file("run.log")}) {
+    const size_t at = text.find(said);
+    EXPECT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(said, at + 1), std::string::npos) << text;
+  }
+  EXPECT_TRUE(std::filesystem::exists(f.dir / "a.har"));
+  EXPECT_TRUE(std::filesystem::exists(f.dir / "b.har"));
 }
 
 TEST(EndOfRun, LogOnlyModeShowsClosingLinesUnlessSilent) {
