@@ -11,6 +11,8 @@
 #include <string>
 
 #include "core/file_layer.hpp"
+#include "generated/parvose8_description.hpp"
+#include "generated/tessarex_description.hpp"
 #include "hafile/ha_payload.hpp"
 #include "modules/aux_statement.hpp"
 #include "modules/aux_table.hpp"
@@ -23,6 +25,39 @@
 #include "tools/axwrite/model_desc.hpp"
 
 namespace {
+
+namespace p8 = kv::parvose8;
+namespace tx = kv::tessarex;
+
+// What the tests expect of a description, taken from the header of its
+// numbers, so that a change of the description moves them too.
+template <class Statements>
+int count_of(const Statements& stmts, char kind) {
+  return static_cast<int>(
+      std::count_if(stmts.begin(), stmts.end(), [&](const auto& s) { return s.kind == kind; }));
+}
+// The number of the statement of `kind` that is of `of` (0: none).
+template <class Statements>
+int statement_of(const Statements& stmts, char kind, int of) {
+  for (size_t i = 0; i < stmts.size(); ++i)
+    if (stmts[i].kind == kind && stmts[i].of == of) return static_cast<int>(i) + 1;
+  return 0;
+}
+// The kind of each statement as the Auxiliary Statement file's IGTP codes
+// it, against the header's letter for it.
+template <class Statements>
+void expect_kinds(const Statements& stmts, const std::vector<std::string>& igtp) {
+  static const std::pair<char, const char*> codes[] = {
+      {'f', "fl"}, {'c', "cd"}, {'z', "zd"}, {'S', "st"}, {'s', "ss"}, {'m', "pm"}, {'r', "rd"},
+      {'F', "fm"}, {'a', "fm"}, {'w', "wr"}, {'d', "ds"}, {'k', "cv"}, {'t', "tr"}};
+  ASSERT_EQ(igtp.size(), stmts.size());
+  for (size_t i = 0; i < stmts.size(); ++i) {
+    const auto* c = std::find_if(std::begin(codes), std::end(codes),
+                                 [&](const auto& k) { return k.first == stmts[i].kind; });
+    ASSERT_NE(c, std::end(codes)) << stmts[i].kind;
+    EXPECT_EQ(igtp[i], c->second) << "statement " << i + 1;
+  }
+}
 
 std::string description() { return support::read_file(MK_SOURCE_DIR "/tools/models/parvose8.txt"); }
 
@@ -54,33 +89,34 @@ TEST(ModelCode, FormulasTakeTheirActionsFromTheCode) {
   ASSERT_TRUE(bind_code(description(), d, e)) << e.text();
   kv::axw::AuxImage img;
   ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
-  EXPECT_EQ(img.NUMIG, 482 + 22);
-  EXPECT_EQ(img.NUMCS, 117);
-  EXPECT_EQ(img.NUMST, 74);
-  EXPECT_EQ(img.NUMSS, 72);
-  EXPECT_EQ(img.NUMRD, 23);
-  EXPECT_EQ(img.NUMWR, 22);
-  const auto& kinds = img.find("IGTP")->strs;
-  EXPECT_EQ(kinds[212], "cd");  // the declaration of VIAM
-  EXPECT_EQ(kinds[213], "fm");  // its formula, statement 214
-  EXPECT_EQ(kinds[481], "fm");
-  EXPECT_EQ(kinds[482], "wr");
+  const auto& stmts = p8::desc::kStatements;
+  EXPECT_EQ(img.NUMIG, p8::desc::kNumStatements);
+  EXPECT_EQ(img.NUMCS, p8::desc::kNumCoefficients);
+  EXPECT_EQ(img.NUMST, p8::desc::kNumSets);
+  EXPECT_EQ(img.NUMSS, p8::desc::kNumSubsets);
+  EXPECT_EQ(img.NUMRD, count_of(stmts, 'r'));
+  EXPECT_EQ(img.NUMWR, count_of(stmts, 'w'));
+  expect_kinds(stmts, img.find("IGTP")->strs);
   // VIAM = C00015(COMMCOM(c), P_3(ACTCOM(a)), r): the action lists what it
   // writes, then what it reads.
+  const int viam = statement_of(stmts, 'F', p8::desc::formula_routine(p8::coef::VIAM, 1));
+  ASSERT_GT(viam, statement_of(stmts, 'c', p8::coef::VIAM));
   const auto& n = img.find("NCSR")->ints;
   const auto& c = img.find("CSRI")->ints;
   size_t at = 0;
-  for (size_t i = 0; i < 213; ++i) at += static_cast<size_t>(n[i]);
-  EXPECT_EQ(n[213], 4);
-  EXPECT_EQ(std::vector<int32_t>(c.begin() + at, c.begin() + at + 4),
-            (std::vector<int32_t>{38, 15, 5, 4}));
+  for (int i = 1; i < viam; ++i) at += static_cast<size_t>(n[static_cast<size_t>(i - 1)]);
+  ASSERT_EQ(n[static_cast<size_t>(viam - 1)], 4);
+  EXPECT_EQ(std::vector<int32_t>(c.begin() + static_cast<std::ptrdiff_t>(at),
+                                 c.begin() + static_cast<std::ptrdiff_t>(at) + 4),
+            (std::vector<int32_t>{p8::coef::VIAM, p8::coef::FIRMIMP_MKT, p8::coef::COMMCOM,
+                                  p8::coef::ACTCOM}));
 }
 
 TEST(ModelCode, DisagreementsWithTheCodeAreRefusedAtTheirLine) {
   struct Case {
     std::string text;  // the description
     int line;          // 0: the whole description
-    const char* words;
+    std::string words;
   };
   const Case cases[] = {
       // One statement less above the formulas moves every formula.
@@ -98,7 +134,9 @@ TEST(ModelCode, DisagreementsWithTheCodeAreRefusedAtTheirLine) {
        "maps onto \"WWC\""},
       // One output statement more than M00008 carries out.
       {changed("write family SAM", "display SAM01\nwrite family SAM"),
-       line_of("write family SAM") + 1, "no statement routine carries out a WRITE (statement 505)"},
+       line_of("write family SAM") + 1,
+       "no statement routine carries out a WRITE (statement " +
+           std::to_string(p8::desc::kNumStatements + 1) + ")"},
       {changed("read SAVE_INV from BASEDATA header \"SAVK\"\n", ""), 0, ""},
   };
   for (const Case& k : cases) {
@@ -118,25 +156,32 @@ TEST(ModelCode, DisjointUnionsAndZeroDivideSettings) {
   ASSERT_TRUE(bind_code(description(), d, e)) << e.text();
   kv::axw::AuxImage img;
   ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
-  EXPECT_EQ(img.find("IGTP")->strs[2], "zd");
-  // The SET record of set 42: a union that must be disjoint.
+  const auto& stmts = p8::desc::kStatements;
+  const auto zd =
+      std::find_if(stmts.begin(), stmts.end(), [](const auto& s) { return s.kind == 'z'; });
+  ASSERT_NE(zd, stmts.end());
+  EXPECT_EQ(img.find("IGTP")->strs[static_cast<size_t>(zd - stmts.begin())], "zd");
+  // The SET record of ACCOUNTS42: a union of MCOM and DCOM that must be
+  // disjoint.
   size_t i = 0;
   int sets = 0;
   for (; i < img.axs.size(); ++i) {
     const auto& p = img.axs[i].payload;
-    if (!img.axs[i].is_header && p.size() == 6 && p[4] == 's' && p[5] == 't' && ++sets == 42) break;
+    if (!img.axs[i].is_header && p.size() == 6 && p[4] == 's' && p[5] == 't' &&
+        ++sets == p8::set::ACCOUNTS42)
+      break;
   }
   ASSERT_LT(i + 1, img.axs.size());
   kv::PayloadIn r(img.axs[i + 1].payload);
   r.take(4);
-  EXPECT_EQ(r.int4(), 42);
+  EXPECT_EQ(r.int4(), p8::set::ACCOUNTS42);
   r.take(12 + 4 + 3 + 4 + 4 + 4 + 4 + 4);
   EXPECT_EQ(r.int4(), -112);
   EXPECT_EQ(r.int4(), -112);
   r.take(6);
   EXPECT_EQ(*r.take(1), 'u');
-  EXPECT_EQ(r.int4(), 26);
-  EXPECT_EQ(r.int4(), 27);
+  EXPECT_EQ(r.int4(), p8::set::MCOM);
+  EXPECT_EQ(r.int4(), p8::set::DCOM);
 }
 
 // The files the build wrote beside the program, read as the program reads
@@ -158,15 +203,19 @@ TEST(ModelCode, TheBuiltFilesFillTheModelTables) {
   ASSERT_FALSE(st.error()) << st.trim() << f.take();
   const auto& m1 = f.run.mod<kv::RVINC1>();
   const auto& m5 = f.run.mod<kv::RVINC5>();
-  EXPECT_EQ(m1.NUMCS, 117);
-  EXPECT_EQ(m5.NUMIG, 504);
-  EXPECT_EQ(m1.NUMRD, 23);
-  for (int k = 1; k <= 23; ++k) EXPECT_EQ(m1.RDCSN(k), 14 + k);
-  EXPECT_EQ(m1.CSNAM(38), "VIAM");
-  EXPECT_EQ(m1.CSNAM(15), "FIRMIMP_MKT");
-  EXPECT_EQ(m5.STNM(59), "SAM_ACC");
-  EXPECT_EQ(m5.IGTP(214), "fm");
-  EXPECT_EQ(m1.CSOW(96), 0);
+  const auto& stmts = p8::desc::kStatements;
+  EXPECT_EQ(m1.NUMCS, p8::desc::kNumCoefficients);
+  EXPECT_EQ(m5.NUMIG, p8::desc::kNumStatements);
+  ASSERT_EQ(m1.NUMRD, count_of(stmts, 'r'));
+  for (int k = 1, s = 0; k <= m1.NUMRD; ++k) {
+    while (stmts[static_cast<size_t>(s)].kind != 'r') ++s;
+    EXPECT_EQ(m1.RDCSN(k), stmts[static_cast<size_t>(s++)].of) << "READ " << k;
+  }
+  EXPECT_EQ(m1.CSNAM(p8::coef::VIAM), "VIAM");
+  EXPECT_EQ(m1.CSNAM(p8::coef::FIRMIMP_MKT), "FIRMIMP_MKT");
+  EXPECT_EQ(m5.STNM(p8::set::SAM_ACC), "SAM_ACC");
+  EXPECT_EQ(m5.IGTP(statement_of(stmts, 'F', p8::desc::formula_routine(p8::coef::VIAM, 1))), "fm");
+  EXPECT_EQ(m1.CSOW(p8::coef::SAM), 0);
   kv::fl_close(f.run, 71);
   kv::fl_close(f.run, 72);
 }
@@ -179,25 +228,21 @@ std::string tessarex_description() {
   return support::read_file(MK_SOURCE_DIR "/tools/models/tessarex.txt");
 }
 
-// TESSAREX's front: statement 130 declares VPA, so that its formula is
-// statement 131; the arrays without sets are allocated before the first
-// statement; a range check stands where a routine's range step meets it.
+// TESSAREX's statements are numbered and coded as its header numbers them;
+// a range check stands where a routine's range step meets it.
 TEST(ModelCode, TessarexDescriptionAndItsRangeCheck) {
   kv::axw::ModelDesc d;
   kv::axw::DescError e;
   ASSERT_TRUE(bind_code(tessarex_description(), d, e)) << e.text();
   kv::axw::AuxImage img;
   ASSERT_TRUE(kv::axw::derive(d, img, e)) << e.text();
-  EXPECT_EQ(img.NUMCS, 608);
-  EXPECT_EQ(img.NUMST, 46);  // sets 43 to 46 and their subsets come with M00016
-  EXPECT_EQ(img.NUMSS, 38);
-  EXPECT_EQ(img.NUMRD, 23);
-  const auto& kinds = img.find("IGTP")->strs;
-  EXPECT_EQ(kinds[4], "fl");
-  EXPECT_EQ(kinds[5], "st");
-  EXPECT_EQ(kinds[128], "rd");
-  EXPECT_EQ(kinds[129], "cd");
-  EXPECT_EQ(d.coefs[25].name, "VPA");
+  const auto& stmts = tx::desc::kStatements;
+  EXPECT_EQ(img.NUMCS, tx::desc::kNumCoefficients);
+  EXPECT_EQ(img.NUMST, tx::desc::kNumSets);
+  EXPECT_EQ(img.NUMSS, tx::desc::kNumSubsets);
+  EXPECT_EQ(img.NUMRD, count_of(stmts, 'r'));
+  expect_kinds(stmts, img.find("IGTP")->strs);
+  EXPECT_EQ(d.coefs[static_cast<size_t>(tx::coef::VPA - 1)].name, "VPA");
 
   const std::string checked = tessarex_description() + "check MARGSERVICE >= 0\n";
   kv::axw::ModelDesc d2;
@@ -207,15 +252,16 @@ TEST(ModelCode, TessarexDescriptionAndItsRangeCheck) {
       << e.text();
   // With a range step at the end of the last routine it binds.
   kv::ModelExports code = *kv::axw::model_code("tessarex");
-  code.routines.back().calls.push_back({kv::ExportedStep::Range, 15, 0});
+  code.routines.back().calls.push_back({kv::ExportedStep::Range, tx::coef::MARGSERVICE, 0});
   kv::axw::ModelDesc d3;
   ASSERT_TRUE(kv::axw::parse(checked, d3, e)) << e.text();
   EXPECT_TRUE(kv::axw::bind_model_code(d3, code, e)) << e.text();
-  code.routines.back().calls.back().number = 14;
+  code.routines.back().calls.back().number = tx::coef::MARGSERVICE - 1;
   kv::axw::ModelDesc d4;
   ASSERT_TRUE(kv::axw::parse(checked, d4, e)) << e.text();
   EXPECT_FALSE(kv::axw::bind_model_code(d4, code, e));
-  EXPECT_NE(e.message.find("carries out the range check of \"EXPORT_MKT\""), std::string::npos)
+  const std::string other(tx::desc::kCoefficients[tx::coef::MARGSERVICE - 2].name);
+  EXPECT_NE(e.message.find("carries out the range check of \"" + other + "\""), std::string::npos)
       << e.text();
 }
 
