@@ -9,6 +9,7 @@
 
 #include "frame/program_state.hpp"
 #include "frame/trace.hpp"
+#include "includes/formula_builders.hpp"
 #include "includes/formula_engine.hpp"
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_store.hpp"
@@ -126,8 +127,10 @@ std::vector<FormulaRow> rows_rates() {
                   .param = 0});
   for (int k = 0; k < static_cast<int>(kRates.size()); ++k) {
     const Rate& r = kRates[static_cast<size_t>(k)];
-    rows.push_back(
-        {.writes = r.writes, .reads = {r.num, r.den}, .kernel = &rate_kernel, .param = k});
+    rows.push_back({.writes = r.writes,
+                    .reads = formula::formula_reads(rate_formula(r, coefficient(r.writes))),
+                    .kernel = &rate_kernel,
+                    .param = k});
   }
   number_by_coefficient(rows);
   return rows;

@@ -137,14 +137,23 @@ fm::Formula valoutput_margin_sum() {
   return in_double(F({REG}, E(VALOUTPUT_, V(0), K(2)), {t}));
 }
 
+// SUFFICIENCY(c, r): VOM(c', r), VDM(c, r) and the sum over s of
+// IMPORT_MKT(c, s, r), c' the place of c in VOM; the kernel divides the
+// first by the sum of the others.
+fm::Formula sufficiency() {
+  return F({REG, COMM}, E(SUFFICIENCY, V(1), V(0)),
+           {T(E(VOM, output_row(1), V(0))), T(E(VDM, V(1), V(0))),
+            Sum(REG, 2, E(IMPORT_MKT, V(1), V(2), V(0)))});
+}
+
 // ---- The kernels ----
 
 // Each is the next FORMULA of the coefficient it writes in the description
 // (number_by_coefficient).
+// What a row reads is what its formula names (formula_reads).
 struct Single {
   int writes;
-  std::vector<int> reads;
-  fm::Formula f;  // none (no loops) for the self-sufficiency ratio
+  fm::Formula f;
 };
 
 void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
@@ -208,82 +217,61 @@ const std::vector<Single>& singles() {
           E(VALOUTPUT, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
           {T(E(VALOUTPUT_, V(1), V(0)))});
     std::vector<Single> t;
-    t.push_back(Single{EVFA_, {ENDUSE_AGT}, std::move(evfa_rows)});
-    t.push_back(Single{EVFA_, {ENDUSE_AGT}, std::move(evfa_total)});
-    t.push_back(Single{VALEXPORTS, {EXPORT_MKT}, flow_copy(VALEXPORTS, 1, EXPORT_MKT, 0)});
-    t.push_back(Single{VALEXPORTS,
-                       {EXPORT_FOB, EXPORT_MKT},
-                       flow_difference(VALEXPORTS, 2, EXPORT_FOB, EXPORT_MKT)});
-    t.push_back(Single{VALIMPORTS, {IMPORT_CIF}, flow_copy(VALIMPORTS, 1, IMPORT_CIF, 0)});
-    t.push_back(Single{VALIMPORTS,
-                       {IMPORT_MKT, IMPORT_CIF},
-                       flow_difference(VALIMPORTS, 2, IMPORT_MKT, IMPORT_CIF)});
-    t.push_back(Single{CIFDECOMP, {EXPORT_FOB}, flow_copy(CIFDECOMP, 1, EXPORT_FOB, 0)});
-    t.push_back(Single{CIFDECOMP,
-                       {IMPORT_CIF, EXPORT_FOB},
-                       flow_difference(CIFDECOMP, 2, IMPORT_CIF, EXPORT_FOB)});
-    t.push_back(Single{VALEXPREV_, {VALEXPORTS}, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)});
-    t.push_back(Single{VALEXPTAX_, {VALEXPORTS}, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)});
-    t.push_back(Single{VALIMPCOS_, {VALIMPORTS}, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)});
-    t.push_back(Single{VALIMPTAX_, {VALIMPORTS}, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)});
-    t.push_back(Single{CIFDECOMP_, {CIFDECOMP}, std::move(cif_rows)});
-    t.push_back(Single{CIFCOMP_tt, {CIFDECOMP}, std::move(cif_total)});
-    t.push_back(Single{CIFDECOMP_, {CIFCOMP_tt}, std::move(cif_total_rows)});
-    t.push_back(Single{CIFDECFOB_, {CIFDECOMP}, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)});
-    t.push_back(Single{CIFDECTRN_, {CIFDECOMP}, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)});
-    t.push_back(Single{OUTDISP, {}, std::move(outdisp_cleared)});
-    t.push_back(Single{OUTDISP, {VDM}, std::move(outdisp_domestic)});
-    t.push_back(Single{OUTDISP, {MARGSERVICE}, std::move(outdisp_margins)});
-    t.push_back(Single{OUTDISP, {EXPORT_MKT}, std::move(outdisp_exports)});
-    t.push_back(Single{OUTDISP, {EXPORT_MKT, MARGSERVICE}, std::move(outdisp_exports_and_margins)});
-    t.push_back(
-        Single{DOMSALESDISP,
-               {FIRMDOM_MKT},
-               sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)});
-    t.push_back(Single{DOMSALESDISP,
-                       {FIRMDOM_MKT},
-                       sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, set::INVG_COMM,
-                                      subset::INVG_COMM_in_OUTP_COMM)});
-    t.push_back(Single{DOMSALESDISP, {HOUDOM_MKT}, sales_column(DOMSALESDISP, 2, HOUDOM_MKT)});
-    t.push_back(Single{DOMSALESDISP, {GOVDOM_MKT}, sales_column(DOMSALESDISP, 3, GOVDOM_MKT)});
-    t.push_back(Single{DOMSALESDISP, {EXPORT_MKT}, std::move(domsales_exports)});
-    t.push_back(
-        Single{DOMSALESDISP, {EXPORT_MKT, MARGSERVICE}, std::move(domsales_exports_and_margins)});
-    t.push_back(Single{DOMSALESDISP, {}, sales_totals_cleared(DOMSALESDISP)});
-    t.push_back(Single{DOMSALESD_RT, {DOMSALESDISP}, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)});
-    t.push_back(
-        Single{DOMSALESDISP, {DOMSALESD_RT}, sales_total_column(DOMSALESDISP, DOMSALESD_RT)});
-    t.push_back(
-        Single{DOMSALESD_CT, {DOMSALESDISP}, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)});
-    t.push_back(
-        Single{DOMSALESDISP, {DOMSALESD_CT}, sales_first_total(DOMSALESDISP, DOMSALESD_CT)});
-    t.push_back(
-        Single{IMPSALESDISP,
-               {FIRMIMP_MKT},
-               sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM, subset::TRAD_COMM_in_OUTP_COMM)});
-    t.push_back(Single{IMPSALESDISP,
-                       {FIRMIMP_MKT},
-                       sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, set::INVG_COMM,
-                                      subset::INVG_COMM_in_OUTP_COMM)});
-    t.push_back(Single{IMPSALESDISP, {HOUIMP_MKT}, sales_column(IMPSALESDISP, 2, HOUIMP_MKT)});
-    t.push_back(Single{IMPSALESDISP, {GOVIMP_MKT}, sales_column(IMPSALESDISP, 3, GOVIMP_MKT)});
-    t.push_back(Single{IMPSALESDISP, {}, sales_column(IMPSALESDISP, 5, 0)});
-    t.push_back(Single{IMPSALESDISP, {}, sales_totals_cleared(IMPSALESDISP)});
-    t.push_back(Single{IMPSALESD_RT, {IMPSALESDISP}, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)});
-    t.push_back(
-        Single{IMPSALESDISP, {IMPSALESD_RT}, sales_total_column(IMPSALESDISP, IMPSALESD_RT)});
-    t.push_back(
-        Single{IMPSALESD_CT, {IMPSALESDISP}, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)});
-    t.push_back(
-        Single{IMPSALESDISP, {IMPSALESD_CT}, sales_first_total(IMPSALESDISP, IMPSALESD_CT)});
-    t.push_back(Single{VALOUTPUT, {VOA}, valoutput_column(1)});
-    t.push_back(Single{VALOUTPUT, {VOM, VOA}, valoutput_column(2)});
-    t.push_back(Single{VALOUTPUT, {VOM}, valoutput_column(3)});
-    t.push_back(Single{VALOUTPUT_, {VOA}, valoutput_sum(VOA)});
-    t.push_back(Single{VALOUTPUT_, {VOM, VOA}, valoutput_margin_sum()});
-    t.push_back(Single{VALOUTPUT_, {VOM}, valoutput_sum(VOM)});
-    t.push_back(Single{VALOUTPUT, {VALOUTPUT_}, std::move(valoutput_total_rows)});
-    t.push_back(Single{SUFFICIENCY, {IMPORT_MKT, VOM, VDM}, {}});
+    t.push_back(Single{EVFA_, std::move(evfa_rows)});
+    t.push_back(Single{EVFA_, std::move(evfa_total)});
+    t.push_back(Single{VALEXPORTS, flow_copy(VALEXPORTS, 1, EXPORT_MKT, 0)});
+    t.push_back(Single{VALEXPORTS, flow_difference(VALEXPORTS, 2, EXPORT_FOB, EXPORT_MKT)});
+    t.push_back(Single{VALIMPORTS, flow_copy(VALIMPORTS, 1, IMPORT_CIF, 0)});
+    t.push_back(Single{VALIMPORTS, flow_difference(VALIMPORTS, 2, IMPORT_MKT, IMPORT_CIF)});
+    t.push_back(Single{CIFDECOMP, flow_copy(CIFDECOMP, 1, EXPORT_FOB, 0)});
+    t.push_back(Single{CIFDECOMP, flow_difference(CIFDECOMP, 2, IMPORT_CIF, EXPORT_FOB)});
+    t.push_back(Single{VALEXPREV_, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)});
+    t.push_back(Single{VALEXPTAX_, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)});
+    t.push_back(Single{VALIMPCOS_, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)});
+    t.push_back(Single{VALIMPTAX_, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)});
+    t.push_back(Single{CIFDECOMP_, std::move(cif_rows)});
+    t.push_back(Single{CIFCOMP_tt, std::move(cif_total)});
+    t.push_back(Single{CIFDECOMP_, std::move(cif_total_rows)});
+    t.push_back(Single{CIFDECFOB_, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)});
+    t.push_back(Single{CIFDECTRN_, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)});
+    t.push_back(Single{OUTDISP, std::move(outdisp_cleared)});
+    t.push_back(Single{OUTDISP, std::move(outdisp_domestic)});
+    t.push_back(Single{OUTDISP, std::move(outdisp_margins)});
+    t.push_back(Single{OUTDISP, std::move(outdisp_exports)});
+    t.push_back(Single{OUTDISP, std::move(outdisp_exports_and_margins)});
+    t.push_back(Single{DOMSALESDISP, sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM,
+                                                    subset::TRAD_COMM_in_OUTP_COMM)});
+    t.push_back(Single{DOMSALESDISP, sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, set::INVG_COMM,
+                                                    subset::INVG_COMM_in_OUTP_COMM)});
+    t.push_back(Single{DOMSALESDISP, sales_column(DOMSALESDISP, 2, HOUDOM_MKT)});
+    t.push_back(Single{DOMSALESDISP, sales_column(DOMSALESDISP, 3, GOVDOM_MKT)});
+    t.push_back(Single{DOMSALESDISP, std::move(domsales_exports)});
+    t.push_back(Single{DOMSALESDISP, std::move(domsales_exports_and_margins)});
+    t.push_back(Single{DOMSALESDISP, sales_totals_cleared(DOMSALESDISP)});
+    t.push_back(Single{DOMSALESD_RT, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)});
+    t.push_back(Single{DOMSALESDISP, sales_total_column(DOMSALESDISP, DOMSALESD_RT)});
+    t.push_back(Single{DOMSALESD_CT, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)});
+    t.push_back(Single{DOMSALESDISP, sales_first_total(DOMSALESDISP, DOMSALESD_CT)});
+    t.push_back(Single{IMPSALESDISP, sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM,
+                                                    subset::TRAD_COMM_in_OUTP_COMM)});
+    t.push_back(Single{IMPSALESDISP, sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, set::INVG_COMM,
+                                                    subset::INVG_COMM_in_OUTP_COMM)});
+    t.push_back(Single{IMPSALESDISP, sales_column(IMPSALESDISP, 2, HOUIMP_MKT)});
+    t.push_back(Single{IMPSALESDISP, sales_column(IMPSALESDISP, 3, GOVIMP_MKT)});
+    t.push_back(Single{IMPSALESDISP, sales_column(IMPSALESDISP, 5, 0)});
+    t.push_back(Single{IMPSALESDISP, sales_totals_cleared(IMPSALESDISP)});
+    t.push_back(Single{IMPSALESD_RT, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)});
+    t.push_back(Single{IMPSALESDISP, sales_total_column(IMPSALESDISP, IMPSALESD_RT)});
+    t.push_back(Single{IMPSALESD_CT, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)});
+    t.push_back(Single{IMPSALESDISP, sales_first_total(IMPSALESDISP, IMPSALESD_CT)});
+    t.push_back(Single{VALOUTPUT, valoutput_column(1)});
+    t.push_back(Single{VALOUTPUT, valoutput_column(2)});
+    t.push_back(Single{VALOUTPUT, valoutput_column(3)});
+    t.push_back(Single{VALOUTPUT_, valoutput_sum(VOA)});
+    t.push_back(Single{VALOUTPUT_, valoutput_margin_sum()});
+    t.push_back(Single{VALOUTPUT_, valoutput_sum(VOM)});
+    t.push_back(Single{VALOUTPUT, std::move(valoutput_total_rows)});
+    t.push_back(Single{SUFFICIENCY, sufficiency()});
     return t;
   }();
   return table;
@@ -318,9 +306,7 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
   if (!formula_starts(run, call, st)) return;
   const ZeroDivide zd{true, def[0], true, def[1]};
   FormulaOutcome out;
-  static const fm::Formula f = F({REG, COMM}, E(SUFFICIENCY, V(1), V(0)),
-                                 {T(E(VOM, output_row(1), V(0))), T(E(VDM, V(1), V(0))),
-                                  Sum(REG, 2, E(IMPORT_MKT, V(1), V(2), V(0)))});
+  const fm::Formula& f = singles()[static_cast<size_t>(row.param)].f;
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const fm::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
   // The divisor is one 4-byte addition: VDM + the sum of the imports.
@@ -342,7 +328,7 @@ const std::vector<FormulaRow>& trade_disposition_formulas() {
     const std::vector<Single>& t = singles();
     for (size_t i = 0; i < t.size(); ++i)
       v.push_back({.writes = t[i].writes,
-                   .reads = t[i].reads,
+                   .reads = formula_reads(t[i].f),
                    .kernel = t[i].writes != SUFFICIENCY ? &single_kernel : &sufficiency_kernel,
                    .param = static_cast<int>(i)});
     number_by_coefficient(v);
