@@ -1,6 +1,7 @@
-// The model's coefficient arrays C00001 to C00117, each allocated once its
-// argument sets are known, and the procedures that allocate, free and copy
-// them to and from the generic coefficient memory.
+// The model's coefficient arrays, one for each coefficient of the
+// description, each allocated once its argument sets are known, and the
+// procedures that allocate, free and copy them to and from the generic
+// coefficient memory.
 //
 //   SSAL1C(run, n, st)   allocates coefficient n with the current set sizes
 //                        (nothing for a number outside 1..117), filled with

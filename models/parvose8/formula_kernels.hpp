@@ -1,4 +1,4 @@
-// The formula routines S00001 to S00190: the frame shared by every formula
+// The model's formula routines: the frame shared by every formula
 // (includes/formula_frame.hpp) around the kernel its row of the formula
 // table names.
 #pragma once

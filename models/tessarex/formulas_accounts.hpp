@@ -1,5 +1,4 @@
-// The national-accounts formulas S00001 to S00043:
-// their rows of the formula table.
+// The national-accounts formulas: their rows of the formula table.
 #pragma once
 
 #include <vector>
@@ -9,7 +8,7 @@
 
 namespace kv::tessarex {
 
-// The rows of S00001 to S00043, in routine order.
+// The rows of the national-accounts formulas, in routine order.
 std::vector<FormulaRow> national_accounts_formulas();
 
 // The chains of subsets these formulas apply.

@@ -1,8 +1,8 @@
-// The formulas of statement routines M00006 to M00015 (statements 365 to
-// 1122): the endowment and capital slices, the export, import and cif
-// tables with their commodity slices, the cif composition, the output and
-// sales disposition tables, the value of output and the self-sufficiency
-// ratio, with their region slices.
+// The formulas of the trade and disposition statement routines: the
+// endowment and capital slices, the export, import and cif tables with
+// their commodity slices, the cif composition, the output and sales
+// disposition tables, the value of output and the self-sufficiency ratio,
+// with their region slices.
 #pragma once
 
 #include <vector>

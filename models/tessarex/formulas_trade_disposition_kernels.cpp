@@ -129,7 +129,7 @@ fm::Formula valoutput_sum(int a) {
            {Sum(COMM, 1, E(a, output_row(1), V(0)))});
 }
 
-// S00451, the sum of VOM - VOA: each step adds VOM to the sum and subtracts
+// The second VALOUTPUT_ column, the sum of VOM - VOA: each step adds VOM to the sum and subtracts
 // VOA with the intermediate held as an 8-byte real, the result stored in 4.
 fm::Formula valoutput_margin_sum() {
   fm::Term t = Sum(COMM, 1, E(VOM, output_row(1), V(0)));

@@ -3,6 +3,7 @@
 // copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -48,7 +49,20 @@ class TxStructure : public ::testing::Test {
     t.SSMPST(k) = next_ + 1;
     for (int p : at) f.run.mod<kv::RVINC6>().SSMP(++next_) = p;
   }
-  void alloc(std::initializer_list<int> coefs) {
+  // Every coefficient the group's rows write or read, so that one added to
+  // the group is allocated with the rest.
+  static std::vector<int> group_coefficients() {
+    std::vector<int> v;
+    const auto note = [&v](int c) {
+      if (std::find(v.begin(), v.end(), c) == v.end()) v.push_back(c);
+    };
+    for (const tx::FormulaRow& row : tx::group_rows_structure()) {
+      note(row.writes);
+      for (int c : row.reads) note(c);
+    }
+    return v;
+  }
+  void alloc(const std::vector<int>& coefs) {
     kv::Status st;
     for (int c : coefs) {
       tx::SSAL1C(f.run, c, st);
@@ -106,14 +120,7 @@ class TxStructure : public ::testing::Test {
     subset(subset::PRIV_COL_in_STRUCT_COLS, {4});
     subset(subset::GOV_COL_in_STRUCT_COLS, {5});
     subset(subset::EXP_COL_in_STRUCT_COLS, {6});
-    alloc({coef::COMMCOM, coef::COMDCOM, coef::ENDUSE_AGT, coef::FIRMIMP_AGT, coef::FIRMDOM_AGT,
-           coef::HOUIMP_AGT, coef::HOUDOM_AGT, coef::GOVIMP_AGT, coef::GOVDOM_AGT, coef::EXPORT_MKT,
-           coef::ENDUSE_MKT, coef::FIRMIMP_MKT, coef::FIRMDOM_MKT, coef::HOUIMP_MKT,
-           coef::HOUDOM_MKT, coef::GOVIMP_MKT, coef::GOVDOM_MKT, coef::EXPORT_FOB,
-           coef::DOMSALESDISP});
-    alloc({coef::NVFA, coef::NVPA, coef::NVGA, coef::BVSTRUCT, coef::BVSTRUCT_RT, coef::BVSTRUCT_CT,
-           coef::BVSTRUCT_D, coef::BVSTRUCT_M, coef::TXSTRUCT, coef::TXSTRUCT_RT, coef::TXSTRUCT_CT,
-           coef::TXSTRUCT_D, coef::TXSTRUCT_M});
+    alloc(group_coefficients());
     I(coef::COMMCOM)(1) = 1;
     I(coef::COMMCOM)(2) = 2;
     I(coef::COMDCOM)(1) = 2;
@@ -280,10 +287,11 @@ TEST_F(TxStructure, NotCarriedOutAndBadMappingValues) {
             std::string::npos);
 }
 
-// M00016 on the first pass checks each mapping just before the first
-// formula that uses it: a mapping that misses a commodity, or goes outside
-// the commodities, stops the routine there, and its values are not stored.
-TEST_F(TxStructure, M00016StopsAtABadMapping) {
+// The routine of the structure tables on the first pass checks each
+// mapping just before the first formula that uses it: a mapping that
+// misses a commodity, or goes outside the commodities, stops the routine
+// there, and its values are not stored.
+TEST_F(TxStructure, TheStructureRoutineStopsAtABadMapping) {
   const struct {
     std::vector<int> comdcom;
     const char* status;
@@ -308,17 +316,20 @@ TEST_F(TxStructure, M00016StopsAtABadMapping) {
   auto& t = f.run.mod<kv::RVINC5>();
   t.NUMST = desc::kNumSets;
   t.DOIG(kvtest::txn::statement(coef::BVSTRUCT_D)) = 'y';  // right after the check
+  const int m = kvtest::txn::statement_routine(coef::BVSTRUCT_D);
   f.run.mod<kv::QGPROGM>().FIRSTPASS = 1;
   for (const auto& k : cases) {
     SCOPED_TRACE(k.status);
     I(coef::COMDCOM).vec().assign(k.comdcom.begin(), k.comdcom.end());
     R(coef::BVSTRUCT_D).fill(7.0f);
     kv::Status s2;
-    tx::run_routine(f.run, 16, s2);
+    tx::run_routine(f.run, m, s2);
     EXPECT_EQ(s2.trim(), k.status);
     const std::string out = f.take();
     for (const char* line : k.lines) EXPECT_NE(out.find(line), std::string::npos) << line << out;
-    EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00016)"), std::string::npos) << out;
+    EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: " + kvtest::txn::routine_label(m) + ")"),
+              std::string::npos)
+        << out;
     for (float v : R(coef::BVSTRUCT_D).vec()) EXPECT_EQ(v, 7.0f);
     EXPECT_EQ(f.run.mod<kv::SMVLST0>().SMVLST(2), -1);  // nothing stored
   }

@@ -40,6 +40,19 @@ inline int coefficient(std::string_view name) {
     if (desc::kCoefficients[c].name == name) return static_cast<int>(c) + 1;
   return 0;
 }
+// The statement routine that carries out statement s (0: none), and the
+// name the description gives it.
+inline int routine_holding(int s) {
+  for (size_t m = 0; m < desc::kRoutines.size(); ++m)
+    if (s >= desc::kRoutines[m].first && s <= desc::kRoutines[m].last)
+      return static_cast<int>(m) + 1;
+  return 0;
+}
+inline std::string routine_label(int m) {
+  return std::string(desc::kRoutines[static_cast<size_t>(m - 1)].name);
+}
+// The statement routine of the k-th FORMULA of coefficient c.
+inline int statement_routine(int c, int k = 1) { return routine_holding(statement(c, k)); }
 inline std::vector<int> formula_statements(int m) {
   const desc::Routine& r = desc::kRoutines[static_cast<size_t>(m - 1)];
   std::vector<int> v;

@@ -1,4 +1,4 @@
-// TESSAREX statement routines M00006 to M00015: their formula statements
+// TESSAREX's trade and disposition routines: their formula statements
 // against the lists of statements, routines and coefficients, and what the
 // single formulas and the slice families compute on tiny tables.
 #include <gtest/gtest.h>
@@ -100,6 +100,13 @@ int named(const std::string& name) {
 // fifteenth slice; the last: that of SUFFICIENCY's nineteenth.
 int first_routine() { return desc::formula_routine(coef::CURACCT_t, 15); }
 int last_routine() { return desc::formula_routine(coef::SUFFICIENCY_, 19); }
+// The statement routines that hold them, first and last.
+int first_statement_routine() {
+  return kvtest::txn::routine_holding(kvtest::txn::statement_of(first_routine()));
+}
+int last_statement_routine() {
+  return kvtest::txn::routine_holding(kvtest::txn::statement_of(last_routine()));
+}
 
 // Routine -> (statement, coefficient written) as the lists give them.
 std::map<int, Entry> listed() {
@@ -137,10 +144,10 @@ std::map<int, Entry> listed() {
 }
 
 // Routine -> (statement, coefficient written) as the description gives
-// them, for the FORMULAs of M00006 to M00015.
+// them, for the FORMULAs of the statement routines of trade and disposition.
 std::map<int, Entry> described() {
   std::map<int, Entry> m;
-  for (int r = 6; r <= 15; ++r)
+  for (int r = first_statement_routine(); r <= last_statement_routine(); ++r)
     for (int s : kvtest::txn::formula_statements(r)) {
       const int routine = desc::kStatements[static_cast<size_t>(s - 1)].of;
       const int c = desc::kFormulas[static_cast<size_t>(routine - 1)].writes;
@@ -657,9 +664,10 @@ TEST_F(TxTradeDisposition, ACommoditySliceCarriedIntoTheNextRoutineAndASkippedTe
         {coef::VALIMPORTS, coef::VALIMPCOS_, coef::IMPCOSCC_t, coef::IMPCOSCC04, coef::IMPCOSCC05});
   fill(coef::VALIMPORTS, 1.0f);
   formula(desc::formula_routine(coef::VALIMPCOS_, 1));
-  formula(desc::formula_routine(coef::IMPCOSCC_t,
-                                4));  // the temporary of slice 4: the last statement of M00008
-  formula(desc::formula_routine(coef::IMPCOSCC04, 1));  // its sum: the first of M00009
+  // The temporary of slice 4 ends one statement routine, its sum begins
+  // the next.
+  formula(desc::formula_routine(coef::IMPCOSCC_t, 4));
+  formula(desc::formula_routine(coef::IMPCOSCC04, 1));
   EXPECT_EQ(R(coef::IMPCOSCC04)(1, 1), R(coef::VALIMPORTS)(4, 1, 1, 1));
   formula(desc::formula_routine(coef::IMPCOSCC_t, 5), 'n');
   formula(desc::formula_routine(coef::IMPCOSCC05, 1));
@@ -723,51 +731,85 @@ class TxTradeDispositionRoutines : public TxTradeDisposition {
 };
 
 TEST_F(TxTradeDispositionRoutines, EachRoutineAnnouncesItsFormulasInStatementOrder) {
-  for (int m = 6; m <= 15; ++m) {
+  // A family's temporary is announced before each of its slices, in
+  // whichever routine the slice falls.
+  std::map<std::string, int> temporaries;
+  for (int m = first_statement_routine(); m <= last_statement_routine(); ++m) {
     SCOPED_TRACE(m);
     const std::vector<std::string> names = announced(m);
     EXPECT_EQ(names, kvtest::txn::formula_names(m));
-    if (m == 14) {
-      EXPECT_EQ(std::count(names.begin(), names.end(), "IMPSALDISP_t"), 11);
-      EXPECT_EQ(std::count(names.begin(), names.end(), "VALOUT_t"), 14);
-    }
-    if (m == 15) {
-      EXPECT_EQ(std::count(names.begin(), names.end(), "SUFFICIENCY_"), 19);
-    }
+    for (const char* t : {"IMPSALDISP_t", "VALOUT_t", "SUFFICIENCY_"})
+      temporaries[t] += static_cast<int>(std::count(names.begin(), names.end(), t));
   }
+  // Those of the routines' families, every one; the self-sufficiency
+  // family's last ones come with the next group.
+  const auto slices = [](int c) {
+    int n = 0;
+    while (desc::formula_routine(c, n + 1) != 0 &&
+           kvtest::txn::statement_routine(c, n + 1) <= last_statement_routine())
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(temporaries["IMPSALDISP_t"],
+            desc::kFamilies[kv::tessarex::family::IMPSALDISP - 1].count);
+  EXPECT_EQ(temporaries["VALOUT_t"], desc::kFamilies[kv::tessarex::family::VALOUT - 1].count);
+  EXPECT_EQ(temporaries["SUFFICIENCY_"], slices(coef::SUFFICIENCY_));
+  EXPECT_GT(temporaries["SUFFICIENCY_"], 0);
 }
 
 TEST_F(TxTradeDispositionRoutines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
+  // The slot of the imported sales whose temporary ends one statement
+  // routine and whose sum begins the next (after the first); slot k is
+  // region 10 - k.
+  int k = 2;
+  while (k <= 9 && kvtest::txn::statement_routine(coef::IMPSALDISP_t, k) ==
+                       kvtest::txn::statement_routine(
+                           kvtest::txn::slot(kv::tessarex::family::IMPSALDISP, k).coefficient))
+    ++k;
+  ASSERT_LE(k, 9) << "no slot of a region crosses a routine";
+  const int slice = kvtest::txn::slot(kv::tessarex::family::IMPSALDISP, k).coefficient;
+  const int before = kvtest::txn::slot(kv::tessarex::family::IMPSALDISP, k - 1).coefficient;
+  const int from = kvtest::txn::statement_routine(coef::IMPSALDISP_t, k);
+  const int to = kvtest::txn::statement_routine(slice);
+  const auto run_slot = [&] {
+    kv::Status st;
+    for (int m = from; m <= to; ++m) tx::run_routine(f.run, m, st);
+    ASSERT_FALSE(st.error()) << st.trim();
+  };
   fill(coef::IMPSALESDISP, 10.0f);
-  kv::Status st;
-  tx::run_routine(f.run, 13, st);
-  tx::run_routine(f.run, 14, st);
-  ASSERT_FALSE(st.error()) << st.trim();
-  // Slot 9 is region 1: its temporary ends M00013, its sum begins M00014.
-  for (int k = 1; k <= 6; ++k)
-    EXPECT_EQ(R(coef::IMPSALDISP09)(1, k), R(coef::IMPSALESDISP)(1, k, 1)) << k;
-  // Slot 9's temporary not carried out: slice 9 sums slot 8's.
-  f.run.mod<kv::RVINC5>().DOIG(kvtest::txn::statement(coef::IMPSALDISP_t, 9)) = 'n';
-  tx::run_routine(f.run, 13, st);
-  tx::run_routine(f.run, 14, st);
-  ASSERT_FALSE(st.error()) << st.trim();
-  EXPECT_EQ(R(coef::IMPSALDISP09).vec(), R(coef::IMPSALDISP08).vec());
-  EXPECT_NE(R(coef::IMPSALDISP08)(1, 1), R(coef::IMPSALESDISP)(1, 1, 1));
+  run_slot();
+  for (int j = 1; j <= 6; ++j) EXPECT_EQ(R(slice)(1, j), R(coef::IMPSALESDISP)(1, j, 10 - k)) << j;
+  // The slot's temporary not carried out: its slice sums the slot before's.
+  f.run.mod<kv::RVINC5>().DOIG(kvtest::txn::statement(coef::IMPSALDISP_t, k)) = 'n';
+  run_slot();
+  EXPECT_EQ(R(slice).vec(), R(before).vec());
+  EXPECT_NE(R(before)(1, 1), R(coef::IMPSALESDISP)(1, 1, 10 - k));
 }
 
+// The routine that holds slice 9 of the imported sales: a fault left by
+// earlier work stops its first FORMULA, which writes nothing, and the
+// routine with it, before its next FORMULA is announced.
 TEST_F(TxTradeDispositionRoutines, AnErrorStopsTheRoutineWithItsTraceLine) {
-  R(coef::IMPSALDISP09).fill(-1.0f);
+  const int m = kvtest::txn::statement_routine(coef::IMPSALDISP09);
+  const std::vector<int> fs = kvtest::txn::formula_statements(m);
+  ASSERT_GE(fs.size(), 2u);
+  const auto routine_of = [](int s) { return desc::kStatements[static_cast<size_t>(s - 1)].of; };
+  const int first = desc::kFormulas[static_cast<size_t>(routine_of(fs[0]) - 1)].writes;
+  const std::string next = kvtest::txn::formula_names(m)[1];
+  R(first).fill(-1.0f);
   std::feraiseexcept(FE_OVERFLOW);  // left by earlier work: the first check finds it
   kv::Status st;
-  tx::run_routine(f.run, 14, st);
+  tx::run_routine(f.run, m, st);
   EXPECT_TRUE(st.error());
   const std::string out = f.take();
-  const size_t s = out.find("(ERROR RETURN FROM ROUTINE: " +
-                            tx::routine_name(desc::formula_routine(coef::IMPSALDISP09, 1)) + ")");
+  const size_t s =
+      out.find("(ERROR RETURN FROM ROUTINE: " + tx::routine_name(routine_of(fs[0])) + ")");
   ASSERT_NE(s, std::string::npos) << out;
-  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00014)", s), std::string::npos) << out;
-  EXPECT_EQ(R(coef::IMPSALDISP09)(1, 1), -1.0f);
-  EXPECT_EQ(out.find("Formula for 'IMPSALDISP_t'"), std::string::npos);
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: " + kvtest::txn::routine_label(m) + ")", s),
+            std::string::npos)
+      << out;
+  for (float v : R(first).vec()) EXPECT_EQ(v, -1.0f);
+  EXPECT_EQ(out.find("Formula for '" + next + "'"), std::string::npos) << out;
 }
 
 }  // namespace
