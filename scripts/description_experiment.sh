@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # A change of a model's description, made as the model's developer makes it,
-# builds and leaves the tests of the models and of the programs green but
-# for the pins the change is meant to move: the source is copied into
-# BUILD/experiments/NAME/src, the change is made there, and the models, their
-# programs, test_models and test_programs are built in
-# BUILD/experiments/NAME/build against BUILD's libraries of the layers (they
-# do not depend on a description) and run as scripts/repin.sh runs them, so
-# that the pins of the copy are remade; what moved is printed. The copy is
-# kept, so that a second run is an incremental build.
+# builds and leaves every test green but for the pins the change is meant to
+# move. The experiments share one copy of the source, BUILD/experiments/src,
+# built in BUILD/experiments/build against BUILD's libraries of the layers
+# (they do not depend on a description): each experiment makes the copy the
+# source with its own change, rewriting only the files whose contents
+# differ, builds every program, tool and test program of the copy (the
+# compiler cache, where the machine has ccache) and runs every test program,
+# JOBS at a time, as scripts/repin.sh runs them, so that the pins of the copy
+# are remade; what moved is printed. One experiment runs at a time (a lock in
+# BUILD/experiments); the copy is kept, so that the next one builds only
+# what its change and the last one's touch.
 #
 #   bash scripts/description_experiment.sh BUILD NAME [CMAKE-ARGUMENTS...]
 #
@@ -22,43 +25,43 @@
 #                GOVEXP (M00003), a copy of CIFDECFOB_ after it (M00010), and
 #                PARVOSE8's a copy of YG after it (M00005); the C++ gains each
 #                formula's one row and nothing else.
+#   purchase     a new coefficient of the purchase values by agent (M00016)
+#                with its FORMULA between NVPA's and NVGA's, its WRITE after
+#                NVGA's; the C++ gains its one row among the purchase values.
+#   boundary     routine M00014 opens one slice earlier: the slice of slot 8
+#                of the imported sales and its temporary fall in two
+#                routines, that of slot 9 in one; no C++ changes.
 # The CMake arguments are those of BUILD's own configuration that the copy
-# must share (compiler, build type, sanitizers); JOBS sets the build's jobs.
+# must share (compiler, build type, sanitizers); JOBS sets the jobs of the
+# build and the number of test programs run at once (4 by default).
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BUILD NAME [CMAKE-ARGUMENTS...]" >&2; exit 2; }
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 name=$2
 shift 2
-at=$build/experiments/$name
-mkdir -p "$at/src" "$at/changed"
-
-# The source without its build folders, each file with its own time, so that
-# only what changed since the last run is built again.
-for e in "$src"/*; do
-  case "$(basename "$e")" in build | build-*) continue ;; esac
-  [ "$e" = "$build" ] && continue
-  cp -a "$e" "$at/src/"
+jobs=${JOBS:-4}
+at=$build/experiments
+mkdir -p "$at"
+exec 8>"$at/lock"
+flock 8
+# Folders of an earlier layout (a copy for each experiment) leave.
+for e in "$at"/*; do
+  case "$(basename "$e")" in src | build | changed | logs | lock) ;; *) rm -rf "$e" ;; esac
 done
-# What the source no longer has (a file renamed or removed) leaves the copy.
-(cd "$at/src" && find . -type f) | while IFS= read -r f; do
-  [ -e "$src/$f" ] || rm -f "$at/src/$f"
-done
+rm -rf "$at/changed" "$at/logs"
+mkdir -p "$at/src" "$at/changed" "$at/logs"
 
 # change FILE AWK-PROGRAM: FILE of the copy as the program writes it from
 # the original; the program exits with 3 when it did not find its place.
-# The changed file keeps the time it had when it last changed.
 change() {
-  local rel=$1 prog=$2 tmp
-  tmp=$(mktemp "$at/changed/tmp.XXXXXX")
-  if ! awk "$prog" "$src/$rel" >"$tmp"; then
-    rm -f "$tmp"
+  local rel=$1 prog=$2 out
+  out="$at/changed/$rel"
+  mkdir -p "$(dirname "$out")"
+  if ! awk "$prog" "$src/$rel" >"$out"; then
     echo "description_experiment: no place for the change in $rel" >&2
     exit 1
   fi
-  local kept="$at/changed/${rel//\//_}"
-  if cmp -s "$tmp" "$kept"; then rm -f "$tmp"; else mv "$tmp" "$kept"; fi
-  cp -p "$kept" "$at/src/$rel"
 }
 
 case "$name" in
@@ -112,7 +115,7 @@ case "$name" in
     change models/tessarex/formulas_trade_disposition_kernels.cpp '
       { print }
       /^ *t\.push_back\(Single\{CIFDECFOB_, / && !done {
-        print "    t.push_back(Single{CIFFOBX, {CIFDECFOB_}, flow_copy(CIFFOBX, 0, CIFDECFOB_, 0)});"
+        print "    t.push_back(Single{CIFFOBX, flow_copy(CIFFOBX, 0, CIFDECFOB_, 0)});"
         done = 1
       }
       END { if (!done) exit 3 }'
@@ -124,22 +127,105 @@ case "$name" in
       }
       END { if (!done) exit 3 }'
     ;;
+  purchase)
+    change tools/models/tessarex.txt '
+      /^coefficient real NVGA\(/ && !c {
+        print "coefficient real NVPX(TRAD_COMM,REG) label \"Private purchases at market prices, domestic\""
+        print "formula NVPX"
+        c = 1
+      }
+      { print }
+      /^write NVGA to / && !w { print "write NVPX to STRUCTURE header \"PVPX\" longname \"Private domestic purchases at market prices\""; w = 1 }
+      END { if (!c || !w) exit 3 }'
+    # The new formula's row, NVPX(c, r) = NVPA(c, r, 1, 1), after the
+    # purchase values' own.
+    change models/tessarex/formulas_structure.cpp '
+      /^void purchase_formulas\(/ { inside = 1 }
+      inside && /^}$/ && !done {
+        print "  v.push_back(F({set::REG, set::TRAD_COMM}, E(NVPX, V(1), V(0)), {T(E(NVPA, V(1), V(0), K(1), K(1)))}));"
+        done = 1
+        inside = 0
+      }
+      { print }
+      END { if (!done) exit 3 }'
+    ;;
+  boundary)
+    change tools/models/tessarex.txt '
+      $0 == "formula family IMPSALDISP 1-8" { print "formula family IMPSALDISP 1-7"; a = 1; next }
+      $0 == "formula IMPSALDISP09" && a == 1 { print "formula IMPSALDISP08"; a = 2; next }
+      $0 == "formula family IMPSALDISP 10-20" && a == 2 { print "formula family IMPSALDISP 9-20"; a = 3; next }
+      { print }
+      END { if (a != 3) exit 3 }'
+    ;;
   *)
     echo "description_experiment: no change named $name" >&2
     exit 2
     ;;
 esac
 
+# The copy becomes the source with the change: a file is written, with the
+# time of its writing, only where its contents differ, so that the build
+# remakes what this change or the last one touched and nothing else; what
+# the source does not have leaves the copy. The source's build folders and
+# BUILD itself are not copied.
+sources() {
+  local e
+  for e in "$src"/*; do
+    case "$(basename "$e")" in build | build-*) continue ;; esac
+    [ "$e" = "$build" ] && continue
+    (cd "$src" && find "$(basename "$e")" -type f -print0)
+  done
+}
+: >"$at/logs/files"
+while IFS= read -r -d '' rel; do
+  printf '%s\n' "$rel" >>"$at/logs/files"
+  w=$src/$rel
+  [ -f "$at/changed/$rel" ] && w=$at/changed/$rel
+  if ! cmp -s "$w" "$at/src/$rel"; then
+    mkdir -p "$(dirname "$at/src/$rel")"
+    rm -f "$at/src/$rel"
+    cp --preserve=mode "$w" "$at/src/$rel"
+  fi
+done < <(sources)
+(cd "$at/src" && find . -type f | sed 's|^\./||') | sort >"$at/logs/copied"
+sort "$at/logs/files" | comm -13 - "$at/logs/copied" | while IFS= read -r f; do
+  rm -f "$at/src/$f"
+done
+
+# The compiler cache where the machine has one and BUILD does not name a
+# launcher: every experiment compiles most files as the last one did.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  for a in "$@"; do
+    case "$a" in -DCMAKE_CXX_COMPILER_LAUNCHER=?*) launcher=() ;; esac
+  done
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$at} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+fi
 cmake -S "$at/src" -B "$at/build" -DMK_LAYERS_FROM="$build" -DMK_BENCH=OFF -DMK_FUZZ=OFF \
-  -DMK_TESTS=ON "$@" >/dev/null
-cmake --build "$at/build" -j "${JOBS:-4}" --target test_models test_programs tessarex parvose8 \
-  testmodel2 makedb damagedb auxfiles basedata
+  -DMK_TESTS=ON "$@" "${launcher[@]}" >/dev/null
+cmake --build "$at/build" -j "$jobs"
+
+# Every test program, the pins the change moves remade in the copy as
+# scripts/repin.sh remakes them; every other test must pass as it is.
 cd "$at/build"
-# The pins the change moves are remade in the copy, as scripts/repin.sh
-# remakes them; every other test must pass as it is.
+printf '%s\0' bin/test_* | xargs -0 -P "$jobs" -I{} sh -c \
+  'if MK_UPDATE_FIXTURES=1 "$1" --gtest_brief=1 >"$2/$(basename "$1").log" 2>&1; then : >"$2/$(basename "$1").passed"; fi' \
+  sh {} "$at/logs"
 status=0
-MK_UPDATE_FIXTURES=1 ./bin/test_models --gtest_brief=1 || status=1
-MK_UPDATE_FIXTURES=1 ./bin/test_programs --gtest_brief=1 || status=1
+for b in bin/test_*; do
+  t=$(basename "$b")
+  if [ -f "$at/logs/$t.passed" ]; then
+    echo "$t: passed"
+  else
+    echo "$t: FAILED"
+    sed 's/^/  /' "$at/logs/$t.log"
+    status=1
+  fi
+done
 echo "pins the change moved:"
 bash "$src/scripts/pins_moved.sh" "$src/tests/pins" "$at/src/tests/pins"
+for f in "$at"/src/tests/models/fixtures/*; do
+  cmp -s "$f" "$src/tests/models/fixtures/$(basename "$f")" || echo "  tests/models/fixtures/$(basename "$f")"
+done
 exit $status
