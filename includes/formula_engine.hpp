@@ -35,7 +35,8 @@ namespace kv::formula {
 
 // The loops of f. False when an index falls outside its array or map;
 // nothing outside an array is touched. With a Combine the elements take
-// its values.
+// its values. (formula_direct.cpp: the checks before the loops and the
+// loops; formula_checked.cpp: the path checked element by element.)
 //
 // Where every check passes before the loops and the formula is big, its
 // elements are shared among threads (formula_threads.hpp) unless an

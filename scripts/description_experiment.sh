@@ -115,7 +115,7 @@ case "$name" in
     change models/tessarex/formulas_trade_disposition_kernels.cpp '
       { print }
       /^ *t\.push_back\(Single\{CIFDECFOB_, / && !done {
-        print "    t.push_back(Single{CIFFOBX, flow_copy(CIFFOBX, 0, CIFDECFOB_, 0)});"
+        print "    t.push_back(Single{CIFFOBX, F({set::REG, set::REG, set::TRAD_COMM}, E(CIFFOBX, V(2), V(1), V(0)), {T(E(CIFDECFOB_, V(2), V(1), V(0)))})});"
         done = 1
       }
       END { if (!done) exit 3 }'

@@ -38,7 +38,7 @@ struct Rate {
   bool num_via_subset = false;
 };
 constexpr int kRateSubset = subset::ENDW_COMM_in_DEMD_COMM;
-constexpr std::array<Rate, 10> kRates = {{
+constexpr auto kRates = std::to_array<Rate>({
     {coef::rTO, coef::VOA, coef::VOM},                   // rTO  = VOA / VOM
     {coef::rTF, coef::VFA, coef::ENDUSE_MKT, true},      // rTF  = VFA / ENDUSE_MKT
     {coef::rTPD, coef::HOUDOM_AGT, coef::HOUDOM_MKT},    // rTPD
@@ -49,7 +49,7 @@ constexpr std::array<Rate, 10> kRates = {{
     {coef::rTFI, coef::FIRMIMP_AGT, coef::FIRMIMP_MKT},  // rTFI
     {coef::rTXS, coef::EXPORT_MKT, coef::EXPORT_FOB},    // rTXS
     {coef::rTMS, coef::IMPORT_MKT, coef::IMPORT_CIF},    // rTMS
-}};
+});
 
 }  // namespace
 
