@@ -701,14 +701,19 @@ class TxTradeDispositionRoutines : public TxTradeDisposition {
     std::map<int, std::vector<int>> maps;
     for (int k = 1; k <= desc::kNumSubsets; ++k) maps[k] = {1};
     maps[subset::SLICE_REG_in_REG] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+    // Every array the rows of the routines' formulas write or read.
     std::vector<int> coefs;
-    for (int c :
-         {coef::ENDUSE_AGT, coef::CAPSTOCK, coef::EXPORT_MKT, coef::MARGSERVICE, coef::FIRMIMP_MKT,
-          coef::FIRMDOM_MKT, coef::HOUIMP_MKT, coef::HOUDOM_MKT, coef::GOVIMP_MKT, coef::GOVDOM_MKT,
-          coef::IMPORT_MKT, coef::EXPORT_FOB, coef::IMPORT_CIF, coef::VOA, coef::VDM, coef::VOM,
-          coef::CURRENTACCT, coef::CURACCT_t})
-      coefs.push_back(c);
-    for (int c = coef::CURACCT15; c <= coef::SUFFIC20; ++c) coefs.push_back(c);
+    const auto note = [&coefs](int c) {
+      if (std::find(coefs.begin(), coefs.end(), c) == coefs.end()) coefs.push_back(c);
+    };
+    for (int m = first_statement_routine(); m <= last_statement_routine(); ++m)
+      for (int s : kvtest::txn::formula_statements(m)) {
+        const tx::FormulaRow* row =
+            tx::formula_row(desc::kStatements[static_cast<size_t>(s - 1)].of);
+        ASSERT_NE(row, nullptr) << s;
+        note(row->writes);
+        for (int c : row->reads) note(c);
+      }
     build(sizes, maps, coefs);
     kv::Status st;
     support::statement_marks(f.run, desc::kNumStatements, 'y', st);
