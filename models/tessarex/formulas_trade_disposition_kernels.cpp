@@ -239,31 +239,31 @@ const std::vector<Single>& singles() {
     t.push_back(Single{OUTDISP, std::move(outdisp_margins)});
     t.push_back(Single{OUTDISP, std::move(outdisp_exports)});
     t.push_back(Single{OUTDISP, std::move(outdisp_exports_and_margins)});
-    t.push_back(Single{DOMSALESDISP, sales_by_users(DOMSALESDISP, 1, FIRMDOM_MKT, COMM,
-                                                    subset::TRAD_COMM_in_OUTP_COMM)});
-    t.push_back(Single{DOMSALESDISP, sales_by_users(DOMSALESDISP, 4, FIRMDOM_MKT, set::INVG_COMM,
-                                                    subset::INVG_COMM_in_OUTP_COMM)});
-    t.push_back(Single{DOMSALESDISP, sales_column(DOMSALESDISP, 2, HOUDOM_MKT)});
-    t.push_back(Single{DOMSALESDISP, sales_column(DOMSALESDISP, 3, GOVDOM_MKT)});
+    // A sales table's columns of the users: the firms (the commodities,
+    // then the investment goods), the households and the government.
+    const auto users = [&t](int tb, int firms, int hou, int gov) {
+      t.push_back(Single{tb, sales_by_users(tb, 1, firms, COMM, subset::TRAD_COMM_in_OUTP_COMM)});
+      t.push_back(
+          Single{tb, sales_by_users(tb, 4, firms, set::INVG_COMM, subset::INVG_COMM_in_OUTP_COMM)});
+      t.push_back(Single{tb, sales_column(tb, 2, hou)});
+      t.push_back(Single{tb, sales_column(tb, 3, gov)});
+    };
+    // Its totals: cleared, the row totals and their column, the column
+    // totals and the first total row.
+    const auto totals = [&t](int tb, int rt, int ct) {
+      t.push_back(Single{tb, sales_totals_cleared(tb)});
+      t.push_back(Single{rt, sales_row_totals(tb, rt)});
+      t.push_back(Single{tb, sales_total_column(tb, rt)});
+      t.push_back(Single{ct, sales_column_totals(tb, ct)});
+      t.push_back(Single{tb, sales_first_total(tb, ct)});
+    };
+    users(DOMSALESDISP, FIRMDOM_MKT, HOUDOM_MKT, GOVDOM_MKT);
     t.push_back(Single{DOMSALESDISP, std::move(domsales_exports)});
     t.push_back(Single{DOMSALESDISP, std::move(domsales_exports_and_margins)});
-    t.push_back(Single{DOMSALESDISP, sales_totals_cleared(DOMSALESDISP)});
-    t.push_back(Single{DOMSALESD_RT, sales_row_totals(DOMSALESDISP, DOMSALESD_RT)});
-    t.push_back(Single{DOMSALESDISP, sales_total_column(DOMSALESDISP, DOMSALESD_RT)});
-    t.push_back(Single{DOMSALESD_CT, sales_column_totals(DOMSALESDISP, DOMSALESD_CT)});
-    t.push_back(Single{DOMSALESDISP, sales_first_total(DOMSALESDISP, DOMSALESD_CT)});
-    t.push_back(Single{IMPSALESDISP, sales_by_users(IMPSALESDISP, 1, FIRMIMP_MKT, COMM,
-                                                    subset::TRAD_COMM_in_OUTP_COMM)});
-    t.push_back(Single{IMPSALESDISP, sales_by_users(IMPSALESDISP, 4, FIRMIMP_MKT, set::INVG_COMM,
-                                                    subset::INVG_COMM_in_OUTP_COMM)});
-    t.push_back(Single{IMPSALESDISP, sales_column(IMPSALESDISP, 2, HOUIMP_MKT)});
-    t.push_back(Single{IMPSALESDISP, sales_column(IMPSALESDISP, 3, GOVIMP_MKT)});
+    totals(DOMSALESDISP, DOMSALESD_RT, DOMSALESD_CT);
+    users(IMPSALESDISP, FIRMIMP_MKT, HOUIMP_MKT, GOVIMP_MKT);
     t.push_back(Single{IMPSALESDISP, sales_column(IMPSALESDISP, 5, 0)});
-    t.push_back(Single{IMPSALESDISP, sales_totals_cleared(IMPSALESDISP)});
-    t.push_back(Single{IMPSALESD_RT, sales_row_totals(IMPSALESDISP, IMPSALESD_RT)});
-    t.push_back(Single{IMPSALESDISP, sales_total_column(IMPSALESDISP, IMPSALESD_RT)});
-    t.push_back(Single{IMPSALESD_CT, sales_column_totals(IMPSALESDISP, IMPSALESD_CT)});
-    t.push_back(Single{IMPSALESDISP, sales_first_total(IMPSALESDISP, IMPSALESD_CT)});
+    totals(IMPSALESDISP, IMPSALESD_RT, IMPSALESD_CT);
     t.push_back(Single{VALOUTPUT, valoutput_column(1)});
     t.push_back(Single{VALOUTPUT, valoutput_column(2)});
     t.push_back(Single{VALOUTPUT, valoutput_column(3)});
