@@ -23,25 +23,30 @@ constexpr double kRefineTol = 0x1p-24;
 int at(std::span<const int> v, int pos1) { return v[static_cast<size_t>(pos1 - 1)]; }
 
 // The largest order whose rank is worked out densely after a numerically
-// singular factorisation (8 MB of work space); above it the rank is not
-// known.
+// singular verdict (16 MB of work space); above it the rank is not known.
 constexpr int kDenseRankMax = 1000;
 
-// What is left of a singular matrix after equilibration (every row's and
-// column's largest entry near 1) is rounding: a pivot of the rank, or a
-// residual of a null vector, no larger than n ulps of 1.
+// A pivot, or an equation's residual, is rounding when it is no more than
+// n ulps of what its computation carried: for a pivot u_kk of factors L U,
+// (|L| |U|)_kk; for the residual (E y)_i of a vector y, (|E| |y|)_i. Both
+// measures are those of the same matrix in any units of its equations and
+// variables: a diagonal scaling of the rows and columns scales a pivot and
+// what it carried, or a residual and its sum of magnitudes, alike.
 double rank_tolerance(int n) { return static_cast<double>(n) * 0x1p-52; }
 
-// The rank of the equilibrated n x n matrix in compressed columns (Ap, Ai,
-// Ax): Gaussian elimination with complete pivoting in double precision, a
-// pivot counting when it exceeds the rank tolerance. The library's own
-// count is where it met the first zero pivot, which is no rank; a
-// factorisation that carries on past zero pivots spreads them as NaNs and
-// counts too few.
+// The rank of the n x n matrix in compressed columns (Ap, Ai, Ax):
+// Gaussian elimination in double precision, each pivot counting when it
+// exceeds the rank tolerance of what it carried. The pivot of each step is
+// the entry of largest magnitude among those that would count, so that an
+// entry which is rounding never becomes a pivot and the factors stay those
+// of complete pivoting where the rounding leaves the choice open. The
+// library's own count is where it met the first zero pivot, which is no
+// rank.
 int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
                const std::vector<double>& Ax) {
   const size_t N = static_cast<size_t>(n);
-  std::vector<double> a(N * N, 0.0);  // by columns
+  std::vector<double> a(N * N, 0.0);  // by columns: the entries left to eliminate
+  std::vector<double> g(N * N, 0.0);  // by columns: the sums of |l_im| |u_mj| taken from them
   for (size_t c = 0; c < N; ++c)
     for (int q = Ap[c]; q < Ap[c + 1]; ++q)
       a[c * N + static_cast<size_t>(Ai[static_cast<size_t>(q)])] = Ax[static_cast<size_t>(q)];
@@ -53,16 +58,18 @@ int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
     size_t pr = k, pc = k;
     double pv = 0.0;
     for (size_t j = k; j < N; ++j) {
+      const double* col = &a[cols[j] * N];
+      const double* gcol = &g[cols[j] * N];
       for (size_t i = k; i < N; ++i) {
-        const double v = std::fabs(a[cols[j] * N + rows[i]]);
-        if (v > pv) {
+        const double v = std::fabs(col[rows[i]]);
+        if (v > pv && v > tol * (v + gcol[rows[i]])) {
           pv = v;
           pr = i;
           pc = j;
         }
       }
     }
-    if (pv <= tol) break;
+    if (pv == 0.0) break;
     std::swap(rows[k], rows[pr]);
     std::swap(cols[k], cols[pc]);
     ++rank;
@@ -70,25 +77,40 @@ int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
     const double piv = pcol[rows[k]];
     for (size_t j = k + 1; j < N; ++j) {
       double* col = &a[cols[j] * N];
-      const double f = col[rows[k]] / piv;
+      double* gcol = &g[cols[j] * N];
+      const double f = col[rows[k]] / piv;  // u_kj / u_kk
       if (f == 0.0) continue;
-      for (size_t i = k + 1; i < N; ++i) col[rows[i]] -= f * pcol[rows[i]];
+      const double af = std::fabs(f);
+      for (size_t i = k + 1; i < N; ++i) {
+        const double l = pcol[rows[i]];  // l_ik u_kk
+        col[rows[i]] -= f * l;
+        gcol[rows[i]] += af * std::fabs(l);
+      }
     }
   }
   return rank;
 }
 
-// Below this spread of the pivots of the equilibrated matrix's factors (the
-// library's reciprocal condition estimate) a matrix of order n may be
-// singular: its smallest pivot is no more than the rounding of its largest.
-// The rank, or a null vector, decides.
-double singular_threshold(int n) { return 16.0 * n * 0x1p-52; }
+// Spreads of the pivots of the equilibrated matrix's factors (the
+// library's cheap reciprocal condition estimate): at or above the first the
+// factors show a matrix far from singular; below it the growth of one
+// solve, and below the second the library's condition estimate, decide
+// whether a null vector is sought.
+constexpr double kPivotSpreadSound = 0x1p-4;
+constexpr double kPivotSpreadCheck = 0x1p-12;
 
+// A condition estimate of the equilibrated matrix above which its rounding
+// may reach a singular matrix within n ulps of its entries: the null
+// vector decides.
+double condition_threshold(int n) { return 1.0 / (16.0 * n * rank_tolerance(n)); }
+
+// The largest magnitude of v(0..n-1); NaN when any element is NaN.
 double max_abs(const double* v, int n) {
   double s = 0.0;
   for (int i = 0; i < n; ++i) {
     const double a = std::fabs(v[i]);
-    if (std::isless(s, a)) s = a;
+    if (std::isnan(a)) return a;
+    s = std::max(s, a);
   }
   return s;
 }
@@ -111,11 +133,17 @@ struct SparseLU::Impl {
   std::vector<double> rs, cs;
   size_t peak = 0;
   long long solves = 0;
+  long long dense_ranks = 0;  // ranks worked out densely
   // Scratch of the solves.
   std::vector<double> xb, rb, acc;
   std::vector<int> eqpos;
 
-  Impl() { klu_defaults(&common); }
+  // The values the library gets are equilibrated already: its own scaling
+  // of the rows would repeat the work.
+  Impl() {
+    klu_defaults(&common);
+    common.scale = 0;
+  }
   ~Impl() { drop(); }
 
   void drop_numeric() {
@@ -204,28 +232,161 @@ struct SparseLU::Impl {
         Ax[static_cast<size_t>(q)] *= rs[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * cs[c];
   }
 
-  // Whether the factorised E (values Ex) is within rounding of a singular
-  // matrix, shown by a vector y with |E y| no more than the rank tolerance
-  // times |y| (infinity norms), the product formed from E itself: E - (E y)
-  // y' / (y' y) is singular, and no further from E than the rank's pivots.
-  // Two steps of inverse iteration with the factors, from a start of mixed
-  // signs, find y when the small pivots come from a near dependency; a
-  // matrix whose factors merely have spread pivots leaves |E y| large.
+  // Brings Ex (the values of E, pattern order) into the matrix's own
+  // units, in which its verdict is judged, and takes their scales into rs
+  // and cs: rows and columns balanced by turns until every row's and every
+  // column's sum of magnitudes is near 1, the scales then rounded to powers
+  // of two (so exactly applied). Such scales are unique but for one factor
+  // wherever they exist, so that the balanced matrix is much the same in
+  // any units of the equations and the variables, where the largest
+  // entries' equilibration is not; a matrix with no such scales (zero
+  // blocks that no units fill) is balanced as far as the sweeps go.
+  void balance(std::vector<double>& Ex) {
+    const size_t N = static_cast<size_t>(n);
+    std::vector<double> sr(N, 1.0), sc(N, 1.0), sum(N);
+    for (int sweep = 0; sweep < 100; ++sweep) {
+      std::fill(sum.begin(), sum.end(), 0.0);
+      for (size_t c = 0; c < N; ++c)
+        for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+          sum[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
+              std::fabs(Ex[static_cast<size_t>(q)]) * sc[c];
+      for (size_t i = 0; i < N; ++i)
+        if (sum[i] > 0.0) sr[i] = 1.0 / sum[i];
+      double worst = 0.0;  // the columns' largest departure from 1
+      for (size_t c = 0; c < N; ++c) {
+        double t = 0.0;
+        for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+          t += std::fabs(Ex[static_cast<size_t>(q)]) *
+               sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
+        worst = std::max(worst, std::fabs(t * sc[c] - 1.0));
+        if (t > 0.0) sc[c] = 1.0 / t;
+      }
+      if (worst < 0x1p-10) break;
+    }
+    auto power = [](double v) {
+      int e = 0;
+      std::frexp(v * M_SQRT1_2, &e);  // v near 2^e
+      return std::ldexp(1.0, e);
+    };
+    for (size_t k = 0; k < N; ++k) {
+      sr[k] = power(sr[k]);
+      sc[k] = power(sc[k]);
+      rs[k] *= sr[k];
+      cs[k] *= sc[k];
+    }
+    for (size_t c = 0; c < N; ++c)
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+        Ex[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
+  }
+
+  // Whether the factorised E (values Ex, balanced) is within rounding of a
+  // singular matrix: a vector y with |E y| no more than the rank tolerance
+  // times |E| |y| (infinity norms); E less the rank-one correction of that
+  // residual is singular. y is sought by inverse iteration with the
+  // factors, up to three steps from each of two starts in the diagonal
+  // block of the factors that holds the smallest pivot: the unit vector of
+  // that pivot's equation, which the dependency the pivot shows involves,
+  // and a vector of mixed values over the block's equations, which no
+  // dependency of the block leaves out. A solve that overflows shows a
+  // matrix within rounding of singular too.
   bool near_null_vector(const std::vector<double>& Ex) {
     const size_t N = static_cast<size_t>(n);
-    std::vector<double> y(N), r(N, 0.0);
-    for (size_t i = 0; i < N; ++i) y[i] = (i * 7 + 3) % 5 < 2 ? -1.0 : 1.0;
-    for (int it = 0; it < 2; ++it) {
-      if (klu_solve(symbolic, numeric, n, 1, y.data(), &common) == 0) return false;
-      const double s = max_abs(y.data(), n);
-      if (!std::isfinite(s) || s == 0.0) return false;
-      for (double& v : y) v /= s;
+    std::vector<double> y(N), r(N);
+    const double norm = norm_inf(Ex);
+    const double* ud = static_cast<const double*>(numeric->Udiag);
+    int k = 0;
+    for (int p = 1; p < n; ++p)
+      if (std::fabs(ud[p]) < std::fabs(ud[k])) k = p;
+    int lo = 0, hi = n;
+    for (int b = 0; b < symbolic->nblocks; ++b)
+      if (symbolic->R[b] <= k && k < symbolic->R[b + 1]) {
+        lo = symbolic->R[b];
+        hi = symbolic->R[b + 1];
+      }
+    for (int start = 0; start < 2; ++start) {
+      std::fill(y.begin(), y.end(), 0.0);
+      if (start == 0) {
+        y[static_cast<size_t>(numeric->Pnum[k])] = 1.0;
+      } else {
+        mixed_start(y, lo, hi);
+      }
+      for (int it = 0; it < 3; ++it) {
+        if (klu_solve(symbolic, numeric, n, 1, y.data(), &common) == 0) return false;
+        const double s = max_abs(y.data(), n);
+        if (!std::isfinite(s)) return true;
+        if (s == 0.0) break;
+        for (double& v : y) v /= s;
+        std::fill(r.begin(), r.end(), 0.0);
+        for (size_t c = 0; c < N; ++c)
+          for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+            r[static_cast<size_t>(Ai[static_cast<size_t>(q)])] += Ex[static_cast<size_t>(q)] * y[c];
+        if (max_abs(r.data(), n) <= rank_tolerance(n) * norm) return true;
+      }
     }
-    for (int c = 0; c < n; ++c)
-      for (int q = Ap[static_cast<size_t>(c)]; q < Ap[static_cast<size_t>(c) + 1]; ++q)
-        r[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
-            Ex[static_cast<size_t>(q)] * y[static_cast<size_t>(c)];
-    return max_abs(r.data(), n) <= rank_tolerance(n);
+    return false;
+  }
+
+  // The infinity norm of the matrix of values Ex (pattern order).
+  double norm_inf(const std::vector<double>& Ex) const {
+    std::vector<double> rowsum(static_cast<size_t>(n), 0.0);
+    for (size_t c = 0; c < static_cast<size_t>(n); ++c)
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+        rowsum[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
+            std::fabs(Ex[static_cast<size_t>(q)]);
+    return max_abs(rowsum.data(), n);
+  }
+
+  // y at the equations of positions lo..hi-1 of the factors: values of
+  // mixed signs and sizes in (-1, 1), which no dependency among them leaves
+  // out but by chance.
+  void mixed_start(std::vector<double>& y, int lo, int hi) const {
+    uint32_t h = 2463534242u;
+    for (int p = lo; p < hi; ++p) {
+      h ^= h << 13;
+      h ^= h >> 17;
+      h ^= h << 5;
+      y[static_cast<size_t>(numeric->Pnum[p])] = static_cast<double>(h) * 0x1p-31 - 1.0;
+    }
+  }
+
+  // A lower bound of the condition of the factorised E (values Ex) from
+  // one solve: |E| |E^-1 b| / |b| for a mixed b (infinity norms). A matrix
+  // near singular grows b's part along its dependency by the inverse of its
+  // distance from singular, however spread or not its factors' pivots.
+  double growth_estimate(const std::vector<double>& Ex) {
+    const size_t N = static_cast<size_t>(n);
+    std::vector<double> y(N);
+    mixed_start(y, 0, n);
+    const double b = max_abs(y.data(), n);
+    if (klu_solve(symbolic, numeric, n, 1, y.data(), &common) == 0) return INFINITY;
+    const double g = norm_inf(Ex) * max_abs(y.data(), n) / b;
+    return std::isfinite(g) ? g : INFINITY;
+  }
+
+  // The verdict on the factorised E (values Ex): 0 not singular, 2 within
+  // rounding of a singular matrix, -10 a failure of the library. A
+  // condition estimate too small for rounding to reach singular shows a
+  // matrix far from it, and so do pivots that spread little: the library's
+  // estimate where the factors' pivots spread widely, else the growth of
+  // one solve, since pivots within a few powers of two can still multiply
+  // to rounding. Any other matrix is balanced (Ex, rs and cs then hold it) and factorised
+  // again, and a null vector decides; the balanced factors are kept.
+  int verdict(std::vector<double>& Ex, bool& balanced) {
+    const bool spread = klu_rcond(symbolic, numeric, &common) != 0;
+    if (spread && common.rcond >= kPivotSpreadSound) return 0;
+    if (spread && common.rcond >= kPivotSpreadCheck) {
+      if (growth_estimate(Ex) < condition_threshold(n)) return 0;
+    } else if (klu_condest(Ap.data(), Ex.data(), symbolic, numeric, &common) != 0 &&
+               common.condest < condition_threshold(n)) {
+      return 0;
+    }
+    balance(Ex);
+    balanced = true;
+    drop_numeric();
+    numeric = klu_factor(Ap.data(), Ai.data(), Ex.data(), symbolic, &common);
+    note_peak();
+    if (!numeric) return common.status == KLU_SINGULAR ? 2 : -10;
+    return near_null_vector(Ex) ? 2 : 0;
   }
 
   // Builds the compressed-column pattern of ne coordinate entries.
@@ -289,9 +450,9 @@ struct SparseLU::Impl {
   }
 
   // Factorises the summed values into the factors; keeps the rounded
-  // single-precision values in kept (pattern order). 0, 2 or a code < 0;
-  // with 2, rank is the matrix's rank, or -1 when the order is too large
-  // to work it out.
+  // single-precision values in kept (pattern order). 0, 2, kNotFinite or a
+  // code < 0; with 2 and rank given, *rank is the matrix's rank, or -1 when
+  // the order is too large to work it out.
   int factorise(const float* val, std::vector<float>& kept, int* rank = nullptr) {
     drop_numeric();
     if (!symbolic || (ne > 0 && !val)) return -1;
@@ -300,37 +461,36 @@ struct SparseLU::Impl {
     kept.resize(Ax.size());
     for (size_t q = 0; q < Ax.size(); ++q) {
       kept[q] = static_cast<float>(Ax[q]);
+      if (!std::isfinite(kept[q])) return kNotFinite;
       Ax[q] = kept[q];
     }
-    // The verdict is the equilibrated matrix's, so that it does not change
-    // with the units of the equations or the variables.
+    // The factors are the equilibrated matrix's, so that the library's
+    // pivoting and its estimates see entries of like size whatever the
+    // units of the equations and the variables.
     equilibrate(Ax);
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
     note_peak();
+    // A singular verdict's rank is worked out in the balanced units.
+    bool balanced = false;
+    auto singular = [&] {
+      drop_numeric();
+      if (rank && n > kDenseRankMax) *rank = -1;
+      if (rank && n <= kDenseRankMax) {
+        ++dense_ranks;
+        if (!balanced) balance(Ax);
+        *rank = std::min(dense_rank(n, Ap, Ai, Ax), n - 1);
+      }
+      return 2;
+    };
     if (!numeric) {
       if (common.status != KLU_SINGULAR) return -10;
-      if (rank) *rank = n <= kDenseRankMax ? dense_rank(n, Ap, Ai, Ax) : -1;
-      return 2;
+      return singular();
     }
-    // A matrix that is singular but for rounding meets no zero pivot: its
-    // pivots' spread puts it below the threshold, and the rank (or, above
-    // the order the rank is worked out for, a null vector) decides.
-    if (klu_rcond(symbolic, numeric, &common) != 0 && common.rcond < singular_threshold(n)) {
-      int r = -1;
-      bool singular = false;
-      if (n <= kDenseRankMax) {
-        r = dense_rank(n, Ap, Ai, Ax);
-        singular = r < n;
-      } else {
-        singular = near_null_vector(Ax);
-      }
-      if (singular) {
-        drop_numeric();
-        if (rank) *rank = r;
-        return 2;
-      }
-    }
+    // A matrix that is singular but for rounding meets no zero pivot.
+    const int v = verdict(Ax, balanced);
+    if (v == 2) return singular();
+    if (v != 0) return v;
     need(ne, static_cast<int64_t>(numeric->lnz) + numeric->unz - n + symbolic->nzoff);
     xb.assign(static_cast<size_t>(n), 0.0);
     rb.assign(static_cast<size_t>(n), 0.0);
@@ -350,6 +510,7 @@ SparseLU& SparseLU::operator=(SparseLU&&) noexcept = default;
 int SparseLU::order() const { return p_->n; }
 bool SparseLU::factorised() const { return p_->numeric != nullptr; }
 long long SparseLU::solves() const { return p_->solves; }
+long long SparseLU::dense_ranks() const { return p_->dense_ranks; }
 size_t SparseLU::library_peak_bytes() const { return p_->peak; }
 size_t SparseLU::scratch_bytes() const {
   const Impl& m = *p_;
@@ -534,6 +695,7 @@ void MA48C(SparseLU& lu, int M, int N, bool TRANS, int JOB, int LA, std::span<co
       if (!m.solve(r, TRANS)) return result(-10);
       for (int i = 0; i < N; ++i) x[i] += r[i];
       const double d = max_abs(r, N), xs = max_abs(x, N);
+      if (!std::isfinite(d) || !std::isfinite(xs)) break;
       last_rel = std::isgreater(xs, 0.0) ? d / xs : d;
       if (std::islessequal(d, kRefineTol * xs)) {
         converged = true;
@@ -545,7 +707,9 @@ void MA48C(SparseLU& lu, int M, int N, bool TRANS, int JOB, int LA, std::span<co
   }
   for (int i = 0; i < N; ++i) X[static_cast<size_t>(i)] = static_cast<float>(x[i]);
   if (JOB >= 3 && !ERROR.empty()) ERROR[0] = static_cast<float>(last_rel);
-  result(converged ? 0 : -8);
+  bool finite = true;
+  for (int i = 0; i < N; ++i) finite = finite && std::isfinite(X[static_cast<size_t>(i)]);
+  result(!finite ? kNotFinite : converged ? 0 : -8);
 }
 
 void MA28A(SparseLU& lu, int N, int NZ, const float* VAL, const int* ROW, const int* COL,
@@ -570,7 +734,7 @@ void MA28A(SparseLU& lu, int N, int NZ, const float* VAL, const int* ROW, const 
     std::vector<float> kept;
     const int f = m.factorise(VAL, kept);
     if (f != 0) {
-      IFLAG = f == 2 ? -2 : -10;
+      IFLAG = f == 2 ? -2 : f == kNotFinite ? kNotFinite : -10;
       return;
     }
     const size_t p = static_cast<size_t>(first) - 1, s = static_cast<size_t>(irn_start) - 1;

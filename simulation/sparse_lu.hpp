@@ -22,18 +22,24 @@
 //
 // Status codes. MA48A INFO(1): 0; -1 N < 1; -2 NE < 0 or an index outside
 // 1..N; -4 structurally singular (INFO(10) the structural rank); -10 out of
-// memory. MA48B INFO(1): 0; -1 not analysed or values missing; 2 numerically
-// singular, judged on the matrix with its rows and columns equilibrated, so
-// that no change of units alters the verdict: a zero pivot, or a reciprocal
-// condition estimate below 16 n times the double epsilon that the rank
-// confirms (INFO(5) the matrix's rank, -1 when the order is above 1000 and it
-// is not worked out: there a null vector confirms, a vector y with |E y| no
-// more than n ulps of |E| |y|); -10 out of memory. MA48C INFO(1): 0; -1 the order is not that
-// of the factors; -2 JOB outside 1..4; -3 LA or the kept arrays too short for the entries; -5 the
-// kept layout is damaged; -8 JOB 3 or 4: the iterative refinement did not converge within ICNTL(9)
-// steps (the best solution is returned); -10 out of memory or a failure of the library. MA28A
-// IFLAG: 0; -1 structurally singular; -2 numerically singular; -7 N < 1, NZ < 0 or an index
-// outside 1..N; -10 out of memory.
+// memory. MA48B INFO(1): 0; -1 not analysed or values missing; 2
+// numerically singular; -9 (kNotFinite) an entry not finite; -10 out of
+// memory. A matrix is numerically singular when its factors meet a zero
+// pivot, or when it is within rounding of a singular matrix: a vector y
+// makes every residual (A y)_i no more than n ulps of (|A| |y|)_i, so that
+// changing no entry by more than n ulps of itself makes A singular. The
+// verdict holds in any units of the equations and the variables (rows and
+// columns scaled). INFO(5) is then the rank: the pivots of an elimination
+// that count, each more than n ulps of what it carried ((|L| |U|)_kk of the
+// factors), at most N-1; -1 when the order is above 1000 and it is not
+// worked out. MA48C INFO(1): 0; -1 the order is not that of the factors;
+// -2 JOB outside 1..4; -3 LA or the kept arrays too short for the entries;
+// -5 the kept layout is damaged; -8 JOB 3 or 4: the iterative refinement
+// did not converge within ICNTL(9) steps (the best solution is returned);
+// -9 an element of the solution not finite; -10 out of memory or a failure
+// of the library. MA28A IFLAG: 0; -1 structurally singular; -2 numerically
+// singular; -7 N < 1, NZ < 0 or an index outside 1..N; -9 an entry not
+// finite; -10 out of memory.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +50,13 @@
 namespace kv {
 
 struct QGMNZ;
+
+// The code of MA48B's INFO(1), MA28A's IFLAG and MA48C's INFO(1) for a value
+// that is not finite: an entry of the matrix (NaN or infinite, or infinite
+// once repeated entries are summed in single precision), which no
+// factorisation takes, or an element of MA48C's solution, which a solve
+// never hands on as a success.
+constexpr int kNotFinite = -9;
 
 // Lengths of the control and information arrays (used from position 1).
 constexpr int kMa48CntlLen = 10;
@@ -76,6 +89,9 @@ class SparseLU {
   // Number of solves made with the factors (each MA48C or MA28C call, and
   // each refinement step of MA48C with JOB 3 or 4, counts one).
   long long solves() const;
+  // Number of ranks worked out densely (one at most for each numerically
+  // singular verdict of MA48B).
+  long long dense_ranks() const;
   // The peak of the bytes the library held for the analysis and the factors
   // while making them; bytes of the adapter's own scratch.
   size_t library_peak_bytes() const;

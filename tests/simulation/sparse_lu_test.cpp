@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <random>
+#include <string>
 
 #include "simulation/sparse_lu.hpp"
 #include "tests/simulation/solve_fixture.hpp"
@@ -338,6 +342,207 @@ TEST(SparseLU, ScaledFullRankMatricesFactorise) {
       worst = std::max(worst, std::fabs(static_cast<double>(got[i]) - x[i]) / std::fabs(x[i]));
     EXPECT_LT(worst, 1e-6);
   }
+}
+
+Matrix sparse_of_order(int n) { return solvetest::random_sparse(n, 4, 3); }
+
+// A matrix as the fixtures hold it: the order, then one "row column value"
+// line for each entry (repeated entries summed).
+Matrix fixture(const std::string& name) {
+  std::ifstream in(std::string(MK_SOURCE_DIR) + "/tests/simulation/fixtures/" + name);
+  Matrix m;
+  in >> m.n;
+  Entry e{};
+  while (in >> e.row >> e.col >> e.v) m.e.push_back(e);
+  EXPECT_GT(m.e.size(), 0u) << name;
+  return m;
+}
+
+// n x n, banded and strictly diagonally dominant by columns: a diagonal of
+// 17 and at most four further entries of at most 3 in each column, near the
+// diagonal, all small integers (exact in single precision).
+Matrix banded_dominant(int n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> off(-6, 6), val(-3, 3);
+  Matrix m{n, {}};
+  for (int j = 1; j <= n; ++j) {
+    m.e.push_back({j, j, 17.0f});
+    for (int k = 0; k < 4; ++k) {
+      const int i = j + off(g), v = val(g);
+      if (i >= 1 && i <= n && i != j && v != 0) m.e.push_back({i, j, static_cast<float>(v)});
+    }
+  }
+  return m;
+}
+
+// m with row `row` replaced by the sum of rows a, b and (when c > 0) c.
+Matrix row_as_sum(Matrix m, int row, int a, int b, int c = 0) {
+  std::vector<Entry> out;
+  for (const Entry& e : m.e) {
+    if (e.row != row) out.push_back(e);
+    if (e.row == a || e.row == b || e.row == c) out.push_back({row, e.col, e.v});
+  }
+  m.e = out;
+  return m;
+}
+
+// Units 10^u, u uniform in [-span, span], for positions 1..n.
+std::function<double(int)> decimal_units(int n, double span, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-span, span);
+  std::vector<double> v(static_cast<size_t>(n));
+  for (double& x : v) x = std::pow(10.0, u(g));
+  return [v](int k) { return v[static_cast<size_t>(k - 1)]; };
+}
+
+// Powers of two 2^(e*s) for positions 1..n, s running through 1, -1, 1/2,
+// -1/2, 0.
+std::function<double(int)> twos(int e) {
+  return [e](int k) {
+    static const int part[] = {2, -2, 1, -1, 0};
+    return std::ldexp(1.0, e * part[(k - 1) % 5] / 2);
+  };
+}
+
+// The verdict and the rank hold in any units of the equations and the
+// variables, and no matrix that some units make well conditioned pays a
+// dense rank. The verdicts come from the matrices' construction: a row the
+// sum of others leaves the rank one short; a matrix strictly diagonally
+// dominant (by columns) before its rows and columns were scaled is of full
+// rank.
+TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
+  struct Case {
+    const char* name;
+    Matrix m;
+    int rank;  // the order: not singular; -1: singular, above the order of the rank
+  };
+  // The first three rows reach the last column, so that the last row,
+  // their sum, leaves no column empty.
+  Matrix reach = banded_dominant(1001, 5);
+  for (int i = 1; i <= 3; ++i) reach.e.push_back({i, 1001, 1.0f});
+  const Matrix last_sum = row_as_sum(reach, 1001, 1, 2, 3);
+  const Matrix sound = banded_dominant(3000, 11);
+  const std::vector<Case> cases = {
+      {"rank 19 of 20 (a row the sum of two others)", fixture("rank19_of_20.txt"), 19},
+      {"order 12 in units up to 1e12", fixture("full_rank_12_units_1e12.txt"), 12},
+      {"row sum, rows 2^+-90, columns 2^+-30", scaled(sum_of_rows(), twos(90), twos(30)), 4},
+      {"row sum, rows 2^+-30, columns 2^+-90", scaled(sum_of_rows(), twos(-30), twos(-90)), 4},
+      {"twice a column, rows 2^+-90, columns 2^+-30", scaled(twice_a_column(), twos(-90), twos(30)),
+       4},
+      {"twice a column, rows 2^+-30, columns 2^+-90", scaled(twice_a_column(), twos(30), twos(90)),
+       4},
+      {"5x5 well-conditioned, rows 2^+-90, columns 2^+-30",
+       scaled(solvetest::dense(
+                  5, {4, 1, 0, 0, 1, 1, 5, 2, 0, 0, 0, 2, 6, 1, 0, 0, 0, 1, 7, 3, 1, 0, 0, 3, 8}),
+              twos(90), twos(-30)),
+       5},
+      {"order 1001, last row the sum of the first three", last_sum, -1},
+      {"the same, rows 2^+-40 and columns 2^+-60", scaled(last_sum, twos(40), twos(-60)), -1},
+      {"order 3000, banded and dominant", sound, 3000},
+      {"order 3000, banded and dominant, units 10^+-12",
+       scaled(sound, decimal_units(3000, 12, 1), decimal_units(3000, 12, 2)), 3000},
+      {"order 1200, banded and dominant, units 10^+-12",
+       scaled(banded_dominant(1200, 3), decimal_units(1200, 12, 3), decimal_units(1200, 12, 4)),
+       1200},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Step s;
+    const bool ok = s.ma48(k.m);
+    EXPECT_EQ(ok, k.rank == k.m.n) << s.INFO[0];
+    EXPECT_EQ(s.lu.factorised(), ok);
+    EXPECT_EQ(s.lu.dense_ranks(), !ok && k.m.n <= 1000 ? 1 : 0);
+    Step t;
+    EXPECT_EQ(t.ma28(k.m), ok) << t.ma28_flag;
+    EXPECT_EQ(t.lu.dense_ranks(), 0);
+    if (ok) continue;
+    EXPECT_EQ(s.INFO[0], 2);
+    EXPECT_EQ(s.INFO[4], k.rank);
+    EXPECT_EQ(t.ma28_flag, -2);
+  }
+}
+
+// Sweeps of the kinds of matrix above at orders 20 to 1200: every sound one
+// factorises without a dense rank, whatever its units; every one with a row
+// the sum of two others is singular with its rank, also with 1e-19 where
+// that row's diagonal entry is lost, and in powers of two.
+TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
+  int sound = 0, dependent = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    const int n = seed % 8 == 0 ? 1200 : 20 + static_cast<int>(seed * 37 % 180);
+    SCOPED_TRACE(testing::Message() << "order " << n << ", seed " << seed);
+    const Matrix base = banded_dominant(n, seed);
+    {
+      Step s;
+      EXPECT_TRUE(s.ma48(scaled(base, decimal_units(n, 12, seed), decimal_units(n, 12, ~seed))))
+          << s.INFO[0];
+      EXPECT_EQ(s.lu.dense_ranks(), 0);
+      ++sound;
+    }
+    const int r = 1 + static_cast<int>(seed * 7919 % static_cast<unsigned>(n));
+    const int a = r % n + 1, b = (r + 3) % n + 1;
+    Matrix dep = row_as_sum(base, r, a, b);
+    if (seed % 2) dep.e.push_back({r, r, 1e-19f});
+    if (seed % 3 == 0) dep = scaled(dep, twos(60), twos(-40));
+    Step s;
+    EXPECT_FALSE(s.ma48(dep));
+    EXPECT_EQ(s.INFO[0], 2);
+    EXPECT_EQ(s.INFO[4], n <= 1000 ? n - 1 : -1);
+    EXPECT_LE(s.lu.dense_ranks(), 1);
+    ++dependent;
+  }
+  EXPECT_EQ(sound + dependent, 48);
+}
+
+// Values that are not finite: no factorisation takes them (MA48B and MA28A
+// give their own flag), and no solve hands on a solution that is not
+// finite as a success.
+TEST(SparseLU, ValuesNotFiniteAreRefused) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  auto with = [](Matrix m, size_t k, float v) {
+    m.e[k].v = v;
+    return m;
+  };
+  Matrix all_nan = sparse_of_order(1001);
+  for (Entry& e : all_nan.e) e.v = nan;
+  Matrix overflow = solvetest::six();
+  overflow.e.push_back({1, 1, 3e38f});
+  overflow.e.push_back({1, 1, 3e38f});
+  const struct {
+    const char* name;
+    Matrix m;
+  } cases[] = {
+      {"order 5, one NaN", with(sum_of_rows(), 3, nan)},
+      {"order 5, one infinity", with(sum_of_rows(), 7, inf)},
+      {"order 1001, one NaN", with(sparse_of_order(1001), 500, nan)},
+      {"order 1001, one minus infinity", with(sparse_of_order(1001), 10, -inf)},
+      {"order 1001, all NaN", all_nan},
+      {"a sum beyond single precision", overflow},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    Step s;
+    EXPECT_FALSE(s.ma48(k.m));
+    EXPECT_EQ(s.INFO[0], kv::kNotFinite);
+    EXPECT_FALSE(s.lu.factorised());
+    Step t;
+    EXPECT_FALSE(t.ma28(k.m));
+    EXPECT_EQ(t.ma28_flag, kv::kNotFinite);
+  }
+  // A right-hand side with a NaN or an infinity: the solution is not
+  // finite, with or without refinement.
+  Step s;
+  ASSERT_TRUE(s.ma48(solvetest::six()));
+  for (float bad : {nan, inf})
+    for (int job : {2, 4}) {
+      std::vector<float> b(6, 1.0f);
+      b[2] = bad;
+      solve48(s, b, false, job);
+      EXPECT_EQ(s.INFO[0], kv::kNotFinite) << bad << " " << job;
+    }
+  // The solves' arithmetic on these values raised the flags that the runs
+  // of later tests check.
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 // The routines raise the run's figures of the sparse arrays' sizes to the
