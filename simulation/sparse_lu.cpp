@@ -283,12 +283,12 @@ struct SparseLU::Impl {
   // singular matrix: a vector y with |E y| no more than the rank tolerance
   // times |E| |y| (infinity norms); E less the rank-one correction of that
   // residual is singular. y is sought by inverse iteration with the
-  // factors, up to three steps from each of two starts in the diagonal
-  // block of the factors that holds the smallest pivot: the unit vector of
-  // that pivot's equation, which the dependency the pivot shows involves,
-  // and a vector of mixed values over the block's equations, which no
-  // dependency of the block leaves out. A solve that overflows shows a
-  // matrix within rounding of singular too.
+  // factors, up to three steps from each of two starts: the unit vector of
+  // the equation of the smallest pivot, which the dependency that pivot
+  // shows involves, and a vector of mixed values, which no dependency
+  // leaves out but by chance (where the pivots spread little, a dependency
+  // shows in none of them). A solve that overflows shows a matrix within
+  // rounding of singular too.
   bool near_null_vector(const std::vector<double>& Ex) {
     const size_t N = static_cast<size_t>(n);
     std::vector<double> y(N), r(N);
@@ -297,18 +297,12 @@ struct SparseLU::Impl {
     int k = 0;
     for (int p = 1; p < n; ++p)
       if (std::fabs(ud[p]) < std::fabs(ud[k])) k = p;
-    int lo = 0, hi = n;
-    for (int b = 0; b < symbolic->nblocks; ++b)
-      if (symbolic->R[b] <= k && k < symbolic->R[b + 1]) {
-        lo = symbolic->R[b];
-        hi = symbolic->R[b + 1];
-      }
     for (int start = 0; start < 2; ++start) {
       std::fill(y.begin(), y.end(), 0.0);
       if (start == 0) {
         y[static_cast<size_t>(numeric->Pnum[k])] = 1.0;
       } else {
-        mixed_start(y, lo, hi);
+        mixed_start(y);
       }
       for (int it = 0; it < 3; ++it) {
         if (klu_solve(symbolic, numeric, n, 1, y.data(), &common) == 0) return false;
@@ -336,16 +330,15 @@ struct SparseLU::Impl {
     return max_abs(rowsum.data(), n);
   }
 
-  // y at the equations of positions lo..hi-1 of the factors: values of
-  // mixed signs and sizes in (-1, 1), which no dependency among them leaves
-  // out but by chance.
-  void mixed_start(std::vector<double>& y, int lo, int hi) const {
+  // y := values of mixed signs and sizes in (-1, 1), which no dependency
+  // leaves out but by chance.
+  static void mixed_start(std::vector<double>& y) {
     uint32_t h = 2463534242u;
-    for (int p = lo; p < hi; ++p) {
+    for (double& v : y) {
       h ^= h << 13;
       h ^= h >> 17;
       h ^= h << 5;
-      y[static_cast<size_t>(numeric->Pnum[p])] = static_cast<double>(h) * 0x1p-31 - 1.0;
+      v = static_cast<double>(h) * 0x1p-31 - 1.0;
     }
   }
 
@@ -356,7 +349,7 @@ struct SparseLU::Impl {
   double growth_estimate(const std::vector<double>& Ex) {
     const size_t N = static_cast<size_t>(n);
     std::vector<double> y(N);
-    mixed_start(y, 0, n);
+    mixed_start(y);
     const double b = max_abs(y.data(), n);
     if (klu_solve(symbolic, numeric, n, 1, y.data(), &common) == 0) return INFINITY;
     const double g = norm_inf(Ex) * max_abs(y.data(), n) / b;
