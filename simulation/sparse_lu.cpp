@@ -138,11 +138,12 @@ struct SparseLU::Impl {
   std::vector<double> xb, rb, acc;
   std::vector<int> eqpos;
 
-  // The values the library gets are equilibrated already: its own scaling
-  // of the rows would repeat the work.
+  // The values the library gets are equilibrated already, and their
+  // pattern is built here, sorted and without repeats: its own scaling of
+  // the rows and its check of the pattern would repeat the work.
   Impl() {
     klu_defaults(&common);
-    common.scale = 0;
+    common.scale = -1;
   }
   ~Impl() { drop(); }
 
