@@ -228,6 +228,31 @@ int main(int argc, char** argv) {
               ad_bytes / 1048576.0, static_cast<double>(ad_bytes) / static_cast<double>(lib_bytes));
   std::printf("largest error of the solution: library %.3g, adapter %.3g\n", lib_err, ad_err);
   std::printf("M4828I with refinement (informative): %.5f s\n", step_refined);
+
+  // The same system in decimal units 10^u, u uniform in [-12, 12], for each
+  // equation and each variable: the equilibrated factors' pivots spread, so
+  // that the verdict balances the matrix, factorises it again and seeks a
+  // null vector (informative: the time against the system's own).
+  {
+    std::mt19937 g(7);
+    std::uniform_real_distribution<double> u(-12.0, 12.0);
+    std::vector<double> ru(static_cast<size_t>(n)), cu(static_cast<size_t>(n));
+    for (double& v : ru) v = std::pow(10.0, u(g));
+    for (double& v : cu) v = std::pow(10.0, u(g));
+    std::vector<float> units(nz);
+    for (size_t k = 0; k < nz; ++k)
+      units[k] = static_cast<float>(m.val[k] * ru[static_cast<size_t>(m.row[k] - 1)] *
+                                    cu[static_cast<size_t>(m.col[k] - 1)]);
+    auto ad_units = [&] {
+      kv::MA48A(lu, n, static_cast<int>(nz), m.row.data(), m.col.data(), ICNTL, INFO);
+      kv::MA48B(lu, units.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
+    };
+    const double t = best_of(repeats, ad_units);
+    std::printf(
+        "in units 10^+-12 (informative): analyse + factorise %.4f s, %.3f times the "
+        "system's own; INFO(1) = %d, dense ranks %lld\n",
+        t, t / ad_factor, INFO[0], lu.dense_ranks());
+  }
   const bool ok = ad_total / lib_total <= 1.2 && ad_solve / lib_solve <= 1.2;
   std::printf("adapter overhead within 1.2x: %s\n", ok ? "yes" : "no");
   return 0;
