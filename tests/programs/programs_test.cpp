@@ -127,9 +127,18 @@ TEST(Programs, GoodCommandFileIsEchoedAppliedAndTheRunCompletes) {
                         "  (Finished reading the command file.)\n"))
         << r.out;
     EXPECT_TRUE(has(r.out, " (1 debug options set.)\n")) << r.out;
-    // The auxiliary files are found beside the program.
-    EXPECT_TRUE(has(r.out, "/" + std::string(name) + ".axs'.)")) << r.out;
-    EXPECT_TRUE(has(r.out, "/" + std::string(name) + ".axt'.)")) << r.out;
+    // The auxiliary files are found beside the program (a long folder's
+    // name breaks the line that names it, anywhere near its end).
+    std::string joined;
+    for (size_t i = 0; i < r.out.size(); ++i) {
+      if (r.out[i] != '\n') {
+        joined += r.out[i];
+        continue;
+      }
+      while (i + 1 < r.out.size() && r.out[i + 1] == ' ') ++i;
+    }
+    EXPECT_TRUE(has(joined, "/" + std::string(name) + ".axs'.)")) << r.out;
+    EXPECT_TRUE(has(joined, "/" + std::string(name) + ".axt'.)")) << r.out;
     EXPECT_TRUE(has(r.out, " This program was written by the KELVARO program QORDA\n")) << r.out;
     EXPECT_TRUE(has(r.out, " (Not doing a simulation.)\n")) << r.out;
     EXPECT_TRUE(has(r.out, " (Reporting CPU times.)\n")) << r.out;
