@@ -362,9 +362,7 @@ bool check_on_read(Apply& a, RunOptions& o) {
   return true;
 }
 
-constexpr YesNo kApproxRun[] = {
-    {"complementarity do_approx_run", &RunOptions::approxRun, false,
-     "Will do approx run for complementarities", "Will not do approx run for complementarities"},
+constexpr YesNo kStateChanges[] = {
     {"complementarity report_state_changes", &RunOptions::reportStateChanges, false,
      "Will report state changes for complementarities",
      "Not reporting state changes for complementarities"},
@@ -374,19 +372,20 @@ constexpr YesNo kRedoSteps[] = {
      "Will redo steps if state changes during approx run",
      "Will not redo steps if state changes during approx run"},
 };
-constexpr YesNo kAccurateRun[] = {
-    {"complementarity do_acc_run", &RunOptions::skipAccurateRun, kInverted,
-     "Will do accurate run for complementarities",
-     "Will not do accurate run for complementarities"},
-};
-
 bool complementarity(Apply& a, RunOptions& o) {
   Run& run = a.run;
   int f = 0, iv = 0;
   float rv = 0;
   char c = ' ';
   std::string w;
-  if (!a.yes_no(o, kApproxRun)) return false;
+  // Which runs are made, on which of them the subtotals are calculated and
+  // whether the approximate solution is a subtotal are said by the set-up
+  // of the subtotals, which knows the subtotal statements and refuses the
+  // settings the run cannot carry out: here they are only read.
+  if (!a.letter("complementarity do_approx_run", 4, "yn", f, c)) return false;
+  o.approxRunGiven = f != 0;
+  if (f) o.approxRun = c == 'y' ? 1 : 0;
+  if (!a.yes_no(o, kStateChanges)) return false;
   if (!a.value("complementarity steps_approx_run =", 'i', 4, f, w, iv, rv)) return false;
   if (f) {
     if (iv < 1) return a.fail("E-Must be at least 1 Euler step in approx run");
@@ -415,10 +414,9 @@ bool complementarity(Apply& a, RunOptions& o) {
                         : "(State/bound errors for complementarities will not be fatal.)"))
       return false;
   }
-  if (!a.yes_no(o, kAccurateRun)) return false;
-  // The subtotals' run and the approximate solution as a subtotal are said
-  // by the set-up of the subtotals, which knows the subtotal statements and
-  // refuses the settings the run cannot carry out: here they are only read.
+  if (!a.letter("complementarity do_acc_run", 4, "yn", f, c)) return false;
+  o.accurateRunGiven = f != 0;
+  if (f) o.skipAccurateRun = c == 'n' ? 1 : 0;
   if (!a.value("complementarity subtotals", 'c', 4, f, w, iv, rv)) return false;
   o.subtotalsGiven = f != 0;
   if (!f) {

@@ -88,12 +88,14 @@ struct RunOptions {
   // do_acc_run", set to the statement's value negated: 0, the accurate run
   // follows the approximate one.
   int approxRun = 1;
+  int approxRunGiven = 0;  // a "complementarity do_approx_run" statement was read
   int reportStateChanges = 1;
   int approxRunSteps = -1;  // not given: the steps of the method
   int redoSteps = 1;
   float redoStepMinFraction = 0.005f;
   int stateBoundFatal = 1;
   int skipAccurateRun = 0;
+  int accurateRunGiven = 0;  // a "complementarity do_acc_run" statement was read
   int subtotalsOnApprox = 1;
   int subtotalsGiven = 0;     // a "complementarity subtotals" statement was read
   char approxAsSubtot = ' ';  // 'f' first, 'l' last, 'n' no subtotal, ' ' no statement

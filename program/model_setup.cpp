@@ -123,10 +123,10 @@ void complementarity_runs(Run& run, int statements, Status& st) {
 
 // The number of subtotals, and the approximate run of a model with
 // complementarities as a subtotal. What the Command file's statements of
-// the subtotals' run and of the approximate solution as a subtotal ask for
-// is said here, once the runs they name are known to be made, and only for
-// a model with complementarities that simulates: to any other they mean
-// nothing.
+// the runs of a model with complementarities, of the subtotals' run and of
+// the approximate solution as a subtotal ask for is said here, once the
+// runs they name are known to be made, and only for a model with
+// complementarities that simulates: to any other they mean nothing.
 void count_subtotals(Run& run, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
@@ -137,30 +137,32 @@ void count_subtotals(Run& run, Status& st) {
   run.mod<QGSOLM>().NSUBTO = nsubto;
   x.NSUBTOT = nsubto;
   const bool complementarities = run.get<RVCOMP>().NUMCP > 0 && run.get<RVINC1>().PGDSIM;
-  if (complementarities) {
-    complementarity_runs(run, nsubto, st);
-    if (o.subtotalsGiven != 0 && nsubto > 0) {
-      KVTO(run,
-           o.subtotalsOnApprox != 0 ? "\\n (Subtotals will be calculated on approximate run.)"
-                                    : "\\n (Subtotals will be calculated on accurate run.)",
-           st);
-      check(run, st);
-    }
-  }
+  if (complementarities) complementarity_runs(run, nsubto, st);
   if (x.APPROX && o.subtotalsOnApprox != 0) {
     char& a = o.approxAsSubtot;
     if (a == ' ' && nsubto > 0) a = 'f';
     if (a != 'n' && a != ' ') ++x.NSUBTOT;
   }
-  if (complementarities && x.APPROX && o.approxAsSubtot != ' ') {
-    KVTO(run,
-         o.approxAsSubtot == 'f'   ? "\\n (Approximate solution will be first subtotal.)"
-         : o.approxAsSubtot == 'l' ? "\\n (Approximate solution will be last subtotal.)"
-                                   : "\\n (Approximate solution will not be a subtotal.)",
-         st);
+  run.mod<RVINC5>().MMSBT = x.NSUBTOT;
+  if (!complementarities) return;
+  std::vector<const char*> words;
+  if (o.approxRunGiven != 0)
+    words.push_back(o.approxRun != 0 ? "Will do approx run for complementarities"
+                                     : "Will not do approx run for complementarities");
+  if (o.accurateRunGiven != 0)
+    words.push_back(o.skipAccurateRun != 0 ? "Will not do accurate run for complementarities"
+                                           : "Will do accurate run for complementarities");
+  if (o.subtotalsGiven != 0 && nsubto > 0)
+    words.push_back(o.subtotalsOnApprox != 0 ? "Subtotals will be calculated on approximate run"
+                                             : "Subtotals will be calculated on accurate run");
+  if (x.APPROX && o.approxAsSubtot != ' ')
+    words.push_back(o.approxAsSubtot == 'f'   ? "Approximate solution will be first subtotal"
+                    : o.approxAsSubtot == 'l' ? "Approximate solution will be last subtotal"
+                                              : "Approximate solution will not be a subtotal");
+  for (const char* w : words) {
+    KVTO1(run, "\\n (%t.)", w, 0, st);
     check(run, st);
   }
-  run.mod<RVINC5>().MMSBT = x.NSUBTOT;
 }
 
 // The banner and the list of what the run can do.

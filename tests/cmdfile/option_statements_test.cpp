@@ -238,14 +238,18 @@ TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
          return o.approxRun == 1 && o.reportStateChanges == 1 && o.approxRunSteps == -1 &&
                 o.redoSteps == 1 && o.redoStepMinFraction == 0.005f && o.stateBoundFatal == 1 &&
                 o.skipAccurateRun == 0 && o.approxAsSubtot == ' ' && o.subtotalsOnApprox == 1 &&
-                o.subtotalsGiven == 0;
+                o.subtotalsGiven == 0 && o.approxRunGiven == 0 && o.accurateRunGiven == 0;
        }},
+      // Which runs are made, the subtotals' run and the approximate solution
+      // as a subtotal are only read here: the set-up of the subtotals says
+      // them.
       {{"complementarity do_approx_run = no ;"},
        "",
-       "Will not do approx run for complementarities",
-       [](Applied& a) { return a.o.approxRun == 0 && a.o.subtotalsOnApprox == 0; }},
-      // The subtotals' run and the approximate solution as a subtotal are
-      // only read here: the set-up of the subtotals says them.
+       "",
+       [](Applied& a) {
+         return a.o.approxRun == 0 && a.o.approxRunGiven == 1 && a.o.subtotalsOnApprox == 0 &&
+                a.out.str().find("approx run") == std::string::npos;
+       }},
       {{"complementarity subtotals = acc ;", "complementarity do_approx_run = yes ;"},
        "",
        "",
@@ -278,7 +282,8 @@ TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
        "",
        [](Applied& a) {
          return a.o.approxAsSubtot == 'f' && a.o.skipAccurateRun == 1 &&
-                a.out.str().find("subtotal") == std::string::npos;
+                a.o.accurateRunGiven == 1 && a.out.str().find("subtotal") == std::string::npos &&
+                a.out.str().find("accurate run") == std::string::npos;
        }},
       {{"report newton errors = sub ;", "report newton min_error = 0.5 ;"},
        "",

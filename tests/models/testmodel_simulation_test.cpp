@@ -674,19 +674,21 @@ TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefuse
                                                   : as == kYes                 ? as_without_approx
                                                                                : "");
             const bool completes = refused.empty();
-            // What the run says of its subtotals, only when it is made.
-            EXPECT_EQ(has(log, "(Subtotals will be calculated on approximate run.)"),
-                      completes && statement && on == kApprox)
-                << log;
-            EXPECT_EQ(has(log, "(Subtotals will be calculated on accurate run.)"),
-                      completes && statement && on == kAccurate)
-                << log;
-            EXPECT_EQ(has(log, "(Approximate solution will be first subtotal.)"),
-                      completes && approx && (as == kYes || (as == kBlank && statement)))
-                << log;
-            EXPECT_EQ(has(log, "(Approximate solution will not be a subtotal.)"),
-                      completes && approx && as == kNo)
-                << log;
+            // What the run says of its runs and subtotals, only when it is
+            // made.
+            const std::pair<const char*, bool> words[] = {
+                {"(Will do approx run for complementarities.)", approx},
+                {"(Will not do approx run for complementarities.)", !approx},
+                {"(Will not do accurate run for complementarities.)", !accurate},
+                {"(Will do accurate run for complementarities.)", false},
+                {"(Subtotals will be calculated on approximate run.)", statement && on == kApprox},
+                {"(Subtotals will be calculated on accurate run.)", statement && on == kAccurate},
+                {"(Approximate solution will be first subtotal.)",
+                 approx && (as == kYes || (as == kBlank && statement))},
+                {"(Approximate solution will not be a subtotal.)", approx && as == kNo},
+            };
+            for (const auto& [text, said] : words)
+              EXPECT_EQ(has(log, text), completes && said) << text << "\n" << log;
             if (!completes) {
               EXPECT_EQ(r.code, 1) << log;
               EXPECT_TRUE(has(log, refused)) << log;
