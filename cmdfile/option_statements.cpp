@@ -84,14 +84,23 @@ bool log_spares_named_files(Apply& a, const std::string& root, const std::string
     if (ws.error() || !eq_fixed_nocase(Text(trimmed(Text(w1))), "file")) continue;
     CMGNWC(run, w4, k, 1, next, 3, a.cm, ws);
     if (ws.error()) continue;
+    std::string logical;
+    CMGNWC(run, logical, k, 1, next, 1, a.cm, ws);
+    if (ws.error()) continue;
     std::string file(trimmed(Text(w4)));
     replace_cmf(run, !root.empty(), Text(root), file, ws);
     if (ws.error() || file.empty() || !fl_same_file(run, name, file)) continue;
+    // A new data file of the model's is one the run writes too.
+    const auto writes = run.get<QGOPCFH>().writes;
+    const bool output = writes != nullptr && writes(run, trimmed(Text(logical)));
     KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
-          " it would replace \\b'%s',\\b which this run reads.)", Text(name),
-          Text(fl_absolute(file)), 0, 0, a.st);
+          output ? " it would replace \\b'%s',\\b which this run also writes.)"
+                 : " it would replace \\b'%s',\\b which this run reads.)",
+          Text(name), Text(fl_absolute(file)), 0, 0, a.st);
     if (!a.ok()) return false;
-    if (!a.say(" An output file may not replace a file that this run reads.")) return false;
+    if (!a.say(output ? " Two outputs of one run may not be one file."
+                      : " An output file may not replace a file that this run reads."))
+      return false;
     return false;
   }
   return true;

@@ -18,6 +18,12 @@ namespace kv {
 // or "rv"); progid is the program's identification for the LOG file.
 void QGOPCF(Run& run, Text caller, RunOptions& o, KVCM& cm, Text progid, Status& st);
 
+// What the option statements may ask of the model before its tables are
+// read, set by the opener of its Auxiliary files (unset: nothing known).
+struct QGOPCFH {
+  bool (*writes)(Run& run, std::string_view logical) = nullptr;  // a logical file the run writes
+};
+
 // The "debug options = ... ;" statement: sets the flags it lists (1 to
 // maxflag) to 1.
 void CMDBOP(Run& run, KVCM& cm, int maxflag, DebugFlags& debg, Status& st);

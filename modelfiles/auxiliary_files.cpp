@@ -1,7 +1,9 @@
 // The model's Auxiliary Statement and Table files: found beside the running
 // program, or where the Command file says.
 #include <string>
+#include <string_view>
 
+#include "cmdfile/option_statements.hpp"
 #include "cmdfile/statement_words.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
@@ -10,6 +12,7 @@
 #include "frame/unit_table.hpp"
 #include "modelfiles/data_file_work.hpp"
 #include "modelfiles/run_files.hpp"
+#include "modules/aux_table.hpp"
 #include "modules/command_store.hpp"
 #include "modules/run_file_flags.hpp"
 #include "startup/command_line.hpp"
@@ -120,6 +123,11 @@ void QGOAXF(Run& run, Text caller, MutText axsroot, MutText axtroot, Status& st)
     return tr.fail("E-Unable to open Auxiliary Table file");
   }
   fl[RunFile::AxtOpen] = true;
+  // The option statements, read before the tables, may ask the Table file
+  // which logical files the run writes.
+  run.mod<QGOPCFH>().writes = [](Run& r, std::string_view logical) {
+    return table_writes_file(r, r.get<QGRUNF>().AXTUN, logical);
+  };
   KVSECI(run, true, st);
 }
 

@@ -4,6 +4,7 @@
 #include "modules/aux_table.hpp"
 
 #include <cstdint>
+#include <vector>
 
 #include "frame/messages.hpp"
 #include "frame/run_control.hpp"
@@ -294,6 +295,36 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
       !r.texts("CPCH", cp.CPCHAR, ncp))
     return;
   KVSEHA(run, echo, st);
+}
+
+bool table_writes_file(Run& run, int axtun, std::string_view logical) {
+  Status st;
+  FixedStr<5> echo;
+  if (!echo_off(run, echo, st)) return false;
+  // The logical names and the types of the files, each as long as the
+  // file holds it.
+  auto strings = [&](Text header, int& n, int& len, std::vector<char>& v) {
+    FixedStr<2> type;
+    FixedStr<70> ln;
+    bool found = false;
+    FNDARR(run, axtun, header, type, n, len, ln, found, st);
+    if (!found || st.error() || !(type == "1C") || n < 1 || len < 1) return false;
+    v.assign(static_cast<size_t>(n) * static_cast<size_t>(len), ' ');
+    GETCVC(run, axtun, header, Strs(v.data(), len), n, 1, n, len, ln, st);
+    return st.ok();
+  };
+  int nn = 0, ln = 0, nt = 0, lt = 0;
+  std::vector<char> names, types;
+  bool writes = false;
+  if (strings("FLLN", nn, ln, names) && strings("FLTP", nt, lt, types) && nn == nt) {
+    for (int i = 0; i < nn && !writes; ++i)
+      writes =
+          eq_fixed_nocase(Text(names.data() + static_cast<size_t>(i) * ln, ln), Text(logical)) &&
+          eq_fixed(Text(types.data() + static_cast<size_t>(i) * lt, lt), "new");
+  }
+  Status es;
+  KVSEHA(run, echo, es);
+  return writes;
 }
 
 void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates,

@@ -3,6 +3,8 @@
 // tables have been created with the counts of the Auxiliary Statement file.
 #pragma once
 
+#include <string_view>
+
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
 #include "core/status.hpp"
@@ -31,6 +33,11 @@ void QGRXT2(Run& run, int unit, Text caller, int pgf2, bool pgdsim, int ncsmvc, 
 // creation of CSVRST, then QGRXT1 and QGRXT2. nucs gets "NUCS".
 void read_model_tables(Run& run, int axsun, int axtun, const ExtraCounts& extra, bool check_dates,
                        AxsCounts& c, bool& complement, FixedStr<40>& axtdat, int& nucs, Status& st);
+
+// Whether the model's Auxiliary Table file, open on axtun, has the logical
+// file as a new one, a file the run writes: read quietly, for a message,
+// before the tables are (false where the table cannot tell).
+bool table_writes_file(Run& run, int axtun, std::string_view logical);
 
 // The second half of it, once the tables are created: the creation-date
 // check (when check_dates), "TPCR" with CSVRST, QGRXT1 and QGRXT2. It adds
