@@ -18,12 +18,10 @@
 namespace pv8test {
 namespace {
 
-// The statement routine of the description's routine line `name`.
-kv::StatementRoutine routine(std::string_view name) {
+// Statement routine m.
+kv::StatementRoutine routine(int m) {
   const std::vector<kv::StatementRoutine> all = pv::statement_routines();
-  for (size_t k = 0; k < all.size(); ++k)
-    if (pv::desc::kRoutines[k].name == name) return all[k];
-  return nullptr;
+  return m >= 1 && m <= static_cast<int>(all.size()) ? all[static_cast<size_t>(m - 1)] : nullptr;
 }
 
 using pv::StepKind;
@@ -49,6 +47,22 @@ int routine_of(int s) {
     if (s >= desc::kRoutines[m].first && s <= desc::kRoutines[m].last)
       return static_cast<int>(m) + 1;
   return 0;
+}
+
+// The statement of the k-th FORMULA of coefficient c, the routine that
+// holds it, and the FORMULAs of routine m that write c.
+int statement_of(int c, int k = 1) {
+  return desc::kFormulas[static_cast<size_t>(desc::formula_routine(c, k) - 1)].statement;
+}
+int routine_of_formula(int c, int k = 1) { return routine_of(statement_of(c, k)); }
+int formulas_of(int m, int c) {
+  const desc::Routine& r = desc::kRoutines[static_cast<size_t>(m - 1)];
+  int n = 0;
+  for (int s = r.first; s <= r.last; ++s) {
+    const desc::Statement& st = desc::kStatements[static_cast<size_t>(s - 1)];
+    n += st.kind == 'F' && desc::kFormulas[static_cast<size_t>(st.of - 1)].writes == c;
+  }
+  return n;
 }
 
 TEST(Pv8Routines, EachRoutineCarriesOutItsBlockOfStatements) {
@@ -190,7 +204,9 @@ TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
   build({{set::SLICE_REG, 2}});
   run().mod<kv::RVINC1>().ECHO1 = true;
   kv::Status st;
-  routine("M00006")(run(), st);
+  // The routine of SAM's first FORMULA, which also holds ASAM's last.
+  const int m = routine_of_formula(coef::SAM);
+  routine(m)(run(), st);
   ASSERT_FALSE(st.error()) << st.trim();
   std::string out = take();
   int asam = 0, sam = 0;
@@ -200,8 +216,9 @@ TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
     asam += name == "ASAM";
     sam += name == "SAM";
   }
-  EXPECT_EQ(asam, 25);
-  EXPECT_EQ(sam, 25);
+  EXPECT_EQ(asam, formulas_of(m, coef::ASAM));
+  EXPECT_EQ(sam, formulas_of(m, coef::SAM));
+  EXPECT_GT(asam, 1);
 
   // SAM01's statement marked blank: computed, not announced; the statement
   // after it (the SAM_t of pair 2) marked "n": not computed.
@@ -214,7 +231,7 @@ TEST_F(Pv8, FormulaStatementsAreEchoedWhenCarriedOut) {
   t.DOIG(sam01 + 1) = 'n';
   R(kv::parvose8::coef::SAM01).fill(5.0f);
   R(kv::parvose8::coef::SAM_T).fill(-1.0f);
-  routine("M00007")(run(), st);
+  routine(routine_of(sam01))(run(), st);
   ASSERT_FALSE(st.error()) << st.trim();
   out = take();
   EXPECT_EQ(out.find("Formula for 'SAM01'"), std::string::npos);
@@ -230,7 +247,8 @@ namespace pv8test {
 namespace {
 
 // A mapping that misses an element of its codomain, on the first pass:
-// the check reports it and M00005 stops before the formula that uses it.
+// the check reports it and the routine of VTWR's formula stops before the
+// formula that uses it.
 TEST_F(Pv8, AMappingThatIsNotOntoStopsItsRoutine) {
   build({{set::REG, 2}, {set::TRMM, 2}});
   kv::Status st;
@@ -243,13 +261,17 @@ TEST_F(Pv8, AMappingThatIsNotOntoStopsItsRoutine) {
   I(kv::parvose8::coef::MARGTRMM).vec() = {1, 1};
   I(kv::parvose8::coef::REGTRMM).vec() = {1, 1};  // region 2 supplies no margin
   R(kv::parvose8::coef::VTWR).fill(5.0f);
-  routine("M00005")(run(), st);
+  const int m = routine_of_formula(kv::parvose8::coef::VTWR);
+  routine(m)(run(), st);
   EXPECT_EQ(st.trim(), "E-Mapping REGTRMM      is not onto");
   const std::string out = take();
   EXPECT_NE(out.find("Set mapping \"REGTRMM\" is not onto since nothing from"), std::string::npos)
       << out;
   EXPECT_NE(out.find("maps onto element number 2 of set \"REG\"."), std::string::npos) << out;
-  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00005)"), std::string::npos) << out;
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: " +
+                     std::string(desc::kRoutines[static_cast<size_t>(m - 1)].name) + ")"),
+            std::string::npos)
+      << out;
   for (float v : R(kv::parvose8::coef::VTWR).vec()) EXPECT_EQ(v, 5.0f);
 }
 

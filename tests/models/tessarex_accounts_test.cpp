@@ -443,11 +443,13 @@ TEST_F(TxAccounts, TheStatementsMarksDecideTheEchoAndTheComputation) {
   t().DOIG(kvtest::txn::statement(coef::GDPCOMP02)) = 'n';
   t().DOIG(kvtest::txn::statement(coef::PRIVEXP)) = ' ';
   R(coef::GDPCOMP02).fill(5.0f);
+  const int m = kvtest::txn::statement_routine(coef::PRIVEXP);
+  ASSERT_EQ(kvtest::txn::statement_routine(coef::GDPCOMP02), m);
   kv::Status st;
-  tx::run_routine(f.run, 3, st);
+  tx::run_routine(f.run, m, st);
   ASSERT_FALSE(st.error()) << st.trim();
   const std::vector<std::string> names = echoed(f.take());
-  EXPECT_EQ(names.size(), kvtest::txn::formula_statements(3).size() - 2);
+  EXPECT_EQ(names.size(), kvtest::txn::formula_statements(m).size() - 2);
   EXPECT_EQ(std::count(names.begin(), names.end(), "PRIVEXP"), 0);
   for (float x : R(coef::GDPCOMP02).vec()) EXPECT_EQ(x, 5.0f);
   EXPECT_EQ(R(coef::PRIVEXP)(1), S(4, [&](int c) { return R(coef::VPA)(c, 1); }));
@@ -459,14 +461,17 @@ TEST_F(TxAccounts, AFailingFormulaEndsTheRoutine) {
   R(coef::NETAXES).fill(-7.0f);
   R(coef::PRIVEXP).fill(-7.0f);
   R(coef::ENDUSE_MKT).deallocate();  // read first by VOM's first formula
+  const int m = kvtest::txn::statement_routine(coef::VOM);
+  ASSERT_EQ(kvtest::txn::statement_routine(coef::NETAXES), m);
   kv::Status st;
-  tx::run_routine(f.run, 3, st);
+  tx::run_routine(f.run, m, st);
   EXPECT_TRUE(st.error());
   const std::string out = f.take();
   const size_t s19 = out.find(
       "(ERROR RETURN FROM ROUTINE: " + tx::routine_name(desc::formula_routine(coef::VOM, 1)) + ")");
   ASSERT_NE(s19, std::string::npos) << out;
-  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: M00003)", s19), std::string::npos);
+  EXPECT_NE(out.find("(ERROR RETURN FROM ROUTINE: " + kvtest::txn::routine_label(m) + ")", s19),
+            std::string::npos);
   for (float x : R(coef::NETAXES).vec()) EXPECT_EQ(x, -7.0f);
   EXPECT_EQ(R(coef::PRIVEXP)(1), S(4, [&](int c) { return R(coef::VPA)(c, 1); }));  // came before
 }

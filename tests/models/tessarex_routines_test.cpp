@@ -189,9 +189,9 @@ TEST(TxRoutines, ExportsForTheAuxiliaryFileWriter) {
             (std::vector<int>{set::DEMD_COMM, set::OUTP_COMM, set::REG, set::SOURCE, set::SOURCE}));
   EXPECT_EQ(e.coefficients[coef::ENDINCOME - 1].name,
             "ENDINCOME");  // the base data carry their names too
-  ASSERT_EQ(e.routines.size(), 35u);
-  EXPECT_EQ(e.routines[0].name, "M00001");
-  EXPECT_EQ(e.routines[34].name, "M00035");
+  ASSERT_EQ(e.routines.size(), desc::kRoutines.size());
+  for (size_t m = 0; m < e.routines.size(); ++m)
+    EXPECT_EQ(e.routines[m].name, desc::kRoutines[m].name);
   for (const kv::ExportedFormula& f : e.formulas) {
     bool called = false;
     for (const kv::ExportedRoutine& r : e.routines)
