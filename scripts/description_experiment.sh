@@ -33,14 +33,14 @@
 #                routines, that of slot 9 in one; no C++ changes.
 # The CMake arguments are those of BUILD's own configuration that the copy
 # must share (compiler, build type, sanitizers); JOBS sets the jobs of the
-# build and the number of test programs run at once (4 by default).
+# build and the number of test programs run at once (every core by default).
 set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 BUILD NAME [CMAKE-ARGUMENTS...]" >&2; exit 2; }
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 name=$2
 shift 2
-jobs=${JOBS:-4}
+jobs=${JOBS:-$(nproc)}
 at=$build/experiments
 mkdir -p "$at"
 exec 8>"$at/lock"
