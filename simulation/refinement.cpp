@@ -20,6 +20,10 @@ int refinement_badness(double SUMRES, double SUMRS0, double MAXRES, double MAXRS
          (std::isgreaterequal(MAXRES, MAXRS0) ? 1 : 0);
 }
 
+bool all_finite(std::span<const float> v) {
+  return std::all_of(v.begin(), v.end(), [](float e) { return std::isfinite(e); });
+}
+
 namespace {
 
 // A correction is suspect when it changes the sign of the variable or its
@@ -50,11 +54,16 @@ void M4828I(Run& run, SparseSolveContext& c, std::span<const float> b, std::span
   const int licn = std::min(c.licn1, c.licn2);
 
   // A solve with the factors: MA48C from the absolute sums into out, or
-  // MA28C in place on out. False after an error (traced).
+  // MA28C in place on out. False after an error (traced). MA28C has no flag,
+  // so an answer of it that is not finite is refused here, as MA48C refuses
+  // its own: no solve hands on NaN or an overflow as a solution.
   auto solve = [&](int job, std::span<float> out) {
     if (!c.ma48) {
       MA28C(lu, c.n, c.A, licn, c.ICN, c.KEEP, out, c.W, 1);
-      return true;
+      if (all_finite(out.first(n))) return true;
+      KVTO(run, "\\n  After call to MA28C, the solution is not finite.", st);
+      if (!st.error()) tr.fail("E--Problem detected in MA28C");
+      return false;
     }
     MA48C(lu, c.n, c.n, c.trans, job, c.LA, c.A, irn, c.KEEP, c.CNTL, c.ICNTL, c.asums, out,
           c.ERROR, c.W, c.IW, c.INFO);
@@ -111,6 +120,11 @@ void M4828I(Run& run, SparseSolveContext& c, std::span<const float> b, std::span
         const double a = std::fabs(r[i]);
         sumres += a;
         if (std::isless(maxres, a)) maxres = a;
+      }
+      if (!std::isfinite(sumres)) {  // NaN or an overflow in the residual
+        KVTO(run, "\\n  The residual of the solution is not finite.", st);
+        if (st.error()) return;
+        return tr.fail("E-Residual of the solution not finite");
       }
       if (k >= 2) {
         nbad += refinement_badness(sumres, sumrs0, maxres, maxrs0);

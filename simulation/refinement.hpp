@@ -26,11 +26,15 @@ struct M4828IS {
 // the other stays equal, else 1 for each measure that does not fall.
 int refinement_badness(double SUMRES, double SUMRS0, double MAXRES, double MAXRS0);
 
+// Every element is finite: no solve hands on NaN or an overflow as an answer.
+bool all_finite(std::span<const float> v);
+
 // Solves the context's system for the right-hand side b into x: the first
 // solution, then at most the refinement limit of accepted corrections.
 // `header` is the matrix-file header handed to VORSID, `solname` heads the
 // warnings. The status may end as a warning ("W-Possible ill-conditioned
-// matrix", "W-Iterative refinement in MA48C did not converge").
+// matrix", "W-Iterative refinement in MA48C did not converge"). An answer of
+// MA28C or a residual that is not finite is an error.
 void M4828I(Run& run, SparseSolveContext& c, std::span<const float> b, std::span<float> x,
             Text header, Text solname, Status& st);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 #include "modules/simulation_tables.hpp"
@@ -760,8 +761,10 @@ void MA28C(SparseLU& lu, int N, std::span<const float> /*A*/, int /*LICN*/,
   if (!m.numeric || N != m.n || RHS.size() < static_cast<size_t>(N)) return;
   double* x = m.xb.data();
   for (int i = 0; i < N; ++i) x[i] = RHS[static_cast<size_t>(i)];
-  if (!m.solve(x, MTYPE != 1)) return;
-  for (int i = 0; i < N; ++i) RHS[static_cast<size_t>(i)] = static_cast<float>(x[i]);
+  const bool solved = m.solve(x, MTYPE != 1);
+  for (int i = 0; i < N; ++i)
+    RHS[static_cast<size_t>(i)] =
+        solved ? static_cast<float>(x[i]) : std::numeric_limits<float>::quiet_NaN();
 }
 
 }  // namespace kv

@@ -146,7 +146,8 @@ void MA28A(SparseLU& lu, int N, int NZ, const float* VAL, const int* ROW, const 
 // Overwrites RHS(1..N) with the solution of A x = RHS (MTYPE 1) or of the
 // transposed system (any other MTYPE). The solver has no flag: with no
 // factors of order N, RHS is left as it is (the solve chain checks the
-// factors before it solves).
+// factors before it solves); a failure of the library leaves NaN in RHS, and
+// the caller refuses an answer that is not finite.
 void MA28C(SparseLU& lu, int N, std::span<const float> A, int LICN, std::span<const int> ICN,
            std::span<const int> IKEEP, std::span<float> RHS, std::span<float> W, int MTYPE);
 

@@ -87,6 +87,11 @@ void QGS1C(Run& run, SparseSolveContext& c, std::span<float> rhs, int ld, int NS
     }
     if (c.scale) {
       for (size_t i = 0; i < n; ++i) x[i] *= c.col_factors[i];
+      if (!all_finite(x)) {  // the answer overflows in the units of the variables
+        KVTO(run, "\\n  The unscaled solution is not finite.", st);
+        if (st.error()) return;
+        return tr.fail("E-Unscaled solution not finite");
+      }
     }
     if (c.scale && c.check && c.flag(10)) {
       VORSOS(run, c, name, c.rhs_copy, x, c.resid, true, header, true, st);

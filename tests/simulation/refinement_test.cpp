@@ -197,6 +197,49 @@ TEST_F(Refinement, TheSecondSolverTakesTheLimitOfTheFirst) {
   EXPECT_EQ(out.str(), said);
 }
 
+TEST_F(Refinement, AnAnswerOrResidualThatIsNotFiniteIsAnError) {
+  // MA28C has no flag: the routine itself refuses what MA48C refuses with
+  // its own. A NaN or infinite right-hand side, an answer that overflows
+  // single precision, and a finite answer whose residual overflows.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::string ma28c = "After call to MA28C, the solution is not finite.";
+  const std::string ma48c = "After call to MA48C, INFO(1) = -9.";
+  const std::string resid = "The residual of the solution is not finite.";
+  struct Case {
+    bool ma48, refine;
+    float diag, kept, b;
+    std::string line, status;
+  } cases[] = {
+      {false, false, 1, 1, nan, ma28c, "E--Problem detected in MA28C"},
+      {false, false, 1, 1, inf, ma28c, "E--Problem detected in MA28C"},
+      {false, false, 1, 1, -inf, ma28c, "E--Problem detected in MA28C"},
+      {false, true, 1e-30f, 1e-30f, 1e30f, ma28c, "E--Problem detected in MA28C"},
+      {false, true, 1, 3e38f, 10, resid, "E-Residual of the solution not finite"},
+      {true, false, 1, 1, nan, ma48c, "E--Problem detected in MA48C"},
+      {true, true, 1e-30f, 1e-30f, 1e30f, ma48c, "E--Problem detected in MA48C"},
+      {true, true, 1, 3e38f, 10, resid, "E-Residual of the solution not finite"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.ma48) + " " + std::to_string(k.b) + " " + std::to_string(k.kept));
+    out.str("");
+    st.clear();
+    kv::M4828IS& kept = run.mod<kv::M4828IS>();
+    kept.LIMIT = 10;  // as a call with MA48 leaves it
+    kept.MA48SEEN = true;
+    Step s;
+    const solvetest::Matrix m = solvetest::dense(2, {k.diag, 0, 0, k.diag});
+    ASSERT_TRUE(k.ma48 ? s.ma48(m) : s.ma28(m));
+    for (size_t q = k.ma48 ? 0 : 2; q < s.A.size(); ++q) s.A[q] = k.kept;
+    s.c.refine = k.refine;
+    solve(s, {k.b, 1});
+    EXPECT_EQ(st.trim(), k.status);
+    EXPECT_NE(out.str().find(k.line), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("(ERROR RETURN FROM ROUTINE: M4828I)"), std::string::npos);
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);  // the overflows raised their flags
+}
+
 TEST_F(Refinement, ANegativeLimitIsAnInternalError) {
   Step s;
   poor_factors(s, 2, 1.0f);

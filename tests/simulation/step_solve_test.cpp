@@ -4,6 +4,7 @@
 // solutions, one report of a non-convergence, and a failing column.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,21 @@ TEST_F(StepSolve, ScaledSystemsAreUnscaled) {
   std::vector<float> same = negated({scaled.times_f(x)}, 6);
   step(t, same, 6, 0);
   EXPECT_LT(solvetest::rel_err(column(same, 6, 1, 6), x), 1e-6);
+}
+
+TEST_F(StepSolve, AnAnswerThatOverflowsOnceUnscaledIsAnError) {
+  Step s;
+  s.colf = {1e30f, 1};
+  ASSERT_TRUE(s.ma28(solvetest::dense(2, {1, 0, 0, 1})));
+  s.c.scale = true;
+  std::vector<float> rhs = {-1e10f, -1};
+  step(s, rhs, 2, 0);
+  EXPECT_EQ(st.trim(), "E-Unscaled solution not finite");
+  const std::string o = out.str();
+  EXPECT_NE(o.find("The unscaled solution is not finite."), std::string::npos);
+  EXPECT_NE(o.find("ROUTINE: QGS1C )"), std::string::npos);
+  EXPECT_EQ(o.find("obtained"), std::string::npos);
+  std::feclearexcept(FE_ALL_EXCEPT);  // the overflow raised its flag
 }
 
 TEST_F(StepSolve, SecondAndThirdSolutionsOnTheFirstStep) {
