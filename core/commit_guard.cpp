@@ -7,11 +7,15 @@
 // a single instruction of the program (posix_spawn's setsid, made in the
 // child before the exec), and the run makes no rename before it has
 // answered, so that no kill of the run's group or session reaches it once
-// a rename may have been made.
+// a rename may have been made. The run's thread that makes it waits until
+// the exec is made (posix_spawn's child shares the run's memory until
+// then): a thread of its own, so that the run's work goes on meanwhile.
 #include "core/commit_guard.hpp"
 #include "core/file_layer_calls.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -25,8 +29,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef RENAME_EXCHANGE
@@ -94,37 +101,41 @@ void test_hold() {
   }
 }
 
-// The guardian's process: maps the plan, answers, waits for the run's word
-// or the end of the pipe, and puts back after the latter.
+// The guardian's process: answers once it holds the plan's memory file,
+// waits for the run's word or the end of the pipe, and after the latter
+// puts back the renames of the plan, which the run wrote before its first
+// rename (none where it died before its commit). The answer's pipe stays
+// open while it lives, so that the run sees when it is gone.
 int guardian(int plan_fd, int ready_fd, int word_fd) {
+  PlanHead head;
+  if (::pread(plan_fd, &head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) ||
+      head.magic != kPlanMagic)
+    return 1;
+  test_hold();
+  if (::write(ready_fd, &head.nonce, sizeof head.nonce) != sizeof head.nonce) return 1;
+  // The end of the pipe: the run let it go or died. Every signal is
+  // blocked.
+  char byte = 0;
+  ssize_t got;
+  do {
+    got = ::read(word_fd, &byte, 1);
+  } while (got > 0 || (got < 0 && errno == EINTR));
+  if (got < 0) return 1;
   struct ::stat sb {};
   if (::fstat(plan_fd, &sb) != 0 || sb.st_size < static_cast<off_t>(sizeof(PlanHead))) return 1;
   const size_t size = static_cast<size_t>(sb.st_size);
   void* area = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, plan_fd, 0);
-  ::close(plan_fd);
   if (area == MAP_FAILED) return 1;
-  const PlanHead& head = *static_cast<const PlanHead*>(area);
+  const uint64_t n = __atomic_load_n(&static_cast<const PlanHead*>(area)->n, __ATOMIC_ACQUIRE);
   const char* text = static_cast<const char*>(area);
-  if (head.magic != kPlanMagic || head.n > (size - sizeof head) / sizeof(PlanRecord) ||
-      text[size - 1] != 0)
-    return 1;
+  if (n == 0 || n > (size - sizeof head) / sizeof(PlanRecord) || text[size - 1] != 0) return 0;
   const PlanRecord* rec = records(area);
-  for (size_t i = 0; i < head.n; ++i)
+  for (size_t i = 0; i < n; ++i)
     if (rec[i].temp == 0 || rec[i].temp >= size || rec[i].name == 0 || rec[i].name >= size ||
         rec[i].aside >= size)
       return 1;
-  test_hold();
-  if (::write(ready_fd, &head.nonce, sizeof head.nonce) != sizeof head.nonce) return 1;
-  ::close(ready_fd);
-  // One byte: the run settled its loop. The end of the pipe: it has gone
-  // without. Every signal is blocked.
-  char word = 0;
-  ssize_t got;
-  while ((got = ::read(word_fd, &word, 1)) < 0 && errno == EINTR) {
-  }
-  if (got != 0) return 0;
-  std::vector<GuardRename> renames(head.n);
-  for (size_t i = 0; i < head.n; ++i) {
+  std::vector<GuardRename> renames(n);
+  for (size_t i = 0; i < n; ++i) {
     GuardRename& r = renames[i];
     r.temp = text + rec[i].temp;
     r.name = text + rec[i].name;
@@ -188,34 +199,153 @@ int guard_spawn(void*, pid_t* pid, const char* path, const posix_spawn_file_acti
   return ::posix_spawn(pid, path, actions, attr, argv, envp);
 }
 
-std::string CommitGuard::start(const GuardRename* renames, size_t n, GuardSpawn spawn, void* ctx) {
-  release();
-  // What failed, and the system's word for it.
-  auto failed = [](const char* call, int err) {
-    return std::string(call) + ": " + std::strerror(err);
+namespace {
+
+// What failed, and the system's word for it.
+std::string failed(const char* call, int err) {
+  return std::string(call) + ": " + std::strerror(err);
+}
+
+}  // namespace
+
+// What the spawn's thread takes, made ready by the run's thread (the
+// thread itself allocates nothing, so it takes no memory arena of its
+// own), and what it gives back.
+struct CommitGuard::Launch {
+  GuardSpawn spawn = nullptr;
+  void* ctx = nullptr;
+  std::string path, a1, a2, a3;
+  char* argv[6] = {};
+  posix_spawn_file_actions_t fa;
+  posix_spawnattr_t attr;
+  int exe = -1;     // the program's image, open
+  int fds[2] = {};  // the guardian's ends of the pipes, closed once it runs
+  pthread_t thread{};
+  bool threaded = false;  // the spawn runs on thread, else it ran on the run's
+  pid_t pid = -1;
+  const char* call = "posix_spawn";  // the call that failed, when err is set
+  int err = 0;                       // its error number
+  static void* run(void* self) {
+    Launch& l = *static_cast<Launch*>(self);
+    l.err = l.spawn(l.ctx, &l.pid, l.path.c_str(), &l.fa, &l.attr, l.argv, environ);
+    if (l.err != 0) l.pid = -1;
+    return nullptr;
+  }
+  ~Launch() {
+    ::posix_spawnattr_destroy(&attr);
+    ::posix_spawn_file_actions_destroy(&fa);
+    for (int fd : {exe, fds[0], fds[1]})
+      if (fd >= 0) ::close(fd);
+  }
+};
+
+void CommitGuard::begin(GuardSpawn spawn, void* ctx) {
+  if (launch_ != nullptr || pid_ >= 0) return;
+  Launch* l = new Launch;
+  l->spawn = spawn;
+  l->ctx = ctx;
+  ::posix_spawn_file_actions_init(&l->fa);
+  ::posix_spawnattr_init(&l->attr);
+  launch_ = l;
+  auto fails = [&](const char* call) {
+    l->call = call;
+    l->err = errno;
   };
-  // The plan, in a memory file the guardian maps.
+  // The plan's memory file, its head written: the rest comes at the commit.
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  PlanHead head;
+  head.nonce = (static_cast<uint64_t>(::getpid()) << 40) ^
+               static_cast<uint64_t>(now.tv_sec) * 1000000000 ^ static_cast<uint64_t>(now.tv_nsec);
+  nonce_ = head.nonce;
+  // The guardian: this program again, from its image however its file has
+  // changed since; the plan, its answer's end and its end of the word's
+  // pipe are the only descriptors it takes beyond the standard ones.
+  int ready[2] = {-1, -1}, word[2] = {-1, -1};
+  if ((plan_ = ::memfd_create("kv-commit-plan", MFD_CLOEXEC)) < 0) {
+    fails("memfd_create");
+  } else if (::pwrite(plan_, &head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+    fails("pwrite");
+  } else if ((l->exe = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC)) < 0) {
+    fails("/proc/self/exe");
+  } else if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(word, O_CLOEXEC) != 0) {
+    fails("pipe2");
+  }
+  ready_ = ready[0];
+  word_ = word[1];
+  l->fds[0] = ready[1];
+  l->fds[1] = word[0];
+  if (l->err != 0) return;
+  l->path = "/proc/self/fd/" + std::to_string(l->exe);
+  l->a1 = std::to_string(plan_);
+  l->a2 = std::to_string(ready[1]);
+  l->a3 = std::to_string(word[0]);
+  char* argv[] = {const_cast<char*>(kGuardianName),
+                  const_cast<char*>(kGuardianWord),
+                  l->a1.data(),
+                  l->a2.data(),
+                  l->a3.data(),
+                  nullptr};
+  std::copy(std::begin(argv), std::end(argv), l->argv);
+  // A descriptor given to itself stays open across the exec.
+  for (int fd : {plan_, ready[1], word[0]}) ::posix_spawn_file_actions_adddup2(&l->fa, fd, fd);
+  sigset_t all;
+  ::sigfillset(&all);
+  ::posix_spawnattr_setsigmask(&l->attr, &all);
+  ::posix_spawnattr_setsigdefault(&l->attr, &all);
+  ::posix_spawnattr_setflags(&l->attr,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // The spawn's thread takes no signal: a stop signal is the run's.
+  sigset_t was;
+  ::pthread_sigmask(SIG_SETMASK, &all, &was);
+  l->threaded = ::pthread_create(&l->thread, nullptr, Launch::run, l) == 0;
+  ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  if (!l->threaded) Launch::run(l);
+}
+
+bool CommitGuard::joined(std::string& why) {
+  Launch* l = launch_;
+  if (l == nullptr) return pid_ >= 0;
+  if (l->threaded) ::pthread_join(l->thread, nullptr);
+  pid_ = l->pid;
+  if (l->err != 0) why = failed(l->call, l->err);
+  launch_ = nullptr;
+  delete l;  // the guardian's ends of the pipes close: it holds its own
+  return why.empty();
+}
+
+std::string CommitGuard::start(const GuardRename* renames, size_t n, GuardSpawn spawn, void* ctx) {
+  if (answered_) release();  // a guardian serves one commit
+  begin(spawn, ctx);
+  std::string why;
+  // Its answer: it holds the plan's file and waits on the pipe; and it is
+  // still there (the answer's pipe has not ended).
+  uint64_t answer = 0;
+  if (joined(why)) {
+    answered_ = read_all(ready_, &answer, sizeof answer) && answer == nonce_;
+    pollfd p{ready_, POLLIN, 0};
+    if (!answered_ || (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0))
+      why = answered_ ? "it ended before the commit" : "it ended before it answered";
+  }
+  // The plan, in the memory file: the records and the names, then their
+  // number, before the first rename.
   size_t size = sizeof(PlanHead) + n * sizeof(PlanRecord);
   for (size_t i = 0; i < n; ++i)
     for (const char* s : {renames[i].temp, renames[i].name, renames[i].aside})
       if (s != nullptr) size += std::strlen(s) + 1;
   size += 1;  // the last byte stays 0
-  const int plan_fd = ::memfd_create("kv-commit-plan", MFD_CLOEXEC);
-  if (plan_fd < 0) return failed("memfd_create", errno);
   void* area = MAP_FAILED;
-  if (::ftruncate(plan_fd, static_cast<off_t>(size)) == 0)
-    area = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, plan_fd, 0);
-  if (area == MAP_FAILED) {
-    const int err = errno;
-    ::close(plan_fd);
-    return failed("mmap", err);
+  if (why.empty()) {
+    if (::ftruncate(plan_, static_cast<off_t>(size)) == 0)
+      area = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, plan_, 0);
+    if (area == MAP_FAILED) why = failed("mmap", errno);
   }
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  PlanHead& head = *new (area) PlanHead;
-  head.nonce = (static_cast<uint64_t>(::getpid()) << 40) ^
-               static_cast<uint64_t>(now.tv_sec) * 1000000000 ^ static_cast<uint64_t>(now.tv_nsec);
-  head.n = n;
+  if (!why.empty()) {
+    release();  // a guardian that did not answer ends at the pipe's end
+    return why;
+  }
+  area_ = area;
+  size_ = size;
   char* text = static_cast<char*>(area);
   size_t at = sizeof(PlanHead) + n * sizeof(PlanRecord);
   auto put = [&](const char* s) -> uint32_t {
@@ -235,57 +365,8 @@ std::string CommitGuard::start(const GuardRename* renames, size_t n, GuardSpawn 
     r.name = put(renames[i].name);
     r.aside = put(renames[i].aside);
   }
-  // The guardian: this program again, from its image however its file has
-  // changed since; the plan, its answer's end and its end of the word's
-  // pipe are the only descriptors it takes beyond the standard ones.
-  std::string why;
-  const int exe = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  int ready[2] = {-1, -1}, word[2] = {-1, -1};
-  if (exe < 0)
-    why = failed("/proc/self/exe", errno);
-  else if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(word, O_CLOEXEC) != 0)
-    why = failed("pipe2", errno);
-  pid_t pid = -1;
-  if (why.empty()) {
-    const std::string path = "/proc/self/fd/" + std::to_string(exe);
-    const std::string a1 = std::to_string(plan_fd), a2 = std::to_string(ready[1]),
-                      a3 = std::to_string(word[0]);
-    char* argv[] = {const_cast<char*>(kGuardianName), const_cast<char*>(kGuardianWord),
-                    const_cast<char*>(a1.c_str()),    const_cast<char*>(a2.c_str()),
-                    const_cast<char*>(a3.c_str()),    nullptr};
-    posix_spawn_file_actions_t fa;
-    posix_spawnattr_t attr;
-    ::posix_spawn_file_actions_init(&fa);
-    ::posix_spawnattr_init(&attr);
-    // A descriptor given to itself stays open across the exec.
-    for (int fd : {plan_fd, ready[1], word[0]}) ::posix_spawn_file_actions_adddup2(&fa, fd, fd);
-    sigset_t all, none;
-    ::sigfillset(&all);
-    ::sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attr, &all);
-    ::posix_spawnattr_setsigdefault(&attr, &all);
-    ::posix_spawnattr_setflags(&attr,
-                               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    if (const int err = spawn(ctx, &pid, path.c_str(), &fa, &attr, argv, environ); err != 0) {
-      why = failed("posix_spawn", err);
-      pid = -1;
-    }
-    ::posix_spawnattr_destroy(&attr);
-    ::posix_spawn_file_actions_destroy(&fa);
-  }
-  for (int fd : {exe, plan_fd, ready[1], word[0]})
-    if (fd >= 0) ::close(fd);
-  // Its answer: it holds the plan and waits on the pipe.
-  uint64_t answer = 0;
-  if (why.empty() && !(read_all(ready[0], &answer, sizeof answer) && answer == head.nonce))
-    why = "it ended before it answered";
-  if (ready[0] >= 0) ::close(ready[0]);
-  area_ = area;
-  size_ = size;
-  word_ = word[1];
-  pid_ = pid;
-  if (!why.empty()) release();  // a guardian that did not answer ends at the pipe's end
-  return why;
+  __atomic_store_n(&static_cast<PlanHead*>(area)->n, uint64_t{n}, __ATOMIC_RELEASE);
+  return "";
 }
 
 void CommitGuard::note_way(size_t i, GuardWay way) {
@@ -294,27 +375,63 @@ void CommitGuard::note_way(size_t i, GuardWay way) {
 }
 
 void CommitGuard::let_go() {
-  if (word_ < 0) return;
-  const char word = 'd';
-  while (::write(word_, &word, 1) < 0 && errno == EINTR) {
-  }
-  ::close(word_);
-  word_ = -1;
+  // The plan holds nothing to put back any more, then the pipe ends.
+  if (area_ != nullptr) __atomic_store_n(&static_cast<PlanHead*>(area_)->n, 0, __ATOMIC_RELEASE);
+  if (word_ >= 0) ::close(std::exchange(word_, -1));
 }
 
-void CommitGuard::release() {
-  if (pid_ >= 0) {
-    let_go();
+namespace {
+
+// Guardians let go that had not ended when their run was done with them:
+// no run waits for its guardian to end (it takes a turn of the scheduler,
+// which on a busy machine is long); each is reaped at a later release, and
+// a process that ends leaves them to the system. Only the oldest is ever
+// waited for, when there are many.
+struct Unreaped {
+  std::mutex lock;
+  pid_t pid[32] = {};
+  size_t n = 0;
+};
+Unreaped& unreaped() {
+  static Unreaped u;
+  return u;
+}
+
+// Reaps the ended ones among the guardians kept and keeps pid.
+void reap_later(pid_t pid) {
+  Unreaped& u = unreaped();
+  const std::lock_guard<std::mutex> hold(u.lock);
+  size_t k = 0;
+  for (size_t i = 0; i < u.n; ++i) {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (::waitpid(u.pid[i], &status, WNOHANG) == 0) u.pid[k++] = u.pid[i];
   }
-  if (word_ >= 0) ::close(word_);
+  u.n = k;
+  if (u.n == std::size(u.pid)) {
+    int status = 0;
+    while (::waitpid(u.pid[0], &status, 0) < 0 && errno == EINTR) {
+    }
+    std::copy(u.pid + 1, u.pid + u.n, u.pid);
+    --u.n;
+  }
+  u.pid[u.n++] = pid;
+}
+
+}  // namespace
+
+void CommitGuard::release() {
+  std::string why;
+  joined(why);
+  let_go();
+  int status = 0;
+  if (pid_ >= 0 && ::waitpid(pid_, &status, WNOHANG) == 0) reap_later(pid_);
+  for (int* fd : {&plan_, &ready_})
+    if (*fd >= 0) ::close(std::exchange(*fd, -1));
   if (area_ != nullptr) ::munmap(area_, size_);
   area_ = nullptr;
   size_ = 0;
-  word_ = -1;
   pid_ = -1;
+  answered_ = false;
 }
 
 }  // namespace kv

@@ -47,40 +47,58 @@ int guard_spawn(void* ctx, pid_t* pid, const char* path, const posix_spawn_file_
 // failed rename, and the guardian's after the run died.
 void guard_put_back(const GuardRename* renames, size_t n);
 
-// The guardian, from start to release. It is the run's own program started
+// The guardian, from its start to its release. It is the run's own program
 // again (posix_spawn of /proc/self/exe, which the program's start hands to
 // the guardian before anything else runs: it knows the guardian by the
 // word that comes first after its name, which a checker that starts the
-// program under itself passes on, unlike the name), in a session and process group
-// of its own from before its first instruction, with every signal blocked.
-// The renames reach it in a shared memory file, where the run also notes a
-// rename's changed way. start returns once the guardian has answered that
-// it holds the plan, so that no rename is made before it guards. It then
+// program under itself passes on, unlike the name), in a session and
+// process group of its own from before its first instruction, with every
+// signal blocked. Its start overlaps the run's work: begin makes the
+// process on a thread of its own, once the run has outputs enough to need
+// it, and the commit (start) only takes its answer, long given, and hands
+// it the renames in a shared memory file, where the run also notes a
+// rename's changed way. No rename is made before it has answered. It
 // waits on a pipe: the run's word that the loop is settled, or the end of
-// the pipe when the run died, and then it puts back.
+// the pipe when the run died, and then it puts back what the plan holds
+// (nothing where the run died before its commit).
 class CommitGuard {
  public:
   CommitGuard() = default;
   ~CommitGuard() { release(); }
   CommitGuard(const CommitGuard&) = delete;
   CommitGuard& operator=(const CommitGuard&) = delete;
-  // Starts the guardian over the renames, its process made by spawn: ""
-  // once it guards them, else why it could not be started ("posix_spawn:
-  // Resource temporarily unavailable"; the loop then runs unguarded).
+  // Begins the guardian's start, its process made by spawn on a thread of
+  // its own, the run going on meanwhile. Nothing when begun already.
+  void begin(GuardSpawn spawn, void* ctx);
+  // Hands the guardian the renames (begun now where it was not) once it
+  // has answered: "" once it guards them, else why it could not be started
+  // ("posix_spawn: Resource temporarily unavailable"; the loop then runs
+  // unguarded). Once for a guardian: the next start begins another.
   std::string start(const GuardRename* renames, size_t n, GuardSpawn spawn, void* ctx);
   // Rename i goes another way (set before the rename is made).
   void note_way(size_t i, GuardWay way);
-  // The loop is settled (done, or put back by the run itself): the guardian
-  // is told so and ends touching nothing; the run may go on meanwhile.
+  // The loop is settled (done, or put back by the run itself), or the run
+  // has none: the guardian is told so and ends touching nothing; the run
+  // may go on meanwhile.
   void let_go();
-  // As let_go, and the guardian is waited for.
+  // As let_go, and the guardian is reaped, now where it has ended, else
+  // later (the run's end, or a later commit's start, waits for nothing); a
+  // later begin starts another.
   void release();
 
  private:
-  void* area_ = nullptr;  // the shared plan, mapped
-  size_t size_ = 0;       // its size
-  int word_ = -1;         // the run's end of the pipe
-  int pid_ = -1;          // the guardian's process, or -1 when none runs
+  struct Launch;  // what the spawn's thread takes, and its outcome
+  // Waits for the spawn's thread; false, why set, when the spawn failed.
+  bool joined(std::string& why);
+  Launch* launch_ = nullptr;  // the spawn's thread and its arguments while it runs
+  int plan_ = -1;             // the memory file of the plan
+  void* area_ = nullptr;      // the plan, mapped at the commit
+  size_t size_ = 0;           // its size
+  int ready_ = -1;            // the run's end of the answer's pipe
+  int word_ = -1;             // the run's end of the word's pipe
+  int pid_ = -1;              // the guardian's process, or -1 when none runs
+  uint64_t nonce_ = 0;        // the answer the guardian gives, so the run knows it is its own
+  bool answered_ = false;     // the answer has been taken
 };
 
 }  // namespace kv

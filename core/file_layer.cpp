@@ -319,6 +319,8 @@ KVFLAY::KVFLAY() {
   began = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
   if (const char* v = std::getenv("KV_COMMIT_STOP_BEFORE"))
     stop_before = std::strcmp(v, "check") == 0 ? -1 : std::atoi(v);
+  const char* bench = std::getenv("KV_BENCH_UNGUARDED");
+  unguarded_bench = bench != nullptr && std::strcmp(bench, "1") == 0;
 }
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
@@ -990,6 +992,8 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       return fail(kIosBusy);
     }
     m.staged.push_back(std::move(e));
+    // Two outputs: the commit will want its guardian.
+    if (m.staged.size() == 2 && !m.unguarded_bench) m.guard.begin(m.sys.spawn, m.sys.ctx);
   }
   if (how.status == FlStatus::New && !stage) {
     FileId dir_id;
@@ -1493,9 +1497,15 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     g.ino = s.e->id.second;
     g.way = static_cast<int>(s.exchange ? GuardWay::Exchange : GuardWay::Rename);
   }
-  CommitGuard guard;
+  // The run's guardian where there are several (one begun early, if
+  // any); none guards a single rename, and the early one stays for a
+  // later commit.
+  CommitGuard none;
+  const bool guarded = steps.size() > 1 && !m.unguarded_bench;
+  CommitGuard& guard = guarded ? m.guard : none;
   if (steps.size() > 1) {
-    const std::string why = guard.start(plan.get(), steps.size(), m.sys.spawn, m.sys.ctx);
+    const std::string why = guarded ? guard.start(plan.get(), steps.size(), m.sys.spawn, m.sys.ctx)
+                                    : "turned off for a benchmark (KV_BENCH_UNGUARDED)";
     if (!why.empty() && m.unguarded.empty()) m.unguarded = why;
   }
   size_t done = 0;
@@ -1511,13 +1521,14 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     // Those made are put back and the earlier files' second names go.
     out[done].ios = err;
     guard_put_back(plan.get(), steps.size());
-    guard.release();
+    guard.let_go();
     return false;
   }
   // Under its final name an output is no temporary file: its mark goes
   // before anything else may end the run (a put-back marks it again).
   for (const CommitStep& s : steps) ::lremovexattr(s.e->name.c_str(), kMadeMark);
-  // The loop is settled: the guardian ends while the earlier files go.
+  // The loop is settled: the guardian ends while the earlier files go and
+  // the run closes down, waited for by nobody.
   guard.let_go();
   if (m.stop_before == static_cast<int>(steps.size()) + 1) ::raise(SIGSTOP);
   std::vector<std::string> earlier;
@@ -1531,7 +1542,6 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     }
   }
   remove_all(earlier);
-  guard.release();
   // The run's own records follow the names.
   for (size_t i = 0; i < steps.size(); ++i) {
     CommitStep& s = steps[i];

@@ -343,6 +343,13 @@ struct KVFLAY {
   // final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number or
   // "check").
   int stop_before = 0;
+  // The guardian of the commit's renames, begun once the run has two
+  // outputs under temporary names, so that its start overlaps the run's
+  // work; the commit hands it the renames.
+  CommitGuard guard;
+  // The benchmark's run without the guardian, to weigh what it costs
+  // (KV_BENCH_UNGUARDED=1): its commits are unguarded, and said to be.
+  bool unguarded_bench = false;
   // Why a commit of the run renamed its outputs without their guardian,
   // which could not be started; "" while every commit was guarded. Said
   // once by the end of the run (fl_unguarded).

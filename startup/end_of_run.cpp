@@ -378,6 +378,11 @@ void KVSTOP(Run& run, Text status) {
   // The outputs under temporary names take their names, or are kept under
   // them, by the outcome known now.
   settle_outputs(run, st);
+  // A stop signal that came once the run's work was done, as its complete
+  // outputs took their names, stopped nothing: it is said.
+  if (const int sig = stop_signal_noted(); sig != 0 && !st.error())
+    term(run, Text(std::string("(Signal ") + stop_signal_name(sig) +
+                   " came once the outputs were complete.)"));
   end_record_files(run, r, st);
   // The LOG file as it is on the disk now: by its name once it took it,
   // else under its temporary name.

@@ -312,6 +312,11 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
   for (const bool starts : {true, false}) {
     SCOPED_TRACE(starts ? "guarded" : "unguarded");
     kv::Run one;
+    // The guardian is begun once the run has two outputs.
+    kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
+    if (!starts)
+      sys.spawn = [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*,
+                     const posix_spawnattr_t*, char* const[], char* const[]) { return EAGAIN; };
     kv::FlOpenSpec how{FlStatus::New};
     how.staged = true;
     std::vector<std::string> all;
@@ -322,10 +327,6 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
       kv::fl_close(one, 51);
       all.push_back(path(name));
     }
-    kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
-    if (!starts)
-      sys.spawn = [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*,
-                     const posix_spawnattr_t*, char* const[], char* const[]) { return EAGAIN; };
     std::vector<kv::FlCommit> c;
     ASSERT_TRUE(kv::fl_commit_all(one, all, c));
     for (const std::string& n : all) EXPECT_TRUE(exists(std::filesystem::path(n).filename()));

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -349,16 +350,33 @@ TEST_F(OutputsCommit, OtherKindsOfFileAreRefusedAtOpen) {
 
 namespace {
 
-// How a stopped run ends: let go on, killed alone, or killed with its
-// whole process group (as a job manager or a shell ends a job), its
-// guardian held back before it answers, as on a loaded machine.
-enum class End { Go, Kill, KillGroup };
+// How a stopped run ends: let go on, given a stop signal as it goes on,
+// killed alone, or killed with its whole process group (as a job manager
+// or a shell ends a job), its guardian held back before it answers, as on
+// a loaded machine.
+enum class End { Go, Signal, Kill, KillGroup };
+
+// The children of a process (of each of its threads).
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> v;
+  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator(tasks, ec)) {
+    std::ifstream in(t.path() / "children");
+    for (pid_t c = 0; in >> c;) v.push_back(c);
+  }
+  return v;
+}
 
 // The run of the fixture's folder, in a process group of its own, stopped
 // by the commit's test stop (the environment's value), then ended: its exit
-// code, or -1 when it was killed.
+// code, or -1 when it was killed. A killed run's guardian puts back after
+// the run's end: it is waited for (this process takes in the orphans of
+// its children, so that it may), so that what is looked at next is what
+// the guardian left.
 int stopped_run(const std::string& dir, const std::string& stop, End end,
                 const std::function<void()>& meanwhile = {}, const char* cmf = "run.cmf") {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || setpgid(0, 0) != 0) _exit(127);
@@ -375,12 +393,23 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   int status = 0;
   if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -2;
   if (meanwhile) meanwhile();
+  const std::vector<pid_t> guardians = children_of(pid);
   if (end == End::KillGroup) {
     kill(-pid, SIGKILL);
+  } else if (end == End::Kill) {
+    kill(pid, SIGKILL);
   } else {
-    kill(pid, end == End::Kill ? SIGKILL : SIGCONT);
+    if (end == End::Signal) kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
   }
   waitpid(pid, &status, 0);
+  if (!WIFEXITED(status)) {
+    EXPECT_FALSE(guardians.empty()) << "no guardian begun";
+    for (const pid_t g : guardians) {
+      int ended = 0;
+      EXPECT_TRUE(support::ends_within_a_minute(g, ended)) << "guardian " << g;
+    }
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -432,7 +461,6 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
     for (int k = 1; k <= 7; ++k) {
       SCOPED_TRACE(::testing::Message() << "rename " << k << (end == End::Kill ? "" : ", group"));
       EXPECT_EQ(stopped_run(dir(), std::to_string(k), end), -1);
-      for (int i = 0; i < 1000 && !settled(); ++i) usleep(10000);
       for (const std::string& f : kData) EXPECT_EQ(read(f), kept.at(f)) << f;
       EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
       EXPECT_TRUE(unmarked());
@@ -446,6 +474,26 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
   for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
   EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
   EXPECT_TRUE(has(read("tessarex.log"), "left by runs that did not complete")) << o.out;
+}
+
+// A stop signal that comes during the commit, once the outputs are
+// complete (before their checks, before a rename, after the renames),
+// stops nothing: every output takes its name, the run completes with the
+// exit code of a completed run and says once that the signal came then.
+TEST_F(OutputsCommit, AStopSignalInsideTheCommitIsSaidAndTheRunCompletes) {
+  ASSERT_EQ(go().code, 0);
+  for (const char* stop : {"check", "1", "4", "8"}) {
+    SCOPED_TRACE(stop);
+    for (const std::string& f : kData) fs::remove(run.at(f));
+    EXPECT_EQ(stopped_run(dir(), stop, End::Signal), 0);
+    for (const std::string& f : kData) EXPECT_TRUE(fs::exists(run.at(f))) << f;
+    EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
+    const std::string log = read("tessarex.log"),
+                      line = " (Signal SIGTERM came once the outputs were complete.)\n";
+    EXPECT_TRUE(has(log, line)) << log;
+    EXPECT_EQ(log.find(line), log.rfind(line));
+    EXPECT_TRUE(has(log, "(The program has completed without error.)")) << log;
+  }
 }
 
 // Where files take no mark, a run says so once in its LOG, naming the

@@ -178,6 +178,9 @@ TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
 TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
   std::feclearexcept(FE_ALL_EXCEPT);
   FileRun f;
+  f.run.mod<kv::KVFLAY>().sys.spawn =
+      [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
+         char* const[], char* const[]) { return EAGAIN; };
   kv::FlOpenSpec how{kv::FlStatus::New};
   how.staged = true;
   for (const char* n : {"a.har", "b.har"}) {
@@ -187,9 +190,6 @@ TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
     ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / n).string(), how), 0);
     kv::fl_close(f.run, u);
   }
-  f.run.mod<kv::KVFLAY>().sys.spawn =
-      [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
-         char* const[], char* const[]) { return EAGAIN; };
   EXPECT_EQ(stop(f, " "), 0);
   const std::string said =
       " (Outputs renamed without their guardian, which did not start:\n"
