@@ -68,6 +68,8 @@ int fl_errno_iostat(int err) {
     case EMFILE:
     case ENFILE:
       return kIosNoFileHandle;
+    case EPIPE:
+      return kIosReaderGone;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
@@ -145,6 +147,11 @@ std::string fl_iomsg(int iostat) {
       return "The folder of the file does not exist";
     case kIosFolderGone:
       return "The folder the run made the file in was moved or removed, and is not found";
+    case kIosReaderGone:
+      return "The reader of the file went away";
+    case kIosNotInOrder:
+      return "A FIFO, character device or descriptor takes only an output written in order, "
+             "not one of numbered records";
     default:
       return "";
   }
@@ -732,6 +739,75 @@ char output_kind(const FlSys& sys, const std::string& name) {
   return 'x';
 }
 
+// Whether the absolute name p, its folders' links resolved, is the name
+// of a descriptor of a process: /proc/PID/fd/N or /proc/PID/task/TID/fd/N;
+// pid and fd then say which.
+bool descriptor_path(std::string_view p, long& pid, int& fd) {
+  auto number = [&](long& v) {
+    size_t i = 0;
+    for (v = 0; i < p.size() && i < 10 && p[i] >= '0' && p[i] <= '9'; ++i)
+      v = v * 10 + (p[i] - '0');
+    p.remove_prefix(i);
+    return i > 0 && i < 10;
+  };
+  long tid = 0, n = 0;
+  if (!p.starts_with("/proc/")) return false;
+  p.remove_prefix(6);
+  if (!number(pid)) return false;
+  if (p.starts_with("/task/")) {
+    p.remove_prefix(6);
+    if (!number(tid)) return false;
+  }
+  if (!p.starts_with("/fd/")) return false;
+  p.remove_prefix(4);
+  if (!number(n) || !p.empty()) return false;
+  fd = static_cast<int>(n);
+  return true;
+}
+
+// Whether the name is, or leads through its links to, the name of a
+// descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N,
+// /proc/PID/fd/N): such a name is the descriptor's stream, written as it
+// is, never a file beside which an output is made and renamed.
+bool descriptor_name(const std::string& name, long& pid, int& fd) {
+  std::string at = name;
+  for (int links = 0; links < 40 && !at.empty(); ++links) {
+    char dir[4096];
+    if (::realpath(dir_of(at).c_str(), dir) == nullptr) return false;
+    const std::string full =
+        (std::strcmp(dir, "/") == 0 ? std::string() : std::string(dir)) + "/" + base_of(at);
+    if (descriptor_path(full, pid, fd)) return true;
+    char to[4096];
+    const ssize_t n = ::readlink(full.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof to) return false;  // no link
+    at = to[0] == '/'
+             ? std::string(to, static_cast<size_t>(n))
+             : full.substr(0, full.rfind('/') + 1) + std::string(to, static_cast<size_t>(n));
+  }
+  return false;
+}
+
+// Opens for writing the descriptor that the name of one (descriptor_name)
+// leads to, where that is no FIFO or character device (those are opened
+// by the name, as streams): one of this process is taken as it is, a copy
+// that writes where it stands; another's regular file is opened by the
+// name and written at its end. The descriptor, or an iostat below 0.
+int open_descriptor(const FlSys& sys, const std::string& name, long pid, int fd,
+                    const struct stat& sb) {
+  if (pid == ::getpid()) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return -kIosNoFile;
+    if ((flags & O_ACCMODE) == O_RDONLY) return -kIosAccess;
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return copy >= 0 ? copy : -fl_errno_iostat(errno);
+  }
+  if (!S_ISREG(sb.st_mode)) return -kIosKind;
+  const int got = retried([&] {
+    return sys.open(sys.ctx, name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY, 0);
+  });
+  return got >= 0 ? got : -fl_errno_iostat(errno);
+}
+
 // How often a FIFO without a reader is tried again, in milliseconds.
 constexpr int kReaderPoll = 10;
 
@@ -741,6 +817,14 @@ constexpr int kReaderPoll = 10;
 // for the reader to take what it was given, ends at a stop signal
 // (kIosStopped; see stop_wait); the descriptor stays non-blocking for that.
 int open_stream(const FlSys& sys, const std::string& name) {
+  long pid = -1;
+  int number = -1;
+  if (descriptor_name(name, pid, number)) {
+    struct stat sb {};
+    if (::stat(name.c_str(), &sb) != 0) return -fl_errno_iostat(errno);
+    if (!S_ISFIFO(sb.st_mode) && !S_ISCHR(sb.st_mode))
+      return open_descriptor(sys, name, pid, number, sb);
+  }
   const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   for (;;) {
     const int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0); });
@@ -782,7 +866,7 @@ int open_stream_unit(Run& run, int unit, const std::string& name, const std::str
   u.how = how;
   u.stream = true;
   u.id = id_of(sb);
-  if (how.form == FlForm::Unformatted) {
+  if (how.form == FlForm::Unformatted && how.access == FlAccess::Sequential) {
     const unsigned char b = 0xFD;
     if (fresh)
       if (int e = file->write(&b, 1)) return e;
@@ -808,11 +892,16 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   const std::string abs = fl_absolute(name);
   const FlSys& sys = m.sys;
   const bool output = how.status == FlStatus::New && (how.output || how.staged);
-  // A FIFO or character device named as an output is written directly.
-  const char kind = output ? output_kind(sys, name) : 'a';
+  // A FIFO or character device named as an output, or a descriptor's
+  // name, is written directly, in order.
+  long pid = -1;
+  int number = -1;
+  const char kind = !output                              ? 'a'
+                    : descriptor_name(name, pid, number) ? 's'
+                                                         : output_kind(sys, name);
   if (kind == 'x') return kIosKind;
   if (kind == 'd') return kIosIsDir;
-  if (kind == 's' && how.access != FlAccess::Sequential) return kIosKind;
+  if (kind == 's' && how.access == FlAccess::Direct) return kIosNotInOrder;
   if (kind == 's') return open_stream_unit(run, unit, name, abs, how, true);
   if (how.status == FlStatus::Old && !how.readonly &&
       std::find(m.streams.begin(), m.streams.end(), abs) != m.streams.end())
@@ -1128,10 +1217,10 @@ bool fl_is_run_output(Run& run, std::string_view name_in, std::string& other) {
   const std::string abs = fl_absolute(name);
   struct stat sb {};
   const bool exists = m.sys.stat(m.sys.ctx, name.c_str(), &sb) == 0;
-  // A character device takes as many outputs as name it; a FIFO one only,
-  // also after that one was closed (its reader would get the others'
-  // bytes mixed in).
-  if (exists && S_ISCHR(sb.st_mode)) return false;
+  // A character device (or a descriptor's name, which is written as one)
+  // takes as many outputs as name it; a FIFO one only, also after that one
+  // was closed (its reader would get the others' bytes mixed in).
+  if (exists && !S_ISFIFO(sb.st_mode) && fl_stream_kind(name) == 'c') return false;
   const FileId id = exists ? id_of(sb) : FileId{};
   if (exists && S_ISFIFO(sb.st_mode))
     for (const std::string& s : m.streams) {
@@ -1594,7 +1683,13 @@ char fl_stream_kind(std::string_view name_in) {
   const std::string name = trim_name(name_in);
   struct stat sb {};
   if (name.empty() || ::stat(name.c_str(), &sb) != 0) return 0;
-  return S_ISFIFO(sb.st_mode) ? 'f' : S_ISCHR(sb.st_mode) ? 'c' : 0;
+  if (S_ISFIFO(sb.st_mode)) return 'f';
+  if (S_ISCHR(sb.st_mode)) return 'c';
+  // A descriptor's name (of a regular file, a socket) is a stream as a
+  // terminal is.
+  long pid = -1;
+  int number = -1;
+  return descriptor_name(name, pid, number) ? 'c' : 0;
 }
 
 int fl_cut(Run& run, int unit, int64_t at) {

@@ -84,6 +84,8 @@ enum : int {
   kIosFailedWrite = 36,       // an output some of whose bytes never reached the disk
   kIosNoFolder = 37,          // the folder the file is in or is to go in does not exist
   kIosFolderGone = 38,        // the folder a staged output was made in is no longer found
+  kIosReaderGone = 39,        // the reader of a FIFO or pipe went away
+  kIosNotInOrder = 40,        // a FIFO, device or descriptor named as an output of numbered records
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -108,10 +110,14 @@ struct FlOpenSpec {
   // opening the name again in this run reaches the temporary file.
   bool staged = false;
   // Status New, a user's output (every staged one is): an existing FIFO or
-  // character device of the name (sequential access) is written directly,
-  // as the stream the user chose: no temporary name, no rename, never
-  // deleted. Any other kind that is not a regular file or a link to one is
-  // refused (kIosKind; fl_kind names it). A file made under its own name
+  // character device of the name, or a descriptor's name (/dev/stdout,
+  // /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N, or a link leading to one),
+  // is written directly, in order (sequential or byte access; numbered
+  // records are refused, kIosNotInOrder), as the stream the user chose: no
+  // temporary name, no rename, never deleted. A descriptor of this process
+  // is written as it is (a copy of it, writing where it stands). Any other
+  // kind that is not a regular file or a link to one is refused (kIosKind;
+  // fl_kind names it). A file made under its own name
   // is locked while the unit writes it, and refused (kIosBusy) where
   // another run is writing an output of the name.
   bool output = false;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -184,6 +185,72 @@ TEST_F(FileLayer, AStagedOutputIsReachedThroughTheFolderItWasMadeIn) {
   EXPECT_FALSE(kv::fl_commit_all(run, {path("sub/out")}, c));
   EXPECT_EQ(c[0].ios, kv::kIosFolderGone);
   EXPECT_EQ(bytes("sub/out").size(), 8u);
+}
+
+// A descriptor's name named as an output (a link of the user's to
+// /proc/self/fd/N, /dev/fd/N itself) is written as that descriptor, where
+// it stands: never staged beside the name nor renamed over it, the link
+// stays a link, and several outputs may take it. Byte access writes the
+// bytes as they are; numbered records are refused.
+TEST_F(FileLayer, ADescriptorsNameIsWrittenAsTheDescriptor) {
+  const int fd = ::open(path("target").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "first\n", 6), 6);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  ASSERT_EQ(symlink(self.c_str(), path("link").c_str()), 0);
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(run, 51, path("link"), how), 0);
+  ASSERT_EQ(kv::fl_open(run, 52, "/dev/fd/" + std::to_string(fd), how), 0);
+  EXPECT_TRUE(kv::fl_is_stream(run, 51) && kv::fl_is_stream(run, 52));
+  EXPECT_EQ(kv::fl_stream_kind(path("link")), 'c');
+  kv::fl_write_line(run, 51, "one");
+  EXPECT_EQ(kv::fl_close(run, 51), 0);
+  kv::fl_write_line(run, 52, "two");
+  EXPECT_EQ(kv::fl_close(run, 52), 0);
+  kv::FlOpenSpec bytes_how{FlStatus::New, FlForm::Unformatted, FlAccess::Stream};
+  bytes_how.staged = true;
+  ASSERT_EQ(kv::fl_open(run, 51, path("link"), bytes_how), 0);
+  EXPECT_EQ(kv::fl_write_bytes(run, 51,
+                               "\xFD"
+                               "b",
+                               2),
+            0);
+  EXPECT_EQ(kv::fl_close(run, 51), 0);
+  kv::FlOpenSpec direct{FlStatus::New, FlForm::Unformatted, FlAccess::Direct, false, 8};
+  direct.staged = true;
+  EXPECT_EQ(kv::fl_open(run, 51, path("link"), direct), kv::kIosNotInOrder);
+  EXPECT_TRUE(kv::fl_staged_names(run).empty());
+  ASSERT_EQ(::write(fd, "last\n", 5), 5);  // the descriptor stands after what was written
+  ::close(fd);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link")));
+  EXPECT_EQ(std::filesystem::read_symlink(path("link")).string(), self);
+  const std::vector<unsigned char> got = bytes("target");
+  EXPECT_EQ(std::string(got.begin(), got.end()),
+            "first\none\ntwo\n\xFD"
+            "blast\n");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"link", "target"}));
+}
+
+// A FIFO whose reader went away says so.
+TEST_F(FileLayer, AFifoWhoseReaderWentAwaySaysSo) {
+  ASSERT_EQ(mkfifo(path("f.fifo").c_str(), 0644), 0);
+  const int reader = ::open(path("f.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  void (*was)(int) = std::signal(SIGPIPE, SIG_IGN);
+  kv::FlOpenSpec how{FlStatus::New};
+  how.output = true;
+  ASSERT_EQ(kv::fl_open(run, 51, path("f.fifo"), how), 0);
+  ::close(reader);
+  kv::fl_write_line(run, 51, "lost");
+  const int e = kv::fl_close(run, 51);
+  std::signal(SIGPIPE, was);
+  EXPECT_EQ(e, kv::kIosReaderGone);
+  EXPECT_EQ(kv::fl_iomsg(e), "The reader of the file went away");
 }
 
 // A name of any length a folder takes gets a temporary name within that

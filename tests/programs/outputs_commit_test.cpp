@@ -306,6 +306,26 @@ TEST_F(OutputsCommit, ACharacterDeviceStaysADevice) {
   }
 }
 
+// A descriptor's name named as the Display file (a link of the user's to
+// /proc/self/fd/1, /dev/stdout itself), with standard output redirected to
+// a file: the file gets the Display file, the name stays the link it was,
+// and nothing is made beside it.
+TEST_F(OutputsCommit, ADescriptorsNameIsWrittenAsTheDescriptor) {
+  ASSERT_EQ(symlink("/proc/self/fd/1", run.at("out.link").c_str()), 0);
+  for (const std::string name : {"out.link", "/dev/stdout"}) {
+    SCOPED_TRACE(name);
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find("tessarex.dsp"), 12, name);
+    const hatest::Outcome o = go(cmf, "exec >said.txt;");
+    EXPECT_EQ(o.code, 0) << o.out << read("said.txt");
+    EXPECT_TRUE(has(read("said.txt"), "(This Display file is")) << read("said.txt");
+    const std::string link = name == "out.link" ? run.at(name).string() : name;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link).string(), "/proc/self/fd/1");
+    EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
+  }
+}
+
 // Any other kind of file an output is named like is refused at open, with
 // a message naming it and its kind; nothing replaces it or an earlier
 // output.

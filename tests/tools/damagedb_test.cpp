@@ -2,6 +2,7 @@
 // there, never over its input (by any name or link of it), and refuses an
 // input that is no header-array file with one line and exit code 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -50,6 +51,29 @@ TEST_F(Damagedb, TheCopyTakesTheOutputsNameAndTheInputStays) {
   // A link's own file is not written through it.
   EXPECT_EQ(folder.read("target.txt"), "another file\n");
   EXPECT_EQ(folder.read("in.har"), input);
+  EXPECT_TRUE(no_part_files());
+}
+
+// A FIFO or a descriptor's name (standard output, redirected to a file)
+// takes the copy directly, as the stream it is, and holds the copy alone:
+// the description goes to standard error. The name stays what it was.
+TEST_F(Damagedb, AStreamTakesTheCopyDirectly) {
+  const damagedb::Bytes f(input.begin(), input.end());
+  const damagedb::Bytes want = damagedb::damaged(f, damagedb::random_damage(f, 7));
+  ASSERT_EQ(mkfifo(folder.at("f.fifo").c_str(), 0644), 0);
+  const std::string bin = std::string("'") + MK_BIN_DIR + "/damagedb' ";
+  for (const std::string& run :
+       {"{ " + bin + "7 in.har /dev/stdout >got.har 2>said.txt; }",
+        "{ " + bin + "7 in.har f.fifo 2>said.txt & cat f.fifo >got.har; wait $!; }"}) {
+    SCOPED_TRACE(run);
+    const hatest::Outcome o = hatest::shell("cd '" + folder.dir().string() + "' && " + run);
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_TRUE(folder.read("got.har") == std::string(want.begin(), want.end()));
+    EXPECT_EQ(folder.read("said.txt"), damagedb::describe(damagedb::random_damage(f, 7)) + "\n");
+    fs::remove(folder.at("got.har"));
+  }
+  EXPECT_TRUE(fs::is_fifo(folder.at("f.fifo")));
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
   EXPECT_TRUE(no_part_files());
 }
 

@@ -43,8 +43,10 @@ std::string load(kv::Run& run, const std::string& path, damagedb::Bytes& f) {
   return "";
 }
 
-// The copy, under a temporary name beside path until it is complete.
-std::string save(kv::Run& run, const std::string& path, const damagedb::Bytes& o) {
+// The copy, under a temporary name beside path until it is complete; a
+// FIFO, character device or descriptor's name (standard output) takes it
+// directly (stream then says so).
+std::string save(kv::Run& run, const std::string& path, const damagedb::Bytes& o, bool& stream) {
   std::string input;
   if (kv::fl_is_run_input(run, path, input))
     return "the output " + path + " is the input " + input + ": it is not written over";
@@ -55,10 +57,12 @@ std::string save(kv::Run& run, const std::string& path, const damagedb::Bytes& o
   how.access = kv::FlAccess::Stream;
   int ios = kv::fl_open(run, kOutput, path, how);
   if (ios != 0) return "cannot create " + path + ": " + kv::fl_iomsg(ios, path);
+  stream = kv::fl_is_stream(run, kOutput);
   const std::string temp = kv::fl_staged_temp(run, path);
   ios = kv::fl_write_bytes(run, kOutput, o.data(), o.size());
   const int cios = kv::fl_close(run, kOutput, ios != 0);
   if (ios == 0) ios = cios;
+  if (stream) return ios == 0 ? "" : "cannot write " + path + ": " + kv::fl_iomsg(ios, path);
   bool replaced = false;
   if (ios == 0 && (ios = kv::fl_commit(run, path, replaced)) == 0) return "";
   kv::fl_delete(temp);
@@ -94,8 +98,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   const damagedb::Damage d = damagedb::random_damage(f, std::stoull(a));
-  if (const std::string why = save(q.run, argv[3], damagedb::damaged(f, d)); !why.empty())
+  bool stream = false;
+  if (const std::string why = save(q.run, argv[3], damagedb::damaged(f, d), stream); !why.empty())
     return fail(why);
-  std::cout << damagedb::describe(d) << "\n";
+  // Beside a copy written to a stream (standard output, perhaps) the
+  // description goes to standard error, so that the stream holds the copy
+  // alone.
+  (stream ? std::cerr : std::cout) << damagedb::describe(d) << "\n";
   return 0;
 }
