@@ -367,6 +367,15 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
           int next = 0;
           CMGNWC(run, word, stmt, 1, next, 3, cm, st);
           if (st.error()) return;
+          if (trimmed(Text(word)) == ";") {
+            // "file <name> = ;": the statement ends where its file name
+            // should be.
+            CMSEP(run, "sm", stmt, cm.CMEN(stmt), cm, st);
+            if (st.error()) return;
+            KVTO1(run, "Expected word after \\b\"file %t =\".", Text(ln), 0, st);
+            if (st.error()) return;
+            return tr.fail("E-Error in command file input");
+          }
           t.AFN(i, 1) = Text(trimmed(Text(word)));
           KVREPS(run, "cmf", w.rootknown, w.CMROOT, t.AFN(i, 1), st);
           if (st.error()) return;
