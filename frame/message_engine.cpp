@@ -41,6 +41,7 @@ struct KVTOWF {
   bool console = false;    // a failed write to standard output has been said on standard error
   int reason = 0;          // errno of the first write to standard output that failed (0: none)
   bool after_log = false;  // the LOG file that took every line the terminal got is closed
+  bool committed = false;  // the run's outputs have taken their names
 };
 
 // Notes the reason of the first failed write to standard output, whether
@@ -510,6 +511,23 @@ bool console_written(Run& run, const std::ostream& o, char logmode) {
   return logmode == 'b' || run.get<KVTOWF>().after_log ? fl_console_written(o) : o.good();
 }
 
+// The line on standard error for a failed write to standard output, said
+// once in a run, with the reason of the first write that failed where one
+// was noted. Once the run's outputs have taken their names, the run no
+// longer stops: it says that its outputs are complete and ends with an
+// error all the same, its screen not being whole.
+void say_console_failure(Run& run, int err) {
+  KVTOWF& w = run.mod<KVTOWF>();
+  if (w.reason != 0) err = w.reason;
+  if (std::exchange(w.console, true)) return;
+  fl_write_line(run, 0,
+                " **ERROR during write to standard output" +
+                    (err != 0 ? ": " + std::string(std::strerror(err)) : std::string()) +
+                    (w.committed ? ". The outputs are complete, but not the screen: the run ends "
+                                   "with an error."
+                                 : ". The run stops with an error."));
+}
+
 // Report of a failed write to standard output (step 6 of KVTOW): its lines
 // go to the terminal, which may be the stream that failed, so the first
 // failure of a run is also said on standard error.
@@ -517,14 +535,7 @@ void stdout_write_error(Run& run, Trace& tr, int iostat, int err) {
   KVTOWE(run, 't', 0, 'x', "  **ERROR during write to unit *");
   KVTOWE(run, 't', 0, 'x', "     (IOSTAT value is " + right_int(iostat, 12) + ".)");
   KVTIOS(run, iostat);
-  // The reason is that of the first write that failed, where one was noted.
-  KVTOWF& w = run.mod<KVTOWF>();
-  if (w.reason != 0) err = w.reason;
-  if (!std::exchange(w.console, true))
-    fl_write_line(run, 0,
-                  " **ERROR during write to standard output" +
-                      (err != 0 ? ": " + std::string(std::strerror(err)) : std::string()) +
-                      ". The run stops with an error.");
+  say_console_failure(run, err);
   tr.fail("E-WRITE ERROR in KVTOW ");
 }
 
@@ -680,6 +691,18 @@ bool write_out_console(Run& run, Status& st) {
 }
 
 void console_after_log(Run& run) { run.mod<KVTOWF>().after_log = true; }
+
+void console_after_commit(Run& run) { run.mod<KVTOWF>().committed = true; }
+
+bool end_console(Run& run) {
+  std::ostream& o = *run.out;
+  errno = 0;
+  o.flush();
+  const int err = errno;
+  const char lm = run.get<KVRCONM>().pos(19);
+  if ((lm == 'n' || lm == 'b') && !console_written(run, o, lm)) say_console_failure(run, err);
+  return !run.get<KVTOWF>().console;
+}
 
 void write_out_units_after_error(Run& run) {
   int unit = 0;

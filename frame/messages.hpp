@@ -51,6 +51,15 @@ bool write_out_console(Run& run, Status& st);
 // end of the run's closing lines, after it has closed the LOG file that
 // took every line the terminal got.
 void console_after_log(Run& run);
+// From here on the run's outputs have taken their names: a failed write to
+// standard output, said on standard error, says that they are complete.
+void console_after_commit(Run& run);
+// The run's last write to the console: standard output is flushed, and a
+// write to it that failed where the screen is the run's record and was not
+// said yet is said on standard error (once in the run). False when a failed
+// write to standard output has been said: the run then ends with exit
+// code 1, whatever its outcome.
+bool end_console(Run& run);
 // The same where the run has an error already (each error trace line): a
 // failed write is reported once in the run, with no status.
 void write_out_units_after_error(Run& run);

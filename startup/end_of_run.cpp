@@ -85,6 +85,8 @@ void settle_outputs(Run& run, Status& st) {
   const bool take_all = !st.error() || fl_outputs_complete(run);
   if (take_all && fl_commit_all(run, all, done)) {
     records.clear();
+    // A failed write to the screen from here on says that they are complete.
+    if (!done.empty()) console_after_commit(run);
   } else {
     if (!st.error()) st.set("E-Output file not completed");
     for (const FlCommit& c : done)
@@ -401,9 +403,11 @@ void KVSTOP(Run& run, Text status) {
     }
   }
 
-  // The console is flushed and the run ends with its exit code.
-  run.out->flush();
-  throw RunEnd{st.error() ? 1 : 0};
+  // The console is flushed and the run ends with its exit code: 1 also
+  // where a failed write to the screen, the record of a run without a LOG
+  // file, was said on standard error, however late it came.
+  const bool screen = end_console(run);
+  throw RunEnd{st.error() || !screen ? 1 : 0};
 }
 
 }  // namespace kv

@@ -488,6 +488,44 @@ TEST(Programs, AConsoleThatCannotBeWrittenStopsOnlyARunWithoutALog) {
   }
 }
 
+// A console whose reader goes once it has the last line the run writes out
+// before its outputs take their names, over the outputs of an earlier run:
+// the screen can fail only at the lines said after that. With a LOG file
+// the run is as with any other failed console: nothing on standard error,
+// exit code 0. Without one the run either got its last lines out before
+// the reader went (nothing said, exit code 0) or says on standard error,
+// once, that its outputs are complete but not its screen, and ends with
+// exit code 1. The outputs take their names either way.
+TEST(Programs, AConsoleThatFailsAfterTheOutputsTookTheirNames) {
+  for (const char* name : kPrograms) {
+    for (const std::string log : {"", "a-LOG-file-with-a-longer-name.log"}) {
+      SCOPED_TRACE(std::string(name) + " LOG '" + log + "'");
+      const ModelFiles mf = model_files(name);
+      Folder f;
+      f.write("run.cmf", (log.empty() ? "" : "log file = " + log + " ;\n") + mf.cmf);
+      const std::string program =
+          "timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' -cmf run.cmf </dev/null";
+      ASSERT_EQ(f.run_cmd(program + " >/dev/null").code, 0);
+      const std::vector<std::string> files = f.files();
+      const Result r = f.run_cmd("exec 3>&1; { " + program + " 2>&3; echo $? >code; } | sed -n " +
+                                 "'/(Inputs have been taken from the Command file/q'");
+      const int code = std::stoi("0" + f.read("code"));
+      // Nothing kept under a temporary name: the outputs took their names.
+      EXPECT_EQ(f.files({"code"}), files);
+      if (!log.empty()) {
+        EXPECT_EQ(code, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(has(f.read(log), kDone));
+      } else if (code != 0 || !r.out.empty()) {
+        EXPECT_EQ(code, 1) << r.out;
+        EXPECT_EQ(r.out,
+                  " **ERROR during write to standard output: Broken pipe. The outputs are "
+                  "complete, but not the screen: the run ends with an error.\n");
+      }
+    }
+  }
+}
+
 // Each program's sample Stored-input file, cut after each answer, or with a
 // wrong answer in place of each (an option the screen does not know, a
 // choice it does not offer, a file that cannot be opened), or giving an
