@@ -102,8 +102,8 @@ void test_hold() {
 }
 
 // The guardian's process: answers once it holds the plan's memory file,
-// waits for the run's word or the end of the pipe, and after the latter
-// puts back the renames of the plan, which the run wrote before its first
+// waits for the end of the pipe, and then puts back the renames of the
+// plan, which the run wrote before its first
 // rename (none where it died before its commit). The answer's pipe stays
 // open while it lives, so that the run sees when it is gone.
 int guardian(int plan_fd, int ready_fd, int word_fd) {
@@ -259,8 +259,8 @@ void CommitGuard::begin(GuardSpawn spawn, void* ctx) {
                static_cast<uint64_t>(now.tv_sec) * 1000000000 ^ static_cast<uint64_t>(now.tv_nsec);
   nonce_ = head.nonce;
   // The guardian: this program again, from its image however its file has
-  // changed since; the plan, its answer's end and its end of the word's
-  // pipe are the only descriptors it takes beyond the standard ones.
+  // changed since; the plan, its answer's end and its end of the pipe it
+  // waits on are the only descriptors it takes beyond the standard ones.
   int ready[2] = {-1, -1}, word[2] = {-1, -1};
   if ((plan_ = ::memfd_create("kv-commit-plan", MFD_CLOEXEC)) < 0) {
     fails("memfd_create");

@@ -58,9 +58,9 @@ void guard_put_back(const GuardRename* renames, size_t n);
 // it, and the commit (start) only takes its answer, long given, and hands
 // it the renames in a shared memory file, where the run also notes a
 // rename's changed way. No rename is made before it has answered. It
-// waits on a pipe: the run's word that the loop is settled, or the end of
-// the pipe when the run died, and then it puts back what the plan holds
-// (nothing where the run died before its commit).
+// waits for the end of a pipe, which comes when the run lets it go (the
+// plan emptied first) or dies, and then puts back what the plan holds
+// (nothing where the run let it go or died before its commit).
 class CommitGuard {
  public:
   CommitGuard() = default;
@@ -95,7 +95,7 @@ class CommitGuard {
   void* area_ = nullptr;      // the plan, mapped at the commit
   size_t size_ = 0;           // its size
   int ready_ = -1;            // the run's end of the answer's pipe
-  int word_ = -1;             // the run's end of the word's pipe
+  int word_ = -1;             // the run's end of the pipe the guardian waits on
   int pid_ = -1;              // the guardian's process, or -1 when none runs
   uint64_t nonce_ = 0;        // the answer the guardian gives, so the run knows it is its own
   bool answered_ = false;     // the answer has been taken
