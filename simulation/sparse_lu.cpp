@@ -242,7 +242,9 @@ struct SparseLU::Impl {
   // wherever they exist, so that the balanced matrix is much the same in
   // any units of the equations and the variables, where the largest
   // entries' equilibration is not; a matrix with no such scales (zero
-  // blocks that no units fill) is balanced as far as the sweeps go.
+  // blocks that no units fill) is balanced as far as the sweeps go. Only a
+  // matrix whose nonzero entries admit no matching of its rows to its
+  // columns, so that no units are those of a matching, is judged so.
   void balance(std::vector<double>& Ex) {
     const size_t N = static_cast<size_t>(n);
     std::vector<double> sr(N, 1.0), sc(N, 1.0), sum(N);
@@ -281,10 +283,151 @@ struct SparseLU::Impl {
         Ex[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
   }
 
-  // Whether the factorised E (values Ex, balanced) is within rounding of a
-  // singular matrix: a vector y with |E y| no more than the rank tolerance
-  // times |E| |y| (infinity norms); E less the rank-one correction of that
-  // residual is singular. y is sought by inverse iteration with the
+  // Brings Ex (the values of E, pattern order) into units that do not
+  // depend on those of the equations and the variables, and takes their
+  // scales into rs and cs: the matching of rows to columns whose entries'
+  // product of magnitudes is largest (a weighted bipartite matching on the
+  // costs c_ij = log2 m_j - log2 |e_ij|, m_j the column's largest
+  // magnitude, by shortest augmenting paths with duals u and v), then row
+  // scales 2^u_i and column scales 2^(v_j - log2 m_j), rounded to powers of
+  // two: the matched entries become 1 and no entry exceeds 1 but by the
+  // rounding. The matching is the same in any units of the matrix, and so,
+  // up to the rounding, are these units wherever its duals are determined:
+  // the entries of E that no matching can do without count alike in all.
+  // False, with Ex as it was, when its nonzero entries admit no matching of
+  // every row.
+  bool match_scale(std::vector<double>& Ex) {
+    const size_t N = static_cast<size_t>(n);
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> cost(Ex.size(), inf), u(N, inf), v(N, 0.0), lm(N, 0.0);
+    for (size_t c = 0; c < N; ++c) {
+      double m = 0.0;
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+        m = std::max(m, std::fabs(Ex[static_cast<size_t>(q)]));
+      if (m == 0.0) return false;
+      lm[c] = std::log2(m);
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const double a = std::fabs(Ex[static_cast<size_t>(q)]);
+        if (a == 0.0) continue;
+        const double k = lm[c] - std::log2(a);
+        cost[static_cast<size_t>(q)] = k;
+        double& ui = u[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
+        ui = std::min(ui, k);
+      }
+    }
+    for (double& ui : u)
+      if (ui == inf) return false;  // a row of zeros
+    // The matching: row_of[c] is the row matched to column c, col_of[i]
+    // the column matched to row i (-1 free). First the entries of reduced
+    // cost 0, greedily.
+    std::vector<int> row_of(N, -1), col_of(N, -1);
+    auto reduced = [&](size_t q, size_t c) {
+      return cost[q] - u[static_cast<size_t>(Ai[q])] - v[c];
+    };
+    for (size_t c = 0; c < N; ++c)
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+        if (col_of[i] < 0 && cost[static_cast<size_t>(q)] != inf &&
+            reduced(static_cast<size_t>(q), c) <= 0.0) {
+          col_of[i] = static_cast<int>(c);
+          row_of[c] = static_cast<int>(i);
+          break;
+        }
+      }
+    // Then a shortest augmenting path from each free column (Dijkstra on
+    // the reduced costs, which stay at least 0 and are 0 on the matching).
+    std::vector<double> drow(N, inf), dcol(N, inf);
+    std::vector<int> from(N, -1);  // the column a row was reached from
+    std::vector<char> done(N, 0);
+    std::vector<int> rows_seen, cols_seen;
+    using Item = std::pair<double, int>;
+    std::vector<Item> heap;
+    for (size_t c0 = 0; c0 < N; ++c0) {
+      if (row_of[c0] >= 0) continue;
+      heap.clear();
+      dcol[c0] = 0.0;
+      cols_seen.assign(1, static_cast<int>(c0));
+      size_t c = c0;
+      int end = -1;
+      double D = inf;
+      for (;;) {
+        for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+          const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+          if (cost[static_cast<size_t>(q)] == inf || done[i]) continue;
+          const double d = dcol[c] + std::max(0.0, reduced(static_cast<size_t>(q), c));
+          if (d < drow[i]) {
+            if (drow[i] == inf) rows_seen.push_back(static_cast<int>(i));
+            drow[i] = d;
+            from[i] = static_cast<int>(c);
+            heap.push_back({-d, static_cast<int>(i)});
+            std::push_heap(heap.begin(), heap.end());
+          }
+        }
+        int i = -1;
+        while (!heap.empty()) {
+          std::pop_heap(heap.begin(), heap.end());
+          const Item top = heap.back();
+          heap.pop_back();
+          if (!done[static_cast<size_t>(top.second)] &&
+              -top.first == drow[static_cast<size_t>(top.second)]) {
+            i = top.second;
+            break;
+          }
+        }
+        if (i < 0) break;  // no free row can be reached
+        done[static_cast<size_t>(i)] = 1;
+        if (col_of[static_cast<size_t>(i)] < 0) {
+          end = i;
+          D = drow[static_cast<size_t>(i)];
+          break;
+        }
+        c = static_cast<size_t>(col_of[static_cast<size_t>(i)]);
+        dcol[c] = drow[static_cast<size_t>(i)];
+        cols_seen.push_back(static_cast<int>(c));
+      }
+      if (end < 0) return false;
+      for (int j : cols_seen) v[static_cast<size_t>(j)] += D - dcol[static_cast<size_t>(j)];
+      for (int i : rows_seen)
+        if (done[static_cast<size_t>(i)] && i != end)
+          u[static_cast<size_t>(i)] -= D - drow[static_cast<size_t>(i)];
+      for (int i = end; i >= 0;) {  // the path flipped, back to c0 (free)
+        const int j = from[static_cast<size_t>(i)];
+        const int next = row_of[static_cast<size_t>(j)];
+        row_of[static_cast<size_t>(j)] = i;
+        col_of[static_cast<size_t>(i)] = j;
+        i = next;
+      }
+      for (int i : rows_seen) {
+        drow[static_cast<size_t>(i)] = inf;
+        done[static_cast<size_t>(i)] = 0;
+        from[static_cast<size_t>(i)] = -1;
+      }
+      rows_seen.clear();
+      for (int j : cols_seen) dcol[static_cast<size_t>(j)] = inf;
+    }
+    std::vector<double> sr(N), sc(N);
+    for (size_t k = 0; k < N; ++k) {
+      sr[k] = std::ldexp(1.0, static_cast<int>(std::lround(u[k])));
+      sc[k] = std::ldexp(1.0, static_cast<int>(std::lround(v[k] - lm[k])));
+      rs[k] *= sr[k];
+      cs[k] *= sc[k];
+    }
+    for (size_t c = 0; c < N; ++c)
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+        Ex[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
+    return true;
+  }
+
+  // Ex (and rs, cs) brought into the units in which a verdict is judged:
+  // those of the matching, else balanced.
+  void judging_units(std::vector<double>& Ex) {
+    if (!match_scale(Ex)) balance(Ex);
+  }
+
+  // Whether the factorised E (values Ex, in judging units) is within
+  // rounding of a singular matrix: a vector y with |E y| no more than the
+  // rank tolerance times |E| |y| (infinity norms); E less the rank-one
+  // correction of that residual is singular. y is sought by inverse iteration with the
   // factors, up to three steps from each of two starts: the unit vector of
   // the equation of the smallest pivot, which the dependency that pivot
   // shows involves, and a vector of mixed values, which no dependency
@@ -364,9 +507,10 @@ struct SparseLU::Impl {
   // matrix far from it, and so do pivots that spread little: the library's
   // estimate where the factors' pivots spread widely, else the growth of
   // one solve, since pivots within a few powers of two can still multiply
-  // to rounding. Any other matrix is balanced (Ex, rs and cs then hold it) and factorised
-  // again, and a null vector decides; the balanced factors are kept.
-  int verdict(std::vector<double>& Ex, bool& balanced) {
+  // to rounding. Any other matrix is brought into the units of its
+  // matching (match_scale; Ex, rs and cs then hold it) and factorised
+  // again, and a null vector decides; those factors are kept.
+  int verdict(std::vector<double>& Ex, bool& rescaled) {
     const bool spread = klu_rcond(symbolic, numeric, &common) != 0;
     if (spread && common.rcond >= kPivotSpreadSound) return 0;
     if (spread && common.rcond >= kPivotSpreadCheck) {
@@ -375,8 +519,8 @@ struct SparseLU::Impl {
                common.condest < condition_threshold(n)) {
       return 0;
     }
-    balance(Ex);
-    balanced = true;
+    judging_units(Ex);
+    rescaled = true;
     drop_numeric();
     numeric = klu_factor(Ap.data(), Ai.data(), Ex.data(), symbolic, &common);
     note_peak();
@@ -466,14 +610,14 @@ struct SparseLU::Impl {
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
     note_peak();
-    // A singular verdict's rank is worked out in the balanced units.
-    bool balanced = false;
+    // A singular verdict's rank is worked out in the units of the matching.
+    bool rescaled = false;
     auto singular = [&] {
       drop_numeric();
       if (rank && n > kDenseRankMax) *rank = -1;
       if (rank && n <= kDenseRankMax) {
         ++dense_ranks;
-        if (!balanced) balance(Ax);
+        if (!rescaled) judging_units(Ax);
         *rank = std::min(dense_rank(n, Ap, Ai, Ax), n - 1);
       }
       return 2;
@@ -483,7 +627,7 @@ struct SparseLU::Impl {
       return singular();
     }
     // A matrix that is singular but for rounding meets no zero pivot.
-    const int v = verdict(Ax, balanced);
+    const int v = verdict(Ax, rescaled);
     if (v == 2) return singular();
     if (v != 0) return v;
     need(ne, static_cast<int64_t>(numeric->lnz) + numeric->unz - n + symbolic->nzoff);

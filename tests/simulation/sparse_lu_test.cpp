@@ -422,6 +422,11 @@ TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
   for (int i = 1; i <= 3; ++i) reach.e.push_back({i, 1001, 1.0f});
   const Matrix last_sum = row_as_sum(reach, 1001, 1, 2, 3);
   const Matrix sound = banded_dominant(2000, 1);
+  // Row 20 the sum of rows 21 and 24, with 1e-19 where its diagonal was:
+  // no matching of rows to columns does without that entry, so the matrix
+  // is sound, however small the entry in any units.
+  Matrix lost = row_as_sum(banded_dominant(200, 3), 20, 21, 24);
+  lost.e.push_back({20, 20, 1e-19f});
   const std::vector<Case> cases = {
       {"rank 19 of 20 (a row the sum of two others)", fixture("rank19_of_20.txt"), 19},
       {"order 12 in units up to 1e12", fixture("full_rank_12_units_1e12.txt"), 12},
@@ -438,6 +443,9 @@ TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
        5},
       {"order 1001, last row the sum of the first three", last_sum, -1},
       {"the same, rows 2^+-40 and columns 2^+-60", scaled(last_sum, twos(40), twos(-60)), -1},
+      {"order 200, a lost diagonal of 1e-19", lost, 200},
+      {"the same, rows 2^+-60 and columns 2^+-40", scaled(lost, twos(60), twos(-40)), 200},
+      {"the same, rows 2^+-40 and columns 2^+-60", scaled(lost, twos(-40), twos(60)), 200},
       {"order 2000, banded and dominant", sound, 2000},
       {"order 2000, banded and dominant, units 10^+-12",
        scaled(sound, decimal_units(2000, 12, 2), decimal_units(2000, 12, 3)), 2000},
