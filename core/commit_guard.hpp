@@ -5,7 +5,6 @@
 // again.
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,7 +20,7 @@ enum class GuardWay : int {
   Freed,     // renamed over an earlier file that has no second name: it cannot come back
 };
 
-// One rename of the loop, prepared before the guardian starts.
+// One rename of the loop, prepared before the guardian is handed it.
 struct GuardRename {
   const char* temp = nullptr;   // the new file's temporary name
   const char* name = nullptr;   // its final name
@@ -31,15 +30,13 @@ struct GuardRename {
   int way = static_cast<int>(GuardWay::Rename);  // a GuardWay
 };
 
-// How the guardian's process is made: posix_spawn's call, or a test's
-// stand-in (the file layer's seam, FlSys::spawn); 0 or an error number.
-using GuardSpawn = int (*)(void* ctx, pid_t* pid, const char* path,
-                           const posix_spawn_file_actions_t* actions, const posix_spawnattr_t* attr,
-                           char* const argv[], char* const envp[]);
+// How the guardian's process is made: fork's call, or a test's stand-in
+// (the file layer's seam, FlSys::fork): the child's process in the
+// parent, 0 in the child, or -1 with errno set.
+using GuardFork = pid_t (*)(void* ctx);
 
-// posix_spawn itself.
-int guard_spawn(void* ctx, pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
-                const posix_spawnattr_t* attr, char* const argv[], char* const envp[]);
+// fork itself.
+pid_t guard_fork(void* ctx);
 
 // Puts back the renames made of the n: each name holding its new file gets
 // its earlier one again (the new one back under its temporary name), and
@@ -47,58 +44,52 @@ int guard_spawn(void* ctx, pid_t* pid, const char* path, const posix_spawn_file_
 // failed rename, and the guardian's after the run died.
 void guard_put_back(const GuardRename* renames, size_t n);
 
-// The guardian, from its start to its release. It is the run's own program
-// again (posix_spawn of /proc/self/exe, which the program's start hands to
-// the guardian before anything else runs: it knows the guardian by the
-// word that comes first after its name, which a checker that starts the
-// program under itself passes on, unlike the name), in a session and
-// process group of its own from before its first instruction, with every
-// signal blocked. Its start overlaps the run's work: begin makes the
-// process on a thread of its own, once the run has outputs enough to need
-// it, and the commit (start) only takes its answer, long given, and hands
-// it the renames in a shared memory file, where the run also notes a
-// rename's changed way. No rename is made before it has answered. It
-// waits for the end of a pipe, which comes when the run lets it go (the
-// plan emptied first) or dies, and then puts back what the plan holds
-// (nothing where the run let it go or died before its commit).
+// The guardian, from its start to the run's end. It is a fork of the run,
+// made at the run's start, while the run is small: no run waits for a
+// program to load, a fork then copies next to nothing, and the guardian
+// runs under every checker the run runs under. It leaves the run's process
+// group and session at once (its setsid), with every signal blocked from
+// before the fork, keeps none of the run's descriptors but its end of
+// their pipe, and answers; the run makes no rename before that answer.
+// Each commit writes the plan of its renames in memory the two share,
+// where it also notes a rename's changed way, and empties it once its
+// loop is settled. The guardian waits for the end of the pipe, which comes
+// when the run releases it at its end or dies, and then puts back the
+// renames the plan holds (only where the run died inside a loop).
 class CommitGuard {
  public:
   CommitGuard() = default;
   ~CommitGuard() { release(); }
   CommitGuard(const CommitGuard&) = delete;
   CommitGuard& operator=(const CommitGuard&) = delete;
-  // Begins the guardian's start, its process made by spawn on a thread of
-  // its own, the run going on meanwhile. Nothing when begun already.
-  void begin(GuardSpawn spawn, void* ctx);
+  // Makes the guardian by fork, the run going on at once. Nothing where
+  // one was begun already (made, or not made and why kept).
+  void begin(GuardFork fork, void* ctx);
   // Hands the guardian the renames (begun now where it was not) once it
   // has answered: "" once it guards them, else why it could not be started
-  // ("posix_spawn: Resource temporarily unavailable"; the loop then runs
-  // unguarded). Once for a guardian: the next start begins another.
-  std::string start(const GuardRename* renames, size_t n, GuardSpawn spawn, void* ctx);
+  // ("fork: Resource temporarily unavailable"; the loop then runs
+  // unguarded). A guardian serves each commit of its run.
+  std::string start(const GuardRename* renames, size_t n, GuardFork fork, void* ctx);
   // Rename i goes another way (set before the rename is made).
   void note_way(size_t i, GuardWay way);
-  // The loop is settled (done, or put back by the run itself), or the run
-  // has none: the guardian is told so and ends touching nothing; the run
-  // may go on meanwhile.
+  // The loop is settled (done, or put back by the run itself): the
+  // guardian, kept for a later commit, would put back nothing.
   void let_go();
-  // As let_go, and the guardian is reaped, now where it has ended, else
-  // later (the run's end, or a later commit's start, waits for nothing); a
-  // later begin starts another.
+  // As let_go, and the guardian is told to end: reaped now where it has
+  // ended, else later (the run's end, or a later release, waits for
+  // nothing); a later begin makes another.
   void release();
 
  private:
-  struct Launch;  // what the spawn's thread takes, and its outcome
-  // Waits for the spawn's thread; false, why set, when the spawn failed.
-  bool joined(std::string& why);
-  Launch* launch_ = nullptr;  // the spawn's thread and its arguments while it runs
-  int plan_ = -1;             // the memory file of the plan
-  void* area_ = nullptr;      // the plan, mapped at the commit
-  size_t size_ = 0;           // its size
-  int ready_ = -1;            // the run's end of the answer's pipe
-  int word_ = -1;             // the run's end of the pipe the guardian waits on
-  int pid_ = -1;              // the guardian's process, or -1 when none runs
-  uint64_t nonce_ = 0;        // the answer the guardian gives, so the run knows it is its own
-  bool answered_ = false;     // the answer has been taken
+  // Waits for the guardian's answer (it is out of the run's group and
+  // session, and holds none of the run's descriptors): false when it ended
+  // first.
+  bool answered() const;
+  std::string why_;       // why the guardian could not be made, once begun without one
+  bool begun_ = false;    // begin has been called since the last release
+  void* plan_ = nullptr;  // the plan's room, shared with the guardian
+  int link_ = -1;         // the run's end of the pipe the guardian waits on
+  pid_t pid_ = -1;        // the guardian's process, or -1 when none runs
 };
 
 }  // namespace kv

@@ -202,7 +202,7 @@ FlSys fl_system_calls() {
   s.write = sys_write;
   s.link = sys_link;
   s.rename = sys_rename;
-  s.spawn = guard_spawn;
+  s.fork = guard_fork;
   return s;
 }
 
@@ -1082,7 +1082,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     }
     m.staged.push_back(std::move(e));
     // Two outputs: the commit will want its guardian.
-    if (m.staged.size() == 2 && !m.unguarded_bench) m.guard.begin(m.sys.spawn, m.sys.ctx);
+    if (m.staged.size() == 2 && !m.unguarded_bench) m.guard.begin(m.sys.fork, m.sys.ctx);
   }
   if (how.status == FlStatus::New && !stage) {
     FileId dir_id;
@@ -1350,6 +1350,11 @@ std::vector<std::string> fl_unmarked_folders(Run& run) {
   return v;
 }
 
+void fl_begin_guardian(Run& run) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  if (!m.unguarded_bench) m.guard.begin(m.sys.fork, m.sys.ctx);
+}
+
 std::string fl_unguarded(Run& run) {
   KVFLAY& m = run.mod<KVFLAY>();
   if (m.unguarded.empty() || std::exchange(m.unguarded_said, true)) return "";
@@ -1586,14 +1591,13 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     g.ino = s.e->id.second;
     g.way = static_cast<int>(s.exchange ? GuardWay::Exchange : GuardWay::Rename);
   }
-  // The run's guardian where there are several (one begun early, if
-  // any); none guards a single rename, and the early one stays for a
-  // later commit.
+  // The run's guardian where there are several (the one begun early, if
+  // any, else one made now); none guards a single rename.
   CommitGuard none;
   const bool guarded = steps.size() > 1 && !m.unguarded_bench;
   CommitGuard& guard = guarded ? m.guard : none;
   if (steps.size() > 1) {
-    const std::string why = guarded ? guard.start(plan.get(), steps.size(), m.sys.spawn, m.sys.ctx)
+    const std::string why = guarded ? guard.start(plan.get(), steps.size(), m.sys.fork, m.sys.ctx)
                                     : "turned off for a benchmark (KV_BENCH_UNGUARDED)";
     if (!why.empty() && m.unguarded.empty()) m.unguarded = why;
   }
@@ -1616,8 +1620,8 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   // Under its final name an output is no temporary file: its mark goes
   // before anything else may end the run (a put-back marks it again).
   for (const CommitStep& s : steps) ::lremovexattr(s.e->name.c_str(), kMadeMark);
-  // The loop is settled: the guardian ends while the earlier files go and
-  // the run closes down, waited for by nobody.
+  // The loop is settled: the guardian would put back nothing (it ends
+  // with the run, waited for by nobody).
   guard.let_go();
   if (m.stop_before == static_cast<int>(steps.size()) + 1) ::raise(SIGSTOP);
   std::vector<std::string> earlier;

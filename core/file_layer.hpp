@@ -237,8 +237,8 @@ struct FlSys {
   int (*link)(void* ctx, const char* from, const char* to);
   // A rename; flags 0 or RENAME_EXCHANGE (the two names exchanged).
   int (*rename)(void* ctx, const char* from, const char* to, unsigned flags);
-  // The start of the commit's guardian (CommitGuard): posix_spawn.
-  GuardSpawn spawn;
+  // The making of the commit's guardian (CommitGuard): fork.
+  GuardFork fork;
 };
 
 // The real calls.
@@ -349,9 +349,9 @@ struct KVFLAY {
   // final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number or
   // "check").
   int stop_before = 0;
-  // The guardian of the commit's renames, begun once the run has two
-  // outputs under temporary names, so that its start overlaps the run's
-  // work; the commit hands it the renames.
+  // The guardian of the commit's renames, begun as the program starts
+  // (fl_begin_guardian), else once the run has two outputs under temporary
+  // names; each commit hands it its renames.
   CommitGuard guard;
   // The benchmark's run without the guardian, to weigh what it costs
   // (KV_BENCH_UNGUARDED=1): its commits are unguarded, and said to be.
@@ -495,6 +495,11 @@ int fl_cut(Run& run, int unit, int64_t at);
 // before: what runs that were stopped leave there is kept (but for the
 // outputs' temporary files of ended runs, told by their names).
 std::vector<std::string> fl_unmarked_folders(Run& run);
+// Begins the guardian of the run's commits, as the program starts, while
+// the run is small (CommitGuard). Nothing for the benchmark's run without
+// it.
+void fl_begin_guardian(Run& run);
+
 // Why a commit renamed the outputs without their guardian, once: "" when
 // every commit was guarded or it was given before.
 std::string fl_unguarded(Run& run);

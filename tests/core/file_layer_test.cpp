@@ -372,7 +372,7 @@ TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
 }
 
 // A commit of several outputs is guarded by a process of its own; where
-// that cannot be started (here the spawn refused as with no process left
+// that cannot be started (here the fork refused as with no process left
 // to the user), the outputs take their names all the same and the layer
 // gives why, once.
 TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
@@ -382,8 +382,10 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     // The guardian is begun once the run has two outputs.
     kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
     if (!starts)
-      sys.spawn = [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*,
-                     const posix_spawnattr_t*, char* const[], char* const[]) { return EAGAIN; };
+      sys.fork = [](void*) -> pid_t {
+        errno = EAGAIN;
+        return -1;
+      };
     kv::FlOpenSpec how{FlStatus::New};
     how.staged = true;
     std::vector<std::string> all;
@@ -397,8 +399,7 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     std::vector<kv::FlCommit> c;
     ASSERT_TRUE(kv::fl_commit_all(one, all, c));
     for (const std::string& n : all) EXPECT_TRUE(exists(std::filesystem::path(n).filename()));
-    EXPECT_EQ(kv::fl_unguarded(one),
-              starts ? "" : std::string("posix_spawn: ") + std::strerror(EAGAIN));
+    EXPECT_EQ(kv::fl_unguarded(one), starts ? "" : std::string("fork: ") + std::strerror(EAGAIN));
     EXPECT_EQ(kv::fl_unguarded(one), "");
   }
 }

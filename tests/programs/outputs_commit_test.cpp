@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "core/commit_guard.hpp"
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/process_waits.hpp"
 #include "tests/support/ramfs_folder.hpp"
@@ -376,18 +375,6 @@ namespace {
 // a loaded machine.
 enum class End { Go, Signal, Kill, KillGroup };
 
-// The children of a process (of each of its threads).
-std::vector<pid_t> children_of(pid_t pid) {
-  std::vector<pid_t> v;
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code ec;
-  for (const auto& t : fs::directory_iterator(tasks, ec)) {
-    std::ifstream in(t.path() / "children");
-    for (pid_t c = 0; in >> c;) v.push_back(c);
-  }
-  return v;
-}
-
 // The run of the fixture's folder, in a process group of its own, stopped
 // by the commit's test stop (the environment's value), then ended: its exit
 // code, or -1 when it was killed. A killed run's guardian puts back after
@@ -413,7 +400,7 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   int status = 0;
   if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -2;
   if (meanwhile) meanwhile();
-  const std::vector<pid_t> guardians = children_of(pid);
+  const std::vector<pid_t> guardians = support::children_of(pid);
   if (end == End::KillGroup) {
     kill(-pid, SIGKILL);
   } else if (end == End::Kill) {
@@ -585,39 +572,6 @@ TEST_F(OutputsCommit, ANameThatFailsItsCheckRenamesNothing) {
             2)
       << log;
   EXPECT_FALSE(has(log, "is complete.)")) << log;
-}
-
-// The guardian started as a checker starts a program it follows into a
-// child (valgrind's --trace-children): the program's path for its name,
-// the words passed on. TESSAREX knows it is the guardian by the word after
-// its name: it answers and, let go, ends, leaving no file of a run of its
-// own in its folder.
-TEST(CommitGuardian, IsKnownByItsWordNotByItsName) {
-  struct Where {
-    std::string dir, bin;
-  } where{support::temp_folder("mk_guardian"), std::string(MK_BIN_DIR) + "/tessarex"};
-  // The spawn through a shell that goes to the folder and starts TESSAREX
-  // with its path for argv[0] and the guardian's words.
-  const kv::GuardSpawn as_a_checker = [](void* ctx, pid_t* pid, const char*,
-                                         const posix_spawn_file_actions_t* fa,
-                                         const posix_spawnattr_t* attr, char* const argv[],
-                                         char* const envp[]) {
-    const Where& w = *static_cast<const Where*>(ctx);
-    const std::string script = "cd '" + w.dir + "' && exec \"$0\" \"$@\"";
-    std::vector<char*> args = {const_cast<char*>("sh"), const_cast<char*>("-c"),
-                               const_cast<char*>(script.c_str()), const_cast<char*>(w.bin.c_str())};
-    for (char* const* a = argv + 1; *a != nullptr; ++a) args.push_back(*a);
-    args.push_back(nullptr);
-    return ::posix_spawn(pid, "/bin/sh", fa, attr, args.data(), envp);
-  };
-  const std::string a = where.dir + "/a", b = where.dir + "/b";
-  const kv::GuardRename plan[2] = {{"part-1-a", a.c_str()}, {"part-1-b", b.c_str()}};
-  {
-    kv::CommitGuard guard;
-    EXPECT_EQ(guard.start(plan, 2, as_a_checker, &where), "");
-  }  // let go, and waited for
-  EXPECT_TRUE(fs::is_empty(where.dir));
-  fs::remove_all(where.dir);
 }
 
 // Two runs at once sharing only the LOG name: the later refuses at once,

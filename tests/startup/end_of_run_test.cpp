@@ -178,9 +178,10 @@ TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
 TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
   std::feclearexcept(FE_ALL_EXCEPT);
   FileRun f;
-  f.run.mod<kv::KVFLAY>().sys.spawn =
-      [](void*, pid_t*, const char*, const posix_spawn_file_actions_t*, const posix_spawnattr_t*,
-         char* const[], char* const[]) { return EAGAIN; };
+  f.run.mod<kv::KVFLAY>().sys.fork = [](void*) -> pid_t {
+    errno = EAGAIN;
+    return -1;
+  };
   kv::FlOpenSpec how{kv::FlStatus::New};
   how.staged = true;
   for (const char* n : {"a.har", "b.har"}) {
@@ -193,7 +194,7 @@ TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
   EXPECT_EQ(stop(f, " "), 0);
   const std::string said =
       " (Outputs renamed without their guardian, which did not start:\n"
-      "  posix_spawn: " +
+      "  fork: " +
       std::string(std::strerror(EAGAIN)) + ".)\n";
   for (const std::string& text : {f.take(), f.file("run.log")}) {
     const size_t at = text.find(said);

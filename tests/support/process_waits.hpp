@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace support {
 
@@ -44,6 +47,18 @@ inline bool ends_within_a_minute(pid_t pid, int& status) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   return false;
+}
+
+// The children of a process (of each of its threads).
+inline std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> v;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  std::error_code ec;
+  for (const auto& t : std::filesystem::directory_iterator(tasks, ec)) {
+    std::ifstream in(t.path() / "children");
+    for (pid_t c = 0; in >> c;) v.push_back(c);
+  }
+  return v;
 }
 
 }  // namespace support
