@@ -208,8 +208,7 @@ bool ended(pid_t pid) {
 }  // namespace
 
 void CommitGuard::begin(GuardFork fork, void* ctx) {
-  if (begun_) return;
-  begun_ = true;
+  if (pid_ >= 0 || !why_.empty()) return;
   // The plan's room, shared with the guardian, and the pipe it waits on;
   // then the guardian, with every signal blocked until it has left the
   // run's group and session (a stop signal meanwhile comes to the run once
@@ -361,7 +360,6 @@ void CommitGuard::release() {
   if (pid_ >= 0 && ::waitpid(pid_, &status, WNOHANG) == 0) reap_later(pid_);
   if (plan_ != nullptr) ::munmap(std::exchange(plan_, nullptr), kPlanRoom);
   pid_ = -1;
-  begun_ = false;
   why_.clear();
 }
 

@@ -63,7 +63,8 @@ class CommitGuard {
   CommitGuard(const CommitGuard&) = delete;
   CommitGuard& operator=(const CommitGuard&) = delete;
   // Makes the guardian by fork, the run going on at once. Nothing where
-  // one was begun already (made, or not made and why kept).
+  // one was begun already since the last release (made, or not made and
+  // why kept).
   void begin(GuardFork fork, void* ctx);
   // Hands the guardian the renames (begun now where it was not) once it
   // has answered: "" once it guards them, else why it could not be started
@@ -86,7 +87,6 @@ class CommitGuard {
   // first.
   bool answered() const;
   std::string why_;       // why the guardian could not be made, once begun without one
-  bool begun_ = false;    // begin has been called since the last release
   void* plan_ = nullptr;  // the plan's room, shared with the guardian
   int link_ = -1;         // the run's end of the pipe the guardian waits on
   pid_t pid_ = -1;        // the guardian's process, or -1 when none runs

@@ -1081,8 +1081,6 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       return fail(kIosBusy);
     }
     m.staged.push_back(std::move(e));
-    // Two outputs: the commit will want its guardian.
-    if (m.staged.size() == 2 && !m.unguarded_bench) m.guard.begin(m.sys.fork, m.sys.ctx);
   }
   if (how.status == FlStatus::New && !stage) {
     FileId dir_id;

@@ -350,8 +350,8 @@ struct KVFLAY {
   // "check").
   int stop_before = 0;
   // The guardian of the commit's renames, begun as the program starts
-  // (fl_begin_guardian), else once the run has two outputs under temporary
-  // names; each commit hands it its renames.
+  // (fl_begin_guardian), else by the first commit that has several; each
+  // commit hands it its renames.
   CommitGuard guard;
   // The benchmark's run without the guardian, to weigh what it costs
   // (KV_BENCH_UNGUARDED=1): its commits are unguarded, and said to be.

@@ -379,7 +379,7 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
   for (const bool starts : {true, false}) {
     SCOPED_TRACE(starts ? "guarded" : "unguarded");
     kv::Run one;
-    // The guardian is begun once the run has two outputs.
+    // The guardian is made at the commit.
     kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
     if (!starts)
       sys.fork = [](void*) -> pid_t {
