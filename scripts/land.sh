@@ -24,11 +24,24 @@ land() {
     launch="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
     export CCACHE_BASEDIR=/work CCACHE_NOHASHDIR=1
   fi
+  # The description experiments (a quarter of an hour, every core) run
+  # before the lock where the branch touches what they build on: a model,
+  # its description, the test programs or the build. Under the lock, after
+  # the rebase, they are left to CI, whose run of them is the one that counts.
+  experiments=0
+  if git diff --name-only main...HEAD | grep -qE '^(models/|tools/models/|tests/|CMakeLists.txt|scripts/description_experiment.sh|scripts/repin.sh)'; then
+    experiments=1
+  fi
   build_and_test() {
     # The README's test command, as CI runs it: the Release build, a warning
     # failing it.
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMK_WERROR=ON $launch >/dev/null
-    JOBS=$jobs MK_BUILD_TYPE=Release MK_WERROR=ON bash scripts/test.sh
+    if [ "$experiments" = 1 ]; then
+      JOBS=$jobs MK_BUILD_TYPE=Release MK_WERROR=ON bash scripts/test.sh
+    else
+      cmake --build build -j "$jobs"
+      (cd build && ctest --output-on-failure -j "$jobs" --timeout 300 -LE description)
+    fi
     bash scripts/check_layers.sh build
     # The same tests under the sanitizers, as CI runs them.
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMK_SANITIZE=ON -DMK_WERROR=ON \
@@ -48,6 +61,7 @@ land() {
   # A rebase that brought nothing leaves the tree just tested: it is not
   # built and tested twice.
   if [ "$(git rev-parse HEAD^{tree})" != "$tested" ]; then
+    experiments=0
     bash scripts/check_layers.sh
     bash scripts/check_format.sh
     build_and_test
