@@ -161,8 +161,9 @@ class Pool {
   // taken.
   // A run that is not judged (judged false) leaves the next runs as they
   // were whatever it took.
-  void run(int n, int threads, void (*part)(void*, int), void* ctx, bool judged = true,
-           double work = 0) {
+  // A test machine's `paid` judges in place of the run's timing.
+  void run(int n, int threads, void (*part)(void*, int), void* ctx, bool judged, double work,
+           bool (*paid)(double work)) {
     // Where the system gives no more threads (no room for their stacks),
     // the parts go to the threads there are. Threads started for this run
     // may not have begun when its parts are gone: the run tells nothing of
@@ -170,7 +171,7 @@ class Pool {
     grown();
     const size_t had = threads_.size();
     threads = std::min(threads, grow(threads - 1) + 1);
-    judged = judged && threads_.size() == had && begun_.load() == static_cast<int>(had);
+    const bool started = threads_.size() != had || begun_.load() != static_cast<int>(had);
     part_ = part;
     ctx_ = ctx;
     flags_.store(0);
@@ -201,7 +202,10 @@ class Pool {
     // Did sharing pay? Alone the caller would have taken about its own
     // parts' time for each of the parts.
     const auto t2 = std::chrono::steady_clock::now();
-    if (judged && mine > 0 && (t2 - t0) * mine >= (t1 - t0) * n) {
+    const bool lost = paid != nullptr
+                          ? judged && !paid(work)
+                          : judged && !started && mine > 0 && (t2 - t0) * mine >= (t1 - t0) * n;
+    if (lost) {
       rest_ = kRestAfterLoss;
       rest_work_ = work;
     }
@@ -334,7 +338,8 @@ struct Holder {
   Pool* pool = nullptr;
   Pool* forgotten = nullptr;  // a parent's, in a child made by fork
   pid_t owner = 0;
-  std::atomic<int> count{0};  // set by set_thread_count (0: the default)
+  std::atomic<int> count{0};                         // set by set_thread_count (0: the default)
+  std::atomic<const TestMachine*> machine{nullptr};  // set_test_machine's (null: this one)
   ~Holder() {
     if (pool != nullptr && owner == getpid()) delete pool;
   }
@@ -363,17 +368,22 @@ Pool& pool() {
 int thread_count() {
   static const int by_default = default_count();
   const int n = holder.count.load();
-  return n > 0 ? n : by_default;
+  if (n > 0) return n;
+  const TestMachine* m = holder.machine.load();
+  return m != nullptr ? std::clamp(m->processors, 1, kMaxThreads) : by_default;
 }
 
 void set_thread_count(int n) { holder.count.store(std::clamp(n, 0, kMaxThreads)); }
+
+void set_test_machine(const TestMachine* m) { holder.machine.store(m); }
 
 namespace {
 
 // The processors free for a formula's threads now: those the process may
 // use less the machine's load over the last minute, read again at most
-// every tenth of a second.
+// every tenth of a second (a test machine's own).
 int free_processors() {
+  if (const TestMachine* m = holder.machine.load()) return std::max(0, m->free);
   static std::atomic<int64_t> next{0};
   static std::atomic<int> free{kMaxThreads};
   const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -403,7 +413,8 @@ void shared_run(int n, void (*part)(void* ctx, int k), void* ctx, bool judged, d
     for (int k = 0; k < n; ++k) part(ctx, k);
     return;
   }
-  pool().run(n, threads, part, ctx, judged, work);
+  const TestMachine* m = holder.machine.load();
+  pool().run(n, threads, part, ctx, judged, work, m != nullptr ? m->paid : nullptr);
 }
 
 }  // namespace

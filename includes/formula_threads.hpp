@@ -27,6 +27,19 @@ int thread_count();
 // alone; not to be called while parts run.
 void set_thread_count(int n);
 
+// For tests of the default count's rules, a machine in place of this one:
+// the processors the process may use, those its load leaves free, and
+// whether a shared run its caller judges paid (in place of its timing; the
+// run's work is given), so that what the rules do is judged by answers the
+// scheduler cannot change. Null (the default): this machine. Not to be set
+// while parts run; the machine must outlive its use.
+struct TestMachine {
+  int processors = 1;
+  int free = 0;
+  bool (*paid)(double work) = nullptr;
+};
+void set_test_machine(const TestMachine* m);
+
 // Runs part(ctx, k) for k from 0 to n - 1 on up to thread_count()
 // threads, and returns when all have ended: the calling thread and the
 // workers woken for the run each take the next part not yet taken, so that

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -88,54 +87,53 @@ TEST(FormulaThreads, WorkersStartedAheadTakeTheNextRunsParts) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// Two parts that each of two threads takes one of where the run is shared:
-// the caller's waits (a while at most) until the other has begun; one taken
-// by a worker is counted, and takes `slow` first.
-struct TwoParts {
-  std::thread::id caller = std::this_thread::get_id();
-  std::chrono::milliseconds slow{0};
-  std::atomic<int> begun{0}, elsewhere{0};
-  static void part(void* ctx, int) {
-    TwoParts& p = *static_cast<TwoParts*>(ctx);
-    p.begun.fetch_add(1);
-    if (std::this_thread::get_id() != p.caller) {
-      p.elsewhere.fetch_add(1);
-      std::this_thread::sleep_for(p.slow);
-      return;
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    while (p.begun.load() < 2 && std::chrono::steady_clock::now() < until)
-      std::this_thread::yield();
+// Parts that note the thread each ran on.
+struct Parts {
+  std::thread::id threads[2];
+  static void part(void* ctx, int k) {
+    static_cast<Parts*>(ctx)->threads[k] = std::this_thread::get_id();
+  }
+  bool on_the_caller() const {
+    return threads[0] == std::this_thread::get_id() && threads[1] == threads[0];
   }
 };
 
 TEST(FormulaThreads, ALossRestsOnlyRunsNoBiggerThanIt) {
-  // In a child, whose pool is its own, with the default thread count.
+  // In a child, whose pool is its own, with the default thread count on a
+  // machine of two free processors where the second shared run lost: the
+  // runs judged (the shared runs) are told by the machine, whatever the
+  // scheduler does with the threads.
   const pid_t pid = fork();
   if (pid == 0) {
+    static std::vector<double> judged;
+    static const kv::formula::TestMachine two{2, 2, [](double work) {
+                                                judged.push_back(work);
+                                                return judged.size() != 2;
+                                              }};
+    kv::formula::set_test_machine(&two);
     kv::formula::set_thread_count(0);
-    if (kv::formula::thread_count() < 2) _exit(10);
+    if (kv::formula::thread_count() != 2) _exit(2);
     kv::formula::start_threads();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     constexpr double kWork = 1e6;
-    TwoParts warm;
-    kv::formula::run_parts(2, TwoParts::part, &warm, kWork);
-    // The worker's part takes far longer than the caller's: a loss.
-    TwoParts loss;
-    loss.slow = std::chrono::milliseconds(30);
-    kv::formula::run_parts(2, TwoParts::part, &loss, kWork);
-    // Judged only where the caller took a part of it (and a worker the other).
-    if (loss.elsewhere.load() != 1) _exit(10);
-    TwoParts bigger;
-    kv::formula::run_parts(2, TwoParts::part, &bigger, 2 * kWork);
-    TwoParts same;
-    kv::formula::run_parts(2, TwoParts::part, &same, kWork);
-    _exit(bigger.elsewhere.load() >= 1 && same.elsewhere.load() == 0 ? 0 : 1);
+    // Each run's work, and whether it took the caller's thread alone.
+    const double works[] = {kWork, kWork, kWork / 2, 0, kWork, 2 * kWork, kWork};
+    std::vector<bool> alone;
+    for (const double w : works) {
+      Parts p;
+      kv::formula::run_parts(2, Parts::part, &p, w);
+      alone.push_back(p.on_the_caller());
+    }
+    // Shared: the first two (the second lost) and the bigger one; the runs
+    // no bigger than the loss rest on the caller's thread, before and after
+    // the bigger one.
+    if (judged != std::vector<double>{kWork, kWork, 2 * kWork}) _exit(3);
+    const std::vector<bool> rested = {false, false, true, true, true, false, true};
+    for (size_t i = 0; i < rested.size(); ++i)
+      if (rested[i] && !alone[i]) _exit(4);
+    _exit(0);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 10)
-    GTEST_SKIP() << "no run with a part on each of two threads to judge";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 

@@ -14,6 +14,7 @@
 
 #include "tests/models/testmodel_fixture.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/process_waits.hpp"
 
 namespace {
 
@@ -315,6 +316,7 @@ class LiveRun {
       dup2(out, 2);
       close(fds[0]);
       close(fds[1]);
+      support::default_stop_signals();
       const std::string cmd = "cd '" + dir.string() + "' && exec bin/testmodel2 " + args;
       execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
       _exit(127);

@@ -200,6 +200,7 @@ TEST_F(OutputsCommit, AStopSignalEndsAWaitForAFifosReader) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir().c_str()) != 0) _exit(127);
+      support::default_stop_signals();
       const int null = open("/dev/null", O_RDONLY);
       const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(null, 0);
@@ -387,6 +388,7 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || setpgid(0, 0) != 0) _exit(127);
+    support::default_stop_signals();
     setenv("KV_COMMIT_STOP_BEFORE", stop.c_str(), 1);
     if (end == End::KillGroup) setenv("KV_COMMIT_HOLD_GUARDIAN", "200", 1);
     const int null = open("/dev/null", O_RDWR);

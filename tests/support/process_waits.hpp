@@ -1,5 +1,5 @@
 // A test's waits for a process it started: to reach a wait of its own,
-// and to end.
+// and to end; and the signal dispositions it starts a program with.
 #pragma once
 
 #include <signal.h>
@@ -14,6 +14,25 @@
 #include <vector>
 
 namespace support {
+
+// In a child made by fork, before it execs a program the test sends a stop
+// signal: SIGINT, SIGHUP and SIGTERM back to their default actions and
+// unblocked, whatever the test's own process was given (a test run under
+// nohup, or as a shell's background job, ignores SIGINT or SIGHUP, and a
+// program keeps a signal its caller ignores), so that the program starts as
+// from a user's terminal. Only calls that are safe after fork.
+inline void default_stop_signals() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int s : {SIGINT, SIGHUP, SIGTERM}) {
+    ::sigaction(s, &dfl, nullptr);
+    sigaddset(&stops, s);
+  }
+  ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
 
 // Waits (up to a minute) until the process is inside the poll call, as the
 // file layer's waits for a FIFO's reader are, or has ended; true when it

@@ -1,6 +1,7 @@
 // makedb stopped while it writes a database: SIGINT, SIGTERM and SIGHUP
 // each remove the file it was writing under its temporary name, and end it
-// as the signal would; a file of the name made before stays as it was.
+// as the signal would; a file of the name made before stays as it was,
+// also where the tests' own process ignores the signals.
 // A FIFO is written directly, and a stop ends its wait for a reader.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,6 +37,7 @@ TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(f.dir().c_str()) != 0) _exit(126);
+      support::default_stop_signals();
       freopen("/dev/null", "w", stdout);
       const std::string makedb = std::string(MK_BIN_DIR) + "/makedb";
       execl(makedb.c_str(), "makedb", "full", "full.har", static_cast<char*>(nullptr));
@@ -84,6 +86,32 @@ TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
   }
 }
 
+// The test above started by a parent that ignores SIGINT and SIGHUP (as
+// nohup and a shell's background job leave it) and blocks SIGTERM: the runs
+// of makedb it stops start with the dispositions it means all the same.
+TEST(MakedbStop, TheStopTestHoldsUnderAParentThatIgnoresTheSignals) {
+#ifdef KV_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the full size takes minutes to make in a sanitizer build";
+#endif
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    freopen("/dev/null", "w", stdout);
+    execl("/proc/self/exe", "test_tools",
+          "--gtest_filter=MakedbStop.AStopSignalWhileWritingLeavesNoFile",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A FIFO named as the output is written as the stream it is: its reader
 // gets the file makedb writes to a regular one, and makedb exits 0; with no
 // reader, a stop signal ends its wait, as the signal would, leaving the
@@ -101,6 +129,7 @@ TEST(MakedbStop, AFifoIsWrittenDirectlyAndItsWaitEndsAtAStop) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(f.dir().c_str()) != 0) _exit(126);
+    support::default_stop_signals();
     freopen("/dev/null", "w", stdout);
     execl(makedb.c_str(), "makedb", "small", "out.har", static_cast<char*>(nullptr));
     _exit(127);
