@@ -28,9 +28,10 @@
 #   purchase     a new coefficient of the purchase values by agent (M00016)
 #                with its FORMULA between NVPA's and NVGA's, its WRITE after
 #                NVGA's; the C++ gains its one row among the purchase values.
-#   boundary     routine M00014 opens one slice earlier: the slice of slot 8
-#                of the imported sales and its temporary fall in two
-#                routines, that of slot 9 in one; no C++ changes.
+#   boundary     TESSAREX's routine line M00014 one line up, above the
+#                temporary of slot 9 of the imported sales: no slot of them
+#                falls in two routines; PARVOSE8's routine line M00006 one
+#                line down, below the FORMULA it opened; no C++ changes.
 # The CMake arguments are those of BUILD's own configuration that the copy
 # must share (compiler, build type, sanitizers); JOBS sets the jobs of the
 # build and the number of test programs run at once (every core by default).
@@ -114,8 +115,8 @@ case "$name" in
       END { if (!done) exit 3 }'
     change models/tessarex/formulas_trade_disposition_kernels.cpp '
       { print }
-      /^ *t\.push_back\(Single\{CIFDECFOB_, / && !done {
-        print "    t.push_back(Single{CIFFOBX, F({set::REG, set::REG, set::TRAD_COMM}, E(CIFFOBX, V(2), V(1), V(0)), {T(E(CIFDECFOB_, V(2), V(1), V(0)))})});"
+      /^ *t\.push_back\(flow_copy\(CIFDECFOB_, / && !done {
+        print "    t.push_back(F({set::REG, set::REG, set::TRAD_COMM}, E(CIFFOBX, V(2), V(1), V(0)), {T(E(CIFDECFOB_, V(2), V(1), V(0)))}));"
         done = 1
       }
       END { if (!done) exit 3 }'
@@ -151,11 +152,15 @@ case "$name" in
     ;;
   boundary)
     change tools/models/tessarex.txt '
-      $0 == "formula family IMPSALDISP 1-8" { print "formula family IMPSALDISP 1-7"; a = 1; next }
-      $0 == "formula IMPSALDISP09" && a == 1 { print "formula IMPSALDISP08"; a = 2; next }
-      $0 == "formula family IMPSALDISP 10-20" && a == 2 { print "formula family IMPSALDISP 9-20"; a = 3; next }
+      $0 == "formula IMPSALDISP_t" && !a { held = $0; a = 1; next }
+      a == 1 { if ($0 != "routine M00014") exit 3; print; print held; a = 2; next }
       { print }
-      END { if (a != 3) exit 3 }'
+      END { if (a != 2) exit 3 }'
+    change tools/models/parvose8.txt '
+      $0 == "routine M00006" && !a { held = $0; a = 1; next }
+      a == 1 { if ($0 !~ /^formula /) exit 3; print; print held; a = 2; next }
+      { print }
+      END { if (a != 2) exit 3 }'
     ;;
   *)
     echo "description_experiment: no change named $name" >&2

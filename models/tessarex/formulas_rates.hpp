@@ -27,8 +27,7 @@ std::vector<SliceFamily> families_rates();
 // of slot t is element t of the slice set taken through SLICE_REG_in_REG.
 void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
-// One of the ten rates; row.param is the row of the rate table (0 rTO ...
-// 9 rTMS).
+// One of the rates; row.param is its row of the rate table (kRates).
 void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
 }  // namespace kv::tessarex

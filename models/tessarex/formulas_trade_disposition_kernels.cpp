@@ -148,19 +148,18 @@ fm::Formula sufficiency() {
 
 // ---- The kernels ----
 
-// Each is the next FORMULA of the coefficient it writes in the description
-// (number_by_coefficient).
-// What a row reads is what its formula names (formula_reads).
-struct Single {
-  int writes;
-  fm::Formula f;
-};
+// The rows of the group are its formulas: each is the next FORMULA of the
+// coefficient it writes in the description (number_by_coefficient), and
+// what it reads is what it names (formula_reads). A formula of a
+// coefficient beyond the FORMULA lines the description has of it, or a
+// FORMULA line without its formula, is refused where the build writes the
+// auxiliary files.
 
 void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st);
 
-const std::vector<Single>& singles() {
-  static const std::vector<Single> table = [] {
+const std::vector<fm::Formula>& singles() {
+  static const std::vector<fm::Formula> table = [] {
     // EVFA_(p(i), j, t) = ENDUSE_AGT(i, j, r(t)) over the endowments i of ENDW_COMM; the
     // first total row the sum over ENDW_COMM (none without a total row).
     fm::Formula evfa_rows = F({SLICE, set::OUTP_COMM, set::ENDW_COMM},
@@ -216,62 +215,61 @@ const std::vector<Single>& singles() {
         F({set::VALOUT_COL, REG, set::TOTAL_ROW},
           E(VALOUTPUT, V(2, subset::TOTAL_ROW_in_COMM_ROWS), V(1), V(0)),
           {T(E(VALOUTPUT_, V(1), V(0)))});
-    std::vector<Single> t;
-    t.push_back(Single{EVFA_, std::move(evfa_rows)});
-    t.push_back(Single{EVFA_, std::move(evfa_total)});
-    t.push_back(Single{VALEXPORTS, flow_copy(VALEXPORTS, 1, EXPORT_MKT, 0)});
-    t.push_back(Single{VALEXPORTS, flow_difference(VALEXPORTS, 2, EXPORT_FOB, EXPORT_MKT)});
-    t.push_back(Single{VALIMPORTS, flow_copy(VALIMPORTS, 1, IMPORT_CIF, 0)});
-    t.push_back(Single{VALIMPORTS, flow_difference(VALIMPORTS, 2, IMPORT_MKT, IMPORT_CIF)});
-    t.push_back(Single{CIFDECOMP, flow_copy(CIFDECOMP, 1, EXPORT_FOB, 0)});
-    t.push_back(Single{CIFDECOMP, flow_difference(CIFDECOMP, 2, IMPORT_CIF, EXPORT_FOB)});
-    t.push_back(Single{VALEXPREV_, flow_copy(VALEXPREV_, 0, VALEXPORTS, 1)});
-    t.push_back(Single{VALEXPTAX_, flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2)});
-    t.push_back(Single{VALIMPCOS_, flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1)});
-    t.push_back(Single{VALIMPTAX_, flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2)});
-    t.push_back(Single{CIFDECOMP_, std::move(cif_rows)});
-    t.push_back(Single{CIFCOMP_tt, std::move(cif_total)});
-    t.push_back(Single{CIFDECOMP_, std::move(cif_total_rows)});
-    t.push_back(Single{CIFDECFOB_, flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1)});
-    t.push_back(Single{CIFDECTRN_, flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2)});
-    t.push_back(Single{OUTDISP, std::move(outdisp_cleared)});
-    t.push_back(Single{OUTDISP, std::move(outdisp_domestic)});
-    t.push_back(Single{OUTDISP, std::move(outdisp_margins)});
-    t.push_back(Single{OUTDISP, std::move(outdisp_exports)});
-    t.push_back(Single{OUTDISP, std::move(outdisp_exports_and_margins)});
+    std::vector<fm::Formula> t;
+    t.push_back(std::move(evfa_rows));
+    t.push_back(std::move(evfa_total));
+    t.push_back(flow_copy(VALEXPORTS, 1, EXPORT_MKT, 0));
+    t.push_back(flow_difference(VALEXPORTS, 2, EXPORT_FOB, EXPORT_MKT));
+    t.push_back(flow_copy(VALIMPORTS, 1, IMPORT_CIF, 0));
+    t.push_back(flow_difference(VALIMPORTS, 2, IMPORT_MKT, IMPORT_CIF));
+    t.push_back(flow_copy(CIFDECOMP, 1, EXPORT_FOB, 0));
+    t.push_back(flow_difference(CIFDECOMP, 2, IMPORT_CIF, EXPORT_FOB));
+    t.push_back(flow_copy(VALEXPREV_, 0, VALEXPORTS, 1));
+    t.push_back(flow_copy(VALEXPTAX_, 0, VALEXPORTS, 2));
+    t.push_back(flow_copy(VALIMPCOS_, 0, VALIMPORTS, 1));
+    t.push_back(flow_copy(VALIMPTAX_, 0, VALIMPORTS, 2));
+    t.push_back(std::move(cif_rows));
+    t.push_back(std::move(cif_total));
+    t.push_back(std::move(cif_total_rows));
+    t.push_back(flow_copy(CIFDECFOB_, 0, CIFDECOMP, 1));
+    t.push_back(flow_copy(CIFDECTRN_, 0, CIFDECOMP, 2));
+    t.push_back(std::move(outdisp_cleared));
+    t.push_back(std::move(outdisp_domestic));
+    t.push_back(std::move(outdisp_margins));
+    t.push_back(std::move(outdisp_exports));
+    t.push_back(std::move(outdisp_exports_and_margins));
     // A sales table's columns of the users: the firms (the commodities,
     // then the investment goods), the households and the government.
     const auto users = [&t](int tb, int firms, int hou, int gov) {
-      t.push_back(Single{tb, sales_by_users(tb, 1, firms, COMM, subset::TRAD_COMM_in_OUTP_COMM)});
-      t.push_back(
-          Single{tb, sales_by_users(tb, 4, firms, set::INVG_COMM, subset::INVG_COMM_in_OUTP_COMM)});
-      t.push_back(Single{tb, sales_column(tb, 2, hou)});
-      t.push_back(Single{tb, sales_column(tb, 3, gov)});
+      t.push_back(sales_by_users(tb, 1, firms, COMM, subset::TRAD_COMM_in_OUTP_COMM));
+      t.push_back(sales_by_users(tb, 4, firms, set::INVG_COMM, subset::INVG_COMM_in_OUTP_COMM));
+      t.push_back(sales_column(tb, 2, hou));
+      t.push_back(sales_column(tb, 3, gov));
     };
     // Its totals: cleared, the row totals and their column, the column
     // totals and the first total row.
     const auto totals = [&t](int tb, int rt, int ct) {
-      t.push_back(Single{tb, sales_totals_cleared(tb)});
-      t.push_back(Single{rt, sales_row_totals(tb, rt)});
-      t.push_back(Single{tb, sales_total_column(tb, rt)});
-      t.push_back(Single{ct, sales_column_totals(tb, ct)});
-      t.push_back(Single{tb, sales_first_total(tb, ct)});
+      t.push_back(sales_totals_cleared(tb));
+      t.push_back(sales_row_totals(tb, rt));
+      t.push_back(sales_total_column(tb, rt));
+      t.push_back(sales_column_totals(tb, ct));
+      t.push_back(sales_first_total(tb, ct));
     };
     users(DOMSALESDISP, FIRMDOM_MKT, HOUDOM_MKT, GOVDOM_MKT);
-    t.push_back(Single{DOMSALESDISP, std::move(domsales_exports)});
-    t.push_back(Single{DOMSALESDISP, std::move(domsales_exports_and_margins)});
+    t.push_back(std::move(domsales_exports));
+    t.push_back(std::move(domsales_exports_and_margins));
     totals(DOMSALESDISP, DOMSALESD_RT, DOMSALESD_CT);
     users(IMPSALESDISP, FIRMIMP_MKT, HOUIMP_MKT, GOVIMP_MKT);
-    t.push_back(Single{IMPSALESDISP, sales_column(IMPSALESDISP, 5, 0)});
+    t.push_back(sales_column(IMPSALESDISP, 5, 0));
     totals(IMPSALESDISP, IMPSALESD_RT, IMPSALESD_CT);
-    t.push_back(Single{VALOUTPUT, valoutput_column(1)});
-    t.push_back(Single{VALOUTPUT, valoutput_column(2)});
-    t.push_back(Single{VALOUTPUT, valoutput_column(3)});
-    t.push_back(Single{VALOUTPUT_, valoutput_sum(VOA)});
-    t.push_back(Single{VALOUTPUT_, valoutput_margin_sum()});
-    t.push_back(Single{VALOUTPUT_, valoutput_sum(VOM)});
-    t.push_back(Single{VALOUTPUT, std::move(valoutput_total_rows)});
-    t.push_back(Single{SUFFICIENCY, sufficiency()});
+    t.push_back(valoutput_column(1));
+    t.push_back(valoutput_column(2));
+    t.push_back(valoutput_column(3));
+    t.push_back(valoutput_sum(VOA));
+    t.push_back(valoutput_margin_sum());
+    t.push_back(valoutput_sum(VOM));
+    t.push_back(std::move(valoutput_total_rows));
+    t.push_back(sufficiency());
     return t;
   }();
   return table;
@@ -285,7 +283,7 @@ void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   if (!formula_starts(run, call, st)) return;
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const fm::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
-  if (!fm::run_loops(run, store, singles()[static_cast<size_t>(row.param)].f)) {
+  if (!fm::run_loops(run, store, singles()[static_cast<size_t>(row.param)])) {
     Trace tr(run, name, st);
     return tr.internal("E-Formula index outside its array");
   }
@@ -306,7 +304,7 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
   if (!formula_starts(run, call, st)) return;
   const ZeroDivide zd{true, def[0], true, def[1]};
   FormulaOutcome out;
-  const fm::Formula& f = singles()[static_cast<size_t>(row.param)].f;
+  const fm::Formula& f = singles()[static_cast<size_t>(row.param)];
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const fm::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
   // The divisor is one 4-byte addition: VDM + the sum of the imports.
@@ -325,11 +323,11 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
 const std::vector<FormulaRow>& trade_disposition_formulas() {
   static const std::vector<FormulaRow> rows = [] {
     std::vector<FormulaRow> v;
-    const std::vector<Single>& t = singles();
+    const std::vector<fm::Formula>& t = singles();
     for (size_t i = 0; i < t.size(); ++i)
-      v.push_back({.writes = t[i].writes,
-                   .reads = formula_reads(t[i].f),
-                   .kernel = t[i].writes != SUFFICIENCY ? &single_kernel : &sufficiency_kernel,
+      v.push_back({.writes = t[i].target.coef,
+                   .reads = formula_reads(t[i]),
+                   .kernel = t[i].target.coef != SUFFICIENCY ? &single_kernel : &sufficiency_kernel,
                    .param = static_cast<int>(i)});
     number_by_coefficient(v);
     return v;

@@ -79,7 +79,7 @@ class TxRates : public ::testing::Test {
     ASSERT_FALSE(st.error()) << c << st.trim();
   }
   kv::RArray& R(int c) { return tx::real_coefficient(f.run, c); }
-  // Rate k (0 rTO ... 9 rTMS), as its routine.
+  // The rate kRates[k], as its routine.
   kv::Status rate(int k, char doig = 'y') {
     kv::Status st;
     for (const tx::FormulaRow& r : tx::rows_rates())

@@ -763,32 +763,55 @@ TEST_F(TxTradeDispositionRoutines, EachRoutineAnnouncesItsFormulasInStatementOrd
 }
 
 TEST_F(TxTradeDispositionRoutines, ASelectionCarriedIntoTheNextRoutineOrNotCarriedOut) {
-  // The slot of the imported sales whose temporary ends one statement
-  // routine and whose sum begins the next (after the first); slot k is
-  // region 10 - k.
-  int k = 2;
-  while (k <= 9 && kvtest::txn::statement_routine(coef::IMPSALDISP_t, k) ==
-                       kvtest::txn::statement_routine(
-                           kvtest::txn::slot(kv::tessarex::family::IMPSALDISP, k).coefficient))
-    ++k;
-  ASSERT_LE(k, 9) << "no slot of a region crosses a routine";
-  const int slice = kvtest::txn::slot(kv::tessarex::family::IMPSALDISP, k).coefficient;
-  const int before = kvtest::txn::slot(kv::tessarex::family::IMPSALDISP, k - 1).coefficient;
-  const int from = kvtest::txn::statement_routine(coef::IMPSALDISP_t, k);
-  const int to = kvtest::txn::statement_routine(slice);
+  // A slot of a family over the sliced regions (slot k is region 10 - k)
+  // whose temporary ends one statement routine of these and whose slice
+  // begins the next, the first the description has (after the first slot,
+  // so that the slot before holds another region); its table's last index
+  // is the region, so that the slice is the table's last block of its size
+  // there.
+  namespace txn = kvtest::txn;
+  const desc::Family* fam = nullptr;
+  int k = 0;
+  for (const desc::Family& f : desc::kFamilies) {
+    const kv::tessarex::CoefShape& table = tx::coefficient(f.table);
+    if (fam != nullptr || f.over != set::SLICE_REG || table.nargs < 2 ||
+        table.sets[static_cast<size_t>(table.nargs - 1)] != set::REG)
+      continue;
+    for (int n = 2; n <= std::min(9, f.count) && fam == nullptr; ++n) {
+      const desc::FamilySlice& s = f.slices[static_cast<size_t>(n - 1)];
+      const int from = txn::routine_holding(txn::statement_of(s.work_routine));
+      const int to = txn::routine_holding(txn::statement_of(s.slice_routine));
+      if (from >= first_statement_routine() && to <= last_statement_routine() && from != to)
+        fam = &f, k = n;
+    }
+  }
+  if (fam == nullptr)
+    GTEST_SKIP() << "the description has no slot of a family over the regions whose temporary "
+                    "and slice fall in two of these statement routines";
+  SCOPED_TRACE(std::string(fam->name) + " slot " + std::to_string(k));
+  const desc::FamilySlice& at = fam->slices[static_cast<size_t>(k - 1)];
+  const int slice = at.coefficient;
+  const int before = fam->slices[static_cast<size_t>(k - 2)].coefficient;
+  // From the routine of the slot before's temporary to that of the slice.
+  const int from =
+      txn::routine_holding(txn::statement_of(fam->slices[static_cast<size_t>(k - 2)].work_routine));
+  const int to = txn::routine_holding(txn::statement_of(at.slice_routine));
   const auto run_slot = [&] {
     kv::Status st;
     for (int m = from; m <= to; ++m) tx::run_routine(f.run, m, st);
     ASSERT_FALSE(st.error()) << st.trim();
   };
-  fill(coef::IMPSALESDISP, 10.0f);
+  const int64_t n = R(slice).size();
+  const auto table_at = [&](int64_t e) { return R(fam->table).flat(e + (9 - k) * n); };
+  ASSERT_EQ(R(fam->table).size() % n, 0);
+  fill(fam->table, 10.0f);
   run_slot();
-  for (int j = 1; j <= 6; ++j) EXPECT_EQ(R(slice)(1, j), R(coef::IMPSALESDISP)(1, j, 10 - k)) << j;
+  for (int64_t e = 0; e < n; ++e) EXPECT_EQ(R(slice).flat(e), table_at(e)) << e;
   // The slot's temporary not carried out: its slice sums the slot before's.
-  f.run.mod<kv::RVINC5>().DOIG(kvtest::txn::statement(coef::IMPSALDISP_t, k)) = 'n';
+  f.run.mod<kv::RVINC5>().DOIG(txn::statement_of(at.work_routine)) = 'n';
   run_slot();
   EXPECT_EQ(R(slice).vec(), R(before).vec());
-  EXPECT_NE(R(before)(1, 1), R(coef::IMPSALESDISP)(1, 1, 10 - k));
+  EXPECT_NE(R(before).flat(0), table_at(0));
 }
 
 // The routine that holds slice 9 of the imported sales: a fault left by

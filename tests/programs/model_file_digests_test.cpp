@@ -192,6 +192,17 @@ TEST(ModelFiles, TheDescriptionsKeepTheirNumbering) {
   };
   for (const Pin& p : pins)
     EXPECT_EQ(std::to_string(p.got), support::pinned("numbering.txt", p.what, p.got)) << p.what;
+  // Where each statement routine of both models begins and ends: its first
+  // and last statement.
+  const auto bounds = [](const std::string& model, const auto& routines) {
+    for (const auto& r : routines) {
+      const std::string key = model + std::string(r.name) + " statements";
+      const std::string got = std::to_string(r.first) + " to " + std::to_string(r.last);
+      EXPECT_EQ(got, support::pinned("numbering.txt", key, got)) << key;
+    }
+  };
+  bounds("", tx::desc::kRoutines);
+  bounds("PARVOSE8 ", pv::desc::kRoutines);
   // PARVOSE8's formula routines and their statements.
   for (int r : {1,  9,  10, 11, 12,  14,  15,  31,  32,  36,  37,  43,  44, 51,
                 52, 62, 63, 84, 106, 107, 131, 150, 151, 152, 181, 182, 190}) {
