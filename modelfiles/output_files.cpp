@@ -182,8 +182,16 @@ void coefficient_value_files(Run& run, RunFileModel& m, RunFileWork& w, Text idl
     if (st.error()) return;
     f.AVCWANTED = flag != 0;
     if (f.AVCWANTED && !(f.SLCWANTED && f.UDCWANTED)) {
-      KVTO1(run, "\\n \\%\\% Can only write AVC file if producing both %t.\\n", "SLC and UDC files",
-            0, st);
+      // The hint names what the Command file lacks or declines.
+      const char* hint = !f.UDCWANTED && !f.SLCWANTED
+                             ? "   [Add \"udc file = yes ;\" and remove \"slc file = no ;\","
+                         : !f.UDCWANTED ? "   [Add \"udc file = yes ;\","
+                                        : "   [Remove \"slc file = no ;\",";
+      KVTO1(run, "\\n \\%\\% Can only write AVC file if producing both %t.", "SLC and UDC files", 0,
+            st);
+      if (!st.error()) KVTO(run, hint, st);
+      if (!st.error())
+        KVTO(run, "    or remove \"avc file = yes ;\" from your Command file.]\\n", st);
       if (st.error()) return;
       return tr.fail("E-AVC/SLC/UDC problem");
     }
@@ -393,7 +401,6 @@ void extrapolation_and_work_files(Run& run, RunFileWork& w, Trace& tr, Status& s
   const std::string root = w.solution_root(f);
   f.EWKFILE = Text(cat(root, w.EWKSUF, w.LEWKSUF));
   f.UWKFILE = Text(cat(root, w.UWKSUF, w.LUWKSUF));
-  fl[RunFile::XacOpen] = false;
   const bool debug1 = run.get<QGDEBG>().DEBG[1] != 0;
   if (debug1 || s.NMSTSL > 1) {
     char answer = 'n';

@@ -100,10 +100,6 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   }
   close(fl[RunFile::SwkOpen], f.SWKUN, "delete");
   close(fl[RunFile::PwkOpen], f.PWKUN, "delete");
-  if (fl[RunFile::XacOpen]) {
-    if (!failed) should_be_kept("E-SLX should be kept");
-    close(fl[RunFile::XacOpen], f.SLXUN, "delete");
-  }
   if (cv.SLCOPEN) {
     if (cv.SLCDONE && fl_connected(run, cv.SLCUN)) {
       Status cs;

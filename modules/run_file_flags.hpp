@@ -18,7 +18,7 @@ enum class RunFile : int {
   EwkOpen,      // Equations work file
   IwkOpen,      // subinterval work file
   SolOpen,      // Solution file
-  XacOpen,      // Extrapolation Accuracy file
+  XacOpen,      // Extrapolation Accuracy file (never made: its place is kept)
   SwkOpen,      // Solution work file
   PwkOpen,      // Solution work file of the previous subinterval
   PnOpen,       // subtotals work file of the previous subintervals

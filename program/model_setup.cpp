@@ -43,6 +43,12 @@ namespace {
 
 int atleast1(int n) { return std::max(1, n); }
 
+// A model with complementarities that simulates: the one model whose run
+// the complementarity settings touch.
+bool simulates_complementarities(Run& run) {
+  return run.get<RVCOMP>().NUMCP > 0 && run.get<RVINC1>().PGDSIM;
+}
+
 // Program flags 2, 4, 6, 7, 9, 13 and 14 must agree with each other.
 void check_program_flags(Run& run, const AxsCounts& c, Status& st) {
   auto flag = [&](int k) { return c.PGFLAG[k - 1]; };
@@ -103,7 +109,7 @@ void complementarity_runs(Run& run, int statements, Status& st) {
            "E-No accurate run after the approximate run in this program");
   if (o.subtotalsOnApprox == 0 && statements > 0)
     refuse({"\\n \\%\\% The subtotals cannot be calculated on the accurate run,",
-            "   which this program does not make.",
+            "   which \"complementarity do_acc_run = no ;\" says not to make.",
             "   [Change to \"complementarity subtotals = approximate ;\" or remove",
             "    the \"subtotal\" statements from your Command file.]"},
            "E-Subtotals on accurate run but no accurate run");
@@ -136,7 +142,7 @@ void count_subtotals(Run& run, Status& st) {
   check(run, st);
   run.mod<QGSOLM>().NSUBTO = nsubto;
   x.NSUBTOT = nsubto;
-  const bool complementarities = run.get<RVCOMP>().NUMCP > 0 && run.get<RVINC1>().PGDSIM;
+  const bool complementarities = simulates_complementarities(run);
   if (complementarities) complementarity_runs(run, nsubto, st);
   if (x.APPROX && o.subtotalsOnApprox != 0) {
     char& a = o.approxAsSubtot;
@@ -516,6 +522,9 @@ void set_up_model(Run& run, const ModelProgram&) {
     // A model that simulates can use an existing Equations file.
     rf.CANEQ = x.PGDSIM0;
     rf.PAGEWIDTH = o.pageWidth;
+    // The approximate run alone: its run files' set-up allows it only as a
+    // single Euler solution in one subinterval.
+    rf.NOACCRUN = o.skipAccurateRun != 0 && simulates_complementarities(run);
     // The number of subintervals goes in as the options give it and comes
     // back as the solution-method statements leave it.
     QGSOLM& sm = run.mod<QGSOLM>();

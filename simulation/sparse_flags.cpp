@@ -6,6 +6,7 @@
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
+#include "simulation/sparse_lu.hpp"
 
 namespace kv {
 
@@ -78,6 +79,20 @@ void VOIFLG(Run& run, Text CALLER, Text WHICHR, int IFLAG, std::span<const int> 
       if (st.error()) return;
     }
     return tr.fail("E-LHS numerically singular");
+  }
+
+  // A value that is not finite: an entry of the matrix given to the
+  // factorisation (NaN or infinite), or an element of MA48C's solution (as
+  // the step solve says of MA28C's).
+  if ((ma28a && IFLAG == kNotFinite) || ((ma48a || ma48b) && info1 == kNotFinite)) {
+    KVTO(run, "\\n  \\%\\% Left-hand-side matrix holds a value that is not finite.", st);
+    if (st.error()) return;
+    return tr.fail("E-LHS matrix value not finite");
+  }
+  if (ma48c && info1 == kNotFinite) {
+    KVTO(run, "\\n  After call to MA48C, the solution is not finite.", st);
+    if (st.error()) return;
+    return tr.fail("E--Problem detected in MA48C");
   }
 
   std::string xerrm;

@@ -1,7 +1,8 @@
 // Messages for the flags of the sparse-matrix routines (VOIFLG): the flag
 // MA28A, MA48A, MA48B or MA48C returned becomes the family's lines and a
 // status text (singular matrices, too little space with the sizes to raise,
-// other failures, and the non-convergence warning of MA48C's refinement).
+// a value that is not finite in the matrix or in MA48C's solution, other
+// failures, and the non-convergence warning of MA48C's refinement).
 #pragma once
 
 #include <span>

@@ -415,7 +415,7 @@ TEST_F(Simulating, AUdcFileAloneAsksForPostSimulationPassOne) {
 TEST_F(Simulating, UdcAndAvcFilesFollowAPostSimulationOfOnePass) {
   for (const char* method :
        {"method = euler ;\nsteps = 2 ;\n",
-        "method = gragg ;\nsteps = 3 5 7 ;\ncomplementarity do_approx_run = yes ;\n"
+        "method = euler ;\nsteps = 3 ;\ncomplementarity do_approx_run = yes ;\n"
         "complementarity do_acc_run = no ;\n"}) {
     SCOPED_TRACE(method);
     const Result r = run_cmf(std::string(method) + "udc file = yes ;\navc file = yes ;\n");
@@ -470,6 +470,18 @@ const char* const kNoXac =
     "    [Remove \"extrapolation accuracy file = yes ;\" from your Command file.]\n"
     "   (ERROR RETURN FROM ROUTINE: QGONDF)\n"
     "   (E-No Extrapolation Accuracy file in this program)\n";
+
+const char* const kApproxAlone =
+    "complementarity do_approx_run = yes ;\ncomplementarity do_acc_run = no ;\n";
+const char* const kApproxAloneEuler =
+    "  \"complementarity do_acc_run = no ;\" is only allowed\n"
+    "   if are doing single multi-step Euler solve over one\n"
+    "   subinterval without automatic accuracy. Since this\n"
+    "   not the case here, will not continue.\n"
+    "  [See section 16.5.6 of KVD-3.]\n"
+    "   (ERROR RETURN FROM ROUTINE: QGONDF)\n"
+    "   (E-Problem setting up not to do accurate run)\n"
+    "   (ERROR RETURN FROM ROUTINE: QGPROG)\n";
 
 // The refusals of the simulation set-up, each before the first pass.
 TEST_F(Simulating, RefusalsOfTheSetUp) {
@@ -535,6 +547,29 @@ TEST_F(Simulating, RefusalsOfTheSetUp) {
       {"an Extrapolation Accuracy file of one solution",
        "method = euler ;\nsteps = 2 ;\ndebug options = 1 ;\nextrapolation accuracy file = yes ;\n",
        {kNoXac}},
+      // An AVC file needs the SLC and UDC files.
+      {"an AVC file without a UDC file",
+       "method = euler ;\nsteps = 2 ;\navc file = yes ;\n",
+       {"  %% Can only write AVC file if producing both SLC and UDC files.\n"
+        "    [Add \"udc file = yes ;\",\n"
+        "     or remove \"avc file = yes ;\" from your Command file.]\n",
+        "   (ERROR RETURN FROM ROUTINE: QGONDF)\n   (E-AVC/SLC/UDC problem)\n"}},
+      {"an AVC file without an SLC file",
+       "method = euler ;\nsteps = 2 ;\nudc file = yes ;\navc file = yes ;\nslc file = no ;\n",
+       {"    [Remove \"slc file = no ;\",\n"
+        "     or remove \"avc file = yes ;\" from your Command file.]\n"}},
+      {"an AVC file without either",
+       "method = euler ;\nsteps = 2 ;\navc file = yes ;\nslc file = no ;\n",
+       {"    [Add \"udc file = yes ;\" and remove \"slc file = no ;\",\n"
+        "     or remove \"avc file = yes ;\" from your Command file.]\n"}},
+      // The approximate run alone is a single Euler solution: never an
+      // extrapolation from several solutions, whatever the method.
+      {"the approximate run alone by Gragg's method, extrapolated",
+       "method = gragg ;\nsteps = 3 5 7 ;\n" + std::string(kApproxAlone),
+       {kApproxAloneEuler}},
+      {"the approximate run alone, three Euler solutions",
+       "method = euler ;\nsteps = 2 4 6 ;\n" + std::string(kApproxAlone),
+       {kApproxAloneEuler}},
   };
   old_equations_and_bcv_files();
   for (const Case& c : cases) {
@@ -617,7 +652,7 @@ TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefuse
               "E-Neither approximate nor accurate run asked for");
   const std::string on_accurate =
       refusal({"  %% The subtotals cannot be calculated on the accurate run,",
-               "    which this program does not make.",
+               "    which \"complementarity do_acc_run = no ;\" says not to make.",
                "    [Change to \"complementarity subtotals = approximate ;\" or remove",
                "     the \"subtotal\" statements from your Command file.]"},
               "E-Subtotals on accurate run but no accurate run");
@@ -713,10 +748,10 @@ TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefuse
 // A model with complementarities whose run asks for the accurate run after
 // the approximate one (the settings' default) is refused at set-up, naming
 // the statement that declines it; with that statement the approximate run
-// alone is made and completes.
+// alone, a single Euler solution, is made and completes.
 TEST_F(Simulating, TheAccurateRunAfterTheApproximateRunIsRefused) {
   const std::string method =
-      "method = euler ;\nsteps = 2 4 6 ;\ncomplementarity do_approx_run = yes ;\n";
+      "method = euler ;\nsteps = 6 ;\ncomplementarity do_approx_run = yes ;\n";
   Result r = run_cmf(method);
   EXPECT_EQ(r.code, 1) << r.out;
   std::string log = without_blank_lines(read("run.log"));
@@ -735,7 +770,7 @@ TEST_F(Simulating, TheAccurateRunAfterTheApproximateRunIsRefused) {
   EXPECT_EQ(r.code, 0) << r.out;
   log = without_blank_lines(read("run.log"));
   EXPECT_TRUE(in_order(log, {"  (Will not do accurate run for complementarities.)",
-                             "  ===> Beginning approximate complementarity run (12-step Euler).",
+                             "  ===> Beginning approximate complementarity run (6-step Euler).",
                              "  (The program has completed without error.)"}));
   EXPECT_FALSE(has(log, "Beginning the extrapolation")) << log;
   EXPECT_TRUE(exists("sim.sl4"));

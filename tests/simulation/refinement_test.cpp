@@ -204,7 +204,7 @@ TEST_F(Refinement, AnAnswerOrResidualThatIsNotFiniteIsAnError) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::string ma28c = "After call to MA28C, the solution is not finite.";
-  const std::string ma48c = "After call to MA48C, INFO(1) = -9.";
+  const std::string ma48c = "After call to MA48C, the solution is not finite.";
   const std::string resid = "The residual of the solution is not finite.";
   struct Case {
     bool ma48, refine;
