@@ -371,38 +371,30 @@ bool check_on_read(Apply& a, RunOptions& o) {
   return true;
 }
 
-constexpr YesNo kStateChanges[] = {
-    {"complementarity report_state_changes", &RunOptions::reportStateChanges, false,
-     "Will report state changes for complementarities",
-     "Not reporting state changes for complementarities"},
-};
-constexpr YesNo kRedoSteps[] = {
-    {"complementarity redo_steps", &RunOptions::redoSteps, false,
-     "Will redo steps if state changes during approx run",
-     "Will not redo steps if state changes during approx run"},
-};
 bool complementarity(Apply& a, RunOptions& o) {
   Run& run = a.run;
   int f = 0, iv = 0;
   float rv = 0;
   char c = ' ';
   std::string w;
-  // Which runs are made, on which of them the subtotals are calculated and
-  // whether the approximate solution is a subtotal are said by the set-up
-  // of the subtotals, which knows the subtotal statements and refuses the
-  // settings the run cannot carry out: here they are only read.
+  // The statements are read and their values checked here; what they say
+  // the run will do is said by the set-up of the subtotals, for a model
+  // with complementarities that simulates (the one run they touch), once
+  // its refusals have passed and the subtotal statements are counted.
   if (!a.letter("complementarity do_approx_run", 4, "yn", f, c)) return false;
   o.approxRunGiven = f != 0;
   if (f) o.approxRun = c == 'y' ? 1 : 0;
-  if (!a.yes_no(o, kStateChanges)) return false;
+  if (!a.letter("complementarity report_state_changes", 4, "yn", f, c)) return false;
+  o.stateChangesGiven = f != 0;
+  if (f) o.reportStateChanges = c == 'y' ? 1 : 0;
   if (!a.value("complementarity steps_approx_run =", 'i', 4, f, w, iv, rv)) return false;
   if (f) {
     if (iv < 1) return a.fail("E-Must be at least 1 Euler step in approx run");
     o.approxRunSteps = iv;
-    KVTO1(run, "\\n (Approximate run will use %i Euler steps.)", " ", iv, a.st);
-    if (!a.ok()) return false;
   }
-  if (!a.yes_no(o, kRedoSteps)) return false;
+  if (!a.letter("complementarity redo_steps", 4, "yn", f, c)) return false;
+  o.redoStepsGiven = f != 0;
+  if (f) o.redoSteps = c == 'y' ? 1 : 0;
   if (!a.value("complementarity redo_step_min_fraction =", 'r', 4, f, w, iv, rv)) return false;
   if (f) {
     if (std::isless(rv, 0.0f) || std::isgreater(rv, 0.9f)) {
@@ -412,17 +404,11 @@ bool complementarity(Apply& a, RunOptions& o) {
       return a.fail("E-Unexpected redo_step_min_fraction");
     }
     o.redoStepMinFraction = rv;
-    KVTOG(run, 't', 0, "(Complmentarities: redo_step_min_fraction set at %r.)", "\\x", "\\x", " ",
-          " ", " ", 0, 0, rv, 0, a.st);
-    if (!a.ok()) return false;
   }
+  o.redoFractionGiven = f != 0;
   if (!a.letter("complementarity state/bound_error =", 4, "fw", f, c)) return false;
-  if (f) {
-    o.stateBoundFatal = c == 'f' ? 1 : 0;
-    if (!a.say(c == 'f' ? "(State/bound errors for complementarities will be fatal.)"
-                        : "(State/bound errors for complementarities will not be fatal.)"))
-      return false;
-  }
+  o.stateBoundGiven = f != 0;
+  if (f) o.stateBoundFatal = c == 'f' ? 1 : 0;
   if (!a.letter("complementarity do_acc_run", 4, "yn", f, c)) return false;
   o.accurateRunGiven = f != 0;
   if (f) o.skipAccurateRun = c == 'n' ? 1 : 0;

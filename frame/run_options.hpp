@@ -90,10 +90,14 @@ struct RunOptions {
   int approxRun = 1;
   int approxRunGiven = 0;  // a "complementarity do_approx_run" statement was read
   int reportStateChanges = 1;
-  int approxRunSteps = -1;  // not given: the steps of the method
+  int stateChangesGiven = 0;  // a "complementarity report_state_changes" statement was read
+  int approxRunSteps = -1;    // not given: the steps of the method
   int redoSteps = 1;
+  int redoStepsGiven = 0;  // a "complementarity redo_steps" statement was read
   float redoStepMinFraction = 0.005f;
+  int redoFractionGiven = 0;  // a "complementarity redo_step_min_fraction" statement was read
   int stateBoundFatal = 1;
+  int stateBoundGiven = 0;  // a "complementarity state/bound_error" statement was read
   int skipAccurateRun = 0;
   int accurateRunGiven = 0;  // a "complementarity do_acc_run" statement was read
   int subtotalsOnApprox = 1;

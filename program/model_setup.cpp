@@ -70,7 +70,7 @@ void check_program_flags(Run& run, const AxsCounts& c, Status& st) {
 // statements' subtotals: alone it would be a subtotal that no statement
 // defines and nothing fills, while the Solution file said it held
 // subtotals. Each refusal names the statements to change, before anything
-// is said of the subtotals.
+// the complementarity statements ask for is said.
 void complementarity_runs(Run& run, int statements, Status& st) {
   const RunOptions& o = run.get<QGPROGM>().OPTS;
   auto refuse = [&](std::initializer_list<const char*> lines, const char* error) {
@@ -127,12 +127,58 @@ void complementarity_runs(Run& run, int statements, Status& st) {
            "E-Approx solution as subtotal needs a subtotal statement");
 }
 
+// What the Command file's complementarity statements say the run will do,
+// in the statements' order, each that is given: said here, not as they
+// are read, and only for a model with complementarities that simulates,
+// because only here are the model's complementarities, the subtotal
+// statements and the refusals above known; to any other model the
+// statements mean nothing and none is said. Of the approximate run (its
+// steps, its redone steps and what its solution is) nothing is said when
+// it is not made, and of the subtotals' run nothing when the run has no
+// subtotals. The approximate solution as the first subtotal is said also
+// when it is so by default (a subtotal statement and no "complementarity
+// approx_as_subtot =").
+void complementarity_words(Run& run, int statements, Status& st) {
+  const RunOptions& o = run.get<QGPROGM>().OPTS;
+  const bool approx = run.get<QGMAIN>().APPROX;
+  auto say = [&](bool given, const char* yes, const char* no, bool value) {
+    if (!given || st.error()) return;
+    KVTO1(run, "\\n (%t.)", value ? yes : no, 0, st);
+  };
+  say(o.approxRunGiven != 0, "Will do approx run for complementarities",
+      "Will not do approx run for complementarities", o.approxRun != 0);
+  say(o.stateChangesGiven != 0, "Will report state changes for complementarities",
+      "Not reporting state changes for complementarities", o.reportStateChanges != 0);
+  if (approx && o.approxRunSteps >= 1 && !st.error())
+    KVTO1(run, "\\n (Approximate run will use %i Euler steps.)", " ", o.approxRunSteps, st);
+  say(approx && o.redoStepsGiven != 0, "Will redo steps if state changes during approx run",
+      "Will not redo steps if state changes during approx run", o.redoSteps != 0);
+  if (approx && o.redoFractionGiven != 0 && !st.error())
+    KVTOG(run, 't', 0, "(Complmentarities: redo_step_min_fraction set at %r.)", "\\x", "\\x", " ",
+          " ", " ", 0, 0, o.redoStepMinFraction, 0, st);
+  if (o.stateBoundGiven != 0 && !st.error())
+    KVTO(run,
+         o.stateBoundFatal != 0 ? "(State/bound errors for complementarities will be fatal.)"
+                                : "(State/bound errors for complementarities will not be fatal.)",
+         st);
+  say(o.accurateRunGiven != 0, "Will not do accurate run for complementarities",
+      "Will do accurate run for complementarities", o.skipAccurateRun != 0);
+  say(o.subtotalsGiven != 0 && statements > 0, "Subtotals will be calculated on approximate run",
+      "Subtotals will be calculated on accurate run", o.subtotalsOnApprox != 0);
+  const char a = o.approxAsSubtot;
+  if (approx && a != ' ' && !st.error())
+    KVTO1(run, "\\n (%t.)",
+          a == 'f'   ? "Approximate solution will be first subtotal"
+          : a == 'l' ? "Approximate solution will be last subtotal"
+                     : "Approximate solution will not be a subtotal",
+          0, st);
+  check(run, st);
+}
+
 // The number of subtotals, and the approximate run of a model with
-// complementarities as a subtotal. What the Command file's statements of
-// the runs of a model with complementarities, of the subtotals' run and of
-// the approximate solution as a subtotal ask for is said here, once the
-// runs they name are known to be made, and only for a model with
-// complementarities that simulates: to any other they mean nothing.
+// complementarities as a subtotal: one more subtotal, when the subtotals
+// are calculated on the approximate run and the approximate solution is
+// one of them (by default when there is a subtotal statement).
 void count_subtotals(Run& run, Status& st) {
   QGPROGM& m = run.mod<QGPROGM>();
   QGMAIN& x = run.mod<QGMAIN>();
@@ -142,33 +188,19 @@ void count_subtotals(Run& run, Status& st) {
   check(run, st);
   run.mod<QGSOLM>().NSUBTO = nsubto;
   x.NSUBTOT = nsubto;
-  const bool complementarities = simulates_complementarities(run);
-  if (complementarities) complementarity_runs(run, nsubto, st);
+  // Only a model with complementarities that simulates makes the
+  // approximate run (a model that does not simulate has its flag cleared
+  // with the settings of a simulation, after this).
+  run.mod<RVINC5>().MMSBT = x.NSUBTOT;
+  if (!simulates_complementarities(run)) return;
+  complementarity_runs(run, nsubto, st);
   if (x.APPROX && o.subtotalsOnApprox != 0) {
     char& a = o.approxAsSubtot;
     if (a == ' ' && nsubto > 0) a = 'f';
     if (a != 'n' && a != ' ') ++x.NSUBTOT;
   }
   run.mod<RVINC5>().MMSBT = x.NSUBTOT;
-  if (!complementarities) return;
-  std::vector<const char*> words;
-  if (o.approxRunGiven != 0)
-    words.push_back(o.approxRun != 0 ? "Will do approx run for complementarities"
-                                     : "Will not do approx run for complementarities");
-  if (o.accurateRunGiven != 0)
-    words.push_back(o.skipAccurateRun != 0 ? "Will not do accurate run for complementarities"
-                                           : "Will do accurate run for complementarities");
-  if (o.subtotalsGiven != 0 && nsubto > 0)
-    words.push_back(o.subtotalsOnApprox != 0 ? "Subtotals will be calculated on approximate run"
-                                             : "Subtotals will be calculated on accurate run");
-  if (x.APPROX && o.approxAsSubtot != ' ')
-    words.push_back(o.approxAsSubtot == 'f'   ? "Approximate solution will be first subtotal"
-                    : o.approxAsSubtot == 'l' ? "Approximate solution will be last subtotal"
-                                              : "Approximate solution will not be a subtotal");
-  for (const char* w : words) {
-    KVTO1(run, "\\n (%t.)", w, 0, st);
-    check(run, st);
-  }
+  complementarity_words(run, nsubto, st);
 }
 
 // The banner and the list of what the run can do.

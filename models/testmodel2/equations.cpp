@@ -82,6 +82,13 @@ struct TESTMODEL2_EQ {
   std::vector<Column> cols;
   std::vector<int> start;  // by condensed variable, 1-based
   std::vector<double> cum;
+  // The subtotal statements in their order: the condensed variables whose
+  // shocks each sums, and its description.
+  struct Subtotal {
+    std::vector<int> vars;
+    std::string description;
+  };
+  std::vector<Subtotal> subtotals;
 };
 
 namespace {
@@ -120,6 +127,41 @@ int condensed(const RVINC1& v, const std::string& name) {
   return 0;
 }
 
+// A statement the test model does not take, named, and the form it takes.
+void not_taken(Run& run, const std::vector<std::string>& w, const char* form, Text status,
+               Trace& tr, Status& st) {
+  std::string text = w[0];
+  for (size_t k = 1; k < w.size(); ++k) text += " " + w[k];
+  KVTO1(run, "\\n \\%\\% The test model does not take the statement \"%t ;\".", Text(text), 0, st);
+  if (!st.error()) KVTO1(run, "   [Its %t.]", form, 0, st);
+  if (st.error()) return;
+  tr.fail(status);
+}
+
+// "subtotal NAME ... = DESCRIPTION ;": the sum of the effects of the
+// shocks to the condensed variables named (whole variables only).
+void subtotal_statement(Run& run, const KVCM& cm, int i, const std::vector<std::string>& w,
+                        Closure& c, Trace& tr, Status& st) {
+  const RVINC1& v = run.mod<RVINC1>();
+  Closure::Subtotal t;
+  size_t k = 1;
+  for (; k < w.size() && w[k] != "="; ++k) {
+    const int kc = condensed(v, w[k]);
+    if (kc == 0) break;
+    t.vars.push_back(kc);
+  }
+  if (t.vars.empty() || k >= w.size() || w[k] != "=")
+    return not_taken(run, w, "subtotals are \"subtotal NAME ... = DESCRIPTION ;\"",
+                     "E-Test model: subtotal statement not understood", tr, st);
+  // The description as written, between the "=" and the ";".
+  std::string text;
+  for (int p = std::abs(cm.CMST(i)); p < cm.CMEN(i); ++p) text += cm.CMCH(p);
+  const size_t eq = text.find('=');
+  const size_t b = text.find_first_not_of(' ', eq + 1), e = text.find_last_not_of(' ');
+  t.description = b == std::string::npos || e < b ? "" : text.substr(b, e - b + 1);
+  c.subtotals.push_back(t);
+}
+
 void closure_from_command_file(Run& run, Closure& c, Trace& tr, Status& st) {
   RVINC1& v = run.mod<RVINC1>();
   // The list of the condensed variables with their components.
@@ -142,9 +184,13 @@ void closure_from_command_file(Run& run, Closure& c, Trace& tr, Status& st) {
   c.start[static_cast<size_t>(v.NUMCVC) + 1] = n;
   c.cols.assign(static_cast<size_t>(n), Column{});
   const KVCM& cm = run.mod<KVCM>();
+  c.subtotals.clear();
   for (int i = 1; i <= cm.NCM; ++i) {
     const std::vector<std::string> w = words(cm, i);
-    if (w.size() == 2 && w[0] == "exogenous") {
+    if (!w.empty() && w[0] == "subtotal") {
+      subtotal_statement(run, cm, i, w, c, tr, st);
+      if (st.error()) return;
+    } else if (w.size() == 2 && w[0] == "exogenous") {
       const int k = condensed(v, w[1]);
       if (k == 0) return tr.fail("E-Test model: exogenous variable not condensed");
       for (int j = c.start[k]; j < c.start[k + 1]; ++j) c.cols[static_cast<size_t>(j)].state = 'x';
@@ -153,15 +199,9 @@ void closure_from_command_file(Run& run, Closure& c, Trace& tr, Status& st) {
       // variable unshocked.
       char* end = nullptr;
       const float value = w.size() == 5 ? std::strtof(w[4].c_str(), &end) : 0.0f;
-      if (w.size() != 5 || w[2] != "=" || w[3] != "uniform" || end == w[4].c_str() || *end != 0) {
-        std::string text = w[0];
-        for (size_t k = 1; k < w.size(); ++k) text += " " + w[k];
-        KVTO1(run, "\\n \\%\\% The test model does not take the statement \"%t ;\".", Text(text), 0,
-              st);
-        if (!st.error()) KVTO(run, "   [Its shocks are \"shock NAME = uniform VALUE ;\".]", st);
-        if (st.error()) return;
-        return tr.fail("E-Test model: shock statement not understood");
-      }
+      if (w.size() != 5 || w[2] != "=" || w[3] != "uniform" || end == w[4].c_str() || *end != 0)
+        return not_taken(run, w, "shocks are \"shock NAME = uniform VALUE ;\"",
+                         "E-Test model: shock statement not understood", tr, st);
       const int k = condensed(v, w[1]);
       if (k == 0) return tr.fail("E-Test model: shocked variable not condensed");
       for (int j = c.start[k]; j < c.start[k + 1]; ++j) {
@@ -258,13 +298,66 @@ void solution_top(Run& run, Status& st) {
          st);
 }
 
+// The results of one subtotal over the condensed and backsolved variables
+// in their order, from the cumulative ones: a pair of p and x moves by the
+// shock of its exogenous one alone, so its results belong to the subtotal
+// that names that variable; w is not moved by any.
+std::vector<float> subtotal_results(Run& run, const Closure& c, const Closure::Subtotal& t) {
+  const RVINC1& v = run.mod<RVINC1>();
+  const RVINC5& s = run.mod<RVINC5>();
+  std::vector<float> r(static_cast<size_t>(std::max(1, s.MBNCOL - 1)), 0.0f);
+  const int p = condensed(v, "p"), x = condensed(v, "x");
+  auto named = [&](int kc) { return std::find(t.vars.begin(), t.vars.end(), kc) != t.vars.end(); };
+  int64_t off = 0;
+  int kc = 0;
+  for (int i = 1; i <= v.NUMVC; ++i) {
+    const char stat = v.VCSTAT(i);
+    if (stat != 'c' && stat != 'b') continue;
+    if (stat == 'c') ++kc;
+    for (int j = 0; stat == 'c' && (kc == p || kc == x) && j < v.NCP(i); ++j) {
+      const size_t a = static_cast<size_t>(c.start[p] + j), b = static_cast<size_t>(c.start[x] + j);
+      const size_t e = c.cols[a].state == 'x' ? a : b;
+      if (c.cols[e].shocked && named(e == a ? p : x))
+        r[static_cast<size_t>(off + j)] = s.ENDSOL(off + j + 1);
+    }
+    off += v.NCP(i);
+  }
+  return r;
+}
+
 // The cumulative results of the last multi-step solution on the Solution
-// file, after its top.
-void solution_results(Run& run, Status& st) {
+// file, after its top, and its subtotals, one header each ("S001" on),
+// numbered as the main program counts them: the subtotal statements in
+// their order, with the approximate solution of a model with
+// complementarities first or last when it is one of them (its results are
+// the approximate run's cumulative results).
+void solution_results(Run& run, const Closure& c, Trace& tr, Status& st) {
   if (!run.mod<QGRFLG>()[RunFile::SolOpen]) return;
   const RVINC5& s = run.mod<RVINC5>();
-  PUTRV(run, run.mod<QGRUNF>().SLNUN, "CUMS", s.ENDSOL.data(), s.MBNCOL, 1, s.MBNCOL - 1, 1,
+  const int unit = run.mod<QGRUNF>().SLNUN;
+  PUTRV(run, unit, "CUMS", s.ENDSOL.data(), s.MBNCOL, 1, s.MBNCOL - 1, 1,
         "Cumulative results (condensed+backsolved)", st);
+  const int nsubto = run.mod<QGSOLM>().NSUBTO;
+  if (st.error() || nsubto <= 0) return;
+  const RunOptions& o = run.mod<QGPROGM>().OPTS;
+  const char as = run.mod<QGSIMM>().APPROXRUNNING ? o.approxAsSubtot : 'n';
+  const bool approx = as == 'f' || as == 'l';
+  const int statements = static_cast<int>(c.subtotals.size());
+  if (statements + (approx ? 1 : 0) != nsubto || nsubto > 999)
+    return tr.fail("E-Test model: subtotals not as counted");
+  for (int k = 1; k <= nsubto; ++k) {
+    const bool is_approx = approx && (as == 'f' ? k == 1 : k == nsubto);
+    const int t = k - (approx && as == 'f' ? 2 : 1);
+    std::vector<float> r(s.ENDSOL.data(), s.ENDSOL.data() + std::max(1, s.MBNCOL - 1));
+    if (!is_approx) r = subtotal_results(run, c, c.subtotals[static_cast<size_t>(t)]);
+    const std::string head = "S" + std::to_string(1000 + k).substr(1);  // k below 1000
+    const std::string what =
+        is_approx ? "approximate solution" : c.subtotals[static_cast<size_t>(t)].description;
+    const std::string name = ("Subtotal " + std::to_string(k) + ": " + what).substr(0, 70);
+    PUTRV(run, unit, Text(head), r.data(), static_cast<int>(r.size()), 1, s.MBNCOL - 1, 1,
+          Text(name), st);
+    if (st.error()) return;
+  }
 }
 
 // The Solution file completed and kept.
@@ -431,7 +524,7 @@ void solve_step(Run& run, Closure& c, Trace& tr, Status& st) {
   // its set headers to add.
   if (k != n || m.SOLUTION != run.mod<QGSOLM>().NMSTSL) return;
   write_updated_base(run, c, tr, st);
-  if (!st.error()) solution_results(run, st);
+  if (!st.error()) solution_results(run, c, tr, st);
   if (!st.error() && run.mod<PSIMMOD1>().DOPOSTSIM == 0) close_solution_file(run, st);
 }
 

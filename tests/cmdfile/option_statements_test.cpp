@@ -238,11 +238,12 @@ TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
          return o.approxRun == 1 && o.reportStateChanges == 1 && o.approxRunSteps == -1 &&
                 o.redoSteps == 1 && o.redoStepMinFraction == 0.005f && o.stateBoundFatal == 1 &&
                 o.skipAccurateRun == 0 && o.approxAsSubtot == ' ' && o.subtotalsOnApprox == 1 &&
-                o.subtotalsGiven == 0 && o.approxRunGiven == 0 && o.accurateRunGiven == 0;
+                o.subtotalsGiven == 0 && o.approxRunGiven == 0 && o.accurateRunGiven == 0 &&
+                o.stateChangesGiven == 0 && o.redoStepsGiven == 0 && o.redoFractionGiven == 0 &&
+                o.stateBoundGiven == 0;
        }},
-      // Which runs are made, the subtotals' run and the approximate solution
-      // as a subtotal are only read here: the set-up of the subtotals says
-      // them.
+      // The complementarity statements are only read and checked here: the
+      // set-up of the subtotals says what they do.
       {{"complementarity do_approx_run = no ;"},
        "",
        "",
@@ -265,10 +266,21 @@ TEST(OptionStatements, ChecksMemoryAndSolverSettings) {
        kNonRec,
        "[Should be \"APPROXIMATE\" or \"ACCURATE\" after \"=\".]",
        nullptr},
-      {{"complementarity redo_step_min_fraction = 0.9 ;"},
+      {{"complementarity redo_step_min_fraction = 0.9 ;", "complementarity redo_steps = no ;",
+        "complementarity report_state_changes = no ;", "complementarity steps_approx_run = 7 ;",
+        "complementarity state/bound_error = warn ;"},
        "",
-       "redo_step_min_fraction set at",
-       [](Applied& a) { return a.o.redoStepMinFraction == 0.9f; }},
+       "",
+       [](Applied& a) {
+         const kv::RunOptions& o = a.o;
+         return o.redoStepMinFraction == 0.9f && o.redoFractionGiven == 1 && o.redoSteps == 0 &&
+                o.redoStepsGiven == 1 && o.reportStateChanges == 0 && o.stateChangesGiven == 1 &&
+                o.approxRunSteps == 7 && o.stateBoundFatal == 0 && o.stateBoundGiven == 1 &&
+                a.out.str().find("omplmentarities") == std::string::npos &&
+                a.out.str().find("state changes") == std::string::npos &&
+                a.out.str().find("Euler steps") == std::string::npos &&
+                a.out.str().find("State/bound") == std::string::npos;
+       }},
       {{"complementarity redo_step_min_fraction = 0.91 ;"},
        "E-Unexpected redo_step_min_fraction",
        "",

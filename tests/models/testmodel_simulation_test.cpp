@@ -624,8 +624,14 @@ TEST_F(Simulating, SubtotalsWithAReusedBcvFile) {
 // on the accurate run, and the approximate solution as the only subtotal,
 // which no statement defines; the other runs complete, and their Solution
 // file holds subtotals exactly when a subtotal statement is calculated on
-// the run that is made.
+// the run that is made. The statement's other settings are said with them.
 TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefused) {
+  // The statement's other settings, said as the run is made, those of the
+  // approximate run only when it is made.
+  const char* const kOtherSettings =
+      "complementarity report_state_changes = no ;\ncomplementarity steps_approx_run = 3 ;\n"
+      "complementarity redo_steps = no ;\ncomplementarity redo_step_min_fraction = 0.25 ;\n"
+      "complementarity state/bound_error = warn ;\n";
   const std::string closure =
       "exogenous p ;\nrest endogenous ;\nshock p = uniform 1 ;\nverbal description =\nA test ;\n";
   enum On { kDefault, kApprox, kAccurate };
@@ -689,7 +695,8 @@ TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefuse
                 std::string(approx ? "complementarity do_approx_run = yes ;\n"
                                    : "complementarity do_approx_run = no ;\n") +
                 (accurate ? "" : "complementarity do_acc_run = no ;\n") +
-                (statement ? "subtotal p = the price shock ;\n" : "") + on_text[on] + as_text[as];
+                (statement ? "subtotal p = the price shock ;\n" : "") + on_text[on] + as_text[as] +
+                kOtherSettings;
             SCOPED_TRACE(settings);
             write("run.cmf", kFiles + closure + "method = euler ;\nsteps = 2 ;\n" + settings);
             const Result r = run_program("-cmf run.cmf");
@@ -721,6 +728,11 @@ TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefuse
                 {"(Approximate solution will be first subtotal.)",
                  approx && (as == kYes || (as == kBlank && statement))},
                 {"(Approximate solution will not be a subtotal.)", approx && as == kNo},
+                {"(Not reporting state changes for complementarities.)", true},
+                {"(Approximate run will use 3 Euler steps.)", approx},
+                {"(Will not redo steps if state changes during approx run.)", approx},
+                {"(Complmentarities: redo_step_min_fraction set at 0.25", approx},
+                {"(State/bound errors for complementarities will not be fatal.)", true},
             };
             for (const auto& [text, said] : words)
               EXPECT_EQ(has(log, text), completes && said) << text << "\n" << log;
@@ -733,6 +745,9 @@ TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefuse
               EXPECT_EQ(r.code, 0) << log;
               EXPECT_EQ(has(log, "Beginning approximate complementarity run"), approx) << log;
               EXPECT_EQ(cina("sim.sl4"), statement && on_approx == approx ? "bn" : "yn");
+              const std::vector<std::string> heads = headers("sim.sl4");
+              EXPECT_EQ(std::find(heads.begin(), heads.end(), "S001") != heads.end(),
+                        statement && on_approx == approx);
             }
             for (const std::string& f : files())
               if (f != "run.cmf" && f.find(".har") == std::string::npos &&
@@ -742,6 +757,93 @@ TEST_F(Simulating, TheComplementarityRunSettingsEachSayWhatTheRunDoesOrAreRefuse
         }
       }
     }
+  }
+}
+
+// The Solution file holds the subtotals that set-up announces, one header
+// each ("S001" on) in the order the main program counts them: the
+// approximate solution of the approximate run first or last when it is a
+// subtotal, its values the approximate run's results, and each subtotal
+// statement's own, the effects of the shocks to the variables it names
+// (p is shocked; x is not). A model without complementarities makes no
+// approximate run: its statements of them are not said and its subtotals
+// are its statements' alone.
+TEST_F(Simulating, TheSolutionFileHoldsTheSubtotalsSetUpAnnounces) {
+  const std::string closure =
+      "exogenous p ;\nrest endogenous ;\nshock p = uniform 1 ;\n"
+      "subtotal p = the price shock ;\nsubtotal x = No quantity shock ;\n"
+      "verbal description =\nA test ;\nmethod = euler ;\nsteps = 2 ;\n";
+  const std::string approx_alone =
+      "complementarity do_approx_run = yes ;\ncomplementarity do_acc_run = no ;\n";
+  struct Case {
+    const char* name;
+    const char* tables;
+    std::string settings;
+    const char* said;             // what set-up says of the approximate solution
+    std::vector<char> subtotals;  // 'a' the approximate solution, 'p' and 'x' the statements'
+  };
+  const std::vector<Case> cases = {
+      {"first",
+       "testmodel2sim",
+       approx_alone + "complementarity approx_as_subtot = yes ;\n",
+       "  (Approximate solution will be first subtotal.)",
+       {'a', 'p', 'x'}},
+      {"first by default",
+       "testmodel2sim",
+       approx_alone,
+       "  (Approximate solution will be first subtotal.)",
+       {'a', 'p', 'x'}},
+      {"last",
+       "testmodel2sim",
+       approx_alone + "complementarity approx_as_subtot = last ;\n",
+       "  (Approximate solution will be last subtotal.)",
+       {'p', 'x', 'a'}},
+      {"not a subtotal",
+       "testmodel2sim",
+       approx_alone + "complementarity approx_as_subtot = no ;\n",
+       "  (Approximate solution will not be a subtotal.)",
+       {'p', 'x'}},
+      {"the accurate run alone",
+       "testmodel2sim",
+       "complementarity do_approx_run = no ;\n",
+       "",
+       {'p', 'x'}},
+      {"no complementarities",
+       "testmodel2post",
+       "updated file BASE = upd.har ;\n" + approx_alone +
+           "complementarity approx_as_subtot = yes ;\ncomplementarity subtotals = approx ;\n"
+           "complementarity steps_approx_run = 3 ;\ncomplementarity report_state_changes = no ;\n",
+       "",
+       {'p', 'x'}},
+  };
+  std::vector<float> cums(21, 1.0f), zeros(21, 0.0f);
+  std::fill(cums.begin() + 18, cums.end(), 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tables(c.tables);
+    write("run.cmf", kFiles + closure + c.settings);
+    const Result r = run_program("-cmf run.cmf");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const std::string log = without_blank_lines(read("run.log"));
+    EXPECT_EQ(has(log, "Approximate solution will"), *c.said != 0) << log;
+    if (*c.said != 0)
+      EXPECT_TRUE(in_order(log, {c.said, "Beginning approximate complementarity run"}));
+    if (std::string(c.tables) == "testmodel2post") {
+      EXPECT_FALSE(has(log, "complementarities")) << log;
+      EXPECT_FALSE(has(log, "Approximate run")) << log;
+    }
+    EXPECT_EQ(cina("sim.sl4"), "bn");
+    EXPECT_EQ(results("sim.sl4"), cums);
+    const std::vector<std::string> heads = headers("sim.sl4");
+    for (size_t k = 1; k <= 4; ++k) {
+      const std::string h = "S00" + std::to_string(k);
+      const bool held = k <= c.subtotals.size();
+      EXPECT_EQ(std::find(heads.begin(), heads.end(), h) != heads.end(), held) << h;
+      if (held)
+        EXPECT_EQ(values("sim.sl4", h.c_str()), c.subtotals[k - 1] == 'x' ? zeros : cums) << h;
+    }
+    for (const std::string& f : files())
+      if (f != "run.cmf" && f != "base.har" && f != "years.txt") std::filesystem::remove(dir / f);
   }
 }
 
@@ -803,25 +905,38 @@ TEST_F(Simulating, SubintervalsFromTheCommandLineAreRefusedByTheirWord) {
   }
 }
 
-// The test model takes its shocks in one form: a shock statement of
-// another is refused, naming it, and leaves no Solution file.
-TEST_F(Simulating, AShockOfAFormTheModelDoesNotTakeIsRefused) {
-  for (const char* shock : {"shock p = 5 ;", "shock p = uniform ;", "shock p = uniform 1x ;"}) {
-    SCOPED_TRACE(shock);
+// The test model takes its shocks and its subtotals in one form each: a
+// statement of another is refused, naming it, and leaves no Solution file.
+TEST_F(Simulating, AStatementOfAFormTheModelDoesNotTakeIsRefused) {
+  struct Case {
+    const char* statement;
+    const char* form;
+    const char* status;
+  };
+  const char* const shock = "shocks are \"shock NAME = uniform VALUE ;\"";
+  const char* const subtotal = "subtotals are \"subtotal NAME ... = DESCRIPTION ;\"";
+  for (const Case& c :
+       {Case{"shock p = 5 ;", shock, "shock"}, Case{"shock p = uniform ;", shock, "shock"},
+        Case{"shock p = uniform 1x ;", shock, "shock"},
+        Case{"subtotal p(agr,nth) = a ;", subtotal, "subtotal"},
+        Case{"subtotal w = b ;", subtotal, "subtotal"},
+        Case{"subtotal = nothing ;", subtotal, "subtotal"}}) {
+    SCOPED_TRACE(c.statement);
     write("run.cmf", kFiles +
                          std::string("exogenous p ;\nrest endogenous ;\nverbal description =\n"
                                      "A test ;\n") +
-                         shock +
+                         (c.status[1] == 'u' ? "shock p = uniform 1 ;\n" : "") + c.statement +
                          "\nmethod = euler ;\nsteps = 2 ;\ncomplementarity do_approx_run = no ;\n");
     const Result r = run_program("-cmf run.cmf");
     EXPECT_EQ(r.code, 1) << r.out;
     const std::string log = without_blank_lines(read("run.log"));
-    std::string named(shock);
+    std::string named(c.statement);
     named.erase(named.size() - 2);
     EXPECT_TRUE(has(log, "  %% The test model does not take the statement \"" + named +
-                             " ;\".\n    [Its shocks are \"shock NAME = uniform VALUE ;\".]\n"))
+                             " ;\".\n    [Its " + c.form + ".]\n"))
         << log;
-    EXPECT_TRUE(has(log, "(E-Test model: shock statement not understood)")) << log;
+    EXPECT_TRUE(has(log, "(E-Test model: " + std::string(c.status) + " statement not understood)"))
+        << log;
     EXPECT_FALSE(exists("sim.sl4"));
     std::filesystem::remove(dir / "run.log");
   }
