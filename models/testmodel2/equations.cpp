@@ -298,6 +298,23 @@ void solution_top(Run& run, Status& st) {
          st);
 }
 
+// Each component of the condensed and backsolved variables in their order,
+// the order of a solution's results: f(kc, at, j) with the condensed
+// variable's number kc (0 for a backsolved one), the position at of the
+// result from 0 and the component j from 0.
+template <class F>
+void each_result(const RVINC1& v, F&& f) {
+  int64_t off = 0;
+  int kc = 0;
+  for (int i = 1; i <= v.NUMVC; ++i) {
+    const char stat = v.VCSTAT(i);
+    if (stat != 'c' && stat != 'b') continue;
+    if (stat == 'c') ++kc;
+    for (int j = 0; j < v.NCP(i); ++j) f(stat == 'c' ? kc : 0, off + j, j);
+    off += v.NCP(i);
+  }
+}
+
 // The results of one subtotal over the condensed and backsolved variables
 // in their order, from the cumulative ones: a pair of p and x moves by the
 // shock of its exogenous one alone, so its results belong to the subtotal
@@ -308,20 +325,12 @@ std::vector<float> subtotal_results(Run& run, const Closure& c, const Closure::S
   std::vector<float> r(static_cast<size_t>(std::max(1, s.MBNCOL - 1)), 0.0f);
   const int p = condensed(v, "p"), x = condensed(v, "x");
   auto named = [&](int kc) { return std::find(t.vars.begin(), t.vars.end(), kc) != t.vars.end(); };
-  int64_t off = 0;
-  int kc = 0;
-  for (int i = 1; i <= v.NUMVC; ++i) {
-    const char stat = v.VCSTAT(i);
-    if (stat != 'c' && stat != 'b') continue;
-    if (stat == 'c') ++kc;
-    for (int j = 0; stat == 'c' && (kc == p || kc == x) && j < v.NCP(i); ++j) {
-      const size_t a = static_cast<size_t>(c.start[p] + j), b = static_cast<size_t>(c.start[x] + j);
-      const size_t e = c.cols[a].state == 'x' ? a : b;
-      if (c.cols[e].shocked && named(e == a ? p : x))
-        r[static_cast<size_t>(off + j)] = s.ENDSOL(off + j + 1);
-    }
-    off += v.NCP(i);
-  }
+  each_result(v, [&](int kc, int64_t at, int j) {
+    if (kc != p && kc != x) return;
+    const size_t a = static_cast<size_t>(c.start[p] + j), b = static_cast<size_t>(c.start[x] + j);
+    const size_t e = c.cols[a].state == 'x' ? a : b;
+    if (c.cols[e].shocked && named(e == a ? p : x)) r[static_cast<size_t>(at)] = s.ENDSOL(at + 1);
+  });
   return r;
 }
 
@@ -499,22 +508,13 @@ void solve_step(Run& run, Closure& c, Trace& tr, Status& st) {
   if (late == "accuracy") run.mod<QGSIMM>().TOOLOW = true;
   // The solution's results, over the condensed and backsolved variables in
   // their order (the backsolved w stays at zero).
-  int64_t off = 0;
-  int kc = 0;
-  for (int i = 1; i <= v.NUMVC; ++i) {
-    const char stat = v.VCSTAT(i);
-    if (stat != 'c' && stat != 'b') continue;
-    if (stat == 'c') ++kc;
-    for (int j = 1; j <= v.NCP(i); ++j) {
-      const float r = stat == 'c'
-                          ? static_cast<float>(c.cum[static_cast<size_t>(c.start[kc] + j - 1)]) +
-                                (late == "shocks" ? 1.0f : 0.0f)
-                          : 0.0f;
-      s.MSTSOL(off + j, 1, m.SOLUTION) = r;
-      if (k == n) s.ENDSOL(off + j) = r;
-    }
-    off += v.NCP(i);
-  }
+  each_result(v, [&](int kc, int64_t at, int j) {
+    const float r = kc != 0 ? static_cast<float>(c.cum[static_cast<size_t>(c.start[kc] + j)]) +
+                                  (late == "shocks" ? 1.0f : 0.0f)
+                            : 0.0f;
+    s.MSTSOL(at + 1, 1, m.SOLUTION) = r;
+    if (k == n) s.ENDSOL(at + 1) = r;
+  });
   if (k == n && run.get<QGMEMWF>().USEMSTSOLWK) {
     QGWDMSTSOL(run, s.QBCOL, 0, st);
     if (st.error()) return;
