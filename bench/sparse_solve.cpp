@@ -74,6 +74,37 @@ Coo step_matrix(int n) {
   return m;
 }
 
+// The matrix's entries vals (m's pattern) in compressed columns, repeated
+// entries summed, as the library's own calls take them.
+void compress(const Coo& m, const std::vector<float>& vals, std::vector<int>& Ap,
+              std::vector<int>& Ai, std::vector<double>& Ax) {
+  const size_t nz = vals.size();
+  std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(m.n));
+  for (size_t k = 0; k < nz; ++k)
+    cols[static_cast<size_t>(m.col[k] - 1)].push_back({m.row[k] - 1, vals[k]});
+  Ap.assign(static_cast<size_t>(m.n) + 1, 0);
+  Ai.assign(nz, 0);
+  Ax.assign(nz, 0.0);
+  size_t q = 0;
+  for (int j = 0; j < m.n; ++j) {
+    auto& c = cols[static_cast<size_t>(j)];
+    std::sort(c.begin(), c.end());
+    Ap[static_cast<size_t>(j)] = static_cast<int>(q);
+    for (size_t e = 0; e < c.size(); ++e) {
+      if (e > 0 && c[e].first == c[e - 1].first) {
+        Ax[q - 1] += c[e].second;
+        continue;
+      }
+      Ai[q] = c[e].first;
+      Ax[q] = c[e].second;
+      ++q;
+    }
+  }
+  Ap[static_cast<size_t>(m.n)] = static_cast<int>(q);
+  Ai.resize(q);
+  Ax.resize(q);
+}
+
 // Best times of two rivals, run by turns so that the machine's load falls
 // on both alike.
 template <class F, class G>
@@ -104,31 +135,9 @@ int main(int argc, char** argv) {
   std::printf("system: %d rows, %zu entries, %d repeats (best time of each)\n", n, nz, repeats);
 
   // The library's own: compressed columns in double, analyse, factorise, solve.
-  std::vector<int> Ap(static_cast<size_t>(n) + 1, 0), Ai(nz);
-  std::vector<double> Ax(nz);
-  {
-    std::vector<std::vector<std::pair<int, double>>> cols(static_cast<size_t>(n));
-    for (size_t k = 0; k < nz; ++k)
-      cols[static_cast<size_t>(m.col[k] - 1)].push_back({m.row[k] - 1, m.val[k]});
-    size_t q = 0;
-    for (int j = 0; j < n; ++j) {
-      auto& c = cols[static_cast<size_t>(j)];
-      std::sort(c.begin(), c.end());
-      Ap[static_cast<size_t>(j)] = static_cast<int>(q);
-      for (size_t e = 0; e < c.size(); ++e) {
-        if (e > 0 && c[e].first == c[e - 1].first) {
-          Ax[q - 1] += c[e].second;
-          continue;
-        }
-        Ai[q] = c[e].first;
-        Ax[q] = c[e].second;
-        ++q;
-      }
-    }
-    Ap[static_cast<size_t>(n)] = static_cast<int>(q);
-    Ai.resize(q);
-    Ax.resize(q);
-  }
+  std::vector<int> Ap, Ai;
+  std::vector<double> Ax;
+  compress(m, m.val, Ap, Ai, Ax);
   klu_common common;
   klu_defaults(&common);
   klu_symbolic* sym = nullptr;
@@ -211,8 +220,6 @@ int main(int argc, char** argv) {
   const double step_solve = best_by_turns(repeats * 4, lib_solve_once, step_once).second;
   c.refine = true;
   const double step_refined = best_of(repeats, step_once);
-  klu_free_numeric(&num, &common);
-  klu_free_symbolic(&sym, &common);
 
   const double lib_total = lib_factor + lib_solve, ad_total = ad_factor + ad_solve;
   std::printf("%-44s %10s %10s %8s\n", "", "library", "adapter", "ratio");
@@ -229,31 +236,55 @@ int main(int argc, char** argv) {
   std::printf("largest error of the solution: library %.3g, adapter %.3g\n", lib_err, ad_err);
   std::printf("M4828I with refinement (informative): %.5f s\n", step_refined);
 
-  // The same system in decimal units 10^u, u uniform in [-12, 12], for each
-  // equation and each variable: the equilibrated factors' pivots spread, so
-  // that the verdict balances the matrix, factorises it again and seeks a
-  // null vector (informative: the time against the system's own).
-  {
+  // The same system in units: a power of two or of ten for each equation
+  // and each variable, the library's own calls against the adapter's on the
+  // same values, by turns. The adapter's units are those of the matrix's
+  // best matching where its largest entries' equilibration leaves no
+  // matching of large entries.
+  struct Units {
+    const char* name;
+    bool decimal;
+    double span;  // exponents uniform in [-span, span]
+  };
+  bool units_ok = true;
+  for (const Units& un : {Units{"2^+-20", false, 20}, Units{"2^+-60", false, 60},
+                          Units{"10^+-6", true, 6}, Units{"10^+-12", true, 12}}) {
     std::mt19937 g(7);
-    std::uniform_real_distribution<double> u(-12.0, 12.0);
+    std::uniform_real_distribution<double> u(-un.span, un.span);
+    auto unit = [&] {
+      return un.decimal ? std::pow(10.0, u(g))
+                        : std::ldexp(1.0, static_cast<int>(std::lround(u(g))));
+    };
     std::vector<double> ru(static_cast<size_t>(n)), cu(static_cast<size_t>(n));
-    for (double& v : ru) v = std::pow(10.0, u(g));
-    for (double& v : cu) v = std::pow(10.0, u(g));
+    for (double& v : ru) v = unit();
+    for (double& v : cu) v = unit();
     std::vector<float> units(nz);
     for (size_t k = 0; k < nz; ++k)
       units[k] = static_cast<float>(m.val[k] * ru[static_cast<size_t>(m.row[k] - 1)] *
                                     cu[static_cast<size_t>(m.col[k] - 1)]);
+    std::vector<int> Up, Ui;
+    std::vector<double> Ux;
+    compress(m, units, Up, Ui, Ux);
+    auto lib_units = [&] {
+      if (num) klu_free_numeric(&num, &common);
+      if (sym) klu_free_symbolic(&sym, &common);
+      sym = klu_analyze(n, Up.data(), Ui.data(), &common);
+      num = klu_factor(Up.data(), Ui.data(), Ux.data(), sym, &common);
+    };
+    const long long dense_before = lu.dense_ranks();
     auto ad_units = [&] {
       kv::MA48A(lu, n, static_cast<int>(nz), m.row.data(), m.col.data(), ICNTL, INFO);
       kv::MA48B(lu, units.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
     };
-    const double t = best_of(repeats, ad_units);
+    const auto [lt, at] = best_by_turns(repeats, lib_units, ad_units);
     std::printf(
-        "in units 10^+-12 (informative): analyse + factorise %.4f s, %.3f times the "
-        "system's own; INFO(1) = %d, dense ranks %lld\n",
-        t, t / ad_factor, INFO[0], lu.dense_ranks());
+        "in units %-8s analyse + factorise %10.4f %10.4f %8.3f  INFO(1) = %d, dense ranks %lld\n",
+        un.name, lt, at, at / lt, INFO[0], lu.dense_ranks() - dense_before);
+    units_ok = units_ok && at / lt <= 1.2 && INFO[0] == 0;
   }
-  const bool ok = ad_total / lib_total <= 1.2 && ad_solve / lib_solve <= 1.2;
+  if (num) klu_free_numeric(&num, &common);
+  if (sym) klu_free_symbolic(&sym, &common);
+  const bool ok = ad_total / lib_total <= 1.2 && ad_solve / lib_solve <= 1.2 && units_ok;
   std::printf("adapter overhead within 1.2x: %s\n", ok ? "yes" : "no");
   return 0;
 }

@@ -24,68 +24,71 @@ constexpr double kRefineTol = 0x1p-24;
 int at(std::span<const int> v, int pos1) { return v[static_cast<size_t>(pos1 - 1)]; }
 
 // The largest order whose rank is worked out densely after a numerically
-// singular verdict (16 MB of work space); above it the rank is not known.
-constexpr int kDenseRankMax = 1000;
+// singular verdict (10 MB of work space); above it the rank is not known.
+constexpr int kDenseRankMax = 1100;
 
-// A pivot, or an equation's residual, is rounding when it is no more than
-// n ulps of what its computation carried: for a pivot u_kk of factors L U,
-// (|L| |U|)_kk; for the residual (E y)_i of a vector y, (|E| |y|)_i. Both
-// measures are those of the same matrix in any units of its equations and
-// variables: a diagonal scaling of the rows and columns scales a pivot and
-// what it carried, or a residual and its sum of magnitudes, alike.
+// A residual, or a step of the rank's elimination, is rounding when it is
+// no more than n ulps of what its computation carried: for the residuals
+// E y of a vector y found with the factors L U, the largest of (|E| |y|)_i
+// and (|L| |U| |y|)_i; for the step k of the rank's QR, |r_11|.
 double rank_tolerance(int n) { return static_cast<double>(n) * 0x1p-52; }
 
-// The rank of the n x n matrix in compressed columns (Ap, Ai, Ax):
-// Gaussian elimination in double precision, each pivot counting when it
-// exceeds the rank tolerance of what it carried. The pivot of each step is
-// the entry of largest magnitude among those that would count, so that an
-// entry which is rounding never becomes a pivot and the factors stay those
-// of complete pivoting where the rounding leaves the choice open. The
-// library's own count is where it met the first zero pivot, which is no
-// rank.
-int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
-               const std::vector<double>& Ax) {
+// The rank of the n x n matrix in compressed columns (Ap, Ai, Ax), whose
+// units are balanced: Householder QR with column pivoting in double
+// precision, each step taking the column of largest norm left; the rank is
+// the number of steps whose |r_kk| exceeds the rank tolerance of |r_11|,
+// the largest column's norm. An exact dependency leaves columns whose norms
+// are the rounding of the steps before, well below it.
+int qr_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
+            const std::vector<double>& Ax) {
   const size_t N = static_cast<size_t>(n);
-  std::vector<double> a(N * N, 0.0);  // by columns: the entries left to eliminate
-  std::vector<double> g(N * N, 0.0);  // by columns: the sums of |l_im| |u_mj| taken from them
+  std::vector<double> a(N * N, 0.0);  // by columns
   for (size_t c = 0; c < N; ++c)
     for (int q = Ap[c]; q < Ap[c + 1]; ++q)
       a[c * N + static_cast<size_t>(Ai[static_cast<size_t>(q)])] = Ax[static_cast<size_t>(q)];
+  std::vector<double> norm(N), first(N), v(N);
+  auto column_norm = [&](size_t j, size_t from) {
+    double s = 0.0;
+    for (size_t i = from; i < N; ++i) s += a[j * N + i] * a[j * N + i];
+    return s;
+  };
+  for (size_t j = 0; j < N; ++j) norm[j] = first[j] = column_norm(j, 0);
   const double tol = rank_tolerance(n);
-  std::vector<size_t> rows(N), cols(N);
-  for (size_t i = 0; i < N; ++i) rows[i] = cols[i] = i;
+  double r11 = 0.0;
   int rank = 0;
   for (size_t k = 0; k < N; ++k) {
-    size_t pr = k, pc = k;
-    double pv = 0.0;
-    for (size_t j = k; j < N; ++j) {
-      const double* col = &a[cols[j] * N];
-      const double* gcol = &g[cols[j] * N];
-      for (size_t i = k; i < N; ++i) {
-        const double v = std::fabs(col[rows[i]]);
-        if (v > pv && v > tol * (v + gcol[rows[i]])) {
-          pv = v;
-          pr = i;
-          pc = j;
-        }
-      }
+    size_t p = k;
+    for (size_t j = k + 1; j < N; ++j)
+      if (norm[j] > norm[p]) p = j;
+    if (p != k) {
+      std::swap_ranges(a.begin() + static_cast<std::ptrdiff_t>(k * N),
+                       a.begin() + static_cast<std::ptrdiff_t>((k + 1) * N),
+                       a.begin() + static_cast<std::ptrdiff_t>(p * N));
+      std::swap(norm[k], norm[p]);
+      std::swap(first[k], first[p]);
     }
-    if (pv == 0.0) break;
-    std::swap(rows[k], rows[pr]);
-    std::swap(cols[k], cols[pc]);
+    double* x = &a[k * N];
+    const double len = std::sqrt(column_norm(k, k));
+    if (k == 0) r11 = len;
+    if (!(len > tol * r11) || len == 0.0) break;
     ++rank;
-    const double* pcol = &a[cols[k] * N];
-    const double piv = pcol[rows[k]];
+    // v = x - alpha e_k, alpha = -sign(x_k) len: H x = alpha e_k.
+    const double alpha = x[k] >= 0.0 ? -len : len;
+    for (size_t i = k; i < N; ++i) v[i] = x[i];
+    v[k] -= alpha;
+    const double vv = -alpha * v[k];  // v'v / 2
     for (size_t j = k + 1; j < N; ++j) {
-      double* col = &a[cols[j] * N];
-      double* gcol = &g[cols[j] * N];
-      const double f = col[rows[k]] / piv;  // u_kj / u_kk
-      if (f == 0.0) continue;
-      const double af = std::fabs(f);
-      for (size_t i = k + 1; i < N; ++i) {
-        const double l = pcol[rows[i]];  // l_ik u_kk
-        col[rows[i]] -= f * l;
-        gcol[rows[i]] += af * std::fabs(l);
+      double* y = &a[j * N];
+      double d = 0.0;
+      for (size_t i = k; i < N; ++i) d += v[i] * y[i];
+      const double f = d / vv;
+      for (size_t i = k; i < N; ++i) y[i] -= f * v[i];
+      // The norm of what is left below row k, recomputed when cancellation
+      // has eaten most of it.
+      norm[j] -= y[k] * y[k];
+      if (norm[j] <= 0x1p-26 * first[j]) {
+        norm[j] = column_norm(j, k + 1);
+        first[j] = norm[j];
       }
     }
   }
@@ -99,6 +102,10 @@ int dense_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
 // whether a null vector is sought.
 constexpr double kPivotSpreadSound = 0x1p-4;
 constexpr double kPivotSpreadCheck = 0x1p-12;
+
+// A residual of inverse iteration above this part of what it carried shows
+// a matrix far from singular: near one, one step brings it to rounding.
+constexpr double kFarFromSingular = 0x1p-20;
 
 // A condition estimate of the equilibrated matrix above which its rounding
 // may reach a singular matrix within n ulps of its entries: the null
@@ -418,30 +425,81 @@ struct SparseLU::Impl {
     return true;
   }
 
+  // Whether the equilibrated Ex has a matching of every column to a row
+  // through entries of at least 1/4 (found greedily, the largest free entry
+  // of each column): then its units are within a few powers of two of
+  // those of its best matching.
+  bool large_matching(const std::vector<double>& Ex) const {
+    const size_t N = static_cast<size_t>(n);
+    std::vector<char> taken(N, 0);
+    for (size_t c = 0; c < N; ++c) {
+      int best = -1;
+      double bv = 0.25;
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+        const double v = std::fabs(Ex[static_cast<size_t>(q)]);
+        if (!taken[i] && v >= bv) {
+          bv = v;
+          best = static_cast<int>(i);
+        }
+      }
+      if (best < 0) return false;
+      taken[static_cast<size_t>(best)] = 1;
+    }
+    return true;
+  }
+
   // Ex (and rs, cs) brought into the units in which a verdict is judged:
   // those of the matching, else balanced.
   void judging_units(std::vector<double>& Ex) {
     if (!match_scale(Ex)) balance(Ex);
   }
 
-  // Whether the factorised E (values Ex, in judging units) is within
-  // rounding of a singular matrix: a vector y with |E y| no more than the
-  // rank tolerance times |E| |y| (infinity norms); E less the rank-one
-  // correction of that residual is singular. y is sought by inverse iteration with the
-  // factors, up to three steps from each of two starts: the unit vector of
-  // the equation of the smallest pivot, which the dependency that pivot
-  // shows involves, and a vector of mixed values, which no dependency
-  // leaves out but by chance (where the pivots spread little, a dependency
-  // shows in none of them). A solve that overflows shows a matrix within
-  // rounding of singular too.
+  // The factors' L and U (the library's copies) by compressed columns, and
+  // the row and column permutations: P E Q = L U + F, F the entries outside
+  // the diagonal blocks.
+  struct Factors {
+    std::vector<int> Lp, Li, Up, Ui, P, Q;
+    std::vector<double> Lx, Ux;
+  };
+  bool extract(Factors& f) {
+    const size_t N = static_cast<size_t>(n);
+    f.Lp.resize(N + 1);
+    f.Up.resize(N + 1);
+    f.Li.resize(static_cast<size_t>(numeric->lnz));
+    f.Lx.resize(static_cast<size_t>(numeric->lnz));
+    f.Ui.resize(static_cast<size_t>(numeric->unz));
+    f.Ux.resize(static_cast<size_t>(numeric->unz));
+    f.P.resize(N);
+    f.Q.resize(N);
+    return klu_extract(numeric, symbolic, f.Lp.data(), f.Li.data(), f.Lx.data(), f.Up.data(),
+                       f.Ui.data(), f.Ux.data(), nullptr, nullptr, nullptr, f.P.data(), f.Q.data(),
+                       nullptr, nullptr, &common) != 0;
+  }
+
+  // Whether the factorised E (values Ex) is within rounding of a singular
+  // matrix: a vector y whose residual E y is no more than the rank
+  // tolerance of what it carried, the sum of magnitudes (|E| |y|)_i of its
+  // own computation and (|L| |U| |y|)_i of the factors' rounding, through
+  // which y was found. y is sought by inverse iteration with the factors,
+  // up to three steps from each of two starts: the unit vector of the
+  // equation of the smallest pivot, which the dependency that pivot shows
+  // involves, and a vector of mixed values, which no dependency leaves out
+  // but by chance (where the pivots spread little, a dependency shows in
+  // none of them). A start is left once its residual is far from the
+  // tolerance or stops shrinking: near a singular matrix one step already
+  // brings the residual to its rounding. A solve that overflows shows a
+  // matrix within rounding of singular too.
   bool near_null_vector(const std::vector<double>& Ex) {
     const size_t N = static_cast<size_t>(n);
-    std::vector<double> y(N), r(N);
-    const double norm = norm_inf(Ex);
+    std::vector<double> y(N), r(N), c(N), t(N), s(N);
+    Factors f;
+    if (!extract(f)) return false;
     const double* ud = static_cast<const double*>(numeric->Udiag);
     int k = 0;
     for (int p = 1; p < n; ++p)
       if (std::fabs(ud[p]) < std::fabs(ud[k])) k = p;
+    const double tol = rank_tolerance(n);
     for (int start = 0; start < 2; ++start) {
       std::fill(y.begin(), y.end(), 0.0);
       if (start == 0) {
@@ -449,17 +507,43 @@ struct SparseLU::Impl {
       } else {
         mixed_start(y);
       }
+      double prev = INFINITY;
       for (int it = 0; it < 3; ++it) {
         if (klu_solve(symbolic, numeric, n, 1, y.data(), &common) == 0) return false;
-        const double s = max_abs(y.data(), n);
-        if (!std::isfinite(s)) return true;
-        if (s == 0.0) break;
-        for (double& v : y) v /= s;
+        const double m = max_abs(y.data(), n);
+        if (!std::isfinite(m)) return true;
+        if (m == 0.0) break;
+        for (double& v : y) v /= m;
         std::fill(r.begin(), r.end(), 0.0);
-        for (size_t c = 0; c < N; ++c)
-          for (int q = Ap[c]; q < Ap[c + 1]; ++q)
-            r[static_cast<size_t>(Ai[static_cast<size_t>(q)])] += Ex[static_cast<size_t>(q)] * y[c];
-        if (max_abs(r.data(), n) <= rank_tolerance(n) * norm) return true;
+        std::fill(c.begin(), c.end(), 0.0);
+        for (size_t col = 0; col < N; ++col)
+          for (int q = Ap[col]; q < Ap[col + 1]; ++q) {
+            const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+            const double e = Ex[static_cast<size_t>(q)] * y[col];
+            r[i] += e;
+            c[i] += std::fabs(e);
+          }
+        // (|L| |U| |Q' y|), by row positions, into c of the rows.
+        std::fill(t.begin(), t.end(), 0.0);
+        std::fill(s.begin(), s.end(), 0.0);
+        for (size_t j = 0; j < N; ++j) {
+          const double a = std::fabs(y[static_cast<size_t>(f.Q[j])]);
+          for (int q = f.Up[j]; q < f.Up[j + 1]; ++q)
+            t[static_cast<size_t>(f.Ui[static_cast<size_t>(q)])] +=
+                std::fabs(f.Ux[static_cast<size_t>(q)]) * a;
+        }
+        for (size_t j = 0; j < N; ++j)
+          for (int q = f.Lp[j]; q < f.Lp[j + 1]; ++q)
+            s[static_cast<size_t>(f.Li[static_cast<size_t>(q)])] +=
+                std::fabs(f.Lx[static_cast<size_t>(q)]) * t[j];
+        for (size_t p = 0; p < N; ++p) {
+          double& ci = c[static_cast<size_t>(f.P[p])];
+          ci = std::max(ci, s[p]);
+        }
+        const double w = max_abs(r.data(), n) / max_abs(c.data(), n);
+        if (w <= tol) return true;
+        if (w > kFarFromSingular || w > prev / 16.0) break;
+        prev = w;
       }
     }
     return false;
@@ -502,15 +586,15 @@ struct SparseLU::Impl {
   }
 
   // The verdict on the factorised E (values Ex): 0 not singular, 2 within
-  // rounding of a singular matrix, -10 a failure of the library. A
-  // condition estimate too small for rounding to reach singular shows a
-  // matrix far from it, and so do pivots that spread little: the library's
-  // estimate where the factors' pivots spread widely, else the growth of
-  // one solve, since pivots within a few powers of two can still multiply
-  // to rounding. Any other matrix is brought into the units of its
-  // matching (match_scale; Ex, rs and cs then hold it) and factorised
-  // again, and a null vector decides; those factors are kept.
-  int verdict(std::vector<double>& Ex, bool& rescaled) {
+  // rounding of a singular matrix. A condition estimate too small for
+  // rounding to reach singular shows a matrix far from it, and so do pivots
+  // that spread little: the library's estimate where the factors' pivots
+  // spread widely, else the growth of one solve, since pivots within a few
+  // powers of two can still multiply to rounding. For any other matrix a
+  // null vector decides, sought with the same factors: E is in the units of
+  // its equilibration or of its matching, in which no equation's or
+  // variable's units swamp the others'.
+  int verdict(std::vector<double>& Ex) {
     const bool spread = klu_rcond(symbolic, numeric, &common) != 0;
     if (spread && common.rcond >= kPivotSpreadSound) return 0;
     if (spread && common.rcond >= kPivotSpreadCheck) {
@@ -519,12 +603,6 @@ struct SparseLU::Impl {
                common.condest < condition_threshold(n)) {
       return 0;
     }
-    judging_units(Ex);
-    rescaled = true;
-    drop_numeric();
-    numeric = klu_factor(Ap.data(), Ai.data(), Ex.data(), symbolic, &common);
-    note_peak();
-    if (!numeric) return common.status == KLU_SINGULAR ? 2 : -10;
     return near_null_vector(Ex) ? 2 : 0;
   }
 
@@ -605,20 +683,28 @@ struct SparseLU::Impl {
     }
     // The factors are the equilibrated matrix's, so that the library's
     // pivoting and its estimates see entries of like size whatever the
-    // units of the equations and the variables.
+    // units of the equations and the variables: its largest entries
+    // equilibrated, and where those leave no matching of the rows to the
+    // columns through large entries (the units of a few equations or
+    // variables swamp the rest), brought into the units of its best
+    // matching.
     equilibrate(Ax);
+    bool rescaled = false;
+    if (!large_matching(Ax)) rescaled = match_scale(Ax);
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
     note_peak();
-    // A singular verdict's rank is worked out in the units of the matching.
-    bool rescaled = false;
+    // A singular verdict's rank is worked out in the units of the matching,
+    // then balanced on the rows' and columns' sums of magnitudes, which
+    // are the same in any units of the matrix wherever they exist.
     auto singular = [&] {
       drop_numeric();
       if (rank && n > kDenseRankMax) *rank = -1;
       if (rank && n <= kDenseRankMax) {
         ++dense_ranks;
         if (!rescaled) judging_units(Ax);
-        *rank = std::min(dense_rank(n, Ap, Ai, Ax), n - 1);
+        balance(Ax);
+        *rank = std::min(qr_rank(n, Ap, Ai, Ax), n - 1);
       }
       return 2;
     };
@@ -627,7 +713,7 @@ struct SparseLU::Impl {
       return singular();
     }
     // A matrix that is singular but for rounding meets no zero pivot.
-    const int v = verdict(Ax, rescaled);
+    const int v = verdict(Ax);
     if (v == 2) return singular();
     if (v != 0) return v;
     need(ne, static_cast<int64_t>(numeric->lnz) + numeric->unz - n + symbolic->nzoff);

@@ -25,14 +25,27 @@
 // memory. MA48B INFO(1): 0; -1 not analysed or values missing; 2
 // numerically singular; -9 (kNotFinite) an entry not finite; -10 out of
 // memory. A matrix is numerically singular when its factors meet a zero
-// pivot, or when it is within rounding of a singular matrix: a vector y
-// makes every residual (A y)_i no more than n ulps of (|A| |y|)_i, so that
-// changing no entry by more than n ulps of itself makes A singular. The
-// verdict holds in any units of the equations and the variables (rows and
-// columns scaled). INFO(5) is then the rank: the pivots of an elimination
-// that count, each more than n ulps of what it carried ((|L| |U|)_kk of the
-// factors), at most N-1; -1 when the order is above 1000 and it is not
-// worked out. MA48C INFO(1): 0; -1 the order is not that of the factors;
+// pivot, or when it is within rounding of a singular matrix. That is judged
+// with the factors, which are those of the matrix in units where no
+// equation's or variable's swamp the rest (its largest entries
+// equilibrated, or, where these leave no matching of the rows to the
+// columns through large entries, the units of its best matching): inverse
+// iteration with the factors finds a vector y whose every residual (A y)_i
+// is no more than n ulps of the largest of what the equations' residuals
+// carried, the sums of magnitudes (|A| |y|)_i of their computation and
+// (|L| |U| |y|)_i of the factors' rounding, through which y was found. A
+// matrix whose factors' pivots spread little, or whose condition estimate
+// leaves singular beyond the reach of rounding, is not singular; a search
+// (three steps at most from each of two starts) is left once its residual
+// is far above that tolerance (above a 2^-20 part of what it carried) or
+// shrinks less than 16 times in a step. The verdict holds in any units of the equations
+// and the variables (rows and columns scaled). INFO(5) is then the rank:
+// the matrix brought into the units of its best matching and its rows' and
+// columns' sums of magnitudes balanced (units the same in any units of the
+// equations and the variables, wherever they exist), the steps of a
+// Householder QR with column pivoting whose |r_kk| exceeds n ulps of
+// |r_11|, at most N-1; -1 when the order is above 1100 and it is not worked
+// out. MA48C INFO(1): 0; -1 the order is not that of the factors;
 // -2 JOB outside 1..4; -3 LA or the kept arrays too short for the entries;
 // -5 the kept layout is damaged; -8 JOB 3 or 4: the iterative refinement
 // did not converge within ICNTL(9) steps (the best solution is returned);

@@ -218,14 +218,14 @@ TEST(SparseLU, SingularMatrixGivesItsRank) {
     Matrix m;
     int rank;  // the order: not singular
   };
-  // A diagonal of order 1001 with one zero: too large for the rank.
-  Matrix big{1001, {}};
-  for (int i = 1; i <= 1001; ++i) big.e.push_back({i, i, i == 500 ? 0.0f : 1.0f});
+  // A diagonal of order 1101 with one zero: too large for the rank.
+  Matrix big{1101, {}};
+  for (int i = 1; i <= 1101; ++i) big.e.push_back({i, i, i == 500 ? 0.0f : 1.0f});
   // The same order, singular but for rounding: the 5 x 5 whose row 5 is
   // the sum of rows 1 and 2, after a unit diagonal.
-  Matrix big_rounded{1001, {}};
-  for (int i = 1; i <= 996; ++i) big_rounded.e.push_back({i, i, 1.0f});
-  for (const Entry& e : sum_of_rows().e) big_rounded.e.push_back({e.row + 996, e.col + 996, e.v});
+  Matrix big_rounded{1101, {}};
+  for (int i = 1; i <= 1096; ++i) big_rounded.e.push_back({i, i, 1.0f});
+  for (const Entry& e : sum_of_rows().e) big_rounded.e.push_back({e.row + 1096, e.col + 1096, e.v});
   const std::vector<Case> cases = {
       {"3x3, rows 1 and 3 equal", solvetest::dense(3, {1, 1, 0, 1, 1, 1, 1, 1, 0}), 2},
       {"5x5, columns 1 and 2 equal", solvetest::dense(5, {1, 1, 0, 0, 0, 2, 2, 1, 0, 0, 0, 0, 1,
@@ -240,12 +240,12 @@ TEST(SparseLU, SingularMatrixGivesItsRank) {
       {"5x5 of rank 3", solvetest::dense(5, {1, 0, 0, 1, 1, 0, 1, 0, 1, 2, 0, 0, 1,
                                              1, 3, 1, 1, 1, 3, 6, 2, 1, 0, 3, 4}),
        3},
-      {"order 1001", big, -1},
+      {"order 1101", big, -1},
       {"5x5, row 5 the sum of rows 1 and 2", sum_of_rows(), 4},
       {"5x5, column 1 twice column 5", twice_a_column(), 4},
       {"60x60 of rank 45", rank_r_product(60, 45), 45},
       {"200x200 of rank 150", rank_r_product(200, 150), 150},
-      {"order 1001 but for rounding", big_rounded, -1},
+      {"order 1101 but for rounding", big_rounded, -1},
       // Scaled by powers of two, exactly: the same dependencies and ranks.
       {"row sum, rows scaled", scaled(sum_of_rows(), pow2_up, unit), 4},
       {"row sum, columns scaled", scaled(sum_of_rows(), unit, pow2_down), 4},
@@ -254,7 +254,7 @@ TEST(SparseLU, SingularMatrixGivesItsRank) {
       {"twice a column, columns scaled", scaled(twice_a_column(), unit, pow2_up), 4},
       {"twice a column, both scaled", scaled(twice_a_column(), pow2_up, pow2_up), 4},
       {"60x60 of rank 45, both scaled", scaled(rank_r_product(60, 45), pow2_up, pow2_down), 45},
-      {"order 1001 but for rounding, columns scaled", scaled(big_rounded, unit, pow2_down), -1},
+      {"order 1101 but for rounding, columns scaled", scaled(big_rounded, unit, pow2_down), -1},
       {"5x5, well-conditioned", solvetest::dense(5, {4, 1, 0, 0, 1, 1, 5, 2, 0, 0, 0, 2, 6,
                                                      1, 0, 0, 0, 1, 7, 3, 1, 0, 0, 3, 8}),
        5},
@@ -418,9 +418,9 @@ TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
   };
   // The first three rows reach the last column, so that the last row,
   // their sum, leaves no column empty.
-  Matrix reach = banded_dominant(1001, 5);
-  for (int i = 1; i <= 3; ++i) reach.e.push_back({i, 1001, 1.0f});
-  const Matrix last_sum = row_as_sum(reach, 1001, 1, 2, 3);
+  Matrix reach = banded_dominant(1101, 5);
+  for (int i = 1; i <= 3; ++i) reach.e.push_back({i, 1101, 1.0f});
+  const Matrix last_sum = row_as_sum(reach, 1101, 1, 2, 3);
   const Matrix sound = banded_dominant(2000, 1);
   // Row 20 the sum of rows 21 and 24, with 1e-19 where its diagonal was:
   // no matching of rows to columns does without that entry, so the matrix
@@ -429,6 +429,17 @@ TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
   lost.e.push_back({20, 20, 1e-19f});
   const std::vector<Case> cases = {
       {"rank 19 of 20 (a row the sum of two others)", fixture("rank19_of_20.txt"), 19},
+      {"rank 1000 of 1001, random (the last row the sum of three)",
+       fixture("rank1000_of_1001_random.txt"), 1000},
+      {"the same, rows 2^+-40 and columns 2^+-60",
+       scaled(fixture("rank1000_of_1001_random.txt"), twos(40), twos(-60)), 1000},
+      {"the same, rows 2^+-90 and columns 2^+-30",
+       scaled(fixture("rank1000_of_1001_random.txt"), twos(-90), twos(30)), 1000},
+      {"rank 48 of 50", fixture("rank48_of_50.txt"), 48},
+      {"rank 48 of 50, rows 2^+-40 and columns 2^+-60",
+       scaled(fixture("rank48_of_50.txt"), twos(40), twos(-60)), 48},
+      {"rank 48 of 50, rows 2^+-90 and columns 2^+-30",
+       scaled(fixture("rank48_of_50.txt"), twos(-90), twos(30)), 48},
       {"order 12 in units up to 1e12", fixture("full_rank_12_units_1e12.txt"), 12},
       {"row sum, rows 2^+-90, columns 2^+-30", scaled(sum_of_rows(), twos(90), twos(30)), 4},
       {"row sum, rows 2^+-30, columns 2^+-90", scaled(sum_of_rows(), twos(-30), twos(-90)), 4},
@@ -441,7 +452,7 @@ TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
                   5, {4, 1, 0, 0, 1, 1, 5, 2, 0, 0, 0, 2, 6, 1, 0, 0, 0, 1, 7, 3, 1, 0, 0, 3, 8}),
               twos(90), twos(-30)),
        5},
-      {"order 1001, last row the sum of the first three", last_sum, -1},
+      {"order 1101, last row the sum of the first three", last_sum, -1},
       {"the same, rows 2^+-40 and columns 2^+-60", scaled(last_sum, twos(40), twos(-60)), -1},
       {"order 200, a lost diagonal of 1e-19", lost, 200},
       {"the same, rows 2^+-60 and columns 2^+-40", scaled(lost, twos(60), twos(-40)), 200},
@@ -459,7 +470,7 @@ TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
     const bool ok = s.ma48(k.m);
     EXPECT_EQ(ok, k.rank == k.m.n) << s.INFO[0];
     EXPECT_EQ(s.lu.factorised(), ok);
-    EXPECT_EQ(s.lu.dense_ranks(), !ok && k.m.n <= 1000 ? 1 : 0);
+    EXPECT_EQ(s.lu.dense_ranks(), !ok && k.m.n <= 1100 ? 1 : 0);
     Step t;
     EXPECT_EQ(t.ma28(k.m), ok) << t.ma28_flag;
     EXPECT_EQ(t.lu.dense_ranks(), 0);
@@ -468,6 +479,130 @@ TEST(SparseLU, VerdictAndRankHoldInAnyUnits) {
     EXPECT_EQ(s.INFO[4], k.rank);
     EXPECT_EQ(t.ma28_flag, -2);
   }
+}
+
+// n x n, strictly diagonally dominant by columns: a diagonal of 17 and at
+// most four further entries of at most 3 in each column, in rows anywhere.
+Matrix random_dominant(int n, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> row(1, n), val(-3, 3);
+  Matrix m{n, {}};
+  for (int j = 1; j <= n; ++j) {
+    m.e.push_back({j, j, 17.0f});
+    for (int k = 0; k < 4; ++k) {
+      const int i = row(g), v = val(g);
+      if (i != j && v != 0) m.e.push_back({i, j, static_cast<float>(v)});
+    }
+  }
+  return m;
+}
+
+// Random units of the rows (where & 1) and the columns (where & 2) of m,
+// applied in double precision and rounded to single: kind 1 powers of two
+// 2^k, k in [-50, 50], kind 2 powers of ten 10^u, u in [-15, 15].
+Matrix random_units(Matrix m, int kind, int where, unsigned seed) {
+  if (kind == 0) return m;
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> two(-50, 50);
+  std::uniform_real_distribution<double> ten(-15, 15);
+  std::vector<double> r(static_cast<size_t>(m.n) + 1, 1.0), c(r);
+  for (size_t i = 1; i <= static_cast<size_t>(m.n); ++i) {
+    if (where & 1) r[i] = kind == 1 ? std::ldexp(1.0, two(g)) : std::pow(10.0, ten(g));
+    if (where & 2) c[i] = kind == 1 ? std::ldexp(1.0, two(g)) : std::pow(10.0, ten(g));
+  }
+  for (Entry& e : m.e)
+    e.v = static_cast<float>(e.v * r[static_cast<size_t>(e.row)] * c[static_cast<size_t>(e.col)]);
+  return m;
+}
+
+Matrix transposed(Matrix m) {
+  for (Entry& e : m.e) std::swap(e.row, e.col);
+  return m;
+}
+
+// m with d rows, each replaced by the sum of two or three other rows whose
+// patterns are disjoint, so that the sum copies entries and is exact in any
+// units: the rank is n - d. Every column keeps an entry; false when no such
+// rows were found.
+bool plant_rows(Matrix& m, int d, unsigned seed) {
+  std::mt19937 g(seed);
+  const int n = m.n;
+  std::vector<std::vector<Entry>> rows(static_cast<size_t>(n) + 1);
+  for (const Entry& e : m.e) rows[static_cast<size_t>(e.row)].push_back(e);
+  std::uniform_int_distribution<int> pick(1, n);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    std::vector<int> targets;
+    while (static_cast<int>(targets.size()) < d) {
+      const int t = pick(g);
+      if (std::find(targets.begin(), targets.end(), t) == targets.end()) targets.push_back(t);
+    }
+    auto out = rows;
+    bool found = true;
+    for (int t : targets) {
+      std::vector<int> from, cols;
+      const size_t want = 2 + g() % 2;
+      for (int tries = 0; tries < 500 && from.size() < want; ++tries) {
+        const int r = pick(g);
+        auto in = [](const std::vector<int>& v, int x) {
+          return std::find(v.begin(), v.end(), x) != v.end();
+        };
+        if (in(targets, r) || in(from, r)) continue;
+        bool disjoint = true;
+        for (const Entry& e : rows[static_cast<size_t>(r)]) disjoint = disjoint && !in(cols, e.col);
+        if (!disjoint) continue;
+        from.push_back(r);
+        for (const Entry& e : rows[static_cast<size_t>(r)]) cols.push_back(e.col);
+      }
+      if (from.size() < 2) found = false;
+      auto& row = out[static_cast<size_t>(t)];
+      row.clear();
+      for (int r : from)
+        for (Entry e : rows[static_cast<size_t>(r)]) row.push_back({t, e.col, e.v});
+    }
+    std::vector<int> reach(static_cast<size_t>(n) + 1, 0);
+    for (const auto& row : out)
+      for (const Entry& e : row) ++reach[static_cast<size_t>(e.col)];
+    if (!found || std::count(reach.begin() + 1, reach.end(), 0) > 0) continue;
+    m.e.clear();
+    for (const auto& row : out) m.e.insert(m.e.end(), row.begin(), row.end());
+    return true;
+  }
+  return false;
+}
+
+// Exact dependencies planted in sound matrices (1 to 5 rows or columns,
+// each an exact sum of rows with disjoint patterns) at orders 50 to 5000,
+// with no units, powers of two 2^+-50 or of ten 10^+-15 by rows, columns
+// or both: every one is numerically singular (or, where the rows left
+// admit no matching, structurally), and where its rank is worked out, it
+// is the rank it was built with.
+TEST(SparseLU, PlantedDependenciesAreSingularInAnyUnits) {
+  int singular = 0;
+  for (unsigned seed = 100; seed < 136; ++seed) {
+    const bool random = seed % 2 == 0;
+    const int n = seed % 9 == 0 ? 2000 + static_cast<int>(seed * 97 % 3001)
+                                : 50 + static_cast<int>(seed * 131 % 950);
+    const int d = 1 + static_cast<int>(seed % 5);
+    const int kind = static_cast<int>(seed / 2 % 3), where = 1 + static_cast<int>(seed / 6 % 3);
+    const bool cols = seed % 4 == 1;
+    SCOPED_TRACE(testing::Message()
+                 << "seed " << seed << ", order " << n << ", " << d << (cols ? " columns" : " rows")
+                 << ", units " << kind << "/" << where << (random ? ", random" : ", banded"));
+    Matrix m =
+        random_units(random && n <= 1000 ? random_dominant(n, seed) : banded_dominant(n, seed),
+                     kind, where, seed * 3);
+    if (cols) m = transposed(m);
+    ASSERT_TRUE(plant_rows(m, d, seed));
+    if (cols) m = transposed(m);
+    Step s;
+    EXPECT_FALSE(s.ma48(m));
+    if (s.INFO[0] == -4) continue;
+    EXPECT_EQ(s.INFO[0], 2);
+    EXPECT_FALSE(s.lu.factorised());
+    EXPECT_EQ(s.INFO[4], n <= 1100 ? n - d : -1);
+    ++singular;
+  }
+  EXPECT_GT(singular, 20);
 }
 
 // Sweeps of the kinds of matrix above at orders 20 to 1200: every sound one
@@ -495,7 +630,7 @@ TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
     Step s;
     EXPECT_FALSE(s.ma48(dep));
     EXPECT_EQ(s.INFO[0], 2);
-    EXPECT_EQ(s.INFO[4], n <= 1000 ? n - 1 : -1);
+    EXPECT_EQ(s.INFO[4], n <= 1100 ? n - 1 : -1);
     EXPECT_LE(s.lu.dense_ranks(), 1);
     ++dependent;
   }
