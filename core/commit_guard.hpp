@@ -1,8 +1,8 @@
-// The guardian of a commit's renames: a small process of its own that
-// outlives the run and, should the run die inside its loop of renames (a
-// SIGKILL, of the run alone or of its whole process group or session),
-// puts back every rename made, so that every name holds its earlier file
-// again.
+// The guardian of a commit's renames: a small process of its own, made at
+// the commit, that outlives the run and, should the run die inside its
+// loop of renames (a SIGKILL, of the run alone or of its whole process
+// group or session), puts back every rename made, so that every name holds
+// its earlier file again.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +13,8 @@
 
 namespace kv {
 
+struct FlSys;
+
 // How a rename of the loop is made, and so how it is put back.
 enum class GuardWay : int {
   Rename,    // the new file over the name; the earlier one (if any) kept by a second name
@@ -20,8 +22,11 @@ enum class GuardWay : int {
   Freed,     // renamed over an earlier file that has no second name: it cannot come back
 };
 
-// One rename of the loop, prepared before the guardian is handed it.
+// One rename of the loop, prepared before the guardian is made. The names
+// are absolute; where the folder they are in is held, each is reached as
+// an entry of that folder (its last part), wherever the folder was moved.
 struct GuardRename {
+  int dir = -1;                 // the held folder of the three names, or -1: reached by name
   const char* temp = nullptr;   // the new file's temporary name
   const char* name = nullptr;   // its final name
   const char* aside = nullptr;  // the earlier file's second name, or nullptr
@@ -38,58 +43,71 @@ using GuardFork = pid_t (*)(void* ctx);
 // fork itself.
 pid_t guard_fork(void* ctx);
 
-// Puts back the renames made of the n: each name holding its new file gets
-// its earlier one again (the new one back under its temporary name), and
-// the second names of the earlier files go. The run's own put-back after a
-// failed rename, and the guardian's after the run died.
-void guard_put_back(const GuardRename* renames, size_t n);
+// Puts back the renames made of the n, through the system calls sys: each
+// name holding its new file gets its earlier one again (the new one back
+// under its temporary name, marked as a temporary file again), and the
+// second names of the earlier files go. Where a rename cannot be put back
+// (a call refused), the name keeps the new file, and its earlier file,
+// under its second name or the temporary name, loses the mark that would
+// let a later run remove it as a left-over: stuck (n flags, or nullptr)
+// says which. The run's own put-back after a failed rename, and the
+// guardian's after the run died.
+void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool* stuck);
 
-// The guardian, from its start to the run's end. It is a fork of the run,
-// made at the run's start, while the run is small: no run waits for a
-// program to load, a fork then copies next to nothing, and the guardian
-// runs under every checker the run runs under. It leaves the run's process
-// group and session at once (its setsid), with every signal blocked from
-// before the fork, keeps none of the run's descriptors but its end of
-// their pipe, and answers; the run makes no rename before that answer.
-// Each commit writes the plan of its renames in memory the two share,
-// where it also notes a rename's changed way, and empties it once its
-// loop is settled. The guardian waits for the end of the pipe, which comes
-// when the run releases it at its end or dies, and then puts back the
-// renames the plan holds (only where the run died inside a loop).
+// The guardian of one commit. It is a fork of the run made at the commit,
+// where it has more than one rename: a commit of a single rename, and a
+// run that commits nothing, make none. With every signal blocked from
+// before the fork, it leaves the run's process group and session at once
+// (its setsid), keeps none of the run's descriptors but the held folders
+// of the renames and its end of their pipe, and answers; the run makes no
+// rename before that answer, and waits for it at most kAnswerMs. It
+// has the renames in its own copy of the run's memory; the run notes a
+// rename's changed way, and the number of renames a death would put back,
+// in a small room the two share, sized to the plan. The guardian waits for
+// the end of the pipe, which comes when the run lets it go or dies, and
+// then puts back the renames the room counts (only where the run died
+// inside its loop).
 class CommitGuard {
  public:
+  // The longest wait for the guardian: for its answer at the commit, and
+  // for its end once let go.
+  static constexpr int kAnswerMs = 1000;
   CommitGuard() = default;
   ~CommitGuard() { release(); }
   CommitGuard(const CommitGuard&) = delete;
   CommitGuard& operator=(const CommitGuard&) = delete;
-  // Makes the guardian by fork, the run going on at once. Nothing where
-  // one was begun already since the last release (made, or not made and
-  // why kept).
-  void begin(GuardFork fork, void* ctx);
-  // Hands the guardian the renames (begun now where it was not) once it
-  // has answered: "" once it guards them, else why it could not be started
-  // ("fork: Resource temporarily unavailable"; the loop then runs
-  // unguarded). A guardian serves each commit of its run.
-  std::string start(const GuardRename* renames, size_t n, GuardFork fork, void* ctx);
+  // Makes the guardian of the n renames and waits for its answer: "" once
+  // it guards them, else why it does not (the loop then runs unguarded);
+  // started says whether it was made. Why it was not: the call that
+  // failed and the system's word ("fork: Resource temporarily
+  // unavailable"). Why, once made: "it did not answer" (within
+  // kAnswerMs; it is ended), "it ended before it answered", "it ended
+  // before the renames".
+  std::string start(const FlSys& sys, const GuardRename* renames, size_t n, bool& started);
   // Rename i goes another way (set before the rename is made).
   void note_way(size_t i, GuardWay way);
   // The loop is settled (done, or put back by the run itself): the
-  // guardian, kept for a later commit, would put back nothing.
+  // guardian puts back nothing and is ended at once, to be reaped at the
+  // next start or at release.
   void let_go();
-  // As let_go, and the guardian is told to end: reaped now where it has
-  // ended, else later (the run's end, or a later release, waits for
-  // nothing); a later begin makes another.
+  // As let_go, and the guardian is reaped, waited for at most kAnswerMs
+  // (past that it is left to the system).
   void release();
+  // The benchmark's bare fork in the guardian's place: a child that ends
+  // at once, reaped as the guardian is.
+  void bare_fork(const FlSys& sys);
 
  private:
-  // Waits for the guardian's answer (it is out of the run's group and
-  // session, and holds none of the run's descriptors): false when it ended
-  // first.
-  bool answered() const;
-  std::string why_;       // why the guardian could not be made, once begun without one
-  void* plan_ = nullptr;  // the plan's room, shared with the guardian
-  int link_ = -1;         // the run's end of the pipe the guardian waits on
-  pid_t pid_ = -1;        // the guardian's process, or -1 when none runs
+  // Waits (at most kAnswerMs) for the guardian's answer: 1 answered, 0 no
+  // answer in time, -1 it ended first (reaped).
+  int answered();
+  // The guardian has ended (then reaped).
+  bool ended();
+  const FlSys* sys_ = nullptr;  // the calls the guardian was made with
+  void* room_ = nullptr;        // the room shared with the guardian
+  size_t room_bytes_ = 0;       // its size, whole pages
+  int link_ = -1;               // the run's end of the pipe the guardian waits on
+  pid_t pid_ = -1;              // the guardian's process, or -1 when none is there to reap
 };
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 // The unit-numbered file layer on POSIX file descriptors.
 #include "core/file_layer.hpp"
+#include "core/file_folders.hpp"
 #include "core/file_layer_calls.hpp"
 
 #include <dirent.h>
@@ -36,16 +37,13 @@ namespace kv {
 using fl_detail::is_console;
 using fl_detail::kMaxLine;
 using fl_detail::retried;
+using namespace fl_detail;  // NOLINT: the layer's own parts
 
-namespace {
-
-std::string trim_name(std::string_view name) {
+std::string fl_detail::trim_name(std::string_view name) {
   size_t n = name.size();
   while (n > 0 && name[n - 1] == ' ') --n;
   return std::string(name.substr(0, n));
 }
-
-}  // namespace
 
 int fl_errno_iostat(int err) {
   switch (err) {
@@ -178,10 +176,6 @@ long sys_preadv(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) 
 }
 int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
 int sys_unlink(void*, const char* name) { return ::unlink(name); }
-int sys_link(void*, const char* from, const char* to) { return ::link(from, to); }
-int sys_rename(void*, const char* from, const char* to, unsigned flags) {
-  return flags == 0 ? ::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
-}
 long sys_write(void*, int fd, const void* p, size_t n) { return ::write(fd, p, n); }
 
 }  // namespace
@@ -200,9 +194,7 @@ FlSys fl_system_calls() {
   s.ftruncate = sys_ftruncate;
   s.unlink = sys_unlink;
   s.write = sys_write;
-  s.link = sys_link;
-  s.rename = sys_rename;
-  s.fork = guard_fork;
+  add_commit_calls(s);
   return s;
 }
 
@@ -227,32 +219,6 @@ namespace {
 // ended_runs_file).
 using fl_detail::kMadeMark;
 
-std::string base_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string folder_of(const std::string& abs) {
-  const size_t slash = abs.rfind('/');
-  return slash == 0 || slash == std::string::npos ? "/" : abs.substr(0, slash);
-}
-
-// The folder of a name, also of one in the current folder (".").
-std::string dir_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The name by which the file of the name path in the held folder dir is
-// reached: through that folder, whatever was renamed since, or where the
-// system gives no names of descriptors (no /proc) or no folder is held, by
-// its name.
-std::string through_folder(int dir, const std::string& path) {
-  static const bool named_descriptors = ::access("/proc/self/fd", X_OK) == 0;
-  if (dir < 0 || !named_descriptors) return path;
-  return "/proc/self/fd/" + std::to_string(dir) + "/" + base_of(path);
-}
-
 // Closes a descriptor (not -1) as it goes.
 struct FdCloser {
   int fd;
@@ -273,19 +239,6 @@ void note_unmarked(KVFLAY& m, const std::string& path) {
 void mark_made(KVFLAY& m, int fd, const std::string& path) {
   const std::string b = base_of(path);
   if (::fsetxattr(fd, kMadeMark, b.data(), b.size(), 0) != 0) note_unmarked(m, path);
-}
-
-// Marks the file of the name path (never through a link).
-void mark_made(KVFLAY& m, const std::string& path) {
-  const std::string b = base_of(path);
-  if (::lsetxattr(path.c_str(), kMadeMark, b.data(), b.size(), 0) != 0) note_unmarked(m, path);
-}
-
-// The mark of the file open on fd: the name it was made under ("" for none).
-std::string mark_of(int fd) {
-  char v[256];
-  const ssize_t n = ::fgetxattr(fd, kMadeMark, v, sizeof v);
-  return n > 0 ? std::string(v, static_cast<size_t>(n)) : std::string();
 }
 
 // Makes the scratch file path (flags as for its exclusive open) with its
@@ -318,6 +271,18 @@ int make_marked(KVFLAY& m, const std::string& path, int flags) {
 
 }  // namespace
 
+void fl_detail::mark_made(KVFLAY& m, const std::string& path, const std::string& through) {
+  const std::string b = base_of(path);
+  if (m.sys.lsetxattr(m.sys.ctx, through.c_str(), kMadeMark, b.data(), b.size()) != 0)
+    note_unmarked(m, path);
+}
+
+std::string fl_detail::mark_of(const FlSys& sys, int fd) {
+  char v[256];
+  const long n = sys.fgetxattr(sys.ctx, fd, kMadeMark, v, sizeof v);
+  return n > 0 ? std::string(v, static_cast<size_t>(n)) : std::string();
+}
+
 // ---- module ----
 
 KVFLAY::KVFLAY() {
@@ -328,6 +293,8 @@ KVFLAY::KVFLAY() {
     stop_before = std::strcmp(v, "check") == 0 ? -1 : std::atoi(v);
   const char* bench = std::getenv("KV_BENCH_UNGUARDED");
   unguarded_bench = bench != nullptr && std::strcmp(bench, "1") == 0;
+  const char* bare = std::getenv("KV_BENCH_BARE_FORK");
+  bare_fork_bench = bare != nullptr && std::strcmp(bare, "1") == 0;
 }
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
@@ -390,7 +357,7 @@ int fl_remove_stale(Run& run, std::string_view folder,
                      int64_t{sb.st_mtim.tv_sec} * 1000000000 + sb.st_mtim.tv_nsec < began;
     // Free of every lock, made by this system as a scratch file of that
     // name, and still the file of that name: it goes.
-    if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && mark_of(fd) == name &&
+    if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && mark_of(run.mod<KVFLAY>().sys, fd) == name &&
         ::lstat(full.c_str(), &now) == 0 && now.st_dev == sb.st_dev && now.st_ino == sb.st_ino &&
         ::unlink(full.c_str()) == 0)
       ++removed;
@@ -513,99 +480,10 @@ void keep_input(KVFLAY& m, FlFile& file, FlUnit& u, std::pair<uint64_t, uint64_t
   if (c->index.built) u.rec.index = c->index;
 }
 
-using FileId = std::pair<uint64_t, uint64_t>;
+}  // namespace
 
-FileId id_of(const struct stat& sb) {
-  return {static_cast<uint64_t>(sb.st_dev), static_cast<uint64_t>(sb.st_ino)};
-}
-
-// ---- the folders of the staged outputs ----
-//
-// A staged output's folder is held from the moment its temporary file is
-// made, and the run reaches the file only through it: a folder renamed
-// during the run (the run's own, one above it, the output's own elsewhere)
-// never makes a name rebuilt from the current folder lead the run to
-// another file, such as the earlier file of the output's name.
-
-// Holds the folder that the file id, just made under the name path, is in,
-// checking that the file is there under that entry (a folder moved between
-// the two is not the file's): the descriptor (O_PATH), or -1 with errno
-// (ENOENT where the folder of the name is no longer the file's).
-int hold_folder(const std::string& path, FileId id, FileId& dir_id) {
-  const int fd = ::open(dir_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat fb {
-  }, db{};
-  if (::fstatat(fd, base_of(path).c_str(), &fb, AT_SYMLINK_NOFOLLOW) != 0 || id_of(fb) != id ||
-      ::fstat(fd, &db) != 0) {
-    ::close(fd);
-    errno = ENOENT;
-    return -1;
-  }
-  dir_id = id_of(db);
-  return fd;
-}
-
-std::string through_folder(const FlStaged& e) { return through_folder(e.dir, e.temp); }
-
-// Brings the staged output's names to where its folder is now: once it was
-// moved, they, and the units and scratch entries of its temporary file,
-// name the moved folder, where its messages and its commit go. false where
-// the folder is not found: removed, or moved where the system cannot say.
-bool follow_folder(KVFLAY& m, FlStaged& e) {
-  if (e.dir < 0) return true;
-  struct stat sb {};
-  if (::stat(folder_of(e.name).c_str(), &sb) == 0 && id_of(sb) == e.dir_id) return true;
-  char at[4096];
-  const std::string self = "/proc/self/fd/" + std::to_string(e.dir);
-  const ssize_t n = ::readlink(self.c_str(), at, sizeof at);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof at || at[0] != '/') return false;
-  const std::string now(at, static_cast<size_t>(n));
-  if (::stat(now.c_str(), &sb) != 0 || id_of(sb) != e.dir_id) return false;
-  const std::string in = now == "/" ? std::string() : now;
-  const std::string name = in + "/" + base_of(e.name), temp = in + "/" + base_of(e.temp);
-  for (auto& [unit, u] : m.units) {
-    if (u.path != e.temp) continue;
-    u.path = temp;
-    if (u.absname == e.name) u.absname = name;
-  }
-  for (auto& sc : m.scratch)
-    if (sc.second == e.temp) sc.second = temp;
-  e.name = name;
-  e.temp = temp;
-  return true;
-}
-
-// The staged output the name (trimmed; abs its absolute form now) leads
-// to: by the name it has or was made under, or was given as; else by its
-// folder, which the name's folder is by device and inode, and its entry
-// there. nullptr when none.
-FlStaged* staged_entry(KVFLAY& m, const std::string& name, const std::string& abs) {
-  if (m.staged.empty()) return nullptr;
-  for (FlStaged& e : m.staged)
-    if (e.name == abs || e.first == abs || e.given == name) return &e;
-  struct stat sb {};
-  if (::stat(dir_of(name).c_str(), &sb) != 0) return nullptr;
-  const std::string base = base_of(name);
-  for (FlStaged& e : m.staged)
-    if (e.dir >= 0 && e.dir_id == id_of(sb) && base_of(e.name) == base) return &e;
-  return nullptr;
-}
-
-FlStaged* staged_temp(KVFLAY& m, std::string_view temp) {
-  for (FlStaged& e : m.staged)
-    if (e.temp == temp) return &e;
-  return nullptr;
-}
-
-void drop_staged(KVFLAY& m, const std::string& temp) {
-  std::erase_if(m.staged, [&](FlStaged& e) {
-    if (e.temp != temp) return false;
-    if (e.lock >= 0) ::close(e.lock);
-    if (e.dir >= 0) ::close(e.dir);
-    return true;
-  });
-}
+// The names and kinds of the files a run makes, shared with the commit.
+namespace fl_detail {
 
 // The longest name of a folder's entry.
 constexpr size_t kNameMax = 255;
@@ -738,6 +616,10 @@ char output_kind(const FlSys& sys, const std::string& name) {
   if (S_ISDIR(ts.st_mode)) return 'd';
   return 'x';
 }
+
+}  // namespace fl_detail
+
+namespace {
 
 // Whether the absolute name p, its folders' links resolved, is the name
 // of a descriptor of a process: /proc/PID/fd/N or /proc/PID/task/TID/fd/N;
@@ -1057,7 +939,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     e.id = id;
     e.user = how.output;
     e.first = abs;
-    e.dir = hold_folder(path, id, e.dir_id);
+    e.dir = hold_folder(m.sys, path, id, e.dir_id);
     if (e.dir < 0) {
       const int err = errno == EMFILE || errno == ENFILE ? kIosNoFileHandle : kIosFolderGone;
       file.reset();
@@ -1084,7 +966,7 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   }
   if (how.status == FlStatus::New && !stage) {
     FileId dir_id;
-    u.dir = hold_folder(path, id, dir_id);
+    u.dir = hold_folder(m.sys, path, id, dir_id);
   }
   if (!stage && output) {
     // Made under its own name (a LOG or Report file where no file was):
@@ -1348,320 +1230,9 @@ std::vector<std::string> fl_unmarked_folders(Run& run) {
   return v;
 }
 
-void fl_begin_guardian(Run& run) {
-  KVFLAY& m = run.mod<KVFLAY>();
-  if (!m.unguarded_bench) m.guard.begin(m.sys.fork, m.sys.ctx);
-}
-
-std::string fl_unguarded(Run& run) {
-  KVFLAY& m = run.mod<KVFLAY>();
-  if (m.unguarded.empty() || std::exchange(m.unguarded_said, true)) return "";
-  return m.unguarded;
-}
-
 void fl_set_outputs_complete(Run& run, bool complete) { run.mod<KVFLAY>().complete = complete; }
 
 bool fl_outputs_complete(Run& run) { return run.mod<KVFLAY>().complete; }
-
-namespace {
-
-// The checks of a staged output before the commit; 0 or the iostat of the
-// first that fails. existed: a file is at the final name.
-int commit_check(KVFLAY& m, const FlStaged& e, bool& existed) {
-  const FlSys& sys = m.sys;
-  existed = false;
-  // What the run still holds of the file goes to the disk first, and all
-  // it wrote must be there.
-  for (auto& [n, u] : m.units) {
-    if (u.path != e.temp) continue;
-    if (int err = u.f->flush()) return err;
-    if (u.f->failed()) return kIosFailedWrite;
-  }
-  struct stat sb {};
-  if (sys.lstat(sys.ctx, e.temp.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode) || id_of(sb) != e.id)
-    return kIosReplaced;
-  if (e.held) return kIosToBeReplaced;
-  switch (output_kind(sys, e.name)) {
-    case 'a':
-      break;
-    case 'r':
-      existed = true;
-      if (e.user && sys.stat(sys.ctx, e.name.c_str(), &sb) == 0)
-        for (const auto& in : m.inputs)
-          if (in.first == id_of(sb)) return kIosToBeReplaced;
-      break;
-    case 'd':
-      return kIosIsDir;
-    default:
-      return kIosKind;
-  }
-  if (locked_by_other(e.name)) return kIosBusy;
-  const size_t slash = e.name.rfind('/');
-  const std::string dir = slash == 0 ? "/" : e.name.substr(0, slash);
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) return fl_errno_iostat(errno);
-  return 0;
-}
-
-// In a folder whose files take no mark: a temporary file of a run that
-// has ended, which the rule of the name, owner and time tells as surely as
-// the mark would. Its name is of the temporary form (entry, checked by the
-// caller) with the number of a process that is not running, and it was
-// last changed by this user before this run began (the caller holds its
-// lock, which no run holds then).
-bool ended_runs_file(const KVFLAY& m, std::string_view entry, const struct stat& fb) {
-  const size_t digits = entry.find('-', 5);
-  const std::string_view number = entry.substr(5, digits - 5);
-  if (number.empty() || number.size() > 9) return false;
-  pid_t pid = 0;
-  for (const char c : number) pid = pid * 10 + (c - '0');
-  return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH &&
-         fb.st_uid == ::geteuid() &&
-         int64_t{fb.st_mtim.tv_sec} * 1000000000 + fb.st_mtim.tv_nsec < m.began;
-}
-
-// Removes the temporary files of the committed outputs in `out` that no run
-// holds and that this system made, for this user, as temporary files of
-// that output's name (left by runs that ended without their commit; an
-// earlier file's second name, which a later commit may have marked again
-// under its own, counts too; where the folder takes no marks, those that
-// ended_runs_file tells), each output's count in its `stale`; each folder
-// is read once for all its outputs. Another user's files stay: a shared
-// folder's runs of the same outputs keep what each other left.
-void remove_stale(const KVFLAY& m, std::vector<FlCommit>& out) {
-  std::map<std::string, std::vector<size_t>> folders;  // folder -> outputs in it
-  for (size_t i = 0; i < out.size(); ++i) {
-    const size_t slash = out[i].name.rfind('/');
-    folders[slash == 0 ? "/" : out[i].name.substr(0, slash)].push_back(i);
-  }
-  for (const auto& [dir, in_it] : folders) {
-    const bool unmarked = std::find(m.unmarked.begin(), m.unmarked.end(), dir) != m.unmarked.end();
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) continue;
-    std::vector<std::pair<size_t, std::string>> found;  // output, left-over file
-    while (const dirent* de = ::readdir(d))
-      for (const size_t i : in_it)
-        if (is_temp_of(de->d_name,
-                       std::string_view(out[i].name).substr(out[i].name.rfind('/') + 1))) {
-          found.emplace_back(i, (dir == "/" ? "" : dir) + "/" + de->d_name);
-          break;
-        }
-    ::closedir(d);
-    for (const auto& [i, full] : found) {
-      struct stat ls {};
-      if (own_file(m, full) || ::lstat(full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) continue;
-      const int fd =
-          ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-      if (fd < 0) continue;
-      struct stat fb {
-      }, lb{};
-      // Held while it goes, so that no run takes it up meanwhile.
-      if (::fstat(fd, &fb) == 0 && S_ISREG(fb.st_mode) && fb.st_uid == ::geteuid() &&
-          ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-          (is_temp_of(mark_of(fd),
-                      std::string_view(out[i].name).substr(out[i].name.rfind('/') + 1)) ||
-           (unmarked && ended_runs_file(m, base_of(full), fb))) &&
-          ::lstat(full.c_str(), &lb) == 0 && id_of(lb) == id_of(fb) && ::unlink(full.c_str()) == 0)
-        ++out[i].stale;
-      ::close(fd);
-    }
-  }
-}
-
-// A removal on a helper thread: the name's file goes, nothing else is
-// touched (no allocation, so the thread takes no memory arena of its own).
-void* remove_one(void* name) {
-  ::unlink(static_cast<const char*>(name));
-  return nullptr;
-}
-
-// Removes the files of the names, at once: freeing a file's blocks waits
-// for the disk (its writing out, a discard), and the waits of files
-// removed on threads of their own overlap. The helpers are small (a stack
-// of a few pages, no guard page, every signal blocked, so that a stop
-// signal is taken on the run's own thread).
-void remove_all(const std::vector<std::string>& names) {
-  constexpr size_t kMostThreads = 8;
-  constexpr size_t kHelperStack = size_t{64} << 10;
-  pthread_t helpers[kMostThreads];
-  size_t started = 0, k = 1;  // names[0] is the caller's own
-  pthread_attr_t attr;
-  if (names.size() > 1 && ::pthread_attr_init(&attr) == 0) {
-    ::pthread_attr_setstacksize(&attr, kHelperStack);
-    ::pthread_attr_setguardsize(&attr, 0);
-    sigset_t all, was;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &was);
-    for (; k < names.size() && started < kMostThreads; ++k)
-      if (::pthread_create(&helpers[started], &attr, remove_one,
-                           const_cast<char*>(names[k].c_str())) == 0)
-        ++started;
-      else
-        break;  // no more threads: the caller removes the rest
-    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
-    ::pthread_attr_destroy(&attr);
-  }
-  if (!names.empty()) ::unlink(names[0].c_str());
-  for (; k < names.size(); ++k) ::unlink(names[k].c_str());
-  for (size_t t = 0; t < started; ++t) ::pthread_join(helpers[t], nullptr);
-}
-
-// One output's way through the commit.
-struct CommitStep {
-  FlStaged* e = nullptr;
-  bool existed = false;
-  std::string aside;      // the earlier file's second name, or ""
-  bool exchange = false;  // the two names are exchanged instead
-};
-
-// The rename of a step (g says how it goes, for a put-back, and the
-// guardian is told when that changes); 0 or -1.
-int rename_in(const FlSys& sys, CommitStep& s, GuardRename& g, CommitGuard& guard, size_t i) {
-  if (s.exchange) {
-    if (sys.rename(sys.ctx, s.e->temp.c_str(), s.e->name.c_str(), RENAME_EXCHANGE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    // The file system cannot: the earlier file goes in the rename.
-    s.exchange = false;
-    g.way = static_cast<int>(GuardWay::Freed);
-    guard.note_way(i, GuardWay::Freed);
-  }
-  return sys.rename(sys.ctx, s.e->temp.c_str(), s.e->name.c_str(), 0);
-}
-
-}  // namespace
-
-bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<FlCommit>& out) {
-  KVFLAY& m = run.mod<KVFLAY>();
-  out.assign(names.size(), FlCommit{});
-  if (m.stop_before < 0) {
-    m.stop_before = 0;
-    ::raise(SIGSTOP);
-  }
-  std::vector<CommitStep> steps(names.size());
-  bool ok = true;
-  for (size_t i = 0; i < names.size(); ++i) {
-    FlCommit& c = out[i];
-    const std::string given = trim_name(names[i]);
-    c.name = fl_absolute(given);
-    steps[i].e = staged_entry(m, given, c.name);
-    if (steps[i].e == nullptr) {
-      c.ios = kIosNoFile;
-      ok = false;
-      continue;
-    }
-    // Its names are those of its folder where that is now: the renames go
-    // there.
-    if (!follow_folder(m, *steps[i].e)) c.ios = kIosFolderGone;
-    c.name = steps[i].e->name;
-    c.temp = steps[i].e->temp;
-    c.given = steps[i].e->given;
-    c.role = steps[i].e->role;
-    if (c.ios == 0) c.ios = commit_check(m, *steps[i].e, steps[i].existed);
-    ok = ok && c.ios == 0;
-  }
-  if (!ok) return false;
-  // Each earlier file gets a second name beside it, so that no rename
-  // frees its blocks (which takes long for a large file).
-  for (CommitStep& s : steps) {
-    if (!s.existed) continue;
-    for (int tries = 0; tries < 100; ++tries) {
-      s.aside = temp_for(s.e->name, ++m.temps);
-      if (m.sys.link(m.sys.ctx, s.e->name.c_str(), s.aside.c_str()) == 0) {
-        mark_made(m, s.aside);  // what a kill in the loop leaves there goes later
-        break;
-      }
-      const bool taken = errno == EEXIST;
-      s.aside.clear();
-      if (!taken) break;
-    }
-    s.exchange = s.aside.empty();
-  }
-  // The renames, one after another with nothing between them. Where there
-  // are several, a guardian puts back those made should the run die among
-  // them.
-  std::unique_ptr<GuardRename[]> plan(new GuardRename[steps.size()]);
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const CommitStep& s = steps[i];
-    GuardRename& g = plan[i];
-    g.temp = s.e->temp.c_str();
-    g.name = s.e->name.c_str();
-    g.aside = s.aside.empty() ? nullptr : s.aside.c_str();
-    g.dev = s.e->id.first;
-    g.ino = s.e->id.second;
-    g.way = static_cast<int>(s.exchange ? GuardWay::Exchange : GuardWay::Rename);
-  }
-  // The run's guardian where there are several (the one begun early, if
-  // any, else one made now); none guards a single rename.
-  CommitGuard none;
-  const bool guarded = steps.size() > 1 && !m.unguarded_bench;
-  CommitGuard& guard = guarded ? m.guard : none;
-  if (steps.size() > 1) {
-    const std::string why = guarded ? guard.start(plan.get(), steps.size(), m.sys.fork, m.sys.ctx)
-                                    : "turned off for a benchmark (KV_BENCH_UNGUARDED)";
-    if (!why.empty() && m.unguarded.empty()) m.unguarded = why;
-  }
-  size_t done = 0;
-  int err = 0;
-  for (; done < steps.size(); ++done) {
-    if (m.stop_before == static_cast<int>(done) + 1) ::raise(SIGSTOP);
-    if (rename_in(m.sys, steps[done], plan[done], guard, done) != 0) {
-      err = fl_errno_iostat(errno);
-      break;
-    }
-  }
-  if (err != 0) {
-    // Those made are put back and the earlier files' second names go.
-    out[done].ios = err;
-    guard_put_back(plan.get(), steps.size());
-    guard.let_go();
-    return false;
-  }
-  // Under its final name an output is no temporary file: its mark goes
-  // before anything else may end the run (a put-back marks it again).
-  for (const CommitStep& s : steps) ::lremovexattr(s.e->name.c_str(), kMadeMark);
-  // The loop is settled: the guardian would put back nothing (it ends
-  // with the run, waited for by nobody).
-  guard.let_go();
-  if (m.stop_before == static_cast<int>(steps.size()) + 1) ::raise(SIGSTOP);
-  std::vector<std::string> earlier;
-  for (const CommitStep& s : steps) {
-    if (!s.aside.empty()) {
-      earlier.push_back(s.aside);
-    } else if (s.exchange) {
-      struct stat sb {};
-      if (::lstat(s.e->temp.c_str(), &sb) == 0 && id_of(sb) != s.e->id)
-        earlier.push_back(s.e->temp);
-    }
-  }
-  remove_all(earlier);
-  // The run's own records follow the names.
-  for (size_t i = 0; i < steps.size(); ++i) {
-    CommitStep& s = steps[i];
-    FlStaged& e = *s.e;
-    out[i].committed = true;
-    out[i].replaced = s.existed;
-    // A unit still open on it (a LOG) now writes the file by its name,
-    // and holds its lock.
-    for (auto& [n, u] : m.units) {
-      if (u.path != e.temp) continue;
-      u.path = e.name;
-      if (u.lock < 0) std::swap(u.lock, e.lock);
-    }
-    for (auto& sc : m.scratch)
-      if (sc.second == e.temp) sc.second = e.name;
-  }
-  for (FlCommit& c : out) drop_staged(m, c.temp);
-  remove_stale(m, out);
-  return true;
-}
-
-int fl_commit(Run& run, std::string_view name, bool& replaced) {
-  std::vector<FlCommit> c;
-  fl_commit_all(run, {std::string(name)}, c);
-  replaced = c[0].replaced;
-  if (c[0].committed) return 0;
-  if (!c[0].temp.empty()) drop_staged(run.mod<KVFLAY>(), c[0].temp);
-  return c[0].ios != 0 ? c[0].ios : kIosSystem;
-}
 
 std::string fl_kind(std::string_view name_in) {
   const std::string name = trim_name(name_in);

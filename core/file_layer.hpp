@@ -233,12 +233,36 @@ struct FlSys {
   int (*unlink)(void* ctx, const char* name);
   // A write at the current position (FIFOs and devices written as streams).
   long (*write)(void* ctx, int fd, const void* p, size_t n);
+  // The calls of the commit, of the held folders and of the commit's
+  // guardian (CommitGuard): the names are entries of the folder dir (a
+  // held one, O_PATH) or, with AT_FDCWD, names.
+  int (*openat)(void* ctx, int dir, const char* name, int flags, int mode);
+  int (*fstatat)(void* ctx, int dir, const char* name, struct ::stat* sb, int flags);
+  int (*faccessat)(void* ctx, int dir, const char* name, int mode);
   // A second name of a file (the commit's earlier files).
-  int (*link)(void* ctx, const char* from, const char* to);
+  int (*linkat)(void* ctx, int fromdir, const char* from, int todir, const char* to);
   // A rename; flags 0 or RENAME_EXCHANGE (the two names exchanged).
-  int (*rename)(void* ctx, const char* from, const char* to, unsigned flags);
-  // The making of the commit's guardian (CommitGuard): fork.
+  int (*renameat)(void* ctx, int fromdir, const char* from, int todir, const char* to,
+                  unsigned flags);
+  int (*unlinkat)(void* ctx, int dir, const char* name);
+  // The entries of the folder open on fd, as the getdents64 call gives them.
+  long (*getdents)(void* ctx, int fd, void* buf, size_t n);
+  long (*readlink)(void* ctx, const char* name, char* buf, size_t n);
+  int (*flock)(void* ctx, int fd, int op);
+  // The mark of a file (an extended attribute), never through a link.
+  int (*lsetxattr)(void* ctx, const char* name, const char* key, const void* value, size_t n);
+  int (*lremovexattr)(void* ctx, const char* name, const char* key);
+  long (*fgetxattr)(void* ctx, int fd, const char* key, void* value, size_t n);
+  // The guardian's making and end: fork, the room it shares with the run
+  // (MAP_FAILED when refused), the pipe it waits on, its wait there, and
+  // the run's wait for its end and its kill.
   GuardFork fork;
+  void* (*mmap)(void* ctx, size_t n, int prot, int flags);
+  int (*munmap)(void* ctx, void* p, size_t n);
+  int (*pipe2)(void* ctx, int ends[2], int flags);
+  long (*read)(void* ctx, int fd, void* p, size_t n);
+  pid_t (*waitpid)(void* ctx, pid_t pid, int* status, int options);
+  int (*kill)(void* ctx, pid_t pid, int sig);
 };
 
 // The real calls.
@@ -349,17 +373,21 @@ struct KVFLAY {
   // final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number or
   // "check").
   int stop_before = 0;
-  // The guardian of the commit's renames, begun as the program starts
-  // (fl_begin_guardian), else by the first commit that has several; each
-  // commit hands it its renames.
+  // The guardian of a commit's renames, made by each commit that has
+  // several and ended once its loop is settled; reaped at the next commit
+  // or as the module goes.
   CommitGuard guard;
   // The benchmark's run without the guardian, to weigh what it costs
   // (KV_BENCH_UNGUARDED=1): its commits are unguarded, and said to be.
   bool unguarded_bench = false;
-  // Why a commit of the run renamed its outputs without their guardian,
-  // which could not be started; "" while every commit was guarded. Said
-  // once by the end of the run (fl_unguarded).
+  // The benchmark's bare fork in the guardian's place, with
+  // KV_BENCH_UNGUARDED=1 (KV_BENCH_BARE_FORK=1): what any fork costs.
+  bool bare_fork_bench = false;
+  // Why a commit of the run renamed its outputs without their guardian;
+  // "" while every commit was guarded. Said once by the end of the run
+  // (fl_unguarded). unguarded_started: the guardian had been made.
   std::string unguarded;
+  bool unguarded_started = false;
   bool unguarded_said = false;
   // While set, a file fl_open makes under its own name is a scratch file,
   // marked as it is made (FlOpenSpec::scratch): the temporary log's open.
@@ -454,6 +482,12 @@ struct FlCommit {
   bool committed = false;  // it has taken its name
   bool replaced = false;   // an earlier file of the name was there (and is gone)
   int stale = 0;           // left-over temporary files of the name removed
+  // A rename of a commit that failed whose put-back could not be made: the
+  // name keeps the run's new file, and kept names the earlier file where it
+  // is now, as the user's (no mark a later run removes); "" where there is
+  // none.
+  bool stuck = false;
+  std::string kept;
 };
 // The staged outputs of the names take their names in one step, or none of
 // them does. First every one is checked: its bytes written out (no write of
@@ -495,14 +529,11 @@ int fl_cut(Run& run, int unit, int64_t at);
 // before: what runs that were stopped leave there is kept (but for the
 // outputs' temporary files of ended runs, told by their names).
 std::vector<std::string> fl_unmarked_folders(Run& run);
-// Begins the guardian of the run's commits, as the program starts, while
-// the run is small (CommitGuard). Nothing for the benchmark's run without
-// it.
-void fl_begin_guardian(Run& run);
-
 // Why a commit renamed the outputs without their guardian, once: "" when
-// every commit was guarded or it was given before.
-std::string fl_unguarded(Run& run);
+// every commit was guarded or it was given before. started: the guardian
+// had been made (it did not answer, or ended), else it could not be
+// (the call that failed).
+std::string fl_unguarded(Run& run, bool& started);
 // The run's outputs are complete (complete false: no longer all complete):
 // at the end of a run that fails they take their names all the same.
 void fl_set_outputs_complete(Run& run, bool complete);

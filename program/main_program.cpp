@@ -251,8 +251,6 @@ int out_of_memory_end(Run& run, MemoryReserve& reserve) {
 int program_main(const ModelProgram& model, int argc, char** argv) {
   install_stop_signals();
   Run run;
-  // The guardian of the run's commits is made now, while the run is small.
-  fl_begin_guardian(run);
   run.in = &console_input();
   const int code = program_main(run, model, argc, argv);
 #if defined(KV_ADDRESS_SANITIZER) || defined(KV_THREAD_SANITIZER)

@@ -44,6 +44,15 @@ void not_taken(Run& run, const FlCommit& c) {
   if (c.ios != kIosReplaced) say_notice(run, 0, "  (It is kept as", c.temp, ".)");
 }
 
+// Says where an output and its earlier file are when its rename could not
+// be put back after another failed: the name keeps the run's new file.
+void say_stuck(Run& run, const FlCommit& c) {
+  term(run, " ");
+  say_notice(run, 0, " %% Output file", c.name,
+             " keeps this run's file: it could not be put back.");
+  if (!c.kept.empty()) say_notice(run, 0, "  (Its earlier file is kept as", c.kept, ".)");
+}
+
 // What went with an output's taking its name: the earlier file of the name
 // and the temporary files that runs which did not complete it left.
 // True when a line was written.
@@ -91,6 +100,8 @@ void settle_outputs(Run& run, Status& st) {
     if (!st.error()) st.set("E-Output file not completed");
     for (const FlCommit& c : done)
       if (c.ios != 0) failed.push_back(c);
+    for (const FlCommit& c : done)
+      if (c.stuck) say_stuck(run, c);
     done.clear();
   }
   // The outputs that took their names with the run's outputs; the record
@@ -135,9 +146,16 @@ void settle_outputs(Run& run, Status& st) {
     say_notice(run, 0, "  (Folder", dir,
                " takes no marks: files left there by stopped runs are kept, but for the"
                " temporary files of outputs of runs that have ended.)");
-  if (const std::string why = fl_unguarded(run); !why.empty()) {
-    term(run, "(Outputs renamed without their guardian, which did not start:");
-    term(run, Text(" " + why + ".)"));
+  bool started = false;
+  if (const std::string why = fl_unguarded(run, started); !why.empty()) {
+    // One that was made and then did not guard says what it did, on one
+    // line; one that could not be made, the call that failed.
+    if (started) {
+      term(run, Text("(Outputs renamed without their guardian: " + why + ".)"));
+    } else {
+      term(run, "(Outputs renamed without their guardian, which did not start:");
+      term(run, Text(" " + why + ".)"));
+    }
   }
   std::vector<std::string> left;
   for (const FlStaged& e : run.get<KVFLAY>().staged) {

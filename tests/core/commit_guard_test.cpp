@@ -1,9 +1,11 @@
-// The guardian of a commit's renames, forked from its run: out of the
-// run's session, holding none of its descriptors but its own, it puts back
-// the renames of a run that dies inside its loop, and touches nothing of a
+// The guardian of a commit's renames, forked from its run at each commit:
+// out of the run's session, holding none of its descriptors but its pipe
+// and the held folder, it puts back the renames of a run that dies inside
+// its loop, in the folder wherever it was moved, and touches nothing of a
 // loop the run let go, over the run's several commits.
 #include "core/commit_guard.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -13,10 +15,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/file_layer.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process_waits.hpp"
 
@@ -24,23 +28,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A run's commit of two outputs over earlier files, each earlier file kept
-// by a second name, as the file layer prepares it.
+// A run's commit of two outputs over earlier files in the folder sub of
+// f, each earlier file kept by a second name, as the file layer prepares
+// it: the folder held, the names reached through it.
 struct Commit {
   std::vector<std::string> temp, name, aside;
   std::vector<kv::GuardRename> plan;
-  Commit(const support::Folder& f, const std::string& tag) {
+  int dir = -1;
+  Commit(const support::Folder& f, const std::string& sub, const std::string& tag) {
+    dir = ::open(f.at(sub).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (const char* n : {"a", "b"}) {
-      name.push_back(f.at(n).string());
-      temp.push_back(f.at("part-" + tag + "-" + n).string());
-      aside.push_back(f.at("aside-" + tag + "-" + n).string());
-      f.write("part-" + tag + "-" + n, tag + " new " + n);
+      name.push_back(f.at(sub + "/" + n).string());
+      temp.push_back(f.at(sub + "/part-" + tag + "-" + n).string());
+      aside.push_back(f.at(sub + "/aside-" + tag + "-" + n).string());
+      f.write(sub + "/part-" + tag + "-" + n, tag + " new " + n);
       if (::link(name.back().c_str(), aside.back().c_str()) != 0) std::perror("link");
     }
     for (size_t i = 0; i < name.size(); ++i) {
       struct ::stat sb {};
       ::stat(temp[i].c_str(), &sb);
       kv::GuardRename r;
+      r.dir = dir;
       r.temp = temp[i].c_str();
       r.name = name[i].c_str();
       r.aside = aside[i].c_str();
@@ -49,37 +57,46 @@ struct Commit {
       plan.push_back(r);
     }
   }
+  // Rename i, through the folder held.
+  bool rename(size_t i) const {
+    return ::renameat(dir, fs::path(temp[i]).filename().c_str(), dir,
+                      fs::path(name[i]).filename().c_str()) == 0;
+  }
 };
 
 // How the run ends: inside its last loop, after its first rename, or once
 // its last loop is let go.
 enum class Death { InsideLoop, AfterLetGo };
 
-// What the test sees of the run's guardian.
+// What the test sees of the run's guardian while the run is stopped.
 struct Outcome {
   bool stopped = false, guardian_ended = false;
-  size_t guardian_fds = 0;  // the descriptors it holds
+  size_t guardians = 0;     // the run's children then
+  size_t guardian_fds = 0;  // the descriptors the live one holds
   bool own_session = false;
 };
 
 // A run, a child of the test's, that makes `commits` commits of the two
-// outputs in the folder (each but the last let go) with one guardian, and
-// dies as told in the last, stopping itself first so that its guardian is
-// found among its children. The guardian is waited for (the test takes in
-// the run's orphans).
-Outcome run_and_kill(const support::Folder& f, int commits, Death death) {
+// outputs in the folder "out" (each but the last let go), a guardian for
+// each, and dies as told in the last, stopping itself first so that its
+// guardian is found among its children; meanwhile runs while it is
+// stopped (a move of the folder). Every guardian is waited for (the test
+// takes in the run's orphans).
+Outcome run_and_kill(const support::Folder& f, int commits, Death death,
+                     const std::function<void()>& meanwhile) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t run = ::fork();
   if (run == 0) {
+    const kv::FlSys sys = kv::fl_system_calls();
     kv::CommitGuard guard;
-    guard.begin(kv::guard_fork, nullptr);
     for (int c = 1; c <= commits; ++c) {
-      Commit k(f, std::to_string(c));
-      if (!guard.start(k.plan.data(), k.plan.size(), kv::guard_fork, nullptr).empty()) ::_exit(2);
+      Commit k(f, "out", std::to_string(c));
+      bool started = false;
+      if (!guard.start(sys, k.plan.data(), k.plan.size(), started).empty() || !started) ::_exit(2);
       const bool last = c == commits;
       const size_t made = last && death == Death::InsideLoop ? 1 : k.plan.size();
       for (size_t i = 0; i < made; ++i)
-        if (::rename(k.temp[i].c_str(), k.name[i].c_str()) != 0) ::_exit(3);
+        if (!k.rename(i)) ::_exit(3);
       if (!last || death == Death::AfterLetGo) guard.let_go();
     }
     ::raise(SIGSTOP);
@@ -89,7 +106,8 @@ Outcome run_and_kill(const support::Folder& f, int commits, Death death) {
   int status = 0;
   o.stopped = ::waitpid(run, &status, WUNTRACED) == run && WIFSTOPPED(status);
   const std::vector<pid_t> guardians = support::children_of(run);
-  if (guardians.size() == 1) {
+  o.guardians = guardians.size();
+  if (guardians.size() == 1 && death == Death::InsideLoop) {
     const pid_t g = guardians[0];
     std::error_code ec;
     for (auto it = fs::directory_iterator("/proc/" + std::to_string(g) + "/fd", ec);
@@ -97,9 +115,10 @@ Outcome run_and_kill(const support::Folder& f, int commits, Death death) {
       ++o.guardian_fds;
     o.own_session = ::getsid(g) == g;
   }
+  if (meanwhile) meanwhile();
   ::kill(run, SIGKILL);
   ::waitpid(run, &status, 0);
-  o.guardian_ended = guardians.size() == 1;
+  o.guardian_ended = true;
   for (const pid_t g : guardians)
     o.guardian_ended = support::ends_within_a_minute(g, status) && o.guardian_ended;
   return o;
@@ -110,36 +129,50 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
     const char* what;
     int commits;
     Death death;
+    bool moved;  // the folder is moved while the run is stopped
   };
   const Case cases[] = {
-      {"one commit, killed inside its loop", 1, Death::InsideLoop},
-      {"one commit, killed once it was let go", 1, Death::AfterLetGo},
-      {"a second commit, killed inside its loop", 2, Death::InsideLoop},
-      {"a second commit, killed once it was let go", 2, Death::AfterLetGo},
+      {"one commit, killed inside its loop", 1, Death::InsideLoop, false},
+      {"one commit, killed once it was let go", 1, Death::AfterLetGo, false},
+      {"a second commit, killed inside its loop", 2, Death::InsideLoop, false},
+      {"a second commit, killed once it was let go", 2, Death::AfterLetGo, false},
+      {"killed inside its loop, its folder moved", 1, Death::InsideLoop, true},
+      {"a second commit, let go, its folder moved", 2, Death::AfterLetGo, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     support::Folder f("mk_guard");
     ASSERT_FALSE(f.dir().empty());
-    f.write("a", "earlier a");
-    f.write("b", "earlier b");
-    const Outcome o = run_and_kill(f, c.commits, c.death);
+    fs::create_directory(f.at("out"));
+    f.write("out/a", "earlier a");
+    f.write("out/b", "earlier b");
+    const std::string where = c.moved ? "moved/" : "out/";
+    const Outcome o = run_and_kill(f, c.commits, c.death, [&] {
+      if (c.moved) fs::rename(f.at("out"), f.at("moved"));
+    });
     ASSERT_TRUE(o.stopped);
     EXPECT_TRUE(o.guardian_ended);
-    EXPECT_EQ(o.guardian_fds, 1u);  // its end of the pipe, nothing of the run's
-    EXPECT_TRUE(o.own_session);
+    // A guardian let go is ended at once (its zombie reaped at the next
+    // commit or the run's end); only the last commit's is left.
+    EXPECT_LE(o.guardians, 1u);
+    if (c.death == Death::InsideLoop) {
+      EXPECT_EQ(o.guardians, 1u);
+      EXPECT_EQ(o.guardian_fds,
+                2u);  // its end of the pipe and the folder, nothing else of the run's
+      EXPECT_TRUE(o.own_session);
+    }
     // The last commit's outputs, and the files the names held before it.
     const std::string last = std::to_string(c.commits);
     const std::string before = c.commits == 1 ? "earlier " : "1 new ";
     for (const std::string n : {"a", "b"}) {
       SCOPED_TRACE(n);
       if (c.death == Death::InsideLoop) {
-        EXPECT_EQ(f.read(n), before + n);  // the earlier file again
-        EXPECT_EQ(f.read("part-" + last + "-" + n), last + " new " + n);
-        EXPECT_FALSE(f.exists("aside-" + last + "-" + n));
+        EXPECT_EQ(f.read(where + n), before + n);  // the earlier file again
+        EXPECT_EQ(f.read(where + "part-" + last + "-" + n), last + " new " + n);
+        EXPECT_FALSE(f.exists(where + "aside-" + last + "-" + n));
       } else {
-        EXPECT_EQ(f.read(n), last + " new " + n);  // untouched
-        EXPECT_TRUE(f.exists("aside-" + last + "-" + n));
+        EXPECT_EQ(f.read(where + n), last + " new " + n);  // untouched
+        EXPECT_TRUE(f.exists(where + "aside-" + last + "-" + n));
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -292,22 +294,24 @@ struct CommitCalls {
   explicit CommitCalls(kv::Run& run) : sys(run.mod<kv::KVFLAY>().sys), real(sys) {
     kv::FlSys s = real;
     s.ctx = this;
-    s.link = [](void* c, const char* from, const char* to) {
+    s.linkat = [](void* c, int fd, const char* from, int td, const char* to) {
       CommitCalls& k = *static_cast<CommitCalls*>(c);
       if (!k.links) {
         errno = EPERM;
         return -1;
       }
-      return k.real.link(k.real.ctx, from, to);
+      return k.real.linkat(k.real.ctx, fd, from, td, to);
     };
-    s.rename = [](void* c, const char* from, const char* to, unsigned flags) {
+    s.renameat = [](void* c, int fd, const char* from, int td, const char* to, unsigned flags) {
       CommitCalls& k = *static_cast<CommitCalls*>(c);
       k.exchanges += flags == RENAME_EXCHANGE;
-      if (k.refused == to) {
+      if (k.before) k.before(from, to);
+      if (std::filesystem::path(k.refused).filename() == to ||
+          (!k.refused_back.empty() && k.refused_back == from)) {
         errno = EIO;
         return -1;
       }
-      return k.real.rename(k.real.ctx, from, to, flags);
+      return k.real.renameat(k.real.ctx, fd, from, td, to, flags);
     };
     sys = s;
   }
@@ -317,6 +321,10 @@ struct CommitCalls {
   bool links = true;    // a hard link can be made
   std::string refused;  // a rename to this name fails
   int exchanges = 0;    // exchanges asked for
+  // A rename from this entry fails (a put-back, from an output's name).
+  std::string refused_back;
+  // Called before each rename, with its entries.
+  std::function<void(const std::string& from, const std::string& to)> before;
 };
 
 TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
@@ -342,7 +350,8 @@ TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
       if (fails) calls.refused = path("c.har");
       std::vector<kv::FlCommit> c;
       EXPECT_EQ(kv::fl_commit_all(run, all, c), !fails);
-      EXPECT_EQ(calls.exchanges, links ? 0 : 2);
+      // The loop's exchanges, and as many again where they are put back.
+      EXPECT_EQ(calls.exchanges, links ? 0 : fails ? 4 : 2);
       auto text = [&](const std::string& n) {
         const std::vector<unsigned char> b = bytes(n);
         return std::string(b.begin(), b.end());
@@ -371,10 +380,146 @@ TEST_F(FileLayer, TheCommitPutsBackWhatItRenamedWhenARenameFails) {
   }
 }
 
-// A commit of several outputs is guarded by a process of its own; where
-// that cannot be started (here the fork refused as with no process left
-// to the user), the outputs take their names all the same and the layer
-// gives why, once.
+// Three staged outputs in the folder "out", two of them over earlier files.
+class MovedCommit : public filestest::Files {
+ protected:
+  const std::vector<std::string> names = {"a.har", "b.har", "c.har"};
+  void stage() {
+    std::filesystem::remove_all(path("out"));
+    std::filesystem::remove_all(path("moved"));
+    std::filesystem::create_directory(path("out"));
+    put_text("out/a.har", "earlier a\n");
+    put_text("out/b.har", "earlier b\n");
+    kv::FlOpenSpec how{FlStatus::New};
+    how.staged = true;
+    all.clear();
+    for (const std::string& n : names) {
+      ASSERT_EQ(kv::fl_open(run, 51, path("out/" + n), how), 0);
+      kv::fl_write_line(run, 51, "new " + n);
+      kv::fl_close(run, 51);
+      all.push_back(path("out/" + n));
+    }
+  }
+  std::string text(const std::string& n) {
+    const std::vector<unsigned char> b = bytes(n);
+    return std::string(b.begin(), b.end());
+  }
+  std::vector<std::string> left(const std::string& folder) {
+    std::vector<std::string> v;
+    for (const auto& e : std::filesystem::directory_iterator(path(folder)))
+      v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  bool marked(const std::string& n) {
+    return ::lgetxattr(path(n).c_str(), "user.kelvaro.made", nullptr, 0) >= 0;
+  }
+  std::vector<std::string> all;
+};
+
+// The output's folder moved at any moment of the commit: before its first,
+// a middle or its last rename, or as a failed one is put back. The renames
+// and the put-back reach it where it is: the set takes its names there
+// whole, or is put back there whole (the new files under their temporary
+// names, marked as such, the earlier ones unmarked), and the outcome names
+// each file where it is.
+TEST_F(MovedCommit, AFolderMovedDuringTheCommitLeavesTheSetWholeWhereItIs) {
+  const bool marks = support::takes_file_marks(dir);
+  struct Case {
+    const char* what;
+    int move_at;  // the rename (from 1) before which the folder moves
+    bool fails;   // the last rename fails, and the move comes at the first put-back
+  };
+  const Case cases[] = {{"before the first rename", 1, false},
+                        {"before a middle rename", 2, false},
+                        {"before the last rename", 3, false},
+                        {"as a failed rename is put back", 4, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stage();
+    CommitCalls calls(run);
+    if (c.fails) calls.refused = path("out/c.har");
+    int renames = 0;
+    calls.before = [&](const std::string&, const std::string&) {
+      if (++renames == c.move_at) std::filesystem::rename(path("out"), path("moved"));
+    };
+    std::vector<kv::FlCommit> out;
+    EXPECT_EQ(kv::fl_commit_all(run, all, out), !c.fails);
+    EXPECT_FALSE(std::filesystem::exists(path("out")));
+    for (size_t i = 0; i < names.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      EXPECT_EQ(out[i].name, path("moved/" + names[i]));
+      EXPECT_FALSE(out[i].stuck);
+      if (!c.fails) {
+        EXPECT_EQ(text("moved/" + names[i]), "new " + names[i] + "\n");
+        EXPECT_FALSE(marked("moved/" + names[i]));
+        continue;
+      }
+      EXPECT_EQ(std::filesystem::path(out[i].temp).parent_path(), path("moved"));
+      EXPECT_EQ(text("moved/" + std::filesystem::path(out[i].temp).filename().string()),
+                "new " + names[i] + "\n");
+      if (marks) {
+        EXPECT_TRUE(marked("moved/" + std::filesystem::path(out[i].temp).filename().string()));
+      }
+    }
+    if (!c.fails) {
+      EXPECT_EQ(left("moved"), names);  // the earlier files' second names went
+      continue;
+    }
+    EXPECT_EQ(text("moved/a.har"), "earlier a\n");
+    EXPECT_EQ(text("moved/b.har"), "earlier b\n");
+    EXPECT_FALSE(marked("moved/a.har"));
+    EXPECT_FALSE(exists("moved/c.har"));
+    EXPECT_EQ(left("moved").size(), 5u) << ::testing::PrintToString(left("moved"));
+    for (const kv::FlCommit& k : out) std::filesystem::remove(k.temp);
+    for (const kv::FlStaged& e : run.mod<kv::KVFLAY>().staged) ::close(e.lock);
+    run.mod<kv::KVFLAY>().staged.clear();
+  }
+}
+
+// A rename that cannot be put back after a later one failed: the name
+// keeps the run's new file, and its earlier file, kept under its second
+// name, loses the mark that would let a later run remove it as a
+// left-over; the outcome names it there, and a later commit of the name
+// keeps it.
+TEST_F(MovedCommit, AnEarlierFileThatCannotBePutBackIsKeptAndNamed) {
+  if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
+  stage();
+  std::vector<kv::FlCommit> out;
+  {
+    CommitCalls calls(run);
+    calls.refused = path("out/c.har");
+    calls.refused_back = "a.har";
+    EXPECT_FALSE(kv::fl_commit_all(run, all, out));
+  }
+  EXPECT_TRUE(out[0].stuck);
+  EXPECT_FALSE(out[1].stuck);
+  EXPECT_EQ(text("out/a.har"), "new a.har\n");
+  EXPECT_FALSE(marked("out/a.har"));
+  EXPECT_EQ(text("out/b.har"), "earlier b\n");
+  ASSERT_EQ(std::filesystem::path(out[0].kept).parent_path(), path("out"));
+  const std::string kept = std::filesystem::path(out[0].kept).filename();
+  EXPECT_EQ(text("out/" + kept), "earlier a\n");
+  EXPECT_FALSE(marked("out/" + kept));
+  // Its entry is gone; the others stay under their temporary names.
+  EXPECT_EQ(kv::fl_staged_names(run).size(), 2u);
+  for (const kv::FlStaged& e : run.mod<kv::KVFLAY>().staged) ::close(e.lock);
+  run.mod<kv::KVFLAY>().staged.clear();
+  // A later run's commit of the name leaves the earlier file where it is.
+  kv::Run later;
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(later, 51, path("out/a.har"), how), 0);
+  kv::fl_close(later, 51);
+  std::vector<kv::FlCommit> again;
+  ASSERT_TRUE(kv::fl_commit_all(later, {path("out/a.har")}, again));
+  EXPECT_EQ(text("out/" + kept), "earlier a\n");
+}
+
+// A commit of several outputs over earlier files is guarded by a process
+// of its own; where that cannot be started (here the fork refused as with
+// no process left to the user), the outputs take their names all the same
+// and the layer gives why, once.
 TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
   for (const bool starts : {true, false}) {
     SCOPED_TRACE(starts ? "guarded" : "unguarded");
@@ -391,6 +536,7 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     std::vector<std::string> all;
     for (const char* n : {"a.har", "b.har"}) {
       const std::string name = std::string(starts ? "g-" : "u-") + n;
+      put_text(name, "earlier\n");
       ASSERT_EQ(kv::fl_open(one, 51, path(name), how), 0);
       kv::fl_write_line(one, 51, "new");
       kv::fl_close(one, 51);
@@ -399,8 +545,11 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     std::vector<kv::FlCommit> c;
     ASSERT_TRUE(kv::fl_commit_all(one, all, c));
     for (const std::string& n : all) EXPECT_TRUE(exists(std::filesystem::path(n).filename()));
-    EXPECT_EQ(kv::fl_unguarded(one), starts ? "" : std::string("fork: ") + std::strerror(EAGAIN));
-    EXPECT_EQ(kv::fl_unguarded(one), "");
+    bool started = true;
+    EXPECT_EQ(kv::fl_unguarded(one, started),
+              starts ? "" : std::string("fork: ") + std::strerror(EAGAIN));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(kv::fl_unguarded(one, started), "");
   }
 }
 

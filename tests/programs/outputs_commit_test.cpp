@@ -90,6 +90,16 @@ class OutputsCommit : public ::testing::Test {
     }
     return v;
   }
+  // A second database, other.har, the first kept as first.har.
+  fs::path second_database() {
+    const fs::path other = run.at("other.har");
+    EXPECT_EQ(hatest::shell("'" + std::string(MK_BIN_DIR) + "/makedb' small --seed 5 '" +
+                            other.string() + "'")
+                  .code,
+              0);
+    fs::copy_file(run.at("base.har"), run.at("first.har"));
+    return other;
+  }
   void remove_parts() {
     for (const std::string& f : starting("part-")) fs::remove_all(run.at(f));
   }
@@ -382,8 +392,18 @@ enum class End { Go, Signal, Kill, KillGroup };
 // the run's end: it is waited for (this process takes in the orphans of
 // its children, so that it may), so that what is looked at next is what
 // the guardian left.
+// The program, its Command file and a hold of its guardian
+// (KV_COMMIT_HOLD_GUARDIAN, "" for none); guardians: the stopped run's
+// children, counted.
+struct RunOf {
+  const char* program = "tessarex";
+  const char* cmf = "run.cmf";
+  const char* hold = "";
+  size_t* guardians = nullptr;
+};
+
 int stopped_run(const std::string& dir, const std::string& stop, End end,
-                const std::function<void()>& meanwhile = {}, const char* cmf = "run.cmf") {
+                const std::function<void()>& meanwhile = {}, const RunOf& of = {}) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -391,18 +411,20 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
     support::default_stop_signals();
     setenv("KV_COMMIT_STOP_BEFORE", stop.c_str(), 1);
     if (end == End::KillGroup) setenv("KV_COMMIT_HOLD_GUARDIAN", "200", 1);
+    if (*of.hold != 0) setenv("KV_COMMIT_HOLD_GUARDIAN", of.hold, 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
-    const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
-    execl(bin.c_str(), bin.c_str(), "-cmf", cmf, static_cast<char*>(nullptr));
+    const std::string bin = std::string(MK_BIN_DIR) + "/" + of.program;
+    execl(bin.c_str(), bin.c_str(), "-cmf", of.cmf, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
   if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -2;
-  if (meanwhile) meanwhile();
   const std::vector<pid_t> guardians = support::children_of(pid);
+  if (of.guardians != nullptr) *of.guardians = guardians.size();
+  if (meanwhile) meanwhile();
   if (end == End::KillGroup) {
     kill(-pid, SIGKILL);
   } else if (end == End::Kill) {
@@ -412,8 +434,9 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
     kill(pid, SIGCONT);
   }
   waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) {
-    EXPECT_FALSE(guardians.empty()) << "no guardian begun";
+  // A guardian is made at the commit, before its first rename.
+  if (!WIFEXITED(status) && stop != "check") {
+    EXPECT_FALSE(guardians.empty()) << "no guardian made";
     for (const pid_t g : guardians) {
       int ended = 0;
       EXPECT_TRUE(support::ends_within_a_minute(g, ended)) << "guardian " << g;
@@ -429,12 +452,7 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
 // removes the earlier files' second names. The next complete run takes
 // the names and removes what the killed ones left.
 TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
-  const fs::path other = run.at("other.har");
-  ASSERT_EQ(hatest::shell("'" + std::string(MK_BIN_DIR) + "/makedb' small --seed 5 '" +
-                          other.string() + "'")
-                .code,
-            0);
-  fs::copy_file(run.at("base.har"), run.at("first.har"));
+  const fs::path other = second_database();
   std::map<std::string, std::string> earlier, fresh;
   fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
   ASSERT_EQ(go().code, 0);
@@ -502,6 +520,119 @@ TEST_F(OutputsCommit, AStopSignalInsideTheCommitIsSaidAndTheRunCompletes) {
     EXPECT_TRUE(has(log, line)) << log;
     EXPECT_EQ(log.find(line), log.rfind(line));
     EXPECT_TRUE(has(log, "(The program has completed without error.)")) << log;
+  }
+}
+
+// The folder of the outputs moved while the commit stands before its
+// first, a middle or its last rename: the renames reach it where it is,
+// and the run completes with every output new there, named there, nothing
+// of its own left beside them; killed there instead, its guardian puts
+// back every rename made in the moved folder: every output is the earlier
+// one, and no second name of an earlier file is left.
+TEST_F(OutputsCommit, AFolderMovedInsideTheCommitLeavesTheSetWholeWhereItIs) {
+  const fs::path other = second_database();
+  std::map<std::string, std::string> fresh;
+  fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
+  ASSERT_EQ(go().code, 0);
+  for (const std::string& f : kData) fresh[f] = unstamped(read(f));
+  const std::string moved = dir() + "-moved";
+  auto in_moved = [&](const std::string& f) { return support::read_file(moved + "/" + f); };
+  auto parts_in_moved = [&] {
+    std::vector<std::string> v;
+    for (const auto& e : fs::directory_iterator(moved))
+      if (e.path().filename().string().rfind("part-", 0) == 0) v.push_back(e.path().filename());
+    return v;
+  };
+  for (const End end : {End::Go, End::Kill})
+    for (const int k : {1, 4, 7}) {
+      SCOPED_TRACE(::testing::Message() << "rename " << k << (end == End::Go ? "" : ", killed"));
+      // The earlier outputs, from the first database; the run makes others.
+      fs::copy_file(run.at("first.har"), run.at("base.har"), fs::copy_options::overwrite_existing);
+      ASSERT_EQ(go().code, 0);
+      const auto kept = contents(kData);
+      fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
+      const int code =
+          stopped_run(dir(), std::to_string(k), end, [&] { fs::rename(dir(), moved); });
+      EXPECT_EQ(code, end == End::Go ? 0 : -1);
+      for (const std::string& f : kData) {
+        if (end == End::Go) {
+          EXPECT_EQ(unstamped(in_moved(f)), fresh[f]) << f;
+        } else {
+          EXPECT_EQ(in_moved(f), kept.at(f)) << f;
+        }
+      }
+      if (end == End::Go) {
+        EXPECT_TRUE(parts_in_moved().empty()) << ::testing::PrintToString(parts_in_moved());
+        const std::string log = joined(in_moved("tessarex.log"));
+        EXPECT_TRUE(has(log, "(Output file '" + moved + "/nat.har' is complete.)")) << log;
+        EXPECT_FALSE(has(log, "Retained")) << log;
+      } else {
+        for (const std::string& p : parts_in_moved())
+          for (const std::string& f : kData)
+            EXPECT_FALSE(p.ends_with("-" + f) && in_moved(p) == kept.at(f)) << p;
+      }
+      fs::rename(moved, dir());
+      remove_parts();
+    }
+}
+
+// A run that ends through its close-down leaves no process of its own:
+// completed, failed, stopped by a signal it catches, or with a guardian
+// that did not answer (stopped as it was made: the run waits for it a
+// moment, ends it and says so). A run with nothing to guard (PARVOSE8
+// into a fresh folder, whose renames replace no earlier file) makes no
+// guardian at all.
+TEST_F(OutputsCommit, ARunLeavesNoProcessOfItsOwnBehind) {
+  ASSERT_EQ(go().code, 0);
+  const std::string parvose8 = dir() + "/p8";
+  fs::create_directory(parvose8);
+  fs::copy_file(run.at("base.har"), parvose8 + "/base.har");
+  std::ofstream(parvose8 + "/run.cmf") << "log file = p.log;\nfile BASEDATA = base.har;\n"
+                                          "file SAMFILE = sam.har;\nCVL file = p;\n";
+  struct Case {
+    const char* what;
+    const char* stop;
+    End end;
+    const char* hold;
+    bool fresh_parvose8;
+    int code;
+    size_t guardians;  // made by the time of the stop
+  };
+  const Case cases[] = {
+      {"completed", "1", End::Go, "", false, 0, 1},
+      {"stopped by a signal it catches", "4", End::Signal, "", false, 0, 1},
+      {"failed", "check", End::Go, "", false, 1, 0},
+      {"its guardian did not answer", "1", End::Go, "stop", false, 0, 0},
+      {"nothing to guard", "1", End::Go, "", true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t guardians = 99;
+    RunOf of;
+    of.hold = c.hold;
+    of.guardians = &guardians;
+    if (c.fresh_parvose8) of.program = "parvose8";
+    const int code = stopped_run(
+        c.fresh_parvose8 ? parvose8 : dir(), c.stop, c.end,
+        [&] {
+          if (c.code == 0) return;
+          fs::remove(run.at("trade.har"));
+          fs::create_directory(run.at("trade.har"));
+        },
+        of);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(guardians, c.guardians);
+    // Every child of this process's children, zombies too, would be
+    // reparented here.
+    EXPECT_TRUE(support::children_of(::getpid()).empty())
+        << ::testing::PrintToString(support::children_of(::getpid()));
+    if (*c.hold != 0) {
+      const std::string log = joined(read("tessarex.log"));
+      EXPECT_TRUE(has(log, "(Outputs renamed without their guardian: it did not answer.)")) << log;
+      EXPECT_TRUE(has(log, "(The program has completed without error.)")) << log;
+    }
+    if (c.code != 0) fs::remove(run.at("trade.har"));
+    remove_parts();
   }
 }
 
@@ -606,7 +737,7 @@ TEST_F(OutputsCommit, TwoRunsSharingTheLogNeverBothEndWellWithAnother) {
     const int a = stopped_run(
         dir(), "check", End::Go,
         [&] { b = hatest::shell("cd '" + dir() + "' && '" + bin + "' -cmf b.cmf </dev/null"); },
-        "a.cmf");
+        RunOf{"tessarex", "a.cmf"});
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b.code, 1) << b.out;
     EXPECT_TRUE(

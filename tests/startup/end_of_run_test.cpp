@@ -1,6 +1,7 @@
 // End of the run: completion lines, warning summary, arithmetic summary and
 // the exit code.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <cfenv>
@@ -173,36 +174,51 @@ TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
   }
 }
 
-// Outputs renamed without their guardian, which could not be started:
-// the LOG and the terminal say so once, and why.
+// Outputs renamed over earlier files without their guardian, which could
+// not be started (no process left to the user, no room for its plan
+// under a limit of the address space): the LOG and the terminal say so
+// once, and why.
 TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
-  std::feclearexcept(FE_ALL_EXCEPT);
-  FileRun f;
-  f.run.mod<kv::KVFLAY>().sys.fork = [](void*) -> pid_t {
-    errno = EAGAIN;
-    return -1;
+  struct Case {
+    const char* call;
+    int err;
   };
-  kv::FlOpenSpec how{kv::FlStatus::New};
-  how.staged = true;
-  for (const char* n : {"a.har", "b.har"}) {
-    kv::Status st;
-    int u = 0;
-    kv::KVUNIT(f.run, "new", u, st);
-    ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / n).string(), how), 0);
-    kv::fl_close(f.run, u);
+  for (const Case& c : {Case{"fork", EAGAIN}, Case{"mmap", ENOMEM}}) {
+    SCOPED_TRACE(c.call);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    FileRun f;
+    kv::FlSys& sys = f.run.mod<kv::KVFLAY>().sys;
+    if (c.err == EAGAIN)
+      sys.fork = [](void*) -> pid_t {
+        errno = EAGAIN;
+        return -1;
+      };
+    else
+      sys.mmap = [](void*, size_t, int, int) -> void* {
+        errno = ENOMEM;
+        return MAP_FAILED;
+      };
+    kv::FlOpenSpec how{kv::FlStatus::New};
+    how.staged = true;
+    for (const char* n : {"a.har", "b.har"}) {
+      std::ofstream(f.dir / n) << "earlier\n";
+      kv::Status st;
+      int u = 0;
+      kv::KVUNIT(f.run, "new", u, st);
+      ASSERT_EQ(kv::fl_open(f.run, u, (f.dir / n).string(), how), 0);
+      kv::fl_close(f.run, u);
+    }
+    EXPECT_EQ(stop(f, " "), 0);
+    const std::string said = " (Outputs renamed without their guardian, which did not start:\n  " +
+                             std::string(c.call) + ": " + std::strerror(c.err) + ".)\n";
+    for (const std::string& text : {f.take(), f.file("run.log")}) {
+      const size_t at = text.find(said);
+      EXPECT_NE(at, std::string::npos) << text;
+      EXPECT_EQ(text.find(said, at + 1), std::string::npos) << text;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(f.dir / "a.har"));
+    EXPECT_TRUE(std::filesystem::is_empty(f.dir / "b.har"));
   }
-  EXPECT_EQ(stop(f, " "), 0);
-  const std::string said =
-      " (Outputs renamed without their guardian, which did not start:\n"
-      "  fork: " +
-      std::string(std::strerror(EAGAIN)) + ".)\n";
-  for (const std::string& text : {f.take(), f.file("run.log")}) {
-    const size_t at = text.find(said);
-    EXPECT_NE(at, std::string::npos) << text;
-    EXPECT_EQ(text.find(said, at + 1), std::string::npos) << text;
-  }
-  EXPECT_TRUE(std::filesystem::exists(f.dir / "a.har"));
-  EXPECT_TRUE(std::filesystem::exists(f.dir / "b.har"));
 }
 
 TEST(EndOfRun, LogOnlyModeShowsClosingLinesUnlessSilent) {

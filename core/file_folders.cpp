@@ -1,0 +1,111 @@
+// The held folders of the files a run makes, and the staged outputs found
+// by their names (see core/file_folders.hpp).
+#include "core/file_folders.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace kv::fl_detail {
+
+std::string base_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folder_of(const std::string& abs) {
+  const size_t slash = abs.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : abs.substr(0, slash);
+}
+
+std::string dir_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int hold_folder(const FlSys& sys, const std::string& path, FileId id, FileId& dir_id) {
+  const int fd =
+      sys.openat(sys.ctx, AT_FDCWD, dir_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  struct stat fb {
+  }, db{};
+  if (sys.fstatat(sys.ctx, fd, base_of(path).c_str(), &fb, AT_SYMLINK_NOFOLLOW) != 0 ||
+      id_of(fb) != id || sys.fstat(sys.ctx, fd, &db) != 0) {
+    sys.close(sys.ctx, fd);
+    errno = ENOENT;
+    return -1;
+  }
+  dir_id = id_of(db);
+  return fd;
+}
+
+int at_folder(int dir) { return dir >= 0 ? dir : AT_FDCWD; }
+
+const char* entry_in(int dir, const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return dir < 0 || slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1;
+}
+
+std::string through_folder(int dir, const std::string& path) {
+  static const bool named_descriptors = ::access("/proc/self/fd", X_OK) == 0;
+  if (dir < 0 || !named_descriptors) return path;
+  return "/proc/self/fd/" + std::to_string(dir) + "/" + base_of(path);
+}
+
+std::string through_folder(const FlStaged& e) { return through_folder(e.dir, e.temp); }
+
+bool follow_folder(KVFLAY& m, FlStaged& e) {
+  if (e.dir < 0) return true;
+  const FlSys& sys = m.sys;
+  struct stat sb {};
+  if (sys.stat(sys.ctx, folder_of(e.name).c_str(), &sb) == 0 && id_of(sb) == e.dir_id) return true;
+  char at[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(e.dir);
+  const long n = sys.readlink(sys.ctx, self.c_str(), at, sizeof at);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof at || at[0] != '/') return false;
+  const std::string now(at, static_cast<size_t>(n));
+  if (sys.stat(sys.ctx, now.c_str(), &sb) != 0 || id_of(sb) != e.dir_id) return false;
+  const std::string in = now == "/" ? std::string() : now;
+  const std::string name = in + "/" + base_of(e.name), temp = in + "/" + base_of(e.temp);
+  for (auto& [unit, u] : m.units) {
+    if (u.path != e.temp) continue;
+    u.path = temp;
+    if (u.absname == e.name) u.absname = name;
+  }
+  for (auto& sc : m.scratch)
+    if (sc.second == e.temp) sc.second = temp;
+  e.name = name;
+  e.temp = temp;
+  return true;
+}
+
+FlStaged* staged_entry(KVFLAY& m, const std::string& name, const std::string& abs) {
+  if (m.staged.empty()) return nullptr;
+  for (FlStaged& e : m.staged)
+    if (e.name == abs || e.first == abs || e.given == name) return &e;
+  struct stat sb {};
+  if (m.sys.stat(m.sys.ctx, dir_of(name).c_str(), &sb) != 0) return nullptr;
+  const std::string base = base_of(name);
+  for (FlStaged& e : m.staged)
+    if (e.dir >= 0 && e.dir_id == id_of(sb) && base_of(e.name) == base) return &e;
+  return nullptr;
+}
+
+FlStaged* staged_temp(KVFLAY& m, std::string_view temp) {
+  for (FlStaged& e : m.staged)
+    if (e.temp == temp) return &e;
+  return nullptr;
+}
+
+void drop_staged(KVFLAY& m, const std::string& temp) {
+  std::erase_if(m.staged, [&](FlStaged& e) {
+    if (e.temp != temp) return false;
+    if (e.lock >= 0) m.sys.close(m.sys.ctx, e.lock);
+    if (e.dir >= 0) m.sys.close(m.sys.ctx, e.dir);
+    return true;
+  });
+}
+
+}  // namespace kv::fl_detail
