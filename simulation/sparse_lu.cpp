@@ -103,6 +103,11 @@ int qr_rank(int n, const std::vector<int>& Ap, const std::vector<int>& Ai,
 constexpr double kPivotSpreadSound = 0x1p-4;
 constexpr double kPivotSpreadCheck = 0x1p-12;
 
+// Sweeps of the equilibration that settle a matrix whose units vary little
+// (the last finds nothing to change); one that takes more has its
+// exponents centred, and is equilibrated again.
+constexpr int kQuickSweeps = 2;
+
 // A residual of inverse iteration above this part of what it carried shows
 // a matrix far from singular: near one, one step brings it to rounding.
 constexpr double kFarFromSingular = 0x1p-20;
@@ -196,17 +201,16 @@ struct SparseLU::Impl {
     return ok != 0;
   }
 
-  // The scales of the matrix Ax (pattern order), and Ax becomes E. Rows
-  // and columns are scaled together by the square roots of their largest
-  // entries (in powers of two) until every largest entry is within [1/2, 2):
-  // scaling the rows first, or the columns first, would leave a matrix
-  // whose one column of large units swamps the rows it meets. A row or
-  // column with no value but zeros keeps the scale 1.
-  void equilibrate(std::vector<double>& Ax) {
+  // Ax (pattern order) equilibrated in place, its scales taken into rs and
+  // cs. Rows and columns are scaled together by the square roots of their
+  // largest entries (in powers of two) until every largest entry is within
+  // [1/2, 2): scaling the rows first, or the columns first, would leave a
+  // matrix whose one column of large units swamps the rows it meets. A row
+  // or column with no value but zeros keeps the scale 1. False when `sweeps`
+  // sweeps do not settle it (Ax is then scaled as far as they went).
+  bool equilibrate(std::vector<double>& Ax, int sweeps) {
     const size_t N = static_cast<size_t>(n);
-    rs.assign(N, 1.0);
-    cs.assign(N, 1.0);
-    std::vector<double> rm(N), cm(N);
+    std::vector<double> er(N, 1.0), ec(N, 1.0), rm(N), cm(N);
     // The power of two that brings a largest entry m toward 1 by half its
     // exponent: 1 when m is in [1/2, 2) or no entry but zeros.
     auto half_way = [](double m) {
@@ -214,31 +218,86 @@ struct SparseLU::Impl {
       std::frexp(m, &e);  // m in [2^(e-1), 2^e)
       return m > 0.0 ? std::ldexp(1.0, e >= 0 ? -(e / 2) : (1 - e) / 2) : 1.0;
     };
-    for (int sweep = 0; sweep < 64; ++sweep) {
+    bool settled = false;
+    for (int sweep = 0; sweep < sweeps && !settled; ++sweep) {
       std::fill(rm.begin(), rm.end(), 0.0);
       std::fill(cm.begin(), cm.end(), 0.0);
       for (size_t c = 0; c < N; ++c) {
         double col = 0.0;
         for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
           const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
-          const double v = std::fabs(Ax[static_cast<size_t>(q)]) * rs[i] * cs[c];
+          const double v = std::fabs(Ax[static_cast<size_t>(q)]) * er[i] * ec[c];
           rm[i] = std::max(rm[i], v);
           col = std::max(col, v);
         }
         cm[c] = col;
       }
-      bool settled = true;
+      settled = true;
       for (size_t k = 0; k < N; ++k) {
         const double r = half_way(rm[k]), c = half_way(cm[k]);
         settled = settled && r == 1.0 && c == 1.0;
-        rs[k] *= r;
-        cs[k] *= c;
+        er[k] *= r;
+        ec[k] *= c;
       }
-      if (settled) break;
     }
-    for (size_t c = 0; c < N; ++c)
+    apply_scales(Ax, er, ec);
+    return settled;
+  }
+
+  // Ax (pattern order) scaled by powers of two, rows by sr and columns by
+  // sc, which rs and cs take in.
+  void apply_scales(std::vector<double>& Ax, const std::vector<double>& sr,
+                    const std::vector<double>& sc) {
+    for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
+      rs[c] *= sr[c];
+      cs[c] *= sc[c];
       for (int q = Ap[c]; q < Ap[c + 1]; ++q)
-        Ax[static_cast<size_t>(q)] *= rs[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * cs[c];
+        Ax[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
+    }
+  }
+
+  // Ax (pattern order) scaled in place by the powers of two nearest to the
+  // scales that centre the binary exponents of every row's and column's
+  // nonzero entries on 0 (the least-squares scales, by a few sweeps of rows
+  // then columns): the same, but for one factor and the rounding, in any
+  // units of the equations and the variables, and near them after a few
+  // sweeps where units vary from one equation or variable to the next.
+  void centre_exponents(std::vector<double>& Ax) {
+    constexpr int kSweeps = 3;
+    const size_t N = static_cast<size_t>(n);
+    // The exponents, and 1 for a nonzero entry (0 for a zero, which counts
+    // nowhere).
+    std::vector<float> ex(Ax.size(), 0.0f), one(Ax.size(), 0.0f);
+    std::vector<double> r(N, 0.0), c(N, 0.0), sum(N), rn(N, 0.0), cn(N, 0.0);
+    for (size_t j = 0; j < N; ++j)
+      for (int q = Ap[j]; q < Ap[j + 1]; ++q) {
+        const double a = Ax[static_cast<size_t>(q)];
+        if (a == 0.0) continue;
+        ex[static_cast<size_t>(q)] = static_cast<float>(std::ilogb(a));
+        one[static_cast<size_t>(q)] = 1.0f;
+        rn[static_cast<size_t>(Ai[static_cast<size_t>(q)])] += 1.0;
+        cn[j] += 1.0;
+      }
+    for (int sweep = 0; sweep < kSweeps; ++sweep) {
+      std::fill(sum.begin(), sum.end(), 0.0);
+      for (size_t j = 0; j < N; ++j)
+        for (int q = Ap[j]; q < Ap[j + 1]; ++q)
+          sum[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
+              ex[static_cast<size_t>(q)] + one[static_cast<size_t>(q)] * c[j];
+      for (size_t i = 0; i < N; ++i) r[i] = rn[i] > 0.0 ? -sum[i] / rn[i] : 0.0;
+      for (size_t j = 0; j < N; ++j) {
+        double t = 0.0;
+        for (int q = Ap[j]; q < Ap[j + 1]; ++q)
+          t += ex[static_cast<size_t>(q)] +
+               one[static_cast<size_t>(q)] * r[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
+        c[j] = cn[j] > 0.0 ? -t / cn[j] : 0.0;
+      }
+    }
+    for (size_t k = 0; k < N; ++k) {
+      r[k] = std::ldexp(1.0, static_cast<int>(std::lround(r[k])));
+      c[k] = std::ldexp(1.0, static_cast<int>(std::lround(c[k])));
+    }
+    apply_scales(Ax, r, c);
   }
 
   // Brings Ex (the values of E, pattern order) into the matrix's own
@@ -282,12 +341,8 @@ struct SparseLU::Impl {
     for (size_t k = 0; k < N; ++k) {
       sr[k] = power(sr[k]);
       sc[k] = power(sc[k]);
-      rs[k] *= sr[k];
-      cs[k] *= sc[k];
     }
-    for (size_t c = 0; c < N; ++c)
-      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
-        Ex[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
+    apply_scales(Ex, sr, sc);
   }
 
   // Brings Ex (the values of E, pattern order) into units that do not
@@ -416,35 +471,87 @@ struct SparseLU::Impl {
     for (size_t k = 0; k < N; ++k) {
       sr[k] = std::ldexp(1.0, static_cast<int>(std::lround(u[k])));
       sc[k] = std::ldexp(1.0, static_cast<int>(std::lround(v[k] - lm[k])));
-      rs[k] *= sr[k];
-      cs[k] *= sc[k];
     }
-    for (size_t c = 0; c < N; ++c)
-      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
-        Ex[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
+    apply_scales(Ex, sr, sc);
     return true;
   }
 
   // Whether the equilibrated Ex has a matching of every column to a row
-  // through entries of at least 1/4 (found greedily, the largest free entry
-  // of each column): then its units are within a few powers of two of
-  // those of its best matching.
+  // through entries of at least 1/4: then its units are within a few powers
+  // of two of those of its best matching. Found greedily (the largest free
+  // entry of each column), then by augmenting paths through such entries,
+  // searched depth first; false too when the search would visit more rows
+  // than twice the entries (the matching's own search is then as cheap).
   bool large_matching(const std::vector<double>& Ex) const {
     const size_t N = static_cast<size_t>(n);
-    std::vector<char> taken(N, 0);
+    auto large = [&](int q) { return std::fabs(Ex[static_cast<size_t>(q)]) >= 0.25; };
+    std::vector<int> col_of(N, -1), row_of(N, -1);
+    bool all = true;
     for (size_t c = 0; c < N; ++c) {
       int best = -1;
-      double bv = 0.25;
+      double bv = 0.0;
       for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
         const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
         const double v = std::fabs(Ex[static_cast<size_t>(q)]);
-        if (!taken[i] && v >= bv) {
+        if (col_of[i] < 0 && large(q) && v > bv) {
           bv = v;
           best = static_cast<int>(i);
         }
       }
-      if (best < 0) return false;
-      taken[static_cast<size_t>(best)] = 1;
+      if (best < 0) {
+        all = false;
+        continue;
+      }
+      col_of[static_cast<size_t>(best)] = static_cast<int>(c);
+      row_of[c] = best;
+    }
+    if (all) return true;
+    // Depth-first search from each free column: cols the columns of the
+    // path, next the entry each goes on from; rows seen are stamped with
+    // the search's column.
+    std::vector<int> stamp(N, -1), cols, next;
+    int64_t budget = 2 * static_cast<int64_t>(Ai.size());
+    for (size_t c0 = 0; c0 < N; ++c0) {
+      if (row_of[c0] >= 0) continue;
+      cols.assign(1, static_cast<int>(c0));
+      next.assign(1, Ap[c0]);
+      int end = -1;
+      while (!cols.empty() && end < 0) {
+        const size_t c = static_cast<size_t>(cols.back());
+        int q = next.back();
+        int down = -1;
+        for (; q < Ap[c + 1]; ++q) {
+          const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+          if (stamp[i] == static_cast<int>(c0) || !large(q)) continue;
+          stamp[i] = static_cast<int>(c0);
+          if (--budget < 0) return false;
+          if (col_of[i] < 0) {
+            end = static_cast<int>(i);
+          } else {
+            down = col_of[i];
+          }
+          ++q;
+          break;
+        }
+        next.back() = q;
+        if (end >= 0) break;
+        if (down >= 0) {
+          cols.push_back(down);
+          next.push_back(Ap[static_cast<size_t>(down)]);
+        } else {
+          cols.pop_back();
+          next.pop_back();
+        }
+      }
+      if (end < 0) return false;
+      // Each column of the path takes the row it went on through.
+      for (size_t lv = cols.size(); lv-- > 0;) {
+        const size_t c = static_cast<size_t>(cols[lv]);
+        const int was = row_of[c];
+        row_of[c] = end;
+        col_of[static_cast<size_t>(end)] = static_cast<int>(c);
+        end = was;
+      }
     }
     return true;
   }
@@ -687,8 +794,16 @@ struct SparseLU::Impl {
     // equilibrated, and where those leave no matching of the rows to the
     // columns through large entries (the units of a few equations or
     // variables swamp the rest), brought into the units of its best
-    // matching.
-    equilibrate(Ax);
+    // matching, whose search is long from units far from its own.
+    rs.assign(static_cast<size_t>(n), 1.0);
+    cs.assign(static_cast<size_t>(n), 1.0);
+    if (!equilibrate(Ax, kQuickSweeps)) {
+      // Units that vary widely: their exponents centred, then equilibrated
+      // again, so that the equilibration ends near the units of the
+      // matching.
+      centre_exponents(Ax);
+      equilibrate(Ax, 64);
+    }
     bool rescaled = false;
     if (!large_matching(Ax)) rescaled = match_scale(Ax);
     common.halt_if_singular = 1;

@@ -28,8 +28,10 @@
 // pivot, or when it is within rounding of a singular matrix. That is judged
 // with the factors, which are those of the matrix in units where no
 // equation's or variable's swamp the rest (its largest entries
-// equilibrated, or, where these leave no matching of the rows to the
-// columns through large entries, the units of its best matching): inverse
+// equilibrated, after its entries' exponents are centred where the
+// equilibration does not settle at once, and where these leave no matching
+// of the rows to the columns through large entries, the units of its best
+// matching): inverse
 // iteration with the factors finds a vector y whose every residual (A y)_i
 // is no more than n ulps of the largest of what the equations' residuals
 // carried, the sums of magnitudes (|A| |y|)_i of their computation and
