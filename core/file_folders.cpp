@@ -56,18 +56,25 @@ std::string through_folder(int dir, const std::string& path) {
 
 std::string through_folder(const FlStaged& e) { return through_folder(e.dir, e.temp); }
 
+bool held_folder_now(const FlSys& sys, int dir, FileId id, std::string& in) {
+  char at[4096];
+  const std::string self = "/proc/self/fd/" + std::to_string(dir);
+  const long n = sys.readlink(sys.ctx, self.c_str(), at, sizeof at);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof at || at[0] != '/') return false;
+  const std::string now(at, static_cast<size_t>(n));
+  struct stat sb {};
+  if (sys.stat(sys.ctx, now.c_str(), &sb) != 0 || id_of(sb) != id) return false;
+  in = now == "/" ? std::string() : now;
+  return true;
+}
+
 bool follow_folder(KVFLAY& m, FlStaged& e) {
   if (e.dir < 0) return true;
   const FlSys& sys = m.sys;
   struct stat sb {};
   if (sys.stat(sys.ctx, folder_of(e.name).c_str(), &sb) == 0 && id_of(sb) == e.dir_id) return true;
-  char at[4096];
-  const std::string self = "/proc/self/fd/" + std::to_string(e.dir);
-  const long n = sys.readlink(sys.ctx, self.c_str(), at, sizeof at);
-  if (n <= 0 || static_cast<size_t>(n) >= sizeof at || at[0] != '/') return false;
-  const std::string now(at, static_cast<size_t>(n));
-  if (sys.stat(sys.ctx, now.c_str(), &sb) != 0 || id_of(sb) != e.dir_id) return false;
-  const std::string in = now == "/" ? std::string() : now;
+  std::string in;
+  if (!held_folder_now(sys, e.dir, e.dir_id, in)) return false;
   const std::string name = in + "/" + base_of(e.name), temp = in + "/" + base_of(e.temp);
   for (auto& [unit, u] : m.units) {
     if (u.path != e.temp) continue;

@@ -54,6 +54,10 @@ const char* entry_in(int dir, const std::string& path);
 // /proc) or no folder is held, by its name.
 std::string through_folder(int dir, const std::string& path);
 std::string through_folder(const FlStaged& e);
+// Where the folder held on dir (of device and inode id) is now: its
+// absolute name in in, "" for the root; false where it is not found
+// (removed, or moved where the system cannot say).
+bool held_folder_now(const FlSys& sys, int dir, FileId id, std::string& in);
 // Brings the staged output's names to where its folder is now: once it was
 // moved, they, and the units and scratch entries of its temporary file,
 // name the moved folder, where its messages go. false where the folder is

@@ -1134,7 +1134,15 @@ std::string fl_staged_temp(Run& run, std::string_view name_in) {
 
 std::string fl_disk_name(Run& run, int unit) {
   FlUnit* u = fl_unit(run, unit);
-  return u ? u->path : std::string();
+  if (!u) return std::string();
+  // A file made under its own name is in its folder wherever that was moved.
+  const FlSys& sys = run.get<KVFLAY>().sys;
+  struct stat db {};
+  std::string in;
+  if (u->dir >= 0 && sys.fstat(sys.ctx, u->dir, &db) == 0 &&
+      held_folder_now(sys, u->dir, id_of(db), in))
+    return in + "/" + base_of(u->path);
+  return u->path;
 }
 
 void fl_stage_always(Run& run, int unit) {

@@ -5,6 +5,10 @@
 // "%s", "%t"; escapes "\n", "\f", "\t", "\\", "\%", "\b" (break point) and
 // "\x" (nothing). Lines are wrapped at the destination's width; a line that
 // starts as a comment ("!" or " !") continues as a comment (" !").
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -42,6 +46,9 @@ struct KVTOWF {
   int reason = 0;          // errno of the first write to standard output that failed (0: none)
   bool after_log = false;  // the LOG file that took every line the terminal got is closed
   bool committed = false;  // the run's outputs have taken their names
+  // A failed write to standard output, while the run had outputs under
+  // temporary names, waits to be said at the end, with where they are kept.
+  bool deferred = false;
 };
 
 // Notes the reason of the first failed write to standard output, whether
@@ -516,16 +523,52 @@ bool console_written(Run& run, const std::ostream& o, char logmode) {
 // was noted. Once the run's outputs have taken their names, the run no
 // longer stops: it says that its outputs are complete and ends with an
 // error all the same, its screen not being whole.
-void say_console_failure(Run& run, int err) {
+// The outputs a run keeps under temporary names, for the line said on
+// standard error: "part-PID-* in FOLDER" (the folders named one by one);
+// "" where it keeps none.
+std::string kept_outputs(Run& run) {
+  std::vector<std::string> folders;
+  for (const FlStaged& e : run.get<KVFLAY>().staged) {
+    struct stat sb {};
+    if (::lstat(e.temp.c_str(), &sb) != 0) continue;
+    const size_t slash = e.temp.rfind('/');
+    const std::string folder = slash == 0 ? "/" : e.temp.substr(0, slash);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  if (folders.empty()) return std::string();
+  std::string in;
+  for (size_t i = 0; i < folders.size(); ++i)
+    in += (i == 0 ? "" : i + 1 == folders.size() ? " and " : ", ") + folders[i];
+  return "part-" + std::to_string(::getpid()) + "-* in " + in;
+}
+
+// The line on standard error for a failed write to standard output, said
+// once in a run, with the reason of the first write that failed where one
+// was noted. Once the run's outputs have taken their names, the run no
+// longer stops: it says that its outputs are complete and ends with an
+// error all the same, its screen not being whole. Before, while the run
+// has outputs under temporary names, the line waits for the end of the run
+// (at_end), which knows whether they took their names or where they are
+// kept.
+void say_console_failure(Run& run, int err, bool at_end = false) {
   KVTOWF& w = run.mod<KVTOWF>();
   if (w.reason != 0) err = w.reason;
-  if (std::exchange(w.console, true)) return;
+  if (w.console) return;
+  if (!at_end && !w.committed && !run.get<KVFLAY>().staged.empty()) {
+    w.deferred = true;
+    return;
+  }
+  w.console = true;
+  std::string end = ". The run stops with an error.";
+  if (w.committed) {
+    end = ". The outputs are complete, but not the screen: the run ends with an error.";
+  } else if (const std::string kept = kept_outputs(run); !kept.empty()) {
+    end = ". The run stops with an error: its outputs are kept as " + kept + ".";
+  }
   fl_write_line(run, 0,
                 " **ERROR during write to standard output" +
-                    (err != 0 ? ": " + std::string(std::strerror(err)) : std::string()) +
-                    (w.committed ? ". The outputs are complete, but not the screen: the run ends "
-                                   "with an error."
-                                 : ". The run stops with an error."));
+                    (err != 0 ? ": " + std::string(std::strerror(err)) : std::string()) + end);
 }
 
 // Report of a failed write to standard output (step 6 of KVTOW): its lines
@@ -700,7 +743,8 @@ bool end_console(Run& run) {
   o.flush();
   const int err = errno;
   const char lm = run.get<KVRCONM>().pos(19);
-  if ((lm == 'n' || lm == 'b') && !console_written(run, o, lm)) say_console_failure(run, err);
+  const bool failed = (lm == 'n' || lm == 'b') && !console_written(run, o, lm);
+  if (failed || run.get<KVTOWF>().deferred) say_console_failure(run, err, true);
   return !run.get<KVTOWF>().console;
 }
 

@@ -56,7 +56,10 @@ void console_after_log(Run& run);
 void console_after_commit(Run& run);
 // The run's last write to the console: standard output is flushed, and a
 // write to it that failed where the screen is the run's record and was not
-// said yet is said on standard error (once in the run). False when a failed
+// said yet is said on standard error (once in the run), with where the
+// outputs are kept where the run keeps them under temporary names (a
+// failure before the commit, while the run had outputs, is said only here,
+// when that is known). False when a failed
 // write to standard output has been said: the run then ends with exit
 // code 1, whatever its outcome.
 bool end_console(Run& run);

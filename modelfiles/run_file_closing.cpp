@@ -22,6 +22,24 @@
 
 namespace kv {
 
+namespace {
+
+// How a file the run wrote but did not complete is named: a FIFO or a
+// device keeps nothing of what it was sent, so it is not completed; a file
+// keeps what was written.
+Text left_incomplete(std::string_view disk) {
+  switch (fl_stream_kind(disk)) {
+    case 'f':
+      return "%%Information. Not completed: FIFO";
+    case 'c':
+      return "%%Information. Not completed: device";
+    default:
+      return "%%Information. Retained (possibly incomplete) file";
+  }
+}
+
+}  // namespace
+
 void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   QGRUNF& f = run.mod<QGRUNF>();
   QGCVLM& cv = run.mod<QGCVLM>();
@@ -117,12 +135,11 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     if (fl_connected(run, cv.SLCUN) && failed) {
       // One to which the run wrote nothing of its own goes.
       Status cs;
-      close_new_after_error(run, cv.SLCUN, "%%Information. Retained (possibly incomplete) file",
-                            cs);
+      close_new_after_error(run, cv.SLCUN, left_incomplete(fl_disk_name(run, cv.SLCUN)), cs);
       keep_failure(cs);
     } else if (fl_connected(run, cv.SLCUN)) {
       Status cs;
-      KVIEFN(run, 0, cv.SLCUN, "%%Information. Retained (possibly incomplete) file", cs);
+      KVIEFN(run, 0, cv.SLCUN, left_incomplete(fl_disk_name(run, cv.SLCUN)), cs);
       keep_failure(cs);
       close(cv.CVLOPEN, cv.SLCUN, "keep");
     } else if (!f.CVLFILE.is_blank()) {
@@ -130,8 +147,8 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
       // under its temporary name, named once.
       const std::string temp = fl_staged_temp(run, f.CVLFILE.trim());
       Status cs;
-      KVIEFS(run, 0, temp.empty() ? fl_absolute(f.CVLFILE.trim()) : temp,
-             "%%Information. Retained (possibly incomplete) file", cs);
+      const std::string disk = temp.empty() ? fl_absolute(f.CVLFILE.trim()) : temp;
+      KVIEFS(run, 0, disk, left_incomplete(disk), cs);
       if (!temp.empty()) fl_stage_noticed(run, temp);
     }
     cv.CVLOPEN = false;
@@ -155,7 +172,7 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
     close(fl[RunFile::DisplayOpen], f.DSPUN, "keep");
     if (failed && !before && !disk.empty()) {
       Status ns;
-      KVIEFS(run, 0, disk, "%%Information. Retained (possibly incomplete) file", ns);
+      KVIEFS(run, 0, disk, left_incomplete(disk), ns);
       fl_stage_noticed(run, disk);
     }
   }

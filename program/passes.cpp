@@ -34,6 +34,7 @@
 #include "program/simulation_steps.hpp"
 #include "program/statement_cells.hpp"
 #include "startup/date_time.hpp"
+#include "startup/input_lines.hpp"
 
 namespace kv {
 
@@ -182,6 +183,9 @@ void one_pass(Run& run, const ModelProgram& model, Status& st) {
   // that cannot be written stops the run here.
   write_out_units(run, st);
   check(run, st);
+  // The answers taken so far have been dealt with: an error from here on is
+  // not theirs.
+  stored_input_answered(run);
   // The pass's opening line.
   if (prelim) {
     KVTO1(run, "\\n --->  Beginning the preliminary %s", "pass (aimed at sets and subsets).", 0,

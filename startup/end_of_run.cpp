@@ -229,9 +229,9 @@ void close_input_files(Run& run, Status& st) {
     char state = 'n';
     int unit = 0;
     KVSTI(run, state, unit, st);
-    // A run that ends in error while its answers come from a Stored-input
-    // file says which file, and how far into it.
-    if (state != 'n' && st.error()) say_stored_input_read(run, false);
+    // A run that ends in error at or before its last answer from a
+    // Stored-input file says which file, and how far into it.
+    if (state != 'n' && st.error()) say_stored_input_at_stop(run);
     if (state != 'n') CLSEQ(run, unit, "keep", st);
   }
   bool on = false;

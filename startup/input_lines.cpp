@@ -128,6 +128,19 @@ void say_stored_input_read(Run& run, bool at_end) {
         own);
 }
 
+void say_stored_input_at_stop(Run& run) {
+  Status own;
+  char state = 'n';
+  int unit = 0;
+  KVSTI(run, state, unit, own);
+  if (own.error() || state == 'n') return;
+  const int64_t at = fl_tell(run, unit);
+  const bool unread = at >= 0 && at < fl_size(run, unit);
+  if (unread || run.get<KVSTILM>().answering) say_stored_input_read(run, false);
+}
+
+void stored_input_answered(Run& run) { run.mod<KVSTILM>().answering = false; }
+
 void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
   Trace tr(run, "KVINC2", st);
   obtained = false;
@@ -191,6 +204,7 @@ void KVINC2(Run& run, int unit, MutText line, bool& obtained, Status& st) {
           }
         } else {
           ios = fl_read_line(run, sunit, raw);
+          if (ios == 0) run.mod<KVSTILM>().answering = true;
           if (ios < 0) {
             if (state == 'u') {
               KVTO2(run, "\\n  ** END OF FILE reached during a read from",

@@ -16,6 +16,9 @@ struct KVSTILM {
   int pos[3] = {0, 0, 0};
   char ch[3] = {' ', ' ', ' '};
   bool told = false;  // the Stored-input file and the answers read from it have been said
+  // The answer last taken from the Stored-input file is still being dealt
+  // with: no pass has begun since it was read.
+  bool answering = false;
 };
 
 // One input line: unit 0 from the terminal or the Stored-input file (prompt prefix, echo, copy to
@@ -36,5 +39,15 @@ void KVSTIL(Run& run, char action, char state, char& ch, int& line, int& pos, in
 // file and how many answers were read from it (the read that met the end
 // of the file not counted where at_end); once a run.
 void say_stored_input_read(Run& run, bool at_end);
+
+// Where the run stops with an error: the Stored-input file and the answers
+// read from it are said where the run stopped at or before its last answer
+// (the answer being dealt with, or answers left unread), not once the run
+// has gone on past them.
+void say_stored_input_at_stop(Run& run);
+
+// The run begins other work (a pass): the answer last taken from the
+// Stored-input file has been dealt with.
+void stored_input_answered(Run& run);
 
 }  // namespace kv

@@ -103,6 +103,25 @@ class OutputsCommit : public ::testing::Test {
   void remove_parts() {
     for (const std::string& f : starting("part-")) fs::remove_all(run.at(f));
   }
+  // Starts the run of the Command file cmf of the folder, in it, with the
+  // stop signals at their defaults, its output and standard error to
+  // out.txt there: its process.
+  pid_t start(const std::string& cmf) const {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir().c_str()) != 0) _exit(127);
+      support::default_stop_signals();
+      const int null = open("/dev/null", O_RDONLY);
+      const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(null, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
+      execl(bin.c_str(), bin.c_str(), "-cmf", cmf.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
   runtest::ProgramRun run;
 };
 
@@ -207,19 +226,7 @@ TEST_F(OutputsCommit, AStopSignalEndsAWaitForAFifosReader) {
     std::string cmf = sample_commands();
     cmf.replace(cmf.find(c.output), std::string(c.output).size(), c.fifo);
     std::ofstream(run.at("stop.cmf")) << cmf;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir().c_str()) != 0) _exit(127);
-      support::default_stop_signals();
-      const int null = open("/dev/null", O_RDONLY);
-      const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
-      execl(bin.c_str(), bin.c_str(), "-cmf", "stop.cmf", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t pid = start("stop.cmf");
     // Sent once the run waits: a signal before its handler is set would
     // end it otherwise.
     support::waits_in_poll(pid);
@@ -240,6 +247,82 @@ TEST_F(OutputsCommit, AStopSignalEndsAWaitForAFifosReader) {
     ASSERT_EQ(lstat(fifo.c_str(), &sb), 0);
     EXPECT_TRUE(S_ISFIFO(sb.st_mode));
     fs::remove(fifo);
+  }
+}
+
+// A Display FIFO whose reader goes once the run has opened it holds
+// nothing of what came after: the run fails, and says that the Display
+// file was not completed, not that it was retained. (On the medium
+// database the Display file is more than the FIFO holds, so that the run
+// cannot have written it all before the reader went.)
+TEST_F(OutputsCommit, ADisplayFifoWhoseReaderWentIsNotCompleted) {
+  fs::remove(run.at("base.har"));
+  fs::copy_file(runtest::database("medium", dir()), run.at("base.har"));
+  ASSERT_EQ(mkfifo(run.at("f.dsp").c_str(), 0644), 0);
+  std::string cmf = sample_commands();
+  cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
+  std::ofstream(run.at("fifo.cmf")) << cmf;
+  // The reader is there before the run (none of its descriptors is the
+  // run's), and takes nothing.
+  const int reader = open(run.at("f.dsp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+  const pid_t pid = start("fifo.cmf");
+  // The reader goes once the run (the program, not the fork that starts
+  // it) holds the FIFO open.
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  auto holds = [&] {
+    std::error_code ec;
+    if (fs::read_symlink(proc / "exe", ec) != fs::path(MK_BIN_DIR) / "tessarex") return false;
+    for (const auto& e : fs::directory_iterator(proc / "fd", ec))
+      if (fs::read_symlink(e.path(), ec) == run.at("f.dsp")) return true;
+    return false;
+  };
+  for (int i = 0; i < 6000 && !holds(); ++i) usleep(10000);
+  close(reader);
+  int status = 0;
+  EXPECT_TRUE(support::ends_within_a_minute(pid, status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string said = joined(read("out.txt"));
+  // The write that met the reader gone says so, naming the FIFO; where that
+  // was the close, the FIFO is said not to be completed.
+  const std::string fifo = run.at("f.dsp").string();
+  EXPECT_TRUE(has(said, "The reader of the file went away")) << said;
+  EXPECT_TRUE(has(said, "[File is '" + fifo + "']") ||
+              has(said, "(%%Information. Not completed: FIFO '" + fifo + "'.)"))
+      << said;
+  EXPECT_FALSE(has(said, "Retained (possibly incomplete) file '" + fifo)) << said;
+}
+
+// The run's folder moved while the run waits for a FIFO's reader, the run
+// then stopped: its last line names the LOG where it is now, whether the
+// run made it (no earlier LOG) or it took its name over an earlier one.
+TEST_F(OutputsCommit, TheLastLineNamesTheLogInTheMovedFolder) {
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier LOG" : "a new LOG");
+    if (earlier) {
+      ASSERT_EQ(go().code, 0);
+    }
+    ASSERT_EQ(fs::exists(run.at("tessarex.log")), earlier);
+    ASSERT_EQ(mkfifo(run.at("f.dsp").c_str(), 0644), 0);
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
+    std::ofstream(run.at("fifo.cmf")) << cmf;
+    const pid_t pid = start("fifo.cmf");
+    support::waits_in_poll(pid);
+    const fs::path was = dir(), now = dir() + "-moved";
+    fs::rename(was, now);
+    kill(pid, SIGTERM);
+    int status = 0;
+    EXPECT_TRUE(support::ends_within_a_minute(pid, status));
+    const std::string said = joined(support::read_file(now / "out.txt"));
+    fs::rename(now, was);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string last =
+        " (Output has also been written to log file '" + (now / "tessarex.log").string() + "'.)\n";
+    EXPECT_TRUE(said.ends_with(last)) << said;
+    fs::remove(run.at("f.dsp"));
+    remove_parts();
   }
 }
 

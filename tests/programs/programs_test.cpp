@@ -3,12 +3,14 @@
 // driven by a Stored-input file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/files.hpp"
+#include "tests/support/process_waits.hpp"
 
 namespace {
 
@@ -488,6 +491,96 @@ TEST(Programs, AConsoleThatCannotBeWrittenStopsOnlyARunWithoutALog) {
   }
 }
 
+// Runs the program on run.cmf in the folder, its standard output a pipe of
+// the least size a pipe has, read byte by byte up to the first line holding
+// marker and then closed (what the run writes after that fills the pipe:
+// the run cannot end before the reader went), its standard error to
+// err.txt: the exit code.
+int run_with_console_cut(const Folder& f, const std::string& name, const std::string& marker) {
+  int p[2];
+  if (pipe(p) != 0) return -1;
+  fcntl(p[1], F_SETPIPE_SZ, 4096);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    const int err = open((f.path() + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(f.path().c_str()) != 0 || null < 0 || err < 0) _exit(127);
+    dup2(null, 0);
+    dup2(p[1], 1);
+    dup2(err, 2);
+    close(p[0]);
+    const std::string bin = std::string(MK_BIN_DIR) + "/" + name;
+    execl(bin.c_str(), bin.c_str(), "-cmf", "run.cmf", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(p[1]);
+  std::string line;
+  for (char c = 0; read(p[0], &c, 1) == 1;) {
+    if (c != '\n') {
+      line += c;
+    } else if (line.find(marker) != std::string::npos) {
+      break;
+    } else {
+      line.clear();
+    }
+  }
+  close(p[0]);
+  int status = 0;
+  if (!support::ends_within_a_minute(pid, status)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A console without a LOG file whose reader goes in the middle of the run,
+// one output named in a folder of its own: once outputs have been written,
+// they are kept under their temporary names, and the line on standard
+// error says where; before (PARVOSE8 writes its only output at the end),
+// the run keeps none and says only that it stops.
+TEST(Programs, AConsoleThatFailsBeforeTheCommitSaysWhereTheOutputsAreKept) {
+  const struct {
+    const char* name;
+    const char* first;   // the output named in the folder sub
+    const char* marker;  // the last line the console's reader takes
+    bool kept;           // outputs are kept: the Display file and TESSAREX's national accounts
+  } cases[] = {{"tessarex", "nat.har", "(Written real array", true},
+               {"parvose8", "out.har", " --->  Beginning the reads, formulas", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelFiles mf = model_files(c.name);
+    mf.cmf.replace(mf.cmf.find(c.first), std::strlen(c.first), std::string("sub/") + c.first);
+    Folder f;
+    std::filesystem::create_directory(f.path() + "/sub");
+    f.write("run.cmf", mf.cmf);
+    EXPECT_EQ(run_with_console_cut(f, c.name, c.marker), 1);
+    const std::string said = f.read("err.txt");
+    // The files kept, all under the names of this run's process.
+    std::vector<std::string> kept;
+    for (const std::string& in : {f.path(), f.path() + "/sub"})
+      for (const auto& e : std::filesystem::directory_iterator(in))
+        if (e.path().filename().string().starts_with("part-")) kept.push_back(e.path().string());
+    EXPECT_EQ(kept.empty(), !c.kept) << said;
+    for (const std::string& made : mf.made) {
+      EXPECT_FALSE(f.exists(made)) << made;
+      EXPECT_FALSE(f.exists("sub/" + made)) << made;
+    }
+    if (!c.kept) {
+      EXPECT_EQ(said,
+                " **ERROR during write to standard output: Broken pipe. The run stops with an "
+                "error.\n");
+      continue;
+    }
+    ASSERT_FALSE(kept.empty());
+    const std::string file = std::filesystem::path(kept[0]).filename().string();
+    const std::string pid = file.substr(5, file.find('-', 5) - 5);
+    for (const std::string& k : kept)
+      EXPECT_TRUE(std::filesystem::path(k).filename().string().starts_with("part-" + pid + "-"))
+          << k;
+    EXPECT_EQ(said,
+              " **ERROR during write to standard output: Broken pipe. The run stops with an "
+              "error: its outputs are kept as part-" +
+                  pid + "-* in " + f.path() + " and " + f.path() + "/sub.\n");
+  }
+}
+
 // A console whose reader goes once it has the last line the run writes out
 // before its outputs take their names, over the outputs of an earlier run:
 // the screen can fail only at the lines said after that. With a LOG file
@@ -598,6 +691,36 @@ TEST(Programs, AStoredInputFileThatFailsIsNamedWithTheAnswersReadFromIt) {
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_TRUE(has(r.out, " Invalid option code\n")) << r.out;
   EXPECT_TRUE(said(r.out, f.path() + "/run.sti", 2)) << r.out;
+}
+
+// A run that fails long after its Stored-input file was used up (a disk
+// that fills as the outputs are written: a file-size limit, its signal
+// ignored) does not name the file, which did nothing wrong; one that
+// leaves answers unread names it, with the answers read.
+TEST(Programs, AStoredInputFileIsNamedOnlyWhereTheRunStoppedAtOrBeforeItsLastAnswer) {
+  for (const char* name : kPrograms) {
+    std::string sample =
+        support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/" + name + "-stored.sti");
+    const std::string db = "../../data/small.har";
+    sample.replace(sample.find(db), db.size(), kSmall);
+    const int answers = static_cast<int>(std::count(sample.begin(), sample.end(), '\n'));
+    for (const bool unread : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (unread ? " answers left unread" : " used up"));
+      Folder f;
+      f.write("run.sti", sample + (unread ? "an answer never asked for\n" : ""));
+      const Result r =
+          f.run_cmd("(trap '' XFSZ; ulimit -f 40; timeout 60 '" + std::string(MK_BIN_DIR) + "/" +
+                    name + "' -sti run.sti </dev/null 2>&1) | cat");
+      EXPECT_TRUE(has(r.out, " ?? Is the disk full?")) << r.out;
+      EXPECT_TRUE(has(r.out, kFailed)) << r.out;
+      const std::string flat = std::regex_replace(r.out, std::regex("\n +"), " ");
+      EXPECT_EQ(has(flat, "(Stored-input file '" + f.path() + "/run.sti': " +
+                              std::to_string(answers) + " answers were read from it.)"),
+                unread)
+          << r.out;
+      EXPECT_EQ(has(flat, "(Stored-input file '"), unread) << r.out;
+    }
+  }
 }
 
 }  // namespace
