@@ -5,9 +5,10 @@
 # every Stored-input file (.sti, with -sti), each by the program its name
 # begins with. Then a summary: each run's exit status, and every output a
 # Command file names, with size and headers; the spreadsheet (CSV) files are
-# checked to open as tables (scripts/check_csv.py, where python3 is). Exits
-# with 1 when a run fails, an output it names is missing or a spreadsheet
-# file is not a table. MK_BUILD_TYPE sets the build type (RelWithDebInfo by
+# checked to open as tables (scripts/check_csv.py, where python3 is), and a
+# file the model reads that is not there is listed as an input. Exits with 1
+# when a run fails, an output it names is missing, an input is not there or
+# a spreadsheet file is not a table. MK_BUILD_TYPE sets the build type (RelWithDebInfo by
 # default), MK_WERROR=ON makes a warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,9 +20,10 @@ cmake --build build -j "${JOBS:-$(nproc)}" --target tessarex parvose8 basedata m
 
 # The files a Command file names for the run to write: the LOG, Display and
 # CVL files, the files of its xfile statements, and each data file that is
-# not there before the run.
+# not there before the run; and, as "input:NAME", each file the model reads
+# (old in its description, tools/models/PROGRAM.txt) that is not there.
 named_outputs() {
-  local cmf=$1 dir=$2 line key val
+  local cmf=$1 dir=$2 prog=$3 line key val mode
   while IFS= read -r line; do
     line=${line%%!*}
     line=${line%%;*}
@@ -35,7 +37,15 @@ named_outputs() {
     case "$key" in
       "log file" | "display file") echo "$val" ;;
       "cvl file") [[ $val == *.* ]] && echo "$val" || echo "$val.cvl" ;;
-      file\ *) [ -e "$dir/$val" ] || echo "$val" ;;
+      file\ *)
+        mode=$(awk -v n="${key#file }" '$1 == "file" && tolower($2) == n { print $3 }' \
+          "tools/models/$prog.txt")
+        if [ "$mode" = old ]; then
+          [ -e "$dir/$val" ] || echo "input:$val"
+        else
+          [ -e "$dir/$val" ] || echo "$val"
+        fi
+        ;;
     esac
   done <"$cmf"
 }
@@ -56,7 +66,7 @@ for f in tools/sample/*.cmf tools/sample/*.sti; do
   # so that the summary shows what this run wrote.
   rm -f "$dir"/*.har "$dir"/*.cvl "$dir"/*.dsp "$dir"/*.dis "$dir"/*.log "$dir"/*.csv
   outs[$stem]=""
-  [ "$how" = -sti ] || outs[$stem]=$(named_outputs "$f" "$dir")
+  [ "$how" = -sti ] || outs[$stem]=$(named_outputs "$f" "$dir" "$prog")
   set +e
   (cd "$dir" && "$top/build/bin/$prog" "$how" "$top/$f" </dev/null)
   status[$stem]=$?
@@ -82,6 +92,11 @@ for s in "${samples[@]}"; do
   fi
   while IFS= read -r f; do
     [ -n "$f" ] || continue
+    if [[ $f == input:* ]]; then
+      printf '  %-50s input, not found\n' "$dir/${f#input:}"
+      fail=1
+      continue
+    fi
     path="$dir/$f"
     if [ ! -f "$path" ]; then
       printf '  %-50s MISSING\n' "$path"
