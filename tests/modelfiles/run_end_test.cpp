@@ -1,6 +1,12 @@
 // The end of a run as the main program drives it: the run files and the
 // logical data files opened in their order, statements writing, then the
 // normal end or the error exit keeping, reporting and deleting files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "core/le_bytes.hpp"
 #include "core/record_layer.hpp"
 #include "frame/messages.hpp"
@@ -216,4 +222,27 @@ TEST_F(RunEnd, NewDataFileNeverReplacesTheDisplayFile) {
   EXPECT_TRUE(has(o, "(ERROR RETURN FROM ROUTINE: QGOADF)")) << o;
   kv::fl_flush(run, run.mod<kv::QGRUNF>().DSPUN);
   EXPECT_TRUE(has(read("study.dis"), "This Display file is"));
+}
+
+// A Display file on a FIFO whose reader went before the end of a run
+// without error: its close fails, and the end says that it was not
+// completed (a FIFO keeps nothing), not that it was retained.
+TEST_F(RunEnd, ADisplayFifoWhoseReaderWentIsNotCompleted) {
+  ASSERT_EQ(mkfifo(path("f.dis").c_str(), 0644), 0);
+  const int reader = open(path("f.dis").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  kv::RunFileModel m;
+  m.HASDISP = true;
+  Status st;
+  start({"display file = f.dis ;"}, m, st);
+  ASSERT_TRUE(st.blank()) << st.trim() << take();
+  take();
+  close(reader);
+  const auto pipe = std::signal(SIGPIPE, SIG_IGN);
+  kv::QGCMF(run, m, st);
+  std::signal(SIGPIPE, pipe);
+  EXPECT_EQ(st.trim(), "E-Error closing unit");
+  const std::string o = take();
+  EXPECT_TRUE(has(o, "(%%Information. Not completed: FIFO '" + path("f.dis") + "'.)")) << o;
+  EXPECT_FALSE(has(o, "Retained")) << o;
 }
