@@ -29,6 +29,7 @@
 #include "core/file_folders.hpp"
 #include "core/file_layer.hpp"
 #include "core/file_layer_calls.hpp"
+#include "core/file_names.hpp"
 
 #ifndef RENAME_EXCHANGE
 #define RENAME_EXCHANGE (1 << 1)
@@ -140,7 +141,7 @@ int commit_check(KVFLAY& m, const FlStaged& e, bool& existed) {
     default:
       return kIosKind;
   }
-  if (locked_by_other(name)) return kIosBusy;
+  if (locked_by_other(sys, name)) return kIosBusy;
   const std::string dir = e.dir >= 0 ? std::string(".") : folder_of(e.name);
   if (sys.faccessat(sys.ctx, at_folder(e.dir), dir.c_str(), W_OK | X_OK) != 0)
     return fl_errno_iostat(errno);

@@ -84,7 +84,7 @@ void add_commit_calls(FlSys& s);
 // device, 'd' a directory, 'x' any other kind or a dangling link.
 char output_kind(const FlSys& sys, const std::string& name);
 // True when another process holds the lock of the named file.
-bool locked_by_other(const std::string& full);
+bool locked_by_other(const FlSys& sys, const std::string& full);
 // True when full is a file the run itself writes or has staged.
 bool own_file(const KVFLAY& m, const std::string& full);
 // Marks the file of the name path (never through a link), reached as
@@ -92,9 +92,5 @@ bool own_file(const KVFLAY& m, const std::string& full);
 void mark_made(KVFLAY& m, const std::string& path, const std::string& through);
 // The mark of the file open on fd: the name it was made under ("" for none).
 std::string mark_of(const FlSys& sys, int fd);
-// The temporary name n of an output, and whether an entry is a temporary
-// name of an output named base, of any run.
-std::string temp_for(const std::string& name, int n);
-bool is_temp_of(std::string_view entry, std::string_view base);
 
 }  // namespace kv::fl_detail

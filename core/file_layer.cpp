@@ -2,6 +2,7 @@
 #include "core/file_layer.hpp"
 #include "core/file_folders.hpp"
 #include "core/file_layer_calls.hpp"
+#include "core/file_names.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -150,6 +151,10 @@ std::string fl_iomsg(int iostat) {
     case kIosNotInOrder:
       return "A FIFO, character device or descriptor takes only an output written in order, "
              "not one of numbered records";
+    case kIosNotGiven:
+      return "The name leads to a descriptor this program was not given as it started";
+    case kIosPlantedLink:
+      return "The name leads through a link that another user owns in a shared sticky folder";
     default:
       return "";
   }
@@ -177,6 +182,16 @@ long sys_preadv(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) 
 int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
 int sys_unlink(void*, const char* name) { return ::unlink(name); }
 long sys_write(void*, int fd, const void* p, size_t n) { return ::write(fd, p, n); }
+int sys_fcntl(void*, int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
+int sys_fsetxattr(void*, int fd, const char* key, const void* value, size_t n) {
+  return ::fsetxattr(fd, key, value, n, 0);
+}
+// Through the descriptor's name, which the system follows to the file.
+int sys_link_fd(void*, int fd, const char* to) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+char* sys_getcwd(void*, char* buf, size_t n) { return ::getcwd(buf, n); }
 
 }  // namespace
 
@@ -194,6 +209,10 @@ FlSys fl_system_calls() {
   s.ftruncate = sys_ftruncate;
   s.unlink = sys_unlink;
   s.write = sys_write;
+  s.fcntl = sys_fcntl;
+  s.fsetxattr = sys_fsetxattr;
+  s.link_fd = sys_link_fd;
+  s.getcwd = sys_getcwd;
   add_commit_calls(s);
   return s;
 }
@@ -286,6 +305,7 @@ std::string fl_detail::mark_of(const FlSys& sys, int fd) {
 // ---- module ----
 
 KVFLAY::KVFLAY() {
+  given = fl_detail::open_descriptors(sys);
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   began = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
@@ -485,55 +505,6 @@ void keep_input(KVFLAY& m, FlFile& file, FlUnit& u, std::pair<uint64_t, uint64_t
 // The names and kinds of the files a run makes, shared with the commit.
 namespace fl_detail {
 
-// The longest name of a folder's entry.
-constexpr size_t kNameMax = 255;
-
-// A short fixed-length mark of a name (16 hexadecimal digits of its
-// FNV-1a hash).
-std::string name_mark(std::string_view base) {
-  uint64_t h = 14695981039346656037ull;
-  for (const char c : base) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ull;
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string m(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4) m[static_cast<size_t>(i)] = kHex[h & 15];
-  return m;
-}
-
-// The temporary name n of an output: beside it, "part-", the process
-// number and n before the output's own name, so that it keeps its suffix.
-// Where that passes the longest name a folder takes, the output's name is
-// given by its mark and as much of its end as fits.
-std::string temp_for(const std::string& name, int n) {
-  const size_t slash = name.rfind('/');
-  const size_t at = slash == std::string::npos ? 0 : slash + 1;
-  const std::string head = "part-" + std::to_string(::getpid()) + "-" + std::to_string(n) + "-";
-  const std::string_view base = std::string_view(name).substr(at);
-  if (head.size() + base.size() <= kNameMax) return name.substr(0, at) + head + std::string(base);
-  const size_t keep = kNameMax - head.size() - 17;
-  return name.substr(0, at) + head + name_mark(base) + "-" +
-         std::string(base.substr(base.size() - std::min(keep, base.size())));
-}
-
-// True when entry is a temporary name of an output named base, of any run.
-bool is_temp_of(std::string_view entry, std::string_view base) {
-  if (entry.substr(0, 5) != "part-") return false;
-  // part-<digits>-<digits>-
-  size_t i = 5;
-  for (int dashes = 0; dashes < 2; ++dashes) {
-    const size_t from = i;
-    while (i < entry.size() && entry[i] >= '0' && entry[i] <= '9') ++i;
-    if (i == from || i >= entry.size() || entry[i] != '-') return false;
-    ++i;
-  }
-  const std::string_view rest = entry.substr(i);
-  if (rest == base) return true;
-  return rest.size() > 17 && rest[16] == '-' && rest.substr(0, 16) == name_mark(base) &&
-         base.ends_with(rest.substr(17));
-}
-
 // True when another process holds the lock of the named file.
 bool locked_by_other(const std::string& full) {
   struct stat ls {};
@@ -621,101 +592,6 @@ char output_kind(const FlSys& sys, const std::string& name) {
 
 namespace {
 
-// Whether the absolute name p, its folders' links resolved, is the name
-// of a descriptor of a process: /proc/PID/fd/N or /proc/PID/task/TID/fd/N;
-// pid and fd then say which.
-bool descriptor_path(std::string_view p, long& pid, int& fd) {
-  auto number = [&](long& v) {
-    size_t i = 0;
-    for (v = 0; i < p.size() && i < 10 && p[i] >= '0' && p[i] <= '9'; ++i)
-      v = v * 10 + (p[i] - '0');
-    p.remove_prefix(i);
-    return i > 0 && i < 10;
-  };
-  long tid = 0, n = 0;
-  if (!p.starts_with("/proc/")) return false;
-  p.remove_prefix(6);
-  if (!number(pid)) return false;
-  if (p.starts_with("/task/")) {
-    p.remove_prefix(6);
-    if (!number(tid)) return false;
-  }
-  if (!p.starts_with("/fd/")) return false;
-  p.remove_prefix(4);
-  if (!number(n) || !p.empty()) return false;
-  fd = static_cast<int>(n);
-  return true;
-}
-
-// Whether the name is, or leads through its links to, the name of a
-// descriptor (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N,
-// /proc/PID/fd/N): such a name is the descriptor's stream, written as it
-// is, never a file beside which an output is made and renamed.
-bool descriptor_name(const std::string& name, long& pid, int& fd) {
-  std::string at = name;
-  for (int links = 0; links < 40 && !at.empty(); ++links) {
-    char dir[4096];
-    if (::realpath(dir_of(at).c_str(), dir) == nullptr) return false;
-    const std::string full =
-        (std::strcmp(dir, "/") == 0 ? std::string() : std::string(dir)) + "/" + base_of(at);
-    if (descriptor_path(full, pid, fd)) return true;
-    char to[4096];
-    const ssize_t n = ::readlink(full.c_str(), to, sizeof to);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof to) return false;  // no link
-    at = to[0] == '/'
-             ? std::string(to, static_cast<size_t>(n))
-             : full.substr(0, full.rfind('/') + 1) + std::string(to, static_cast<size_t>(n));
-  }
-  return false;
-}
-
-// Opens for writing the descriptor that the name of one (descriptor_name)
-// leads to, where that is no FIFO or character device (those are opened
-// by the name, as streams): one of this process is taken as it is, a copy
-// that writes where it stands; another's regular file is opened by the
-// name and written at its end. The descriptor, or an iostat below 0.
-int open_descriptor(const FlSys& sys, const std::string& name, long pid, int fd,
-                    const struct stat& sb) {
-  if (pid == ::getpid()) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return -kIosNoFile;
-    if ((flags & O_ACCMODE) == O_RDONLY) return -kIosAccess;
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    return copy >= 0 ? copy : -fl_errno_iostat(errno);
-  }
-  if (!S_ISREG(sb.st_mode)) return -kIosKind;
-  const int got = retried([&] {
-    return sys.open(sys.ctx, name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY, 0);
-  });
-  return got >= 0 ? got : -fl_errno_iostat(errno);
-}
-
-// How often a FIFO without a reader is tried again, in milliseconds.
-constexpr int kReaderPoll = 10;
-
-// Opens an existing FIFO or character device for writing, as a stream; the
-// descriptor or an iostat below 0. A FIFO without a reader waits for one:
-// it is the stream the user chose. The wait, and every write that waits
-// for the reader to take what it was given, ends at a stop signal
-// (kIosStopped; see stop_wait); the descriptor stays non-blocking for that.
-int open_stream(const FlSys& sys, const std::string& name) {
-  long pid = -1;
-  int number = -1;
-  if (descriptor_name(name, pid, number)) {
-    struct stat sb {};
-    if (::stat(name.c_str(), &sb) != 0) return -fl_errno_iostat(errno);
-    if (!S_ISFIFO(sb.st_mode) && !S_ISCHR(sb.st_mode))
-      return open_descriptor(sys, name, pid, number, sb);
-  }
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  for (;;) {
-    const int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0); });
-    if (fd >= 0) return fd;
-    if (errno != ENXIO) return -fl_errno_iostat(errno);
-    // A stopped run waits for no reader, also in its close-down.
-    if (stop_signal_noted() != 0 || !stop_wait(-1, 0, kReaderPoll)) return -kIosStopped;
-  }
-}
 // Holds the lock of a file the run has just made (a descriptor of its own;
 // -1 when it could not be opened). Others only try the lock for a moment,
 // so the wait is short.
@@ -731,7 +607,7 @@ int open_stream_unit(Run& run, int unit, const std::string& name, const std::str
                      const FlOpenSpec& how, bool fresh) {
   KVFLAY& m = run.mod<KVFLAY>();
   const FlSys& sys = m.sys;
-  const int fd = open_stream(sys, name);
+  const int fd = fl_detail::open_stream(m, name);
   if (fd < 0) return -fd;
   struct stat sb {};
   if (retried([&] { return sys.fstat(sys.ctx, fd, &sb); }) != 0) {
@@ -775,12 +651,13 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   const FlSys& sys = m.sys;
   const bool output = how.status == FlStatus::New && (how.output || how.staged);
   // A FIFO or character device named as an output, or a descriptor's
-  // name, is written directly, in order.
-  long pid = -1;
-  int number = -1;
-  const char kind = !output                              ? 'a'
-                    : descriptor_name(name, pid, number) ? 's'
-                                                         : output_kind(sys, name);
+  // name, is written directly, in order: where the name is the way to
+  // one the run may write.
+  const fl_detail::NameLead lead =
+      output ? fl_detail::follow_name(sys, name) : fl_detail::NameLead{};
+  const char kind = !output ? 'a' : lead.descriptor ? 's' : output_kind(sys, name);
+  if (kind == 's')
+    if (const int e = fl_detail::stream_refusal(m, lead)) return e;
   if (kind == 'x') return kIosKind;
   if (kind == 'd') return kIosIsDir;
   if (kind == 's' && how.access == FlAccess::Direct) return kIosNotInOrder;
@@ -1268,9 +1145,7 @@ char fl_stream_kind(std::string_view name_in) {
   if (S_ISCHR(sb.st_mode)) return 'c';
   // A descriptor's name (of a regular file, a socket) is a stream as a
   // terminal is.
-  long pid = -1;
-  int number = -1;
-  return descriptor_name(name, pid, number) ? 'c' : 0;
+  return fl_detail::descriptor_name(fl_detail::real_calls(), name) ? 'c' : 0;
 }
 
 int fl_cut(Run& run, int unit, int64_t at) {

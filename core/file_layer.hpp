@@ -86,6 +86,8 @@ enum : int {
   kIosFolderGone = 38,        // the folder a staged output was made in is no longer found
   kIosReaderGone = 39,        // the reader of a FIFO or pipe went away
   kIosNotInOrder = 40,        // a FIFO, device or descriptor named as an output of numbered records
+  kIosNotGiven = 44,          // a descriptor's name of a descriptor the program was not given
+  kIosPlantedLink = 45,       // a link another user owns in a shared sticky folder, to a stream
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -111,11 +113,15 @@ struct FlOpenSpec {
   bool staged = false;
   // Status New, a user's output (every staged one is): an existing FIFO or
   // character device of the name, or a descriptor's name (/dev/stdout,
-  // /dev/fd/N, /proc/self/fd/N, /proc/PID/fd/N, or a link leading to one),
-  // is written directly, in order (sequential or byte access; numbered
-  // records are refused, kIosNotInOrder), as the stream the user chose: no
-  // temporary name, no rename, never deleted. A descriptor of this process
-  // is written as it is (a copy of it, writing where it stands). Any other
+  // /dev/fd/N, /proc/self/fd/N, or a link leading to one), is written
+  // directly, in order (sequential or byte access; numbered records are
+  // refused, kIosNotInOrder), as the stream the user chose: no temporary
+  // name, no rename, never deleted. A descriptor's name reaches only a
+  // descriptor the program was given as it started (KVFLAY::given), written
+  // as it is (a copy of it, writing where it stands); one the run opened
+  // itself or another process's is refused (kIosNotGiven), and so is a
+  // stream reached through a link that another user owns in a shared
+  // sticky folder (kIosPlantedLink). Any other
   // kind that is not a regular file or a link to one is refused (kIosKind;
   // fl_kind names it). A file made under its own name
   // is locked while the unit writes it, and refused (kIosBusy) where
@@ -233,6 +239,15 @@ struct FlSys {
   int (*unlink)(void* ctx, const char* name);
   // A write at the current position (FIFOs and devices written as streams).
   long (*write)(void* ctx, int fd, const void* p, size_t n);
+  // fcntl with an integer argument (F_GETFD, F_GETFL, F_DUPFD_CLOEXEC).
+  int (*fcntl)(void* ctx, int fd, int cmd, int arg);
+  // The mark of a file (an extended attribute) set on a descriptor.
+  int (*fsetxattr)(void* ctx, int fd, const char* key, const void* value, size_t n);
+  // Gives the unnamed file open on fd (O_TMPFILE) the name to, which must
+  // be free.
+  int (*link_fd)(void* ctx, int fd, const char* to);
+  // The current folder's absolute name in buf; nullptr with errno.
+  char* (*getcwd)(void* ctx, char* buf, size_t n);
   // The calls of the commit, of the held folders and of the commit's
   // guardian (CommitGuard): the names are entries of the folder dir (a
   // held one, O_PATH) or, with AT_FDCWD, names.
@@ -247,6 +262,7 @@ struct FlSys {
   int (*unlinkat)(void* ctx, int dir, const char* name);
   // The entries of the folder open on fd, as the getdents64 call gives them.
   long (*getdents)(void* ctx, int fd, void* buf, size_t n);
+  // What a link holds: up to n bytes, no zero byte added; the count.
   long (*readlink)(void* ctx, const char* name, char* buf, size_t n);
   int (*flock)(void* ctx, int fd, int op);
   // The mark of a file (an extended attribute), never through a link.
@@ -267,6 +283,13 @@ struct FlSys {
 
 // The real calls.
 FlSys fl_system_calls();
+
+// A descriptor the program held as it started, and the identity (device,
+// inode) of its file then.
+struct FlGiven {
+  int fd = -1;
+  std::pair<uint64_t, uint64_t> id;
+};
 
 class FlFile;
 
@@ -324,6 +347,10 @@ struct KVFLAY {
   // may replace entries, also while files are open. Declared first: the
   // files still open flush through it as the module goes away.
   FlSys sys = fl_system_calls();
+  // The descriptors the program was given as it started, noted as the
+  // module begins (before the run opens anything): the only ones a
+  // descriptor's name may reach, while each is still the file it was.
+  std::vector<FlGiven> given;
   std::map<int, FlUnit> units;
   // The unit fl_unit found last (every transfer looks its unit up), until
   // that unit is closed.

@@ -251,6 +251,9 @@ int out_of_memory_end(Run& run, MemoryReserve& reserve) {
 int program_main(const ModelProgram& model, int argc, char** argv) {
   install_stop_signals();
   Run run;
+  // The file layer begins before the run opens anything: the descriptors
+  // the program was given are the ones a descriptor's name may reach.
+  run.mod<KVFLAY>();
   run.in = &console_input();
   const int code = program_main(run, model, argc, argv);
 #if defined(KV_ADDRESS_SANITIZER) || defined(KV_THREAD_SANITIZER)

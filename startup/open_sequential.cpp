@@ -78,6 +78,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
   Trace tr(run, "OPSEQ2", st);
   KVOPSQ& op = run.mod<KVOPSQ>();
   op.OPFAIL = 0;
+  op.OPIOS = 0;
   opened = 0;
   const char sc = status_code(status, st);
   if (st.error()) return;
@@ -115,6 +116,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
   // The I/O report: the no-file-handle advice, the status value and the
   // file layer's message; the file is not open.
   auto io_report = [&](int ios, bool inquire) {
+    op.OPIOS = ios;
     OPNOFH(run, nm, lfn, ios, st);
     if (st.error()) return;
     if (silent == 0) {
@@ -187,6 +189,14 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
                 st);
           return;
         }
+        if (ios == kIosNotGiven || ios == kIosPlantedLink) {
+          op.OPFAIL = ios == kIosNotGiven ? 9 : 10;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+                ios == kIosNotGiven ? " it leads to a descriptor the program was not given.)"
+                                    : " it leads through a link another user planted.)",
+                nm, " ", 0, 0, st);
+          return;
+        }
         if (ios == kIosBusy) {
           op.OPFAIL = 6;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
@@ -210,6 +220,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       if (w != 0) {
         fl_close(run, unit, true);
         op.OPFAIL = 3;
+        op.OPIOS = w;
         return;
       }
       if (stage && sc == 'k') fl_stage_always(run, unit);
@@ -372,6 +383,10 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
       KVTO(run, " Wait until the other run has ended, or choose another name.", st);
     } else if (op.OPFAIL == 7) {
       KVTO(run, " An output file may be a regular file, a FIFO or a character device.", st);
+    } else if (op.OPFAIL == 9) {
+      KVTO(run, " A descriptor's name may name only a descriptor the program was given.", st);
+    } else if (op.OPFAIL == 10) {
+      KVTO(run, " Such a link may have been planted: it is not followed.", st);
     } else if (op.OPFAIL == 8) {
       KVTO(run, " A data file may be a regular file or a character device.", st);
     } else {

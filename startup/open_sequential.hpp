@@ -23,9 +23,13 @@ struct KVOPSQ {
   // deleted; 3 the trial record of a new file failed; 4 the new file would
   // replace a file this run reads; 5 it would be another output of the
   // run; 6 another run is writing it; 7 its kind takes no output; 8 a FIFO
-  // named for a file that is closed and opened again; 21/22 a binary file
-  // of the other framing.
+  // named for a file that is closed and opened again; 9 a descriptor's
+  // name of a descriptor the program was not given; 10 a stream reached
+  // through a planted link; 21/22 a binary file of the other framing.
   int OPFAIL = 0;
+  // The system's answer where the open failed with one (an iostat; 0 for
+  // none): what the trial record met, or what the open did.
+  int OPIOS = 0;
   // The new file about to be opened is closed and opened again as the run
   // writes it (a data file): a FIFO is refused for it, whose reader would
   // take the first part for the whole and end.

@@ -238,6 +238,103 @@ TEST_F(FileLayer, ADescriptorsNameIsWrittenAsTheDescriptor) {
   EXPECT_EQ(left, (std::vector<std::string>{"link", "target"}));
 }
 
+// A descriptor's name reaches only a descriptor the program was given as
+// it started (here: held before the run's file layer began), while it is
+// still that file. One the run opened after, one given but since replaced
+// under its number, and another process's are refused, by name or through
+// a link, and nothing is made or written.
+TEST_F(FileLayer, ADescriptorsNameReachesOnlyTheDescriptorsGiven) {
+  const int given = ::open(path("given").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  const int swapped = ::open(path("swapped").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(given, 0);
+  ASSERT_GE(swapped, 0);
+  kv::Run fresh;
+  fresh.mod<kv::KVFLAY>();  // the layer begins: given and swapped are given
+  const int later = ::open(path("later").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(later, 0);
+  ASSERT_EQ(::close(swapped), 0);
+  ASSERT_EQ(::open(path("other").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644), swapped);
+  // Another process holding a file open.
+  const int held = ::open(path("held").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::fcntl(held, F_SETFD, 0);
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ::close(held);
+  const std::string other_fd = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(held);
+  const std::string later_fd = "/proc/self/fd/" + std::to_string(later);
+  ASSERT_EQ(symlink(later_fd.c_str(), path("to_later").c_str()), 0);
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  for (const std::string& name : {"/dev/fd/" + std::to_string(later), later_fd, path("to_later"),
+                                  "/dev/fd/" + std::to_string(swapped), other_fd}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(kv::fl_open(fresh, 51, name, how), kv::kIosNotGiven);
+    EXPECT_FALSE(kv::fl_connected(fresh, 51));
+  }
+  EXPECT_EQ(kv::fl_iomsg(kv::kIosNotGiven),
+            "The name leads to a descriptor this program was not given as it started");
+  ASSERT_EQ(kv::fl_open(fresh, 51, "/dev/fd/" + std::to_string(given), how), 0);
+  kv::fl_write_line(fresh, 51, "given");
+  EXPECT_EQ(kv::fl_close(fresh, 51), 0);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  for (const int fd : {given, swapped, later}) ::close(fd);
+  EXPECT_TRUE(kv::fl_staged_names(fresh).empty());
+  EXPECT_EQ(bytes("given").size(), 6u);
+  for (const char* f : {"later", "other", "held", "swapped"}) EXPECT_TRUE(bytes(f).empty()) << f;
+  EXPECT_TRUE(std::filesystem::is_symlink(path("to_later")));
+}
+
+// A link in a sticky folder that anyone may write, owned by neither the
+// folder's owner nor the run's user (another user may have planted it
+// there), is not followed to a stream: not to a given descriptor, not to
+// a FIFO. The run's own link there is. The owner comes through the seam.
+TEST_F(FileLayer, APlantedLinkIsNotFollowedToAStream) {
+  std::filesystem::create_directory(path("shared"));
+  ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+  const int given = ::open(path("given").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(given, 0);
+  ASSERT_EQ(mkfifo(path("f.fifo").c_str(), 0644), 0);
+  const int reader = ::open(path("f.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string to_fd = "/proc/self/fd/" + std::to_string(given);
+  for (const char* l : {"shared/planted", "shared/own"})
+    ASSERT_EQ(symlink(to_fd.c_str(), path(l).c_str()), 0);
+  ASSERT_EQ(symlink(path("f.fifo").c_str(), path("shared/fifo").c_str()), 0);
+  kv::Run fresh;
+  kv::FlSys& sys = fresh.mod<kv::KVFLAY>().sys;
+  struct Seam {
+    kv::FlSys real;
+    std::string own;  // the links not planted
+  } seam{sys, path("shared/own")};
+  sys.ctx = &seam;
+  sys.lstat = [](void* c, const char* name, struct ::stat* sb) {
+    const Seam& s = *static_cast<Seam*>(c);
+    const int r = s.real.lstat(s.real.ctx, name, sb);
+    if (r == 0 && S_ISLNK(sb->st_mode) && name != s.own) sb->st_uid = ::geteuid() + 1;
+    return r;
+  };
+  kv::FlOpenSpec how{FlStatus::New};
+  how.output = true;
+  EXPECT_EQ(kv::fl_open(fresh, 51, path("shared/planted"), how), kv::kIosPlantedLink);
+  EXPECT_EQ(kv::fl_open(fresh, 51, path("shared/fifo"), how), kv::kIosPlantedLink);
+  EXPECT_EQ(kv::fl_iomsg(kv::kIosPlantedLink),
+            "The name leads through a link that another user owns in a shared sticky folder");
+  ASSERT_EQ(kv::fl_open(fresh, 51, path("shared/own"), how), 0);
+  kv::fl_write_line(fresh, 51, "own");
+  EXPECT_EQ(kv::fl_close(fresh, 51), 0);
+  ::close(reader);
+  ::close(given);
+  sys = seam.real;
+  EXPECT_EQ(bytes("given").size(), 4u);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("shared/planted")));
+}
+
 // A FIFO whose reader went away says so.
 TEST_F(FileLayer, AFifoWhoseReaderWentAwaySaysSo) {
   ASSERT_EQ(mkfifo(path("f.fifo").c_str(), 0644), 0);

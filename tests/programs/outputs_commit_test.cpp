@@ -66,6 +66,9 @@ std::string joined(const std::string& t) {
   return std::regex_replace(t, std::regex("\n  ?'"), " '");
 }
 
+// A transcript with every run of blanks and line ends one blank.
+std::string flat(const std::string& t) { return std::regex_replace(t, std::regex("\\s+"), " "); }
+
 class OutputsCommit : public ::testing::Test {
  protected:
   OutputsCommit() : run("tessarex", runtest::database("small", "")) {}
@@ -417,6 +420,80 @@ TEST_F(OutputsCommit, ADescriptorsNameIsWrittenAsTheDescriptor) {
     EXPECT_EQ(fs::read_symlink(link).string(), "/proc/self/fd/1");
     EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
   }
+}
+
+// A descriptor's name of a descriptor the run was not given (the shell
+// opened no fd 3 or 4; the run's own files and its guardian's pipe take
+// such numbers), also through a user's link, is refused, naming the file,
+// and every output is the earlier good run's. A descriptor the shell gave
+// takes the Display file.
+TEST_F(OutputsCommit, ADescriptorsNameReachesOnlyTheDescriptorsGiven) {
+  ASSERT_EQ(symlink("/proc/self/fd/3", run.at("fd3.dsp").c_str()), 0);
+  ASSERT_EQ(go().code, 0);
+  const auto earlier = contents(kData);
+  for (const std::string name : {"/dev/fd/3", "/dev/fd/4", "fd3.dsp"}) {
+    SCOPED_TRACE(name);
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find("tessarex.dsp"), 12, name);
+    const hatest::Outcome o = go(cmf, "exec 3>&- 4>&-;");
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has(flat(o.out), "(New file '" + name +
+                                     "' is refused: it leads to a descriptor the program "
+                                     "was not given.)"))
+        << o.out;
+    EXPECT_EQ(contents(kData), earlier);
+    EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
+  }
+  std::string cmf = sample_commands();
+  cmf.replace(cmf.find("tessarex.dsp"), 12, "/dev/fd/3");
+  const hatest::Outcome o = go(cmf, "exec 3>given.dsp;");
+  EXPECT_EQ(o.code, 0) << o.out;
+  const std::string given = read("given.dsp");
+  EXPECT_TRUE(has(given, "(This Display file is '/dev/fd/3'.)")) << given;
+  EXPECT_EQ(given.substr(given.find("+++")),
+            earlier.at("tessarex.dsp").substr(earlier.at("tessarex.dsp").find("+++")));
+}
+
+// Another user's link planted in a shared sticky folder, to a descriptor of
+// another process that holds a file only its user may read: the run of the
+// folder's owner refuses it and the file is untouched; its own link there
+// to that descriptor is refused too (another process's). Needs root, to
+// give the link another owner.
+TEST_F(OutputsCommit, APlantedLinkToAnotherProcessIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  fs::create_directory(run.at("shared"));
+  ASSERT_EQ(chmod(run.at("shared").c_str(), 01777), 0);
+  const int held = open(run.at("secret").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(write(held, "secret\n", 7), 7);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  close(held);
+  const std::string to = "/proc/" + std::to_string(holder) + "/fd/" + std::to_string(held);
+  for (const char* l : {"shared/t.dsp", "shared/own.dsp"})
+    ASSERT_EQ(symlink(to.c_str(), run.at(l).c_str()), 0);
+  ASSERT_EQ(lchown(run.at("shared/t.dsp").c_str(), 65534, 65534), 0);
+  const struct {
+    const char* name;
+    const char* said;
+  } cases[] = {{"shared/t.dsp", "it leads through a link another user planted.)"},
+               {"shared/own.dsp", "it leads to a descriptor the program was not given.)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find("tessarex.dsp"), 12, c.name);
+    const hatest::Outcome o = go(cmf);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has(flat(o.out), std::string("(New file '") + c.name + "' is refused: " + c.said))
+        << o.out;
+  }
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(read("secret"), "secret\n");
 }
 
 // Any other kind of file an output is named like is refused at open, with
