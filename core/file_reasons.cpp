@@ -49,9 +49,11 @@ int fl_open_reason(std::string_view name, bool create) {
   }
   const int fd = ::open(abs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) {
+    // A full disk takes the name, not the first byte.
+    const int e = ::write(fd, "\n", 1) == 1 ? 0 : fl_errno_iostat(errno);
     ::close(fd);
     ::unlink(abs.c_str());
-    return 0;
+    return e;
   }
   if (errno == ENOENT && folder_missing(abs)) return kIosNoFolder;
   return fl_errno_iostat(errno);

@@ -76,6 +76,14 @@ void name_conflict(Run& run, const RVINC5& t, int i, int j, Trace& tr, Status& s
   tr.fail("E-File name conflict");
 }
 
+// New files j and i given one name: they are one file, holding what both
+// are written.
+void one_file(Run& run, const RVINC5& t, int j, int i, Status& st) {
+  KVTO2(run, "\\n \\%\\% For information only. New files with logical names '%t'",
+        "\\n  and '%t' are given one name: that one file holds both.", lname_of(t, j),
+        lname_of(t, i), 0, 0, st);
+}
+
 // The lines naming a data file (kind, and its logical name when it has one)
 // whose name is that of the run's output file outkind, and the status.
 void name_clash(Run& run, Text kind, Text lname, Text outkind, Text outname, Trace& tr,
@@ -411,6 +419,18 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
       for (int i = 1; i <= numfl; ++i) {
         if (!takes_part(t, r, i)) continue;
         const std::string ni = planned_name(t, w, i);
+        for (int j = 1; j < i && !ni.empty(); ++j) {
+          if (!takes_part(t, r, j) || t.FLTYP(j) != t.FLTYP(i)) continue;
+          if (same_file_name(Text(planned_name(t, w, j)), Text(ni), w.casesens)) {
+            // New files of one name are one file, which holds what each
+            // is written: said once for each file that joins another.
+            if (t.FLTYP(i) == "new") {
+              one_file(run, t, j, i, st);
+              if (st.error()) return;
+            }
+            break;
+          }
+        }
         for (int j = 1; j < i && !ni.empty(); ++j) {
           if (!takes_part(t, r, j) || t.FLTYP(j) == t.FLTYP(i)) continue;
           if (same_file_name(Text(planned_name(t, w, j)), Text(ni), w.casesens))

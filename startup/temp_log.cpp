@@ -49,6 +49,7 @@ void KVTLOG(Run& run, Text idline, Status& st) {
   remove_stale_scratch(run, {});
   FixedStr<30> avoid;
   int opened = 0;
+  int failed = 0;  // the iostat that ended the names' tries
   {
     // The temporary log is a scratch file of the run: marked as it is made.
     struct Making {
@@ -64,6 +65,11 @@ void KVTLOG(Run& run, Text idline, Status& st) {
       int rlused = 0;
       OPSEQ2(run, unit, name, "nwk", "formatted", 0, rlused, opened, 1, st);
       if (st.error()) return;
+      // What the folder refuses, another name does not get: a full disk,
+      // a folder not written or not there.
+      failed = run.get<KVOPSQ>().OPIOS;
+      if (failed == kIosNoSpace || failed == kIosAccess || failed == kIosNoFolder) break;
+      failed = 0;
     }
   }
   if (opened == 0) {
@@ -71,7 +77,7 @@ void KVTLOG(Run& run, Text idline, Status& st) {
     const std::string tried = fl_absolute(trimmed(avoid.text()));
     const size_t slash = tried.rfind('/');
     const std::string folder = slash == 0 ? "/" : tried.substr(0, slash);
-    const std::string why = fl_iomsg(fl_open_reason(tried, true), tried);
+    const std::string why = fl_iomsg(failed != 0 ? failed : fl_open_reason(tried, true), tried);
     Status own;
     if (slash != std::string::npos && !why.empty())
       KVTO2(run, "\\n (No file can be made in the folder \\b'%t':", "\\b %t.)", Text(folder),

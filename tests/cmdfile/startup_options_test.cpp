@@ -2,6 +2,7 @@
 // the settings they hand to the main program.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "cmdfile/option_statements.hpp"
 #include "cmdfile/startup_options.hpp"
 #include "cmdfile_fixture.hpp"
+#include "core/file_layer.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/run_control.hpp"
 #include "frame/unit_table.hpp"
@@ -420,6 +422,46 @@ TEST(StartupOptions, LogChoiceBeforeTheCommandFile) {
     EXPECT_EQ(mode, 'l');
     EXPECT_EQ(d.o.cmfInUse, 1);
   }
+}
+
+// A disk that is full as the run starts: the first write of the temporary
+// log fails, no further name is tried, and the line before the failure
+// names the folder and the reason.
+TEST(StartupOptions, AFullDiskAtTheStartIsSaidOnce) {
+  TempDir dir;
+  struct Cwd {
+    std::filesystem::path here = std::filesystem::current_path();
+    explicit Cwd(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+    ~Cwd() { std::filesystem::current_path(here); }
+  } cwd(dir.p);
+  Dialogue d;
+  kv::FlSys& sys = d.run.mod<kv::KVFLAY>().sys;
+  struct Full {
+    kv::FlSys real;
+    int made = 0;  // files made
+  } full{sys};
+  sys.ctx = &full;
+  sys.open = [](void* c, const char* name, int flags, int mode) {
+    Full& f = *static_cast<Full*>(c);
+    if ((flags & (O_CREAT | O_TMPFILE)) != 0) ++f.made;
+    return f.real.open(f.real.ctx, name, flags, mode);
+  };
+  sys.pwrite = [](void*, int, const void*, size_t, int64_t) -> long {
+    errno = ENOSPC;
+    return -1;
+  };
+  sys.pwritev = [](void*, int, const struct ::iovec*, int, int64_t) -> long {
+    errno = ENOSPC;
+    return -1;
+  };
+  kv::KVTLOG(d.run, "TESTPROG", d.st);
+  sys = full.real;
+  EXPECT_EQ(d.st.trim(), "E-Unable to open temporary log file");
+  EXPECT_EQ(full.made, 1);
+  const std::string out = d.out.str();
+  const size_t at = out.find("(No file can be made in the folder '" + dir.p.string() + "':");
+  EXPECT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("No space left on device.)", at), std::string::npos) << out;
 }
 
 }  // namespace

@@ -160,6 +160,12 @@ TEST_F(Naming, NamesDifferingInCaseAreDifferentFiles) {
   oadf(st);
   EXPECT_TRUE(st.blank()) << st.trim() << out.str();
   EXPECT_TRUE(exists("DATA.har"));
+  // Said once, naming both.
+  const std::string o = take();
+  const std::string said = "New files with logical names 'results'";
+  EXPECT_TRUE(has(o, said)) << o;
+  EXPECT_TRUE(has(o, "and 'more' are given one name: that one file holds both.")) << o;
+  EXPECT_EQ(o.find(said), o.rfind(said)) << o;
 }
 
 TEST_F(Naming, FixedNamesHoldingOnlyUpdatesAndWrites) {

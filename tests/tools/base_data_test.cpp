@@ -333,6 +333,27 @@ TEST(BaseDataFile, APipedDatabaseIsTheFilesBytes) {
   fs::remove_all(dir);
 }
 
+// The report never goes into the database: written to /dev/stderr it goes
+// to standard output, and where both streams hold the database, nowhere.
+TEST(BaseDataFile, TheReportNeverGoesIntoTheDatabase) {
+  const fs::path dir = support::temp_folder("mk_basedata");
+  const std::string bin = std::string("'") + MK_BIN_DIR + "/makedb' small --seed 7 ";
+  const std::string f = "'" + (dir / "f.har").string() + "'";
+  ASSERT_EQ(makedb("small --seed 7 '" + (dir / "a.har").string() + "'").code, 0);
+  const struct {
+    std::string args;
+    bool said;  // the report on standard output
+  } cases[] = {{"/dev/stderr 2>" + f, true}, {"/dev/stdout >" + f + " 2>&1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const support::Outcome o = support::run_command(bin + c.args);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_TRUE(bytes(dir / "f.har") == bytes(dir / "a.har")) << bytes(dir / "f.har").size();
+    EXPECT_EQ(o.out.find("makedb: wrote") != std::string::npos, c.said) << o.out;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(BaseDataFile, BadRequestsAreRefusedWithoutAFile) {
   const fs::path dir = support::temp_folder("mk_basedata");
   const std::string out = (dir / "x.har").string();

@@ -2,11 +2,15 @@
 //   makedb small|medium|full [--seed N] [--zeros|--nans|--specials] [--reversed] OUTPUT
 //   makedb --list FILE
 // Exit code 0, or 1 with a message after a failure.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "tools/makedb/base_data.hpp"
@@ -25,6 +29,32 @@ bool parse_seed(const std::string& t, uint64_t& seed) {
     return false;
   seed = std::stoull(t);
   return true;
+}
+
+// Whether the file of the name (its links followed) is the one the
+// descriptor writes to.
+bool writes_to(const std::string& name, int fd) {
+  struct stat a {
+  }, b{};
+  return ::stat(name.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// A stream that takes everything and keeps nothing.
+struct Nowhere : std::streambuf {
+  int overflow(int c) override { return c; }
+};
+
+// Where the reports go: the error stream, unless the output is the file it
+// writes to (/dev/stderr, or 2> redirected to the output), then standard
+// output, unless that holds the output too, then nowhere: a report is
+// never written into the database.
+std::ostream& report_stream(const std::string& out) {
+  static Nowhere none;
+  static std::ostream nowhere(&none);
+  if (!writes_to(out, 2)) return std::cerr;
+  if (!writes_to(out, 1)) return std::cout;
+  return nowhere;
 }
 
 }  // namespace
@@ -79,9 +109,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Progress for the full size, which takes a while. The reports go to the
-  // error stream, so that an OUTPUT of /dev/stdout holds the database alone.
+  // error stream, so that an OUTPUT of /dev/stdout holds the database alone,
+  // and never to the stream that holds the output.
+  std::ostream& said = report_stream(out);
   makedb::Progress progress;
-  if (z.name == "full") progress = [](const std::string& line) { std::cerr << line << std::endl; };
+  if (z.name == "full") progress = [&said](const std::string& line) { said << line << std::endl; };
   const auto t0 = std::chrono::steady_clock::now();
   if (progress)
     progress("makedb: " + std::to_string(z.nreg) + " regions, " + std::to_string(z.ntrad) +
@@ -93,16 +125,16 @@ int main(int argc, char** argv) {
   if (reversed) makedb::reverse_names(db);
   std::string msg;
   if (!makedb::write_base_data(db, out, progress, msg)) {
-    std::cerr << "makedb: " << msg << "\n";
+    said << "makedb: " << msg << "\n";
     return 1;
   }
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(out, ec);
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   // A FIFO or device written has no size to give.
-  std::cerr << "makedb: wrote " << out << " (" << z.name << ", seed " << seed;
-  if (!ec) std::cerr << ", " << bytes << " bytes";
-  if (progress) std::cerr << ", " << static_cast<int>(secs * 10 + 0.5) / 10.0 << " s";
-  std::cerr << ")\n";
+  said << "makedb: wrote " << out << " (" << z.name << ", seed " << seed;
+  if (!ec) said << ", " << bytes << " bytes";
+  if (progress) said << ", " << static_cast<int>(secs * 10 + 0.5) / 10.0 << " s";
+  said << ")\n";
   return 0;
 }
