@@ -395,15 +395,18 @@ TEST(StartupOptions, AnswersFromAStoredInputFile) {
 
 namespace {
 
+// The current folder while it lives.
+struct Cwd {
+  std::filesystem::path here = std::filesystem::current_path();
+  explicit Cwd(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+  ~Cwd() { std::filesystem::current_path(here); }
+};
+
 // LOG chosen on the screen, then CMF: the [B]/[L] question comes before the
 // Command file is asked for, and "l" sends output to the LOG file only.
 TEST(StartupOptions, LogChoiceBeforeTheCommandFile) {
   TempDir dir;
-  struct Cwd {
-    std::filesystem::path here = std::filesystem::current_path();
-    explicit Cwd(const std::filesystem::path& p) { std::filesystem::current_path(p); }
-    ~Cwd() { std::filesystem::current_path(here); }
-  } cwd(dir.p);  // the temporary log goes here
+  const Cwd cwd(dir.p);  // the temporary log goes here
   const auto cmf = (dir.p / "c.cmf").string();
   std::ofstream(cmf) << "CPU = yes ;\n";
   {
@@ -429,11 +432,7 @@ TEST(StartupOptions, LogChoiceBeforeTheCommandFile) {
 // names the folder and the reason.
 TEST(StartupOptions, AFullDiskAtTheStartIsSaidOnce) {
   TempDir dir;
-  struct Cwd {
-    std::filesystem::path here = std::filesystem::current_path();
-    explicit Cwd(const std::filesystem::path& p) { std::filesystem::current_path(p); }
-    ~Cwd() { std::filesystem::current_path(here); }
-  } cwd(dir.p);
+  const Cwd cwd(dir.p);
   Dialogue d;
   kv::FlSys& sys = d.run.mod<kv::KVFLAY>().sys;
   struct Full {
