@@ -240,9 +240,10 @@ using fl_detail::kMadeMark;
 
 // Closes a descriptor (not -1) as it goes.
 struct FdCloser {
+  const FlSys& sys;
   int fd;
   ~FdCloser() {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) sys.close(sys.ctx, fd);
   }
 };
 
@@ -257,7 +258,7 @@ void note_unmarked(KVFLAY& m, const std::string& path) {
 // Marks the file open on fd, made under the name path.
 void mark_made(KVFLAY& m, int fd, const std::string& path) {
   const std::string b = base_of(path);
-  if (::fsetxattr(fd, kMadeMark, b.data(), b.size(), 0) != 0) note_unmarked(m, path);
+  if (m.sys.fsetxattr(m.sys.ctx, fd, kMadeMark, b.data(), b.size()) != 0) note_unmarked(m, path);
 }
 
 // Makes the scratch file path (flags as for its exclusive open) with its
@@ -274,8 +275,7 @@ int make_marked(KVFLAY& m, const std::string& path, int flags) {
       retried([&] { return sys.open(sys.ctx, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
   if (fd >= 0) {
     mark_made(m, fd, path);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+    if (sys.link_fd(sys.ctx, fd, path.c_str()) == 0) return fd;
     const int e = errno;
     sys.close(sys.ctx, fd);
     errno = e;
@@ -318,18 +318,18 @@ KVFLAY::KVFLAY() {
 }
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
-    if (fu.lock >= 0) ::close(fu.lock);
-    const FdCloser dir{fu.dir};
+    if (fu.lock >= 0) sys.close(sys.ctx, fu.lock);
+    const FdCloser dir{sys, fu.dir};
     if (!fu.temporary) continue;
     fu.f->close_fd();
     sys.unlink(sys.ctx, through_folder(fu.dir, fu.path).c_str());
   }
   // Outputs never committed stay under their temporary names.
   for (const FlStaged& e : staged) {
-    if (e.lock >= 0) ::close(e.lock);
-    if (e.dir >= 0) ::close(e.dir);
+    if (e.lock >= 0) sys.close(sys.ctx, e.lock);
+    if (e.dir >= 0) sys.close(sys.ctx, e.dir);
   }
-  for (const int fd : scratch_locks) ::close(fd);
+  for (const int fd : scratch_locks) sys.close(sys.ctx, fd);
   for (const auto& [id, name] : scratch) {
     struct stat sb {};
     if (sys.lstat(sys.ctx, name.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
@@ -343,15 +343,16 @@ void fl_lock_scratch(Run& run, int unit) {
   if (u == nullptr || !u->f) return;
   // The lock belongs to the file's open description, which a copy of the
   // descriptor keeps while the unit is closed and opened again.
-  const int fd = ::fcntl(u->f->fd(), F_DUPFD_CLOEXEC, 0);
+  KVFLAY& m = run.mod<KVFLAY>();
+  const FlSys& sys = m.sys;
+  const int fd = sys.fcntl(sys.ctx, u->f->fd(), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return;
   // Marked only once it is held (here, or already by the unit as an
   // output made under its name), so that no start-up that finds it between
   // its creation and its lock takes it for one left behind.
-  KVFLAY& m = run.mod<KVFLAY>();
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (sys.flock(sys.ctx, fd, LOCK_EX | LOCK_NB) != 0) {
     if (u->lock >= 0) mark_made(m, fd, u->path);
-    ::close(fd);
+    sys.close(sys.ctx, fd);
     return;
   }
   mark_made(m, fd, u->path);
@@ -360,30 +361,32 @@ void fl_lock_scratch(Run& run, int unit) {
 
 int fl_remove_stale(Run& run, std::string_view folder,
                     const std::function<bool(const std::string& name)>& stale) {
-  const int64_t began = run.mod<KVFLAY>().began;
+  const KVFLAY& m = run.get<KVFLAY>();
+  const FlSys& sys = m.sys;
   const std::string dir = folder.empty() ? std::string(".") : std::string(folder);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return 0;
+  std::vector<std::string> names;
+  if (!fl_detail::folder_entries(sys, dir, names)) return 0;
   int removed = 0;
-  while (const dirent* de = ::readdir(d)) {
-    const std::string name = de->d_name;
-    if (name == "." || name == ".." || !stale(name)) continue;
+  for (const std::string& name : names) {
+    if (!stale(name)) continue;
     const std::string full = (dir == "/" ? "" : dir) + "/" + name;
-    const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = retried([&] {
+      return sys.open(sys.ctx, full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+    });
     if (fd < 0) continue;
     struct stat sb {
     }, now{};
-    const bool old = ::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_uid == ::geteuid() &&
-                     int64_t{sb.st_mtim.tv_sec} * 1000000000 + sb.st_mtim.tv_nsec < began;
+    const bool old = sys.fstat(sys.ctx, fd, &sb) == 0 && S_ISREG(sb.st_mode) &&
+                     sb.st_uid == ::geteuid() &&
+                     int64_t{sb.st_mtim.tv_sec} * 1000000000 + sb.st_mtim.tv_nsec < m.began;
     // Free of every lock, made by this system as a scratch file of that
     // name, and still the file of that name: it goes.
-    if (old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && mark_of(run.mod<KVFLAY>().sys, fd) == name &&
-        ::lstat(full.c_str(), &now) == 0 && now.st_dev == sb.st_dev && now.st_ino == sb.st_ino &&
-        ::unlink(full.c_str()) == 0)
+    if (old && sys.flock(sys.ctx, fd, LOCK_EX | LOCK_NB) == 0 && mark_of(sys, fd) == name &&
+        sys.lstat(sys.ctx, full.c_str(), &now) == 0 && now.st_dev == sb.st_dev &&
+        now.st_ino == sb.st_ino && sys.unlink(sys.ctx, full.c_str()) == 0)
       ++removed;
-    ::close(fd);
+    sys.close(sys.ctx, fd);
   }
-  ::closedir(d);
   return removed;
 }
 
@@ -409,7 +412,7 @@ void fl_keep_scratch(Run& run, std::string_view name) {
   for (auto& [u, fu] : m.units)
     if (fu.path == abs) fu.temporary = false;
   // Kept on purpose: no later run removes it.
-  ::lremovexattr(abs.c_str(), kMadeMark);
+  m.sys.lremovexattr(m.sys.ctx, abs.c_str(), kMadeMark);
 }
 
 FlUnit* fl_unit(Run& run, int unit) {
@@ -452,7 +455,8 @@ std::string fl_absolute(std::string_view name) {
       s.assign(name);
     } else {
       char dir[4096];
-      if (::getcwd(dir, sizeof dir) != nullptr && dir[0] == '/') {
+      const FlSys& sys = fl_detail::real_calls();
+      if (sys.getcwd(sys.ctx, dir, sizeof dir) != nullptr && dir[0] == '/') {
         s.assign(dir);
         if (s.back() != '/') s.push_back('/');
         s.append(name);
@@ -506,16 +510,19 @@ void keep_input(KVFLAY& m, FlFile& file, FlUnit& u, std::pair<uint64_t, uint64_t
 namespace fl_detail {
 
 // True when another process holds the lock of the named file.
-bool locked_by_other(const std::string& full) {
+bool locked_by_other(const FlSys& sys, const std::string& full) {
   struct stat ls {};
-  if (::lstat(full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) return false;
-  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (sys.lstat(sys.ctx, full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) return false;
+  const int fd = retried([&] {
+    return sys.open(sys.ctx, full.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  });
   if (fd < 0) return false;
   struct stat sb {};
   bool locked = false;
-  if (::fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode))
-    locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
+  if (sys.fstat(sys.ctx, fd, &sb) == 0 && S_ISREG(sb.st_mode))
+    locked = sys.flock(sys.ctx, fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  sys.close(sys.ctx, fd);
   return locked;
 }
 
@@ -534,24 +541,19 @@ bool own_file(const KVFLAY& m, const std::string& full) {
 // The name itself counts too: a LOG or Report file that another run made
 // where no file was is written, and locked, under its name.
 std::string busy_other(const KVFLAY& m, const std::string& abs, const std::string& own) {
-  if (abs != own && !own_file(m, abs) && locked_by_other(abs)) return abs;
+  if (abs != own && !own_file(m, abs) && locked_by_other(m.sys, abs)) return abs;
   const size_t slash = abs.rfind('/');
   const std::string dir = slash == 0 ? "/" : abs.substr(0, slash);
   const std::string base = abs.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return {};
-  std::string found;
-  while (const dirent* de = ::readdir(d)) {
-    if (!is_temp_of(de->d_name, base)) continue;
-    const std::string full = (dir == "/" ? "" : dir) + "/" + de->d_name;
+  std::vector<std::string> names;
+  if (!fl_detail::folder_entries(m.sys, dir, names)) return {};
+  for (const std::string& name : names) {
+    if (!is_temp_of(name, base)) continue;
+    const std::string full = (dir == "/" ? "" : dir) + "/" + name;
     if (full == own || own_file(m, full)) continue;
-    if (locked_by_other(full)) {
-      found = full;
-      break;
-    }
+    if (locked_by_other(m.sys, full)) return full;
   }
-  ::closedir(d);
-  return found;
+  return {};
 }
 
 // Removes the file of the name when it goes while an exception it did not
@@ -595,9 +597,11 @@ namespace {
 // Holds the lock of a file the run has just made (a descriptor of its own;
 // -1 when it could not be opened). Others only try the lock for a moment,
 // so the wait is short.
-int hold_lock(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd >= 0) retried([&] { return ::flock(fd, LOCK_EX); });
+int hold_lock(const FlSys& sys, const std::string& path) {
+  const int fd = retried([&] {
+    return sys.open(sys.ctx, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+  });
+  if (fd >= 0) retried([&] { return sys.flock(sys.ctx, fd, LOCK_EX); });
   return fd;
 }
 
@@ -824,17 +828,16 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     }
     // The lock tells other runs that this run may write the file; it is
     // held on a descriptor of its own, for as long as the run may reopen it.
-    e.lock = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    e.lock = hold_lock(sys, path);
     if (e.lock >= 0) {
-      retried([&] { return ::flock(e.lock, LOCK_EX); });
       // Marked once the lock is held: another run's commit that meets the
       // file before (between its creation and its lock) passes it over.
       mark_made(m, e.lock, path);
     }
     const std::string other = busy_other(m, abs, e.temp);
     if (!other.empty()) {
-      if (e.lock >= 0) ::close(e.lock);
-      ::close(e.dir);
+      if (e.lock >= 0) sys.close(sys.ctx, e.lock);
+      sys.close(sys.ctx, e.dir);
       file.reset();
       m.other = other;
       return fail(kIosBusy);
@@ -849,11 +852,11 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     // Made under its own name (a LOG or Report file where no file was):
     // locked as the staged ones are, and given up where another run is
     // writing an output of the name.
-    u.lock = hold_lock(path);
+    u.lock = hold_lock(sys, path);
     const std::string other = busy_other(m, abs, abs);
     if (!other.empty()) {
-      if (u.lock >= 0) ::close(u.lock);
-      if (u.dir >= 0) ::close(u.dir);
+      if (u.lock >= 0) sys.close(sys.ctx, u.lock);
+      if (u.dir >= 0) sys.close(sys.ctx, u.dir);
       file.reset();
       sys.unlink(sys.ctx, path.c_str());
       m.other = other;
@@ -874,18 +877,18 @@ int fl_close(Run& run, int unit, bool del) {
   KVFLAY& m = run.mod<KVFLAY>();
   auto it = m.units.find(unit);
   if (it == m.units.end()) return 0;
+  const FlSys& sys = m.sys;
   int e = it->second.f->close_fd();
-  if (it->second.lock >= 0) ::close(it->second.lock);
+  if (it->second.lock >= 0) sys.close(sys.ctx, it->second.lock);
   const std::string path = it->second.path;
   // A FIFO or device the user named is never deleted.
   if (it->second.stream) del = false;
   if (m.last == &it->second) m.last = nullptr;
   // A file goes through the folder it was made in.
   std::string gone = through_folder(it->second.dir, path), key = path;
-  const FdCloser dir{it->second.dir};
+  const FdCloser dir{sys, it->second.dir};
   m.units.erase(it);
   if (del) {
-    const FlSys& sys = m.sys;
     if (FlStaged* s = staged_temp(m, path)) {
       follow_folder(m, *s);
       gone = through_folder(*s);
@@ -931,8 +934,9 @@ int fl_inquire(Run& run, std::string_view name_in, bool& exists, bool& opened, i
 bool fl_exists(std::string_view name_in) {
   const std::string name = trim_name(name_in);
   if (name.empty()) return false;
+  const FlSys& sys = fl_detail::real_calls();
   struct stat sb {};
-  return ::lstat(name.c_str(), &sb) == 0;
+  return sys.lstat(sys.ctx, name.c_str(), &sb) == 0;
 }
 
 std::string fl_name(Run& run, int unit) {
@@ -1121,10 +1125,12 @@ bool fl_outputs_complete(Run& run) { return run.mod<KVFLAY>().complete; }
 
 std::string fl_kind(std::string_view name_in) {
   const std::string name = trim_name(name_in);
+  const FlSys& sys = fl_detail::real_calls();
   struct stat ls {};
-  if (::lstat(name.c_str(), &ls) != 0) return "";
+  if (sys.lstat(sys.ctx, name.c_str(), &ls) != 0) return "";
   struct stat ts = ls;
-  if (S_ISLNK(ls.st_mode) && ::stat(name.c_str(), &ts) != 0) return "a dangling symbolic link";
+  if (S_ISLNK(ls.st_mode) && sys.stat(sys.ctx, name.c_str(), &ts) != 0)
+    return "a dangling symbolic link";
   if (S_ISDIR(ts.st_mode)) return "a directory";
   if (S_ISSOCK(ts.st_mode)) return "a socket";
   if (S_ISBLK(ts.st_mode)) return "a block device";
@@ -1139,13 +1145,14 @@ bool fl_is_stream(Run& run, int unit) {
 
 char fl_stream_kind(std::string_view name_in) {
   const std::string name = trim_name(name_in);
+  const FlSys& sys = fl_detail::real_calls();
   struct stat sb {};
-  if (name.empty() || ::stat(name.c_str(), &sb) != 0) return 0;
+  if (name.empty() || sys.stat(sys.ctx, name.c_str(), &sb) != 0) return 0;
   if (S_ISFIFO(sb.st_mode)) return 'f';
   if (S_ISCHR(sb.st_mode)) return 'c';
   // A descriptor's name (of a regular file, a socket) is a stream as a
   // terminal is.
-  return fl_detail::descriptor_name(fl_detail::real_calls(), name) ? 'c' : 0;
+  return fl_detail::descriptor_name(sys, name) ? 'c' : 0;
 }
 
 int fl_cut(Run& run, int unit, int64_t at) {
@@ -1161,10 +1168,11 @@ int fl_delete(std::string_view name_in) {
   const std::string name = trim_name(name_in);
   if (name.empty()) return kIosBadName;
   // A FIFO, device or socket the user named is never deleted.
+  const FlSys& sys = fl_detail::real_calls();
   struct stat sb {};
-  if (::lstat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && !S_ISLNK(sb.st_mode))
+  if (sys.lstat(sys.ctx, name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode) && !S_ISLNK(sb.st_mode))
     return kIosNotRegular;
-  if (::unlink(name.c_str()) != 0) return fl_errno_iostat(errno);
+  if (sys.unlink(sys.ctx, name.c_str()) != 0) return fl_errno_iostat(errno);
   return 0;
 }
 

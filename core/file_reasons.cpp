@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/file_layer.hpp"
+#include "core/file_names.hpp"
 
 namespace kv {
 
@@ -23,8 +24,9 @@ std::string folder_of(const std::string& abs) {
 }
 
 bool folder_missing(const std::string& abs) {
+  const FlSys& sys = fl_detail::real_calls();
   struct stat sb {};
-  return ::stat(folder_of(abs).c_str(), &sb) != 0 && errno == ENOENT;
+  return sys.stat(sys.ctx, folder_of(abs).c_str(), &sb) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -41,18 +43,20 @@ std::string fl_iomsg(int iostat, std::string_view name) {
 int fl_open_reason(std::string_view name, bool create) {
   const std::string abs = fl_absolute(name);
   if (abs.empty()) return kIosBadName;
+  const FlSys& sys = fl_detail::real_calls();
   if (!create) {
     struct stat sb {};
-    if (::stat(abs.c_str(), &sb) == 0) return 0;
+    if (sys.stat(sys.ctx, abs.c_str(), &sb) == 0) return 0;
     if (errno != ENOENT) return fl_errno_iostat(errno);
     return folder_missing(abs) ? kIosNoFolder : kIosNoFile;
   }
-  const int fd = ::open(abs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      sys.open(sys.ctx, abs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) {
     // A full disk takes the name, not the first byte.
-    const int e = ::write(fd, "\n", 1) == 1 ? 0 : fl_errno_iostat(errno);
-    ::close(fd);
-    ::unlink(abs.c_str());
+    const int e = sys.write(sys.ctx, fd, "\n", 1) == 1 ? 0 : fl_errno_iostat(errno);
+    sys.close(sys.ctx, fd);
+    sys.unlink(sys.ctx, abs.c_str());
     return e;
   }
   if (errno == ENOENT && folder_missing(abs)) return kIosNoFolder;

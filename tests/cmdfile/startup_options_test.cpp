@@ -442,7 +442,7 @@ TEST(StartupOptions, AFullDiskAtTheStartIsSaidOnce) {
   sys.ctx = &full;
   sys.open = [](void* c, const char* name, int flags, int mode) {
     Full& f = *static_cast<Full*>(c);
-    if ((flags & (O_CREAT | O_TMPFILE)) != 0) ++f.made;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) ++f.made;
     return f.real.open(f.real.ctx, name, flags, mode);
   };
   sys.pwrite = [](void*, int, const void*, size_t, int64_t) -> long {

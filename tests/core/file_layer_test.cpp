@@ -726,6 +726,57 @@ TEST_F(FileLayer, OnlyFilesTheSystemMadeAreRemovedAsLeftBehind) {
   EXPECT_TRUE(exists("part-2-1-out"));
 }
 
+// The start-up's sweep of scratch files left by ended runs reads the
+// folder, takes the lock and reads the mark through the run's calls: a
+// folder that cannot be read, a lock another process holds and a file
+// without its mark each keep the file, which goes once nothing stands in
+// the way.
+TEST_F(FileLayer, TheSweepOfLeftFilesGoesThroughTheSeam) {
+  if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
+  {
+    kv::Run other;
+    ASSERT_EQ(kv::fl_open(other, 51, path("kvxx1.rdt"), kv::FlOpenSpec{FlStatus::New}), 0);
+    kv::fl_lock_scratch(other, 51);
+  }  // it ended without its close-down
+  const auto rdt = [](const std::string& n) { return n.ends_with(".rdt"); };
+  const struct {
+    const char* what;
+    void (*fail)(kv::FlSys&);
+  } cases[] = {
+      {"folder unread",
+       [](kv::FlSys& s) {
+         s.getdents = [](void*, int, void*, size_t) -> long {
+           errno = EIO;
+           return -1;
+         };
+       }},
+      {"lock held",
+       [](kv::FlSys& s) {
+         s.flock = [](void*, int, int) {
+           errno = EWOULDBLOCK;
+           return -1;
+         };
+       }},
+      {"no mark",
+       [](kv::FlSys& s) {
+         s.fgetxattr = [](void*, int, const char*, void*, size_t) -> long {
+           errno = ENODATA;
+           return -1;
+         };
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kv::Run later;
+    c.fail(later.mod<kv::KVFLAY>().sys);
+    EXPECT_EQ(kv::fl_remove_stale(later, dir, rdt), 0);
+    EXPECT_TRUE(exists("kvxx1.rdt"));
+  }
+  kv::Run later;
+  EXPECT_EQ(kv::fl_remove_stale(later, dir, rdt), 1);
+  EXPECT_FALSE(exists("kvxx1.rdt"));
+}
+
 // In a shared folder a run removes only its own user's left-over files, at
 // start-up and at the commit: another user's stay, and go once they are
 // this user's.

@@ -22,8 +22,9 @@ using tm2test::has;
 using tm2test::ModelRun;
 
 // Renames a folder the moment the run opens its output again after
-// making it (the first open of a name ending in `target` that creates
-// nothing, after one that made it), and counts the opens.
+// making it (the first open for writing of a name ending in `target` that
+// creates nothing, after one that made it; the lock's open reads), and
+// counts the opens.
 struct MoveAtReopen {
   MoveAtReopen(kv::Run& run, std::string target, fs::path from, fs::path to)
       : sys(run.mod<kv::KVFLAY>().sys),
@@ -38,7 +39,7 @@ struct MoveAtReopen {
       if (std::string_view(name).ends_with(k.target)) {
         if ((flags & O_CREAT) != 0) {
           k.made = true;
-        } else if (k.made && !k.moved) {
+        } else if (k.made && !k.moved && (flags & O_ACCMODE) != O_RDONLY) {
           fs::rename(k.from, k.to);
           k.moved = true;
         }
