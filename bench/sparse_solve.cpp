@@ -2,7 +2,9 @@
 // same system of 100,000 rows: time of the analysis and factorisation, of
 // one solve, and of the step's solve of one right-hand side (M4828I without
 // refinement), and the memory each holds. Run: ./build/bin/sparse_solve
-// [rows] [repeats]. Prints the figures and the adapter's overheads.
+// [rows] [repeats]. Prints the figures and the adapter's overheads, then
+// the same for small sound matrices (orders 200 to 5000) in three sets of
+// units.
 #include <klu.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -49,6 +52,12 @@ struct Coo {
   int n = 0;
   std::vector<int> row, col;
   std::vector<float> val;
+  // Adds the entry v at row i, column j (from 0).
+  void add(int i, int j, float v) {
+    row.push_back(i + 1);
+    col.push_back(j + 1);
+    val.push_back(v);
+  }
 };
 
 Coo step_matrix(int n) {
@@ -58,18 +67,13 @@ Coo step_matrix(int n) {
   std::uniform_int_distribution<int> near(-2 * kBlock, 2 * kBlock);
   Coo m;
   m.n = n;
-  auto add = [&](int i, int j, float v) {
-    m.row.push_back(i + 1);
-    m.col.push_back(j + 1);
-    m.val.push_back(v);
-  };
   for (int i = 0; i < n; ++i) {
-    add(i, i, 6.0f);
-    if (i % kBlock > 0) add(i, i - 1, -w(g));
-    if (i % kBlock + 1 < kBlock && i + 1 < n) add(i, i + 1, -w(g));
-    if (i >= kBlock) add(i, i - kBlock, -w(g));
-    if (i + kBlock < n) add(i, i + kBlock, -w(g));
-    add(i, std::clamp(i + near(g), 0, n - 1), 0.1f * w(g));
+    m.add(i, i, 6.0f);
+    if (i % kBlock > 0) m.add(i, i - 1, -w(g));
+    if (i % kBlock + 1 < kBlock && i + 1 < n) m.add(i, i + 1, -w(g));
+    if (i >= kBlock) m.add(i, i - kBlock, -w(g));
+    if (i + kBlock < n) m.add(i, i + kBlock, -w(g));
+    m.add(i, std::clamp(i + near(g), 0, n - 1), 0.1f * w(g));
   }
   return m;
 }
@@ -105,6 +109,29 @@ void compress(const Coo& m, const std::vector<float>& vals, std::vector<int>& Ap
   Ax.resize(q);
 }
 
+// The processor time of this thread (s): what a loaded machine's other
+// work does not add to, where a short run's wall time would count it.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Best processor times of two rivals, by turns.
+template <class F, class G>
+std::pair<double, double> best_cpu_by_turns(int repeats, F f, G g) {
+  std::pair<double, double> best{1e300, 1e300};
+  for (int k = 0; k < repeats; ++k) {
+    double t0 = thread_seconds();
+    f();
+    best.first = std::min(best.first, thread_seconds() - t0);
+    t0 = thread_seconds();
+    g();
+    best.second = std::min(best.second, thread_seconds() - t0);
+  }
+  return best;
+}
+
 // Best times of two rivals, run by turns so that the machine's load falls
 // on both alike.
 template <class F, class G>
@@ -115,6 +142,45 @@ std::pair<double, double> best_by_turns(int repeats, F f, G g) {
     best.second = std::min(best.second, best_of(1, g));
   }
   return best;
+}
+
+// A sound small matrix: banded (each row's neighbours within 3 places) or
+// random (two entries per row at columns drawn uniformly), with unequal
+// weights and the diagonal dominant.
+Coo small_matrix(int n, bool banded) {
+  std::mt19937 g(static_cast<unsigned>(n) + (banded ? 1u : 2u));
+  std::uniform_real_distribution<float> w(0.2f, 1.0f);
+  std::uniform_int_distribution<int> any(0, n - 1);
+  Coo m;
+  m.n = n;
+  for (int i = 0; i < n; ++i) {
+    m.add(i, i, 6.0f);
+    for (int k = 1; k <= (banded ? 5 : 2); ++k) {
+      const int j = banded ? i + (k % 2 == 0 ? k / 2 : -(k + 1) / 2) : any(g);
+      if (j >= 0 && j < n && j != i) m.add(i, j, (k % 2 == 0 ? -1.0f : 0.5f) * w(g));
+    }
+  }
+  return m;
+}
+
+// The values of m in units: a power of two (2^k, k uniform in [-span,
+// span]) or of ten (10^u) for each equation and each variable; span 0 is
+// no units.
+std::vector<float> in_units(const Coo& m, bool decimal, double span, unsigned seed) {
+  std::mt19937 g(seed);
+  std::uniform_real_distribution<double> u(-span, span);
+  auto unit = [&] {
+    if (span == 0.0) return 1.0;
+    return decimal ? std::pow(10.0, u(g)) : std::ldexp(1.0, static_cast<int>(std::lround(u(g))));
+  };
+  std::vector<double> ru(static_cast<size_t>(m.n)), cu(static_cast<size_t>(m.n));
+  for (double& v : ru) v = unit();
+  for (double& v : cu) v = unit();
+  std::vector<float> out(m.val.size());
+  for (size_t k = 0; k < m.val.size(); ++k)
+    out[k] = static_cast<float>(m.val[k] * ru[static_cast<size_t>(m.row[k] - 1)] *
+                                cu[static_cast<size_t>(m.col[k] - 1)]);
+  return out;
 }
 
 }  // namespace
@@ -236,6 +302,32 @@ int main(int argc, char** argv) {
   std::printf("largest error of the solution: library %.3g, adapter %.3g\n", lib_err, ad_err);
   std::printf("M4828I with refinement (informative): %.5f s\n", step_refined);
 
+  // The library's own analyse and factorise of the values vals of pattern
+  // s against the adapter's, by turns: the best times (processor times of
+  // this thread where cpu) and the adapter's dense ranks.
+  struct Race {
+    double lib, ad;
+    long long dense;
+  };
+  auto race = [&](const Coo& s, const std::vector<float>& vals, int reps, bool cpu) {
+    std::vector<int> Sp, Si;
+    std::vector<double> Sx;
+    compress(s, vals, Sp, Si, Sx);
+    auto lib = [&] {
+      if (num) klu_free_numeric(&num, &common);
+      if (sym) klu_free_symbolic(&sym, &common);
+      sym = klu_analyze(s.n, Sp.data(), Si.data(), &common);
+      num = klu_factor(Sp.data(), Si.data(), Sx.data(), sym, &common);
+    };
+    auto ad = [&] {
+      kv::MA48A(lu, s.n, static_cast<int>(s.val.size()), s.row.data(), s.col.data(), ICNTL, INFO);
+      kv::MA48B(lu, vals.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
+    };
+    const long long dense_before = lu.dense_ranks();
+    const auto [lt, at] = cpu ? best_cpu_by_turns(reps, lib, ad) : best_by_turns(reps, lib, ad);
+    return Race{lt, at, lu.dense_ranks() - dense_before};
+  };
+
   // The same system in units: a power of two or of ten for each equation
   // and each variable, the library's own calls against the adapter's on the
   // same values, by turns. The adapter's units are those of the matrix's
@@ -249,41 +341,38 @@ int main(int argc, char** argv) {
   bool units_ok = true;
   for (const Units& un : {Units{"2^+-20", false, 20}, Units{"2^+-60", false, 60},
                           Units{"10^+-6", true, 6}, Units{"10^+-12", true, 12}}) {
-    std::mt19937 g(7);
-    std::uniform_real_distribution<double> u(-un.span, un.span);
-    auto unit = [&] {
-      return un.decimal ? std::pow(10.0, u(g))
-                        : std::ldexp(1.0, static_cast<int>(std::lround(u(g))));
-    };
-    std::vector<double> ru(static_cast<size_t>(n)), cu(static_cast<size_t>(n));
-    for (double& v : ru) v = unit();
-    for (double& v : cu) v = unit();
-    std::vector<float> units(nz);
-    for (size_t k = 0; k < nz; ++k)
-      units[k] = static_cast<float>(m.val[k] * ru[static_cast<size_t>(m.row[k] - 1)] *
-                                    cu[static_cast<size_t>(m.col[k] - 1)]);
-    std::vector<int> Up, Ui;
-    std::vector<double> Ux;
-    compress(m, units, Up, Ui, Ux);
-    auto lib_units = [&] {
-      if (num) klu_free_numeric(&num, &common);
-      if (sym) klu_free_symbolic(&sym, &common);
-      sym = klu_analyze(n, Up.data(), Ui.data(), &common);
-      num = klu_factor(Up.data(), Ui.data(), Ux.data(), sym, &common);
-    };
-    const long long dense_before = lu.dense_ranks();
-    auto ad_units = [&] {
-      kv::MA48A(lu, n, static_cast<int>(nz), m.row.data(), m.col.data(), ICNTL, INFO);
-      kv::MA48B(lu, units.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
-    };
-    const auto [lt, at] = best_by_turns(repeats, lib_units, ad_units);
+    const Race r = race(m, in_units(m, un.decimal, un.span, 7), repeats, false);
     std::printf(
         "in units %-8s analyse + factorise %10.4f %10.4f %8.3f  INFO(1) = %d, dense ranks %lld\n",
-        un.name, lt, at, at / lt, INFO[0], lu.dense_ranks() - dense_before);
-    units_ok = units_ok && at / lt <= 1.2 && INFO[0] == 0;
+        un.name, r.lib, r.ad, r.ad / r.lib, INFO[0], r.dense);
+    units_ok = units_ok && r.ad / r.lib <= 1.2 && INFO[0] == 0;
+  }
+
+  // Small sound matrices, whose factorisation takes a few milliseconds, so
+  // that the adapter's fixed work (its pattern, scaling and verdict) counts
+  // most: banded and random, in no units, 2^+-20 and 10^+-6, by turns
+  // against the library's own analyse and factorise of the same values,
+  // the best processor time of this thread of each.
+  bool small_ok = true;
+  for (int order : {200, 1000, 5000}) {
+    for (bool banded : {true, false}) {
+      const Coo s = small_matrix(order, banded);
+      for (const Units& un :
+           {Units{"none", false, 0}, Units{"2^+-20", false, 20}, Units{"10^+-6", true, 6}}) {
+        const Race r =
+            race(s, in_units(s, un.decimal, un.span, 11), std::max(repeats, 20000 / order), true);
+        std::printf(
+            "%-6s n=%-5d units %-7s analyse + factorise %10.6f %10.6f %8.3f  INFO(1) = %d, "
+            "dense ranks %lld\n",
+            banded ? "banded" : "random", order, un.name, r.lib, r.ad, r.ad / r.lib, INFO[0],
+            r.dense);
+        small_ok = small_ok && r.ad / r.lib <= 1.2 && INFO[0] == 0;
+      }
+    }
   }
   if (num) klu_free_numeric(&num, &common);
   if (sym) klu_free_symbolic(&sym, &common);
+  std::printf("small matrices within 1.2x: %s\n", small_ok ? "yes" : "no");
   const bool ok = ad_total / lib_total <= 1.2 && ad_solve / lib_solve <= 1.2 && units_ok;
   std::printf("adapter overhead within 1.2x: %s\n", ok ? "yes" : "no");
   return 0;

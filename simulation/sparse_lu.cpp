@@ -6,6 +6,7 @@
 #include <klu.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -117,6 +118,23 @@ constexpr double kFarFromSingular = 0x1p-20;
 // vector decides.
 double condition_threshold(int n) { return 1.0 / (16.0 * n * rank_tolerance(n)); }
 
+// 2^e, made from its bits where it is a normal number (ldexp's value, at a
+// fraction of its cost in the scaling's sweeps).
+double pow2(int e) {
+  if (e < -1022 || e > 1023) return std::ldexp(1.0, e);
+  return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
+}
+
+// The exponent frexp gives m > 0 (m in [2^(e-1), 2^e)), read from its bits
+// where m is a normal number.
+int frexp_exponent(double m) {
+  const int biased = static_cast<int>((std::bit_cast<uint64_t>(m) >> 52) & 0x7ff);
+  if (biased > 0 && biased < 0x7ff) return biased - 1022;
+  int e = 0;
+  std::frexp(m, &e);
+  return e;
+}
+
 // The largest magnitude of v(0..n-1); NaN when any element is NaN.
 double max_abs(const double* v, int n) {
   double s = 0.0;
@@ -214,9 +232,9 @@ struct SparseLU::Impl {
     // The power of two that brings a largest entry m toward 1 by half its
     // exponent: 1 when m is in [1/2, 2) or no entry but zeros.
     auto half_way = [](double m) {
-      int e = 0;
-      std::frexp(m, &e);  // m in [2^(e-1), 2^e)
-      return m > 0.0 ? std::ldexp(1.0, e >= 0 ? -(e / 2) : (1 - e) / 2) : 1.0;
+      if (!(m > 0.0)) return 1.0;
+      const int e = frexp_exponent(m);  // m in [2^(e-1), 2^e)
+      return pow2(e >= 0 ? -(e / 2) : (1 - e) / 2);
     };
     bool settled = false;
     for (int sweep = 0; sweep < sweeps && !settled; ++sweep) {
@@ -294,8 +312,8 @@ struct SparseLU::Impl {
       }
     }
     for (size_t k = 0; k < N; ++k) {
-      r[k] = std::ldexp(1.0, static_cast<int>(std::lround(r[k])));
-      c[k] = std::ldexp(1.0, static_cast<int>(std::lround(c[k])));
+      r[k] = pow2(static_cast<int>(std::lround(r[k])));
+      c[k] = pow2(static_cast<int>(std::lround(c[k])));
     }
     apply_scales(Ax, r, c);
   }
@@ -469,8 +487,8 @@ struct SparseLU::Impl {
     }
     std::vector<double> sr(N), sc(N);
     for (size_t k = 0; k < N; ++k) {
-      sr[k] = std::ldexp(1.0, static_cast<int>(std::lround(u[k])));
-      sc[k] = std::ldexp(1.0, static_cast<int>(std::lround(v[k] - lm[k])));
+      sr[k] = pow2(static_cast<int>(std::lround(u[k])));
+      sc[k] = pow2(static_cast<int>(std::lround(v[k] - lm[k])));
     }
     apply_scales(Ex, sr, sc);
     return true;
