@@ -2,8 +2,10 @@
 // environment, by turns (the order of the settings turning over each
 // round), each run from its start to its end as its parent sees them, its
 // output dropped. Prints, for each setting, the best and the median time
-// and their ratios to the first setting's.
-//   by_turns ROUNDS FOLDER PROGRAM SETTING... -- ARGUMENT...
+// and their ratios to the first setting's. With --fresh, every run finds
+// the folder as fresh: whatever is in it but the files named "run.*" (its
+// Command file) is removed before each run, outside its time.
+//   by_turns [--fresh] ROUNDS FOLDER PROGRAM SETTING... -- ARGUMENT...
 // A setting is "-" (the environment as it is) or NAME=VALUE[,NAME=VALUE...].
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,13 +31,26 @@ double now_ms() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+// Removes every entry of the folder but those named "run.*".
+void make_fresh(const char* folder) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.path().filename().string().rfind("run.", 0) != 0)
+      std::filesystem::remove_all(e.path(), ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool fresh = argc > 1 && std::strcmp(argv[1], "--fresh") == 0;
+  if (fresh) {
+    --argc;
+    ++argv;
+  }
   int sep = 4;
   while (sep < argc && std::strcmp(argv[sep], "--") != 0) ++sep;
   if (argc < 5 || sep == 4) {
-    std::fprintf(stderr, "by_turns ROUNDS FOLDER PROGRAM SETTING... [-- ARGUMENT...]\n");
+    std::fprintf(stderr, "by_turns [--fresh] ROUNDS FOLDER PROGRAM SETTING... [-- ARGUMENT...]\n");
     return 2;
   }
   const int rounds = std::atoi(argv[1]);
@@ -71,6 +87,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r)
     for (size_t k = 0; k < settings.size(); ++k) {
       const size_t s = r % 2 == 0 ? k : settings.size() - 1 - k;
+      if (fresh) make_fresh(".");
       const double t0 = now_ms();
       pid_t pid = -1;
       if (::posix_spawn(&pid, program, &drop, nullptr, args.data(), envs[s].data()) != 0) {
@@ -86,13 +103,22 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+  // Each round's time against the first setting's in the same round: the
+  // median of those ratios weighs the settings under the same load.
+  std::vector<std::vector<double>> pair(settings.size());
+  for (size_t s = 0; s < settings.size(); ++s)
+    for (int r = 0; r < rounds; ++r) pair[s].push_back(ms[s][r] / ms[0][r]);
   double best0 = 0, median0 = 0;
   for (size_t s = 0; s < settings.size(); ++s) {
     std::sort(ms[s].begin(), ms[s].end());
+    std::sort(pair[s].begin(), pair[s].end());
     const double best = ms[s].front(), median = ms[s][ms[s].size() / 2];
     if (s == 0) best0 = best, median0 = median;
-    std::printf("%s: best %.3f ms, median %.3f ms; against the first best %.3f, median %.3f\n",
-                settings[s].c_str(), best, median, best / best0, median / median0);
+    std::printf(
+        "%s: best %.3f ms, median %.3f ms; against the first best %.3f, median %.3f, "
+        "pair median %.3f\n",
+        settings[s].c_str(), best, median, best / best0, median / median0,
+        pair[s][pair[s].size() / 2]);
   }
   return 0;
 }

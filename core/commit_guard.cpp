@@ -17,7 +17,7 @@
 #include "core/commit_guard.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,33 +51,33 @@ namespace {
 // processes, at most 15 characters).
 constexpr const char* kGuardianName = "kv-commit-guard";
 
-// The room the run and its guardian share: a head, then the way of each
-// rename (the run notes a changed one there).
+// The room the run and its guardian share: a head, one record per
+// rename, then the names (offsets from the room's start; 0 for none). It
+// is mapped before the fork, sized for the plan, and the plan is written
+// there once it is known: the guardian is made before the commit's checks,
+// so that it has answered by the first rename.
 struct RoomHead {
   uint32_t answered = 0;  // set by the guardian once it is out of the run's group and session
   uint32_t unused = 0;
-  uint64_t n = 0;  // the renames that a death of the run would put back, 0 for none
+  uint64_t n = 0;      // the renames that a death of the run would put back, 0 for none
+  uint64_t bytes = 0;  // the plan's bytes, the last of them 0
+};
+struct RoomRecord {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  int32_t way = 0;  // written by the run, read by the guardian after the run died
+  int32_t dir = -1;
+  uint32_t temp = 0, name = 0, aside = 0, unused = 0;
 };
 RoomHead* head_of(void* room) { return static_cast<RoomHead*>(room); }
-int32_t* ways_of(void* room) {
-  return reinterpret_cast<int32_t*>(static_cast<char*>(room) + sizeof(RoomHead));
+RoomRecord* records_of(void* room) {
+  return reinterpret_cast<RoomRecord*>(static_cast<char*>(room) + sizeof(RoomHead));
 }
 
 int64_t now_ns() {
   timespec t{};
   ::clock_gettime(CLOCK_MONOTONIC, &t);
   return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
-
-// A wait's turn: the first ones give way to the other process, then a
-// short sleep each.
-void wait_turn(int turn) {
-  if (turn < 100) {
-    ::sched_yield();
-  } else {
-    timespec t{0, 200000};
-    ::nanosleep(&t, nullptr);
-  }
 }
 
 // A test's hold of the guardian before it answers
@@ -154,13 +155,12 @@ void mark(const FlSys& sys, const GuardRename& r, const char* abs, const char* v
     sys.lremovexattr(sys.ctx, p, fl_detail::kMadeMark);
 }
 
-// The put-back of the renames, each going its way (ways, or each rename's
-// own where nullptr); stuck as for guard_put_back.
-void put_back(const FlSys& sys, const GuardRename* renames, size_t n, const int32_t* ways,
-              bool* stuck) {
+// The put-back of the renames, each going its way; stuck as for
+// guard_put_back.
+void put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool* stuck) {
   for (size_t i = n; i-- > 0;) {
     const GuardRename& r = renames[i];
-    const int way = ways != nullptr ? ways[i] : r.way;
+    const int way = r.way;
     const int d = at_of(r);
     const char* name = entry_of(r, r.name);
     const char* temp = entry_of(r, r.temp);
@@ -210,14 +210,46 @@ void put_back(const FlSys& sys, const GuardRename* renames, size_t n, const int3
   }
 }
 
+// Puts back the renames of the plan in the room of cap bytes (checked
+// first: a plan that does not hold together puts back nothing), in memory
+// of the guardian's own.
+void put_back_room(const FlSys& sys, void* room, size_t cap) {
+  const char* plan = static_cast<const char*>(room);
+  const uint64_t n = __atomic_load_n(&head_of(room)->n, __ATOMIC_ACQUIRE);
+  const uint64_t size = head_of(room)->bytes;
+  if (n == 0 || size > cap || size < sizeof(RoomHead) + 1 || plan[size - 1] != 0 ||
+      n > (size - sizeof(RoomHead)) / sizeof(RoomRecord))
+    return;
+  const RoomRecord* rec = records_of(room);
+  for (size_t i = 0; i < n; ++i)
+    if (rec[i].temp == 0 || rec[i].temp >= size || rec[i].name == 0 || rec[i].name >= size ||
+        rec[i].aside >= size)
+      return;
+  void* mine = sys.mmap(sys.ctx, n * sizeof(GuardRename), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS);
+  if (mine == MAP_FAILED) return;
+  auto* renames = static_cast<GuardRename*>(mine);
+  for (size_t i = 0; i < n; ++i) {
+    GuardRename& r = *new (&renames[i]) GuardRename;
+    r.dir = rec[i].dir;
+    r.temp = plan + rec[i].temp;
+    r.name = plan + rec[i].name;
+    r.aside = rec[i].aside == 0 ? nullptr : plan + rec[i].aside;
+    r.dev = rec[i].dev;
+    r.ino = rec[i].ino;
+    r.way = __atomic_load_n(&rec[i].way, __ATOMIC_ACQUIRE);
+  }
+  put_back(sys, renames, n, nullptr);
+}
+
 // The guardian's process, forked from the run with every signal blocked:
 // out of the run's group and session, holding nothing of the run's but the
 // held folders of the renames (keep) and its end of their pipe, it answers
 // (so an answer says both), waits for the end of the pipe (the run let it
-// go, or died), and then puts back the renames the room counts (none but
-// where the run died inside a loop).
-[[noreturn]] void guardian(const FlSys& sys, int link, void* room, const GuardRename* renames,
-                           size_t n, const int* keep, size_t kept) {
+// go, or died), and then puts back the renames the plan in the room holds
+// (none but where the run died inside a loop).
+[[noreturn]] void guardian(const FlSys& sys, int link, void* room, size_t cap, const int* keep,
+                           size_t kept) {
   const char* hold = test_hold();
   if (hold != nullptr && std::strcmp(hold, "stop") == 0) ::raise(SIGSTOP);
   ::setsid();
@@ -225,13 +257,13 @@ void put_back(const FlSys& sys, const GuardRename* renames, size_t n, const int3
   keep_only(keep, kept);
   hold_for(hold);
   __atomic_store_n(&head_of(room)->answered, 1, __ATOMIC_RELEASE);
-  char byte = 0;
+  char byte = 'a';
+  sys.write(sys.ctx, link, &byte, 1);
   long got;
   do {
     got = sys.read(sys.ctx, link, &byte, 1);
   } while (got > 0 || (got < 0 && errno == EINTR));
-  const uint64_t armed = __atomic_load_n(&head_of(room)->n, __ATOMIC_ACQUIRE);
-  if (got == 0 && armed > 0 && armed <= n) put_back(sys, renames, armed, ways_of(room), nullptr);
+  if (got == 0) put_back_room(sys, room, cap);
   ::_exit(0);
 }
 
@@ -243,35 +275,33 @@ std::string failed(const char* call, int err) {
 }  // namespace
 
 void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool* stuck) {
-  put_back(sys, renames, n, nullptr, stuck);
+  put_back(sys, renames, n, stuck);
 }
 
 pid_t guard_fork(void*) { return ::fork(); }
 
-std::string CommitGuard::start(const FlSys& sys, const GuardRename* renames, size_t n,
-                               bool& started) {
-  started = false;
+size_t CommitGuard::room_for(size_t n, size_t names) {
+  return sizeof(RoomHead) + n * sizeof(RoomRecord) + names + 1;
+}
+
+std::string CommitGuard::begin(const FlSys& sys, size_t bytes, std::vector<int> keep) {
   release();  // an earlier commit's guardian, reaped
   sys_ = &sys;
-  // The room, sized to the plan: a page for a few hundred renames.
+  // The room, sized to the plan: a page for a dozen renames.
   const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t bytes = sizeof(RoomHead) + n * sizeof(int32_t);
   const size_t room_bytes = (bytes + page - 1) / page * page;
   void* room = sys.mmap(sys.ctx, room_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS);
   if (room == MAP_FAILED) return failed("mmap", errno);
   room_ = room;
   room_bytes_ = room_bytes;
-  for (size_t i = 0; i < n; ++i) ways_of(room_)[i] = renames[i].way;
   int ends[2] = {-1, -1};
-  if (sys.pipe2(sys.ctx, ends, O_CLOEXEC) != 0) {
+  if (sys.socketpair(sys.ctx, ends) != 0) {
     const int err = errno;
     release();
-    return failed("pipe2", err);
+    return failed("socketpair", err);
   }
-  // What the guardian keeps: its end of the pipe and the held folders.
-  std::vector<int> keep = {ends[0]};
-  for (size_t i = 0; i < n; ++i)
-    if (renames[i].dir >= 0) keep.push_back(renames[i].dir);
+  // What the guardian keeps: its end of the link and the held folders.
+  keep.push_back(ends[0]);
   std::sort(keep.begin(), keep.end());
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
   // Every signal blocked until the child has left the run's group and
@@ -281,7 +311,7 @@ std::string CommitGuard::start(const FlSys& sys, const GuardRename* renames, siz
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &was);
   const pid_t pid = sys.fork(sys.ctx);
-  if (pid == 0) guardian(sys, ends[0], room_, renames, n, keep.data(), keep.size());
+  if (pid == 0) guardian(sys, ends[0], room_, room_bytes_, keep.data(), keep.size());
   const int err = errno;
   ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
   sys.close(sys.ctx, ends[0]);
@@ -292,18 +322,68 @@ std::string CommitGuard::start(const FlSys& sys, const GuardRename* renames, siz
   }
   link_ = ends[1];
   pid_ = pid;
-  started = true;
+  return "";
+}
+
+std::string CommitGuard::arm(const GuardRename* renames, size_t n) {
+  if (pid_ < 0 || room_ == nullptr) return "it ended before it answered";
+  size_t size = sizeof(RoomHead) + n * sizeof(RoomRecord);
+  for (size_t i = 0; i < n; ++i)
+    for (const char* s : {renames[i].temp, renames[i].name, renames[i].aside})
+      if (s != nullptr) size += std::strlen(s) + 1;
+  size += 1;  // the last byte stays 0
   std::string why;
   const int answer = answered();
   if (answer == 0) why = "it did not answer";
   if (answer < 0) why = "it ended before it answered";
-  if (why.empty()) {
-    // The plan is armed before the first rename.
-    __atomic_store_n(&head_of(room_)->n, uint64_t{n}, __ATOMIC_RELEASE);
-    if (ended()) why = "it ended before the renames";
+  if (why.empty() && size > room_bytes_) why = "its plan was larger than the room made for it";
+  if (!why.empty()) {
+    release();  // a silent guardian, or one without its plan, holds nothing to put back
+    return why;
   }
-  if (!why.empty()) release();  // a silent guardian, ended, holds no plan
-  return why;
+  char* text = static_cast<char*>(room_);
+  size_t at = sizeof(RoomHead) + n * sizeof(RoomRecord);
+  auto put = [&](const char* s) -> uint32_t {
+    if (s == nullptr) return 0;
+    const size_t len = std::strlen(s) + 1;
+    std::memcpy(text + at, s, len);
+    at += len;
+    return static_cast<uint32_t>(at - len);
+  };
+  RoomRecord* rec = records_of(room_);
+  for (size_t i = 0; i < n; ++i) {
+    RoomRecord& r = *new (&rec[i]) RoomRecord;
+    r.dev = renames[i].dev;
+    r.ino = renames[i].ino;
+    r.way = renames[i].way;
+    r.dir = renames[i].dir;
+    r.temp = put(renames[i].temp);
+    r.name = put(renames[i].name);
+    r.aside = put(renames[i].aside);
+  }
+  text[size - 1] = 0;
+  head_of(room_)->bytes = size;
+  // The plan is armed before the first rename.
+  __atomic_store_n(&head_of(room_)->n, uint64_t{n}, __ATOMIC_RELEASE);
+  if (ended()) {
+    release();
+    return "it ended before the renames";
+  }
+  return "";
+}
+
+std::string CommitGuard::start(const FlSys& sys, const GuardRename* renames, size_t n,
+                               bool& started) {
+  size_t names = 0;
+  std::vector<int> keep;
+  for (size_t i = 0; i < n; ++i) {
+    for (const char* s : {renames[i].temp, renames[i].name, renames[i].aside})
+      if (s != nullptr) names += std::strlen(s) + 1;
+    if (renames[i].dir >= 0) keep.push_back(renames[i].dir);
+  }
+  const std::string why = begin(sys, room_for(n, names), std::move(keep));
+  started = why.empty();
+  return started ? arm(renames, n) : why;
 }
 
 bool CommitGuard::ended() {
@@ -314,19 +394,37 @@ bool CommitGuard::ended() {
   return true;
 }
 
-int CommitGuard::answered() {
-  const int64_t until = now_ns() + int64_t{kAnswerMs} * 1000000;
-  for (int turn = 0;; ++turn) {
-    if (__atomic_load_n(&head_of(room_)->answered, __ATOMIC_ACQUIRE) != 0) return 1;
-    if (ended()) return -1;
-    if (turn >= 100 && now_ns() >= until) return 0;
-    wait_turn(turn);
+int CommitGuard::wait_link(int64_t until) {
+  for (;;) {
+    const int64_t left = until - now_ns();
+    if (left <= 0) return 0;
+    pollfd p{link_, POLLIN, 0};
+    const int r = sys_->poll(sys_->ctx, &p, 1, static_cast<int>((left + 999999) / 1000000));
+    if (r < 0 && errno != EINTR) return 0;
+    if (r <= 0) continue;
+    char byte = 0;
+    const long got = sys_->read(sys_->ctx, link_, &byte, 1);
+    if (got == 1) return 1;
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) return -1;
   }
+}
+
+void CommitGuard::reap() {
+  int status = 0;
+  while (sys_->waitpid(sys_->ctx, pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+int CommitGuard::answered() {
+  const int answer = wait_link(now_ns() + int64_t{kAnswerMs} * 1000000);
+  if (answer < 0) reap();  // it has closed its end: it is ending
+  return answer;
 }
 
 void CommitGuard::note_way(size_t i, GuardWay way) {
   if (room_ == nullptr) return;
-  __atomic_store_n(&ways_of(room_)[i], static_cast<int32_t>(way), __ATOMIC_RELEASE);
+  __atomic_store_n(&records_of(room_)[i].way, static_cast<int32_t>(way), __ATOMIC_RELEASE);
 }
 
 void CommitGuard::let_go() {
@@ -334,24 +432,26 @@ void CommitGuard::let_go() {
   // Nothing to put back any more: the guardian is ended where it stands
   // (stopped or not), without a turn of its own first.
   if (room_ != nullptr) __atomic_store_n(&head_of(room_)->n, 0, __ATOMIC_RELEASE);
-  if (link_ >= 0) {
-    if (pid_ >= 0) sys_->kill(sys_->ctx, pid_, SIGKILL);
-    sys_->close(sys_->ctx, std::exchange(link_, -1));
-  }
+  if (link_ >= 0 && pid_ >= 0 && !killed_) killed_ = sys_->kill(sys_->ctx, pid_, SIGKILL) == 0;
   if (room_ != nullptr) sys_->munmap(sys_->ctx, std::exchange(room_, nullptr), room_bytes_);
 }
 
 void CommitGuard::release() {
   let_go();
-  if (pid_ < 0) return;
-  const int64_t until = now_ns() + int64_t{kAnswerMs} * 1000000;
-  for (int turn = 0; !ended(); ++turn) {
-    if (turn >= 100 && now_ns() >= until) {
-      pid_ = -1;  // left to the system
-      return;
+  if (pid_ >= 0 && link_ < 0) reap();  // the benchmark's bare fork, which ends at once
+  if (pid_ >= 0) {
+    // Its end of the link closes as it ends: waited for, then it is reaped.
+    const int64_t until = now_ns() + int64_t{kAnswerMs} * 1000000;
+    int got;
+    while ((got = wait_link(until)) == 1) {
     }
-    wait_turn(turn);
+    if (got < 0)
+      reap();
+    else
+      pid_ = -1;  // left to the system
   }
+  if (link_ >= 0) sys_->close(sys_->ctx, std::exchange(link_, -1));
+  killed_ = false;
 }
 
 void CommitGuard::bare_fork(const FlSys& sys) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -54,19 +55,20 @@ pid_t guard_fork(void* ctx);
 // guardian's after the run died.
 void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool* stuck);
 
-// The guardian of one commit. It is a fork of the run made at the commit,
-// where it has more than one rename: a commit of a single rename, and a
-// run that commits nothing, make none. With every signal blocked from
-// before the fork, it leaves the run's process group and session at once
-// (its setsid), keeps none of the run's descriptors but the held folders
-// of the renames and its end of their pipe, and answers; the run makes no
-// rename before that answer, and waits for it at most kAnswerMs. It
-// has the renames in its own copy of the run's memory; the run notes a
-// rename's changed way, and the number of renames a death would put back,
-// in a small room the two share, sized to the plan. The guardian waits for
-// the end of the pipe, which comes when the run lets it go or dies, and
-// then puts back the renames the room counts (only where the run died
-// inside its loop).
+// The guardian of one commit. It is a fork of the run made as the commit
+// begins, before its checks, where it has more than one rename and a final
+// name holds an earlier file: a commit of a single rename, one over no
+// earlier file, and a run that commits nothing, make none. With every
+// signal blocked from before the fork, it leaves the run's process group
+// and session at once (its setsid), keeps none of the run's descriptors
+// but the held folders of the renames and its end of their pipe, and
+// answers, while the run goes on with its checks; the run makes no rename
+// before that answer, and waits for it at most kAnswerMs. The plan of the
+// renames is written in a small room the two share, sized to the plan,
+// where the run also notes a rename's changed way and the number of
+// renames a death would put back. The guardian waits for the end of the
+// pipe, which comes when the run lets it go or dies, and then puts back
+// the renames the plan counts (only where the run died inside its loop).
 class CommitGuard {
  public:
   // The longest wait for the guardian: for its answer at the commit, and
@@ -76,13 +78,21 @@ class CommitGuard {
   ~CommitGuard() { release(); }
   CommitGuard(const CommitGuard&) = delete;
   CommitGuard& operator=(const CommitGuard&) = delete;
-  // Makes the guardian of the n renames and waits for its answer: "" once
-  // it guards them, else why it does not (the loop then runs unguarded);
-  // started says whether it was made. Why it was not: the call that
-  // failed and the system's word ("fork: Resource temporarily
-  // unavailable"). Why, once made: "it did not answer" (within
-  // kAnswerMs; it is ended), "it ended before it answered", "it ended
-  // before the renames".
+  // The room a plan of n renames needs whose names take `names` bytes
+  // (each with its end).
+  static size_t room_for(size_t n, size_t names);
+  // Makes the guardian, the run going on at once: a room of `bytes` for
+  // its plan, and the held folders keep. "" once made, else why it could
+  // not be (the call that failed and the system's word: "fork: Resource
+  // temporarily unavailable"); an earlier one is reaped first.
+  std::string begin(const FlSys& sys, size_t bytes, std::vector<int> keep);
+  // Hands the guardian begun the n renames once it has answered (waited
+  // for at most kAnswerMs): "" once it guards them, else why it does not
+  // ("it did not answer", when it is ended; "it ended before it
+  // answered"; "it ended before the renames"); the loop then runs
+  // unguarded.
+  std::string arm(const GuardRename* renames, size_t n);
+  // begin with the room the renames need, and arm; started: begin made it.
   std::string start(const FlSys& sys, const GuardRename* renames, size_t n, bool& started);
   // Rename i goes another way (set before the rename is made).
   void note_way(size_t i, GuardWay way);
@@ -101,12 +111,19 @@ class CommitGuard {
   // Waits (at most kAnswerMs) for the guardian's answer: 1 answered, 0 no
   // answer in time, -1 it ended first (reaped).
   int answered();
+  // Waits on the link until the monotonic time until (ns): 1 a byte came
+  // (the answer), 0 nothing by then, -1 the guardian closed its end (it is
+  // ending).
+  int wait_link(int64_t until);
+  // Waits for the guardian, ending, and reaps it.
+  void reap();
   // The guardian has ended (then reaped).
   bool ended();
   const FlSys* sys_ = nullptr;  // the calls the guardian was made with
   void* room_ = nullptr;        // the room shared with the guardian
   size_t room_bytes_ = 0;       // its size, whole pages
-  int link_ = -1;               // the run's end of the pipe the guardian waits on
+  int link_ = -1;               // the run's end of the link (a socket pair) the guardian waits on
+  bool killed_ = false;         // the guardian let go was sent its SIGKILL
   pid_t pid_ = -1;              // the guardian's process, or -1 when none is there to reap
 };
 

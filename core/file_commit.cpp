@@ -6,10 +6,12 @@
 // takes its names there whole, or is put back whole.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -73,7 +75,10 @@ void* sys_mmap(void*, size_t n, int prot, int flags) {
   return ::mmap(nullptr, n, prot, flags, -1, 0);
 }
 int sys_munmap(void*, void* p, size_t n) { return ::munmap(p, n); }
-int sys_pipe2(void*, int ends[2], int flags) { return ::pipe2(ends, flags); }
+int sys_socketpair(void*, int ends[2]) {
+  return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+}
+int sys_poll(void*, struct ::pollfd* fds, unsigned n, int ms) { return ::poll(fds, n, ms); }
 long sys_read(void*, int fd, void* p, size_t n) { return ::read(fd, p, n); }
 pid_t sys_waitpid(void*, pid_t pid, int* status, int options) {
   return ::waitpid(pid, status, options);
@@ -98,7 +103,8 @@ void fl_detail::add_commit_calls(FlSys& s) {
   s.fork = guard_fork;
   s.mmap = sys_mmap;
   s.munmap = sys_munmap;
-  s.pipe2 = sys_pipe2;
+  s.socketpair = sys_socketpair;
+  s.poll = sys_poll;
   s.read = sys_read;
   s.waitpid = sys_waitpid;
   s.kill = sys_kill;
@@ -355,10 +361,40 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     c.temp = steps[i].e->temp;
     c.given = steps[i].e->given;
     c.role = steps[i].e->role;
-    if (c.ios == 0) c.ios = commit_check(m, *steps[i].e, steps[i].existed);
     ok = ok && c.ios == 0;
   }
-  if (!ok) return false;
+  // The guardian, where it may be needed (several renames, a final name
+  // that holds a file now), is made before the checks, so that it has
+  // answered by the first rename; the bare fork of the benchmark stands in
+  // the same place.
+  CommitGuard& guard = m.guard;
+  std::string why;  // why a guardian begun could not be, else ""
+  bool begun = false;
+  if (ok && steps.size() > 1) {
+    size_t name_bytes = 0;
+    std::vector<int> keep;
+    bool earlier = false;
+    for (const CommitStep& s : steps) {
+      struct stat sb {};
+      earlier = earlier || sys.fstatat(sys.ctx, at_folder(s.e->dir), entry_in(s.e->dir, s.e->name),
+                                       &sb, AT_SYMLINK_NOFOLLOW) == 0;
+      // The temporary name, the final one and the earlier file's second
+      // name, which is a temporary name too.
+      name_bytes += 3 * (s.e->temp.size() + 32);
+      if (s.e->dir >= 0) keep.push_back(s.e->dir);
+    }
+    if (earlier && m.unguarded_bench && m.bare_fork_bench) guard.bare_fork(sys);
+    if (earlier && !m.unguarded_bench) {
+      why = guard.begin(sys, CommitGuard::room_for(steps.size(), name_bytes), std::move(keep));
+      begun = why.empty();
+    }
+  }
+  for (size_t i = 0; i < names.size() && ok; ++i)
+    if ((out[i].ios = commit_check(m, *steps[i].e, steps[i].existed)) != 0) ok = false;
+  if (!ok) {
+    guard.let_go();
+    return false;
+  }
   // Each earlier file gets a second name beside it, so that no rename
   // frees its blocks (which takes long for a large file).
   for (CommitStep& s : steps) {
@@ -398,22 +434,21 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   // file. Where none is, such a kill loses nothing (the outputs that took
   // their names are new, the others under their temporary names, the LOG
   // without its completion line).
-  CommitGuard& guard = m.guard;
   const bool over_earlier =
       std::any_of(steps.begin(), steps.end(), [](const CommitStep& s) { return s.existed; });
   if (steps.size() > 1 && over_earlier) {
-    bool started = false;
-    std::string why;
-    if (m.unguarded_bench) {
+    if (m.unguarded_bench)
       why = "turned off for a benchmark (KV_BENCH_UNGUARDED)";
-      if (m.bare_fork_bench) guard.bare_fork(sys);
-    } else {
-      why = guard.start(sys, plan.get(), steps.size(), started);
-    }
+    else if (begun)
+      why = guard.arm(plan.get(), steps.size());
+    else if (why.empty())
+      why = "no earlier file was found before the checks";
     if (!why.empty() && m.unguarded.empty()) {
       m.unguarded = why;
-      m.unguarded_started = started;
+      m.unguarded_started = begun;
     }
+  } else if (begun) {
+    guard.let_go();  // nothing to guard after all
   }
   size_t done = 0;
   int err = 0;

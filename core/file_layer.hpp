@@ -48,6 +48,7 @@
 #include "core/run.hpp"
 
 struct stat;
+struct pollfd;
 
 namespace kv {
 
@@ -270,12 +271,15 @@ struct FlSys {
   int (*lremovexattr)(void* ctx, const char* name, const char* key);
   long (*fgetxattr)(void* ctx, int fd, const char* key, void* value, size_t n);
   // The guardian's making and end: fork, the room it shares with the run
-  // (MAP_FAILED when refused), the pipe it waits on, its wait there, and
-  // the run's wait for its end and its kill.
+  // (MAP_FAILED when refused), the link it answers on and waits on, its
+  // wait there, and the run's wait for its end and its kill.
   GuardFork fork;
   void* (*mmap)(void* ctx, size_t n, int prot, int flags);
   int (*munmap)(void* ctx, void* p, size_t n);
-  int (*pipe2)(void* ctx, int ends[2], int flags);
+  // The link of the run and its guardian: a connected pair of sockets
+  // (their descriptors closed on exec), and a wait on one.
+  int (*socketpair)(void* ctx, int ends[2]);
+  int (*poll)(void* ctx, struct ::pollfd* fds, unsigned n, int ms);
   long (*read)(void* ctx, int fd, void* p, size_t n);
   pid_t (*waitpid)(void* ctx, pid_t pid, int* status, int options);
   int (*kill)(void* ctx, pid_t pid, int sig);
