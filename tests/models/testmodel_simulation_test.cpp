@@ -826,8 +826,9 @@ TEST_F(Simulating, TheSolutionFileHoldsTheSubtotalsSetUpAnnounces) {
     ASSERT_EQ(r.code, 0) << r.out;
     const std::string log = without_blank_lines(read("run.log"));
     EXPECT_EQ(has(log, "Approximate solution will"), *c.said != 0) << log;
-    if (*c.said != 0)
+    if (*c.said != 0) {
       EXPECT_TRUE(in_order(log, {c.said, "Beginning approximate complementarity run"}));
+    }
     if (std::string(c.tables) == "testmodel2post") {
       EXPECT_FALSE(has(log, "complementarities")) << log;
       EXPECT_FALSE(has(log, "Approximate run")) << log;
@@ -839,8 +840,9 @@ TEST_F(Simulating, TheSolutionFileHoldsTheSubtotalsSetUpAnnounces) {
       const std::string h = "S00" + std::to_string(k);
       const bool held = k <= c.subtotals.size();
       EXPECT_EQ(std::find(heads.begin(), heads.end(), h) != heads.end(), held) << h;
-      if (held)
+      if (held) {
         EXPECT_EQ(values("sim.sl4", h.c_str()), c.subtotals[k - 1] == 'x' ? zeros : cums) << h;
+      }
     }
     for (const std::string& f : files())
       if (f != "run.cmf" && f != "base.har" && f != "years.txt") std::filesystem::remove(dir / f);
