@@ -57,8 +57,6 @@ constexpr const char* kGuardianName = "kv-commit-guard";
 // there once it is known: the guardian is made before the commit's checks,
 // so that it has answered by the first rename.
 struct RoomHead {
-  uint32_t answered = 0;  // set by the guardian once it is out of the run's group and session
-  uint32_t unused = 0;
   uint64_t n = 0;      // the renames that a death of the run would put back, 0 for none
   uint64_t bytes = 0;  // the plan's bytes, the last of them 0
 };
@@ -256,7 +254,6 @@ void put_back_room(const FlSys& sys, void* room, size_t cap) {
   ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);
   keep_only(keep, kept);
   hold_for(hold);
-  __atomic_store_n(&head_of(room)->answered, 1, __ATOMIC_RELEASE);
   char byte = 'a';
   sys.write(sys.ctx, link, &byte, 1);
   long got;
