@@ -5,15 +5,16 @@
 // that it runs under every checker and debugger the run runs under (a
 // clone that shares the run's memory does not run under valgrind), with
 // the renames already in its copy of the run's memory and nothing to
-// load. The child leaves the run's process group and session before it
-// does anything else (its setsid, with every signal blocked from before
-// the fork), and the run makes no rename before it has answered, so that
-// no kill of the run's group or session reaches it once a rename may have
-// been made. It keeps the held folders of the renames, and puts back
-// through them, so that a folder moved meanwhile is reached where it is.
-// The child calls nothing but the system and what takes no lock and
-// allocates nothing (the fork of a run with threads holds only the thread
-// that made it). No wait for it is longer than kAnswerMs.
+// load. The run itself moves it into a process group of its own the
+// moment the fork returns (setpgid on its child), before any rename, so
+// that no kill of the run's group reaches it however late it is scheduled
+// and the run never waits for it to start; every signal but those that
+// cannot be blocked stays blocked in it from before the fork. It keeps the
+// held folders of the renames, and puts back through them, so that a
+// folder moved meanwhile is reached where it is. The child calls nothing
+// but the system and what takes no lock and allocates nothing (the fork of
+// a run with threads holds only the thread that made it). No wait for it
+// is longer than kEndMs.
 #include "core/commit_guard.hpp"
 
 #include <fcntl.h>
@@ -55,7 +56,7 @@ constexpr const char* kGuardianName = "kv-commit-guard";
 // rename, then the names (offsets from the room's start; 0 for none). It
 // is mapped before the fork, sized for the plan, and the plan is written
 // there once it is known: the guardian is made before the commit's checks,
-// so that it has answered by the first rename.
+// so that the run goes on with its checks while the child starts.
 struct RoomHead {
   uint64_t n = 0;      // the renames that a death of the run would put back, 0 for none
   uint64_t bytes = 0;  // the plan's bytes, the last of them 0
@@ -78,10 +79,9 @@ int64_t now_ns() {
   return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
-// A test's hold of the guardian before it answers
-// (KV_COMMIT_HOLD_GUARDIAN): a number of milliseconds, a guardian
-// scheduled late; "stop", a guardian stopped (SIGSTOP) as it is made,
-// before it leaves the run's group.
+// A test's hold of the guardian as it starts (KV_COMMIT_HOLD_GUARDIAN): a
+// number of milliseconds, a guardian scheduled late; "stop", a guardian
+// stopped (SIGSTOP) as it is made.
 const char* test_hold() { return std::getenv("KV_COMMIT_HOLD_GUARDIAN"); }
 void hold_for(const char* v) {
   const long ms = v == nullptr ? 0 : std::atol(v);
@@ -240,22 +240,21 @@ void put_back_room(const FlSys& sys, void* room, size_t cap) {
   put_back(sys, renames, n, nullptr);
 }
 
-// The guardian's process, forked from the run with every signal blocked:
-// out of the run's group and session, holding nothing of the run's but the
-// held folders of the renames (keep) and its end of their pipe, it answers
-// (so an answer says both), waits for the end of the pipe (the run let it
-// go, or died), and then puts back the renames the plan in the room holds
-// (none but where the run died inside a loop).
+// The guardian's process, forked from the run with every signal blocked
+// and moved by the run into a group of its own: holding nothing of the
+// run's but the held folders of the renames (keep) and its end of their
+// link, it waits for the end of the link (the run let it go, or died), and
+// then puts back the renames the plan in the room holds (none but where
+// the run died inside a loop). A guardian that goes on after a stop puts
+// back all the same.
 [[noreturn]] void guardian(const FlSys& sys, int link, void* room, size_t cap, const int* keep,
                            size_t kept) {
   const char* hold = test_hold();
   if (hold != nullptr && std::strcmp(hold, "stop") == 0) ::raise(SIGSTOP);
-  ::setsid();
   ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);
   keep_only(keep, kept);
   hold_for(hold);
-  char byte = 'a';
-  sys.write(sys.ctx, link, &byte, 1);
+  char byte = 0;
   long got;
   do {
     got = sys.read(sys.ctx, link, &byte, 1);
@@ -301,15 +300,19 @@ std::string CommitGuard::begin(const FlSys& sys, size_t bytes, std::vector<int> 
   keep.push_back(ends[0]);
   std::sort(keep.begin(), keep.end());
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-  // Every signal blocked until the child has left the run's group and
-  // session (a stop signal meanwhile comes to the run once the fork is
-  // made).
+  // Every signal blocked in the child for good (a stop signal meanwhile
+  // comes to the run once the fork is made).
   sigset_t all, was;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &was);
   const pid_t pid = sys.fork(sys.ctx);
   if (pid == 0) guardian(sys, ends[0], room_, room_bytes_, keep.data(), keep.size());
-  const int err = errno;
+  int err = errno;
+  // Out of the run's group before anything else: a kill of the group from
+  // here on reaches the run alone. Until now no rename is made, so a kill
+  // of both loses nothing.
+  const bool alone = pid > 0 && sys.setpgid(sys.ctx, pid, pid) == 0;
+  if (pid > 0 && !alone) err = errno;
   ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
   sys.close(sys.ctx, ends[0]);
   if (pid < 0) {
@@ -319,24 +322,23 @@ std::string CommitGuard::begin(const FlSys& sys, size_t bytes, std::vector<int> 
   }
   link_ = ends[1];
   pid_ = pid;
+  if (!alone) {
+    release();
+    return failed("setpgid", err);
+  }
   return "";
 }
 
 std::string CommitGuard::arm(const GuardRename* renames, size_t n) {
-  if (pid_ < 0 || room_ == nullptr) return "it ended before it answered";
+  if (pid_ < 0 || room_ == nullptr) return "it ended before the renames";
   size_t size = sizeof(RoomHead) + n * sizeof(RoomRecord);
   for (size_t i = 0; i < n; ++i)
     for (const char* s : {renames[i].temp, renames[i].name, renames[i].aside})
       if (s != nullptr) size += std::strlen(s) + 1;
   size += 1;  // the last byte stays 0
-  std::string why;
-  const int answer = answered();
-  if (answer == 0) why = "it did not answer";
-  if (answer < 0) why = "it ended before it answered";
-  if (why.empty() && size > room_bytes_) why = "its plan was larger than the room made for it";
-  if (!why.empty()) {
-    release();  // a silent guardian, or one without its plan, holds nothing to put back
-    return why;
+  if (size > room_bytes_) {
+    release();  // a guardian without its plan holds nothing to put back
+    return "its plan was larger than the room made for it";
   }
   char* text = static_cast<char*>(room_);
   size_t at = sizeof(RoomHead) + n * sizeof(RoomRecord);
@@ -391,18 +393,17 @@ bool CommitGuard::ended() {
   return true;
 }
 
-int CommitGuard::wait_link(int64_t until) {
+bool CommitGuard::wait_link(int64_t until) {
   for (;;) {
     const int64_t left = until - now_ns();
-    if (left <= 0) return 0;
+    if (left <= 0) return false;
     pollfd p{link_, POLLIN, 0};
     const int r = sys_->poll(sys_->ctx, &p, 1, static_cast<int>((left + 999999) / 1000000));
-    if (r < 0 && errno != EINTR) return 0;
+    if (r < 0 && errno != EINTR) return false;
     if (r <= 0) continue;
     char byte = 0;
     const long got = sys_->read(sys_->ctx, link_, &byte, 1);
-    if (got == 1) return 1;
-    if (got == 0 || (errno != EINTR && errno != EAGAIN)) return -1;
+    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return true;
   }
 }
 
@@ -411,12 +412,6 @@ void CommitGuard::reap() {
   while (sys_->waitpid(sys_->ctx, pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-}
-
-int CommitGuard::answered() {
-  const int answer = wait_link(now_ns() + int64_t{kAnswerMs} * 1000000);
-  if (answer < 0) reap();  // it has closed its end: it is ending
-  return answer;
 }
 
 void CommitGuard::note_way(size_t i, GuardWay way) {
@@ -438,11 +433,7 @@ void CommitGuard::release() {
   if (pid_ >= 0 && link_ < 0) reap();  // the benchmark's bare fork, which ends at once
   if (pid_ >= 0) {
     // Its end of the link closes as it ends: waited for, then it is reaped.
-    const int64_t until = now_ns() + int64_t{kAnswerMs} * 1000000;
-    int got;
-    while ((got = wait_link(until)) == 1) {
-    }
-    if (got < 0)
+    if (wait_link(now_ns() + int64_t{kEndMs} * 1000000))
       reap();
     else
       pid_ = -1;  // left to the system

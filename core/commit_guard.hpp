@@ -58,22 +58,22 @@ void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool
 // The guardian of one commit. It is a fork of the run made as the commit
 // begins, before its checks, where it has more than one rename and a final
 // name holds an earlier file: a commit of a single rename, one over no
-// earlier file, and a run that commits nothing, make none. With every
-// signal blocked from before the fork, it leaves the run's process group
-// and session at once (its setsid), keeps none of the run's descriptors
-// but the held folders of the renames and its end of their pipe, and
-// answers, while the run goes on with its checks; the run makes no rename
-// before that answer, and waits for it at most kAnswerMs. The plan of the
-// renames is written in a small room the two share, sized to the plan,
-// where the run also notes a rename's changed way and the number of
+// earlier file, and a run that commits nothing, make none. Every signal
+// that can be blocked is blocked in it from before the fork, and the run
+// moves it into a process group of its own as the fork returns, so that
+// from before the first rename no kill of the run's group reaches it; the
+// run never waits for it to start. It keeps none of the run's descriptors
+// but the held folders of the renames and its end of their link. The plan
+// of the renames is written in a small room the two share, sized to the
+// plan, where the run also notes a rename's changed way and the number of
 // renames a death would put back. The guardian waits for the end of the
-// pipe, which comes when the run lets it go or dies, and then puts back
+// link, which comes when the run lets it go or dies, and then puts back
 // the renames the plan counts (only where the run died inside its loop).
 class CommitGuard {
  public:
-  // The longest wait for the guardian: for its answer at the commit, and
-  // for its end once let go.
-  static constexpr int kAnswerMs = 1000;
+  // The longest wait for the guardian: for its end once let go (the only
+  // wait for it there is).
+  static constexpr int kEndMs = 1000;
   CommitGuard() = default;
   ~CommitGuard() { release(); }
   CommitGuard(const CommitGuard&) = delete;
@@ -82,15 +82,15 @@ class CommitGuard {
   // (each with its end).
   static size_t room_for(size_t n, size_t names);
   // Makes the guardian, the run going on at once: a room of `bytes` for
-  // its plan, and the held folders keep. "" once made, else why it could
-  // not be (the call that failed and the system's word: "fork: Resource
-  // temporarily unavailable"); an earlier one is reaped first.
+  // its plan, and the held folders keep. "" once made and in its own
+  // group, else why it could not be (the call that failed and the
+  // system's word: "fork: Resource temporarily unavailable"); an earlier
+  // one is reaped first.
   std::string begin(const FlSys& sys, size_t bytes, std::vector<int> keep);
-  // Hands the guardian begun the n renames once it has answered (waited
-  // for at most kAnswerMs): "" once it guards them, else why it does not
-  // ("it did not answer", when it is ended; "it ended before it
-  // answered"; "it ended before the renames"); the loop then runs
-  // unguarded.
+  // Hands the guardian begun the n renames, without waiting for it: ""
+  // once it guards them, else why it does not ("it ended before the
+  // renames"; "its plan was larger than the room made for it"); the loop
+  // then runs unguarded.
   std::string arm(const GuardRename* renames, size_t n);
   // begin with the room the renames need, and arm; started: begin made it.
   std::string start(const FlSys& sys, const GuardRename* renames, size_t n, bool& started);
@@ -100,7 +100,7 @@ class CommitGuard {
   // guardian puts back nothing and is ended at once, to be reaped at the
   // next start or at release.
   void let_go();
-  // As let_go, and the guardian is reaped, waited for at most kAnswerMs
+  // As let_go, and the guardian is reaped, waited for at most kEndMs
   // (past that it is left to the system).
   void release();
   // The benchmark's bare fork in the guardian's place: a child that ends
@@ -108,13 +108,9 @@ class CommitGuard {
   void bare_fork(const FlSys& sys);
 
  private:
-  // Waits (at most kAnswerMs) for the guardian's answer: 1 answered, 0 no
-  // answer in time, -1 it ended first (reaped).
-  int answered();
-  // Waits on the link until the monotonic time until (ns): 1 a byte came
-  // (the answer), 0 nothing by then, -1 the guardian closed its end (it is
-  // ending).
-  int wait_link(int64_t until);
+  // Waits on the link until the monotonic time until (ns): true once the
+  // guardian has closed its end (it is ending), false if not by then.
+  bool wait_link(int64_t until);
   // Waits for the guardian, ending, and reaps it.
   void reap();
   // The guardian has ended (then reaped).

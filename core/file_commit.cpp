@@ -84,6 +84,7 @@ pid_t sys_waitpid(void*, pid_t pid, int* status, int options) {
   return ::waitpid(pid, status, options);
 }
 int sys_kill(void*, pid_t pid, int sig) { return ::kill(pid, sig); }
+int sys_setpgid(void*, pid_t pid, pid_t group) { return ::setpgid(pid, group); }
 
 }  // namespace
 
@@ -101,6 +102,7 @@ void fl_detail::add_commit_calls(FlSys& s) {
   s.lremovexattr = sys_lremovexattr;
   s.fgetxattr = sys_fgetxattr;
   s.fork = guard_fork;
+  s.setpgid = sys_setpgid;
   s.mmap = sys_mmap;
   s.munmap = sys_munmap;
   s.socketpair = sys_socketpair;
@@ -363,38 +365,10 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     c.role = steps[i].e->role;
     ok = ok && c.ios == 0;
   }
-  // The guardian, where it may be needed (several renames, a final name
-  // that holds a file now), is made before the checks, so that it has
-  // answered by the first rename; the bare fork of the benchmark stands in
-  // the same place.
   CommitGuard& guard = m.guard;
-  std::string why;  // why a guardian begun could not be, else ""
-  bool begun = false;
-  if (ok && steps.size() > 1) {
-    size_t name_bytes = 0;
-    std::vector<int> keep;
-    bool earlier = false;
-    for (const CommitStep& s : steps) {
-      struct stat sb {};
-      earlier = earlier || sys.fstatat(sys.ctx, at_folder(s.e->dir), entry_in(s.e->dir, s.e->name),
-                                       &sb, AT_SYMLINK_NOFOLLOW) == 0;
-      // The temporary name, the final one and the earlier file's second
-      // name, which is a temporary name too.
-      name_bytes += 3 * (s.e->temp.size() + 32);
-      if (s.e->dir >= 0) keep.push_back(s.e->dir);
-    }
-    if (earlier && m.unguarded_bench && m.bare_fork_bench) guard.bare_fork(sys);
-    if (earlier && !m.unguarded_bench) {
-      why = guard.begin(sys, CommitGuard::room_for(steps.size(), name_bytes), std::move(keep));
-      begun = why.empty();
-    }
-  }
   for (size_t i = 0; i < names.size() && ok; ++i)
     if ((out[i].ios = commit_check(m, *steps[i].e, steps[i].existed)) != 0) ok = false;
-  if (!ok) {
-    guard.let_go();
-    return false;
-  }
+  if (!ok) return false;
   // Each earlier file gets a second name beside it, so that no rename
   // frees its blocks (which takes long for a large file).
   for (CommitStep& s : steps) {
@@ -436,19 +410,23 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   // without its completion line).
   const bool over_earlier =
       std::any_of(steps.begin(), steps.end(), [](const CommitStep& s) { return s.existed; });
+  // It is made here, as the loop begins: the run moves it into a group of
+  // its own as the fork returns and never waits for it, so it lives no
+  // longer than the loop needs (the run's pages are shared with it while
+  // it lives); the bare fork of the benchmark stands in the same place.
   if (steps.size() > 1 && over_earlier) {
-    if (m.unguarded_bench)
+    std::string why;
+    bool started = false;
+    if (m.unguarded_bench) {
       why = "turned off for a benchmark (KV_BENCH_UNGUARDED)";
-    else if (begun)
-      why = guard.arm(plan.get(), steps.size());
-    else if (why.empty())
-      why = "no earlier file was found before the checks";
+      if (m.bare_fork_bench) guard.bare_fork(sys);
+    } else {
+      why = guard.start(sys, plan.get(), steps.size(), started);
+    }
     if (!why.empty() && m.unguarded.empty()) {
       m.unguarded = why;
-      m.unguarded_started = begun;
+      m.unguarded_started = started;
     }
-  } else if (begun) {
-    guard.let_go();  // nothing to guard after all
   }
   size_t done = 0;
   int err = 0;

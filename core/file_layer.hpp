@@ -270,10 +270,11 @@ struct FlSys {
   int (*lsetxattr)(void* ctx, const char* name, const char* key, const void* value, size_t n);
   int (*lremovexattr)(void* ctx, const char* name, const char* key);
   long (*fgetxattr)(void* ctx, int fd, const char* key, void* value, size_t n);
-  // The guardian's making and end: fork, the room it shares with the run
-  // (MAP_FAILED when refused), the link it answers on and waits on, its
-  // wait there, and the run's wait for its end and its kill.
+  // The guardian's making and end: fork, its move to a process group of
+  // its own, the room it shares with the run (MAP_FAILED when refused),
+  // the link it waits on, and the run's wait for its end and its kill.
   GuardFork fork;
+  int (*setpgid)(void* ctx, pid_t pid, pid_t group);
   void* (*mmap)(void* ctx, size_t n, int prot, int flags);
   int (*munmap)(void* ctx, void* p, size_t n);
   // The link of the run and its guardian: a connected pair of sockets
@@ -562,7 +563,7 @@ int fl_cut(Run& run, int unit, int64_t at);
 std::vector<std::string> fl_unmarked_folders(Run& run);
 // Why a commit renamed the outputs without their guardian, once: "" when
 // every commit was guarded or it was given before. started: the guardian
-// had been made (it did not answer, or ended), else it could not be
+// had been made (it ended before the renames), else it could not be
 // (the call that failed).
 std::string fl_unguarded(Run& run, bool& started);
 // The run's outputs are complete (complete false: no longer all complete):

@@ -1,5 +1,5 @@
 // The guardian of a commit's renames, forked from its run at each commit:
-// out of the run's session, holding none of its descriptors but its pipe
+// in a process group of its own, holding none of its descriptors but its pipe
 // and the held folder, it puts back the renames of a run that dies inside
 // its loop, in the folder wherever it was moved, and touches nothing of a
 // loop the run let go, over the run's several commits.
@@ -73,7 +73,7 @@ struct Outcome {
   bool stopped = false, guardian_ended = false;
   size_t guardians = 0;     // the run's children then
   size_t guardian_fds = 0;  // the descriptors the live one holds
-  bool own_session = false;
+  bool own_group = false;
 };
 
 // A run, a child of the test's, that makes `commits` commits of the two
@@ -109,11 +109,18 @@ Outcome run_and_kill(const support::Folder& f, int commits, Death death,
   o.guardians = guardians.size();
   if (guardians.size() == 1 && death == Death::InsideLoop) {
     const pid_t g = guardians[0];
-    std::error_code ec;
-    for (auto it = fs::directory_iterator("/proc/" + std::to_string(g) + "/fd", ec);
-         !ec && it != fs::directory_iterator(); it.increment(ec))
-      ++o.guardian_fds;
-    o.own_session = ::getsid(g) == g;
+    // It closes the run's descriptors on its own time: looked at until it
+    // holds two, for at most a minute.
+    for (int tries = 0; tries < 6000; ++tries) {
+      o.guardian_fds = 0;
+      std::error_code ec;
+      for (auto it = fs::directory_iterator("/proc/" + std::to_string(g) + "/fd", ec);
+           !ec && it != fs::directory_iterator(); it.increment(ec))
+        ++o.guardian_fds;
+      if (o.guardian_fds <= 2) break;
+      ::usleep(10000);
+    }
+    o.own_group = ::getpgid(g) == g;
   }
   if (meanwhile) meanwhile();
   ::kill(run, SIGKILL);
@@ -159,7 +166,7 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
       EXPECT_EQ(o.guardians, 1u);
       EXPECT_EQ(o.guardian_fds,
                 2u);  // its end of the pipe and the folder, nothing else of the run's
-      EXPECT_TRUE(o.own_session);
+      EXPECT_TRUE(o.own_group);
     }
     // The last commit's outputs, and the files the names held before it.
     const std::string last = std::to_string(c.commits);

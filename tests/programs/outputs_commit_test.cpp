@@ -542,7 +542,7 @@ namespace {
 
 // How a stopped run ends: let go on, given a stop signal as it goes on,
 // killed alone, or killed with its whole process group (as a job manager
-// or a shell ends a job), its guardian held back before it answers, as on
+// or a shell ends a job), its guardian held back as it starts, as on
 // a loaded machine.
 enum class End { Go, Signal, Kill, KillGroup };
 
@@ -584,6 +584,9 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -2;
   const std::vector<pid_t> guardians = support::children_of(pid);
   if (of.guardians != nullptr) *of.guardians = guardians.size();
+  // A guardian held stopped has stopped before the run goes on or dies.
+  if (std::string(of.hold) == "stop")
+    for (const pid_t g : guardians) EXPECT_TRUE(support::stopped_within_a_minute(g)) << g;
   if (meanwhile) meanwhile();
   if (end == End::KillGroup) {
     kill(-pid, SIGKILL);
@@ -594,6 +597,9 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
     kill(pid, SIGCONT);
   }
   waitpid(pid, &status, 0);
+  // A guardian stopped as it was made goes on (here the system does not
+  // continue it: this process, which takes it in, is in the run's session).
+  for (const pid_t g : guardians) kill(g, SIGCONT);
   // A guardian is made at the commit, before its first rename.
   if (!WIFEXITED(status) && stop != "check") {
     EXPECT_FALSE(guardians.empty()) << "no guardian made";
@@ -643,7 +649,8 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
       if (marks && lgetxattr(run.at(f).c_str(), "user.kelvaro.made", nullptr, 0) >= 0) return false;
     return true;
   };
-  // Seven outputs with the LOG: a stop before each rename.
+  // Seven outputs with the LOG: a stop before each rename; and a guardian
+  // stopped as it was made, which puts back once it goes on.
   for (const End end : {End::Kill, End::KillGroup})
     for (int k = 1; k <= 7; ++k) {
       SCOPED_TRACE(::testing::Message() << "rename " << k << (end == End::Kill ? "" : ", group"));
@@ -652,6 +659,15 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
       EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
       EXPECT_TRUE(unmarked());
     }
+  for (const End end : {End::Kill, End::KillGroup}) {
+    SCOPED_TRACE(end == End::Kill ? "guardian stopped" : "guardian stopped, group");
+    RunOf of;
+    of.hold = "stop";
+    EXPECT_EQ(stopped_run(dir(), "4", end, {}, of), -1);
+    for (const std::string& f : kData) EXPECT_EQ(read(f), kept.at(f)) << f;
+    EXPECT_TRUE(settled()) << ::testing::PrintToString(starting("part-"));
+    EXPECT_TRUE(unmarked());
+  }
   // Killed after the renames, before the clean-up: every output is new.
   EXPECT_EQ(stopped_run(dir(), "8", End::Kill), -1);
   for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
@@ -738,8 +754,8 @@ TEST_F(OutputsCommit, AFolderMovedInsideTheCommitLeavesTheSetWholeWhereItIs) {
 
 // A run that ends through its close-down leaves no process of its own:
 // completed, failed, stopped by a signal it catches, or with a guardian
-// that did not answer (stopped as it was made: the run waits for it a
-// moment, ends it and says so). A run with nothing to guard (PARVOSE8
+// stopped as it was made (the run never waits for it: it guards, and is
+// ended and reaped at the run's end). A run with nothing to guard (PARVOSE8
 // into a fresh folder, whose renames replace no earlier file) makes no
 // guardian at all.
 TEST_F(OutputsCommit, ARunLeavesNoProcessOfItsOwnBehind) {
@@ -762,7 +778,7 @@ TEST_F(OutputsCommit, ARunLeavesNoProcessOfItsOwnBehind) {
       {"completed", "1", End::Go, "", false, 0, 1},
       {"stopped by a signal it catches", "4", End::Signal, "", false, 0, 1},
       {"failed", "check", End::Go, "", false, 1, 0},
-      {"its guardian did not answer", "1", End::Go, "stop", false, 0, 0},
+      {"its guardian stopped as it was made", "1", End::Go, "stop", false, 0, 1},
       {"nothing to guard", "1", End::Go, "", true, 0, 0},
   };
   for (const Case& c : cases) {
@@ -788,7 +804,7 @@ TEST_F(OutputsCommit, ARunLeavesNoProcessOfItsOwnBehind) {
         << ::testing::PrintToString(support::children_of(::getpid()));
     if (*c.hold != 0) {
       const std::string log = joined(read("tessarex.log"));
-      EXPECT_TRUE(has(log, "(Outputs renamed without their guardian: it did not answer.)")) << log;
+      EXPECT_FALSE(has(log, "without their guardian")) << log;
       EXPECT_TRUE(has(log, "(The program has completed without error.)")) << log;
     }
     if (c.code != 0) fs::remove(run.at("trade.har"));

@@ -55,6 +55,21 @@ inline bool waits_in_poll(pid_t pid) {
   return false;
 }
 
+// Waits (up to a minute) until the process, a child of the test's or not,
+// is stopped (its state 'T' in /proc); false when it is not by then.
+inline bool stopped_within_a_minute(pid_t pid) {
+  for (int i = 0; i < 6000; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(in, line);
+    const size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+      return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
 // Waits (up to a minute) for the process to end and reaps it, its wait
 // status in status; false when it had not ended by then: it is then killed
 // and reaped, so that no test leaves it behind.
