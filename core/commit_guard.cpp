@@ -1,19 +1,25 @@
 // The guardian of a commit's renames (see commit_guard.hpp).
 //
-// The guardian is a fork of the run, made at the commit and only where it
-// has more than one rename: a process of its own with its own memory, so
-// that it runs under every checker and debugger the run runs under (a
-// clone that shares the run's memory does not run under valgrind), with
-// the renames already in its copy of the run's memory and nothing to
-// load. The run itself moves it into a process group of its own the
-// moment the fork returns (setpgid on its child), before any rename, so
-// that no kill of the run's group reaches it however late it is scheduled
-// and the run never waits for it to start; every signal but those that
-// cannot be blocked stays blocked in it from before the fork. It keeps the
-// held folders of the renames, and puts back through them, so that a
-// folder moved meanwhile is reached where it is. The child calls nothing
-// but the system and what takes no lock and allocates nothing (the fork of
-// a run with threads holds only the thread that made it). No wait for it
+// The guardian is made as the loop of renames begins, only where it has
+// more than one rename and one of them is over an earlier file. It is a
+// process that shares the run's memory (clone with CLONE_VM): making it
+// copies none of the run's page tables and write-protects none of its
+// pages, so that it costs the run less than a fork whose child ends at
+// once. It runs on a stack of its own in a room mapped for it, and reads
+// nothing of the run's own memory, which the run goes on changing: what it
+// needs is handed to it in that room, and the plan comes on its link.
+// Under valgrind's tools, which end a run at such a clone, and where the
+// system refuses one, it is a fork of the run instead, with a copy of the
+// same room. The run moves it into a process group of its own the moment
+// it is made (setpgid on its child), before any rename, so that no kill of
+// the run's group reaches it however late it is scheduled, and the run
+// never waits for it to start; every signal but those that cannot be
+// blocked stays blocked in it from before it is made. It keeps the held
+// folders of the renames, and puts back through them, so that a folder
+// moved meanwhile is reached where it is. It calls nothing but the system
+// and what takes no lock and allocates nothing (a fork of a run with
+// threads holds only the thread that made it; a clone shares the run's
+// thread data), and touches errno only where a call fails. No wait for it
 // is longer than kEndMs.
 #include "core/commit_guard.hpp"
 
@@ -52,26 +58,28 @@ namespace {
 // processes, at most 15 characters).
 constexpr const char* kGuardianName = "kv-commit-guard";
 
-// The room the run and its guardian share: a head, one record per
-// rename, then the names (offsets from the room's start; 0 for none). It
-// is mapped before the fork, sized for the plan, and the plan is written
-// there once it is known: the guardian is made before the commit's checks,
-// so that the run goes on with its checks while the child starts.
-struct RoomHead {
-  uint64_t n = 0;      // the renames that a death of the run would put back, 0 for none
+// The plan of the renames, as the run writes it into the link once the
+// renames are known, before the first: a head, one record per rename, then
+// the names (offsets from the plan's start; 0 for none). Way notes follow
+// it: a rename that changes its way, or the run's let-go (kLetGo). The
+// link's pipe is made to hold it all, so no write of the run's waits; the
+// guardian reads it as it comes and acts once the link ends.
+struct PlanHead {
+  uint64_t n = 0;      // the renames that a death of the run would put back
   uint64_t bytes = 0;  // the plan's bytes, the last of them 0
 };
-struct RoomRecord {
+struct PlanRecord {
   uint64_t dev = 0;
   uint64_t ino = 0;
-  int32_t way = 0;  // written by the run, read by the guardian after the run died
+  int32_t way = 0;
   int32_t dir = -1;
   uint32_t temp = 0, name = 0, aside = 0, unused = 0;
 };
-RoomHead* head_of(void* room) { return static_cast<RoomHead*>(room); }
-RoomRecord* records_of(void* room) {
-  return reinterpret_cast<RoomRecord*>(static_cast<char*>(room) + sizeof(RoomHead));
-}
+struct WayNote {
+  uint32_t index = 0;  // the rename, or kLetGo
+  int32_t way = 0;     // its way from here on
+};
+constexpr uint32_t kLetGo = 0xffffffffu;  // the loop is settled: nothing to put back
 
 int64_t now_ns() {
   timespec t{};
@@ -208,58 +216,77 @@ void put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool* stuc
   }
 }
 
-// Puts back the renames of the plan in the room of cap bytes (checked
-// first: a plan that does not hold together puts back nothing), in memory
-// of the guardian's own.
-void put_back_room(const FlSys& sys, void* room, size_t cap) {
-  const char* plan = static_cast<const char*>(room);
-  const uint64_t n = __atomic_load_n(&head_of(room)->n, __ATOMIC_ACQUIRE);
-  const uint64_t size = head_of(room)->bytes;
-  if (n == 0 || size > cap || size < sizeof(RoomHead) + 1 || plan[size - 1] != 0 ||
-      n > (size - sizeof(RoomHead)) / sizeof(RoomRecord))
+// Puts back the renames of the plan that the got bytes of what came on the
+// link hold (checked first: a plan that does not hold together puts back
+// nothing), each going the way its last note gives, none where the run let
+// the loop go; in memory of the guardian's own.
+void put_back_plan(const FlSys& sys, const char* got_bytes, size_t got) {
+  PlanHead h;
+  if (got < sizeof h) return;
+  std::memcpy(&h, got_bytes, sizeof h);
+  const uint64_t n = h.n, size = h.bytes;
+  if (n == 0 || size > got || size < sizeof(PlanHead) + 1 || got_bytes[size - 1] != 0 ||
+      n > (size - sizeof(PlanHead)) / sizeof(PlanRecord))
     return;
-  const RoomRecord* rec = records_of(room);
-  for (size_t i = 0; i < n; ++i)
+  void* mine = sys.mmap(sys.ctx, n * (sizeof(GuardRename) + sizeof(PlanRecord)),
+                        PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS);
+  if (mine == MAP_FAILED) return;
+  auto* rec = static_cast<PlanRecord*>(mine);
+  auto* renames = reinterpret_cast<GuardRename*>(rec + n);
+  std::memcpy(rec, got_bytes + sizeof(PlanHead), n * sizeof(PlanRecord));
+  for (size_t i = 0; i < n; ++i) {
     if (rec[i].temp == 0 || rec[i].temp >= size || rec[i].name == 0 || rec[i].name >= size ||
         rec[i].aside >= size)
       return;
-  void* mine = sys.mmap(sys.ctx, n * sizeof(GuardRename), PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS);
-  if (mine == MAP_FAILED) return;
-  auto* renames = static_cast<GuardRename*>(mine);
-  for (size_t i = 0; i < n; ++i) {
     GuardRename& r = *new (&renames[i]) GuardRename;
     r.dir = rec[i].dir;
-    r.temp = plan + rec[i].temp;
-    r.name = plan + rec[i].name;
-    r.aside = rec[i].aside == 0 ? nullptr : plan + rec[i].aside;
+    r.temp = got_bytes + rec[i].temp;
+    r.name = got_bytes + rec[i].name;
+    r.aside = rec[i].aside == 0 ? nullptr : got_bytes + rec[i].aside;
     r.dev = rec[i].dev;
     r.ino = rec[i].ino;
-    r.way = __atomic_load_n(&rec[i].way, __ATOMIC_ACQUIRE);
+    r.way = rec[i].way;
+  }
+  for (size_t at = size; at + sizeof(WayNote) <= got; at += sizeof(WayNote)) {
+    WayNote w;
+    std::memcpy(&w, got_bytes + at, sizeof w);
+    if (w.index == kLetGo) return;
+    if (w.index < n) renames[w.index].way = w.way;
   }
   put_back(sys, renames, n, nullptr);
 }
 
-// The guardian's process, forked from the run with every signal blocked
-// and moved by the run into a group of its own: holding nothing of the
-// run's but the held folders of the renames (keep) and its end of their
-// link, it waits for the end of the link (the run let it go, or died), and
-// then puts back the renames the plan in the room holds (none but where
-// the run died inside a loop). A guardian that goes on after a stop puts
-// back all the same.
-[[noreturn]] void guardian(const FlSys& sys, int link, void* room, size_t cap, const int* keep,
+// The guardian's process, with every signal blocked and in a group of
+// its own: holding nothing of the run's but the held folders of the
+// renames and the read end of their link (keep), it reads what comes on
+// the link into buf (at most cap bytes: the plan and its notes) until the link ends
+// (the run let it go, or died), and then puts back the renames of the plan
+// (none but where the run died inside a loop). A guardian that goes on
+// after a stop puts back all the same.
+[[noreturn]] void guardian(const FlSys& sys, int link, char* buf, size_t cap, const int* keep,
                            size_t kept) {
   const char* hold = test_hold();
-  if (hold != nullptr && std::strcmp(hold, "stop") == 0) ::raise(SIGSTOP);
+  // (The process itself, not the run's thread, whose thread data it
+  // shares where it shares the run's memory.)
+  if (hold != nullptr && std::strcmp(hold, "stop") == 0) ::kill(::getpid(), SIGSTOP);
   ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);
   keep_only(keep, kept);
   hold_for(hold);
-  char byte = 0;
-  long got;
-  do {
-    got = sys.read(sys.ctx, link, &byte, 1);
-  } while (got > 0 || (got < 0 && errno == EINTR));
-  if (got == 0) put_back_room(sys, room, cap);
+  // The link's read end waits (the run writes without waiting).
+  ::fcntl(link, F_SETFL, ::fcntl(link, F_GETFL) & ~O_NONBLOCK);
+  char spare[64];
+  size_t got = 0;
+  bool whole = true;  // no more came than a plan of the run's takes
+  long r;
+  for (;;) {
+    const bool room_left = got < cap;
+    r = sys.read(sys.ctx, link, room_left ? buf + got : spare,
+                 room_left ? cap - got : sizeof spare);
+    if (r > 0 && room_left) got += static_cast<size_t>(r);
+    if (r > 0 && !room_left) whole = false;
+    if (r == 0 || (r < 0 && errno != EINTR)) break;
+  }
+  if (r == 0 && whole) put_back_plan(sys, buf, got);
   ::_exit(0);
 }
 
@@ -277,81 +304,148 @@ void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool
 pid_t guard_fork(void*) { return ::fork(); }
 
 size_t CommitGuard::room_for(size_t n, size_t names) {
-  return sizeof(RoomHead) + n * sizeof(RoomRecord) + names + 1;
+  return sizeof(PlanHead) + n * sizeof(PlanRecord) + names + 1 + (n + 1) * sizeof(WayNote);
+}
+
+namespace {
+
+// What the guardian is given, at the foot of the room mapped for it
+// before it is made (a guardian that shares the run's memory reads nothing
+// of the run's own, which the run goes on changing and freeing): the
+// calls, the link's read end, the buffer for what comes on it and its
+// size, and the descriptors it keeps (keep[0..kept)). The buffer and the
+// guardian's stack follow in the same room.
+struct GuardArgs {
+  FlSys sys;
+  int link = -1;
+  char* buf = nullptr;
+  size_t cap = 0;
+  size_t kept = 0;
+  int keep[1];  // kept of them, laid out past the end
+};
+
+int guardian_entry(void* arg) {
+  const auto* a = static_cast<const GuardArgs*>(arg);
+  guardian(a->sys, a->link, a->buf, a->cap, a->keep, a->kept);
+}
+
+// The stack of a guardian that shares the run's memory: room for its
+// calls (the put-back's names take a few KB a frame).
+constexpr size_t kGuardStack = 256 * 1024;
+
+// Whether the run is under a checker that runs no child sharing the run's
+// memory but a thread (valgrind's tools, which end the run at such a
+// clone): then a fork guards.
+bool under_a_checker() {
+  const char* pre = std::getenv("LD_PRELOAD");
+  return pre != nullptr && std::strstr(pre, "vgpreload") != nullptr;
+}
+
+}  // namespace
+
+pid_t guard_clone(void*, int (*fn)(void*), void* stack_top, void* arg) {
+  return ::clone(fn, stack_top, CLONE_VM | SIGCHLD, arg);
 }
 
 std::string CommitGuard::begin(const FlSys& sys, size_t bytes, std::vector<int> keep) {
   release();  // an earlier commit's guardian, reaped
   sys_ = &sys;
-  // The room, sized to the plan: a page for a dozen renames.
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  const size_t room_bytes = (bytes + page - 1) / page * page;
-  void* room = sys.mmap(sys.ctx, room_bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS);
-  if (room == MAP_FAILED) return failed("mmap", errno);
-  room_ = room;
-  room_bytes_ = room_bytes;
+  // The link, made to hold the plan and its notes.
   int ends[2] = {-1, -1};
-  if (sys.socketpair(sys.ctx, ends) != 0) {
-    const int err = errno;
-    release();
-    return failed("socketpair", err);
-  }
-  // What the guardian keeps: its end of the link and the held folders.
+  const long cap = sys.pipe(sys.ctx, ends, bytes);
+  if (cap < 0) return failed("pipe", errno);
+  cap_ = static_cast<size_t>(cap);
+  // What the guardian keeps: the read end of the link and the held
+  // folders.
   keep.push_back(ends[0]);
   std::sort(keep.begin(), keep.end());
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
   // Every signal blocked in the child for good (a stop signal meanwhile
-  // comes to the run once the fork is made).
+  // comes to the run once the child is made).
   sigset_t all, was;
   ::sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &was);
-  const pid_t pid = sys.fork(sys.ctx);
-  if (pid == 0) guardian(sys, ends[0], room_, room_bytes_, keep.data(), keep.size());
+  // The guardian's room: what it is given, its buffer and its stack.
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  auto pages = [&](size_t b) { return (b + page - 1) / page * page; };
+  const size_t args_bytes = pages(sizeof(GuardArgs) + keep.size() * sizeof(int));
+  const size_t buf_bytes = pages(cap_ + 1);
+  room_bytes_ = args_bytes + buf_bytes + kGuardStack;
+  void* room = sys.mmap(sys.ctx, room_bytes_, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK);
+  const char* call = "mmap";
   int err = errno;
-  // Out of the run's group before anything else: a kill of the group from
-  // here on reaches the run alone. Until now no rename is made, so a kill
-  // of both loses nothing.
+  pid_t pid = -1;
+  if (room != MAP_FAILED) {
+    room_ = room;
+    auto* a = new (room) GuardArgs;
+    a->sys = sys;
+    a->link = ends[0];
+    a->buf = static_cast<char*>(room) + args_bytes;
+    a->cap = cap_;
+    a->kept = keep.size();
+    std::memcpy(a->keep, keep.data(), keep.size() * sizeof(int));
+    // A child that shares the run's memory (no page of the run's is
+    // copied), on the stack at the top of the room; where the system or a
+    // checker runs none, a fork of the run. Either is moved out of the
+    // run's group before anything else (until then no rename is made, so
+    // a kill of both loses nothing).
+    call = "clone";
+    err = EINVAL;
+    if (!under_a_checker()) {
+      pid = sys.clone(sys.ctx, guardian_entry, static_cast<char*>(room) + room_bytes_, a);
+      if (pid < 0) err = errno;
+    }
+    if (pid < 0 && err != EAGAIN && err != ENOMEM) {
+      call = "fork";
+      pid = sys.fork(sys.ctx);
+      if (pid == 0) guardian_entry(a);
+      err = errno;
+    }
+  }
   const bool alone = pid > 0 && sys.setpgid(sys.ctx, pid, pid) == 0;
-  if (pid > 0 && !alone) err = errno;
+  if (pid > 0 && !alone) {
+    err = errno;
+    call = "setpgid";
+  }
   ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
   sys.close(sys.ctx, ends[0]);
   if (pid < 0) {
     sys.close(sys.ctx, ends[1]);
     release();
-    return failed("fork", err);
+    return failed(call, err);
   }
   link_ = ends[1];
   pid_ = pid;
   if (!alone) {
     release();
-    return failed("setpgid", err);
+    return failed(call, err);
   }
   return "";
 }
 
 std::string CommitGuard::arm(const GuardRename* renames, size_t n) {
-  if (pid_ < 0 || room_ == nullptr) return "it ended before the renames";
-  size_t size = sizeof(RoomHead) + n * sizeof(RoomRecord);
+  if (pid_ < 0 || link_ < 0) return "it ended before the renames";
+  size_t size = sizeof(PlanHead) + n * sizeof(PlanRecord);
   for (size_t i = 0; i < n; ++i)
     for (const char* s : {renames[i].temp, renames[i].name, renames[i].aside})
       if (s != nullptr) size += std::strlen(s) + 1;
   size += 1;  // the last byte stays 0
-  if (size > room_bytes_) {
+  if (size + (n + 1) * sizeof(WayNote) > cap_) {
     release();  // a guardian without its plan holds nothing to put back
     return "its plan was larger than the room made for it";
   }
-  char* text = static_cast<char*>(room_);
-  size_t at = sizeof(RoomHead) + n * sizeof(RoomRecord);
+  std::vector<char> plan(size, 0);
+  size_t at = sizeof(PlanHead) + n * sizeof(PlanRecord);
   auto put = [&](const char* s) -> uint32_t {
     if (s == nullptr) return 0;
     const size_t len = std::strlen(s) + 1;
-    std::memcpy(text + at, s, len);
+    std::memcpy(plan.data() + at, s, len);
     at += len;
     return static_cast<uint32_t>(at - len);
   };
-  RoomRecord* rec = records_of(room_);
   for (size_t i = 0; i < n; ++i) {
-    RoomRecord& r = *new (&rec[i]) RoomRecord;
+    PlanRecord r;
     r.dev = renames[i].dev;
     r.ino = renames[i].ino;
     r.way = renames[i].way;
@@ -359,11 +453,16 @@ std::string CommitGuard::arm(const GuardRename* renames, size_t n) {
     r.temp = put(renames[i].temp);
     r.name = put(renames[i].name);
     r.aside = put(renames[i].aside);
+    std::memcpy(plan.data() + sizeof(PlanHead) + i * sizeof(PlanRecord), &r, sizeof r);
   }
-  text[size - 1] = 0;
-  head_of(room_)->bytes = size;
-  // The plan is armed before the first rename.
-  __atomic_store_n(&head_of(room_)->n, uint64_t{n}, __ATOMIC_RELEASE);
+  const PlanHead h{n, size};
+  std::memcpy(plan.data(), &h, sizeof h);
+  // The plan is in the link before the first rename (the link holds it
+  // all: the write does not wait).
+  if (sys_->write(sys_->ctx, link_, plan.data(), size) != static_cast<long>(size)) {
+    release();
+    return "its plan could not be handed to it";
+  }
   if (ended()) {
     release();
     return "it ended before the renames";
@@ -397,13 +496,12 @@ bool CommitGuard::wait_link(int64_t until) {
   for (;;) {
     const int64_t left = until - now_ns();
     if (left <= 0) return false;
-    pollfd p{link_, POLLIN, 0};
+    // The run's end of the link is the pipe's write end: it shows an
+    // error once no reader is left (the guardian has ended).
+    pollfd p{link_, 0, 0};
     const int r = sys_->poll(sys_->ctx, &p, 1, static_cast<int>((left + 999999) / 1000000));
     if (r < 0 && errno != EINTR) return false;
-    if (r <= 0) continue;
-    char byte = 0;
-    const long got = sys_->read(sys_->ctx, link_, &byte, 1);
-    if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return true;
+    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return true;
   }
 }
 
@@ -415,17 +513,21 @@ void CommitGuard::reap() {
 }
 
 void CommitGuard::note_way(size_t i, GuardWay way) {
-  if (room_ == nullptr) return;
-  __atomic_store_n(&records_of(room_)[i].way, static_cast<int32_t>(way), __ATOMIC_RELEASE);
+  if (link_ < 0 || pid_ < 0) return;
+  const WayNote w{static_cast<uint32_t>(i), static_cast<int32_t>(way)};
+  sys_->write(sys_->ctx, link_, &w, sizeof w);
 }
 
 void CommitGuard::let_go() {
   if (sys_ == nullptr) return;
-  // Nothing to put back any more: the guardian is ended where it stands
-  // (stopped or not), without a turn of its own first.
-  if (room_ != nullptr) __atomic_store_n(&head_of(room_)->n, 0, __ATOMIC_RELEASE);
-  if (link_ >= 0 && pid_ >= 0 && !killed_) killed_ = sys_->kill(sys_->ctx, pid_, SIGKILL) == 0;
-  if (room_ != nullptr) sys_->munmap(sys_->ctx, std::exchange(room_, nullptr), room_bytes_);
+  // Nothing to put back any more (said on the link first, should the kill
+  // not reach it): the guardian is ended where it stands (stopped or not),
+  // without a turn of its own first.
+  if (link_ >= 0 && pid_ >= 0 && !killed_) {
+    const WayNote w{kLetGo, 0};
+    sys_->write(sys_->ctx, link_, &w, sizeof w);
+    killed_ = sys_->kill(sys_->ctx, pid_, SIGKILL) == 0;
+  }
 }
 
 void CommitGuard::release() {
@@ -433,11 +535,14 @@ void CommitGuard::release() {
   if (pid_ >= 0 && link_ < 0) reap();  // the benchmark's bare fork, which ends at once
   if (pid_ >= 0) {
     // Its end of the link closes as it ends: waited for, then it is reaped.
-    if (wait_link(now_ns() + int64_t{kEndMs} * 1000000))
+    if (wait_link(now_ns() + int64_t{kEndMs} * 1000000)) {
       reap();
-    else
-      pid_ = -1;  // left to the system
+    } else {
+      pid_ = -1;  // left to the system, with the room it may still run in
+      room_ = nullptr;
+    }
   }
+  if (room_ != nullptr) sys_->munmap(sys_->ctx, std::exchange(room_, nullptr), room_bytes_);
   if (link_ >= 0) sys_->close(sys_->ctx, std::exchange(link_, -1));
   killed_ = false;
 }

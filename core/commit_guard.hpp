@@ -44,6 +44,13 @@ using GuardFork = pid_t (*)(void* ctx);
 // fork itself.
 pid_t guard_fork(void* ctx);
 
+// How a guardian that shares the run's memory is made: clone(2) with
+// CLONE_VM, its child running fn(arg) on the stack that ends at stack_top
+// (a test's stand-in through FlSys::clone): the child's process, or -1
+// with errno set.
+using GuardClone = pid_t (*)(void* ctx, int (*fn)(void*), void* stack_top, void* arg);
+pid_t guard_clone(void* ctx, int (*fn)(void*), void* stack_top, void* arg);
+
 // Puts back the renames made of the n, through the system calls sys: each
 // name holding its new file gets its earlier one again (the new one back
 // under its temporary name, marked as a temporary file again), and the
@@ -55,20 +62,27 @@ pid_t guard_fork(void* ctx);
 // guardian's after the run died.
 void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool* stuck);
 
-// The guardian of one commit. It is a fork of the run made as the commit
-// begins, before its checks, where it has more than one rename and a final
-// name holds an earlier file: a commit of a single rename, one over no
-// earlier file, and a run that commits nothing, make none. Every signal
-// that can be blocked is blocked in it from before the fork, and the run
-// moves it into a process group of its own as the fork returns, so that
-// from before the first rename no kill of the run's group reaches it; the
-// run never waits for it to start. It keeps none of the run's descriptors
-// but the held folders of the renames and its end of their link. The plan
-// of the renames is written in a small room the two share, sized to the
-// plan, where the run also notes a rename's changed way and the number of
-// renames a death would put back. The guardian waits for the end of the
-// link, which comes when the run lets it go or dies, and then puts back
-// the renames the plan counts (only where the run died inside its loop).
+// The guardian of one commit, made as its loop of renames begins where it
+// has more than one rename and a final name holds an earlier file: a
+// commit of a single rename, one over no earlier file, and a run that
+// commits nothing, make none. It is a process that shares the run's memory
+// (clone with CLONE_VM, so that no page of the run's is copied or
+// write-protected), running on a stack of its own and reading nothing of
+// the run's memory but what it was handed there; under a checker that
+// runs no such child (valgrind's tools), or where the system refuses it,
+// a fork of the run. Every signal that can be blocked is blocked in it
+// from before it is made, and the run moves it into a process group of
+// its own as it is made, before the first rename, so that no kill of the
+// run's group reaches it; the run never waits for it to answer. It keeps
+// none of the run's descriptors but the held folders of the renames and
+// the read end of their link, a pipe. The run writes the plan of the
+// renames into the link before its first rename, then a note for each
+// rename that changes its way and, once the loop is settled, its let-go;
+// the pipe is made to hold them all, so that no write waits. The guardian
+// reads them as they come and, when the link ends (the run let it go or
+// died), puts back the renames of a plan that was not let go. A run killed
+// outright leaves it the memory they share, which the system frees once
+// it has ended.
 class CommitGuard {
  public:
   // The longest wait for the guardian: for its end once let go (the only
@@ -78,21 +92,21 @@ class CommitGuard {
   ~CommitGuard() { release(); }
   CommitGuard(const CommitGuard&) = delete;
   CommitGuard& operator=(const CommitGuard&) = delete;
-  // The room a plan of n renames needs whose names take `names` bytes
-  // (each with its end).
+  // The bytes the link must hold for a plan of n renames whose names take
+  // `names` bytes (each with its end), and its notes.
   static size_t room_for(size_t n, size_t names);
-  // Makes the guardian, the run going on at once: a room of `bytes` for
-  // its plan, and the held folders keep. "" once made and in its own
+  // Makes the guardian, the run going on at once: a link that holds
+  // `bytes`, and the held folders keep. "" once made and in its own
   // group, else why it could not be (the call that failed and the
   // system's word: "fork: Resource temporarily unavailable"); an earlier
   // one is reaped first.
   std::string begin(const FlSys& sys, size_t bytes, std::vector<int> keep);
   // Hands the guardian begun the n renames, without waiting for it: ""
   // once it guards them, else why it does not ("it ended before the
-  // renames"; "its plan was larger than the room made for it"); the loop
-  // then runs unguarded.
+  // renames"; "its plan was larger than the room made for it"; "its plan
+  // could not be handed to it"); the loop then runs unguarded.
   std::string arm(const GuardRename* renames, size_t n);
-  // begin with the room the renames need, and arm; started: begin made it.
+  // begin with the link the renames need, and arm; started: begin made it.
   std::string start(const FlSys& sys, const GuardRename* renames, size_t n, bool& started);
   // Rename i goes another way (set before the rename is made).
   void note_way(size_t i, GuardWay way);
@@ -116,9 +130,10 @@ class CommitGuard {
   // The guardian has ended (then reaped).
   bool ended();
   const FlSys* sys_ = nullptr;  // the calls the guardian was made with
-  void* room_ = nullptr;        // the room shared with the guardian
+  void* room_ = nullptr;        // the guardian's room (what it was given, its buffer, its stack)
   size_t room_bytes_ = 0;       // its size, whole pages
-  int link_ = -1;               // the run's end of the link (a socket pair) the guardian waits on
+  size_t cap_ = 0;              // the bytes the link holds: the plan and its notes fit in them
+  int link_ = -1;               // the run's end of the link (a pipe's write end), or -1
   bool killed_ = false;         // the guardian let go was sent its SIGKILL
   pid_t pid_ = -1;              // the guardian's process, or -1 when none is there to reap
 };

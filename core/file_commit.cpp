@@ -75,9 +75,23 @@ void* sys_mmap(void*, size_t n, int prot, int flags) {
   return ::mmap(nullptr, n, prot, flags, -1, 0);
 }
 int sys_munmap(void*, void* p, size_t n) { return ::munmap(p, n); }
-int sys_socketpair(void*, int ends[2]) {
-  return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+long sys_pipe(void*, int ends[2], size_t bytes) {
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  long cap = ::fcntl(ends[1], F_GETPIPE_SZ);
+  if (cap >= 0 && static_cast<size_t>(cap) < bytes) {
+    errno = EFBIG;
+    cap = bytes > (size_t{1} << 30) ? -1 : ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(bytes));
+  }
+  if (cap < 0) {
+    const int err = errno;
+    ::close(ends[0]);
+    ::close(ends[1]);
+    errno = err;
+    return -1;
+  }
+  return cap;
 }
+
 int sys_poll(void*, struct ::pollfd* fds, unsigned n, int ms) { return ::poll(fds, n, ms); }
 long sys_read(void*, int fd, void* p, size_t n) { return ::read(fd, p, n); }
 pid_t sys_waitpid(void*, pid_t pid, int* status, int options) {
@@ -101,11 +115,12 @@ void fl_detail::add_commit_calls(FlSys& s) {
   s.lsetxattr = sys_lsetxattr;
   s.lremovexattr = sys_lremovexattr;
   s.fgetxattr = sys_fgetxattr;
+  s.clone = guard_clone;
   s.fork = guard_fork;
   s.setpgid = sys_setpgid;
   s.mmap = sys_mmap;
   s.munmap = sys_munmap;
-  s.socketpair = sys_socketpair;
+  s.pipe = sys_pipe;
   s.poll = sys_poll;
   s.read = sys_read;
   s.waitpid = sys_waitpid;
@@ -442,7 +457,11 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     out[done].ios = err;
     std::unique_ptr<bool[]> stuck(new bool[steps.size()]());
     guard_put_back(sys, plan.get(), steps.size(), stuck.get());
-    guard.let_go();
+    // Ended and reaped before the run goes on: a guardian made a moment
+    // ago may not have closed its copies of the run's descriptors yet
+    // (their locks with them), and what follows a failed commit may open
+    // the outputs again.
+    guard.release();
     follow_all(m, steps, out);
     // A rename that could not be put back: the output holds its name, its
     // earlier file is named where it is, and its entry is gone.

@@ -270,16 +270,21 @@ struct FlSys {
   int (*lsetxattr)(void* ctx, const char* name, const char* key, const void* value, size_t n);
   int (*lremovexattr)(void* ctx, const char* name, const char* key);
   long (*fgetxattr)(void* ctx, int fd, const char* key, void* value, size_t n);
-  // The guardian's making and end: fork, its move to a process group of
-  // its own, the room it shares with the run (MAP_FAILED when refused),
+  // The guardian's making and end: a clone that shares the run's memory,
+  // or a fork, its move to a process group of its own, the stack of the
+  // clone and the scratch of its put-back
+  // (a file in memory, mapped; MAP_FAILED when refused),
   // the link it waits on, and the run's wait for its end and its kill.
+  GuardClone clone;
   GuardFork fork;
   int (*setpgid)(void* ctx, pid_t pid, pid_t group);
   void* (*mmap)(void* ctx, size_t n, int prot, int flags);
   int (*munmap)(void* ctx, void* p, size_t n);
-  // The link of the run and its guardian: a connected pair of sockets
-  // (their descriptors closed on exec), and a wait on one.
-  int (*socketpair)(void* ctx, int ends[2]);
+  // The link of the run and its guardian: a pipe (read end, write end;
+  // both closed on exec, neither waiting) that holds at least `bytes`;
+  // what it holds, or -1 (errno set, no descriptors made); and a wait on
+  // one end.
+  long (*pipe)(void* ctx, int ends[2], size_t bytes);
   int (*poll)(void* ctx, struct ::pollfd* fds, unsigned n, int ms);
   long (*read)(void* ctx, int fd, void* p, size_t n);
   pid_t (*waitpid)(void* ctx, pid_t pid, int* status, int options);

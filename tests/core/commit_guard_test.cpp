@@ -1,5 +1,7 @@
-// The guardian of a commit's renames, forked from its run at each commit:
-// in a process group of its own, holding none of its descriptors but its pipe
+// The guardian of a commit's renames, started by its run at each commit
+// (a child that shares its memory, or where the system runs none a fork
+// of the run): in a
+// process group of its own, holding none of its descriptors but its pipe
 // and the held folder, it puts back the renames of a run that dies inside
 // its loop, in the folder wherever it was moved, and touches nothing of a
 // loop the run let go, over the run's several commits.
@@ -83,11 +85,16 @@ struct Outcome {
 // stopped (a move of the folder). Every guardian is waited for (the test
 // takes in the run's orphans).
 Outcome run_and_kill(const support::Folder& f, int commits, Death death,
-                     const std::function<void()>& meanwhile) {
+                     const std::function<void()>& meanwhile, bool forked) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t run = ::fork();
   if (run == 0) {
-    const kv::FlSys sys = kv::fl_system_calls();
+    kv::FlSys sys = kv::fl_system_calls();
+    if (forked)
+      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
+        errno = EINVAL;  // no child that shares the run's memory
+        return -1;
+      };
     kv::CommitGuard guard;
     for (int c = 1; c <= commits; ++c) {
       Commit k(f, "out", std::to_string(c));
@@ -146,43 +153,47 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
       {"killed inside its loop, its folder moved", 1, Death::InsideLoop, true},
       {"a second commit, let go, its folder moved", 2, Death::AfterLetGo, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    support::Folder f("mk_guard");
-    ASSERT_FALSE(f.dir().empty());
-    fs::create_directory(f.at("out"));
-    f.write("out/a", "earlier a");
-    f.write("out/b", "earlier b");
-    const std::string where = c.moved ? "moved/" : "out/";
-    const Outcome o = run_and_kill(f, c.commits, c.death, [&] {
-      if (c.moved) fs::rename(f.at("out"), f.at("moved"));
-    });
-    ASSERT_TRUE(o.stopped);
-    EXPECT_TRUE(o.guardian_ended);
-    // A guardian let go is ended at once (its zombie reaped at the next
-    // commit or the run's end); only the last commit's is left.
-    EXPECT_LE(o.guardians, 1u);
-    if (c.death == Death::InsideLoop) {
-      EXPECT_EQ(o.guardians, 1u);
-      EXPECT_EQ(o.guardian_fds,
-                2u);  // its end of the pipe and the folder, nothing else of the run's
-      EXPECT_TRUE(o.own_group);
-    }
-    // The last commit's outputs, and the files the names held before it.
-    const std::string last = std::to_string(c.commits);
-    const std::string before = c.commits == 1 ? "earlier " : "1 new ";
-    for (const std::string n : {"a", "b"}) {
-      SCOPED_TRACE(n);
+  for (const bool forked : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << (forked ? ", a fork of the run" : ""));
+      support::Folder f("mk_guard");
+      ASSERT_FALSE(f.dir().empty());
+      fs::create_directory(f.at("out"));
+      f.write("out/a", "earlier a");
+      f.write("out/b", "earlier b");
+      const std::string where = c.moved ? "moved/" : "out/";
+      const Outcome o = run_and_kill(
+          f, c.commits, c.death,
+          [&] {
+            if (c.moved) fs::rename(f.at("out"), f.at("moved"));
+          },
+          forked);
+      ASSERT_TRUE(o.stopped);
+      EXPECT_TRUE(o.guardian_ended);
+      // A guardian let go is ended at once (its zombie reaped at the next
+      // commit or the run's end); only the last commit's is left.
+      EXPECT_LE(o.guardians, 1u);
       if (c.death == Death::InsideLoop) {
-        EXPECT_EQ(f.read(where + n), before + n);  // the earlier file again
-        EXPECT_EQ(f.read(where + "part-" + last + "-" + n), last + " new " + n);
-        EXPECT_FALSE(f.exists(where + "aside-" + last + "-" + n));
-      } else {
-        EXPECT_EQ(f.read(where + n), last + " new " + n);  // untouched
-        EXPECT_TRUE(f.exists(where + "aside-" + last + "-" + n));
+        EXPECT_EQ(o.guardians, 1u);
+        // Its end of the link and the folder, nothing else of the run's.
+        EXPECT_EQ(o.guardian_fds, 2u);
+        EXPECT_TRUE(o.own_group);
+      }
+      // The last commit's outputs, and the files the names held before it.
+      const std::string last = std::to_string(c.commits);
+      const std::string before = c.commits == 1 ? "earlier " : "1 new ";
+      for (const std::string n : {"a", "b"}) {
+        SCOPED_TRACE(n);
+        if (c.death == Death::InsideLoop) {
+          EXPECT_EQ(f.read(where + n), before + n);  // the earlier file again
+          EXPECT_EQ(f.read(where + "part-" + last + "-" + n), last + " new " + n);
+          EXPECT_FALSE(f.exists(where + "aside-" + last + "-" + n));
+        } else {
+          EXPECT_EQ(f.read(where + n), last + " new " + n);  // untouched
+          EXPECT_TRUE(f.exists(where + "aside-" + last + "-" + n));
+        }
       }
     }
-  }
 }
 
 }  // namespace

@@ -614,7 +614,7 @@ TEST_F(MovedCommit, AnEarlierFileThatCannotBePutBackIsKeptAndNamed) {
 }
 
 // A commit of several outputs over earlier files is guarded by a process
-// of its own; where that cannot be started (here the fork refused as with
+// of its own; where that cannot be started (here its start refused as with
 // no process left to the user), the outputs take their names all the same
 // and the layer gives why, once.
 TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
@@ -624,7 +624,7 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     // The guardian is made at the commit.
     kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
     if (!starts)
-      sys.fork = [](void*) -> pid_t {
+      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
         errno = EAGAIN;
         return -1;
       };
@@ -644,7 +644,7 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     for (const std::string& n : all) EXPECT_TRUE(exists(std::filesystem::path(n).filename()));
     bool started = true;
     EXPECT_EQ(kv::fl_unguarded(one, started),
-              starts ? "" : std::string("fork: ") + std::strerror(EAGAIN));
+              starts ? "" : std::string("clone: ") + std::strerror(EAGAIN));
     EXPECT_FALSE(started);
     EXPECT_EQ(kv::fl_unguarded(one, started), "");
   }

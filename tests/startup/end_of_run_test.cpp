@@ -175,28 +175,39 @@ TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
 }
 
 // Outputs renamed over earlier files without their guardian, which could
-// not be started (no process left to the user, no room for its plan
-// under a limit of the address space): the LOG and the terminal say so
-// once, and why.
+// not be started (no process left to the user, for a child that shares its
+// memory or, where the system runs none, for a fork; no descriptor left for its
+// link): the LOG and the terminal say so once, and why.
 TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
   struct Case {
     const char* call;
     int err;
   };
-  for (const Case& c : {Case{"fork", EAGAIN}, Case{"mmap", ENOMEM}}) {
+  for (const Case& c : {Case{"clone", EAGAIN}, Case{"fork", EAGAIN}, Case{"pipe", EMFILE}}) {
     SCOPED_TRACE(c.call);
     std::feclearexcept(FE_ALL_EXCEPT);
     FileRun f;
     kv::FlSys& sys = f.run.mod<kv::KVFLAY>().sys;
-    if (c.err == EAGAIN)
+    const std::string call = c.call;
+    if (call != "pipe")
+      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
+        errno = EAGAIN;
+        return -1;
+      };
+    if (call == "fork") {
+      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
+        errno = EINVAL;  // no child that shares the run's memory
+        return -1;
+      };
       sys.fork = [](void*) -> pid_t {
         errno = EAGAIN;
         return -1;
       };
-    else
-      sys.mmap = [](void*, size_t, int, int) -> void* {
-        errno = ENOMEM;
-        return MAP_FAILED;
+    }
+    if (call == "pipe")
+      sys.pipe = [](void*, int*, size_t) -> long {
+        errno = EMFILE;
+        return -1;
       };
     kv::FlOpenSpec how{kv::FlStatus::New};
     how.staged = true;
