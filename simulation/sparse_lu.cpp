@@ -135,6 +135,41 @@ int frexp_exponent(double m) {
   return e;
 }
 
+// The exponent kept for an entry that is zero, which no largest entry
+// takes; every other entry's is above kHasEntries (the exponents of the
+// values and of the scales are a few hundred at most).
+constexpr int kZeroExponent = -20000;
+constexpr int kHasEntries = -10000;
+// The largest exponent of a row or column before its sweep looks at it.
+constexpr int kNoEntry = -(1 << 20);
+
+// The exponent of the power of two that brings a largest entry of frexp
+// exponent e (in [2^(e-1), 2^e)) toward 1 by half its exponent: 0 when
+// the entry is in [1/2, 2), and for a row or column with no entry but
+// zeros.
+int half_way(int e) {
+  if (e <= kHasEntries) return 0;
+  return e >= 0 ? -(e / 2) : (1 - e) / 2;
+}
+
+// std::lround of x, halves away from zero, for |x| well within the range
+// of an int (the library call costs more than the scaling's sweeps).
+int nearest(double x) {
+  int k = static_cast<int>(x);                  // toward zero
+  const double f = x - static_cast<double>(k);  // exact
+  if (f >= 0.5) ++k;
+  if (f <= -0.5) --k;
+  return k;
+}
+
+// The exponent frexp gives a finite f other than 0, read from its bits
+// where f is a normal number.
+int float_exponent(float f) {
+  const int biased = static_cast<int>((std::bit_cast<uint32_t>(f) >> 23) & 0xff);
+  if (biased > 0) return biased - 126;
+  return frexp_exponent(std::fabs(static_cast<double>(f)));
+}
+
 // The largest magnitude of v(0..n-1); NaN when any element is NaN.
 double max_abs(const double* v, int n) {
   double s = 0.0;
@@ -168,6 +203,40 @@ struct SparseLU::Impl {
   // Scratch of the solves.
   std::vector<double> xb, rb, acc;
   std::vector<int> eqpos;
+  // Scratch of the pattern's build: where each column starts (N+1), where
+  // its next entry goes, and the entries by columns (the row in the high
+  // half, the given entry's place in the low).
+  std::vector<int> colstart, colfill;
+  // The first given entry of each entry of the pattern.
+  std::vector<int> first_entry;
+  std::vector<uint64_t> bycol;
+  // Scratch of the factorisation, pattern order: the summed values, scaled
+  // into E before the library gets them; the same rounded to single
+  // precision (the kept matrix); the frexp exponents of those
+  // (kZeroExponent for a zero).
+  std::vector<double> Ax;
+  std::vector<float> kept;
+  std::vector<int16_t> ex;
+  // Exponents of the scales while the scaling runs (rs = 2^re, cs = 2^ce),
+  // and the largest exponents of E's rows and columns in a sweep (the rows'
+  // without their own scale).
+  std::vector<int> re, ce, rmax, cmax;
+  // Whether E (Ax) and the greedy step of the matching of large entries
+  // are made in the final scales; whether a kept value is zero.
+  bool values_made = false, zeros = false;
+  // Scratch of the centring: the entries' exponents in E then, the
+  // nonzero entries of each row and column, the rows' sums and the
+  // least-squares scales of the rows and columns.
+  std::vector<int> cx, rn, cn, rx;
+  std::vector<double> rsum, rlog, clog;
+  // Scratch of the matching through large entries: each row's column and
+  // each column's row (-1 free).
+  std::vector<int> lm_col, lm_row;
+  bool lm_all = false;  // the greedy step matched every column
+  // Scratch of MA48B's layout: the entries above the pivot, before they
+  // follow those on and below it.
+  std::vector<float> upA;
+  std::vector<int> upI;
 
   // The values the library gets are equilibrated already, and their
   // pattern is built here, sorted and without repeats: its own scaling of
@@ -219,103 +288,183 @@ struct SparseLU::Impl {
     return ok != 0;
   }
 
-  // Ax (pattern order) equilibrated in place, its scales taken into rs and
-  // cs. Rows and columns are scaled together by the square roots of their
-  // largest entries (in powers of two) until every largest entry is within
-  // [1/2, 2): scaling the rows first, or the columns first, would leave a
-  // matrix whose one column of large units swamps the rows it meets. A row
-  // or column with no value but zeros keeps the scale 1. False when `sweeps`
-  // sweeps do not settle it (Ax is then scaled as far as they went).
-  bool equilibrate(std::vector<double>& Ax, int sweeps) {
+  // The scales' exponents re and ce equilibrated on the entries' exponents
+  // ex (E = diag(2^re) A diag(2^ce), A the kept values). Rows and columns
+  // are scaled together by the square roots of their largest entries (in
+  // powers of two) until every largest entry is within [1/2, 2): scaling
+  // the rows first, or the columns first, would leave a matrix whose one
+  // column of large units swamps the rows it meets. A row or column with no
+  // value but zeros keeps its scale. The scales are powers of two, so the
+  // exponent of a scaled entry is exactly the sum of its own and its
+  // scales'. With first_done, rmax and cmax hold the first sweep's largest
+  // exponents already. False when `sweeps` sweeps do not settle it (the
+  // scales are then as far as they went). A sweep that follows one whose
+  // every step was a single power of two is likely to settle, and makes E
+  // as it goes (values_made then tells that E and the first step of the
+  // matching of large entries are those of the final scales).
+  bool equilibrate(int sweeps, bool first_done) {
     const size_t N = static_cast<size_t>(n);
-    std::vector<double> er(N, 1.0), ec(N, 1.0), rm(N), cm(N);
-    // The power of two that brings a largest entry m toward 1 by half its
-    // exponent: 1 when m is in [1/2, 2) or no entry but zeros.
-    auto half_way = [](double m) {
-      if (!(m > 0.0)) return 1.0;
-      const int e = frexp_exponent(m);  // m in [2^(e-1), 2^e)
-      return pow2(e >= 0 ? -(e / 2) : (1 - e) / 2);
-    };
-    bool settled = false;
+    rmax.resize(N);
+    cmax.resize(N);
+    bool settled = false, small_steps = false;
     for (int sweep = 0; sweep < sweeps && !settled; ++sweep) {
-      std::fill(rm.begin(), rm.end(), 0.0);
-      std::fill(cm.begin(), cm.end(), 0.0);
-      for (size_t c = 0; c < N; ++c) {
-        double col = 0.0;
-        for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-          const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
-          const double v = std::fabs(Ax[static_cast<size_t>(q)]) * er[i] * ec[c];
-          rm[i] = std::max(rm[i], v);
-          col = std::max(col, v);
+      const bool values = small_steps;
+      if (values) begin_values();
+      if (sweep > 0 || !first_done) {
+        std::fill(rmax.begin(), rmax.end(), kNoEntry);
+        const int* ap = Ap.data();
+        const int* ai = Ai.data();
+        const int16_t* e = ex.data();
+        const int* r = re.data();
+        int* rm = rmax.data();
+        for (size_t c = 0; c < N; ++c) {
+          const int cc = ce[c];
+          int col = kNoEntry;
+          for (int q = ap[c]; q < ap[c + 1]; ++q) {
+            const int i = ai[q];
+            rm[i] = std::max(rm[i], e[q] + cc);
+            col = std::max(col, e[q] + r[i]);
+          }
+          cmax[c] = col + cc;
+          if (values) column_values(c);
         }
-        cm[c] = col;
       }
       settled = true;
+      small_steps = true;
       for (size_t k = 0; k < N; ++k) {
-        const double r = half_way(rm[k]), c = half_way(cm[k]);
-        settled = settled && r == 1.0 && c == 1.0;
-        er[k] *= r;
-        ec[k] *= c;
+        const int r = half_way(rmax[k] + re[k]), c = half_way(cmax[k]);
+        settled = settled && r == 0 && c == 0;
+        small_steps = small_steps && std::abs(r) <= 1 && std::abs(c) <= 1;
+        re[k] += r;
+        ce[k] += c;
       }
+      values_made = values && settled;
     }
-    apply_scales(Ax, er, ec);
     return settled;
   }
 
-  // Ax (pattern order) scaled by powers of two, rows by sr and columns by
+  // Starts making E in the present scales: rs = 2^re and cs = 2^ce, and the
+  // matching of large entries empty.
+  void begin_values() {
+    const size_t N = static_cast<size_t>(n);
+    for (size_t k = 0; k < N; ++k) {
+      rs[k] = pow2(re[k]);
+      cs[k] = pow2(ce[k]);
+    }
+    Ax.resize(kept.size());
+    lm_col.assign(N, -1);
+    lm_row.assign(N, -1);
+    lm_all = true;
+  }
+
+  // Column c of E (the kept values scaled by rs and cs, exact), and the
+  // first step of the matching of large entries for it: the largest free
+  // entry of the column of at least 1/4 taken.
+  void column_values(size_t c) {
+    const double sc = cs[c];
+    const int* ai = Ai.data();
+    const float* a1 = kept.data();
+    const double* r = rs.data();
+    const int* taken = lm_col.data();
+    double* out = Ax.data();
+    int best = -1;
+    double bv = 0.0;
+    for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+      const int i = ai[q];
+      const double v = static_cast<double>(a1[q]) * r[i] * sc;
+      out[q] = v;
+      const double a = std::fabs(v);
+      if (taken[i] < 0 && a >= 0.25 && a > bv) {
+        bv = a;
+        best = i;
+      }
+    }
+    if (best < 0) {
+      lm_all = false;
+      return;
+    }
+    lm_col[static_cast<size_t>(best)] = static_cast<int>(c);
+    lm_row[c] = best;
+  }
+
+  // Ex (pattern order) scaled by powers of two, rows by sr and columns by
   // sc, which rs and cs take in.
-  void apply_scales(std::vector<double>& Ax, const std::vector<double>& sr,
+  void apply_scales(std::vector<double>& Ex, const std::vector<double>& sr,
                     const std::vector<double>& sc) {
     for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
       rs[c] *= sr[c];
       cs[c] *= sc[c];
       for (int q = Ap[c]; q < Ap[c + 1]; ++q)
-        Ax[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
+        Ex[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
     }
   }
 
-  // Ax (pattern order) scaled in place by the powers of two nearest to the
-  // scales that centre the binary exponents of every row's and column's
-  // nonzero entries on 0 (the least-squares scales, by a few sweeps of rows
-  // then columns): the same, but for one factor and the rounding, in any
-  // units of the equations and the variables, and near them after a few
-  // sweeps where units vary from one equation or variable to the next.
-  void centre_exponents(std::vector<double>& Ax) {
+  // The scales' exponents re and ce moved by the powers of two nearest to
+  // the scales that centre the binary exponents (ilogb) of every row's and
+  // column's nonzero entries of E on 0 (the least-squares scales, by a few
+  // sweeps of rows then columns): the same, but for one factor and the
+  // rounding, in any units of the equations and the variables, and near
+  // them after a few sweeps where units vary from one equation or variable
+  // to the next. Each sweep's column step and the next sweep's row sums
+  // share one pass over the entries (a row's sum still adds its terms in
+  // the order of its columns).
+  void centre_exponents() {
     constexpr int kSweeps = 3;
     const size_t N = static_cast<size_t>(n);
-    // The exponents, and 1 for a nonzero entry (0 for a zero, which counts
-    // nowhere).
-    std::vector<float> ex(Ax.size(), 0.0f), one(Ax.size(), 0.0f);
-    std::vector<double> r(N, 0.0), c(N, 0.0), sum(N), rn(N, 0.0), cn(N, 0.0);
-    for (size_t j = 0; j < N; ++j)
-      for (int q = Ap[j]; q < Ap[j + 1]; ++q) {
-        const double a = Ax[static_cast<size_t>(q)];
-        if (a == 0.0) continue;
-        ex[static_cast<size_t>(q)] = static_cast<float>(std::ilogb(a));
-        one[static_cast<size_t>(q)] = 1.0f;
-        rn[static_cast<size_t>(Ai[static_cast<size_t>(q)])] += 1.0;
-        cn[j] += 1.0;
+    cx.resize(ex.size());
+    rn.assign(N, 0);
+    cn.resize(N);
+    rx.assign(N, 0);
+    rsum.resize(N);
+    rlog.resize(N);
+    clog.resize(N);
+    // The first row sums, with every column's scale 0, are of integers
+    // (exact in any order).
+    for (size_t c = 0; c < N; ++c) {
+      int count = 0;
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const int e = ex[static_cast<size_t>(q)];
+        if (e == kZeroExponent) continue;
+        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+        const int x = e + re[i] + ce[c] - 1;
+        cx[static_cast<size_t>(q)] = x;
+        rx[i] += x;
+        ++rn[i];
+        ++count;
       }
+      cn[c] = count;
+    }
+    for (size_t i = 0; i < N; ++i) rlog[i] = rn[i] > 0 ? -static_cast<double>(rx[i]) / rn[i] : 0.0;
+    // Column c's terms added to the rows' sums, with its scale cl.
+    auto add_to_rows = [&](size_t c, double cl) {
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        if (zeros && ex[static_cast<size_t>(q)] == kZeroExponent) continue;
+        rsum[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
+            static_cast<double>(cx[static_cast<size_t>(q)]) + cl;
+      }
+    };
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
-      std::fill(sum.begin(), sum.end(), 0.0);
-      for (size_t j = 0; j < N; ++j)
-        for (int q = Ap[j]; q < Ap[j + 1]; ++q)
-          sum[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
-              ex[static_cast<size_t>(q)] + one[static_cast<size_t>(q)] * c[j];
-      for (size_t i = 0; i < N; ++i) r[i] = rn[i] > 0.0 ? -sum[i] / rn[i] : 0.0;
-      for (size_t j = 0; j < N; ++j) {
+      const bool rows_next = sweep + 1 < kSweeps;
+      if (rows_next) std::fill(rsum.begin(), rsum.end(), 0.0);
+      for (size_t c = 0; c < N; ++c) {
         double t = 0.0;
-        for (int q = Ap[j]; q < Ap[j + 1]; ++q)
-          t += ex[static_cast<size_t>(q)] +
-               one[static_cast<size_t>(q)] * r[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
-        c[j] = cn[j] > 0.0 ? -t / cn[j] : 0.0;
+        for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+          if (zeros && ex[static_cast<size_t>(q)] == kZeroExponent) continue;
+          t += static_cast<double>(cx[static_cast<size_t>(q)]) +
+               rlog[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
+        }
+        clog[c] = cn[c] > 0 ? -t / cn[c] : 0.0;
+        // The column before's terms, while this one's division runs.
+        if (rows_next && c > 0) add_to_rows(c - 1, clog[c - 1]);
       }
+      if (!rows_next) continue;
+      add_to_rows(N - 1, clog[N - 1]);
+      for (size_t i = 0; i < N; ++i) rlog[i] = rn[i] > 0 ? -rsum[i] / rn[i] : 0.0;
     }
     for (size_t k = 0; k < N; ++k) {
-      r[k] = pow2(static_cast<int>(std::lround(r[k])));
-      c[k] = pow2(static_cast<int>(std::lround(c[k])));
+      re[k] += nearest(rlog[k]);
+      ce[k] += nearest(clog[k]);
     }
-    apply_scales(Ax, r, c);
   }
 
   // Brings Ex (the values of E, pattern order) into the matrix's own
@@ -500,30 +649,13 @@ struct SparseLU::Impl {
   // entry of each column), then by augmenting paths through such entries,
   // searched depth first; false too when the search would visit more rows
   // than twice the entries (the matching's own search is then as cheap).
-  bool large_matching(const std::vector<double>& Ex) const {
+  bool large_matching() {
     const size_t N = static_cast<size_t>(n);
-    auto large = [&](int q) { return std::fabs(Ex[static_cast<size_t>(q)]) >= 0.25; };
-    std::vector<int> col_of(N, -1), row_of(N, -1);
-    bool all = true;
-    for (size_t c = 0; c < N; ++c) {
-      int best = -1;
-      double bv = 0.0;
-      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
-        const double v = std::fabs(Ex[static_cast<size_t>(q)]);
-        if (col_of[i] < 0 && large(q) && v > bv) {
-          bv = v;
-          best = static_cast<int>(i);
-        }
-      }
-      if (best < 0) {
-        all = false;
-        continue;
-      }
-      col_of[static_cast<size_t>(best)] = static_cast<int>(c);
-      row_of[c] = best;
-    }
-    if (all) return true;
+    auto large = [&](int q) { return std::fabs(Ax[static_cast<size_t>(q)]) >= 0.25; };
+    // The greedy step came with E's columns.
+    std::vector<int>& col_of = lm_col;
+    std::vector<int>& row_of = lm_row;
+    if (lm_all) return true;
     // Depth-first search from each free column: cols the columns of the
     // path, next the entry each goes on from; rows seen are stamped with
     // the search's column.
@@ -731,47 +863,42 @@ struct SparseLU::Impl {
     return near_null_vector(Ex) ? 2 : 0;
   }
 
-  // Builds the compressed-column pattern of ne coordinate entries.
+  // Builds the compressed-column pattern of NE coordinate entries, whose
+  // columns' counts are in colstart(1..N): the entries are placed by
+  // columns in their given order (a column comes out in ascending rows
+  // when the rows were given in order), a column that does not is sorted,
+  // and repeated entries are merged.
   void build_pattern(int N, int NE, const int* row, const int* col) {
-    std::vector<int> rp(static_cast<size_t>(N) + 1, 0), cp(static_cast<size_t>(N) + 1, 0);
-    for (int k = 0; k < NE; ++k) {
-      ++rp[static_cast<size_t>(row[k])];
-      ++cp[static_cast<size_t>(col[k])];
-    }
-    for (int i = 0; i < N; ++i) {
-      rp[static_cast<size_t>(i) + 1] += rp[static_cast<size_t>(i)];
-      cp[static_cast<size_t>(i) + 1] += cp[static_cast<size_t>(i)];
-    }
-    // By rows (stable), then by columns: each column's entries come in
-    // ascending row order, repeated entries side by side.
-    std::vector<int> byrow(static_cast<size_t>(NE)), bycol(static_cast<size_t>(NE));
-    {
-      std::vector<int> fill(rp.begin(), rp.end() - 1);
-      for (int k = 0; k < NE; ++k)
-        byrow[static_cast<size_t>(fill[static_cast<size_t>(row[k] - 1)]++)] = k;
-    }
-    {
-      std::vector<int> fill(cp.begin(), cp.end() - 1);
-      for (int k : byrow) bycol[static_cast<size_t>(fill[static_cast<size_t>(col[k] - 1)]++)] = k;
-    }
-    Ap.assign(static_cast<size_t>(N) + 1, 0);
-    Ai.clear();
-    Ai.reserve(static_cast<size_t>(NE));
-    map.assign(static_cast<size_t>(NE), 0);
-    for (int c = 0; c < N; ++c) {
-      Ap[static_cast<size_t>(c)] = static_cast<int>(Ai.size());
+    const size_t n1 = static_cast<size_t>(N);
+    for (size_t c = 0; c < n1; ++c) colstart[c + 1] += colstart[c];
+    colfill.assign(colstart.begin(), colstart.end() - 1);
+    bycol.resize(static_cast<size_t>(NE));
+    for (int k = 0; k < NE; ++k)
+      bycol[static_cast<size_t>(colfill[static_cast<size_t>(col[k] - 1)]++)] =
+          static_cast<uint64_t>(row[k] - 1) << 32 | static_cast<uint32_t>(k);
+    Ap.resize(n1 + 1);
+    Ai.resize(static_cast<size_t>(NE));
+    first_entry.resize(static_cast<size_t>(NE));
+    map.resize(static_cast<size_t>(NE));
+    int out = 0;
+    for (size_t c = 0; c < n1; ++c) {
+      Ap[c] = out;
+      uint64_t* b = bycol.data() + colstart[c];
+      uint64_t* e = bycol.data() + colstart[c + 1];
+      if (!std::is_sorted(b, e)) std::sort(b, e);
       int last = -1;
-      for (int q = cp[static_cast<size_t>(c)]; q < cp[static_cast<size_t>(c) + 1]; ++q) {
-        const int k = bycol[static_cast<size_t>(q)];
-        const int r = row[k] - 1;
+      for (const uint64_t* p = b; p != e; ++p) {
+        const int r = static_cast<int>(*p >> 32);
         if (r != last) {
-          Ai.push_back(r);
+          first_entry[static_cast<size_t>(out)] = static_cast<int>(*p & 0xffffffffu);
+          Ai[static_cast<size_t>(out++)] = r;
           last = r;
         }
-        map[static_cast<size_t>(k)] = static_cast<int>(Ai.size()) - 1;
+        map[static_cast<size_t>(*p & 0xffffffffu)] = out - 1;
       }
     }
-    Ap[static_cast<size_t>(N)] = static_cast<int>(Ai.size());
+    Ap[n1] = out;
+    Ai.resize(static_cast<size_t>(out));
   }
 
   // Analysis of the pattern: 0, or the MA48A code of the failure.
@@ -779,8 +906,11 @@ struct SparseLU::Impl {
     drop();
     if (N < 1) return -1;
     if (NE < 0) return -2;
-    for (int k = 0; k < NE; ++k)
+    colstart.assign(static_cast<size_t>(N) + 1, 0);
+    for (int k = 0; k < NE; ++k) {
       if (row[k] < 1 || row[k] > N || col[k] < 1 || col[k] > N) return -2;
+      ++colstart[static_cast<size_t>(col[k])];
+    }
     build_pattern(N, NE, row, col);
     need(NE, 0);
     symbolic = klu_analyze(N, Ap.data(), Ai.data(), &common);
@@ -795,17 +925,50 @@ struct SparseLU::Impl {
   // single-precision values in kept (pattern order). 0, 2, kNotFinite or a
   // code < 0; with 2 and rank given, *rank is the matrix's rank, or -1 when
   // the order is too large to work it out.
-  int factorise(const float* val, std::vector<float>& kept, int* rank = nullptr) {
+  int factorise(const float* val, int* rank = nullptr) {
     drop_numeric();
     if (!symbolic || (ne > 0 && !val)) return -1;
-    std::vector<double> Ax(Ai.size(), 0.0);
-    for (int k = 0; k < ne; ++k) Ax[static_cast<size_t>(map[static_cast<size_t>(k)])] += val[k];
-    kept.resize(Ax.size());
-    for (size_t q = 0; q < Ax.size(); ++q) {
-      kept[q] = static_cast<float>(Ax[q]);
-      if (!std::isfinite(kept[q])) return kNotFinite;
-      Ax[q] = kept[q];
+    const size_t nz = Ai.size(), N = static_cast<size_t>(n);
+    // Repeated entries summed in double precision, in their given order;
+    // with none, each value rounds to itself (a zero to +0, as 0.0 + v).
+    const bool repeats = nz != static_cast<size_t>(ne);
+    Ax.resize(nz);
+    if (repeats) {
+      std::fill(Ax.begin(), Ax.end(), 0.0);
+      for (int k = 0; k < ne; ++k) Ax[static_cast<size_t>(map[static_cast<size_t>(k)])] += val[k];
     }
+    // The kept values and their exponents, with the first sweep of the
+    // equilibration's largest exponents (every scale 1).
+    kept.resize(nz);
+    ex.resize(nz);
+    rmax.assign(N, kNoEntry);
+    cmax.resize(N);
+    bool zero = false;
+    {
+      const int* ap = Ap.data();
+      const int* ai = Ai.data();
+      const int* first = first_entry.data();
+      const double* sums = Ax.data();
+      float* out = kept.data();
+      int16_t* e_out = ex.data();
+      int* rm = rmax.data();
+      for (size_t c = 0; c < N; ++c) {
+        int col = kNoEntry;
+        for (int q = ap[c]; q < ap[c + 1]; ++q) {
+          const float f = repeats ? static_cast<float>(sums[q]) : val[first[q]] + 0.0f;
+          if (!std::isfinite(f)) return kNotFinite;
+          out[q] = f;
+          const int e = f == 0.0f ? kZeroExponent : float_exponent(f);
+          zero = zero || f == 0.0f;
+          e_out[q] = static_cast<int16_t>(e);
+          const int i = ai[q];
+          rm[i] = std::max(rm[i], e);
+          col = std::max(col, e);
+        }
+        cmax[c] = col;
+      }
+    }
+    zeros = zero;
     // The factors are the equilibrated matrix's, so that the library's
     // pivoting and its estimates see entries of like size whatever the
     // units of the equations and the variables: its largest entries
@@ -813,17 +976,24 @@ struct SparseLU::Impl {
     // columns through large entries (the units of a few equations or
     // variables swamp the rest), brought into the units of its best
     // matching, whose search is long from units far from its own.
-    rs.assign(static_cast<size_t>(n), 1.0);
-    cs.assign(static_cast<size_t>(n), 1.0);
-    if (!equilibrate(Ax, kQuickSweeps)) {
+    re.assign(static_cast<size_t>(n), 0);
+    ce.assign(static_cast<size_t>(n), 0);
+    rs.resize(static_cast<size_t>(n));
+    cs.resize(static_cast<size_t>(n));
+    values_made = false;
+    if (!equilibrate(kQuickSweeps, true)) {
       // Units that vary widely: their exponents centred, then equilibrated
       // again, so that the equilibration ends near the units of the
       // matching.
-      centre_exponents(Ax);
-      equilibrate(Ax, 64);
+      centre_exponents();
+      equilibrate(64, false);
+    }
+    if (!values_made) {
+      begin_values();
+      for (size_t c = 0; c < N; ++c) column_values(c);
     }
     bool rescaled = false;
-    if (!large_matching(Ax)) rescaled = match_scale(Ax);
+    if (!large_matching()) rescaled = match_scale(Ax);
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
     note_peak();
@@ -914,9 +1084,8 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
   };
   if (irn_start < 1) return result(-1);
   try {
-    std::vector<float> kept;
     int rank = -1;
-    const int code = m.factorise(VAL, kept, &rank);
+    const int code = m.factorise(VAL, &rank);
     if (code == 2 && INFO.size() >= 5) INFO[4] = rank;
     if (code != 0) return result(code);
     const int n = m.n;
@@ -925,32 +1094,39 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     KEEP.assign(static_cast<size_t>(6) * n + 2, 0);
     for (int i = 0; i < n; ++i) KEEP[static_cast<size_t>(i)] = pinv[i] + 1;
     for (int j = 0; j < n; ++j) KEEP[static_cast<size_t>(n + j)] = Q[j] + 1;
-    // Sizes of the two ranges of every column position.
-    std::vector<int> n1(static_cast<size_t>(n), 0), n2(static_cast<size_t>(n), 0);
-    for (int j = 0; j < n; ++j) {
-      const int c = Q[j];
-      for (int q = m.Ap[static_cast<size_t>(c)]; q < m.Ap[static_cast<size_t>(c) + 1]; ++q)
-        ++(pinv[m.Ai[static_cast<size_t>(q)]] >= j ? n1 : n2)[static_cast<size_t>(j)];
-    }
+    // One pass by column positions: the entries on and below the pivot go
+    // to their places, those above it to scratch, which then follows them.
+    const std::vector<float>& kept = m.kept;
+    const size_t nz = kept.size();
+    A.resize(nz);
+    IRN.resize(static_cast<size_t>(irn_start) - 1 + nz);
+    std::fill(IRN.begin(), IRN.begin() + (irn_start - 1), 0);
+    m.upA.resize(nz);
+    m.upI.resize(nz);
+    float* a1 = A.data();
+    int* i1 = IRN.data() + (irn_start - 1);
     int* k4 = KEEP.data() + 4 * n;      // k4[j] = KEEP(4N+j+1)
     int* k5 = KEEP.data() + 5 * n + 1;  // k5[j] = KEEP(5N+2+j)
-    k4[0] = 1;
-    for (int j = 0; j < n; ++j) k4[j + 1] = k4[j] + n1[static_cast<size_t>(j)];
-    k5[0] = k4[n];
-    for (int j = 0; j < n; ++j) k5[j + 1] = k5[j] + n2[static_cast<size_t>(j)];
-    const size_t nz = kept.size();
-    A.assign(nz, 0.0f);
-    IRN.assign(static_cast<size_t>(irn_start) - 1 + nz, 0);
+    int f = 0, s = 0;
     for (int j = 0; j < n; ++j) {
-      int f = k4[j], s = k5[j];
+      k4[j] = f + 1;
+      k5[j] = s;
       const int c = Q[j];
       for (int q = m.Ap[static_cast<size_t>(c)]; q < m.Ap[static_cast<size_t>(c) + 1]; ++q) {
         const int p = pinv[m.Ai[static_cast<size_t>(q)]];
-        const int pos = p >= j ? f++ : s++;
-        A[static_cast<size_t>(pos) - 1] = kept[static_cast<size_t>(q)];
-        IRN[static_cast<size_t>(irn_start) - 2 + static_cast<size_t>(pos)] = p + 1;
+        if (p >= j) {
+          a1[f] = kept[static_cast<size_t>(q)];
+          i1[f++] = p + 1;
+        } else {
+          m.upA[static_cast<size_t>(s)] = kept[static_cast<size_t>(q)];
+          m.upI[static_cast<size_t>(s++)] = p + 1;
+        }
       }
     }
+    k4[n] = f + 1;
+    for (int j = 0; j <= n; ++j) k5[j] = j < n ? k5[j] + f + 1 : s + f + 1;
+    std::copy(m.upA.begin(), m.upA.begin() + s, a1 + f);
+    std::copy(m.upI.begin(), m.upI.begin() + s, i1 + f);
     result(0);
   } catch (const std::bad_alloc&) {
     m.drop_numeric();
@@ -1089,8 +1265,7 @@ void MA28A(SparseLU& lu, int N, int NZ, const float* VAL, const int* ROW, const 
       IFLAG = -1;
       return;
     }
-    std::vector<float> kept;
-    const int f = m.factorise(VAL, kept);
+    const int f = m.factorise(VAL);
     if (f != 0) {
       IFLAG = f == 2 ? -2 : f == kNotFinite ? kNotFinite : -10;
       return;
