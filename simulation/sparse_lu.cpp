@@ -191,7 +191,8 @@ struct SparseLU::Impl {
   int n = 0;
   int ne = 0;  // entries given to the analysis
   // The analysed pattern in compressed columns (repeated entries merged,
-  // rows ascending in each column) and where each given entry went.
+  // rows ascending in each column) and where each given entry went (left
+  // as scratch when the analysis is dropped).
   std::vector<int> Ap, Ai, map;
   // The powers of two that equilibrate the matrix: the factors are those of
   // E = diag(rs) A diag(cs), whose every entry is below 2 and whose every
@@ -257,9 +258,6 @@ struct SparseLU::Impl {
     symbolic = nullptr;
     n = 0;
     ne = 0;
-    Ap.clear();
-    Ai.clear();
-    map.clear();
   }
   void note_peak() { peak = std::max(peak, common.mempeak); }
   // The run's figures raised to arrays of entries entries and of factors
@@ -312,21 +310,12 @@ struct SparseLU::Impl {
       if (values) begin_values();
       if (sweep > 0 || !first_done) {
         std::fill(rmax.begin(), rmax.end(), kNoEntry);
-        const int* ap = Ap.data();
-        const int* ai = Ai.data();
-        const int16_t* e = ex.data();
-        const int* r = re.data();
-        int* rm = rmax.data();
         for (size_t c = 0; c < N; ++c) {
-          const int cc = ce[c];
-          int col = kNoEntry;
-          for (int q = ap[c]; q < ap[c + 1]; ++q) {
-            const int i = ai[q];
-            rm[i] = std::max(rm[i], e[q] + cc);
-            col = std::max(col, e[q] + r[i]);
+          if (values) {
+            column<true, true>(c);
+          } else {
+            column<true, false>(c);
           }
-          cmax[c] = col + cc;
-          if (values) column_values(c);
         }
       }
       settled = true;
@@ -357,34 +346,51 @@ struct SparseLU::Impl {
     lm_all = true;
   }
 
-  // Column c of E (the kept values scaled by rs and cs, exact), and the
-  // first step of the matching of large entries for it: the largest free
-  // entry of the column of at least 1/4 taken.
-  void column_values(size_t c) {
-    const double sc = cs[c];
+  // Column c of a sweep: with kMaxima, its largest exponents (into cmax,
+  // and into rmax those of the rows, but for their own scales); with
+  // kValues, its values of E (the kept values scaled by rs and cs, exact)
+  // and the first step of the matching of large entries for it, the
+  // largest free entry of the column of at least 1/4 taken.
+  template <bool kMaxima, bool kValues>
+  void column(size_t c) {
     const int* ai = Ai.data();
+    const int16_t* e = ex.data();
+    const int* r = re.data();
+    int* rm = rmax.data();
+    const int cc = ce[c];
+    int col = kNoEntry;
     const float* a1 = kept.data();
-    const double* r = rs.data();
+    const double* sr = rs.data();
     const int* taken = lm_col.data();
     double* out = Ax.data();
+    const double sc = kValues ? cs[c] : 0.0;
     int best = -1;
     double bv = 0.0;
     for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
       const int i = ai[q];
-      const double v = static_cast<double>(a1[q]) * r[i] * sc;
-      out[q] = v;
-      const double a = std::fabs(v);
-      if (taken[i] < 0 && a >= 0.25 && a > bv) {
-        bv = a;
-        best = i;
+      if constexpr (kMaxima) {
+        rm[i] = std::max(rm[i], e[q] + cc);
+        col = std::max(col, e[q] + r[i]);
+      }
+      if constexpr (kValues) {
+        const double v = static_cast<double>(a1[q]) * sr[i] * sc;
+        out[q] = v;
+        const double a = std::fabs(v);
+        if (taken[i] < 0 && a >= 0.25 && a > bv) {
+          bv = a;
+          best = i;
+        }
       }
     }
-    if (best < 0) {
-      lm_all = false;
-      return;
+    if constexpr (kMaxima) cmax[c] = col + cc;
+    if constexpr (kValues) {
+      if (best < 0) {
+        lm_all = false;
+        return;
+      }
+      lm_col[static_cast<size_t>(best)] = static_cast<int>(c);
+      lm_row[c] = best;
     }
-    lm_col[static_cast<size_t>(best)] = static_cast<int>(c);
-    lm_row[c] = best;
   }
 
   // Ex (pattern order) scaled by powers of two, rows by sr and columns by
@@ -880,21 +886,38 @@ struct SparseLU::Impl {
     Ai.resize(static_cast<size_t>(NE));
     first_entry.resize(static_cast<size_t>(NE));
     map.resize(static_cast<size_t>(NE));
+    int* ai = Ai.data();
+    int* first = first_entry.data();
+    int* where = map.data();
     int out = 0;
+    // The entries b..e of a column, from out on; false, with out where it
+    // was, at a row below the one before.
+    auto place = [&](const uint64_t* b, const uint64_t* e) {
+      const int from = out;
+      int last = -1;
+      for (const uint64_t* p = b; p != e; ++p) {
+        const int r = static_cast<int>(*p >> 32);
+        const int k = static_cast<int>(*p & 0xffffffffu);
+        if (r < last) {
+          out = from;
+          return false;
+        }
+        if (r != last) {
+          first[out] = k;
+          ai[out++] = r;
+          last = r;
+        }
+        where[k] = out - 1;
+      }
+      return true;
+    };
     for (size_t c = 0; c < n1; ++c) {
       Ap[c] = out;
       uint64_t* b = bycol.data() + colstart[c];
       uint64_t* e = bycol.data() + colstart[c + 1];
-      if (!std::is_sorted(b, e)) std::sort(b, e);
-      int last = -1;
-      for (const uint64_t* p = b; p != e; ++p) {
-        const int r = static_cast<int>(*p >> 32);
-        if (r != last) {
-          first_entry[static_cast<size_t>(out)] = static_cast<int>(*p & 0xffffffffu);
-          Ai[static_cast<size_t>(out++)] = r;
-          last = r;
-        }
-        map[static_cast<size_t>(*p & 0xffffffffu)] = out - 1;
+      if (!place(b, e)) {
+        std::sort(b, e);
+        place(b, e);
       }
     }
     Ap[n1] = out;
@@ -990,7 +1013,7 @@ struct SparseLU::Impl {
     }
     if (!values_made) {
       begin_values();
-      for (size_t c = 0; c < N; ++c) column_values(c);
+      for (size_t c = 0; c < N; ++c) column<false, true>(c);
     }
     bool rescaled = false;
     if (!large_matching()) rescaled = match_scale(Ax);
@@ -1091,7 +1114,9 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     const int n = m.n;
     const int* pinv = m.numeric->Pinv;  // row position (0-based) of each row
     const int* Q = m.symbolic->Q;       // column at each column position
-    KEEP.assign(static_cast<size_t>(6) * n + 2, 0);
+    // Every element is written below but KEEP(2N+1..4N), which is 0.
+    KEEP.resize(static_cast<size_t>(6) * n + 2);
+    std::fill(KEEP.begin() + 2 * n, KEEP.begin() + 4 * n, 0);
     for (int i = 0; i < n; ++i) KEEP[static_cast<size_t>(i)] = pinv[i] + 1;
     for (int j = 0; j < n; ++j) KEEP[static_cast<size_t>(n + j)] = Q[j] + 1;
     // One pass by column positions: the entries on and below the pivot go
