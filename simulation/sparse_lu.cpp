@@ -260,6 +260,42 @@ struct SparseLU::Impl {
     ne = 0;
   }
   void note_peak() { peak = std::max(peak, common.mempeak); }
+
+  // A matrix of more entries than this has its scratch released after each
+  // call, so that the memory the adapter holds beside the factors is that
+  // of its pattern, scales and solves; a smaller one's is kept for the next
+  // call, whose allocations would cost more than the work they serve.
+  static constexpr size_t kKeptScratch = size_t{1} << 16;
+  template <class... V>
+  static void release(V&... v) {
+    (V().swap(v), ...);
+  }
+  // After an analysis: the build's scratch, and of map and first_entry the
+  // one the factorisation does not read.
+  void trim_after_analysis() {
+    if (Ai.size() <= kKeptScratch) return;
+    release(colstart, colfill, bycol);
+    if (Ai.size() == static_cast<size_t>(ne)) {
+      release(map);
+    } else {
+      release(first_entry);
+    }
+  }
+  // After a factorisation: its scratch.
+  void trim_after_factors() {
+    if (Ai.size() <= kKeptScratch) return;
+    release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, cn, rx, rsum, rlog, clog, lm_col, lm_row, upA,
+            upI);
+  }
+  // The bytes of the scratch above, and of the pattern, scales and solves.
+  size_t bytes() const {
+    auto held = [](const auto&... v) {
+      return ((v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type)) + ...);
+    };
+    return held(Ap, Ai, map, rs, cs, xb, rb, acc, eqpos, colstart, colfill, first_entry, bycol, Ax,
+                kept, ex, re, ce, rmax, cmax, cx, rn, cn, rx, rsum, rlog, clog, lm_col, lm_row, upA,
+                upI);
+  }
   // The run's figures raised to arrays of entries entries and of factors
   // factor entries.
   void need(int64_t entries, int64_t factors) {
@@ -941,6 +977,7 @@ struct SparseLU::Impl {
     if (!symbolic) return -10;
     n = N;
     ne = NE;
+    trim_after_analysis();
     return 0;
   }
 
@@ -1063,13 +1100,7 @@ bool SparseLU::factorised() const { return p_->numeric != nullptr; }
 long long SparseLU::solves() const { return p_->solves; }
 long long SparseLU::dense_ranks() const { return p_->dense_ranks; }
 size_t SparseLU::library_peak_bytes() const { return p_->peak; }
-size_t SparseLU::scratch_bytes() const {
-  const Impl& m = *p_;
-  return (m.Ap.capacity() + m.Ai.capacity() + m.map.capacity() + m.eqpos.capacity()) * sizeof(int) +
-         (m.xb.capacity() + m.rb.capacity() + m.acc.capacity() + m.rs.capacity() +
-          m.cs.capacity()) *
-             sizeof(double);
-}
+size_t SparseLU::scratch_bytes() const { return p_->bytes(); }
 void SparseLU::clear() { p_->drop(); }
 
 void MA48I(std::span<float> CNTL, std::span<int> ICNTL) {
@@ -1097,10 +1128,22 @@ void MA48A(SparseLU& lu, int N, int NE, const int* IRN, const int* JCN,
   if (!INFO.empty()) INFO[0] = code;
 }
 
+namespace {
+
+// Releases a large matrix's scratch of the factorisation when the call
+// that made the factors returns.
+struct TrimOnExit {
+  SparseLU::Impl& m;
+  ~TrimOnExit() { m.trim_after_factors(); }
+};
+
+}  // namespace
+
 void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<int>& IRN,
            int irn_start, std::vector<int>& KEEP, std::span<const float> /*CNTL*/,
            std::span<const int> /*ICNTL*/, std::span<int> INFO) {
   SparseLU::Impl& m = sparse_impl(lu);
+  const TrimOnExit trim{m};
   std::fill(INFO.begin(), INFO.end(), 0);
   auto result = [&](int code) {
     if (!INFO.empty()) INFO[0] = code;
@@ -1275,6 +1318,7 @@ void MA28A(SparseLU& lu, int N, int NZ, const float* VAL, const int* ROW, const 
            std::vector<float>& A, std::vector<int>& ICN, int first, std::vector<int>& IRN,
            int irn_start, std::vector<int>& IKEEP, int& IFLAG) {
   SparseLU::Impl& m = sparse_impl(lu);
+  const TrimOnExit trim{m};
   if (first < 1 || irn_start < 1) {
     IFLAG = -7;
     return;
