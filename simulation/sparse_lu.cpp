@@ -208,9 +208,10 @@ struct SparseLU::Impl {
   // its next entry goes, and the entries by columns (the row in the high
   // half, the given entry's place in the low).
   std::vector<int> colstart, colfill;
-  // The first given entry of each entry of the pattern.
-  std::vector<int> first_entry;
   std::vector<uint64_t> bycol;
+  // The first given entry of each entry of the pattern (what the
+  // factorisation reads where no entry is repeated).
+  std::vector<int> first_entry;
   // Scratch of the factorisation, pattern order: the summed values, scaled
   // into E before the library gets them; the same rounded to single
   // precision (the kept matrix); the frexp exponents of those
