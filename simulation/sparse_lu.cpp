@@ -191,8 +191,8 @@ struct SparseLU::Impl {
   int n = 0;
   int ne = 0;  // entries given to the analysis
   // The analysed pattern in compressed columns (repeated entries merged,
-  // rows ascending in each column) and where each given entry went (left
-  // as scratch when the analysis is dropped).
+  // rows ascending in each column) and, where entries repeat, where each
+  // given entry went (left as scratch when the analysis is dropped).
   std::vector<int> Ap, Ai, map;
   // The powers of two that equilibrate the matrix: the factors are those of
   // E = diag(rs) A diag(cs), whose every entry is below 2 and whose every
@@ -922,11 +922,10 @@ struct SparseLU::Impl {
     Ap.resize(n1 + 1);
     Ai.resize(static_cast<size_t>(NE));
     first_entry.resize(static_cast<size_t>(NE));
-    map.resize(static_cast<size_t>(NE));
     int* ai = Ai.data();
     int* first = first_entry.data();
-    int* where = map.data();
     int out = 0;
+    bool repeated = false;
     // The entries b..e of a column, from out on; false, with out where it
     // was, at a row below the one before.
     auto place = [&](const uint64_t* b, const uint64_t* e) {
@@ -934,17 +933,17 @@ struct SparseLU::Impl {
       int last = -1;
       for (const uint64_t* p = b; p != e; ++p) {
         const int r = static_cast<int>(*p >> 32);
-        const int k = static_cast<int>(*p & 0xffffffffu);
         if (r < last) {
           out = from;
           return false;
         }
-        if (r != last) {
-          first[out] = k;
-          ai[out++] = r;
-          last = r;
+        if (r == last) {
+          repeated = true;
+          continue;
         }
-        where[k] = out - 1;
+        first[out] = static_cast<int>(*p & 0xffffffffu);
+        ai[out++] = r;
+        last = r;
       }
       return true;
     };
@@ -955,6 +954,22 @@ struct SparseLU::Impl {
       if (!place(b, e)) {
         std::sort(b, e);
         place(b, e);
+      }
+    }
+    // Where each given entry went, which the factorisation reads only to
+    // sum repeated entries.
+    if (repeated) {
+      map.resize(static_cast<size_t>(NE));
+      int q = -1, last = -1;
+      for (size_t c = 0; c < n1; ++c) {
+        last = -1;
+        for (int p = colstart[c]; p < colstart[c + 1]; ++p) {
+          const uint64_t v = bycol[static_cast<size_t>(p)];
+          const int r = static_cast<int>(v >> 32);
+          if (r != last) ++q;
+          last = r;
+          map[static_cast<size_t>(v & 0xffffffffu)] = q;
+        }
       }
     }
     Ap[n1] = out;
