@@ -335,8 +335,9 @@ constexpr size_t kGuardStack = 256 * 1024;
 
 // Whether the run is under a checker that runs no child sharing the run's
 // memory but a thread (valgrind's tools, which end the run at such a
-// clone): then a fork guards.
+// clone; a build with the address or thread checker): then a fork guards.
 bool under_a_checker() {
+  if (!CommitGuard::kClones) return true;
   const char* pre = std::getenv("LD_PRELOAD");
   return pre != nullptr && std::strstr(pre, "vgpreload") != nullptr;
 }

@@ -85,6 +85,22 @@ void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool
 // it has ended.
 class CommitGuard {
  public:
+  // Whether this build makes guardians that share the run's memory: not
+  // under the address or thread checkers, which follow one stack a thread
+  // and would take the guardian's for an overflow of the run's (those
+  // builds fork, as runs under valgrind's tools do).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  static constexpr bool kClones = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+  static constexpr bool kClones = false;
+#else
+  static constexpr bool kClones = true;
+#endif
+#else
+  static constexpr bool kClones = true;
+#endif
   // The longest wait for the guardian: for its end once let go (the only
   // wait for it there is).
   static constexpr int kEndMs = 1000;

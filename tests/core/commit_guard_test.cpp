@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/kcmp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,6 +68,11 @@ struct Commit {
   }
 };
 
+// How the guardian is made: a child that shares the run's memory, a fork
+// where the system makes none, and a fork under valgrind's tools (seen
+// from what they preload), which end a run at such a child.
+enum class Made { Clone, CloneRefused, UnderAChecker };
+
 // How the run ends: inside its last loop, after its first rename, or once
 // its last loop is let go.
 enum class Death { InsideLoop, AfterLetGo };
@@ -76,6 +83,7 @@ struct Outcome {
   size_t guardians = 0;     // the run's children then
   size_t guardian_fds = 0;  // the descriptors the live one holds
   bool own_group = false;
+  int shares_memory = -1;  // 1 it shares the run's memory, 0 not, -1 the system does not say
 };
 
 // A run, a child of the test's, that makes `commits` commits of the two
@@ -85,12 +93,14 @@ struct Outcome {
 // stopped (a move of the folder). Every guardian is waited for (the test
 // takes in the run's orphans).
 Outcome run_and_kill(const support::Folder& f, int commits, Death death,
-                     const std::function<void()>& meanwhile, bool forked) {
+                     const std::function<void()>& meanwhile, Made made) {
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t run = ::fork();
   if (run == 0) {
     kv::FlSys sys = kv::fl_system_calls();
-    if (forked)
+    if (made == Made::UnderAChecker)
+      ::setenv("LD_PRELOAD", "/usr/libexec/valgrind/vgpreload_core-amd64-linux.so", 1);
+    if (made == Made::CloneRefused)
       sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
         errno = EINVAL;  // no child that shares the run's memory
         return -1;
@@ -128,6 +138,8 @@ Outcome run_and_kill(const support::Folder& f, int commits, Death death,
       ::usleep(10000);
     }
     o.own_group = ::getpgid(g) == g;
+    const long same = ::syscall(SYS_kcmp, run, g, KCMP_VM, 0, 0);
+    if (same >= 0) o.shares_memory = same == 0 ? 1 : 0;
   }
   if (meanwhile) meanwhile();
   ::kill(run, SIGKILL);
@@ -153,9 +165,9 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
       {"killed inside its loop, its folder moved", 1, Death::InsideLoop, true},
       {"a second commit, let go, its folder moved", 2, Death::AfterLetGo, true},
   };
-  for (const bool forked : {false, true})
+  for (const Made made : {Made::Clone, Made::CloneRefused, Made::UnderAChecker})
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << c.what << (forked ? ", a fork of the run" : ""));
+      SCOPED_TRACE(::testing::Message() << c.what << (made == Made::Clone ? "" : ", a fork"));
       support::Folder f("mk_guard");
       ASSERT_FALSE(f.dir().empty());
       fs::create_directory(f.at("out"));
@@ -167,7 +179,7 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
           [&] {
             if (c.moved) fs::rename(f.at("out"), f.at("moved"));
           },
-          forked);
+          made);
       ASSERT_TRUE(o.stopped);
       EXPECT_TRUE(o.guardian_ended);
       // A guardian let go is ended at once (its zombie reaped at the next
@@ -178,6 +190,9 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
         // Its end of the link and the folder, nothing else of the run's.
         EXPECT_EQ(o.guardian_fds, 2u);
         EXPECT_TRUE(o.own_group);
+        if (o.shares_memory >= 0) {
+          EXPECT_EQ(o.shares_memory == 1, made == Made::Clone && kv::CommitGuard::kClones);
+        }
       }
       // The last commit's outputs, and the files the names held before it.
       const std::string last = std::to_string(c.commits);

@@ -623,11 +623,16 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     kv::Run one;
     // The guardian is made at the commit.
     kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
-    if (!starts)
+    if (!starts) {
       sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
         errno = EAGAIN;
         return -1;
       };
+      sys.fork = [](void*) -> pid_t {  // a build that forks its guardians
+        errno = EAGAIN;
+        return -1;
+      };
+    }
     kv::FlOpenSpec how{FlStatus::New};
     how.staged = true;
     std::vector<std::string> all;
@@ -644,7 +649,9 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     for (const std::string& n : all) EXPECT_TRUE(exists(std::filesystem::path(n).filename()));
     bool started = true;
     EXPECT_EQ(kv::fl_unguarded(one, started),
-              starts ? "" : std::string("clone: ") + std::strerror(EAGAIN));
+              starts ? ""
+                     : std::string(kv::CommitGuard::kClones ? "clone: " : "fork: ") +
+                           std::strerror(EAGAIN));
     EXPECT_FALSE(started);
     EXPECT_EQ(kv::fl_unguarded(one, started), "");
   }

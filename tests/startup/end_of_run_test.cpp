@@ -185,10 +185,11 @@ TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
   };
   for (const Case& c : {Case{"clone", EAGAIN}, Case{"fork", EAGAIN}, Case{"pipe", EMFILE}}) {
     SCOPED_TRACE(c.call);
+    const std::string call = c.call;
+    if (call == "clone" && !kv::CommitGuard::kClones) continue;  // a build that forks
     std::feclearexcept(FE_ALL_EXCEPT);
     FileRun f;
     kv::FlSys& sys = f.run.mod<kv::KVFLAY>().sys;
-    const std::string call = c.call;
     if (call != "pipe")
       sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
         errno = EAGAIN;
