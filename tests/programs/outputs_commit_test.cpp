@@ -585,8 +585,11 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   const std::vector<pid_t> guardians = support::children_of(pid);
   if (of.guardians != nullptr) *of.guardians = guardians.size();
   // A guardian held stopped has stopped before the run goes on or dies.
-  if (std::string(of.hold) == "stop")
-    for (const pid_t g : guardians) EXPECT_TRUE(support::stopped_within_a_minute(g)) << g;
+  if (std::string(of.hold) == "stop") {
+    for (const pid_t g : guardians) {
+      EXPECT_TRUE(support::stopped_within_a_minute(g)) << g;
+    }
+  }
   if (meanwhile) meanwhile();
   if (end == End::KillGroup) {
     kill(-pid, SIGKILL);
