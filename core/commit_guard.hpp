@@ -73,13 +73,13 @@ void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool
 // a fork of the run. Every signal that can be blocked is blocked in it
 // from before it is made, and the run moves it into a process group of
 // its own as it is made, before the first rename, so that no kill of the
-// run's group reaches it; the run never waits for it to answer. It keeps
-// none of the run's descriptors but the held folders of the renames and
-// the read end of their link, a pipe. The run writes the plan of the
-// renames into the link before its first rename, then a note for each
-// rename that changes its way and, once the loop is settled, its let-go;
-// the pipe is made to hold them all, so that no write waits. The guardian
-// reads them as they come and, when the link ends (the run let it go or
+// run's group reaches it; the run never waits for it to start. First of
+// all it closes its copies of the run's descriptors but the held folders
+// of the renames and the read end of their link, a pipe (until then it
+// holds them, locks and all: a failed commit reaps it before going on). The run writes the plan of
+// the renames into the link before its first rename, then a note for each rename that changes its
+// way and, once the loop is settled, its let-go; the pipe is made to hold them all, so that no
+// write waits. The guardian reads them as they come and, when the link ends (the run let it go or
 // died), puts back the renames of a plan that was not let go. A run killed
 // outright leaves it the memory they share, which the system frees once
 // it has ended.

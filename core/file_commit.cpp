@@ -426,9 +426,9 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   const bool over_earlier =
       std::any_of(steps.begin(), steps.end(), [](const CommitStep& s) { return s.existed; });
   // It is made here, as the loop begins: the run moves it into a group of
-  // its own as the fork returns and never waits for it, so it lives no
-  // longer than the loop needs (the run's pages are shared with it while
-  // it lives); the bare fork of the benchmark stands in the same place.
+  // its own as it is made and never waits for it, so it lives no longer
+  // than the loop needs; the bare fork of the benchmark stands in the same
+  // place.
   if (steps.size() > 1 && over_earlier) {
     std::string why;
     bool started = false;
