@@ -347,12 +347,10 @@ struct SparseLU::Impl {
       if (values) begin_values();
       if (sweep > 0 || !first_done) {
         std::fill(rmax.begin(), rmax.end(), kNoEntry);
-        for (size_t c = 0; c < N; ++c) {
-          if (values) {
-            column<true, true>(c);
-          } else {
-            column<true, false>(c);
-          }
+        if (values) {
+          columns<true, true>();
+        } else {
+          columns<true, false>();
         }
       }
       settled = true;
@@ -383,51 +381,63 @@ struct SparseLU::Impl {
     lm_all = true;
   }
 
-  // Column c of a sweep: with kMaxima, its largest exponents (into cmax,
-  // and into rmax those of the rows, but for their own scales); with
-  // kValues, its values of E (the kept values scaled by rs and cs, exact)
-  // and the first step of the matching of large entries for it, the
-  // largest free entry of the column of at least 1/4 taken.
+  // A sweep over the columns: with kMaxima, their largest exponents (into
+  // cmax, and into rmax those of the rows, but for their own scales); with
+  // kValues, the values of E (the kept values scaled by rs and cs, exact)
+  // and the first step of the matching of large entries, for each column
+  // the largest free entry of at least 1/4 taken.
   template <bool kMaxima, bool kValues>
-  void column(size_t c) {
-    const int* ai = Ai.data();
-    const int16_t* e = ex.data();
-    const int* r = re.data();
-    int* rm = rmax.data();
-    const int cc = ce[c];
-    int col = kNoEntry;
-    const float* a1 = kept.data();
-    const double* sr = rs.data();
-    const int* taken = lm_col.data();
-    double* out = Ax.data();
-    const double sc = kValues ? cs[c] : 0.0;
-    int best = -1;
-    double bv = 0.0;
-    for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-      const int i = ai[q];
-      if constexpr (kMaxima) {
-        rm[i] = std::max(rm[i], e[q] + cc);
-        col = std::max(col, e[q] + r[i]);
-      }
-      if constexpr (kValues) {
-        const double v = static_cast<double>(a1[q]) * sr[i] * sc;
-        out[q] = v;
-        const double a = std::fabs(v);
-        if (taken[i] < 0 && a >= 0.25 && a > bv) {
-          bv = a;
-          best = i;
+  void columns() {
+    const size_t N = static_cast<size_t>(n);
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const int16_t* __restrict e = ex.data();
+    const int* __restrict r = re.data();
+    const int* __restrict cexp = ce.data();
+    int* __restrict rm = rmax.data();
+    int* __restrict cm = cmax.data();
+    const float* __restrict a1 = kept.data();
+    const double* __restrict sr = rs.data();
+    const double* __restrict scs = cs.data();
+    int* __restrict col_of = lm_col.data();
+    int* __restrict row_of = lm_row.data();
+    double* __restrict out = Ax.data();
+    bool all = true;
+    for (size_t c = 0; c < N; ++c) {
+      const int cc = cexp[c];
+      int col = kNoEntry;
+      const double sc = kValues ? scs[c] : 0.0;
+      int best = -1;
+      double bv = 0.0;
+      const int q1 = ap[c + 1];
+      for (int q = ap[c]; q < q1; ++q) {
+        const int i = ai[q];
+        if constexpr (kMaxima) {
+          const int eq = e[q];
+          rm[i] = std::max(rm[i], eq + cc);
+          col = std::max(col, eq + r[i]);
+        }
+        if constexpr (kValues) {
+          const double v = static_cast<double>(a1[q]) * sr[i] * sc;
+          out[q] = v;
+          const double a = std::fabs(v);
+          if (col_of[i] < 0 && a >= 0.25 && a > bv) {
+            bv = a;
+            best = i;
+          }
         }
       }
-    }
-    if constexpr (kMaxima) cmax[c] = col + cc;
-    if constexpr (kValues) {
-      if (best < 0) {
-        lm_all = false;
-        return;
+      if constexpr (kMaxima) cm[c] = col + cc;
+      if constexpr (kValues) {
+        if (best < 0) {
+          all = false;
+          continue;
+        }
+        col_of[static_cast<size_t>(best)] = static_cast<int>(c);
+        row_of[c] = best;
       }
-      lm_col[static_cast<size_t>(best)] = static_cast<int>(c);
-      lm_row[c] = best;
     }
+    if constexpr (kValues) lm_all = all;
   }
 
   // Ex (pattern order) scaled by powers of two, rows by sr and columns by
@@ -982,9 +992,13 @@ struct SparseLU::Impl {
     if (N < 1) return -1;
     if (NE < 0) return -2;
     colstart.assign(static_cast<size_t>(N) + 1, 0);
+    const auto outside = [N](int v) {
+      return static_cast<unsigned>(v) - 1u >= static_cast<unsigned>(N);
+    };
+    int* counts = colstart.data();
     for (int k = 0; k < NE; ++k) {
-      if (row[k] < 1 || row[k] > N || col[k] < 1 || col[k] > N) return -2;
-      ++colstart[static_cast<size_t>(col[k])];
+      if (outside(row[k]) || outside(col[k])) return -2;
+      ++counts[col[k]];
     }
     build_pattern(N, NE, row, col);
     need(NE, 0);
@@ -995,6 +1009,46 @@ struct SparseLU::Impl {
     ne = NE;
     trim_after_analysis();
     return 0;
+  }
+
+  // The kept values (the summed values where entries repeat, else each
+  // given value, a zero as +0) in single precision and their exponents
+  // into kept and ex, with the first sweep of the equilibration's largest
+  // exponents (every scale 1) into rmax and cmax, and whether a kept value
+  // is zero into zeros; false at a value that is not finite.
+  template <bool kRepeats>
+  bool keep_values(const float* val) {
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const int* __restrict first = first_entry.data();
+    const double* __restrict sums = Ax.data();
+    float* __restrict out = kept.data();
+    int16_t* __restrict e_out = ex.data();
+    int* __restrict rm = rmax.data();
+    const size_t N = static_cast<size_t>(n);
+    for (size_t c = 0; c < N; ++c) {
+      int col = kNoEntry;
+      const int q1 = ap[c + 1];
+      for (int q = ap[c]; q < q1; ++q) {
+        const float f = kRepeats ? static_cast<float>(sums[q]) : val[first[q]] + 0.0f;
+        // A normal number's exponent from its bits; zeros, subnormal
+        // numbers and values not finite apart.
+        const uint32_t biased = (std::bit_cast<uint32_t>(f) >> 23) & 0xffu;
+        int e = static_cast<int>(biased) - 126;
+        if (biased - 1u >= 0xfeu) {
+          if (biased == 0xffu) return false;
+          e = f == 0.0f ? kZeroExponent : float_exponent(f);
+          zeros = zeros || f == 0.0f;
+        }
+        out[q] = f;
+        e_out[q] = static_cast<int16_t>(e);
+        const int i = ai[q];
+        rm[i] = std::max(rm[i], e);
+        col = std::max(col, e);
+      }
+      cmax[c] = col;
+    }
+    return true;
   }
 
   // Factorises the summed values into the factors; keeps the rounded
@@ -1019,32 +1073,8 @@ struct SparseLU::Impl {
     ex.resize(nz);
     rmax.assign(N, kNoEntry);
     cmax.resize(N);
-    bool zero = false;
-    {
-      const int* ap = Ap.data();
-      const int* ai = Ai.data();
-      const int* first = first_entry.data();
-      const double* sums = Ax.data();
-      float* out = kept.data();
-      int16_t* e_out = ex.data();
-      int* rm = rmax.data();
-      for (size_t c = 0; c < N; ++c) {
-        int col = kNoEntry;
-        for (int q = ap[c]; q < ap[c + 1]; ++q) {
-          const float f = repeats ? static_cast<float>(sums[q]) : val[first[q]] + 0.0f;
-          if (!std::isfinite(f)) return kNotFinite;
-          out[q] = f;
-          const int e = f == 0.0f ? kZeroExponent : float_exponent(f);
-          zero = zero || f == 0.0f;
-          e_out[q] = static_cast<int16_t>(e);
-          const int i = ai[q];
-          rm[i] = std::max(rm[i], e);
-          col = std::max(col, e);
-        }
-        cmax[c] = col;
-      }
-    }
-    zeros = zero;
+    zeros = false;
+    if (!(repeats ? keep_values<true>(val) : keep_values<false>(val))) return kNotFinite;
     // The factors are the equilibrated matrix's, so that the library's
     // pivoting and its estimates see entries of like size whatever the
     // units of the equations and the variables: its largest entries
@@ -1066,7 +1096,7 @@ struct SparseLU::Impl {
     }
     if (!values_made) {
       begin_values();
-      for (size_t c = 0; c < N; ++c) column<false, true>(c);
+      columns<false, true>();
     }
     bool rescaled = false;
     if (!large_matching()) rescaled = match_scale(Ax);
