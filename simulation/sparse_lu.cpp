@@ -462,6 +462,14 @@ struct SparseLU::Impl {
   // share one pass over the entries (a row's sum still adds its terms in
   // the order of its columns).
   void centre_exponents() {
+    if (zeros) {
+      centre<true>();
+    } else {
+      centre<false>();
+    }
+  }
+  template <bool kZeros>
+  void centre() {
     constexpr int kSweeps = 3;
     const size_t N = static_cast<size_t>(n);
     cx.resize(ex.size());
@@ -471,29 +479,43 @@ struct SparseLU::Impl {
     rsum.resize(N);
     rlog.resize(N);
     clog.resize(N);
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const int16_t* __restrict e = ex.data();
+    int* __restrict x = cx.data();
+    double* __restrict rs_ = rsum.data();
+    double* __restrict rl = rlog.data();
+    double* __restrict cl = clog.data();
+    // Whether entry q is a zero, which no sum takes.
+    auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
     // The first row sums, with every column's scale 0, are of integers
     // (exact in any order).
-    for (size_t c = 0; c < N; ++c) {
-      int count = 0;
-      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-        const int e = ex[static_cast<size_t>(q)];
-        if (e == kZeroExponent) continue;
-        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
-        const int x = e + re[i] + ce[c] - 1;
-        cx[static_cast<size_t>(q)] = x;
-        rx[i] += x;
-        ++rn[i];
-        ++count;
+    {
+      int* __restrict rn_ = rn.data();
+      int* __restrict rx_ = rx.data();
+      const int* __restrict r = re.data();
+      for (size_t c = 0; c < N; ++c) {
+        int count = 0;
+        const int cc = ce[c] - 1, q1 = ap[c + 1];
+        for (int q = ap[c]; q < q1; ++q) {
+          if (zero(q)) continue;
+          const int i = ai[q];
+          const int v = e[q] + r[i] + cc;
+          x[q] = v;
+          rx_[i] += v;
+          ++rn_[i];
+          ++count;
+        }
+        cn[c] = count;
       }
-      cn[c] = count;
     }
-    for (size_t i = 0; i < N; ++i) rlog[i] = rn[i] > 0 ? -static_cast<double>(rx[i]) / rn[i] : 0.0;
-    // Column c's terms added to the rows' sums, with its scale cl.
-    auto add_to_rows = [&](size_t c, double cl) {
-      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-        if (zeros && ex[static_cast<size_t>(q)] == kZeroExponent) continue;
-        rsum[static_cast<size_t>(Ai[static_cast<size_t>(q)])] +=
-            static_cast<double>(cx[static_cast<size_t>(q)]) + cl;
+    for (size_t i = 0; i < N; ++i) rl[i] = rn[i] > 0 ? -static_cast<double>(rx[i]) / rn[i] : 0.0;
+    // Column c's terms added to the rows' sums, with its scale s.
+    auto add_to_rows = [&](size_t c, double s) {
+      const int q1 = ap[c + 1];
+      for (int q = ap[c]; q < q1; ++q) {
+        if (zero(q)) continue;
+        rs_[ai[q]] += static_cast<double>(x[q]) + s;
       }
     };
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
@@ -501,22 +523,22 @@ struct SparseLU::Impl {
       if (rows_next) std::fill(rsum.begin(), rsum.end(), 0.0);
       for (size_t c = 0; c < N; ++c) {
         double t = 0.0;
-        for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-          if (zeros && ex[static_cast<size_t>(q)] == kZeroExponent) continue;
-          t += static_cast<double>(cx[static_cast<size_t>(q)]) +
-               rlog[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
+        const int q1 = ap[c + 1];
+        for (int q = ap[c]; q < q1; ++q) {
+          if (zero(q)) continue;
+          t += static_cast<double>(x[q]) + rl[ai[q]];
         }
-        clog[c] = cn[c] > 0 ? -t / cn[c] : 0.0;
+        cl[c] = cn[c] > 0 ? -t / cn[c] : 0.0;
         // The column before's terms, while this one's division runs.
-        if (rows_next && c > 0) add_to_rows(c - 1, clog[c - 1]);
+        if (rows_next && c > 0) add_to_rows(c - 1, cl[c - 1]);
       }
       if (!rows_next) continue;
-      add_to_rows(N - 1, clog[N - 1]);
-      for (size_t i = 0; i < N; ++i) rlog[i] = rn[i] > 0 ? -rsum[i] / rn[i] : 0.0;
+      add_to_rows(N - 1, cl[N - 1]);
+      for (size_t i = 0; i < N; ++i) rl[i] = rn[i] > 0 ? -rs_[i] / rn[i] : 0.0;
     }
     for (size_t k = 0; k < N; ++k) {
-      re[k] += nearest(rlog[k]);
-      ce[k] += nearest(clog[k]);
+      re[k] += nearest(rl[k]);
+      ce[k] += nearest(cl[k]);
     }
   }
 
