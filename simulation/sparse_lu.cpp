@@ -106,8 +106,22 @@ constexpr double kPivotSpreadCheck = 0x1p-12;
 
 // Sweeps of the equilibration that settle a matrix whose units vary little
 // (the last finds nothing to change); one that takes more has its
-// exponents centred, and is equilibrated again.
+// exponents centred, and is equilibrated again. One whose first sweep
+// takes a step of more than a power of two has its diagonal pinned
+// instead where that leaves no entry large.
 constexpr int kQuickSweeps = 2;
+
+// The exponent below which every entry of E must come out where the scales
+// pin its diagonal to [1/2, 1) (its entries then below 16): a little more
+// room than the equilibration's 2, since one pass leaves each row's scale
+// within a power of two or two of its neighbours'.
+constexpr int kPinnedExponent = 4;
+// The largest exponent of a pinned scale (single-precision entries and
+// their units need a few hundred at most, and E stays finite).
+constexpr int kPinnedRange = 512;
+// The largest log2 scale of a row in the pinning's pass, drift and all
+// (well within the range of an int).
+constexpr double kPinnedDrift = 1e8;
 
 // A residual of inverse iteration above this part of what it carried shows
 // a matrix far from singular: near one, one step brings it to rounding.
@@ -196,7 +210,8 @@ struct SparseLU::Impl {
   std::vector<int> Ap, Ai, map;
   // The powers of two that equilibrate the matrix: the factors are those of
   // E = diag(rs) A diag(cs), whose every entry is below 2 and whose every
-  // row and column has one of at least 1/4.
+  // row and column has one of at least 1/4 (or, where its diagonal is
+  // pinned, whose diagonal is in [1/2, 1) and every entry below 16).
   std::vector<double> rs, cs;
   size_t peak = 0;
   long long solves = 0;
@@ -231,6 +246,9 @@ struct SparseLU::Impl {
   // least-squares scales of the rows and columns.
   std::vector<int> cx, rn, cn, rx;
   std::vector<double> rsum, rlog, clog;
+  // Scratch of the diagonal's pinning: the exponents of its scales while it
+  // is tried (it takes rn, rsum and rlog of the centring's too).
+  std::vector<int> pin_re, pin_ce;
   // Scratch of the matching through large entries: each row's column and
   // each column's row (-1 free).
   std::vector<int> lm_col, lm_row;
@@ -336,12 +354,14 @@ struct SparseLU::Impl {
   // scales are then as far as they went). A sweep that follows one whose
   // every step was a single power of two is likely to settle, and makes E
   // as it goes (values_made then tells that E and the first step of the
-  // matching of large entries are those of the final scales).
-  bool equilibrate(int sweeps, bool first_done) {
+  // matching of large entries are those of the final scales); small_steps
+  // says so of the last sweep (false before the first), and carries it from
+  // one call to the next that goes on with the same sweeps.
+  bool equilibrate(int sweeps, bool first_done, bool& small_steps) {
     const size_t N = static_cast<size_t>(n);
     rmax.resize(N);
     cmax.resize(N);
-    bool settled = false, small_steps = false;
+    bool settled = false;
     for (int sweep = 0; sweep < sweeps && !settled; ++sweep) {
       const bool values = small_steps;
       if (values) begin_values();
@@ -385,9 +405,10 @@ struct SparseLU::Impl {
   // cmax, and into rmax those of the rows, but for their own scales); with
   // kValues, the values of E (the kept values scaled by rs and cs, exact)
   // and the first step of the matching of large entries, for each column
-  // the largest free entry of at least 1/4 taken.
-  template <bool kMaxima, bool kValues>
-  void columns() {
+  // the largest free entry of at least 1/4 taken; with kBounded, whether
+  // every entry of E is below 2^kPinnedExponent (else true).
+  template <bool kMaxima, bool kValues, bool kBounded = false>
+  bool columns() {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
@@ -403,6 +424,7 @@ struct SparseLU::Impl {
     int* __restrict row_of = lm_row.data();
     double* __restrict out = Ax.data();
     bool all = true;
+    double largest = 0.0;
     for (size_t c = 0; c < N; ++c) {
       const int cc = cexp[c];
       int col = kNoEntry;
@@ -421,6 +443,7 @@ struct SparseLU::Impl {
           const double v = static_cast<double>(a1[q]) * sr[i] * sc;
           out[q] = v;
           const double a = std::fabs(v);
+          if constexpr (kBounded) largest = a > largest || a != a ? a : largest;
           if (col_of[i] < 0 && a >= 0.25 && a > bv) {
             bv = a;
             best = i;
@@ -438,6 +461,7 @@ struct SparseLU::Impl {
       }
     }
     if constexpr (kValues) lm_all = all;
+    return !kBounded || largest < pow2(kPinnedExponent);  // false for NaN
   }
 
   // Ex (pattern order) scaled by powers of two, rows by sr and columns by
@@ -540,6 +564,111 @@ struct SparseLU::Impl {
       re[k] += nearest(rl[k]);
       ce[k] += nearest(cl[k]);
     }
+  }
+
+  // Scales whose every diagonal entry of E is in [1/2, 1), found in one
+  // pass over the columns in order: the log2 scale u of row c is the mean of
+  // its entries' estimates before the diagonal, each the u that brings the
+  // entry to the size of its column's diagonal (rows above c in column c,
+  // columns left of c in row c), and column c's scale brings the diagonal
+  // to [1/2, 1). Where the diagonal is the matrix's matching (a banded
+  // matrix's, say), the units of the equations and the variables leave no
+  // trace in E, however widely they vary from one row or column to the
+  // next: each row's estimates come from its neighbours, whose units are
+  // already undone. Taken, with E made, where every entry of E comes out
+  // below 2^kPinnedExponent; false, with the scales and E as they were (E
+  // to be made), where a diagonal entry is missing or zero or an entry
+  // would be larger (the check of the entries above the diagonal ends the
+  // pass early, as it does at once for a matrix whose diagonal is not its
+  // matching).
+  bool pin_diagonal() {
+    if (zeros) return pin<true>();
+    return pin<false>();
+  }
+  template <bool kZeros>
+  bool pin() {
+    const size_t N = static_cast<size_t>(n);
+    rlog.resize(N);
+    rsum.assign(N, 0.0);
+    rn.assign(N, 0);
+    pin_re.resize(N);
+    pin_ce.resize(N);
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const int16_t* __restrict e = ex.data();
+    double* __restrict u = rlog.data();
+    double* __restrict later = rsum.data();
+    int* __restrict count = rn.data();
+    int* __restrict pr = pin_re.data();
+    int* __restrict pc = pin_ce.data();
+    auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
+    for (size_t c = 0; c < N; ++c) {
+      const int q0 = ap[c], q1 = ap[c + 1];
+      double above = 0.0;
+      int k = 0, qd = q0;
+      for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
+        if (zero(qd)) continue;
+        above += u[ai[qd]] + static_cast<double>(e[qd]);
+        ++k;
+      }
+      if (qd == q1 || static_cast<size_t>(ai[qd]) != c || zero(qd)) return false;
+      const int d = e[qd];
+      const int estimates = k + count[c];
+      const double uc =
+          estimates > 0 ? (later[c] + above - static_cast<double>(k) * d) / estimates : 0.0;
+      if (!(std::fabs(uc) < kPinnedDrift)) return false;
+      u[c] = uc;
+      const int rc = nearest(uc);
+      pr[c] = rc;
+      pc[c] = d;
+      // An entry above the diagonal of exponent above kPinnedExponent in E
+      // is too large.
+      for (int q = q0; q < qd; ++q)
+        if (!zero(q) && e[q] + pr[ai[q]] - d - rc > kPinnedExponent) return false;
+      for (int q = qd + 1; q < q1; ++q) {
+        if (zero(q)) continue;
+        const int i = ai[q];
+        later[i] += uc - static_cast<double>(e[q]) + d;
+        ++count[i];
+      }
+    }
+    // Entries that lean one way from the diagonal (those below it larger
+    // than those above, say) look to the pass like units that grow from
+    // one row to the next, and its scales drift along the columns, out of
+    // range of a large matrix. No entry of E shows a drift, slow from one
+    // row to its neighbours; it is taken away as the moving mean of
+    // u + d/2 over 2 kDrift + 1 columns, in which the units themselves
+    // average out (u being minus the row's units and d their sum with the
+    // column's, but for the drift and the sizes of the entries).
+    constexpr size_t kDrift = 256;
+    rsum.resize(N + 1);
+    double* __restrict sum = rsum.data();
+    double t = 0.0;
+    for (size_t c = 0; c < N; ++c) {
+      sum[c] = t;
+      t += u[c] + 0.5 * pc[c];
+    }
+    sum[N] = t;
+    for (size_t c = 0; c < N; ++c) {
+      const size_t lo = c > kDrift ? c - kDrift : 0, hi = std::min(N, c + kDrift + 1);
+      const double drift = (sum[hi] - sum[lo]) / static_cast<double>(hi - lo);
+      const int rc = nearest(u[c] - drift);
+      pr[c] = rc;
+      pc[c] = -pc[c] - rc;
+      // Scales far beyond those of any units of single-precision entries
+      // show a drift that was not taken away.
+      if (std::abs(rc) > kPinnedRange || std::abs(pc[c]) > kPinnedRange) return false;
+    }
+    re.swap(pin_re);
+    ce.swap(pin_ce);
+    begin_values();
+    if (!columns<false, true, true>()) {
+      re.swap(pin_re);
+      ce.swap(pin_ce);
+      return false;
+    }
+    values_made = true;
+    return true;
   }
 
   // Brings Ex (the values of E, pattern order) into the matrix's own
@@ -1109,12 +1238,18 @@ struct SparseLU::Impl {
     rs.resize(static_cast<size_t>(n));
     cs.resize(static_cast<size_t>(n));
     values_made = false;
-    if (!equilibrate(kQuickSweeps, true)) {
-      // Units that vary widely: their exponents centred, then equilibrated
-      // again, so that the equilibration ends near the units of the
-      // matching.
+    bool small_steps = false;
+    bool settled = equilibrate(1, true, small_steps);
+    // Units that vary widely from one row or column to the next: undone
+    // through the diagonal where it is the matrix's matching, else the
+    // equilibration goes on and its exponents are centred where it does
+    // not settle, then equilibrated again, so that it ends near the units
+    // of the matching.
+    if (!settled && !(!small_steps && pin_diagonal()) &&
+        !equilibrate(kQuickSweeps - 1, false, small_steps)) {
       centre_exponents();
-      equilibrate(64, false);
+      bool centred_small = false;
+      equilibrate(64, false, centred_small);
     }
     if (!values_made) {
       begin_values();

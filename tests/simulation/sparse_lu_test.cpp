@@ -637,6 +637,66 @@ TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
   EXPECT_EQ(sound + dependent, 48);
 }
 
+// Banded matrices whose units vary widely from one row or column to the
+// next, their entries below the diagonal larger than those above (by
+// `lean`), or the other way: a sound one solves to single precision at
+// orders where the scales a diagonal pinned in one pass would drift out of
+// range, and one with a row the exact sum of two others is singular with
+// its rank.
+TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
+  auto banded = [](int n, float lean) {
+    Matrix m{n, {}};
+    for (int i = 1; i <= n; ++i) {
+      m.e.push_back({i, i, 8.0f});
+      for (int k = 1; k <= 3; ++k) {
+        if (i - k >= 1) m.e.push_back({i, i - k, lean / static_cast<float>(k)});
+        if (i + k <= n && k < 3) m.e.push_back({i, i + k, -1.0f / static_cast<float>(k)});
+      }
+    }
+    return m;
+  };
+  auto units = [](int n, unsigned seed, bool decimal) {
+    std::mt19937 g(seed);
+    std::uniform_int_distribution<int> two(-50, 50);
+    std::uniform_real_distribution<double> ten(-12, 12);
+    std::vector<double> v(static_cast<size_t>(n));
+    for (double& x : v) x = decimal ? std::pow(10.0, ten(g)) : std::ldexp(1.0, two(g));
+    return [v](int k) { return v[static_cast<size_t>(k - 1)]; };
+  };
+  struct Case {
+    int n;
+    float lean;
+    bool decimal;
+  };
+  for (const Case& c : {Case{20000, 3.0f, false}, Case{20000, 0.25f, false}, Case{5000, 3.0f, true},
+                        Case{3000, 1.0f, true}}) {
+    SCOPED_TRACE(testing::Message() << "order " << c.n << ", lean " << c.lean
+                                    << (c.decimal ? ", powers of ten" : ", powers of two"));
+    const auto row = units(c.n, 7, c.decimal), col = units(c.n, 8, c.decimal);
+    const Matrix base = banded(c.n, c.lean);
+    const Matrix m = scaled(base, row, col);
+    // x in the variables' units, from a solution of mixed values in none.
+    std::vector<float> x(static_cast<size_t>(c.n));
+    for (int j = 1; j <= c.n; ++j)
+      x[static_cast<size_t>(j - 1)] = static_cast<float>((1.0 + 0.25 * (j % 7)) / col(j));
+    Step s;
+    ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
+    EXPECT_EQ(s.lu.dense_ranks(), 0);
+    const std::vector<float> got = solve48(s, m.times_f(x), false);
+    double worst = 0.0;
+    for (size_t j = 0; j < x.size(); ++j)
+      worst = std::max(worst, std::fabs(static_cast<double>(got[j]) / x[j] - 1.0));
+    EXPECT_LT(worst, 1e-5);
+    if (c.decimal) continue;
+    // Rows 499 and 505 have no column in common; row 500 is their sum.
+    const Matrix dep = scaled(row_as_sum(banded(1000, c.lean), 500, 499, 505), row, col);
+    Step d;
+    EXPECT_FALSE(d.ma48(dep));
+    EXPECT_EQ(d.INFO[0], 2);
+    EXPECT_EQ(d.INFO[4], 999);
+  }
+}
+
 // Values that are not finite: no factorisation takes them (MA48B and MA28A
 // give their own flag), and no solve hands on a solution that is not
 // finite as a success.
