@@ -118,10 +118,7 @@ constexpr int kQuickSweeps = 2;
 constexpr int kPinnedExponent = 4;
 // The largest exponent of a pinned scale (single-precision entries and
 // their units need a few hundred at most, and E stays finite).
-constexpr int kPinnedRange = 512;
-// The largest log2 scale of a row in the pinning's pass, drift and all
-// (well within the range of an int).
-constexpr double kPinnedDrift = 1e8;
+constexpr double kPinnedRange = 512;
 
 // A residual of inverse iteration above this part of what it carried shows
 // a matrix far from singular: near one, one step brings it to rounding.
@@ -443,7 +440,7 @@ struct SparseLU::Impl {
           const double v = static_cast<double>(a1[q]) * sr[i] * sc;
           out[q] = v;
           const double a = std::fabs(v);
-          if constexpr (kBounded) largest = a > largest || a != a ? a : largest;
+          if constexpr (kBounded) largest = std::max(largest, a);
           if (col_of[i] < 0 && a >= 0.25 && a > bv) {
             bv = a;
             best = i;
@@ -461,7 +458,7 @@ struct SparseLU::Impl {
       }
     }
     if constexpr (kValues) lm_all = all;
-    return !kBounded || largest < pow2(kPinnedExponent);  // false for NaN
+    return !kBounded || largest < pow2(kPinnedExponent);
   }
 
   // Ex (pattern order) scaled by powers of two, rows by sr and columns by
@@ -616,15 +613,13 @@ struct SparseLU::Impl {
       const int estimates = k + count[c];
       const double uc =
           estimates > 0 ? (later[c] + above - static_cast<double>(k) * d) / estimates : 0.0;
-      if (!(std::fabs(uc) < kPinnedDrift)) return false;
       u[c] = uc;
-      const int rc = nearest(uc);
-      pr[c] = rc;
       pc[c] = d;
-      // An entry above the diagonal of exponent above kPinnedExponent in E
-      // is too large.
+      // An entry above the diagonal whose exponent in E would be above
+      // kPinnedExponent + 1 (the scales not yet rounded) is too large.
       for (int q = q0; q < qd; ++q)
-        if (!zero(q) && e[q] + pr[ai[q]] - d - rc > kPinnedExponent) return false;
+        if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
+          return false;
       for (int q = qd + 1; q < q1; ++q) {
         if (zero(q)) continue;
         const int i = ai[q];
@@ -649,15 +644,20 @@ struct SparseLU::Impl {
       t += u[c] + 0.5 * pc[c];
     }
     sum[N] = t;
+    // Scales far beyond those of any units of single-precision entries
+    // show a drift that was not taken away.
+    double widest = 0.0;
     for (size_t c = 0; c < N; ++c) {
       const size_t lo = c > kDrift ? c - kDrift : 0, hi = std::min(N, c + kDrift + 1);
-      const double drift = (sum[hi] - sum[lo]) / static_cast<double>(hi - lo);
-      const int rc = nearest(u[c] - drift);
+      const double x = u[c] - (sum[hi] - sum[lo]) / static_cast<double>(hi - lo);
+      widest = std::max(widest, std::max(std::fabs(x), std::fabs(x + pc[c])));
+      u[c] = x;
+    }
+    if (!(widest < kPinnedRange)) return false;
+    for (size_t c = 0; c < N; ++c) {
+      const int rc = nearest(u[c]);
       pr[c] = rc;
       pc[c] = -pc[c] - rc;
-      // Scales far beyond those of any units of single-precision entries
-      // show a drift that was not taken away.
-      if (std::abs(rc) > kPinnedRange || std::abs(pc[c]) > kPinnedRange) return false;
     }
     re.swap(pin_re);
     ce.swap(pin_ce);
@@ -1245,8 +1245,9 @@ struct SparseLU::Impl {
     // equilibration goes on and its exponents are centred where it does
     // not settle, then equilibrated again, so that it ends near the units
     // of the matching.
-    if (!settled && !(!small_steps && pin_diagonal()) &&
-        !equilibrate(kQuickSweeps - 1, false, small_steps)) {
+    const bool wide = !settled && !small_steps;
+    if (!settled && !(wide && pin_diagonal()) &&
+        (wide || !equilibrate(kQuickSweeps - 1, false, small_steps))) {
       centre_exponents();
       bool centred_small = false;
       equilibrate(64, false, centred_small);
