@@ -6,6 +6,7 @@
 #include <klu.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -179,6 +180,21 @@ int float_exponent(float f) {
   const int biased = static_cast<int>((std::bit_cast<uint32_t>(f) >> 23) & 0xff);
   if (biased > 0) return biased - 126;
   return frexp_exponent(std::fabs(static_cast<double>(f)));
+}
+
+// 1/k for the counts the scaling's means divide by (a division costs
+// several multiplications, and the centring makes two for each row and
+// column in each sweep): from a table up to kReciprocals.
+constexpr int kReciprocals = 1024;
+struct Reciprocals {
+  std::array<double, kReciprocals> v{};
+  constexpr Reciprocals() {
+    for (int k = 1; k < kReciprocals; ++k) v[static_cast<size_t>(k)] = 1.0 / k;
+  }
+};
+constexpr Reciprocals kReciprocalTable{};
+double reciprocal(int k) {
+  return k < kReciprocals ? kReciprocalTable.v[static_cast<size_t>(k)] : 1.0 / k;
 }
 
 // The largest magnitude of v(0..n-1); NaN when any element is NaN.
@@ -384,27 +400,30 @@ struct SparseLU::Impl {
     return settled;
   }
 
-  // Starts making E in the present scales: rs = 2^re and cs = 2^ce, and the
-  // matching of large entries empty.
-  void begin_values() {
+  // Starts making E in the present scales: rs = 2^re and cs = 2^ce, and
+  // (but with the diagonal pinned, which is such a matching) the matching
+  // of large entries empty.
+  void begin_values(bool pinned = false) {
     const size_t N = static_cast<size_t>(n);
     for (size_t k = 0; k < N; ++k) {
       rs[k] = pow2(re[k]);
       cs[k] = pow2(ce[k]);
     }
     Ax.resize(kept.size());
+    lm_all = true;
+    if (pinned) return;
     lm_col.assign(N, -1);
     lm_row.assign(N, -1);
-    lm_all = true;
   }
 
   // A sweep over the columns: with kMaxima, their largest exponents (into
   // cmax, and into rmax those of the rows, but for their own scales); with
   // kValues, the values of E (the kept values scaled by rs and cs, exact)
   // and the first step of the matching of large entries, for each column
-  // the largest free entry of at least 1/4 taken; with kBounded, whether
-  // every entry of E is below 2^kPinnedExponent (else true).
-  template <bool kMaxima, bool kValues, bool kBounded = false>
+  // the largest free entry of at least 1/4 taken; with kPinned (the
+  // diagonal pinned, a matching already), E's values alone, and whether
+  // every entry is below 2^kPinnedExponent (else true).
+  template <bool kMaxima, bool kValues, bool kPinned = false>
   bool columns() {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
@@ -440,7 +459,10 @@ struct SparseLU::Impl {
           const double v = static_cast<double>(a1[q]) * sr[i] * sc;
           out[q] = v;
           const double a = std::fabs(v);
-          if constexpr (kBounded) largest = std::max(largest, a);
+          if constexpr (kPinned) {
+            largest = std::max(largest, a);
+            continue;
+          }
           if (col_of[i] < 0 && a >= 0.25 && a > bv) {
             bv = a;
             best = i;
@@ -448,7 +470,7 @@ struct SparseLU::Impl {
         }
       }
       if constexpr (kMaxima) cm[c] = col + cc;
-      if constexpr (kValues) {
+      if constexpr (kValues && !kPinned) {
         if (best < 0) {
           all = false;
           continue;
@@ -457,8 +479,8 @@ struct SparseLU::Impl {
         row_of[c] = best;
       }
     }
-    if constexpr (kValues) lm_all = all;
-    return !kBounded || largest < pow2(kPinnedExponent);
+    if constexpr (kValues && !kPinned) lm_all = all;
+    return !kPinned || largest < pow2(kPinnedExponent);
   }
 
   // Ex (pattern order) scaled by powers of two, rows by sr and columns by
@@ -530,7 +552,8 @@ struct SparseLU::Impl {
         cn[c] = count;
       }
     }
-    for (size_t i = 0; i < N; ++i) rl[i] = rn[i] > 0 ? -static_cast<double>(rx[i]) / rn[i] : 0.0;
+    for (size_t i = 0; i < N; ++i)
+      rl[i] = rn[i] > 0 ? -static_cast<double>(rx[i]) * reciprocal(rn[i]) : 0.0;
     // Column c's terms added to the rows' sums, with its scale s.
     auto add_to_rows = [&](size_t c, double s) {
       const int q1 = ap[c + 1];
@@ -549,13 +572,13 @@ struct SparseLU::Impl {
           if (zero(q)) continue;
           t += static_cast<double>(x[q]) + rl[ai[q]];
         }
-        cl[c] = cn[c] > 0 ? -t / cn[c] : 0.0;
+        cl[c] = cn[c] > 0 ? -t * reciprocal(cn[c]) : 0.0;
         // The column before's terms, while this one's division runs.
         if (rows_next && c > 0) add_to_rows(c - 1, cl[c - 1]);
       }
       if (!rows_next) continue;
       add_to_rows(N - 1, cl[N - 1]);
-      for (size_t i = 0; i < N; ++i) rl[i] = rn[i] > 0 ? -rs_[i] / rn[i] : 0.0;
+      for (size_t i = 0; i < N; ++i) rl[i] = rn[i] > 0 ? -rs_[i] * reciprocal(rn[i]) : 0.0;
     }
     for (size_t k = 0; k < N; ++k) {
       re[k] += nearest(rl[k]);
@@ -612,7 +635,8 @@ struct SparseLU::Impl {
       const int d = e[qd];
       const int estimates = k + count[c];
       const double uc =
-          estimates > 0 ? (later[c] + above - static_cast<double>(k) * d) / estimates : 0.0;
+          estimates > 0 ? (later[c] + above - static_cast<double>(k) * d) * reciprocal(estimates)
+                        : 0.0;
       u[c] = uc;
       pc[c] = d;
       // An entry above the diagonal whose exponent in E would be above
@@ -649,7 +673,7 @@ struct SparseLU::Impl {
     double widest = 0.0;
     for (size_t c = 0; c < N; ++c) {
       const size_t lo = c > kDrift ? c - kDrift : 0, hi = std::min(N, c + kDrift + 1);
-      const double x = u[c] - (sum[hi] - sum[lo]) / static_cast<double>(hi - lo);
+      const double x = u[c] - (sum[hi] - sum[lo]) * reciprocal(static_cast<int>(hi - lo));
       widest = std::max(widest, std::max(std::fabs(x), std::fabs(x + pc[c])));
       u[c] = x;
     }
@@ -661,7 +685,7 @@ struct SparseLU::Impl {
     }
     re.swap(pin_re);
     ce.swap(pin_ce);
-    begin_values();
+    begin_values(true);
     if (!columns<false, true, true>()) {
       re.swap(pin_re);
       ce.swap(pin_ce);
