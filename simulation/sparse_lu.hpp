@@ -28,20 +28,22 @@
 // pivot, or when it is within rounding of a singular matrix. That is judged
 // with the factors, which are those of the matrix in units where no
 // equation's or variable's swamp the rest (its largest entries
-// equilibrated, after its entries' exponents are centred where the
-// equilibration does not settle at once, and where these leave no matching
-// of the rows to the columns through large entries, the units of its best
-// matching): inverse
-// iteration with the factors finds a vector y whose every residual (A y)_i
-// is no more than n ulps of the largest of what the equations' residuals
-// carried, the sums of magnitudes (|A| |y|)_i of their computation and
-// (|L| |U| |y|)_i of the factors' rounding, through which y was found. A
-// matrix whose factors' pivots spread little, or whose condition estimate
-// leaves singular beyond the reach of rounding, is not singular; a search
-// (three steps at most from each of two starts) is left once its residual
-// is far above that tolerance (above a 2^-20 part of what it carried) or
-// shrinks less than 16 times in a step. The verdict holds in any units of the equations
-// and the variables (rows and columns scaled). INFO(5) is then the rank:
+// equilibrated; where units vary widely from one row or column to the
+// next, its diagonal pinned to [1/2, 1) with no entry left at 16 or more
+// where the diagonal is its matching, else its entries' exponents centred
+// and it is equilibrated again; and where these leave no matching of the
+// rows to the columns through large entries, the units of its best
+// matching): inverse iteration with the factors finds a vector y whose
+// every residual (A y)_i is no more than n ulps of the largest of what the
+// equations' residuals carried, the sums of magnitudes (|A| |y|)_i of
+// their computation and (|L| |U| |y|)_i of the factors' rounding, through
+// which y was found. A matrix whose factors' pivots spread little, or whose
+// condition estimate leaves singular beyond the reach of rounding, is not
+// singular; a search (three steps at most from each of two starts) is left
+// once its residual is far above that tolerance (above a 2^-20 part of what
+// it carried) or shrinks less than 16 times in a step. The verdict holds in
+// any units of the equations and the variables (rows and columns scaled).
+// INFO(5) is then the rank:
 // the matrix brought into the units of its best matching and its rows' and
 // columns' sums of magnitudes balanced (units the same in any units of the
 // equations and the variables, wherever they exist), the steps of a
