@@ -113,10 +113,11 @@ constexpr double kPivotSpreadCheck = 0x1p-12;
 constexpr int kQuickSweeps = 2;
 
 // The exponent below which every entry of E must come out where the scales
-// pin its diagonal to [1/2, 1) (its entries then below 16): a little more
-// room than the equilibration's 2, since one pass leaves each row's scale
-// within a power of two or two of its neighbours'.
-constexpr int kPinnedExponent = 4;
+// pin its diagonal to [1/2, 1) (its entries then below 32): more room than
+// the equilibration's 2, since one pass leaves each row's scale within a
+// few powers of two of its neighbours' (an entry half its column's
+// diagonal, a quarter of its row's, can come out at 16 or more).
+constexpr int kPinnedExponent = 5;
 // The largest exponent of a pinned scale (single-precision entries and
 // their units need a few hundred at most, and E stays finite).
 constexpr double kPinnedRange = 512;
@@ -224,7 +225,7 @@ struct SparseLU::Impl {
   // The powers of two that equilibrate the matrix: the factors are those of
   // E = diag(rs) A diag(cs), whose every entry is below 2 and whose every
   // row and column has one of at least 1/4 (or, where its diagonal is
-  // pinned, whose diagonal is in [1/2, 1) and every entry below 16).
+  // pinned, whose diagonal is in [1/2, 1) and every entry below 32).
   std::vector<double> rs, cs;
   size_t peak = 0;
   long long solves = 0;
@@ -262,6 +263,9 @@ struct SparseLU::Impl {
   // Scratch of the diagonal's pinning: the exponents of its scales while it
   // is tried (it takes rn, rsum and rlog of the centring's too).
   std::vector<int> pin_re, pin_ce;
+  // Scratch of the pinning where rows start sets of units of their own
+  // (see pin_sets).
+  std::vector<int> pin_set, pin_start;
   // Scratch of the matching through large entries: each row's column and
   // each column's row (-1 free).
   std::vector<int> lm_col, lm_row;
@@ -317,7 +321,7 @@ struct SparseLU::Impl {
   void trim_after_factors() {
     if (Ai.size() <= kKeptScratch) return;
     release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, cn, rx, rsum, rlog, clog, lm_col, lm_row, upA,
-            upI);
+            upI, pin_re, pin_ce, pin_set, pin_start);
   }
   // The bytes of the scratch above, and of the pattern, scales and solves.
   size_t bytes() const {
@@ -326,7 +330,7 @@ struct SparseLU::Impl {
     };
     return held(Ap, Ai, map, rs, cs, xb, rb, acc, eqpos, colstart, colfill, first_entry, bycol, Ax,
                 kept, ex, re, ce, rmax, cmax, cx, rn, cn, rx, rsum, rlog, clog, lm_col, lm_row, upA,
-                upI);
+                upI, pin_re, pin_ce, pin_set, pin_start);
   }
   // The run's figures raised to arrays of entries entries and of factors
   // factor entries.
@@ -634,6 +638,10 @@ struct SparseLU::Impl {
       if (qd == q1 || static_cast<size_t>(ai[qd]) != c || zero(qd)) return false;
       const int d = e[qd];
       const int estimates = k + count[c];
+      if (estimates == 0 && c > 0) {
+        if (!pin_sets<kZeros>(c)) return false;
+        break;
+      }
       const double uc =
           estimates > 0 ? (later[c] + above - static_cast<double>(k) * d) * reciprocal(estimates)
                         : 0.0;
@@ -692,6 +700,120 @@ struct SparseLU::Impl {
       return false;
     }
     values_made = true;
+    return true;
+  }
+
+  // The pinning's pass from column c0 on, where row c0 found no estimate:
+  // such a row starts a set of rows of units of its own, and a row whose
+  // estimates come from two sets joins them, the newer set's scales (and
+  // the estimates it left rows to come) moved by the difference of the two
+  // means. pin_set holds each row's set once it has a scale, and of a row
+  // still to come, the set of the estimates other columns left it (0 for
+  // every row before c0); a set's rows are at or after its first,
+  // pin_start, and none is after `last`, the last row reached. Where the
+  // joins would look through more than 4n rows, the pinning is left.
+  template <bool kZeros>
+  bool pin_sets(size_t c0) {
+    const size_t N = static_cast<size_t>(n);
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const int16_t* __restrict e = ex.data();
+    double* __restrict u = rlog.data();
+    double* __restrict later = rsum.data();
+    int* __restrict count = rn.data();
+    int* __restrict pc = pin_ce.data();
+    auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
+    pin_set.assign(N, 0);
+    int* __restrict set_of = pin_set.data();
+    pin_start.assign(1, 0);
+    size_t last = c0;
+    int64_t budget = 4 * static_cast<int64_t>(N);
+    // Joins sets a and b, b's scales shifted by `shift` being a's: the
+    // older remains; -1 past the budget.
+    auto join = [&](int a, int b, double shift) {
+      if (a > b) {
+        std::swap(a, b);
+        shift = -shift;
+      }
+      const size_t from = static_cast<size_t>(pin_start[static_cast<size_t>(b)]);
+      budget -= static_cast<int64_t>(last - from + 1);
+      if (budget < 0) return -1;
+      for (size_t i = from; i <= last; ++i) {
+        if (set_of[i] != b) continue;
+        u[i] += shift;
+        later[i] += shift * count[i];
+        set_of[i] = a;
+      }
+      return a;
+    };
+    for (size_t c = c0; c < N; ++c) {
+      const int q0 = ap[c], q1 = ap[c + 1];
+      int qd = q0;
+      double own = 0.0;
+      int k = 0;
+      // The estimates' set, joining any two they come from.
+      int set = count[c] > 0 ? set_of[c] : -1;
+      for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
+        if (zero(qd)) continue;
+        own += u[ai[qd]] + static_cast<double>(e[qd]);
+        ++k;
+        if (set < 0) set = set_of[ai[qd]];
+      }
+      if (qd == q1 || static_cast<size_t>(ai[qd]) != c || zero(qd)) return false;
+      const int d = e[qd];
+      pc[c] = d;
+      // Rows above from sets other than the first's join it, each by the
+      // difference of its own mean from the first set's.
+      for (int q = q0; q < qd && k > 0; ++q) {
+        if (zero(q) || set_of[ai[q]] == set) continue;
+        const int other = set_of[ai[q]];
+        double sum = later[c], mine = 0.0;
+        int ns = count[c], nm = 0;
+        for (int r = q0; r < qd; ++r) {
+          if (zero(r)) continue;
+          const double v = u[ai[r]] + static_cast<double>(e[r] - d);
+          if (set_of[ai[r]] == set) {
+            sum += v;
+            ++ns;
+          } else if (set_of[ai[r]] == other) {
+            mine += v;
+            ++nm;
+          }
+        }
+        set = join(set, other, sum / ns - mine / nm);
+        if (set < 0) return false;
+        own = 0.0;
+        for (int r = q0; r < qd; ++r)
+          if (!zero(r)) own += u[ai[r]] + static_cast<double>(e[r]);
+      }
+      const int estimates = k + count[c];
+      if (set < 0) {
+        set = static_cast<int>(pin_start.size());
+        pin_start.push_back(static_cast<int>(c));
+      }
+      set_of[c] = set;
+      double uc = estimates > 0
+                      ? (later[c] + own - static_cast<double>(k) * d) * reciprocal(estimates)
+                      : 0.0;
+      u[c] = uc;
+      for (int q = q0; q < qd; ++q)
+        if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
+          return false;
+      for (int q = qd + 1; q < q1; ++q) {
+        if (zero(q)) continue;
+        const size_t i = static_cast<size_t>(ai[q]);
+        last = std::max(last, i);
+        if (count[i] == 0) {
+          set_of[i] = set_of[c];
+        } else if (set_of[i] != set_of[c]) {
+          const double v = uc - static_cast<double>(e[q]) + d;
+          if (join(set_of[i], set_of[c], later[i] / count[i] - v) < 0) return false;
+          uc = u[c];
+        }
+        later[i] += uc - static_cast<double>(e[q]) + d;
+        ++count[i];
+      }
+    }
     return true;
   }
 

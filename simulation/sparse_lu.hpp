@@ -29,7 +29,7 @@
 // with the factors, which are those of the matrix in units where no
 // equation's or variable's swamp the rest (its largest entries
 // equilibrated; where units vary widely from one row or column to the
-// next, its diagonal pinned to [1/2, 1) with no entry left at 16 or more
+// next, its diagonal pinned to [1/2, 1) with no entry left at 32 or more
 // where the diagonal is its matching, else its entries' exponents centred
 // and it is equilibrated again; and where these leave no matching of the
 // rows to the columns through large entries, the units of its best

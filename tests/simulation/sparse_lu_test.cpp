@@ -639,18 +639,22 @@ TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
 
 // Banded matrices whose units vary widely from one row or column to the
 // next, their entries below the diagonal larger than those above (by
-// `lean`), or the other way: a sound one solves to single precision at
+// `lean`), or the other way, and with gaps (every 97th row without an
+// entry that links it to the rows before, its units unknown until the rows
+// after it link it to them): a sound one solves to single precision at
 // orders where the scales a diagonal pinned in one pass would drift out of
 // range, and one with a row the exact sum of two others is singular with
 // its rank.
 TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
-  auto banded = [](int n, float lean) {
+  auto banded = [](int n, float lean, bool gaps) {
     Matrix m{n, {}};
+    auto gap = [&](int i) { return gaps && i % 97 == 0; };
     for (int i = 1; i <= n; ++i) {
       m.e.push_back({i, i, 8.0f});
       for (int k = 1; k <= 3; ++k) {
-        if (i - k >= 1) m.e.push_back({i, i - k, lean / static_cast<float>(k)});
-        if (i + k <= n && k < 3) m.e.push_back({i, i + k, -1.0f / static_cast<float>(k)});
+        if (i - k >= 1 && !gap(i)) m.e.push_back({i, i - k, lean / static_cast<float>(k)});
+        if (i + k <= n && k < 3 && !gap(i + k))
+          m.e.push_back({i, i + k, -1.0f / static_cast<float>(k)});
       }
     }
     return m;
@@ -666,14 +670,16 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
   struct Case {
     int n;
     float lean;
-    bool decimal;
+    bool decimal, gaps;
   };
-  for (const Case& c : {Case{20000, 3.0f, false}, Case{20000, 0.25f, false}, Case{5000, 3.0f, true},
-                        Case{3000, 1.0f, true}}) {
+  for (const Case& c : {Case{20000, 3.0f, false, false}, Case{20000, 0.25f, false, false},
+                        Case{5000, 3.0f, true, false}, Case{3000, 1.0f, true, false},
+                        Case{5000, 2.0f, false, true}, Case{3000, 1.0f, true, true}}) {
     SCOPED_TRACE(testing::Message() << "order " << c.n << ", lean " << c.lean
-                                    << (c.decimal ? ", powers of ten" : ", powers of two"));
+                                    << (c.decimal ? ", powers of ten" : ", powers of two")
+                                    << (c.gaps ? ", gaps" : ""));
     const auto row = units(c.n, 7, c.decimal), col = units(c.n, 8, c.decimal);
-    const Matrix base = banded(c.n, c.lean);
+    const Matrix base = banded(c.n, c.lean, c.gaps);
     const Matrix m = scaled(base, row, col);
     // x in the variables' units, from a solution of mixed values in none.
     std::vector<float> x(static_cast<size_t>(c.n));
@@ -689,7 +695,7 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
     EXPECT_LT(worst, 1e-5);
     if (c.decimal) continue;
     // Rows 499 and 505 have no column in common; row 500 is their sum.
-    const Matrix dep = scaled(row_as_sum(banded(1000, c.lean), 500, 499, 505), row, col);
+    const Matrix dep = scaled(row_as_sum(banded(1000, c.lean, c.gaps), 500, 499, 505), row, col);
     Step d;
     EXPECT_FALSE(d.ma48(dep));
     EXPECT_EQ(d.INFO[0], 2);
