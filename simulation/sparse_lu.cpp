@@ -711,7 +711,8 @@ struct SparseLU::Impl {
   // still to come, the set of the estimates other columns left it (0 for
   // every row before c0); a set's rows are at or after its first,
   // pin_start, and none is after `last`, the last row reached. Where the
-  // joins would look through more than 4n rows, the pinning is left.
+  // joins would look through more than 4n rows, or sets start too often,
+  // the pinning is left.
   template <bool kZeros>
   bool pin_sets(size_t c0) {
     const size_t N = static_cast<size_t>(n);
@@ -788,6 +789,10 @@ struct SparseLU::Impl {
       }
       const int estimates = k + count[c];
       if (set < 0) {
+        // Sets started more often than one in eight rows show a matrix
+        // whose rows are not linked to their neighbours, as a banded
+        // matrix's are: its diagonal is not its matching.
+        if (pin_start.size() > 8 + c / 8) return false;
         set = static_cast<int>(pin_start.size());
         pin_start.push_back(static_cast<int>(c));
       }
