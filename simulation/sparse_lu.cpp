@@ -255,9 +255,10 @@ struct SparseLU::Impl {
   // Whether E (Ax) and the greedy step of the matching of large entries
   // are made in the final scales; whether a kept value is zero.
   bool values_made = false, zeros = false;
-  // Scratch of the centring: the entries' exponents in E then, the
-  // nonzero entries of each row and column, the rows' sums and the
-  // least-squares scales of the rows and columns.
+  // Scratch of the centring: the sums of each column's and each row's
+  // exponents in E then, their numbers of nonzero entries, the sums of
+  // the other side's scales over each row, and the least-squares scales of
+  // the rows and columns.
   std::vector<int> cx, rn, cn, rx;
   std::vector<double> rsum, rlog, clog;
   // Scratch of the diagonal's pinning: the exponents of its scales while it
@@ -519,51 +520,53 @@ struct SparseLU::Impl {
   void centre() {
     constexpr int kSweeps = 3;
     const size_t N = static_cast<size_t>(n);
-    cx.resize(ex.size());
     rn.assign(N, 0);
     cn.resize(N);
     rx.assign(N, 0);
+    cx.resize(N);
     rsum.resize(N);
     rlog.resize(N);
     clog.resize(N);
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
     const int16_t* __restrict e = ex.data();
-    int* __restrict x = cx.data();
     double* __restrict rs_ = rsum.data();
     double* __restrict rl = rlog.data();
     double* __restrict cl = clog.data();
     // Whether entry q is a zero, which no sum takes.
     auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
-    // The first row sums, with every column's scale 0, are of integers
-    // (exact in any order).
+    // The sums of the entries' exponents in E (integers, exact in any
+    // order) of each row (rx) and column (cx): a row's or column's mean
+    // with the other side's scales is then that sum and the sum of those
+    // scales over its entries.
     {
       int* __restrict rn_ = rn.data();
       int* __restrict rx_ = rx.data();
       const int* __restrict r = re.data();
       for (size_t c = 0; c < N; ++c) {
-        int count = 0;
+        int count = 0, sum = 0;
         const int cc = ce[c] - 1, q1 = ap[c + 1];
         for (int q = ap[c]; q < q1; ++q) {
           if (zero(q)) continue;
           const int i = ai[q];
           const int v = e[q] + r[i] + cc;
-          x[q] = v;
+          sum += v;
           rx_[i] += v;
           ++rn_[i];
           ++count;
         }
         cn[c] = count;
+        cx[c] = sum;
       }
     }
     for (size_t i = 0; i < N; ++i)
       rl[i] = rn[i] > 0 ? -static_cast<double>(rx[i]) * reciprocal(rn[i]) : 0.0;
-    // Column c's terms added to the rows' sums, with its scale s.
+    // Column c's scale s added to the sums of its rows' columns' scales.
     auto add_to_rows = [&](size_t c, double s) {
       const int q1 = ap[c + 1];
       for (int q = ap[c]; q < q1; ++q) {
         if (zero(q)) continue;
-        rs_[ai[q]] += static_cast<double>(x[q]) + s;
+        rs_[ai[q]] += s;
       }
     };
     for (int sweep = 0; sweep < kSweeps; ++sweep) {
@@ -574,15 +577,16 @@ struct SparseLU::Impl {
         const int q1 = ap[c + 1];
         for (int q = ap[c]; q < q1; ++q) {
           if (zero(q)) continue;
-          t += static_cast<double>(x[q]) + rl[ai[q]];
+          t += rl[ai[q]];
         }
-        cl[c] = cn[c] > 0 ? -t * reciprocal(cn[c]) : 0.0;
+        cl[c] = cn[c] > 0 ? -(static_cast<double>(cx[c]) + t) * reciprocal(cn[c]) : 0.0;
         // The column before's terms, while this one's division runs.
         if (rows_next && c > 0) add_to_rows(c - 1, cl[c - 1]);
       }
       if (!rows_next) continue;
       add_to_rows(N - 1, cl[N - 1]);
-      for (size_t i = 0; i < N; ++i) rl[i] = rn[i] > 0 ? -rs_[i] * reciprocal(rn[i]) : 0.0;
+      for (size_t i = 0; i < N; ++i)
+        rl[i] = rn[i] > 0 ? -(static_cast<double>(rx[i]) + rs_[i]) * reciprocal(rn[i]) : 0.0;
     }
     for (size_t k = 0; k < N; ++k) {
       re[k] += nearest(rl[k]);
