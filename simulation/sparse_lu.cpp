@@ -161,8 +161,9 @@ constexpr int kNoEntry = -(1 << 20);
 // the entry is in [1/2, 2), and for a row or column with no entry but
 // zeros.
 int half_way(int e) {
-  if (e <= kHasEntries) return 0;
-  return e >= 0 ? -(e / 2) : (1 - e) / 2;
+  // -floor(e / 2): -(e / 2) for e >= 0 and (1 - e) / 2 below, with no
+  // branch.
+  return e <= kHasEntries ? 0 : -(e >> 1);
 }
 
 // std::lround of x, halves away from zero, for |x| well within the range
@@ -621,48 +622,11 @@ struct SparseLU::Impl {
     rn.assign(N, 0);
     pin_re.resize(N);
     pin_ce.resize(N);
-    const int* __restrict ap = Ap.data();
-    const int* __restrict ai = Ai.data();
-    const int16_t* __restrict e = ex.data();
+    const size_t at = pin_pass<kZeros, false>(0);
+    if (at == kPinLeft || (at < N && pin_pass<kZeros, true>(at) == kPinLeft)) return false;
     double* __restrict u = rlog.data();
-    double* __restrict later = rsum.data();
-    int* __restrict count = rn.data();
     int* __restrict pr = pin_re.data();
     int* __restrict pc = pin_ce.data();
-    auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
-    for (size_t c = 0; c < N; ++c) {
-      const int q0 = ap[c], q1 = ap[c + 1];
-      double above = 0.0;
-      int k = 0, qd = q0;
-      for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
-        if (zero(qd)) continue;
-        above += u[ai[qd]] + static_cast<double>(e[qd]);
-        ++k;
-      }
-      if (qd == q1 || static_cast<size_t>(ai[qd]) != c || zero(qd)) return false;
-      const int d = e[qd];
-      const int estimates = k + count[c];
-      if (estimates == 0 && c > 0) {
-        if (!pin_sets<kZeros>(c)) return false;
-        break;
-      }
-      const double uc =
-          estimates > 0 ? (later[c] + above - static_cast<double>(k) * d) * reciprocal(estimates)
-                        : 0.0;
-      u[c] = uc;
-      pc[c] = d;
-      // An entry above the diagonal whose exponent in E would be above
-      // kPinnedExponent + 1 (the scales not yet rounded) is too large.
-      for (int q = q0; q < qd; ++q)
-        if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
-          return false;
-      for (int q = qd + 1; q < q1; ++q) {
-        if (zero(q)) continue;
-        const int i = ai[q];
-        later[i] += uc - static_cast<double>(e[q]) + d;
-        ++count[i];
-      }
-    }
     // Entries that lean one way from the diagonal (those below it larger
     // than those above, say) look to the pass like units that grow from
     // one row to the next, and its scales drift along the columns, out of
@@ -707,18 +671,24 @@ struct SparseLU::Impl {
     return true;
   }
 
-  // The pinning's pass from column c0 on, where row c0 found no estimate:
-  // such a row starts a set of rows of units of its own, and a row whose
-  // estimates come from two sets joins them, the newer set's scales (and
-  // the estimates it left rows to come) moved by the difference of the two
-  // means. pin_set holds each row's set once it has a scale, and of a row
-  // still to come, the set of the estimates other columns left it (0 for
-  // every row before c0); a set's rows are at or after its first,
-  // pin_start, and none is after `last`, the last row reached. Where the
-  // joins would look through more than 4n rows, or sets start too often,
-  // the pinning is left.
-  template <bool kZeros>
-  bool pin_sets(size_t c0) {
+  // What pin_pass returns where the pinning is left.
+  static constexpr size_t kPinLeft = ~size_t{0};
+
+  // The pinning's pass over the columns from c0 on: each row's scale u
+  // (rlog) and each column's diagonal exponent (pin_ce); n when done,
+  // kPinLeft where the pinning is left. Without kSets it ends at the first
+  // row past the first that finds no estimate, returned, from which the
+  // pass goes on with kSets: such a row starts a set of rows of units of
+  // their own, and a row whose estimates come from two sets joins them,
+  // the newer set's scales (and the estimates it left rows to come) moved
+  // by the difference of the two means. pin_set holds each row's set once
+  // it has a scale, and of a row still to come, the set of the estimates
+  // other columns left it (0 for every row before c0); a set's rows are at
+  // or after its first, pin_start, and none is after `last`, the last row
+  // reached (with a scale or an estimate). Where the joins would look through more than 4n rows, or
+  // sets start too often, the pinning is left.
+  template <bool kZeros, bool kSets>
+  size_t pin_pass(size_t c0) {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
@@ -728,9 +698,11 @@ struct SparseLU::Impl {
     int* __restrict count = rn.data();
     int* __restrict pc = pin_ce.data();
     auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
-    pin_set.assign(N, 0);
+    if constexpr (kSets) {
+      pin_set.assign(N, 0);
+      pin_start.assign(1, 0);
+    }
     int* __restrict set_of = pin_set.data();
-    pin_start.assign(1, 0);
     size_t last = c0;
     int64_t budget = 4 * static_cast<int64_t>(N);
     // Joins sets a and b, b's scales shifted by `shift` being a's: the
@@ -752,78 +724,87 @@ struct SparseLU::Impl {
       return a;
     };
     for (size_t c = c0; c < N; ++c) {
+      if constexpr (kSets) last = std::max(last, c);
       const int q0 = ap[c], q1 = ap[c + 1];
       int qd = q0;
       double own = 0.0;
       int k = 0;
       // The estimates' set, joining any two they come from.
-      int set = count[c] > 0 ? set_of[c] : -1;
+      int set = kSets && count[c] > 0 ? set_of[c] : -1;
       for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
         if (zero(qd)) continue;
         own += u[ai[qd]] + static_cast<double>(e[qd]);
         ++k;
-        if (set < 0) set = set_of[ai[qd]];
+        if (kSets && set < 0) set = set_of[ai[qd]];
       }
-      if (qd == q1 || static_cast<size_t>(ai[qd]) != c || zero(qd)) return false;
+      if (qd == q1 || static_cast<size_t>(ai[qd]) != c || zero(qd)) return kPinLeft;
       const int d = e[qd];
       pc[c] = d;
-      // Rows above from sets other than the first's join it, each by the
-      // difference of its own mean from the first set's.
-      for (int q = q0; q < qd && k > 0; ++q) {
-        if (zero(q) || set_of[ai[q]] == set) continue;
-        const int other = set_of[ai[q]];
-        double sum = later[c], mine = 0.0;
-        int ns = count[c], nm = 0;
-        for (int r = q0; r < qd; ++r) {
-          if (zero(r)) continue;
-          const double v = u[ai[r]] + static_cast<double>(e[r] - d);
-          if (set_of[ai[r]] == set) {
-            sum += v;
-            ++ns;
-          } else if (set_of[ai[r]] == other) {
-            mine += v;
-            ++nm;
-          }
-        }
-        set = join(set, other, sum / ns - mine / nm);
-        if (set < 0) return false;
-        own = 0.0;
-        for (int r = q0; r < qd; ++r)
-          if (!zero(r)) own += u[ai[r]] + static_cast<double>(e[r]);
-      }
       const int estimates = k + count[c];
-      if (set < 0) {
-        // Sets started more often than one in eight rows show a matrix
-        // whose rows are not linked to their neighbours, as a banded
-        // matrix's are: its diagonal is not its matching.
-        if (pin_start.size() > 8 + c / 8) return false;
-        set = static_cast<int>(pin_start.size());
-        pin_start.push_back(static_cast<int>(c));
+      if constexpr (!kSets) {
+        if (estimates == 0 && c > 0) return c;
+      } else {
+        // Rows above from sets other than the first's join it, each by the
+        // difference of its own mean from the first set's.
+        for (int q = q0; q < qd && k > 0; ++q) {
+          if (zero(q) || set_of[ai[q]] == set) continue;
+          const int other = set_of[ai[q]];
+          double sum = later[c], mine = 0.0;
+          int ns = count[c], nm = 0;
+          for (int r = q0; r < qd; ++r) {
+            if (zero(r)) continue;
+            const double v = u[ai[r]] + static_cast<double>(e[r] - d);
+            if (set_of[ai[r]] == set) {
+              sum += v;
+              ++ns;
+            } else if (set_of[ai[r]] == other) {
+              mine += v;
+              ++nm;
+            }
+          }
+          set = join(set, other, sum / ns - mine / nm);
+          if (set < 0) return kPinLeft;
+          own = 0.0;
+          for (int r = q0; r < qd; ++r)
+            if (!zero(r)) own += u[ai[r]] + static_cast<double>(e[r]);
+        }
+        if (set < 0) {
+          // Sets started more often than one in eight rows show a matrix
+          // whose rows are not linked to their neighbours, as a banded
+          // matrix's are: its diagonal is not its matching.
+          if (pin_start.size() > 8 + c / 8) return kPinLeft;
+          set = static_cast<int>(pin_start.size());
+          pin_start.push_back(static_cast<int>(c));
+        }
+        set_of[c] = set;
       }
-      set_of[c] = set;
       double uc = estimates > 0
                       ? (later[c] + own - static_cast<double>(k) * d) * reciprocal(estimates)
                       : 0.0;
       u[c] = uc;
+      // An entry above the diagonal whose exponent in E would be above
+      // kPinnedExponent + 1 (the scales not yet rounded) is too large.
       for (int q = q0; q < qd; ++q)
         if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
-          return false;
+          return kPinLeft;
       for (int q = qd + 1; q < q1; ++q) {
         if (zero(q)) continue;
         const size_t i = static_cast<size_t>(ai[q]);
-        last = std::max(last, i);
-        if (count[i] == 0) {
-          set_of[i] = set_of[c];
-        } else if (set_of[i] != set_of[c]) {
-          const double v = uc - static_cast<double>(e[q]) + d;
-          if (join(set_of[i], set_of[c], later[i] / count[i] - v) < 0) return false;
-          uc = u[c];
+        if constexpr (kSets) {
+          last = std::max(last, i);
+          if (count[i] == 0) {
+            set_of[i] = set_of[c];
+          } else if (set_of[i] != set_of[c]) {
+            const double v = uc - static_cast<double>(e[q]) + d;
+            if (join(set_of[i], set_of[c], later[i] / count[i] - v) < 0) return kPinLeft;
+            uc = u[c];
+          }
         }
         later[i] += uc - static_cast<double>(e[q]) + d;
         ++count[i];
       }
     }
-    return true;
+    return N;
   }
 
   // Brings Ex (the values of E, pattern order) into the matrix's own
