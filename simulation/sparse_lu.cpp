@@ -685,8 +685,9 @@ struct SparseLU::Impl {
   // it has a scale, and of a row still to come, the set of the estimates
   // other columns left it (0 for every row before c0); a set's rows are at
   // or after its first, pin_start, and none is after `last`, the last row
-  // reached (with a scale or an estimate). Where the joins would look through more than 4n rows, or
-  // sets start too often, the pinning is left.
+  // reached (with a scale or an estimate). Where the joins would look
+  // through more than 4n rows, or sets start too often, the pinning is
+  // left.
   template <bool kZeros, bool kSets>
   size_t pin_pass(size_t c0) {
     const size_t N = static_cast<size_t>(n);
