@@ -469,7 +469,7 @@ struct SparseLU::Impl {
             largest = std::max(largest, a);
             continue;
           }
-          if (col_of[i] < 0 && a >= 0.25 && a > bv) {
+          if (a >= 0.25 && a > bv && col_of[i] < 0) {
             bv = a;
             best = i;
           }
