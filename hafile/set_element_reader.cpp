@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/le_bytes.hpp"
-#include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
@@ -194,22 +193,36 @@ void RDHSE(Run& run, int unit, const int sizes[7], char mode, HaSetInfo& si, HaS
     int ec = 0;
     if (!common_pass(run, unit, sizes, 'B', si, w, el, n, ec, tr, st)) return;
     if (n != w.tpstel) return tr.internal("E-TPSTEL problem");
+    // The counts come from the file: where they disagree with what its
+    // records hold, the file is damaged.
     if (w.nread != w.nelarrays) {
-      TSTEQI(run, w.nread, w.nelarrays, "E 1 160", st);
-      return tr.fail();
+      ha::damaged(run, unit,
+                  "its set information gives " + std::to_string(w.nelarrays) +
+                      " arrays of element names, yet " + std::to_string(w.nread) + " follow.",
+                  "E 1 160", tr);
+      return;
     }
     if (w.nelnames != ec) {
-      TSTEQI(run, w.nelnames, ec, "E 1 170", st);
-      return tr.fail();
+      ha::damaged(run, unit,
+                  "its set information gives " + std::to_string(w.nelnames) +
+                      " single elements, yet its arguments take " + std::to_string(ec) + ".",
+                  "E 1 170", tr);
+      return;
     }
   } else {
     if (w.nelarrays != 0) {
-      TSTEQI(run, w.nelarrays, 0, "E 1 160", st);
-      return tr.fail();
+      ha::damaged(run, unit,
+                  "its set information gives " + std::to_string(w.nelarrays) +
+                      " arrays of element names for sets it does not know.",
+                  "E 1 160", tr);
+      return;
     }
     if (w.nelnames != 0) {
-      TSTEQI(run, w.nelnames, 0, "E 1 170", st);
-      return tr.fail();
+      ha::damaged(run, unit,
+                  "its set information gives " + std::to_string(w.nelnames) +
+                      " single elements for sets it does not know.",
+                  "E 1 170", tr);
+      return;
     }
   }
 }

@@ -198,6 +198,25 @@ TEST_F(Crafted, SetAndElementInformation) {
     }
     close(60);
   }
+  // A count of element-name arrays that is not the number that follow (or
+  // is negative) is a damaged file, said as such, not an internal error.
+  for (int elarrays : {3, -3}) {
+    write_rec("kkk", {4, 4, 3}, elarrays);
+    open_old(60, "se.bin");
+    int sz[7] = {4, 4, 3, 1, 1, 1, 1};
+    kv::HaSetInfo si;
+    kv::HaSetWork w;
+    std::vector<kv::FixedStr<12>> el(10);
+    Status s;
+    out.str("");
+    kv::RDHSET(run, 60, sz, 1, si, w, 7, s);
+    if (!s.error())
+      kv::RDHSEB(run, 60, sz, 1, si, w, 7, kv::NameStore{kv::Strs(el), 10, "MYCAP"}, s);
+    EXPECT_EQ(s.trim(), "E 1 160") << elarrays;
+    EXPECT_NE(out.str().find("damaged record"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("A fatal error has occurred"), std::string::npos) << out.str();
+    close(60);
+  }
   // Skipping both halves leaves the file at the next record.
   write_rec("kkk", {4, 4, 3}, 2);
   open_old(60, "se.bin");
