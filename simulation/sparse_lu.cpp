@@ -1382,12 +1382,15 @@ struct SparseLU::Impl {
     // equilibration goes on and its exponents are centred where it does
     // not settle, then equilibrated again, so that it ends near the units
     // of the matching.
-    const bool wide = !settled && !small_steps;
-    if (!settled && !(wide && pin_diagonal()) &&
-        (wide || !equilibrate(kQuickSweeps - 1, false, small_steps))) {
+    auto centred = [&] {
       centre_exponents();
       bool centred_small = false;
       equilibrate(64, false, centred_small);
+    };
+    if (!settled && !small_steps) {
+      if (!pin_diagonal()) centred();
+    } else if (!settled && !equilibrate(kQuickSweeps - 1, false, small_steps)) {
+      centred();
     }
     if (!values_made) {
       begin_values();
