@@ -235,8 +235,9 @@ struct SparseLU::Impl {
   std::vector<double> xb, rb, acc;
   std::vector<int> eqpos;
   // Scratch of the pattern's build: where each column starts (N+1), where
-  // its next entry goes, and the entries by columns (the row in the high
-  // half, the given entry's place in the low).
+  // its next entry goes, and, where a column's rows are out of order or
+  // repeat, the entries by columns (the row in the high half, the given
+  // entry's place in the low).
   std::vector<int> colstart, colfill;
   std::vector<uint64_t> bycol;
   // The first given entry of each entry of the pattern (what the
@@ -257,11 +258,12 @@ struct SparseLU::Impl {
   // are made in the final scales; whether a kept value is zero.
   bool values_made = false, zeros = false;
   // Scratch of the centring: the sums of each column's and each row's
-  // exponents in E then, their numbers of nonzero entries, the sums of
-  // the other side's scales over each row, and the least-squares scales of
-  // the rows and columns.
-  std::vector<int> cx, rn, cn, rx;
-  std::vector<double> rsum, rlog, clog;
+  // exponents in E then, the rows' numbers of nonzero entries, -1/that
+  // number of each row and column (0 for none), the sums of the other
+  // side's scales over each row, and the least-squares scales of the rows
+  // and columns.
+  std::vector<int> cx, rn, rx;
+  std::vector<double> rinv, cinv, rsum, rlog, clog;
   // Scratch of the diagonal's pinning: the exponents of its scales while it
   // is tried (it takes rn, rsum and rlog of the centring's too).
   std::vector<int> pin_re, pin_ce;
@@ -322,7 +324,7 @@ struct SparseLU::Impl {
   // After a factorisation: its scratch.
   void trim_after_factors() {
     if (Ai.size() <= kKeptScratch) return;
-    release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, cn, rx, rsum, rlog, clog, lm_col, lm_row, upA,
+    release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col, lm_row, upA,
             upI, pin_re, pin_ce, pin_set, pin_start);
   }
   // The bytes of the scratch above, and of the pattern, scales and solves.
@@ -331,7 +333,7 @@ struct SparseLU::Impl {
       return ((v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type)) + ...);
     };
     return held(Ap, Ai, map, rs, cs, xb, rb, acc, eqpos, colstart, colfill, first_entry, bycol, Ax,
-                kept, ex, re, ce, rmax, cmax, cx, rn, cn, rx, rsum, rlog, clog, lm_col, lm_row, upA,
+                kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col, lm_row, upA,
                 upI, pin_re, pin_ce, pin_set, pin_start);
   }
   // The run's figures raised to arrays of entries entries and of factors
@@ -392,15 +394,23 @@ struct SparseLU::Impl {
           columns<true, false>();
         }
       }
-      settled = true;
-      small_steps = true;
+      // Whether any step was taken, and any of more than one power of two,
+      // gathered without a branch.
+      unsigned moved = 0, large = 0;
+      int* __restrict rx_ = re.data();
+      int* __restrict cx_ = ce.data();
+      const int* __restrict rm = rmax.data();
+      const int* __restrict cm = cmax.data();
       for (size_t k = 0; k < N; ++k) {
-        const int r = half_way(rmax[k] + re[k]), c = half_way(cmax[k]);
-        settled = settled && r == 0 && c == 0;
-        small_steps = small_steps && std::abs(r) <= 1 && std::abs(c) <= 1;
-        re[k] += r;
-        ce[k] += c;
+        const int r = half_way(rm[k] + rx_[k]), c = half_way(cm[k]);
+        moved |= static_cast<unsigned>(r | c);
+        large |= static_cast<unsigned>(static_cast<unsigned>(r + 1) > 2u) |
+                 static_cast<unsigned>(static_cast<unsigned>(c + 1) > 2u);
+        rx_[k] += r;
+        cx_[k] += c;
       }
+      settled = moved == 0;
+      small_steps = large == 0;
       values_made = values && settled;
     }
     return settled;
@@ -522,7 +532,8 @@ struct SparseLU::Impl {
     constexpr int kSweeps = 3;
     const size_t N = static_cast<size_t>(n);
     rn.assign(N, 0);
-    cn.resize(N);
+    rinv.resize(N);
+    cinv.resize(N);
     rx.assign(N, 0);
     cx.resize(N);
     rsum.resize(N);
@@ -556,12 +567,18 @@ struct SparseLU::Impl {
           ++rn_[i];
           ++count;
         }
-        cn[c] = count;
+        cinv[c] = count > 0 ? -reciprocal(count) : 0.0;
         cx[c] = sum;
       }
     }
-    for (size_t i = 0; i < N; ++i)
-      rl[i] = rn[i] > 0 ? -static_cast<double>(rx[i]) * reciprocal(rn[i]) : 0.0;
+    // A mean is its sum times -1/count (the same as minus the sum over the
+    // count, the sign apart); a row or column with no nonzero entry gets 0.
+    double* __restrict ri = rinv.data();
+    const double* __restrict ci = cinv.data();
+    for (size_t i = 0; i < N; ++i) {
+      ri[i] = rn[i] > 0 ? -reciprocal(rn[i]) : 0.0;
+      rl[i] = static_cast<double>(rx[i]) * ri[i];
+    }
     // Column c's scale s added to the sums of its rows' columns' scales.
     auto add_to_rows = [&](size_t c, double s) {
       const int q1 = ap[c + 1];
@@ -580,14 +597,14 @@ struct SparseLU::Impl {
           if (zero(q)) continue;
           t += rl[ai[q]];
         }
-        cl[c] = cn[c] > 0 ? -(static_cast<double>(cx[c]) + t) * reciprocal(cn[c]) : 0.0;
+        cl[c] = (static_cast<double>(cx[c]) + t) * ci[c];
         // The column before's terms, while this one's division runs.
         if (rows_next && c > 0) add_to_rows(c - 1, cl[c - 1]);
       }
       if (!rows_next) continue;
       add_to_rows(N - 1, cl[N - 1]);
       for (size_t i = 0; i < N; ++i)
-        rl[i] = rn[i] > 0 ? -(static_cast<double>(rx[i]) + rs_[i]) * reciprocal(rn[i]) : 0.0;
+        rl[i] = (static_cast<double>(rx[i]) + rs_[i]) * ri[i];
     }
     for (size_t k = 0; k < N; ++k) {
       re[k] += nearest(rl[k]);
@@ -1213,15 +1230,35 @@ struct SparseLU::Impl {
     const size_t n1 = static_cast<size_t>(N);
     for (size_t c = 0; c < n1; ++c) colstart[c + 1] += colstart[c];
     colfill.assign(colstart.begin(), colstart.end() - 1);
-    bycol.resize(static_cast<size_t>(NE));
-    for (int k = 0; k < NE; ++k)
-      bycol[static_cast<size_t>(colfill[static_cast<size_t>(col[k] - 1)]++)] =
-          static_cast<uint64_t>(row[k] - 1) << 32 | static_cast<uint32_t>(k);
     Ap.resize(n1 + 1);
     Ai.resize(static_cast<size_t>(NE));
     first_entry.resize(static_cast<size_t>(NE));
-    int* ai = Ai.data();
-    int* first = first_entry.data();
+    int* __restrict ai = Ai.data();
+    int* __restrict first = first_entry.data();
+    {
+      int* __restrict fill = colfill.data();
+      for (int k = 0; k < NE; ++k) {
+        const int p = fill[col[k] - 1]++;
+        ai[p] = row[k] - 1;
+        first[p] = k;
+      }
+    }
+    // Most patterns come with each column's rows ascending and none
+    // repeated: then they are the pattern as placed.
+    unsigned out_of_order = 0;
+    for (size_t c = 0; c < n1 && out_of_order == 0; ++c) {
+      for (int q = colstart[c] + 1; q < colstart[c + 1]; ++q)
+        out_of_order |= static_cast<unsigned>(ai[q] <= ai[q - 1]);
+    }
+    if (out_of_order == 0) {
+      std::copy(colstart.begin(), colstart.end(), Ap.begin());
+      return;
+    }
+    // Else each column's entries as (row, given entry) pairs, sorted where
+    // their rows are out of order, and merged where they repeat.
+    bycol.resize(static_cast<size_t>(NE));
+    for (size_t p = 0; p < static_cast<size_t>(NE); ++p)
+      bycol[p] = static_cast<uint64_t>(ai[p]) << 32 | static_cast<uint32_t>(first[p]);
     int out = 0;
     bool repeated = false;
     // The entries b..e of a column, from out on; false, with out where it
@@ -1318,13 +1355,14 @@ struct SparseLU::Impl {
       int col = kNoEntry;
       const int q1 = ap[c + 1];
       for (int q = ap[c]; q < q1; ++q) {
-        const float f = kRepeats ? static_cast<float>(sums[q]) : val[first[q]] + 0.0f;
-        // A normal number's exponent from its bits; zeros, subnormal
-        // numbers and values not finite apart.
+        float f = kRepeats ? static_cast<float>(sums[q]) : val[first[q]];
+        // A normal number's exponent from its bits; zeros (kept as +0),
+        // subnormal numbers and values not finite apart.
         const uint32_t biased = (std::bit_cast<uint32_t>(f) >> 23) & 0xffu;
         int e = static_cast<int>(biased) - 126;
         if (biased - 1u >= 0xfeu) {
           if (biased == 0xffu) return false;
+          f += 0.0f;
           e = f == 0.0f ? kZeroExponent : float_exponent(f);
           zeros = zeros || f == 0.0f;
         }
