@@ -324,17 +324,33 @@ struct SparseLU::Impl {
   // After a factorisation: its scratch.
   void trim_after_factors() {
     if (Ai.size() <= kKeptScratch) return;
-    release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col, lm_row, upA,
-            upI, pin_re, pin_ce, pin_set, pin_start);
+    release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col,
+            lm_row, upA, upI, pin_re, pin_ce, pin_set, pin_start);
   }
-  // The bytes of the scratch above, and of the pattern, scales and solves.
+  // f applied to every array of m (an Impl, const or not): the scratch
+  // above and the pattern, scales and solves.
+  template <class M, class F>
+  static void each_array(M& m, F f) {
+    f(m.Ap, m.Ai, m.map, m.rs, m.cs, m.xb, m.rb, m.acc, m.eqpos, m.colstart, m.colfill,
+      m.first_entry, m.bycol, m.Ax, m.kept, m.ex, m.re, m.ce, m.rmax, m.cmax, m.cx, m.rn, m.rx,
+      m.rinv, m.cinv, m.rsum, m.rlog, m.clog, m.lm_col, m.lm_row, m.upA, m.upI, m.pin_re, m.pin_ce,
+      m.pin_set, m.pin_start);
+  }
+  // Before the analysis of a pattern of entries entries: where the arrays
+  // were sized for a pattern many times as large, they are released, so that
+  // the memory held follows the matrix, and a small matrix's arrays come
+  // from the heap together rather than each from pages of its own.
+  void fit_arrays(size_t entries) {
+    if (Ai.capacity() <= kKeptScratch || entries >= Ai.capacity() / 4) return;
+    each_array(*this, [](auto&... v) { release(v...); });
+  }
+  // The bytes of the arrays.
   size_t bytes() const {
-    auto held = [](const auto&... v) {
-      return ((v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type)) + ...);
-    };
-    return held(Ap, Ai, map, rs, cs, xb, rb, acc, eqpos, colstart, colfill, first_entry, bycol, Ax,
-                kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col, lm_row, upA,
-                upI, pin_re, pin_ce, pin_set, pin_start);
+    size_t b = 0;
+    each_array(*this, [&b](const auto&... v) {
+      b = ((v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type)) + ...);
+    });
+    return b;
   }
   // The run's figures raised to arrays of entries entries and of factors
   // factor entries.
@@ -603,8 +619,7 @@ struct SparseLU::Impl {
       }
       if (!rows_next) continue;
       add_to_rows(N - 1, cl[N - 1]);
-      for (size_t i = 0; i < N; ++i)
-        rl[i] = (static_cast<double>(rx[i]) + rs_[i]) * ri[i];
+      for (size_t i = 0; i < N; ++i) rl[i] = (static_cast<double>(rx[i]) + rs_[i]) * ri[i];
     }
     for (size_t k = 0; k < N; ++k) {
       re[k] += nearest(rl[k]);
@@ -1316,6 +1331,7 @@ struct SparseLU::Impl {
     drop();
     if (N < 1) return -1;
     if (NE < 0) return -2;
+    fit_arrays(static_cast<size_t>(NE));
     colstart.assign(static_cast<size_t>(N) + 1, 0);
     const auto outside = [N](int v) {
       return static_cast<unsigned>(v) - 1u >= static_cast<unsigned>(N);

@@ -91,6 +91,18 @@ TEST(SparseLU, SolvesAFewThousandRowsAndTheTranspose) {
   EXPECT_EQ(s.KEEP, keep);
 }
 
+// One adapter given a large matrix and then a small one holds arrays of the
+// small one's size after it, and solves it.
+TEST(SparseLU, TheArraysHeldFollowTheMatrix) {
+  Step s;
+  ASSERT_TRUE(s.ma48(solvetest::random_sparse(40000, 4, 3)));
+  const size_t large = s.lu.scratch_bytes();
+  const Known small = known()[1];
+  ASSERT_TRUE(s.ma48(small.m));
+  EXPECT_LT(s.lu.scratch_bytes(), 16384u) << "after " << large << " bytes";
+  EXPECT_LT(solvetest::rel_err(solve48(s, small.m.times_f(small.x, false), false), small.x), 1e-6);
+}
+
 // The MA48 form holds exactly the matrix given (repeated entries summed),
 // under pivot orders that are not the identity and not their own inverse.
 TEST(SparseLU, Ma48FormHoldsTheMatrixInPivotOrder) {
