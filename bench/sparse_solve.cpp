@@ -117,17 +117,23 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Best processor times of two rivals, by turns.
+// Best processor times of two rivals, by turns: at least `repeats` turns,
+// and as many more as make up `budget` seconds of both, so that a call of
+// a few microseconds has its best time from many tries.
 template <class F, class G>
-std::pair<double, double> best_cpu_by_turns(int repeats, F f, G g) {
+std::pair<double, double> best_cpu_by_turns(int repeats, double budget, F f, G g) {
   std::pair<double, double> best{1e300, 1e300};
-  for (int k = 0; k < repeats; ++k) {
+  double spent = 0.0;
+  for (int k = 0; k < repeats || spent < budget; ++k) {
     double t0 = thread_seconds();
     f();
-    best.first = std::min(best.first, thread_seconds() - t0);
+    const double tf = thread_seconds() - t0;
     t0 = thread_seconds();
     g();
-    best.second = std::min(best.second, thread_seconds() - t0);
+    const double tg = thread_seconds() - t0;
+    best.first = std::min(best.first, tf);
+    best.second = std::min(best.second, tg);
+    spent += tf + tg;
   }
   return best;
 }
@@ -324,7 +330,8 @@ int main(int argc, char** argv) {
       kv::MA48B(lu, vals.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
     };
     const long long dense_before = lu.dense_ranks();
-    const auto [lt, at] = cpu ? best_cpu_by_turns(reps, lib, ad) : best_by_turns(reps, lib, ad);
+    const auto [lt, at] =
+        cpu ? best_cpu_by_turns(reps, 0.2, lib, ad) : best_by_turns(reps, lib, ad);
     return Race{lt, at, lu.dense_ranks() - dense_before};
   };
 
@@ -362,7 +369,7 @@ int main(int argc, char** argv) {
         const Race r =
             race(s, in_units(s, un.decimal, un.span, 11), std::max(repeats, 20000 / order), true);
         std::printf(
-            "%-6s n=%-5d units %-7s analyse + factorise %10.6f %10.6f %8.3f  INFO(1) = %d, "
+            "%-6s n=%-5d units %-7s analyse + factorise %10.7f %10.7f %8.3f  INFO(1) = %d, "
             "dense ranks %lld\n",
             banded ? "banded" : "random", order, un.name, r.lib, r.ad, r.ad / r.lib, INFO[0],
             r.dense);

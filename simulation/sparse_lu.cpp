@@ -533,9 +533,15 @@ struct SparseLU::Impl {
   // sweeps of rows then columns): the same, but for one factor and the
   // rounding, in any units of the equations and the variables, and near
   // them after a few sweeps where units vary from one equation or variable
-  // to the next. Each sweep's column step and the next sweep's row sums
-  // share one pass over the entries (a row's sum still adds its terms in
-  // the order of its columns).
+  // to the next. Each step after the first columns' goes kOverRelaxation
+  // times as far as the sweep's own (successive over-relaxation): a sweep
+  // of rows then columns moves the scales only part of the way, so that
+  // three of them over-relaxed end nearer the least-squares scales than
+  // three plain ones, and the equilibration after them takes fewer sweeps
+  // and finds a matching of large entries more often. Each sweep's column
+  // step and the next sweep's row sums share one pass over the entries (a
+  // row's sum still adds its terms in the order of its columns).
+  static constexpr double kOverRelaxation = 1.3;
   void centre_exponents() {
     if (zeros) {
       centre<true>();
@@ -613,13 +619,17 @@ struct SparseLU::Impl {
           if (zero(q)) continue;
           t += rl[ai[q]];
         }
-        cl[c] = (static_cast<double>(cx[c]) + t) * ci[c];
+        const double mean = (static_cast<double>(cx[c]) + t) * ci[c];
+        cl[c] = sweep == 0 ? mean : cl[c] + kOverRelaxation * (mean - cl[c]);
         // The column before's terms, while this one's division runs.
         if (rows_next && c > 0) add_to_rows(c - 1, cl[c - 1]);
       }
       if (!rows_next) continue;
       add_to_rows(N - 1, cl[N - 1]);
-      for (size_t i = 0; i < N; ++i) rl[i] = (static_cast<double>(rx[i]) + rs_[i]) * ri[i];
+      for (size_t i = 0; i < N; ++i) {
+        const double mean = (static_cast<double>(rx[i]) + rs_[i]) * ri[i];
+        rl[i] += kOverRelaxation * (mean - rl[i]);
+      }
     }
     for (size_t k = 0; k < N; ++k) {
       re[k] += nearest(rl[k]);
