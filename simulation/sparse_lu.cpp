@@ -161,9 +161,10 @@ constexpr int kNoEntry = -(1 << 20);
 // the entry is in [1/2, 2), and for a row or column with no entry but
 // zeros.
 int half_way(int e) {
-  // -floor(e / 2): -(e / 2) for e >= 0 and (1 - e) / 2 below, with no
-  // branch.
-  return e <= kHasEntries ? 0 : -(e >> 1);
+  // -floor(e / 2): -(e / 2) for e >= 0 and (1 - e) / 2 below; with no
+  // branch, so that the sweeps' loops over the rows and columns run several
+  // at a time.
+  return -(e >> 1) & -static_cast<int>(e > kHasEntries);
 }
 
 // std::lround of x, halves away from zero, for |x| well within the range
@@ -171,9 +172,7 @@ int half_way(int e) {
 int nearest(double x) {
   int k = static_cast<int>(x);                  // toward zero
   const double f = x - static_cast<double>(k);  // exact
-  if (f >= 0.5) ++k;
-  if (f <= -0.5) --k;
-  return k;
+  return k + static_cast<int>(f >= 0.5) - static_cast<int>(f <= -0.5);
 }
 
 // The exponent frexp gives a finite f other than 0, read from its bits
@@ -437,9 +436,24 @@ struct SparseLU::Impl {
   // of large entries empty.
   void begin_values(bool pinned = false) {
     const size_t N = static_cast<size_t>(n);
+    // 2^e from its bits, for every scale at once; where one is not a
+    // normal number, all again as pow2 makes them.
+    const int* __restrict r = re.data();
+    const int* __restrict c = ce.data();
+    double* __restrict sr = rs.data();
+    double* __restrict sc = cs.data();
+    unsigned outside = 0;
     for (size_t k = 0; k < N; ++k) {
-      rs[k] = pow2(re[k]);
-      cs[k] = pow2(ce[k]);
+      outside |= static_cast<unsigned>(static_cast<unsigned>(r[k] + 1022) > 2045u) |
+                 static_cast<unsigned>(static_cast<unsigned>(c[k] + 1022) > 2045u);
+      sr[k] = std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(r[k]) + 1023) << 52);
+      sc[k] = std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(c[k]) + 1023) << 52);
+    }
+    if (outside != 0) {
+      for (size_t k = 0; k < N; ++k) {
+        sr[k] = pow2(r[k]);
+        sc[k] = pow2(c[k]);
+      }
     }
     Ax.resize(kept.size());
     lm_all = true;
