@@ -253,8 +253,8 @@ struct SparseLU::Impl {
   // and the largest exponents of E's rows and columns in a sweep (the rows'
   // without their own scale).
   std::vector<int> re, ce, rmax, cmax;
-  // Whether E (Ax) and the greedy step of the matching of large entries
-  // are made in the final scales; whether a kept value is zero.
+  // Whether E (Ax), and whether its diagonal is a matching of large
+  // entries, are made in the final scales; whether a kept value is zero.
   bool values_made = false, zeros = false;
   // Scratch of the centring: the sums of each column's and each row's
   // exponents in E then, the rows' numbers of nonzero entries, -1/that
@@ -272,7 +272,7 @@ struct SparseLU::Impl {
   // Scratch of the matching through large entries: each row's column and
   // each column's row (-1 free).
   std::vector<int> lm_col, lm_row;
-  bool lm_all = false;  // the greedy step matched every column
+  bool lm_all = false;  // E's diagonal is a matching of large entries
   // Scratch of MA48B's layout: the entries above the pivot, before they
   // follow those on and below it.
   std::vector<float> upA;
@@ -389,8 +389,8 @@ struct SparseLU::Impl {
   // exponents already. False when `sweeps` sweeps do not settle it (the
   // scales are then as far as they went). A sweep that follows one whose
   // every step was a single power of two is likely to settle, and makes E
-  // as it goes (values_made then tells that E and the first step of the
-  // matching of large entries are those of the final scales); small_steps
+  // as it goes (values_made then tells that E, and whether its diagonal is
+  // a matching of large entries, are those of the final scales); small_steps
   // says so of the last sweep (false before the first), and carries it from
   // one call to the next that goes on with the same sweeps.
   bool equilibrate(int sweeps, bool first_done, bool& small_steps) {
@@ -432,8 +432,8 @@ struct SparseLU::Impl {
   }
 
   // Starts making E in the present scales: rs = 2^re and cs = 2^ce, and
-  // (but with the diagonal pinned, which is such a matching) the matching
-  // of large entries empty.
+  // E's diagonal a matching of large entries where it is pinned (else to be
+  // seen as E is made).
   void begin_values(bool pinned = false) {
     const size_t N = static_cast<size_t>(n);
     // 2^e from its bits, for every scale at once; where one is not a
@@ -456,19 +456,16 @@ struct SparseLU::Impl {
       }
     }
     Ax.resize(kept.size());
-    lm_all = true;
-    if (pinned) return;
-    lm_col.assign(N, -1);
-    lm_row.assign(N, -1);
+    lm_all = pinned;
   }
 
   // A sweep over the columns: with kMaxima, their largest exponents (into
   // cmax, and into rmax those of the rows, but for their own scales); with
   // kValues, the values of E (the kept values scaled by rs and cs, exact)
-  // and the first step of the matching of large entries, for each column
-  // the largest free entry of at least 1/4 taken; with kPinned (the
-  // diagonal pinned, a matching already), E's values alone, and whether
-  // every entry is below 2^kPinnedExponent (else true).
+  // and whether E's diagonal is a matching of large entries (each of at
+  // least 1/4); with kPinned (the diagonal pinned, a matching already),
+  // E's values alone, and whether every entry is below 2^kPinnedExponent
+  // (else true).
   template <bool kMaxima, bool kValues, bool kPinned = false>
   bool columns() {
     const size_t N = static_cast<size_t>(n);
@@ -482,8 +479,6 @@ struct SparseLU::Impl {
     const float* __restrict a1 = kept.data();
     const double* __restrict sr = rs.data();
     const double* __restrict scs = cs.data();
-    int* __restrict col_of = lm_col.data();
-    int* __restrict row_of = lm_row.data();
     double* __restrict out = Ax.data();
     bool all = true;
     double largest = 0.0;
@@ -491,8 +486,7 @@ struct SparseLU::Impl {
       const int cc = cexp[c];
       int col = kNoEntry;
       const double sc = kValues ? scs[c] : 0.0;
-      int best = -1;
-      double bv = 0.0;
+      bool large_diagonal = false;
       const int q1 = ap[c + 1];
       for (int q = ap[c]; q < q1; ++q) {
         const int i = ai[q];
@@ -509,21 +503,11 @@ struct SparseLU::Impl {
             largest = std::max(largest, a);
             continue;
           }
-          if (a >= 0.25 && a > bv && col_of[i] < 0) {
-            bv = a;
-            best = i;
-          }
+          large_diagonal = large_diagonal | ((static_cast<size_t>(i) == c) & (a >= 0.25));
         }
       }
       if constexpr (kMaxima) cm[c] = col + cc;
-      if constexpr (kValues && !kPinned) {
-        if (best < 0) {
-          all = false;
-          continue;
-        }
-        col_of[static_cast<size_t>(best)] = static_cast<int>(c);
-        row_of[c] = best;
-      }
+      all = all & large_diagonal;
     }
     if constexpr (kValues && !kPinned) lm_all = all;
     return !kPinned || largest < pow2(kPinnedExponent);
@@ -1042,17 +1026,39 @@ struct SparseLU::Impl {
 
   // Whether the equilibrated Ex has a matching of every column to a row
   // through entries of at least 1/4: then its units are within a few powers
-  // of two of those of its best matching. Found greedily (the largest free
-  // entry of each column), then by augmenting paths through such entries,
-  // searched depth first; false too when the search would visit more rows
-  // than twice the entries (the matching's own search is then as cheap).
+  // of two of those of its best matching. Its diagonal where that is one
+  // (seen as E was made); else found greedily (the largest free entry of
+  // each column), then by augmenting paths through such entries, searched
+  // depth first; false too when the search would visit more rows than twice
+  // the entries (the matching's own search is then as cheap).
   bool large_matching() {
     const size_t N = static_cast<size_t>(n);
+    if (lm_all) return true;
     auto large = [&](int q) { return std::fabs(Ax[static_cast<size_t>(q)]) >= 0.25; };
-    // The greedy step came with E's columns.
     std::vector<int>& col_of = lm_col;
     std::vector<int>& row_of = lm_row;
-    if (lm_all) return true;
+    col_of.assign(N, -1);
+    row_of.assign(N, -1);
+    bool all = true;
+    for (size_t c = 0; c < N; ++c) {
+      int best = -1;
+      double bv = 0.0;
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const double a = std::fabs(Ax[static_cast<size_t>(q)]);
+        const int i = Ai[static_cast<size_t>(q)];
+        if (a >= 0.25 && a > bv && col_of[static_cast<size_t>(i)] < 0) {
+          bv = a;
+          best = i;
+        }
+      }
+      if (best < 0) {
+        all = false;
+        continue;
+      }
+      col_of[static_cast<size_t>(best)] = static_cast<int>(c);
+      row_of[c] = best;
+    }
+    if (all) return true;
     // Depth-first search from each free column: cols the columns of the
     // path, next the entry each goes on from; rows seen are stamped with
     // the search's column.
