@@ -768,13 +768,19 @@ struct SparseLU::Impl {
       if constexpr (kSets) last = std::max(last, c);
       const int q0 = ap[c], q1 = ap[c + 1];
       int qd = q0;
+      // The sum of the rows' scales above the diagonal, and of their
+      // entries' exponents apart (exact), so that the scale of this row
+      // waits on those of the rows before it for as few steps as it can:
+      // the pass goes no faster than that chain.
       double own = 0.0;
+      int own_e = 0;
       int k = 0;
       // The estimates' set, joining any two they come from.
       int set = kSets && count[c] > 0 ? set_of[c] : -1;
       for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
         if (zero(qd)) continue;
-        own += u[ai[qd]] + static_cast<double>(e[qd]);
+        own += u[ai[qd]];
+        own_e += e[qd];
         ++k;
         if (kSets && set < 0) set = set_of[ai[qd]];
       }
@@ -807,7 +813,7 @@ struct SparseLU::Impl {
           if (set < 0) return kPinLeft;
           own = 0.0;
           for (int r = q0; r < qd; ++r)
-            if (!zero(r)) own += u[ai[r]] + static_cast<double>(e[r]);
+            if (!zero(r)) own += u[ai[r]];
         }
         if (set < 0) {
           // Sets started more often than one in eight rows show a matrix
@@ -819,9 +825,9 @@ struct SparseLU::Impl {
         }
         set_of[c] = set;
       }
-      double uc = estimates > 0
-                      ? (later[c] + own - static_cast<double>(k) * d) * reciprocal(estimates)
-                      : 0.0;
+      double uc = estimates > 0 ? (later[c] + (own + static_cast<double>(own_e - k * d))) *
+                                      reciprocal(estimates)
+                                : 0.0;
       u[c] = uc;
       // An entry above the diagonal whose exponent in E would be above
       // kPinnedExponent + 1 (the scales not yet rounded) is too large.
@@ -836,12 +842,12 @@ struct SparseLU::Impl {
           if (count[i] == 0) {
             set_of[i] = set_of[c];
           } else if (set_of[i] != set_of[c]) {
-            const double v = uc - static_cast<double>(e[q]) + d;
+            const double v = uc + static_cast<double>(d - e[q]);
             if (join(set_of[i], set_of[c], later[i] / count[i] - v) < 0) return kPinLeft;
             uc = u[c];
           }
         }
-        later[i] += uc - static_cast<double>(e[q]) + d;
+        later[i] += uc + static_cast<double>(d - e[q]);
         ++count[i];
       }
     }
