@@ -264,7 +264,7 @@ struct SparseLU::Impl {
   std::vector<int> cx, rn, rx;
   std::vector<double> rinv, cinv, rsum, rlog, clog;
   // Scratch of the diagonal's pinning: the exponents of its scales while it
-  // is tried (it takes rn, rsum and rlog of the centring's too).
+  // is tried (it takes rn, rsum, rlog and clog of the centring's too).
   std::vector<int> pin_re, pin_ce;
   // Scratch of the pinning where rows start sets of units of their own
   // (see pin_sets).
@@ -671,25 +671,46 @@ struct SparseLU::Impl {
     // than those above, say) look to the pass like units that grow from
     // one row to the next, and its scales drift along the columns, out of
     // range of a large matrix. No entry of E shows a drift, slow from one
-    // row to its neighbours; it is taken away as the moving mean of
-    // u + d/2 over 2 kDrift + 1 columns, in which the units themselves
-    // average out (u being minus the row's units and d their sum with the
-    // column's, but for the drift and the sizes of the entries).
+    // row to its neighbours; it is taken away as the moving straight line
+    // of u + d/2 fitted over 2 kDrift + 1 columns (fewer where the matrix
+    // has fewer), in which the units themselves average out (u being minus
+    // the row's units and d their sum with the column's, but for the drift
+    // and the sizes of the entries). The window keeps its width at the ends
+    // of the matrix, moved inward, and the line is taken at the column
+    // itself: a mean over a window that is not centred on the column would
+    // leave there as much of a steep drift as the window is off centre.
     constexpr size_t kDrift = 256;
     rsum.resize(N + 1);
+    clog.resize(N + 1);
     double* __restrict sum = rsum.data();
-    double t = 0.0;
+    double* __restrict moment = clog.data();
+    double t = 0.0, tm = 0.0;
     for (size_t c = 0; c < N; ++c) {
       sum[c] = t;
-      t += u[c] + 0.5 * pc[c];
+      moment[c] = tm;
+      const double y = u[c] + 0.5 * pc[c];
+      t += y;
+      tm += static_cast<double>(c) * y;
     }
     sum[N] = t;
+    moment[N] = tm;
+    const size_t width = std::min(N, 2 * kDrift + 1);
+    const double m = static_cast<double>(width), per_column = 1.0 / m;
+    // 1 over the sum of squares of the columns' distances from the
+    // window's middle (0 for a window of one column, which has no slope).
+    const double per_spread = width > 1 ? 12.0 / (m * (m * m - 1.0)) : 0.0;
     // Scales far beyond those of any units of single-precision entries
     // show a drift that was not taken away.
     double widest = 0.0;
     for (size_t c = 0; c < N; ++c) {
-      const size_t lo = c > kDrift ? c - kDrift : 0, hi = std::min(N, c + kDrift + 1);
-      const double x = u[c] - (sum[hi] - sum[lo]) * reciprocal(static_cast<int>(hi - lo));
+      const size_t lo = std::min(c > kDrift ? c - kDrift : 0, N - width), hi = lo + width;
+      const double middle = 0.5 * static_cast<double>(lo + hi - 1);
+      const double s0 = sum[hi] - sum[lo], off = static_cast<double>(c) - middle;
+      // A window centred on its column (all but the ends of a matrix wider
+      // than it) needs no slope: the line is there the window's mean.
+      double line = s0 * per_column;
+      if (off != 0.0) line += (moment[hi] - moment[lo] - middle * s0) * per_spread * off;
+      const double x = u[c] - line;
       widest = std::max(widest, std::max(std::fabs(x), std::fabs(x + pc[c])));
       u[c] = x;
     }
