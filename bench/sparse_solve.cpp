@@ -150,20 +150,30 @@ std::pair<double, double> best_by_turns(int repeats, F f, G g) {
   return best;
 }
 
-// A sound small matrix: banded (each row's neighbours within 3 places) or
-// random (two entries per row at columns drawn uniformly), with unequal
-// weights and the diagonal dominant.
-Coo small_matrix(int n, bool banded) {
-  std::mt19937 g(static_cast<unsigned>(n) + (banded ? 1u : 2u));
+// The kinds of small matrix: each row's first `neighbours` neighbours in
+// the order i-1, i+1, i-2, i+2, ..., or, with none, two entries per row at
+// columns drawn uniformly.
+struct SmallKind {
+  const char* name;
+  int neighbours;
+  unsigned seed;  // added to the order
+};
+constexpr SmallKind kSmallKinds[] = {
+    {"banded", 5, 1}, {"tridiag", 2, 3}, {"bidiag", 1, 4}, {"random", 0, 2}};
+
+// A sound small matrix of kind k, with unequal weights and the diagonal
+// dominant.
+Coo small_matrix(int n, const SmallKind& k) {
+  std::mt19937 g(static_cast<unsigned>(n) + k.seed);
   std::uniform_real_distribution<float> w(0.2f, 1.0f);
   std::uniform_int_distribution<int> any(0, n - 1);
   Coo m;
   m.n = n;
   for (int i = 0; i < n; ++i) {
     m.add(i, i, 6.0f);
-    for (int k = 1; k <= (banded ? 5 : 2); ++k) {
-      const int j = banded ? i + (k % 2 == 0 ? k / 2 : -(k + 1) / 2) : any(g);
-      if (j >= 0 && j < n && j != i) m.add(i, j, (k % 2 == 0 ? -1.0f : 0.5f) * w(g));
+    for (int t = 1; t <= (k.neighbours > 0 ? k.neighbours : 2); ++t) {
+      const int j = k.neighbours > 0 ? i + (t % 2 == 0 ? t / 2 : -(t + 1) / 2) : any(g);
+      if (j >= 0 && j < n && j != i) m.add(i, j, (t % 2 == 0 ? -1.0f : 0.5f) * w(g));
     }
   }
   return m;
@@ -357,22 +367,22 @@ int main(int argc, char** argv) {
 
   // Small sound matrices, whose factorisation takes a few milliseconds, so
   // that the adapter's fixed work (its pattern, scaling and verdict) counts
-  // most: banded and random, in no units, 2^+-20 and 10^+-6, by turns
-  // against the library's own analyse and factorise of the same values,
-  // the best processor time of this thread of each.
+  // most: banded, tridiagonal, lower bidiagonal and random, in no units,
+  // 2^+-20 and 10^+-6, by turns against the library's own analyse and
+  // factorise of the same values, the best processor time of this thread
+  // of each.
   bool small_ok = true;
   for (int order : {200, 1000, 5000}) {
-    for (bool banded : {true, false}) {
-      const Coo s = small_matrix(order, banded);
+    for (const SmallKind& kind : kSmallKinds) {
+      const Coo s = small_matrix(order, kind);
       for (const Units& un :
            {Units{"none", false, 0}, Units{"2^+-20", false, 20}, Units{"10^+-6", true, 6}}) {
         const Race r =
             race(s, in_units(s, un.decimal, un.span, 11), std::max(repeats, 20000 / order), true);
         std::printf(
-            "%-6s n=%-5d units %-7s analyse + factorise %10.7f %10.7f %8.3f  INFO(1) = %d, "
+            "%-7s n=%-5d units %-7s analyse + factorise %10.7f %10.7f %8.3f  INFO(1) = %d, "
             "dense ranks %lld\n",
-            banded ? "banded" : "random", order, un.name, r.lib, r.ad, r.ad / r.lib, INFO[0],
-            r.dense);
+            kind.name, order, un.name, r.lib, r.ad, r.ad / r.lib, INFO[0], r.dense);
         small_ok = small_ok && r.ad / r.lib <= 1.2 && INFO[0] == 0;
       }
     }
