@@ -229,7 +229,8 @@ struct SparseLU::Impl {
   std::vector<double> rs, cs;
   size_t peak = 0;
   long long solves = 0;
-  long long dense_ranks = 0;  // ranks worked out densely
+  long long dense_ranks = 0;        // ranks worked out densely
+  long long matching_scalings = 0;  // factorisations in the matching's units
   // Scratch of the solves.
   std::vector<double> xb, rb, acc;
   std::vector<int> eqpos;
@@ -1508,7 +1509,10 @@ struct SparseLU::Impl {
       columns<false, true>();
     }
     bool rescaled = false;
-    if (!large_matching()) rescaled = match_scale(Ax);
+    if (!large_matching()) {
+      ++matching_scalings;
+      rescaled = match_scale(Ax);
+    }
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
     note_peak();
@@ -1554,6 +1558,7 @@ int SparseLU::order() const { return p_->n; }
 bool SparseLU::factorised() const { return p_->numeric != nullptr; }
 long long SparseLU::solves() const { return p_->solves; }
 long long SparseLU::dense_ranks() const { return p_->dense_ranks; }
+long long SparseLU::matching_scalings() const { return p_->matching_scalings; }
 size_t SparseLU::library_peak_bytes() const { return p_->peak; }
 size_t SparseLU::scratch_bytes() const { return p_->bytes(); }
 void SparseLU::clear() { p_->drop(); }

@@ -109,6 +109,9 @@ class SparseLU {
   // Number of ranks worked out densely (one at most for each numerically
   // singular verdict of MA48B).
   long long dense_ranks() const;
+  // The factorisations made in the units of the matrix's best matching
+  // (its equilibration having left no matching through large entries).
+  long long matching_scalings() const;
   // The peak of the bytes the library held for the analysis and the factors
   // while making them; bytes of the adapter's own scratch.
   size_t library_peak_bytes() const;

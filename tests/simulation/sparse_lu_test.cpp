@@ -658,14 +658,16 @@ TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
 // range, and one with a row the exact sum of two others is singular with
 // its rank.
 TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
-  auto banded = [](int n, float lean, bool gaps) {
+  // Each row's neighbours within 3 places before it and 2 after; with
+  // chain, only the one before (a lower bidiagonal matrix).
+  auto banded = [](int n, float lean, bool gaps, bool chain) {
     Matrix m{n, {}};
     auto gap = [&](int i) { return gaps && i % 97 == 0; };
     for (int i = 1; i <= n; ++i) {
       m.e.push_back({i, i, 8.0f});
-      for (int k = 1; k <= 3; ++k) {
+      for (int k = 1; k <= (chain ? 1 : 3); ++k) {
         if (i - k >= 1 && !gap(i)) m.e.push_back({i, i - k, lean / static_cast<float>(k)});
-        if (i + k <= n && k < 3 && !gap(i + k))
+        if (i + k <= n && k < 3 && !chain && !gap(i + k))
           m.e.push_back({i, i + k, -1.0f / static_cast<float>(k)});
       }
     }
@@ -682,16 +684,21 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
   struct Case {
     int n;
     float lean;
-    bool decimal, gaps;
+    bool decimal, gaps, chain = false;
   };
-  for (const Case& c : {Case{20000, 3.0f, false, false}, Case{20000, 0.25f, false, false},
-                        Case{5000, 3.0f, true, false}, Case{3000, 1.0f, true, false},
-                        Case{5000, 2.0f, false, true}, Case{3000, 1.0f, true, true}}) {
+  // The chains' entries below the diagonal are 16 times smaller than it,
+  // which the scales follow from row to row; neither they nor any other
+  // case is brought into the units of its best matching.
+  for (const Case& c :
+       {Case{20000, 3.0f, false, false}, Case{20000, 0.25f, false, false},
+        Case{5000, 3.0f, true, false}, Case{3000, 1.0f, true, false}, Case{5000, 2.0f, false, true},
+        Case{3000, 1.0f, true, true}, Case{5000, 0.5f, false, false, true},
+        Case{5000, 0.5f, true, false, true}}) {
     SCOPED_TRACE(testing::Message() << "order " << c.n << ", lean " << c.lean
                                     << (c.decimal ? ", powers of ten" : ", powers of two")
-                                    << (c.gaps ? ", gaps" : ""));
+                                    << (c.gaps ? ", gaps" : "") << (c.chain ? ", chain" : ""));
     const auto row = units(c.n, 7, c.decimal), col = units(c.n, 8, c.decimal);
-    const Matrix base = banded(c.n, c.lean, c.gaps);
+    const Matrix base = banded(c.n, c.lean, c.gaps, c.chain);
     const Matrix m = scaled(base, row, col);
     // x in the variables' units, from a solution of mixed values in none.
     std::vector<float> x(static_cast<size_t>(c.n));
@@ -700,6 +707,7 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
     Step s;
     ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
     EXPECT_EQ(s.lu.dense_ranks(), 0);
+    EXPECT_EQ(s.lu.matching_scalings(), 0);
     const std::vector<float> got = solve48(s, m.times_f(x), false);
     double worst = 0.0;
     for (size_t j = 0; j < x.size(); ++j)
@@ -707,7 +715,8 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
     EXPECT_LT(worst, 1e-5);
     if (c.decimal) continue;
     // Rows 499 and 505 have no column in common; row 500 is their sum.
-    const Matrix dep = scaled(row_as_sum(banded(1000, c.lean, c.gaps), 500, 499, 505), row, col);
+    const Matrix dep =
+        scaled(row_as_sum(banded(1000, c.lean, c.gaps, c.chain), 500, 499, 505), row, col);
     Step d;
     EXPECT_FALSE(d.ma48(dep));
     EXPECT_EQ(d.INFO[0], 2);
