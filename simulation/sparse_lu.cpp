@@ -1510,8 +1510,8 @@ struct SparseLU::Impl {
     }
     bool rescaled = false;
     if (!large_matching()) {
-      ++matching_scalings;
       rescaled = match_scale(Ax);
+      matching_scalings += rescaled ? 1 : 0;
     }
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
