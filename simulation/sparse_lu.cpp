@@ -278,6 +278,9 @@ struct SparseLU::Impl {
   // follow those on and below it.
   std::vector<float> upA;
   std::vector<int> upI;
+  // The analysed pattern is a forest (see forest_pattern): its factors are
+  // its entries, and its verdict needs no units.
+  bool forest = false;
 
   // The values the library gets are equilibrated already, and their
   // pattern is built here, sorted and without repeats: its own scaling of
@@ -1308,20 +1311,20 @@ struct SparseLU::Impl {
     first_entry.resize(static_cast<size_t>(NE));
     int* __restrict ai = Ai.data();
     int* __restrict first = first_entry.data();
+    // Most patterns come with each column's rows ascending and none
+    // repeated: then they are the pattern as placed. Each entry is checked
+    // against the one placed before it in its column, if any.
+    unsigned out_of_order = 0;
     {
       int* __restrict fill = colfill.data();
+      const int* __restrict start = colstart.data();
       for (int k = 0; k < NE; ++k) {
-        const int p = fill[col[k] - 1]++;
-        ai[p] = row[k] - 1;
+        const int c = col[k] - 1, r = row[k] - 1;
+        const int p = fill[c]++;
+        if (p > start[c]) out_of_order |= static_cast<unsigned>(r <= ai[p - 1]);
+        ai[p] = r;
         first[p] = k;
       }
-    }
-    // Most patterns come with each column's rows ascending and none
-    // repeated: then they are the pattern as placed.
-    unsigned out_of_order = 0;
-    for (size_t c = 0; c < n1 && out_of_order == 0; ++c) {
-      for (int q = colstart[c] + 1; q < colstart[c + 1]; ++q)
-        out_of_order |= static_cast<unsigned>(ai[q] <= ai[q - 1]);
     }
     if (out_of_order == 0) {
       std::copy(colstart.begin(), colstart.end(), Ap.begin());
@@ -1406,8 +1409,35 @@ struct SparseLU::Impl {
     if (!symbolic) return -10;
     n = N;
     ne = NE;
+    forest = forest_pattern();
     trim_after_analysis();
     return 0;
+  }
+
+  // Whether the analysed pattern, as a graph of its rows and columns linked
+  // by its entries, is a forest of order below kForestOrders: the library's
+  // blocks are single entries (the matrix is triangular but for the order
+  // of its rows and columns) and no column holds more than one entry beside
+  // its pivot, so that each pivot's equation and variable link to at most
+  // one later pair, and no links close a cycle. Such a matrix (a chain of
+  // equations each from the one before, say) is factorised without
+  // arithmetic: its pivots and the entries off them are the factors. In the
+  // units that bring every nonzero entry to 1 (along the links of a forest
+  // they exist; the nearest powers of two leave each entry within a factor
+  // of 2 of it), every entry of its inverse is of magnitude 1 or 0 but for
+  // a factor of 2, so that its condition (1-norm) is at most 8n: at these
+  // orders below condition_threshold(n), which leaves a singular matrix
+  // beyond the reach of rounding. Nor does any relative change of its
+  // entries short of a pivot's whole value make it singular. It is singular
+  // only where a pivot is zero, and its scales and verdict are not needed.
+  static constexpr int kForestOrders = 1 << 15;
+  bool forest_pattern() const {
+    if (n >= kForestOrders || symbolic->nblocks != n) return false;
+    const int* __restrict ap = Ap.data();
+    unsigned wide = 0;
+    for (size_t c = 0; c < static_cast<size_t>(n); ++c)
+      wide |= static_cast<unsigned>(ap[c + 1] - ap[c] > 2);
+    return wide == 0;
   }
 
   // The kept values (the summed values where entries repeat, else each
@@ -1451,25 +1481,35 @@ struct SparseLU::Impl {
     return true;
   }
 
-  // Factorises the summed values into the factors; keeps the rounded
-  // single-precision values in kept (pattern order). 0, 2, kNotFinite or a
-  // code < 0; with 2 and rank given, *rank is the matrix's rank, or -1 when
-  // the order is too large to work it out.
-  int factorise(const float* val, int* rank = nullptr) {
-    drop_numeric();
-    if (!symbolic || (ne > 0 && !val)) return -1;
-    const size_t nz = Ai.size(), N = static_cast<size_t>(n);
-    // Repeated entries summed in double precision, in their given order;
-    // with none, each value rounds to itself (a zero to +0, as 0.0 + v).
-    const bool repeats = nz != static_cast<size_t>(ne);
-    Ax.resize(nz);
-    if (repeats) {
-      std::fill(Ax.begin(), Ax.end(), 0.0);
-      for (int k = 0; k < ne; ++k) Ax[static_cast<size_t>(map[static_cast<size_t>(k)])] += val[k];
+  // The kept values (as keep_values gives them) into kept, and the same
+  // in double precision into Ax, the matrix the library gets where it is
+  // factorised in its own units; false at a value that is not finite.
+  template <bool kRepeats>
+  bool keep_plain(const float* val) {
+    const int* __restrict first = first_entry.data();
+    double* __restrict out = Ax.data();
+    float* __restrict k = kept.data();
+    const size_t nz = kept.size();
+    unsigned not_finite = 0;
+    for (size_t q = 0; q < nz; ++q) {
+      // A zero as +0; every other value as it is.
+      const float f = (kRepeats ? static_cast<float>(out[q]) : val[first[q]]) + 0.0f;
+      not_finite |=
+          static_cast<unsigned>((std::bit_cast<uint32_t>(f) & 0x7f800000u) == 0x7f800000u);
+      k[q] = f;
+      out[q] = static_cast<double>(f);
     }
+    return not_finite == 0;
+  }
+
+  // E, equilibrated, into Ax and its scales into rs and cs, from the
+  // values val (summed into Ax where entries repeat), with the kept values:
+  // 0, or kNotFinite; rescaled tells whether E is in the units of its best
+  // matching.
+  int equilibrated(const float* val, bool repeats, bool& rescaled) {
     // The kept values and their exponents, with the first sweep of the
     // equilibration's largest exponents (every scale 1).
-    kept.resize(nz);
+    const size_t nz = kept.size(), N = static_cast<size_t>(n);
     ex.resize(nz);
     rmax.assign(N, kNoEntry);
     cmax.resize(N);
@@ -1508,10 +1548,39 @@ struct SparseLU::Impl {
       begin_values();
       columns<false, true>();
     }
-    bool rescaled = false;
     if (!large_matching()) {
       rescaled = match_scale(Ax);
       matching_scalings += rescaled ? 1 : 0;
+    }
+    return 0;
+  }
+
+  // Factorises the summed values into the factors; keeps the rounded
+  // single-precision values in kept (pattern order). 0, 2, kNotFinite or a
+  // code < 0; with 2 and rank given, *rank is the matrix's rank, or -1 when
+  // the order is too large to work it out.
+  int factorise(const float* val, int* rank = nullptr) {
+    drop_numeric();
+    if (!symbolic || (ne > 0 && !val)) return -1;
+    const size_t nz = Ai.size(), N = static_cast<size_t>(n);
+    // Repeated entries summed in double precision, in their given order;
+    // with none, each value rounds to itself (a zero to +0, as 0.0 + v).
+    const bool repeats = nz != static_cast<size_t>(ne);
+    Ax.resize(nz);
+    if (repeats) {
+      std::fill(Ax.begin(), Ax.end(), 0.0);
+      for (int k = 0; k < ne; ++k) Ax[static_cast<size_t>(map[static_cast<size_t>(k)])] += val[k];
+    }
+    // The kept values; the matrix the library gets, which but for a forest
+    // is E, equilibrated.
+    kept.resize(nz);
+    bool rescaled = false;
+    if (forest) {
+      rs.assign(N, 1.0);
+      cs.assign(N, 1.0);
+      if (!(repeats ? keep_plain<true>(val) : keep_plain<false>(val))) return kNotFinite;
+    } else if (const int code = equilibrated(val, repeats, rescaled); code != 0) {
+      return code;
     }
     common.halt_if_singular = 1;
     numeric = klu_factor(Ap.data(), Ai.data(), Ax.data(), symbolic, &common);
@@ -1534,8 +1603,9 @@ struct SparseLU::Impl {
       if (common.status != KLU_SINGULAR) return -10;
       return singular();
     }
-    // A matrix that is singular but for rounding meets no zero pivot.
-    const int v = verdict(Ax);
+    // A matrix that is singular but for rounding meets no zero pivot; a
+    // forest is singular only where it does.
+    const int v = forest ? 0 : verdict(Ax);
     if (v == 2) return singular();
     if (v != 0) return v;
     need(ne, static_cast<int64_t>(numeric->lnz) + numeric->unz - n + symbolic->nzoff);

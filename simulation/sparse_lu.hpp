@@ -41,8 +41,13 @@
 // condition estimate leaves singular beyond the reach of rounding, is not
 // singular; a search (three steps at most from each of two starts) is left
 // once its residual is far above that tolerance (above a 2^-20 part of what
-// it carried) or shrinks less than 16 times in a step. The verdict holds in
-// any units of the equations and the variables (rows and columns scaled).
+// it carried) or shrinks less than 16 times in a step. A matrix of order
+// below 32768 whose entries link its rows and columns as a forest (the
+// library's blocks single entries, no column with more than one entry
+// beside its pivot) is factorised in its own units and is singular only at
+// a zero pivot: its factors are its entries, and in the units that bring
+// them to 1 its condition is at most 8n. The verdict holds in any units of
+// the equations and the variables (rows and columns scaled).
 // INFO(5) is then the rank:
 // the matrix brought into the units of its best matching and its rows' and
 // columns' sums of magnitudes balanced (units the same in any units of the

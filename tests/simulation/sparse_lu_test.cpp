@@ -724,6 +724,96 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
   }
 }
 
+// A matrix whose rows and columns its entries link as a forest (a chain of
+// equations each from the one before, a tree of them in any order of rows
+// and columns) is singular only at a zero pivot, however its entries' sizes
+// grow along it: in the units that bring them to 1 its inverse holds
+// entries of 1 and 0. A chain whose solution grows 500 times a row, beyond
+// any scales of double precision, solves what it can; the others solve to
+// single precision from a solution in their units.
+TEST(SparseLU, ForestsAreSingularOnlyAtAZeroPivot) {
+  auto chain = [](int n, float diagonal, float below) {
+    Matrix m{n, {}};
+    for (int i = 1; i <= n; ++i) {
+      m.e.push_back({i, i, diagonal});
+      if (i > 1) m.e.push_back({i, i - 1, below});
+    }
+    return m;
+  };
+  // Each column j's one entry off its pivot in a row of a later pivot,
+  // rows and columns then shuffled, in units 2^+-50; with the columns'
+  // units.
+  struct Tree {
+    Matrix m;
+    std::vector<double> col_units;
+  };
+  auto tree = [](int n, unsigned seed) {
+    std::mt19937 g(seed);
+    std::vector<int> pr(static_cast<size_t>(n)), pc(pr.size());
+    for (int k = 0; k < n; ++k) pr[static_cast<size_t>(k)] = pc[static_cast<size_t>(k)] = k;
+    std::shuffle(pr.begin(), pr.end(), g);
+    std::shuffle(pc.begin(), pc.end(), g);
+    std::uniform_int_distribution<int> two(-50, 50);
+    Tree t{{n, {}}, std::vector<double>(pr.size())};
+    std::vector<double> ru(pr.size());
+    for (size_t k = 0; k < pr.size(); ++k) {
+      ru[k] = std::ldexp(1.0, two(g));
+      t.col_units[k] = std::ldexp(1.0, two(g));
+    }
+    auto add = [&](int i, int j, double v) {
+      const size_t r = static_cast<size_t>(pr[static_cast<size_t>(i)]);
+      const size_t c = static_cast<size_t>(pc[static_cast<size_t>(j)]);
+      t.m.e.push_back({static_cast<int>(r) + 1, static_cast<int>(c) + 1,
+                       static_cast<float>(v * ru[r] * t.col_units[c])});
+    };
+    for (int j = 0; j < n; ++j) {
+      add(j, j, 0.5 + 0.01 * (j % 7));
+      if (j + 1 < n)
+        add(j + 1 + static_cast<int>(g() % static_cast<unsigned>(n - j - 1)), j, -0.25);
+    }
+    return t;
+  };
+  {
+    SCOPED_TRACE("a chain growing 500 times a row");
+    const Matrix m = chain(200, 1e-3f, 0.5f);
+    Step s;
+    ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
+    EXPECT_EQ(s.lu.dense_ranks(), 0);
+    std::vector<float> b(200, 0.0f);
+    b.back() = 1e-3f;
+    const std::vector<float> got = solve48(s, b, false, 1);
+    EXPECT_EQ(s.INFO[0], 0);
+    for (size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i], 0.0f);
+    EXPECT_EQ(got.back(), 1.0f);
+  }
+  for (int n : {7, 1000, 5000}) {
+    SCOPED_TRACE(testing::Message() << "a tree of order " << n);
+    const Tree t = tree(n, static_cast<unsigned>(n));
+    const Matrix& m = t.m;
+    // x in the variables' units, from a solution of mixed values in none.
+    std::vector<float> x(static_cast<size_t>(n));
+    for (size_t j = 0; j < x.size(); ++j)
+      x[j] = static_cast<float>((1.0 + 0.25 * static_cast<double>(j % 5)) / t.col_units[j]);
+    Step s;
+    ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
+    EXPECT_EQ(s.lu.dense_ranks(), 0);
+    const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
+    double worst = 0.0;
+    for (size_t j = 0; j < x.size(); ++j)
+      worst = std::max(worst, std::fabs(static_cast<double>(got[j]) / x[j] - 1.0));
+    EXPECT_LT(worst, 1e-5);
+  }
+  {
+    SCOPED_TRACE("a chain with a zero pivot");
+    Matrix m = chain(50, 1.0f, 0.5f);
+    m.e[2 * 20 - 3].v = 0.0f;  // the pivot of row 20
+    Step s;
+    EXPECT_FALSE(s.ma48(m));
+    EXPECT_EQ(s.INFO[0], 2);
+    EXPECT_EQ(s.INFO[4], 49);
+  }
+}
+
 // Values that are not finite: no factorisation takes them (MA48B and MA28A
 // give their own flag), and no solve hands on a solution that is not
 // finite as a success.
