@@ -117,12 +117,22 @@ double thread_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Best processor times of two rivals, by turns: at least `repeats` turns,
-// and as many more as make up `budget` seconds of both, so that a call of
-// a few microseconds has its best time from many tries.
+// Best processor times of two rivals, by turns (f's and g's), and the
+// median of the turns' ratios g / f: at least `repeats` turns, and as many
+// more as make up `budget` seconds of both, so that a call of a few
+// microseconds has its best time from many tries. The machine's speed
+// moves by a third and more from one second to the next (a virtual
+// machine's processor shared), so that one rival's best can come from a
+// fast spell the other missed; the two of one turn run within a fraction
+// of a millisecond of each other, and the median of their ratios is the
+// ratio at one speed.
+struct Turns {
+  double f, g, ratio;
+};
 template <class F, class G>
-std::pair<double, double> best_cpu_by_turns(int repeats, double budget, F f, G g) {
-  std::pair<double, double> best{1e300, 1e300};
+Turns cpu_by_turns(int repeats, double budget, F f, G g) {
+  Turns best{1e300, 1e300, 0.0};
+  std::vector<double> ratios;
   double spent = 0.0;
   for (int k = 0; k < repeats || spent < budget; ++k) {
     double t0 = thread_seconds();
@@ -131,9 +141,15 @@ std::pair<double, double> best_cpu_by_turns(int repeats, double budget, F f, G g
     t0 = thread_seconds();
     g();
     const double tg = thread_seconds() - t0;
-    best.first = std::min(best.first, tf);
-    best.second = std::min(best.second, tg);
+    best.f = std::min(best.f, tf);
+    best.g = std::min(best.g, tg);
+    if (tf > 0.0) ratios.push_back(tg / tf);
     spent += tf + tg;
+  }
+  if (!ratios.empty()) {
+    std::nth_element(ratios.begin(),
+                     ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2), ratios.end());
+    best.ratio = ratios[ratios.size() / 2];
   }
   return best;
 }
@@ -320,9 +336,10 @@ int main(int argc, char** argv) {
 
   // The library's own analyse and factorise of the values vals of pattern
   // s against the adapter's, by turns: the best times (processor times of
-  // this thread where cpu) and the adapter's dense ranks.
+  // this thread where cpu, with the median of the turns' ratios; else the
+  // ratio of the best times) and the adapter's dense ranks.
   struct Race {
-    double lib, ad;
+    double lib, ad, ratio;
     long long dense;
   };
   auto race = [&](const Coo& s, const std::vector<float>& vals, int reps, bool cpu) {
@@ -340,9 +357,12 @@ int main(int argc, char** argv) {
       kv::MA48B(lu, vals.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
     };
     const long long dense_before = lu.dense_ranks();
-    const auto [lt, at] =
-        cpu ? best_cpu_by_turns(reps, 0.2, lib, ad) : best_by_turns(reps, lib, ad);
-    return Race{lt, at, lu.dense_ranks() - dense_before};
+    if (cpu) {
+      const Turns t = cpu_by_turns(reps, 0.2, lib, ad);
+      return Race{t.f, t.g, t.ratio, lu.dense_ranks() - dense_before};
+    }
+    const auto [lt, at] = best_by_turns(reps, lib, ad);
+    return Race{lt, at, at / lt, lu.dense_ranks() - dense_before};
   };
 
   // The same system in units: a power of two or of ten for each equation
@@ -361,8 +381,8 @@ int main(int argc, char** argv) {
     const Race r = race(m, in_units(m, un.decimal, un.span, 7), repeats, false);
     std::printf(
         "in units %-8s analyse + factorise %10.4f %10.4f %8.3f  INFO(1) = %d, dense ranks %lld\n",
-        un.name, r.lib, r.ad, r.ad / r.lib, INFO[0], r.dense);
-    units_ok = units_ok && r.ad / r.lib <= 1.2 && INFO[0] == 0;
+        un.name, r.lib, r.ad, r.ratio, INFO[0], r.dense);
+    units_ok = units_ok && r.ratio <= 1.2 && INFO[0] == 0;
   }
 
   // Small sound matrices, whose factorisation takes a few milliseconds, so
@@ -370,8 +390,11 @@ int main(int argc, char** argv) {
   // most: banded, tridiagonal, lower bidiagonal and random, in no units,
   // 2^+-20 and 10^+-6, by turns against the library's own analyse and
   // factorise of the same values, the best processor time of this thread
-  // of each.
+  // of each and the median of the turns' ratios, which the verdict takes.
   bool small_ok = true;
+  std::printf("%-50s %10s %10s %8s %8s\n", "small matrices: best times (s), their ratio, and",
+              "library", "adapter", "best", "median");
+  std::printf("%-50s\n", "the median of the turns' ratios");
   for (int order : {200, 1000, 5000}) {
     for (const SmallKind& kind : kSmallKinds) {
       const Coo s = small_matrix(order, kind);
@@ -380,10 +403,10 @@ int main(int argc, char** argv) {
         const Race r =
             race(s, in_units(s, un.decimal, un.span, 11), std::max(repeats, 20000 / order), true);
         std::printf(
-            "%-7s n=%-5d units %-7s analyse + factorise %10.7f %10.7f %8.3f  INFO(1) = %d, "
+            "%-7s n=%-5d units %-7s analyse + factorise %10.7f %10.7f %8.3f %8.3f  INFO(1) = %d, "
             "dense ranks %lld\n",
-            kind.name, order, un.name, r.lib, r.ad, r.ad / r.lib, INFO[0], r.dense);
-        small_ok = small_ok && r.ad / r.lib <= 1.2 && INFO[0] == 0;
+            kind.name, order, un.name, r.lib, r.ad, r.ad / r.lib, r.ratio, INFO[0], r.dense);
+        small_ok = small_ok && r.ratio <= 1.2 && INFO[0] == 0;
       }
     }
   }

@@ -1706,18 +1706,28 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     int* k4 = KEEP.data() + 4 * n;      // k4[j] = KEEP(4N+j+1)
     int* k5 = KEEP.data() + 5 * n + 1;  // k5[j] = KEEP(5N+2+j)
     int f = 0, s = 0;
-    for (int j = 0; j < n; ++j) {
-      k4[j] = f + 1;
-      k5[j] = s;
-      const int c = Q[j];
-      for (int q = m.Ap[static_cast<size_t>(c)]; q < m.Ap[static_cast<size_t>(c) + 1]; ++q) {
-        const int p = pinv[m.Ai[static_cast<size_t>(q)]];
-        if (p >= j) {
-          a1[f] = kept[static_cast<size_t>(q)];
-          i1[f++] = p + 1;
-        } else {
-          m.upA[static_cast<size_t>(s)] = kept[static_cast<size_t>(q)];
-          m.upI[static_cast<size_t>(s++)] = p + 1;
+    {
+      const int* __restrict ap = m.Ap.data();
+      const int* __restrict ai = m.Ai.data();
+      const float* __restrict kv_ = kept.data();
+      float* __restrict ua = m.upA.data();
+      int* __restrict ui = m.upI.data();
+      float* __restrict a1r = a1;
+      int* __restrict i1r = i1;
+      for (int j = 0; j < n; ++j) {
+        k4[j] = f + 1;
+        k5[j] = s;
+        const int c = Q[j];
+        const int q1 = ap[c + 1];
+        for (int q = ap[c]; q < q1; ++q) {
+          const int p = pinv[ai[q]];
+          if (p >= j) {
+            a1r[f] = kv_[q];
+            i1r[f++] = p + 1;
+          } else {
+            ua[s] = kv_[q];
+            ui[s++] = p + 1;
+          }
         }
       }
     }
