@@ -118,6 +118,10 @@ constexpr int kQuickSweeps = 2;
 // few powers of two of its neighbours' (an entry half its column's
 // diagonal, a quarter of its row's, can come out at 16 or more).
 constexpr int kPinnedExponent = 5;
+// How far the pinning lets a row's scale go past the one that brings the
+// largest entry beside the diagonal, on either side, to the diagonal's
+// size (powers of two): an entry of E up to 8 times its diagonal.
+constexpr double kPinSlack = 3;
 // The largest exponent of a pinned scale (single-precision entries and
 // their units need a few hundred at most, and E stays finite).
 constexpr double kPinnedRange = 512;
@@ -267,6 +271,9 @@ struct SparseLU::Impl {
   // Scratch of the diagonal's pinning: the exponents of its scales while it
   // is tried (it takes rn, rsum, rlog and clog of the centring's too).
   std::vector<int> pin_re, pin_ce;
+  // The least of the estimates each row has had from the columns before
+  // it (+inf for none) while the diagonal is pinned.
+  std::vector<double> pin_least;
   // Scratch of the pinning where rows start sets of units of their own
   // (see pin_sets).
   std::vector<int> pin_set, pin_start;
@@ -328,7 +335,7 @@ struct SparseLU::Impl {
   void trim_after_factors() {
     if (Ai.size() <= kKeptScratch) return;
     release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col,
-            lm_row, upA, upI, pin_re, pin_ce, pin_set, pin_start);
+            lm_row, upA, upI, pin_re, pin_ce, pin_least, pin_set, pin_start);
   }
   // f applied to every array of m (an Impl, const or not): the scratch
   // above and the pattern, scales and solves.
@@ -337,7 +344,7 @@ struct SparseLU::Impl {
     f(m.Ap, m.Ai, m.map, m.rs, m.cs, m.xb, m.rb, m.acc, m.eqpos, m.colstart, m.colfill,
       m.first_entry, m.bycol, m.Ax, m.kept, m.ex, m.re, m.ce, m.rmax, m.cmax, m.cx, m.rn, m.rx,
       m.rinv, m.cinv, m.rsum, m.rlog, m.clog, m.lm_col, m.lm_row, m.upA, m.upI, m.pin_re, m.pin_ce,
-      m.pin_set, m.pin_start);
+      m.pin_least, m.pin_set, m.pin_start);
   }
   // Before the analysis of a pattern of entries entries: where the arrays
   // were sized for a pattern many times as large, they are released, so that
@@ -655,19 +662,34 @@ struct SparseLU::Impl {
   // pass early, as it does at once for a matrix whose diagonal is not its
   // matching).
   bool pin_diagonal() {
-    if (zeros) return pin<true>();
-    return pin<false>();
+    if (zeros) return pin_either<true>();
+    return pin_either<false>();
   }
+  // What the pinning does: takes the scales, leaves the pinning, or finds
+  // an entry too large.
+  enum class Pinned { kTaken, kLeft, kLarge };
+  // The pinning by the mean of the estimates, and where that leaves an
+  // entry too large, by the mean kept near the largest entries (see
+  // pin_pass).
   template <bool kZeros>
-  bool pin() {
+  bool pin_either() {
+    Pinned p = pin<kZeros, false>();
+    if (p == Pinned::kLarge) p = pin<kZeros, true>();
+    return p == Pinned::kTaken;
+  }
+  template <bool kZeros, bool kClamp>
+  Pinned pin() {
     const size_t N = static_cast<size_t>(n);
     rlog.resize(N);
     rsum.assign(N, 0.0);
     rn.assign(N, 0);
+    if constexpr (kClamp) pin_least.assign(N, INFINITY);
     pin_re.resize(N);
     pin_ce.resize(N);
-    const size_t at = pin_pass<kZeros, false>(0);
-    if (at == kPinLeft || (at < N && pin_pass<kZeros, true>(at) == kPinLeft)) return false;
+    size_t at = pin_pass<kZeros, false, kClamp>(0);
+    if (at < N) at = pin_pass<kZeros, true, kClamp>(at);
+    if (at == kPinLeft) return Pinned::kLeft;
+    if (at == kPinLarge) return Pinned::kLarge;
     double* __restrict u = rlog.data();
     int* __restrict pr = pin_re.data();
     int* __restrict pc = pin_ce.data();
@@ -718,7 +740,7 @@ struct SparseLU::Impl {
       widest = std::max(widest, std::max(std::fabs(x), std::fabs(x + pc[c])));
       u[c] = x;
     }
-    if (!(widest < kPinnedRange)) return false;
+    if (!(widest < kPinnedRange)) return Pinned::kLarge;
     for (size_t c = 0; c < N; ++c) {
       const int rc = nearest(u[c]);
       pr[c] = rc;
@@ -730,18 +752,25 @@ struct SparseLU::Impl {
     if (!columns<false, true, true>()) {
       re.swap(pin_re);
       ce.swap(pin_ce);
-      return false;
+      return Pinned::kLarge;
     }
     values_made = true;
-    return true;
+    return Pinned::kTaken;
   }
 
   // What pin_pass returns where the pinning is left.
   static constexpr size_t kPinLeft = ~size_t{0};
+  // And where an entry comes out too large.
+  static constexpr size_t kPinLarge = kPinLeft - 1;
 
   // The pinning's pass over the columns from c0 on: each row's scale u
   // (rlog) and each column's diagonal exponent (pin_ce); n when done,
-  // kPinLeft where the pinning is left. Without kSets it ends at the first
+  // kPinLeft where the pinning is left, kPinLarge where an entry above the
+  // diagonal comes out too large. A row's scale is the mean of its
+  // estimates; with kClamp, kept within kPinSlack of the least of those
+  // from the columns before it (pin_least) and of the largest from the
+  // rows above it, the two that bring the largest entry on either side of
+  // the diagonal to its size. Without kSets it ends at the first
   // row past the first that finds no estimate, returned, from which the
   // pass goes on with kSets: such a row starts a set of rows of units of
   // their own, and a row whose estimates come from two sets joins them,
@@ -753,7 +782,7 @@ struct SparseLU::Impl {
   // reached (with a scale or an estimate). Where the joins would look
   // through more than 4n rows, or sets start too often, the pinning is
   // left.
-  template <bool kZeros, bool kSets>
+  template <bool kZeros, bool kSets, bool kClamp>
   size_t pin_pass(size_t c0) {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
@@ -761,6 +790,7 @@ struct SparseLU::Impl {
     const int16_t* __restrict e = ex.data();
     double* __restrict u = rlog.data();
     double* __restrict later = rsum.data();
+    double* __restrict least = pin_least.data();
     int* __restrict count = rn.data();
     int* __restrict pc = pin_ce.data();
     auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
@@ -785,6 +815,7 @@ struct SparseLU::Impl {
         if (set_of[i] != b) continue;
         u[i] += shift;
         later[i] += shift * count[i];
+        if constexpr (kClamp) least[i] += shift;
         set_of[i] = a;
       }
       return a;
@@ -800,12 +831,18 @@ struct SparseLU::Impl {
       double own = 0.0;
       int own_e = 0;
       int k = 0;
+      // The largest of the rows' scales above the diagonal with their
+      // entries' exponents: the scale that brings the largest of them to
+      // the diagonal's size (but for d).
+      [[maybe_unused]] double most = -INFINITY;
       // The estimates' set, joining any two they come from.
       int set = kSets && count[c] > 0 ? set_of[c] : -1;
       for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
         if (zero(qd)) continue;
-        own += u[ai[qd]];
+        const double ui = u[ai[qd]];
+        own += ui;
         own_e += e[qd];
+        if constexpr (kClamp) most = std::max(most, ui + static_cast<double>(e[qd]));
         ++k;
         if (kSets && set < 0) set = set_of[ai[qd]];
       }
@@ -837,8 +874,12 @@ struct SparseLU::Impl {
           set = join(set, other, sum / ns - mine / nm);
           if (set < 0) return kPinLeft;
           own = 0.0;
-          for (int r = q0; r < qd; ++r)
-            if (!zero(r)) own += u[ai[r]];
+          most = -INFINITY;
+          for (int r = q0; r < qd; ++r) {
+            if (zero(r)) continue;
+            own += u[ai[r]];
+            if constexpr (kClamp) most = std::max(most, u[ai[r]] + static_cast<double>(e[r]));
+          }
         }
         if (set < 0) {
           // Sets started more often than one in eight rows show a matrix
@@ -853,12 +894,20 @@ struct SparseLU::Impl {
       double uc = estimates > 0 ? (later[c] + (own + static_cast<double>(own_e - k * d))) *
                                       reciprocal(estimates)
                                 : 0.0;
+      // With kClamp, the mean kept within kPinSlack of the scales that
+      // bring the largest entry on either side of the diagonal to its size:
+      // one estimate far from the others (an entry many powers of two
+      // smaller than its neighbours) would leave the others large.
+      if constexpr (kClamp) {
+        const double low = most - static_cast<double>(d) - kPinSlack, high = least[c] + kPinSlack;
+        uc = std::min(std::max(uc, low), high);
+      }
       u[c] = uc;
       // An entry above the diagonal whose exponent in E would be above
       // kPinnedExponent + 1 (the scales not yet rounded) is too large.
       for (int q = q0; q < qd; ++q)
         if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
-          return kPinLeft;
+          return kPinLarge;
       for (int q = qd + 1; q < q1; ++q) {
         if (zero(q)) continue;
         const size_t i = static_cast<size_t>(ai[q]);
@@ -872,7 +921,9 @@ struct SparseLU::Impl {
             uc = u[c];
           }
         }
-        later[i] += uc + static_cast<double>(d - e[q]);
+        const double v = uc + static_cast<double>(d - e[q]);
+        later[i] += v;
+        if constexpr (kClamp) least[i] = std::min(least[i], v);
         ++count[i];
       }
     }

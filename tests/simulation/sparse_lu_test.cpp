@@ -724,6 +724,49 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
   }
 }
 
+// A banded matrix (each row's neighbours within 2 places, a quarter of
+// them left out, random signs) whose entries beside the diagonal are drawn
+// uniformly from [0, 1/2), so that some are many powers of two smaller
+// than their neighbours, in units 2^+-50: its diagonal is pinned, not left
+// to the matching's units, and it solves to single precision.
+TEST(SparseLU, PinningHoldsPastEntriesFarSmallerThanTheirNeighbours) {
+  constexpr int n = 5000;
+  std::mt19937 g(1005);
+  std::uniform_real_distribution<double> u(-1, 1), diagonal(2, 6), beside(0, 0.5);
+  std::vector<double> ru(n), cu(n);
+  for (int k = 0; k < n; ++k) {
+    ru[static_cast<size_t>(k)] = std::ldexp(1.0, static_cast<int>(std::lround(50 * u(g))));
+    cu[static_cast<size_t>(k)] = std::ldexp(1.0, static_cast<int>(std::lround(50 * u(g))));
+  }
+  Matrix m{n, {}};
+  // The entry at row i, column j of a random sign and a size drawn from d.
+  auto add = [&](int i, int j, std::uniform_real_distribution<double>& d) {
+    const double sign = (g() & 1) != 0 ? 1.0 : -1.0;
+    const double v = sign * d(g);
+    m.e.push_back(
+        {i + 1, j + 1,
+         static_cast<float>(v * ru[static_cast<size_t>(i)] * cu[static_cast<size_t>(j)])});
+  };
+  for (int i = 0; i < n; ++i) {
+    add(i, i, diagonal);
+    for (int k = 1; k <= 2; ++k)
+      for (int j : {i - k, i + k})
+        if (j >= 0 && j < n && g() % 4 != 0) add(i, j, beside);
+  }
+  std::vector<float> x(static_cast<size_t>(n));
+  for (size_t j = 0; j < x.size(); ++j)
+    x[j] = static_cast<float>((1.0 + 0.25 * static_cast<double>(j % 7)) / cu[j]);
+  Step s;
+  ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
+  EXPECT_EQ(s.lu.dense_ranks(), 0);
+  EXPECT_EQ(s.lu.matching_scalings(), 0);
+  const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
+  double worst = 0.0;
+  for (size_t j = 0; j < x.size(); ++j)
+    worst = std::max(worst, std::fabs(static_cast<double>(got[j]) / x[j] - 1.0));
+  EXPECT_LT(worst, 1e-5);
+}
+
 // A matrix whose rows and columns its entries link as a forest (a chain of
 // equations each from the one before, a tree of them in any order of rows
 // and columns) is singular only at a zero pivot, however its entries' sizes
