@@ -728,18 +728,27 @@ struct SparseLU::Impl {
     // Scales far beyond those of any units of single-precision entries
     // show a drift that was not taken away.
     double widest = 0.0;
-    for (size_t c = 0; c < N; ++c) {
-      const size_t lo = std::min(c > kDrift ? c - kDrift : 0, N - width), hi = lo + width;
-      const double middle = 0.5 * static_cast<double>(lo + hi - 1);
-      const double s0 = sum[hi] - sum[lo], off = static_cast<double>(c) - middle;
-      // A window centred on its column (all but the ends of a matrix wider
-      // than it) needs no slope: the line is there the window's mean.
-      double line = s0 * per_column;
-      if (off != 0.0) line += (moment[hi] - moment[lo] - middle * s0) * per_spread * off;
+    auto take_away = [&](size_t c, double line) {
       const double x = u[c] - line;
       widest = std::max(widest, std::max(std::fabs(x), std::fabs(x + pc[c])));
       u[c] = x;
-    }
+    };
+    // The line at a column whose window is not centred on it (at the ends
+    // of the matrix, or all of one narrower than the window).
+    auto at_an_end = [&](size_t c) {
+      const size_t lo = std::min(c > kDrift ? c - kDrift : 0, N - width), hi = lo + width;
+      const double middle = 0.5 * static_cast<double>(lo + hi - 1);
+      const double s0 = sum[hi] - sum[lo], off = static_cast<double>(c) - middle;
+      take_away(c, s0 * per_column + (moment[hi] - moment[lo] - middle * s0) * per_spread * off);
+    };
+    // Columns kDrift to N - kDrift - 1 of a matrix wider than the window
+    // are its centres, which need no slope: the line is there the window's
+    // mean.
+    const size_t first_centred = N > width ? kDrift : N, past_centred = N > width ? N - kDrift : N;
+    for (size_t c = 0; c < first_centred; ++c) at_an_end(c);
+    for (size_t c = first_centred; c < past_centred; ++c)
+      take_away(c, (sum[c + kDrift + 1] - sum[c - kDrift]) * per_column);
+    for (size_t c = past_centred; c < N; ++c) at_an_end(c);
     if (!(widest < kPinnedRange)) return Pinned::kLarge;
     for (size_t c = 0; c < N; ++c) {
       const int rc = nearest(u[c]);
