@@ -28,6 +28,14 @@ std::vector<float> solve48(Step& s, const std::vector<float>& b, bool trans, int
   return x;
 }
 
+// The largest |got_j / x_j - 1|.
+double largest_relative_error(const std::vector<float>& got, const std::vector<float>& x) {
+  double worst = 0.0;
+  for (size_t j = 0; j < x.size(); ++j)
+    worst = std::max(worst, std::fabs(static_cast<double>(got[j]) / x[j] - 1.0));
+  return worst;
+}
+
 std::vector<float> solve28(Step& s, std::vector<float> b) {
   kv::MA28C(s.lu, s.c.n, s.A, s.c.licn1, s.ICN, s.KEEP, b, s.W, 1);
   return b;
@@ -709,10 +717,7 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
     EXPECT_EQ(s.lu.dense_ranks(), 0);
     EXPECT_EQ(s.lu.matching_scalings(), 0);
     const std::vector<float> got = solve48(s, m.times_f(x), false);
-    double worst = 0.0;
-    for (size_t j = 0; j < x.size(); ++j)
-      worst = std::max(worst, std::fabs(static_cast<double>(got[j]) / x[j] - 1.0));
-    EXPECT_LT(worst, 1e-5);
+    EXPECT_LT(largest_relative_error(got, x), 1e-5);
     if (c.decimal) continue;
     // Rows 499 and 505 have no column in common; row 500 is their sum.
     const Matrix dep =
@@ -761,10 +766,7 @@ TEST(SparseLU, PinningHoldsPastEntriesFarSmallerThanTheirNeighbours) {
   EXPECT_EQ(s.lu.dense_ranks(), 0);
   EXPECT_EQ(s.lu.matching_scalings(), 0);
   const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
-  double worst = 0.0;
-  for (size_t j = 0; j < x.size(); ++j)
-    worst = std::max(worst, std::fabs(static_cast<double>(got[j]) / x[j] - 1.0));
-  EXPECT_LT(worst, 1e-5);
+  EXPECT_LT(largest_relative_error(got, x), 1e-5);
 }
 
 // A matrix whose rows and columns its entries link as a forest (a chain of
@@ -841,10 +843,7 @@ TEST(SparseLU, ForestsAreSingularOnlyAtAZeroPivot) {
     ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
     EXPECT_EQ(s.lu.dense_ranks(), 0);
     const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
-    double worst = 0.0;
-    for (size_t j = 0; j < x.size(); ++j)
-      worst = std::max(worst, std::fabs(static_cast<double>(got[j]) / x[j] - 1.0));
-    EXPECT_LT(worst, 1e-5);
+    EXPECT_LT(largest_relative_error(got, x), 1e-5);
   }
   {
     SCOPED_TRACE("a chain with a zero pivot");
