@@ -1761,19 +1761,17 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     std::fill(IRN.begin(), IRN.begin() + (irn_start - 1), 0);
     m.upA.resize(nz);
     m.upI.resize(nz);
-    float* a1 = A.data();
-    int* i1 = IRN.data() + (irn_start - 1);
+    float* __restrict a1 = A.data();
+    int* __restrict i1 = IRN.data() + (irn_start - 1);
     int* k4 = KEEP.data() + 4 * n;      // k4[j] = KEEP(4N+j+1)
     int* k5 = KEEP.data() + 5 * n + 1;  // k5[j] = KEEP(5N+2+j)
     int f = 0, s = 0;
     {
       const int* __restrict ap = m.Ap.data();
       const int* __restrict ai = m.Ai.data();
-      const float* __restrict kv_ = kept.data();
+      const float* __restrict values = kept.data();
       float* __restrict ua = m.upA.data();
       int* __restrict ui = m.upI.data();
-      float* __restrict a1r = a1;
-      int* __restrict i1r = i1;
       for (int j = 0; j < n; ++j) {
         k4[j] = f + 1;
         k5[j] = s;
@@ -1782,10 +1780,10 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
         for (int q = ap[c]; q < q1; ++q) {
           const int p = pinv[ai[q]];
           if (p >= j) {
-            a1r[f] = kv_[q];
-            i1r[f++] = p + 1;
+            a1[f] = values[q];
+            i1[f++] = p + 1;
           } else {
-            ua[s] = kv_[q];
+            ua[s] = values[q];
             ui[s++] = p + 1;
           }
         }
