@@ -277,6 +277,9 @@ struct SparseLU::Impl {
   // Scratch of the pinning where rows start sets of units of their own
   // (see pin_sets).
   std::vector<int> pin_set, pin_start;
+  // The least row of the columns from each on, where the pinning looks
+  // for the rows at which the matrix splits.
+  std::vector<int> pin_lowest;
   // Scratch of the matching through large entries: each row's column and
   // each column's row (-1 free).
   std::vector<int> lm_col, lm_row;
@@ -335,7 +338,7 @@ struct SparseLU::Impl {
   void trim_after_factors() {
     if (Ai.size() <= kKeptScratch) return;
     release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col,
-            lm_row, upA, upI, pin_re, pin_ce, pin_least, pin_set, pin_start);
+            lm_row, upA, upI, pin_re, pin_ce, pin_least, pin_set, pin_start, pin_lowest);
   }
   // f applied to every array of m (an Impl, const or not): the scratch
   // above and the pattern, scales and solves.
@@ -344,7 +347,7 @@ struct SparseLU::Impl {
     f(m.Ap, m.Ai, m.map, m.rs, m.cs, m.xb, m.rb, m.acc, m.eqpos, m.colstart, m.colfill,
       m.first_entry, m.bycol, m.Ax, m.kept, m.ex, m.re, m.ce, m.rmax, m.cmax, m.cx, m.rn, m.rx,
       m.rinv, m.cinv, m.rsum, m.rlog, m.clog, m.lm_col, m.lm_row, m.upA, m.upI, m.pin_re, m.pin_ce,
-      m.pin_least, m.pin_set, m.pin_start);
+      m.pin_least, m.pin_set, m.pin_start, m.pin_lowest);
   }
   // Before the analysis of a pattern of entries entries: where the arrays
   // were sized for a pattern many times as large, they are released, so that
@@ -650,7 +653,8 @@ struct SparseLU::Impl {
   // pass over the columns in order: the log2 scale u of row c is the mean of
   // its entries' estimates before the diagonal, each the u that brings the
   // entry to the size of its column's diagonal (rows above c in column c,
-  // columns left of c in row c), and column c's scale brings the diagonal
+  // columns left of c in row c), kept near the estimates of its largest
+  // entries (see pin_pass), and column c's scale brings the diagonal
   // to [1/2, 1). Where the diagonal is the matrix's matching (a banded
   // matrix's, say), the units of the equations and the variables leave no
   // trace in E, however widely they vary from one row or column to the
@@ -662,34 +666,21 @@ struct SparseLU::Impl {
   // pass early, as it does at once for a matrix whose diagonal is not its
   // matching).
   bool pin_diagonal() {
-    if (zeros) return pin_either<true>();
-    return pin_either<false>();
+    if (zeros) return pin<true>();
+    return pin<false>();
   }
-  // What the pinning does: takes the scales, leaves the pinning, or finds
-  // an entry too large.
-  enum class Pinned { kTaken, kLeft, kLarge };
-  // The pinning by the mean of the estimates, and where that leaves an
-  // entry too large, by the mean kept near the largest entries (see
-  // pin_pass).
   template <bool kZeros>
-  bool pin_either() {
-    Pinned p = pin<kZeros, false>();
-    if (p == Pinned::kLarge) p = pin<kZeros, true>();
-    return p == Pinned::kTaken;
-  }
-  template <bool kZeros, bool kClamp>
-  Pinned pin() {
+  bool pin() {
     const size_t N = static_cast<size_t>(n);
     rlog.resize(N);
     rsum.assign(N, 0.0);
     rn.assign(N, 0);
-    if constexpr (kClamp) pin_least.assign(N, INFINITY);
+    pin_least.assign(N, INFINITY);
     pin_re.resize(N);
     pin_ce.resize(N);
-    size_t at = pin_pass<kZeros, false, kClamp>(0);
-    if (at < N) at = pin_pass<kZeros, true, kClamp>(at);
-    if (at == kPinLeft) return Pinned::kLeft;
-    if (at == kPinLarge) return Pinned::kLarge;
+    size_t at = pin_pass<kZeros, false>(0);
+    if (at < N) at = pin_pass<kZeros, true>(at);
+    if (at != N) return false;
     double* __restrict u = rlog.data();
     int* __restrict pr = pin_re.data();
     int* __restrict pc = pin_ce.data();
@@ -749,7 +740,7 @@ struct SparseLU::Impl {
     for (size_t c = first_centred; c < past_centred; ++c)
       take_away(c, (sum[c + kDrift + 1] - sum[c - kDrift]) * per_column);
     for (size_t c = past_centred; c < N; ++c) at_an_end(c);
-    if (!(widest < kPinnedRange)) return Pinned::kLarge;
+    if (!(widest < kPinnedRange)) return false;
     for (size_t c = 0; c < N; ++c) {
       const int rc = nearest(u[c]);
       pr[c] = rc;
@@ -761,26 +752,24 @@ struct SparseLU::Impl {
     if (!columns<false, true, true>()) {
       re.swap(pin_re);
       ce.swap(pin_ce);
-      return Pinned::kLarge;
+      return false;
     }
     values_made = true;
-    return Pinned::kTaken;
+    return true;
   }
 
   // What pin_pass returns where the pinning is left.
   static constexpr size_t kPinLeft = ~size_t{0};
-  // And where an entry comes out too large.
-  static constexpr size_t kPinLarge = kPinLeft - 1;
 
   // The pinning's pass over the columns from c0 on: each row's scale u
   // (rlog) and each column's diagonal exponent (pin_ce); n when done,
-  // kPinLeft where the pinning is left, kPinLarge where an entry above the
-  // diagonal comes out too large. A row's scale is the mean of its
-  // estimates; with kClamp, kept within kPinSlack of the least of those
-  // from the columns before it (pin_least) and of the largest from the
-  // rows above it, the two that bring the largest entry on either side of
-  // the diagonal to its size. Without kSets it ends at the first
-  // row past the first that finds no estimate, returned, from which the
+  // kPinLeft where the pinning is left (an entry above the diagonal coming
+  // out too large among the reasons). A row's scale is the mean of its
+  // estimates, kept within kPinSlack of the least of those from the columns
+  // before it (pin_least) and of the largest from the rows above it, the
+  // two that bring the largest entry on either side of the diagonal to its
+  // size. Without kSets it ends at the first row past the first that finds
+  // no estimate where the matrix does not split, returned, from which the
   // pass goes on with kSets: such a row starts a set of rows of units of
   // their own, and a row whose estimates come from two sets joins them,
   // the newer set's scales (and the estimates it left rows to come) moved
@@ -791,7 +780,7 @@ struct SparseLU::Impl {
   // reached (with a scale or an estimate). Where the joins would look
   // through more than 4n rows, or sets start too often, the pinning is
   // left.
-  template <bool kZeros, bool kSets, bool kClamp>
+  template <bool kZeros, bool kSets>
   size_t pin_pass(size_t c0) {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
@@ -805,10 +794,31 @@ struct SparseLU::Impl {
     auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
     if constexpr (kSets) {
       pin_set.assign(N, 0);
+    } else {
       pin_start.assign(1, 0);
     }
     int* __restrict set_of = pin_set.data();
     size_t last = c0;
+    // Without kSets, the largest row of the columns before c (zeros too),
+    // and whether pin_lowest holds the least row of the columns from each
+    // on.
+    int reach = 0;
+    bool lowest_known = false;
+    // Whether no entry links the rows and columns before c with those from
+    // c on: the matrix splits there into blocks whose units never meet.
+    auto splits = [&](size_t c) {
+      if (static_cast<size_t>(reach) >= c) return false;
+      if (!lowest_known) {
+        pin_lowest.resize(N);
+        int low = n;
+        for (size_t j = N; j-- > 0;) {
+          low = std::min(low, ai[ap[j]]);
+          pin_lowest[j] = low;
+        }
+        lowest_known = true;
+      }
+      return static_cast<size_t>(pin_lowest[c]) >= c;
+    };
     int64_t budget = 4 * static_cast<int64_t>(N);
     // Joins sets a and b, b's scales shifted by `shift` being a's: the
     // older remains; -1 past the budget.
@@ -824,7 +834,7 @@ struct SparseLU::Impl {
         if (set_of[i] != b) continue;
         u[i] += shift;
         later[i] += shift * count[i];
-        if constexpr (kClamp) least[i] += shift;
+        least[i] += shift;
         set_of[i] = a;
       }
       return a;
@@ -851,7 +861,7 @@ struct SparseLU::Impl {
         const double ui = u[ai[qd]];
         own += ui;
         own_e += e[qd];
-        if constexpr (kClamp) most = std::max(most, ui + static_cast<double>(e[qd]));
+        most = std::max(most, ui + static_cast<double>(e[qd]));
         ++k;
         if (kSets && set < 0) set = set_of[ai[qd]];
       }
@@ -860,7 +870,14 @@ struct SparseLU::Impl {
       pc[c] = d;
       const int estimates = k + count[c];
       if constexpr (!kSets) {
-        if (estimates == 0 && c > 0) return c;
+        // A row with no estimate where the matrix splits starts a set that
+        // no other ever joins: it needs no sets' bookkeeping.
+        if (estimates == 0 && c > 0) {
+          if (!splits(c)) return c;
+          if (pin_start.size() > 8 + c / 8) return kPinLeft;
+          pin_start.push_back(static_cast<int>(c));
+        }
+        reach = std::max(reach, ai[q1 - 1]);
       } else {
         // Rows above from sets other than the first's join it, each by the
         // difference of its own mean from the first set's.
@@ -887,7 +904,7 @@ struct SparseLU::Impl {
           for (int r = q0; r < qd; ++r) {
             if (zero(r)) continue;
             own += u[ai[r]];
-            if constexpr (kClamp) most = std::max(most, u[ai[r]] + static_cast<double>(e[r]));
+            most = std::max(most, u[ai[r]] + static_cast<double>(e[r]));
           }
         }
         if (set < 0) {
@@ -903,11 +920,11 @@ struct SparseLU::Impl {
       double uc = estimates > 0 ? (later[c] + (own + static_cast<double>(own_e - k * d))) *
                                       reciprocal(estimates)
                                 : 0.0;
-      // With kClamp, the mean kept within kPinSlack of the scales that
-      // bring the largest entry on either side of the diagonal to its size:
-      // one estimate far from the others (an entry many powers of two
-      // smaller than its neighbours) would leave the others large.
-      if constexpr (kClamp) {
+      // The mean kept within kPinSlack of the scales that bring the
+      // largest entry on either side of the diagonal to its size: one
+      // estimate far from the others (an entry many powers of two smaller
+      // than its neighbours) would leave the others large.
+      {
         const double low = most - static_cast<double>(d) - kPinSlack, high = least[c] + kPinSlack;
         uc = std::min(std::max(uc, low), high);
       }
@@ -916,7 +933,7 @@ struct SparseLU::Impl {
       // kPinnedExponent + 1 (the scales not yet rounded) is too large.
       for (int q = q0; q < qd; ++q)
         if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
-          return kPinLarge;
+          return kPinLeft;
       for (int q = qd + 1; q < q1; ++q) {
         if (zero(q)) continue;
         const size_t i = static_cast<size_t>(ai[q]);
@@ -932,7 +949,7 @@ struct SparseLU::Impl {
         }
         const double v = uc + static_cast<double>(d - e[q]);
         later[i] += v;
-        if constexpr (kClamp) least[i] = std::min(least[i], v);
+        least[i] = std::min(least[i], v);
         ++count[i];
       }
     }
