@@ -495,7 +495,9 @@ struct SparseLU::Impl {
     const double* __restrict scs = cs.data();
     double* __restrict out = Ax.data();
     bool all = true;
-    double largest = 0.0;
+    // Whether an entry of E reaches 2^kPinnedExponent (with kPinned).
+    unsigned large = 0;
+    const double limit = pow2(kPinnedExponent);
     for (size_t c = 0; c < N; ++c) {
       const int cc = cexp[c];
       int col = kNoEntry;
@@ -514,7 +516,7 @@ struct SparseLU::Impl {
           out[q] = v;
           const double a = std::fabs(v);
           if constexpr (kPinned) {
-            largest = std::max(largest, a);
+            large |= static_cast<unsigned>(a >= limit);
             continue;
           }
           large_diagonal = large_diagonal | ((static_cast<size_t>(i) == c) & (a >= 0.25));
@@ -524,7 +526,7 @@ struct SparseLU::Impl {
       all = all & large_diagonal;
     }
     if constexpr (kValues && !kPinned) lm_all = all;
-    return !kPinned || largest < pow2(kPinnedExponent);
+    return !kPinned || large == 0;
   }
 
   // Ex (pattern order) scaled by powers of two, rows by sr and columns by
@@ -717,35 +719,38 @@ struct SparseLU::Impl {
     // window's middle (0 for a window of one column, which has no slope).
     const double per_spread = width > 1 ? 12.0 / (m * (m * m - 1.0)) : 0.0;
     // Scales far beyond those of any units of single-precision entries
-    // show a drift that was not taken away.
+    // show a drift that was not taken away. Each row's scale, the line
+    // taken away, is rounded to a power of two, and its column's brings
+    // the diagonal to [1/2, 1).
     double widest = 0.0;
     auto take_away = [&](size_t c, double line) {
       const double x = u[c] - line;
       widest = std::max(widest, std::max(std::fabs(x), std::fabs(x + pc[c])));
-      u[c] = x;
+      // (Held within an int's range where the pinning is left.)
+      const int rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
+      pr[c] = rc;
+      pc[c] = -pc[c] - rc;
     };
-    // The line at a column whose window is not centred on it (at the ends
-    // of the matrix, or all of one narrower than the window).
-    auto at_an_end = [&](size_t c) {
-      const size_t lo = std::min(c > kDrift ? c - kDrift : 0, N - width), hi = lo + width;
+    // The lines at the columns whose window is not centred on them (at the
+    // ends of the matrix, or all of one narrower than the window): the
+    // window of each end is the same for all of its columns.
+    auto at_an_end = [&](size_t from, size_t to, size_t lo) {
+      const size_t hi = lo + width;
       const double middle = 0.5 * static_cast<double>(lo + hi - 1);
-      const double s0 = sum[hi] - sum[lo], off = static_cast<double>(c) - middle;
-      take_away(c, s0 * per_column + (moment[hi] - moment[lo] - middle * s0) * per_spread * off);
+      const double s0 = sum[hi] - sum[lo], mean = s0 * per_column;
+      const double slope = (moment[hi] - moment[lo] - middle * s0) * per_spread;
+      for (size_t c = from; c < to; ++c)
+        take_away(c, mean + slope * (static_cast<double>(c) - middle));
     };
     // Columns kDrift to N - kDrift - 1 of a matrix wider than the window
     // are its centres, which need no slope: the line is there the window's
     // mean.
     const size_t first_centred = N > width ? kDrift : N, past_centred = N > width ? N - kDrift : N;
-    for (size_t c = 0; c < first_centred; ++c) at_an_end(c);
+    at_an_end(0, first_centred, 0);
     for (size_t c = first_centred; c < past_centred; ++c)
       take_away(c, (sum[c + kDrift + 1] - sum[c - kDrift]) * per_column);
-    for (size_t c = past_centred; c < N; ++c) at_an_end(c);
+    at_an_end(past_centred, N, N - width);
     if (!(widest < kPinnedRange)) return false;
-    for (size_t c = 0; c < N; ++c) {
-      const int rc = nearest(u[c]);
-      pr[c] = rc;
-      pc[c] = -pc[c] - rc;
-    }
     re.swap(pin_re);
     ce.swap(pin_ce);
     begin_values(true);
