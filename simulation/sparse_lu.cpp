@@ -122,6 +122,9 @@ constexpr int kPinnedExponent = 5;
 // largest entry beside the diagonal, on either side, to the diagonal's
 // size (powers of two): an entry of E up to 8 times its diagonal.
 constexpr double kPinSlack = 3;
+// Which leaves the largest entry above the diagonal below the pinning's
+// bound wherever no scale is held below the slack (see pin_pass).
+static_assert(kPinSlack + 1 < kPinnedExponent);
 // The largest exponent of a pinned scale (single-precision entries and
 // their units need a few hundred at most, and E stays finite).
 constexpr double kPinnedRange = 512;
@@ -929,16 +932,19 @@ struct SparseLU::Impl {
       // largest entry on either side of the diagonal to its size: one
       // estimate far from the others (an entry many powers of two smaller
       // than its neighbours) would leave the others large.
-      {
-        const double low = most - static_cast<double>(d) - kPinSlack, high = least[c] + kPinSlack;
-        uc = std::min(std::max(uc, low), high);
-      }
+      const double low = most - static_cast<double>(d) - kPinSlack, high = least[c] + kPinSlack;
+      uc = std::min(std::max(uc, low), high);
       u[c] = uc;
       // An entry above the diagonal whose exponent in E would be above
-      // kPinnedExponent + 1 (the scales not yet rounded) is too large.
-      for (int q = q0; q < qd; ++q)
-        if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
-          return kPinLeft;
+      // kPinnedExponent + 1 (the scales not yet rounded) is too large. The
+      // largest is within kPinSlack of the diagonal where the scale is not
+      // below low, so that only a scale held below it by the estimates of
+      // the columns before needs the entries looked at.
+      if (uc < low) {
+        for (int q = q0; q < qd; ++q)
+          if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
+            return kPinLeft;
+      }
       for (int q = qd + 1; q < q1; ++q) {
         if (zero(q)) continue;
         const size_t i = static_cast<size_t>(ai[q]);

@@ -661,21 +661,26 @@ TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
 // next, their entries below the diagonal larger than those above (by
 // `lean`), or the other way, and with gaps (every 97th row without an
 // entry that links it to the rows before, its units unknown until the rows
-// after it link it to them): a sound one solves to single precision at
+// after it link it to them; or split there into blocks that no entry
+// links, each of units of its own): a sound one solves to single precision at
 // orders where the scales a diagonal pinned in one pass would drift out of
 // range, and one with a row the exact sum of two others is singular with
 // its rank.
 TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
   // Each row's neighbours within 3 places before it and 2 after; with
-  // chain, only the one before (a lower bidiagonal matrix).
-  auto banded = [](int n, float lean, bool gaps, bool chain) {
+  // chain, only the one before (a lower bidiagonal matrix); with split, no
+  // entry links the rows and columns before a multiple of 97 with those
+  // from it on.
+  auto banded = [](int n, float lean, bool gaps, bool chain, bool split = false) {
     Matrix m{n, {}};
     auto gap = [&](int i) { return gaps && i % 97 == 0; };
+    auto cut = [&](int i, int j) { return split && std::max(i, j) / 97 * 97 > std::min(i, j); };
     for (int i = 1; i <= n; ++i) {
       m.e.push_back({i, i, 8.0f});
       for (int k = 1; k <= (chain ? 1 : 3); ++k) {
-        if (i - k >= 1 && !gap(i)) m.e.push_back({i, i - k, lean / static_cast<float>(k)});
-        if (i + k <= n && k < 3 && !chain && !gap(i + k))
+        if (i - k >= 1 && !gap(i) && !cut(i, i - k))
+          m.e.push_back({i, i - k, lean / static_cast<float>(k)});
+        if (i + k <= n && k < 3 && !chain && !gap(i + k) && !cut(i, i + k))
           m.e.push_back({i, i + k, -1.0f / static_cast<float>(k)});
       }
     }
@@ -692,7 +697,7 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
   struct Case {
     int n;
     float lean;
-    bool decimal, gaps, chain = false;
+    bool decimal, gaps, chain = false, split = false;
   };
   // The chains' entries below the diagonal are 16 times smaller than it,
   // which the scales follow from row to row; neither they nor any other
@@ -701,12 +706,14 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
        {Case{20000, 3.0f, false, false}, Case{20000, 0.25f, false, false},
         Case{5000, 3.0f, true, false}, Case{3000, 1.0f, true, false}, Case{5000, 2.0f, false, true},
         Case{3000, 1.0f, true, true}, Case{5000, 0.5f, false, false, true},
-        Case{5000, 0.5f, true, false, true}}) {
-    SCOPED_TRACE(testing::Message() << "order " << c.n << ", lean " << c.lean
-                                    << (c.decimal ? ", powers of ten" : ", powers of two")
-                                    << (c.gaps ? ", gaps" : "") << (c.chain ? ", chain" : ""));
+        Case{5000, 0.5f, true, false, true}, Case{5000, 3.0f, false, false, false, true},
+        Case{3000, 1.0f, true, false, false, true}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "order " << c.n << ", lean " << c.lean
+                 << (c.decimal ? ", powers of ten" : ", powers of two") << (c.gaps ? ", gaps" : "")
+                 << (c.chain ? ", chain" : "") << (c.split ? ", split" : ""));
     const auto row = units(c.n, 7, c.decimal), col = units(c.n, 8, c.decimal);
-    const Matrix base = banded(c.n, c.lean, c.gaps, c.chain);
+    const Matrix base = banded(c.n, c.lean, c.gaps, c.chain, c.split);
     const Matrix m = scaled(base, row, col);
     // x in the variables' units, from a solution of mixed values in none.
     std::vector<float> x(static_cast<size_t>(c.n));
@@ -721,7 +728,7 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
     if (c.decimal) continue;
     // Rows 499 and 505 have no column in common; row 500 is their sum.
     const Matrix dep =
-        scaled(row_as_sum(banded(1000, c.lean, c.gaps, c.chain), 500, 499, 505), row, col);
+        scaled(row_as_sum(banded(1000, c.lean, c.gaps, c.chain, c.split), 500, 499, 505), row, col);
     Step d;
     EXPECT_FALSE(d.ma48(dep));
     EXPECT_EQ(d.INFO[0], 2);
