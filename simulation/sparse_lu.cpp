@@ -294,6 +294,9 @@ struct SparseLU::Impl {
   // The analysed pattern is a forest (see forest_pattern): its factors are
   // its entries, and its verdict needs no units.
   bool forest = false;
+  // The last factorisation pinned its diagonal (a hint of the next's path,
+  // which changes no result).
+  bool pinned_last = false;
 
   // The values the library gets are equilibrated already, and their
   // pattern is built here, sorted and without repeats: its own scaling of
@@ -1532,8 +1535,9 @@ struct SparseLU::Impl {
   // given value, a zero as +0) in single precision and their exponents
   // into kept and ex, with the first sweep of the equilibration's largest
   // exponents (every scale 1) into rmax and cmax, and whether a kept value
-  // is zero into zeros; false at a value that is not finite.
-  template <bool kRepeats>
+  // is zero into zeros (with kRows; without, the columns' alone); false at
+  // a value that is not finite.
+  template <bool kRepeats, bool kRows>
   bool keep_values(const float* val) {
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
@@ -1560,8 +1564,10 @@ struct SparseLU::Impl {
         }
         out[q] = f;
         e_out[q] = static_cast<int16_t>(e);
-        const int i = ai[q];
-        rm[i] = std::max(rm[i], e);
+        if constexpr (kRows) {
+          const int i = ai[q];
+          rm[i] = std::max(rm[i], e);
+        }
         col = std::max(col, e);
       }
       cmax[c] = col;
@@ -1602,7 +1608,35 @@ struct SparseLU::Impl {
     rmax.assign(N, kNoEntry);
     cmax.resize(N);
     zeros = false;
-    if (!(repeats ? keep_values<true>(val) : keep_values<false>(val))) return kNotFinite;
+    // The rows' largest exponents are left to a pass of their own where the
+    // last factorisation pinned its diagonal: a matrix in units mostly has
+    // a column whose first step is large, which decides the pinning alone.
+    bool rows = !pinned_last;
+    pinned_last = false;
+    const bool kept_ok =
+        repeats ? (rows ? keep_values<true, true>(val) : keep_values<true, false>(val))
+                : (rows ? keep_values<false, true>(val) : keep_values<false, false>(val));
+    if (!kept_ok) return kNotFinite;
+    auto row_maxima = [&] {
+      const int* __restrict ap = Ap.data();
+      const int* __restrict ai = Ai.data();
+      const int16_t* __restrict e = ex.data();
+      int* __restrict rm = rmax.data();
+      for (size_t c = 0; c < N; ++c)
+        for (int q = ap[c]; q < ap[c + 1]; ++q) rm[ai[q]] = std::max<int>(rm[ai[q]], e[q]);
+      rows = true;
+    };
+    // Whether a column's first step is of more than a power of two.
+    auto large_column = [&] {
+      unsigned large = 0;
+      const int* __restrict cm = cmax.data();
+      for (size_t c = 0; c < N; ++c) {
+        const int k = half_way(cm[c]);
+        large |= static_cast<unsigned>(static_cast<unsigned>(k + 1) > 2u);
+      }
+      return large != 0;
+    };
+    if (!rows && !large_column()) row_maxima();
     // The factors are the equilibrated matrix's, so that the library's
     // pivoting and its estimates see entries of like size whatever the
     // units of the equations and the variables: its largest entries
@@ -1616,7 +1650,9 @@ struct SparseLU::Impl {
     cs.resize(static_cast<size_t>(n));
     values_made = false;
     bool small_steps = false;
-    bool settled = equilibrate(1, true, small_steps);
+    // Without the rows' maxima, a column's first step is large: the first
+    // sweep neither settles nor takes small steps.
+    bool settled = rows && equilibrate(1, true, small_steps);
     // Units that vary widely from one row or column to the next: undone
     // through the diagonal where it is the matrix's matching, else the
     // equilibration goes on and its exponents are centred where it does
@@ -1628,7 +1664,15 @@ struct SparseLU::Impl {
       equilibrate(64, false, centred_small);
     };
     if (!settled && !small_steps) {
-      if (!pin_diagonal()) centred();
+      if (pin_diagonal()) {
+        pinned_last = true;
+      } else {
+        if (!rows) {
+          row_maxima();
+          equilibrate(1, true, small_steps);
+        }
+        centred();
+      }
     } else if (!settled && !equilibrate(kQuickSweeps - 1, false, small_steps)) {
       centred();
     }
@@ -1697,9 +1741,12 @@ struct SparseLU::Impl {
     if (v == 2) return singular();
     if (v != 0) return v;
     need(ne, static_cast<int64_t>(numeric->lnz) + numeric->unz - n + symbolic->nzoff);
-    xb.assign(static_cast<size_t>(n), 0.0);
-    rb.assign(static_cast<size_t>(n), 0.0);
-    acc.assign(static_cast<size_t>(n), 0.0);
+    // The solves' scratch: every element of xb, rb and acc is written
+    // before it is read; eqpos is read where KEEP says, which only a valid
+    // KEEP makes a permutation, so it is kept within the order.
+    xb.resize(static_cast<size_t>(n));
+    rb.resize(static_cast<size_t>(n));
+    acc.resize(static_cast<size_t>(n));
     eqpos.assign(static_cast<size_t>(n), 0);
     return 0;
   }
@@ -1872,6 +1919,8 @@ void kept_residual(SparseLU::Impl& m, bool trans, std::span<const float> A,
     for (int i = 0; i < n; ++i)
       r[i] = static_cast<double>(b[i]) - m.acc[static_cast<size_t>(at(KEEP, i + 1) - 1)];
   } else {
+    // (Each element once where KEEP's variables are a permutation.)
+    std::fill_n(r, n, 0.0);
     for (int j = 1; j <= n; ++j) {
       double s = 0.0;
       ranges(j, [&](int q) {
