@@ -728,10 +728,11 @@ struct SparseLU::Impl {
     // show a drift that was not taken away. Each row's scale, the line
     // taken away, is rounded to a power of two, and its column's brings
     // the diagonal to [1/2, 1).
-    double widest = 0.0;
+    unsigned wide = 0;
     auto take_away = [&](size_t c, double line) {
       const double x = u[c] - line;
-      widest = std::max(widest, std::max(std::fabs(x), std::fabs(x + pc[c])));
+      wide |= static_cast<unsigned>(!(std::fabs(x) < kPinnedRange)) |
+              static_cast<unsigned>(!(std::fabs(x + pc[c]) < kPinnedRange));
       // (Held within an int's range where the pinning is left.)
       const int rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
       pr[c] = rc;
@@ -756,7 +757,7 @@ struct SparseLU::Impl {
     for (size_t c = first_centred; c < past_centred; ++c)
       take_away(c, (sum[c + kDrift + 1] - sum[c - kDrift]) * per_column);
     at_an_end(past_centred, N, N - width);
-    if (!(widest < kPinnedRange)) return false;
+    if (wide != 0) return false;
     re.swap(pin_re);
     ce.swap(pin_ce);
     begin_values(true);
@@ -1367,6 +1368,30 @@ struct SparseLU::Impl {
     return std::isfinite(g) ? g : INFINITY;
   }
 
+  // The spread of the factors' pivots, the least magnitude over the
+  // largest (the library's cheap reciprocal condition estimate); 0 where
+  // a pivot is zero or not a number. Four lanes of minima and maxima, which
+  // any grouping leaves exact, so that they run side by side.
+  double pivot_spread() const {
+    const double* __restrict ud = static_cast<const double*>(numeric->Udiag);
+    double lo[4] = {INFINITY, INFINITY, INFINITY, INFINITY}, hi[4] = {0.0, 0.0, 0.0, 0.0};
+    unsigned bad = 0;
+    const int n4 = n & ~3;
+    auto take = [&](int lane, double v) {
+      const double a = std::fabs(v);
+      bad |= static_cast<unsigned>(!(a > 0.0));
+      lo[lane] = std::min(lo[lane], a);
+      hi[lane] = std::max(hi[lane], a);
+    };
+    for (int k = 0; k < n4; k += 4)
+      for (int lane = 0; lane < 4; ++lane) take(lane, ud[k + lane]);
+    for (int k = n4; k < n; ++k) take(0, ud[k]);
+    if (bad != 0) return 0.0;
+    const double least = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+    const double most = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+    return least / most;
+  }
+
   // The verdict on the factorised E (values Ex): 0 not singular, 2 within
   // rounding of a singular matrix. A condition estimate too small for
   // rounding to reach singular shows a matrix far from it, and so do pivots
@@ -1377,9 +1402,9 @@ struct SparseLU::Impl {
   // its equilibration or of its matching, in which no equation's or
   // variable's units swamp the others'.
   int verdict(std::vector<double>& Ex) {
-    const bool spread = klu_rcond(symbolic, numeric, &common) != 0;
-    if (spread && common.rcond >= kPivotSpreadSound) return 0;
-    if (spread && common.rcond >= kPivotSpreadCheck) {
+    const double spread = pivot_spread();
+    if (spread >= kPivotSpreadSound) return 0;
+    if (spread >= kPivotSpreadCheck) {
       if (growth_estimate(Ex) < condition_threshold(n)) return 0;
     } else if (klu_condest(Ap.data(), Ex.data(), symbolic, numeric, &common) != 0 &&
                common.condest < condition_threshold(n)) {
