@@ -230,7 +230,10 @@ int main(int argc, char** argv) {
     bd[static_cast<size_t>(m.row[k] - 1)] +=
         static_cast<double>(m.val[k]) * x[static_cast<size_t>(m.col[k] - 1)];
   std::vector<float> b(bd.begin(), bd.end());
-  std::printf("system: %d rows, %zu entries, %d repeats (best time of each)\n", n, nz, repeats);
+  std::printf(
+      "system: %d rows, %zu entries, %d repeats (best time of each; analyse and factorise in "
+      "processor time, with the median of the turns' ratios)\n",
+      n, nz, repeats);
 
   // The library's own: compressed columns in double, analyse, factorise, solve.
   std::vector<int> Ap, Ai;
@@ -271,7 +274,13 @@ int main(int argc, char** argv) {
     kv::MA48C(lu, n, n, false, 2, static_cast<int>(A.size()), A, IRN, KEEP, CNTL, ICNTL, b, xa,
               ERROR, W, IW, INFO);
   };
-  const auto [lib_factor, ad_factor] = best_by_turns(repeats, lib_factorise, ad_factorise);
+  // Processor times by turns, with the median of the turns' ratios, which
+  // the verdict takes: the ratio of the best times of two calls of a few
+  // tenths of a second moved from 0.94 to 1.27 from run to run of the same
+  // code, one rival's best from a fast spell of the machine the other
+  // missed.
+  const Turns factor_turns = cpu_by_turns(repeats, 0.0, lib_factorise, ad_factorise);
+  const double lib_factor = factor_turns.f, ad_factor = factor_turns.g;
   if (INFO[0] != 0 || !num) {
     std::printf("factorisation failed: INFO(1) = %d, library status %d\n", INFO[0], common.status);
     return 1;
@@ -320,9 +329,9 @@ int main(int argc, char** argv) {
   const double step_refined = best_of(repeats, step_once);
 
   const double lib_total = lib_factor + lib_solve, ad_total = ad_factor + ad_solve;
-  std::printf("%-44s %10s %10s %8s\n", "", "library", "adapter", "ratio");
-  std::printf("%-44s %10.4f %10.4f %8.3f\n", "analyse + factorise (s)", lib_factor, ad_factor,
-              ad_factor / lib_factor);
+  std::printf("%-44s %10s %10s %8s %8s\n", "", "library", "adapter", "ratio", "median");
+  std::printf("%-44s %10.4f %10.4f %8.3f %8.3f\n", "analyse + factorise (s)", lib_factor, ad_factor,
+              ad_factor / lib_factor, factor_turns.ratio);
   std::printf("%-44s %10.5f %10.5f %8.3f\n", "one solve (s)", lib_solve, ad_solve,
               ad_solve / lib_solve);
   std::printf("%-44s %10.5f %10.5f %8.3f\n", "one right-hand side of the step, M4828I (s)",
@@ -335,14 +344,13 @@ int main(int argc, char** argv) {
   std::printf("M4828I with refinement (informative): %.5f s\n", step_refined);
 
   // The library's own analyse and factorise of the values vals of pattern
-  // s against the adapter's, by turns: the best times (processor times of
-  // this thread where cpu, with the median of the turns' ratios; else the
-  // ratio of the best times) and the adapter's dense ranks.
+  // s against the adapter's, by turns: the best processor times of this
+  // thread, the median of the turns' ratios and the adapter's dense ranks.
   struct Race {
     double lib, ad, ratio;
     long long dense;
   };
-  auto race = [&](const Coo& s, const std::vector<float>& vals, int reps, bool cpu) {
+  auto race = [&](const Coo& s, const std::vector<float>& vals, int reps) {
     std::vector<int> Sp, Si;
     std::vector<double> Sx;
     compress(s, vals, Sp, Si, Sx);
@@ -357,12 +365,8 @@ int main(int argc, char** argv) {
       kv::MA48B(lu, vals.data(), A, IRN, 1, KEEP, CNTL, ICNTL, INFO);
     };
     const long long dense_before = lu.dense_ranks();
-    if (cpu) {
-      const Turns t = cpu_by_turns(reps, 0.2, lib, ad);
-      return Race{t.f, t.g, t.ratio, lu.dense_ranks() - dense_before};
-    }
-    const auto [lt, at] = best_by_turns(reps, lib, ad);
-    return Race{lt, at, at / lt, lu.dense_ranks() - dense_before};
+    const Turns t = cpu_by_turns(reps, 0.2, lib, ad);
+    return Race{t.f, t.g, t.ratio, lu.dense_ranks() - dense_before};
   };
 
   // The same system in units: a power of two or of ten for each equation
@@ -378,10 +382,11 @@ int main(int argc, char** argv) {
   bool units_ok = true;
   for (const Units& un : {Units{"2^+-20", false, 20}, Units{"2^+-60", false, 60},
                           Units{"10^+-6", true, 6}, Units{"10^+-12", true, 12}}) {
-    const Race r = race(m, in_units(m, un.decimal, un.span, 7), repeats, false);
+    const Race r = race(m, in_units(m, un.decimal, un.span, 7), repeats);
     std::printf(
-        "in units %-8s analyse + factorise %10.4f %10.4f %8.3f  INFO(1) = %d, dense ranks %lld\n",
-        un.name, r.lib, r.ad, r.ratio, INFO[0], r.dense);
+        "in units %-8s analyse + factorise %10.4f %10.4f %8.3f %8.3f  INFO(1) = %d, dense ranks "
+        "%lld\n",
+        un.name, r.lib, r.ad, r.ad / r.lib, r.ratio, INFO[0], r.dense);
     units_ok = units_ok && r.ratio <= 1.2 && INFO[0] == 0;
   }
 
@@ -401,7 +406,7 @@ int main(int argc, char** argv) {
       for (const Units& un :
            {Units{"none", false, 0}, Units{"2^+-20", false, 20}, Units{"10^+-6", true, 6}}) {
         const Race r =
-            race(s, in_units(s, un.decimal, un.span, 11), std::max(repeats, 20000 / order), true);
+            race(s, in_units(s, un.decimal, un.span, 11), std::max(repeats, 20000 / order));
         std::printf(
             "%-7s n=%-5d units %-7s analyse + factorise %10.7f %10.7f %8.3f %8.3f  INFO(1) = %d, "
             "dense ranks %lld\n",
@@ -413,7 +418,7 @@ int main(int argc, char** argv) {
   if (num) klu_free_numeric(&num, &common);
   if (sym) klu_free_symbolic(&sym, &common);
   std::printf("small matrices within 1.2x: %s\n", small_ok ? "yes" : "no");
-  const bool ok = ad_total / lib_total <= 1.2 && ad_solve / lib_solve <= 1.2 && units_ok;
+  const bool ok = factor_turns.ratio <= 1.2 && ad_solve / lib_solve <= 1.2 && units_ok;
   std::printf("adapter overhead within 1.2x: %s\n", ok ? "yes" : "no");
   return 0;
 }
