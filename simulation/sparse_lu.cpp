@@ -174,6 +174,9 @@ int half_way(int e) {
   return -(e >> 1) & -static_cast<int>(e > kHasEntries);
 }
 
+// 1 where a sweep's step k is of more than one power of two, else 0.
+unsigned large_step(int k) { return static_cast<unsigned>(static_cast<unsigned>(k + 1) > 2u); }
+
 // std::lround of x, halves away from zero, for |x| well within the range
 // of an int (the library call costs more than the scaling's sweeps).
 int nearest(double x) {
@@ -439,8 +442,7 @@ struct SparseLU::Impl {
       for (size_t k = 0; k < N; ++k) {
         const int r = half_way(rm[k] + rx_[k]), c = half_way(cm[k]);
         moved |= static_cast<unsigned>(r | c);
-        large |= static_cast<unsigned>(static_cast<unsigned>(r + 1) > 2u) |
-                 static_cast<unsigned>(static_cast<unsigned>(c + 1) > 2u);
+        large |= large_step(r) | large_step(c);
         rx_[k] += r;
         cx_[k] += c;
       }
@@ -1559,9 +1561,8 @@ struct SparseLU::Impl {
   // The kept values (the summed values where entries repeat, else each
   // given value, a zero as +0) in single precision and their exponents
   // into kept and ex, with the first sweep of the equilibration's largest
-  // exponents (every scale 1) into rmax and cmax, and whether a kept value
-  // is zero into zeros (with kRows; without, the columns' alone); false at
-  // a value that is not finite.
+  // exponents (every scale 1) into cmax and, with kRows, rmax, and whether
+  // a kept value is zero into zeros; false at a value that is not finite.
   template <bool kRepeats, bool kRows>
   bool keep_values(const float* val) {
     const int* __restrict ap = Ap.data();
@@ -1655,10 +1656,7 @@ struct SparseLU::Impl {
     auto large_column = [&] {
       unsigned large = 0;
       const int* __restrict cm = cmax.data();
-      for (size_t c = 0; c < N; ++c) {
-        const int k = half_way(cm[c]);
-        large |= static_cast<unsigned>(static_cast<unsigned>(k + 1) > 2u);
-      }
+      for (size_t c = 0; c < N; ++c) large |= large_step(half_way(cm[c]));
       return large != 0;
     };
     if (!rows && !large_column()) row_maxima();
