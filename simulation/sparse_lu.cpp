@@ -281,7 +281,7 @@ struct SparseLU::Impl {
   // it (+inf for none) while the diagonal is pinned.
   std::vector<double> pin_least;
   // Scratch of the pinning where rows start sets of units of their own
-  // (see pin_sets).
+  // (see pin_pass).
   std::vector<int> pin_set, pin_start;
   // The least row of the columns from each on, where the pinning looks
   // for the rows at which the matrix splits.
