@@ -221,6 +221,42 @@ double max_abs(const double* v, int n) {
 
 }  // namespace
 
+// The exponent of what Keeping::entry keeps from a value that is not
+// finite: none is kept.
+constexpr int kNotKept = INT32_MAX;
+
+// Where the factorisation keeps its matrix's values: the given values
+// (val, which the pattern's entries read at first) or, where entries
+// repeat, their sums (sums), into the kept values (out, in single
+// precision) and their exponents (ex); whether a kept value is zero.
+struct Keeping {
+  const float* val;
+  const double* sums;
+  const int* first;
+  float* out;
+  int16_t* ex;
+  bool zeros = false;
+  // Entry q's kept value (a zero as +0) and exponent, the exponent
+  // returned; kNotKept for a value that is not finite.
+  template <bool kRepeats>
+  int entry(int q) {
+    float f = kRepeats ? static_cast<float>(sums[q]) : val[first[q]];
+    // A normal number's exponent from its bits; zeros (kept as +0),
+    // subnormal numbers and values not finite apart.
+    const uint32_t biased = (std::bit_cast<uint32_t>(f) >> 23) & 0xffu;
+    int e = static_cast<int>(biased) - 126;
+    if (biased - 1u >= 0xfeu) {
+      if (biased == 0xffu) return kNotKept;
+      f += 0.0f;
+      e = f == 0.0f ? kZeroExponent : float_exponent(f);
+      zeros = zeros || f == 0.0f;
+    }
+    out[q] = f;
+    ex[q] = static_cast<int16_t>(e);
+    return e;
+  }
+};
+
 struct SparseLU::Impl {
   QGMNZ* needs = nullptr;
   klu_common common{};
@@ -267,6 +303,12 @@ struct SparseLU::Impl {
   // Whether E (Ax), and whether its diagonal is a matching of large
   // entries, are made in the final scales; whether a kept value is zero.
   bool values_made = false, zeros = false;
+  // The columns from this on are still to be kept where the pinning's
+  // first pass kept the values (kNotKept at a value not finite).
+  size_t keep_from = 0;
+  Keeping keeping(const float* val) {
+    return Keeping{val, Ax.data(), first_entry.data(), kept.data(), ex.data()};
+  }
   // Scratch of the centring: the sums of each column's and each row's
   // exponents in E then, the rows' numbers of nonzero entries, -1/that
   // number of each row and column (0 for none), the sums of the other
@@ -675,12 +717,15 @@ struct SparseLU::Impl {
   // would be larger (the check of the entries above the diagonal ends the
   // pass early, as it does at once for a matrix whose diagonal is not its
   // matching).
-  bool pin_diagonal() {
-    if (zeros) return pin<true>();
-    return pin<false>();
+  // With first, the pinning goes on from what its first pass returned
+  // (pin_first), which kept the values as it went.
+  static constexpr size_t kNotPassed = ~size_t{0} - 1;
+  bool pin_diagonal(size_t first = kNotPassed) {
+    if (zeros) return pin<true>(first);
+    return pin<false>(first);
   }
-  template <bool kZeros>
-  bool pin() {
+  // The pinning's scratch, before its first pass.
+  void pin_begin() {
     const size_t N = static_cast<size_t>(n);
     rlog.resize(N);
     rsum.assign(N, 0.0);
@@ -688,7 +733,26 @@ struct SparseLU::Impl {
     pin_least.assign(N, INFINITY);
     pin_re.resize(N);
     pin_ce.resize(N);
-    size_t at = pin_pass<kZeros, false>(0);
+  }
+  // The pinning's first pass, which keeps the values (keep_entry) and the
+  // columns' largest exponents (cmax) as it goes: what the pass returns,
+  // and the columns from keep_from on still to keep; kNotKept in keep_from
+  // at a value that is not finite. Kept in the same pass, the values cost
+  // little beside the pass's chain of each row's scale on the rows
+  // before.
+  size_t pin_first(const float* val, bool repeats) {
+    pin_begin();
+    keep_from = 0;
+    return repeats ? pin_pass<true, false, true>(0, val) : pin_pass<true, false, false>(0, val);
+  }
+  template <bool kZeros>
+  bool pin(size_t first) {
+    const size_t N = static_cast<size_t>(n);
+    size_t at = first;
+    if (first == kNotPassed) {
+      pin_begin();
+      at = pin_pass<kZeros, false>(0);
+    }
     if (at < N) at = pin_pass<kZeros, true>(at);
     if (at != N) return false;
     double* __restrict u = rlog.data();
@@ -794,12 +858,18 @@ struct SparseLU::Impl {
   // reached (with a scale or an estimate). Where the joins would look
   // through more than 4n rows, or sets start too often, the pinning is
   // left.
-  template <bool kZeros, bool kSets>
-  size_t pin_pass(size_t c0) {
+  //
+  // With val, the pass keeps the values too (pin_first), those of a
+  // column before it uses them; kRepeats tells where they are.
+  template <bool kZeros, bool kSets, bool kRepeats = false>
+  size_t pin_pass(size_t c0, const float* val = nullptr) {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
-    const int16_t* __restrict e = ex.data();
+    // (Written through keep where the pass keeps the values.)
+    const int16_t* e = ex.data();
+    Keeping keep = keeping(val);
+    int* __restrict cm = cmax.data();
     double* __restrict u = rlog.data();
     double* __restrict later = rsum.data();
     double* __restrict least = pin_least.data();
@@ -856,6 +926,20 @@ struct SparseLU::Impl {
     for (size_t c = c0; c < N; ++c) {
       if constexpr (kSets) last = std::max(last, c);
       const int q0 = ap[c], q1 = ap[c + 1];
+      if (!kSets && val) {
+        int col = kNoEntry;
+        for (int q = q0; q < q1; ++q) {
+          const int eq = keep.entry<kRepeats>(q);
+          if (eq == kNotKept) {
+            keep_from = static_cast<size_t>(kNotKept);
+            return kPinLeft;
+          }
+          col = std::max(col, eq);
+        }
+        cm[c] = col;
+        keep_from = c + 1;
+        zeros = zeros || keep.zeros;
+      }
       int qd = q0;
       // The sum of the rows' scales above the diagonal, and of their
       // entries' exponents apart (exact), so that the scale of this row
@@ -1558,38 +1642,26 @@ struct SparseLU::Impl {
     return wide == 0;
   }
 
-  // The kept values (the summed values where entries repeat, else each
-  // given value, a zero as +0) in single precision and their exponents
-  // into kept and ex, with the first sweep of the equilibration's largest
-  // exponents (every scale 1) into cmax and, with kRows, rmax, and whether
-  // a kept value is zero into zeros; false at a value that is not finite.
+  // The kept values and their exponents (keep_entry) of the columns from
+  // c0 on, with the first sweep of the equilibration's largest exponents
+  // (every scale 1) into cmax and, with kRows, rmax; false at a value that
+  // is not finite.
   template <bool kRepeats, bool kRows>
-  bool keep_values(const float* val) {
+  bool keep_values(const float* val, size_t c0 = 0) {
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
-    const int* __restrict first = first_entry.data();
-    const double* __restrict sums = Ax.data();
-    float* __restrict out = kept.data();
-    int16_t* __restrict e_out = ex.data();
     int* __restrict rm = rmax.data();
     const size_t N = static_cast<size_t>(n);
-    for (size_t c = 0; c < N; ++c) {
+    Keeping keep = keeping(val);
+    for (size_t c = c0; c < N; ++c) {
       int col = kNoEntry;
       const int q1 = ap[c + 1];
       for (int q = ap[c]; q < q1; ++q) {
-        float f = kRepeats ? static_cast<float>(sums[q]) : val[first[q]];
-        // A normal number's exponent from its bits; zeros (kept as +0),
-        // subnormal numbers and values not finite apart.
-        const uint32_t biased = (std::bit_cast<uint32_t>(f) >> 23) & 0xffu;
-        int e = static_cast<int>(biased) - 126;
-        if (biased - 1u >= 0xfeu) {
-          if (biased == 0xffu) return false;
-          f += 0.0f;
-          e = f == 0.0f ? kZeroExponent : float_exponent(f);
-          zeros = zeros || f == 0.0f;
+        const int e = keep.entry<kRepeats>(q);
+        if (e == kNotKept) {
+          zeros = zeros || keep.zeros;
+          return false;
         }
-        out[q] = f;
-        e_out[q] = static_cast<int16_t>(e);
         if constexpr (kRows) {
           const int i = ai[q];
           rm[i] = std::max(rm[i], e);
@@ -1598,6 +1670,7 @@ struct SparseLU::Impl {
       }
       cmax[c] = col;
     }
+    zeros = zeros || keep.zeros;
     return true;
   }
 
@@ -1637,11 +1710,20 @@ struct SparseLU::Impl {
     // The rows' largest exponents are left to a pass of their own where the
     // last factorisation pinned its diagonal: a matrix in units mostly has
     // a column whose first step is large, which decides the pinning alone.
+    // The values are then kept in the pinning's first pass, whose result
+    // (first) is taken where the pinning follows.
     bool rows = !pinned_last;
     pinned_last = false;
-    const bool kept_ok =
-        repeats ? (rows ? keep_values<true, true>(val) : keep_values<true, false>(val))
-                : (rows ? keep_values<false, true>(val) : keep_values<false, false>(val));
+    size_t first = kNotPassed;
+    bool kept_ok = true;
+    if (rows) {
+      kept_ok = repeats ? keep_values<true, true>(val) : keep_values<false, true>(val);
+    } else {
+      first = pin_first(val, repeats);
+      kept_ok = keep_from != static_cast<size_t>(kNotKept) &&
+                (repeats ? keep_values<true, false>(val, keep_from)
+                         : keep_values<false, false>(val, keep_from));
+    }
     if (!kept_ok) return kNotFinite;
     auto row_maxima = [&] {
       const int* __restrict ap = Ap.data();
@@ -1659,7 +1741,10 @@ struct SparseLU::Impl {
       for (size_t c = 0; c < N; ++c) large |= large_step(half_way(cm[c]));
       return large != 0;
     };
-    if (!rows && !large_column()) row_maxima();
+    if (!rows && !large_column()) {
+      row_maxima();
+      first = kNotPassed;
+    }
     // The factors are the equilibrated matrix's, so that the library's
     // pivoting and its estimates see entries of like size whatever the
     // units of the equations and the variables: its largest entries
@@ -1687,7 +1772,7 @@ struct SparseLU::Impl {
       equilibrate(64, false, centred_small);
     };
     if (!settled && !small_steps) {
-      if (pin_diagonal()) {
+      if (pin_diagonal(first)) {
         pinned_last = true;
       } else {
         if (!rows) {
