@@ -228,14 +228,15 @@ constexpr int kNotKept = INT32_MAX;
 // Where the factorisation keeps its matrix's values: the given values
 // (val, which the pattern's entries read at first) or, where entries
 // repeat, their sums (sums), into the kept values (out, in single
-// precision) and their exponents (ex); whether a kept value is zero.
+// precision) and their exponents (ex); zeros is set at a kept value that
+// is zero.
 struct Keeping {
   const float* val;
   const double* sums;
   const int* first;
   float* out;
   int16_t* ex;
-  bool zeros = false;
+  bool& zeros;
   // Entry q's kept value (a zero as +0) and exponent, the exponent
   // returned; kNotKept for a value that is not finite.
   template <bool kRepeats>
@@ -249,7 +250,7 @@ struct Keeping {
       if (biased == 0xffu) return kNotKept;
       f += 0.0f;
       e = f == 0.0f ? kZeroExponent : float_exponent(f);
-      zeros = zeros || f == 0.0f;
+      if (f == 0.0f) zeros = true;
     }
     out[q] = f;
     ex[q] = static_cast<int16_t>(e);
@@ -307,7 +308,7 @@ struct SparseLU::Impl {
   // first pass kept the values (kNotKept at a value not finite).
   size_t keep_from = 0;
   Keeping keeping(const float* val) {
-    return Keeping{val, Ax.data(), first_entry.data(), kept.data(), ex.data()};
+    return Keeping{val, Ax.data(), first_entry.data(), kept.data(), ex.data(), zeros};
   }
   // Scratch of the centring: the sums of each column's and each row's
   // exponents in E then, the rows' numbers of nonzero entries, -1/that
@@ -743,7 +744,8 @@ struct SparseLU::Impl {
   size_t pin_first(const float* val, bool repeats) {
     pin_begin();
     keep_from = 0;
-    return repeats ? pin_pass<true, false, true>(0, val) : pin_pass<true, false, false>(0, val);
+    return repeats ? pin_pass<true, false, true, true>(0, val)
+                   : pin_pass<true, false, false, true>(0, val);
   }
   template <bool kZeros>
   bool pin(size_t first) {
@@ -859,9 +861,9 @@ struct SparseLU::Impl {
   // through more than 4n rows, or sets start too often, the pinning is
   // left.
   //
-  // With val, the pass keeps the values too (pin_first), those of a
-  // column before it uses them; kRepeats tells where they are.
-  template <bool kZeros, bool kSets, bool kRepeats = false>
+  // With kKeep, the pass keeps the values val too (pin_first), those of a
+  // column as it reads them; kRepeats tells where they are.
+  template <bool kZeros, bool kSets, bool kRepeats = false, bool kKeep = false>
   size_t pin_pass(size_t c0, const float* val = nullptr) {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
@@ -923,23 +925,27 @@ struct SparseLU::Impl {
       }
       return a;
     };
+    // Where the pass keeps the values, each entry's exponent as it is
+    // kept (the largest of the column's in col; kNotKept at a value not
+    // finite), in the loops that read it; else as kept before. Where the
+    // pass stops within a column, keep_from is still that column.
+    static_assert(!(kKeep && kSets));
+    constexpr bool keeping_values = kKeep;
+    int col = kNoEntry;
+    auto exponent = [&](int q) {
+      if (!keeping_values) return static_cast<int>(e[q]);
+      const int eq = keep.entry<kRepeats>(q);
+      col = std::max(col, eq);
+      return eq;
+    };
+    auto not_finite = [&] {
+      keep_from = static_cast<size_t>(kNotKept);
+      return kPinLeft;
+    };
     for (size_t c = c0; c < N; ++c) {
       if constexpr (kSets) last = std::max(last, c);
       const int q0 = ap[c], q1 = ap[c + 1];
-      if (!kSets && val) {
-        int col = kNoEntry;
-        for (int q = q0; q < q1; ++q) {
-          const int eq = keep.entry<kRepeats>(q);
-          if (eq == kNotKept) {
-            keep_from = static_cast<size_t>(kNotKept);
-            return kPinLeft;
-          }
-          col = std::max(col, eq);
-        }
-        cm[c] = col;
-        keep_from = c + 1;
-        zeros = zeros || keep.zeros;
-      }
+      col = kNoEntry;
       int qd = q0;
       // The sum of the rows' scales above the diagonal, and of their
       // entries' exponents apart (exact), so that the scale of this row
@@ -955,16 +961,20 @@ struct SparseLU::Impl {
       // The estimates' set, joining any two they come from.
       int set = kSets && count[c] > 0 ? set_of[c] : -1;
       for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
-        if (zero(qd)) continue;
+        const int eq = exponent(qd);
+        if (keeping_values && eq == kNotKept) return not_finite();
+        if (kZeros && eq == kZeroExponent) continue;
         const double ui = u[ai[qd]];
         own += ui;
-        own_e += e[qd];
-        most = std::max(most, ui + static_cast<double>(e[qd]));
+        own_e += eq;
+        most = std::max(most, ui + static_cast<double>(eq));
         ++k;
         if (kSets && set < 0) set = set_of[ai[qd]];
       }
-      if (qd == q1 || static_cast<size_t>(ai[qd]) != c || zero(qd)) return kPinLeft;
-      const int d = e[qd];
+      if (qd == q1 || static_cast<size_t>(ai[qd]) != c) return kPinLeft;
+      const int d = exponent(qd);
+      if (keeping_values && d == kNotKept) return not_finite();
+      if (kZeros && d == kZeroExponent) return kPinLeft;
       pc[c] = d;
       const int estimates = k + count[c];
       if constexpr (!kSets) {
@@ -1036,22 +1046,28 @@ struct SparseLU::Impl {
             return kPinLeft;
       }
       for (int q = qd + 1; q < q1; ++q) {
-        if (zero(q)) continue;
+        const int eq = exponent(q);
+        if (keeping_values && eq == kNotKept) return not_finite();
+        if (kZeros && eq == kZeroExponent) continue;
         const size_t i = static_cast<size_t>(ai[q]);
         if constexpr (kSets) {
           last = std::max(last, i);
           if (count[i] == 0) {
             set_of[i] = set_of[c];
           } else if (set_of[i] != set_of[c]) {
-            const double v = uc + static_cast<double>(d - e[q]);
+            const double v = uc + static_cast<double>(d - eq);
             if (join(set_of[i], set_of[c], later[i] / count[i] - v) < 0) return kPinLeft;
             uc = u[c];
           }
         }
-        const double v = uc + static_cast<double>(d - e[q]);
+        const double v = uc + static_cast<double>(d - eq);
         later[i] += v;
         least[i] = std::min(least[i], v);
         ++count[i];
+      }
+      if (keeping_values) {
+        cm[c] = col;
+        keep_from = c + 1;
       }
     }
     return N;
@@ -1658,10 +1674,7 @@ struct SparseLU::Impl {
       const int q1 = ap[c + 1];
       for (int q = ap[c]; q < q1; ++q) {
         const int e = keep.entry<kRepeats>(q);
-        if (e == kNotKept) {
-          zeros = zeros || keep.zeros;
-          return false;
-        }
+        if (e == kNotKept) return false;
         if constexpr (kRows) {
           const int i = ai[q];
           rm[i] = std::max(rm[i], e);
@@ -1670,7 +1683,6 @@ struct SparseLU::Impl {
       }
       cmax[c] = col;
     }
-    zeros = zeros || keep.zeros;
     return true;
   }
 
