@@ -885,11 +885,14 @@ struct SparseLU::Impl {
     }
     int* __restrict set_of = pin_set.data();
     size_t last = c0;
-    // Without kSets, the largest row of the columns before c (zeros too),
-    // and whether pin_lowest holds the least row of the columns from each
-    // on.
+    // The largest row of the columns before c (zeros too), and whether
+    // pin_lowest holds the least row of the columns from each on.
     int reach = 0;
+    if constexpr (kSets)
+      for (size_t c = 0; c < c0; ++c) reach = std::max(reach, ai[ap[c + 1] - 1]);
     bool lowest_known = false;
+    // Sets started (with kSets) where the matrix does not split.
+    size_t starts = 0;
     // Whether no entry links the rows and columns before c with those from
     // c on: the matrix splits there into blocks whose units never meet.
     auto splits = [&](size_t c) {
@@ -980,12 +983,7 @@ struct SparseLU::Impl {
       if constexpr (!kSets) {
         // A row with no estimate where the matrix splits starts a set that
         // no other ever joins: it needs no sets' bookkeeping.
-        if (estimates == 0 && c > 0) {
-          if (!splits(c)) return c;
-          if (pin_start.size() > 8 + c / 8) return kPinLeft;
-          pin_start.push_back(static_cast<int>(c));
-        }
-        reach = std::max(reach, ai[q1 - 1]);
+        if (estimates == 0 && c > 0 && !splits(c)) return c;
       } else {
         // Rows above from sets other than the first's join it, each by the
         // difference of its own mean from the first set's.
@@ -1018,13 +1016,19 @@ struct SparseLU::Impl {
         if (set < 0) {
           // Sets started more often than one in eight rows show a matrix
           // whose rows are not linked to their neighbours, as a banded
-          // matrix's are: its diagonal is not its matching.
-          if (pin_start.size() > 8 + c / 8) return kPinLeft;
+          // matrix's are: its diagonal is not its matching. Where the
+          // matrix splits, its blocks' units are their own however small
+          // the blocks are (a banded matrix with gaps in its bands).
+          if (!splits(c)) {
+            if (starts + 1 > 8 + c / 8) return kPinLeft;
+            ++starts;
+          }
           set = static_cast<int>(pin_start.size());
           pin_start.push_back(static_cast<int>(c));
         }
         set_of[c] = set;
       }
+      reach = std::max(reach, ai[q1 - 1]);
       double uc = estimates > 0 ? (later[c] + (own + static_cast<double>(own_e - k * d))) *
                                       reciprocal(estimates)
                                 : 0.0;

@@ -776,6 +776,48 @@ TEST(SparseLU, PinningHoldsPastEntriesFarSmallerThanTheirNeighbours) {
   EXPECT_LT(largest_relative_error(got, x), 1e-5);
 }
 
+// A tridiagonal matrix with two in five of its entries beside the diagonal
+// left out at random, so that it splits into hundreds of blocks (a sixth
+// of its rows start one), in units 2^+-50 and 10^+-12: each block's units
+// are its own, its diagonal is pinned, not left to the matching's units,
+// and it solves to single precision.
+TEST(SparseLU, PinningHoldsWhereTheMatrixSplitsIntoManyBlocks) {
+  constexpr int n = 3000;
+  for (const bool decimal : {false, true}) {
+    SCOPED_TRACE(decimal ? "powers of ten" : "powers of two");
+    std::mt19937 g(decimal ? 1202 : 1201);
+    std::uniform_real_distribution<double> u(-1, 1), beside(0.2, 1);
+    auto unit = [&] {
+      return decimal ? std::pow(10.0, 12 * u(g)) : std::ldexp(1.0, static_cast<int>(50 * u(g)));
+    };
+    std::vector<double> ru(n), cu(n);
+    for (int k = 0; k < n; ++k) {
+      ru[static_cast<size_t>(k)] = unit();
+      cu[static_cast<size_t>(k)] = unit();
+    }
+    Matrix m{n, {}};
+    auto add = [&](int i, int j, double v) {
+      m.e.push_back(
+          {i + 1, j + 1,
+           static_cast<float>(v * ru[static_cast<size_t>(i)] * cu[static_cast<size_t>(j)])});
+    };
+    for (int i = 0; i < n; ++i) {
+      add(i, i, 6.0);
+      for (const int j : {i - 1, i + 1})
+        if (j >= 0 && j < n && g() % 5 >= 2) add(i, j, (j < i ? 0.5 : -1.0) * beside(g));
+    }
+    std::vector<float> x(static_cast<size_t>(n));
+    for (size_t j = 0; j < x.size(); ++j)
+      x[j] = static_cast<float>((1.0 + 0.25 * static_cast<double>(j % 7)) / cu[j]);
+    Step s;
+    ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
+    EXPECT_EQ(s.lu.dense_ranks(), 0);
+    EXPECT_EQ(s.lu.matching_scalings(), 0);
+    const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
+    EXPECT_LT(largest_relative_error(got, x), 1e-5);
+  }
+}
+
 // A matrix whose rows and columns its entries link as a forest (a chain of
 // equations each from the one before, a tree of them in any order of rows
 // and columns) is singular only at a zero pivot, however its entries' sizes
