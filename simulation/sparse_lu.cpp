@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "modules/simulation_tables.hpp"
 
@@ -1965,7 +1966,13 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     int* k4 = KEEP.data() + 4 * n;      // k4[j] = KEEP(4N+j+1)
     int* k5 = KEEP.data() + 5 * n + 1;  // k5[j] = KEEP(5N+2+j)
     int f = 0, s = 0;
-    {
+    // Where the matrix splits into many blocks (a banded one with gaps),
+    // a column's entries fall either side of its pivot at random, and
+    // each entry is written to both places and counted in one, without a
+    // branch (a slot written in vain is taken by the next entry, or by
+    // those above the pivots where they follow); else the branch is
+    // foreseen and costs less than the second writes.
+    auto lay_out = [&](auto both) {
       const int* __restrict ap = m.Ap.data();
       const int* __restrict ai = m.Ai.data();
       const float* __restrict values = kept.data();
@@ -1978,7 +1985,16 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
         const int q1 = ap[c + 1];
         for (int q = ap[c]; q < q1; ++q) {
           const int p = pinv[ai[q]];
-          if (p >= j) {
+          if constexpr (decltype(both)::value) {
+            const float v = values[q];
+            a1[f] = v;
+            i1[f] = p + 1;
+            ua[s] = v;
+            ui[s] = p + 1;
+            const int below = static_cast<int>(p >= j);
+            f += below;
+            s += 1 - below;
+          } else if (p >= j) {
             a1[f] = values[q];
             i1[f++] = p + 1;
           } else {
@@ -1987,6 +2003,11 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
           }
         }
       }
+    };
+    if (m.symbolic->nblocks > n / 8) {
+      lay_out(std::true_type{});
+    } else {
+      lay_out(std::false_type{});
     }
     k4[n] = f + 1;
     for (int j = 0; j <= n; ++j) k5[j] = j < n ? k5[j] + f + 1 : s + f + 1;
