@@ -736,6 +736,21 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
   }
 }
 
+// Factorises m, whose variables are in the units cu, with no dense rank
+// and not in the units of its best matching, and solves it to single
+// precision, with refinement, for a solution of mixed values in none.
+void expect_pinned_solve(const Matrix& m, const std::vector<double>& cu) {
+  std::vector<float> x(cu.size());
+  for (size_t j = 0; j < x.size(); ++j)
+    x[j] = static_cast<float>((1.0 + 0.25 * static_cast<double>(j % 7)) / cu[j]);
+  Step s;
+  ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
+  EXPECT_EQ(s.lu.dense_ranks(), 0);
+  EXPECT_EQ(s.lu.matching_scalings(), 0);
+  const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
+  EXPECT_LT(largest_relative_error(got, x), 1e-5);
+}
+
 // A banded matrix (each row's neighbours within 2 places, a quarter of
 // them left out, random signs) whose entries beside the diagonal are drawn
 // uniformly from [0, 1/2), so that some are many powers of two smaller
@@ -765,15 +780,7 @@ TEST(SparseLU, PinningHoldsPastEntriesFarSmallerThanTheirNeighbours) {
       for (int j : {i - k, i + k})
         if (j >= 0 && j < n && g() % 4 != 0) add(i, j, beside);
   }
-  std::vector<float> x(static_cast<size_t>(n));
-  for (size_t j = 0; j < x.size(); ++j)
-    x[j] = static_cast<float>((1.0 + 0.25 * static_cast<double>(j % 7)) / cu[j]);
-  Step s;
-  ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
-  EXPECT_EQ(s.lu.dense_ranks(), 0);
-  EXPECT_EQ(s.lu.matching_scalings(), 0);
-  const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
-  EXPECT_LT(largest_relative_error(got, x), 1e-5);
+  expect_pinned_solve(m, cu);
 }
 
 // A tridiagonal matrix with two in five of its entries beside the diagonal
@@ -806,15 +813,7 @@ TEST(SparseLU, PinningHoldsWhereTheMatrixSplitsIntoManyBlocks) {
       for (const int j : {i - 1, i + 1})
         if (j >= 0 && j < n && g() % 5 >= 2) add(i, j, (j < i ? 0.5 : -1.0) * beside(g));
     }
-    std::vector<float> x(static_cast<size_t>(n));
-    for (size_t j = 0; j < x.size(); ++j)
-      x[j] = static_cast<float>((1.0 + 0.25 * static_cast<double>(j % 7)) / cu[j]);
-    Step s;
-    ASSERT_TRUE(s.ma48(m)) << s.INFO[0];
-    EXPECT_EQ(s.lu.dense_ranks(), 0);
-    EXPECT_EQ(s.lu.matching_scalings(), 0);
-    const std::vector<float> got = solve48(s, m.times_f(x), false, 3);
-    EXPECT_LT(largest_relative_error(got, x), 1e-5);
+    expect_pinned_solve(m, cu);
   }
 }
 
