@@ -830,13 +830,57 @@ struct SparseLU::Impl {
     re.swap(pin_re);
     ce.swap(pin_ce);
     begin_values(true);
-    if (!columns<false, true, true>()) {
+    if (!columns<false, true, true>() && !bring_down_large_rows()) {
       re.swap(pin_re);
       ce.swap(pin_ce);
       return false;
     }
     values_made = true;
     return true;
+  }
+
+  // Where the pinning leaves a few entries of E at 2^kPinnedExponent or
+  // more (a row whose scale came from one entry far smaller than the row's
+  // others, which the pass meets only later), the rows that hold them are
+  // brought down to their largest entry's size in [1/2, 1), then the
+  // columns left with no entry of 1/2 up to theirs, once: taken, with E
+  // made (and whether its diagonal is still a matching of large entries),
+  // where every entry is then below 2^kPinnedExponent. These depend on E
+  // alone, so that they hold in any units as the pinning does.
+  bool bring_down_large_rows() {
+    const size_t N = static_cast<size_t>(n);
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const double* __restrict out = Ax.data();
+    // The largest exponent of each row's entries in E, then the step of
+    // the row (in the pinning's scratch rn, which it no longer needs).
+    std::vector<int>& rows = rn;
+    rows.assign(N, kNoEntry);
+    auto exponent = [](double v) { return v == 0.0 ? kNoEntry : frexp_exponent(std::fabs(v)); };
+    for (size_t c = 0; c < N; ++c)
+      for (int q = ap[c]; q < ap[c + 1]; ++q) rows[ai[q]] = std::max(rows[ai[q]], exponent(out[q]));
+    bool any = false;
+    for (size_t i = 0; i < N; ++i) {
+      if (rows[i] <= kPinnedExponent) {
+        rows[i] = 0;
+        continue;
+      }
+      re[i] -= rows[i];
+      rows[i] = -rows[i];
+      any = true;
+    }
+    if (!any) return false;
+    for (size_t c = 0; c < N; ++c) {
+      int col = kNoEntry;
+      for (int q = ap[c]; q < ap[c + 1]; ++q) col = std::max(col, exponent(out[q]) + rows[ai[q]]);
+      if (col < 0) ce[c] -= col;
+    }
+    begin_values();
+    columns<false, true>();
+    unsigned large = 0;
+    const double limit = pow2(kPinnedExponent);
+    for (const double v : Ax) large |= static_cast<unsigned>(!(std::fabs(v) < limit));
+    return large == 0;
   }
 
   // What pin_pass returns where the pinning is left.
