@@ -30,7 +30,9 @@
 // equation's or variable's swamp the rest (its largest entries
 // equilibrated; where units vary widely from one row or column to the
 // next, its diagonal pinned to [1/2, 1) with no entry left at 32 or more
-// where the diagonal is its matching, else its entries' exponents centred
+// where the diagonal is its matching (a row the pinning left with a
+// larger entry brought down to it, and the columns that leaves small up),
+// else its entries' exponents centred
 // and it is equilibrated again; and where these leave no matching of the
 // rows to the columns through large entries, the units of its best
 // matching): inverse iteration with the factors finds a vector y whose
