@@ -736,7 +736,7 @@ struct SparseLU::Impl {
     pin_re.resize(N);
     pin_ce.resize(N);
   }
-  // The pinning's first pass, which keeps the values (keep_entry) and the
+  // The pinning's first pass, which keeps the values (Keeping::entry) and the
   // columns' largest exponents (cmax) as it goes: what the pass returns,
   // and the columns from keep_from on still to keep; kNotKept in keep_from
   // at a value that is not finite. Kept in the same pass, the values cost
@@ -1707,7 +1707,7 @@ struct SparseLU::Impl {
     return wide == 0;
   }
 
-  // The kept values and their exponents (keep_entry) of the columns from
+  // The kept values and their exponents (Keeping::entry) of the columns from
   // c0 on, with the first sweep of the equilibration's largest exponents
   // (every scale 1) into cmax and, with kRows, rmax; false at a value that
   // is not finite.
