@@ -1585,10 +1585,14 @@ struct SparseLU::Impl {
     {
       int* __restrict fill = colfill.data();
       const int* __restrict start = colstart.data();
+      // (Without a branch: which entry comes first in its column follows
+      // the pattern, not a rule the processor foresees. The place before
+      // a column's first is read, and the answer dropped.)
       for (int k = 0; k < NE; ++k) {
         const int c = col[k] - 1, r = row[k] - 1;
         const int p = fill[c]++;
-        if (p > start[c]) out_of_order |= static_cast<unsigned>(r <= ai[p - 1]);
+        const int before = ai[p > 0 ? p - 1 : 0];
+        out_of_order |= static_cast<unsigned>(p > start[c]) & static_cast<unsigned>(r <= before);
         ai[p] = r;
         first[p] = k;
       }
