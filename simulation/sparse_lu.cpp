@@ -851,7 +851,7 @@ struct SparseLU::Impl {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
-    const double* __restrict out = Ax.data();
+    double* __restrict out = Ax.data();
     // The largest exponent of each row's entries in E, then the step of
     // the row (in the pinning's scratch rn, which it no longer needs).
     std::vector<int>& rows = rn;
@@ -870,16 +870,37 @@ struct SparseLU::Impl {
       any = true;
     }
     if (!any) return false;
+    for (size_t i = 0; i < N; ++i)
+      if (rows[i] != 0) rs[i] = pow2(re[i]);
+    // Each column's step from its entries as they were, then its entries
+    // of E made anew in its scales as columns<false, true> makes them (and
+    // whether its diagonal is still a matching of large entries), and
+    // whether every entry is below 2^kPinnedExponent.
+    const float* __restrict a1 = kept.data();
+    const double* __restrict sr = rs.data();
+    const double limit = pow2(kPinnedExponent);
+    unsigned large = 0;
+    bool all = true;
     for (size_t c = 0; c < N; ++c) {
       int col = kNoEntry;
       for (int q = ap[c]; q < ap[c + 1]; ++q) col = std::max(col, exponent(out[q]) + rows[ai[q]]);
-      if (col < 0) ce[c] -= col;
+      if (col < 0) {
+        ce[c] -= col;
+        cs[c] = pow2(ce[c]);
+      }
+      const double sc = cs[c];
+      bool large_diagonal = false;
+      for (int q = ap[c]; q < ap[c + 1]; ++q) {
+        const int i = ai[q];
+        const double v = static_cast<double>(a1[q]) * sr[i] * sc;
+        out[q] = v;
+        const double a = std::fabs(v);
+        large |= static_cast<unsigned>(!(a < limit));
+        large_diagonal = large_diagonal | ((static_cast<size_t>(i) == c) & (a >= 0.25));
+      }
+      all = all & large_diagonal;
     }
-    begin_values();
-    columns<false, true>();
-    unsigned large = 0;
-    const double limit = pow2(kPinnedExponent);
-    for (const double v : Ax) large |= static_cast<unsigned>(!(std::fabs(v) < limit));
+    lm_all = all;
     return large == 0;
   }
 
