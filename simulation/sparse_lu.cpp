@@ -843,10 +843,12 @@ struct SparseLU::Impl {
   // more (a row whose scale came from one entry far smaller than the row's
   // others, which the pass meets only later), the rows that hold them are
   // brought down to their largest entry's size in [1/2, 1), then the
-  // columns left with no entry of 1/2 up to theirs, once: taken, with E
-  // made (and whether its diagonal is still a matching of large entries),
-  // where every entry is then below 2^kPinnedExponent. These depend on E
-  // alone, so that they hold in any units as the pinning does.
+  // columns left with no entry of 1/2 up to theirs, and those whose
+  // diagonal is left below 1/4 up toward bringing it to [1/2, 1) as far as
+  // their entries stay below 2^kPinnedExponent, once: taken, with E made
+  // (and whether its diagonal is still a matching of large entries), where
+  // every entry is then below 2^kPinnedExponent. These depend on E alone,
+  // so that they hold in any units as the pinning does.
   bool bring_down_large_rows() {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
@@ -882,10 +884,23 @@ struct SparseLU::Impl {
     unsigned large = 0;
     bool all = true;
     for (size_t c = 0; c < N; ++c) {
-      int col = kNoEntry;
-      for (int q = ap[c]; q < ap[c + 1]; ++q) col = std::max(col, exponent(out[q]) + rows[ai[q]]);
-      if (col < 0) {
-        ce[c] -= col;
+      int col = kNoEntry, diagonal = kNoEntry;
+      for (int q = ap[c]; q < ap[c + 1]; ++q) {
+        const int e = exponent(out[q]) + rows[ai[q]];
+        col = std::max(col, e);
+        if (static_cast<size_t>(ai[q]) == c) diagonal = e;
+      }
+      // A column whose diagonal a row's step has left below 1/4 is
+      // raised toward bringing it to [1/2, 1), as far as its largest entry
+      // stays below 2^kPinnedExponent, where that brings it to 1/4 or
+      // more; else as far as its largest entry's 1/2.
+      int step = std::max(0, -col);
+      if (diagonal + step < -1 && diagonal > kNoEntry) {
+        const int toward = std::min(-diagonal, kPinnedExponent - col);
+        if (diagonal + toward >= -1) step = toward;
+      }
+      if (step > 0) {
+        ce[c] += step;
         cs[c] = pow2(ce[c]);
       }
       const double sc = cs[c];

@@ -31,7 +31,8 @@
 // equilibrated; where units vary widely from one row or column to the
 // next, its diagonal pinned to [1/2, 1) with no entry left at 32 or more
 // where the diagonal is its matching (a row the pinning left with a
-// larger entry brought down to it, and the columns that leaves small up),
+// larger entry brought down to it, and the columns that leaves small, or
+// with a small diagonal, up as far as their entries stay below 32),
 // else its entries' exponents centred
 // and it is equilibrated again; and where these leave no matching of the
 // rows to the columns through large entries, the units of its best

@@ -817,38 +817,51 @@ TEST(SparseLU, PinningHoldsWhereTheMatrixSplitsIntoManyBlocks) {
   }
 }
 
-// A matrix with each row's neighbours within 2 places, one in two of them
-// left out at random, the diagonal 2 to 6 and the others uniform in
-// [0, 1), in units 2^+-20: a row whose one estimate in the pinning's pass
-// comes from an entry far smaller than the row's others, which the pass
-// meets only later, is brought down with the columns it leaves small,
-// and the matrix is not left to the matching's units.
-TEST(SparseLU, PinningBringsDownARowItsEstimateLeftLarge) {
+// A matrix of order 1000 with each row's neighbours within 2 places, one in
+// two of them left out at random, the diagonal 2 to 6 and the others
+// uniform in [0, 1), in units 2^+-20 drawn from seed, pinned and solved
+// (expect_pinned_solve).
+void expect_gapped_band_pinned(unsigned seed) {
+  SCOPED_TRACE(seed);
   constexpr int n = 1000;
-  for (const unsigned seed : {1322u, 1323u, 1324u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 g(seed);
-    auto uniform = [&](double a, double b) {
-      return std::uniform_real_distribution<double>(a, b)(g);
-    };
-    Matrix base{n, {}};
-    for (int i = 0; i < n; ++i) {
-      base.e.push_back({i + 1, i + 1, static_cast<float>(uniform(2, 6))});
-      for (int k = 1; k <= 2; ++k)
-        for (const int j : {i - k, i + k}) {
-          if (j < 0 || j >= n || uniform(0, 1) >= 0.5) continue;
-          const double sign = (g() & 1) != 0 ? 1.0 : -1.0;
-          base.e.push_back({i + 1, j + 1, static_cast<float>(sign * uniform(0, 1))});
-        }
-    }
-    std::vector<double> ru(n), cu(n);
-    for (double& v : ru) v = std::ldexp(1.0, static_cast<int>(std::lround(uniform(-20, 20))));
-    for (double& v : cu) v = std::ldexp(1.0, static_cast<int>(std::lround(uniform(-20, 20))));
-    const Matrix m = scaled(
-        base, [&](int i) { return ru[static_cast<size_t>(i - 1)]; },
-        [&](int j) { return cu[static_cast<size_t>(j - 1)]; });
-    expect_pinned_solve(m, cu);
+  std::mt19937 g(seed);
+  auto uniform = [&](double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(g);
+  };
+  Matrix base{n, {}};
+  for (int i = 0; i < n; ++i) {
+    base.e.push_back({i + 1, i + 1, static_cast<float>(uniform(2, 6))});
+    for (int k = 1; k <= 2; ++k)
+      for (const int j : {i - k, i + k}) {
+        if (j < 0 || j >= n || uniform(0, 1) >= 0.5) continue;
+        const double sign = (g() & 1) != 0 ? 1.0 : -1.0;
+        base.e.push_back({i + 1, j + 1, static_cast<float>(sign * uniform(0, 1))});
+      }
   }
+  std::vector<double> ru(n), cu(n);
+  for (double& v : ru) v = std::ldexp(1.0, static_cast<int>(std::lround(uniform(-20, 20))));
+  for (double& v : cu) v = std::ldexp(1.0, static_cast<int>(std::lround(uniform(-20, 20))));
+  const Matrix m = scaled(
+      base, [&](int i) { return ru[static_cast<size_t>(i - 1)]; },
+      [&](int j) { return cu[static_cast<size_t>(j - 1)]; });
+  expect_pinned_solve(m, cu);
+}
+
+// A row whose one estimate in the pinning's pass comes from an entry far
+// smaller than the row's others, which the pass meets only later, is
+// brought down with the columns it leaves small, and the matrix is not
+// left to the matching's units.
+TEST(SparseLU, PinningBringsDownARowItsEstimateLeftLarge) {
+  for (const unsigned seed : {1322u, 1323u, 1324u}) expect_gapped_band_pinned(seed);
+}
+
+// A row brought down whose diagonal is then left below 1/4 beside an entry
+// of 1/2 in its column has that column raised toward bringing the diagonal
+// to [1/2, 1), as far as its entries stay below 32: the diagonal is still
+// a matching of large entries, and the matrix is not left to the
+// matching's units.
+TEST(SparseLU, PinningRaisesAColumnABroughtDownRowLeftSmall) {
+  for (const unsigned seed : {165u, 274u}) expect_gapped_band_pinned(seed);
 }
 
 // A matrix whose rows and columns its entries link as a forest (a chain of
