@@ -868,12 +868,11 @@ struct SparseLU::Impl {
         continue;
       }
       re[i] -= rows[i];
+      rs[i] = pow2(re[i]);
       rows[i] = -rows[i];
       any = true;
     }
     if (!any) return false;
-    for (size_t i = 0; i < N; ++i)
-      if (rows[i] != 0) rs[i] = pow2(re[i]);
     // Each column's step from its entries as they were, then its entries
     // of E made anew in its scales as columns<false, true> makes them (and
     // whether its diagonal is still a matching of large entries), and
@@ -895,7 +894,7 @@ struct SparseLU::Impl {
       // stays below 2^kPinnedExponent, where that brings it to 1/4 or
       // more; else as far as its largest entry's 1/2.
       int step = std::max(0, -col);
-      if (diagonal + step < -1 && diagonal > kNoEntry) {
+      if (diagonal > kNoEntry && diagonal + step < -1) {
         const int toward = std::min(-diagonal, kPinnedExponent - col);
         if (diagonal + toward >= -1) step = toward;
       }
