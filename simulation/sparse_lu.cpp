@@ -761,18 +761,42 @@ struct SparseLU::Impl {
     double* __restrict u = rlog.data();
     int* __restrict pr = pin_re.data();
     int* __restrict pc = pin_ce.data();
-    // Entries that lean one way from the diagonal (those below it larger
-    // than those above, say) look to the pass like units that grow from
-    // one row to the next, and its scales drift along the columns, out of
-    // range of a large matrix. No entry of E shows a drift, slow from one
-    // row to its neighbours; it is taken away as the moving straight line
-    // of u + d/2 fitted over 2 kDrift + 1 columns (fewer where the matrix
-    // has fewer), in which the units themselves average out (u being minus
-    // the row's units and d their sum with the column's, but for the drift
-    // and the sizes of the entries). The window keeps its width at the ends
-    // of the matrix, moved inward, and the line is taken at the column
-    // itself: a mean over a window that is not centred on the column would
-    // leave there as much of a steep drift as the window is off centre.
+    // Each row's scale x is rounded to a power of two, and its column's
+    // brings the diagonal to [1/2, 1) (into to[c], which may be pc[c]);
+    // whether either is beyond any units of single-precision entries
+    // returned. (Gathered in each loop's own register: one flag of the
+    // pass's would be read and written through memory at every column.)
+    auto round_scales = [&](size_t c, double x, int* to) {
+      const unsigned out = static_cast<unsigned>(!(std::fabs(x) < kPinnedRange)) |
+                           static_cast<unsigned>(!(std::fabs(x + pc[c]) < kPinnedRange));
+      // (Held within an int's range where the pinning is left.)
+      const int rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
+      pr[c] = rc;
+      to[c] = -pc[c] - rc;
+      return out;
+    };
+    // The scales as the pass left them, where all are within range.
+    {
+      cx.resize(N);
+      int* __restrict to = cx.data();
+      unsigned out = 0;
+      for (size_t c = 0; c < N; ++c) out |= round_scales(c, u[c], to);
+      if (out == 0) pin_ce.swap(cx);
+      if (out == 0) return pinned_values();
+    }
+    // Else entries that lean one way from the diagonal (those below it
+    // larger than those above, say) look to the pass like units that grow
+    // from one row to the next, and its scales drift along the columns, out
+    // of range of a large matrix. No entry of E shows a drift, slow from
+    // one row to its neighbours; it is taken away as the moving straight
+    // line of u + d/2 fitted over 2 kDrift + 1 columns (fewer where the
+    // matrix has fewer), in which the units themselves average out (u
+    // being minus the row's units and d their sum with the column's, but
+    // for the drift and the sizes of the entries). The window keeps its
+    // width at the ends of the matrix, moved inward, and the line is taken
+    // at the column itself: a mean over a window that is not centred on
+    // the column would leave there as much of a steep drift as the window
+    // is off centre.
     constexpr size_t kDrift = 256;
     rsum.resize(N + 1);
     clog.resize(N + 1);
@@ -784,7 +808,7 @@ struct SparseLU::Impl {
       moment[c] = tm;
       const double y = u[c] + 0.5 * pc[c];
       t += y;
-      tm += static_cast<double>(c) * y;
+      tm += static_cast<double>(static_cast<int64_t>(c)) * y;
     }
     sum[N] = t;
     moment[N] = tm;
@@ -793,20 +817,8 @@ struct SparseLU::Impl {
     // 1 over the sum of squares of the columns' distances from the
     // window's middle (0 for a window of one column, which has no slope).
     const double per_spread = width > 1 ? 12.0 / (m * (m * m - 1.0)) : 0.0;
-    // Scales far beyond those of any units of single-precision entries
-    // show a drift that was not taken away. Each row's scale, the line
-    // taken away, is rounded to a power of two, and its column's brings
-    // the diagonal to [1/2, 1).
-    unsigned wide = 0;
-    auto take_away = [&](size_t c, double line) {
-      const double x = u[c] - line;
-      wide |= static_cast<unsigned>(!(std::fabs(x) < kPinnedRange)) |
-              static_cast<unsigned>(!(std::fabs(x + pc[c]) < kPinnedRange));
-      // (Held within an int's range where the pinning is left.)
-      const int rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
-      pr[c] = rc;
-      pc[c] = -pc[c] - rc;
-    };
+    // Scales still beyond range show a drift that was not taken away.
+    auto take_away = [&](size_t c, double line) { return round_scales(c, u[c] - line, pc); };
     // The lines at the columns whose window is not centred on them (at the
     // ends of the matrix, or all of one narrower than the window): the
     // window of each end is the same for all of its columns.
@@ -815,18 +827,31 @@ struct SparseLU::Impl {
       const double middle = 0.5 * static_cast<double>(lo + hi - 1);
       const double s0 = sum[hi] - sum[lo], mean = s0 * per_column;
       const double slope = (moment[hi] - moment[lo] - middle * s0) * per_spread;
+      unsigned out = 0;
       for (size_t c = from; c < to; ++c)
-        take_away(c, mean + slope * (static_cast<double>(c) - middle));
+        out |= take_away(c, mean + slope * (static_cast<double>(static_cast<int64_t>(c)) - middle));
+      return out;
     };
     // Columns kDrift to N - kDrift - 1 of a matrix wider than the window
     // are its centres, which need no slope: the line is there the window's
     // mean.
     const size_t first_centred = N > width ? kDrift : N, past_centred = N > width ? N - kDrift : N;
-    at_an_end(0, first_centred, 0);
-    for (size_t c = first_centred; c < past_centred; ++c)
-      take_away(c, (sum[c + kDrift + 1] - sum[c - kDrift]) * per_column);
-    at_an_end(past_centred, N, N - width);
+    unsigned wide = at_an_end(0, first_centred, 0);
+    {
+      unsigned out = 0;
+      for (size_t c = first_centred; c < past_centred; ++c)
+        out |= take_away(c, (sum[c + kDrift + 1] - sum[c - kDrift]) * per_column);
+      wide |= out;
+    }
+    wide |= at_an_end(past_centred, N, N - width);
     if (wide != 0) return false;
+    return pinned_values();
+  }
+  // Takes the pinning's scales (pin_re, pin_ce), with E made, where every
+  // entry comes out below 2^kPinnedExponent (or does once the rows that
+  // hold those above are brought down); else leaves the scales as they
+  // were.
+  bool pinned_values() {
     re.swap(pin_re);
     ce.swap(pin_ce);
     begin_values(true);
