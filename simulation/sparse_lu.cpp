@@ -13,6 +13,9 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "modules/simulation_tables.hpp"
 
@@ -139,11 +142,15 @@ constexpr double kFarFromSingular = 0x1p-20;
 // vector decides.
 double condition_threshold(int n) { return 1.0 / (16.0 * n * rank_tolerance(n)); }
 
+// 2^e for e in [-1022, 1023], a normal number, from its bits alone.
+double normal_pow2(int e) {
+  return std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(e) + 1023) << 52);
+}
 // 2^e, made from its bits where it is a normal number (ldexp's value, at a
 // fraction of its cost in the scaling's sweeps).
 double pow2(int e) {
   if (e < -1022 || e > 1023) return std::ldexp(1.0, e);
-  return std::bit_cast<double>(static_cast<uint64_t>(e + 1023) << 52);
+  return normal_pow2(e);
 }
 
 // The exponent frexp gives m > 0 (m in [2^(e-1), 2^e)), read from its bits
@@ -184,6 +191,61 @@ int nearest(double x) {
   int k = static_cast<int>(x);                  // toward zero
   const double f = x - static_cast<double>(k);  // exact
   return k + static_cast<int>(f >= 0.5) - static_cast<int>(f <= -0.5);
+}
+
+// The pinning's scales from the log2 scales x(0..N-1) of its rows and the
+// exponents d of its diagonal: each row's rounded (nearest, held within
+// +-kPinnedRange) into pr, its column's -d - pr into to, and both as powers
+// of two into sr and sc; whether any |x| or |x + d| is not below
+// kPinnedRange (the scales are then left). Where the processor has SSE2,
+// two columns at a time by the same operations as the loop that takes the
+// last (in a pass that no compiler here vectorises: it mixes the types).
+unsigned round_pinned(size_t N, const double* __restrict x, const int* __restrict d,
+                      int* __restrict pr, int* __restrict to, double* __restrict sr,
+                      double* __restrict sc) {
+  constexpr double range = kPinnedRange;
+  size_t c = 0;
+  unsigned out = 0;
+#if defined(__SSE2__)
+  const __m128d r = _mm_set1_pd(range), minus_r = _mm_set1_pd(-range);
+  const __m128d half = _mm_set1_pd(0.5), minus_half = _mm_set1_pd(-0.5);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+  const __m128i bias = _mm_set1_epi32(1023), zero = _mm_setzero_si128();
+  __m128d wide = _mm_setzero_pd();
+  for (; c + 2 <= N; c += 2) {
+    const __m128d v = _mm_loadu_pd(x + c);
+    const __m128i di = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + c));
+    const __m128d dv = _mm_cvtepi32_pd(di);
+    wide = _mm_or_pd(wide, _mm_or_pd(_mm_cmpnlt_pd(_mm_and_pd(v, magnitude), r),
+                                     _mm_cmpnlt_pd(_mm_and_pd(_mm_add_pd(v, dv), magnitude), r)));
+    // std::min(std::max(v, -range), range), NaN kept as they keep it.
+    const __m128d held = _mm_min_pd(r, _mm_max_pd(minus_r, v));
+    const __m128i k = _mm_cvttpd_epi32(held);
+    const __m128d f = _mm_sub_pd(held, _mm_cvtepi32_pd(k));
+    const __m128i up = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmpge_pd(f, half)), 0x08);
+    const __m128i down = _mm_shuffle_epi32(_mm_castpd_si128(_mm_cmple_pd(f, minus_half)), 0x08);
+    const __m128i rc = _mm_add_epi32(_mm_sub_epi32(k, up), down);
+    const __m128i cc = _mm_sub_epi32(_mm_sub_epi32(zero, di), rc);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pr + c), rc);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + c), cc);
+    _mm_storeu_pd(sr + c, _mm_castsi128_pd(_mm_slli_epi64(
+                              _mm_unpacklo_epi32(_mm_add_epi32(rc, bias), zero), 52)));
+    _mm_storeu_pd(sc + c, _mm_castsi128_pd(_mm_slli_epi64(
+                              _mm_unpacklo_epi32(_mm_add_epi32(cc, bias), zero), 52)));
+  }
+  out = static_cast<unsigned>(_mm_movemask_pd(wide) != 0);
+#endif
+  for (; c < N; ++c) {
+    const double v = x[c];
+    out |= static_cast<unsigned>(!(std::fabs(v) < range)) |
+           static_cast<unsigned>(!(std::fabs(v + d[c]) < range));
+    const int rc = nearest(std::min(std::max(v, -range), range));
+    pr[c] = rc;
+    to[c] = -d[c] - rc;
+    sr[c] = normal_pow2(rc);
+    sc[c] = normal_pow2(to[c]);
+  }
+  return out;
 }
 
 // The exponent frexp gives a finite f other than 0, read from its bits
@@ -333,6 +395,9 @@ struct SparseLU::Impl {
   // Scratch of the matching through large entries: each row's column and
   // each column's row (-1 free).
   std::vector<int> lm_col, lm_row;
+  // Scratch of E's values in pinned scales: 1 at each column's first
+  // entry but the first column's, else 0 (pattern order).
+  std::vector<uint8_t> col_starts;
   bool lm_all = false;  // E's diagonal is a matching of large entries
   // Scratch of MA48B's layout: the entries above the pivot, before they
   // follow those on and below it.
@@ -391,7 +456,8 @@ struct SparseLU::Impl {
   void trim_after_factors() {
     if (Ai.size() <= kKeptScratch) return;
     release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col,
-            lm_row, upA, upI, pin_re, pin_ce, pin_least, pin_set, pin_start, pin_lowest);
+            lm_row, upA, upI, pin_re, pin_ce, pin_least, pin_set, pin_start, pin_lowest,
+            col_starts);
   }
   // f applied to every array of m (an Impl, const or not): the scratch
   // above and the pattern, scales and solves.
@@ -400,7 +466,7 @@ struct SparseLU::Impl {
     f(m.Ap, m.Ai, m.map, m.rs, m.cs, m.xb, m.rb, m.acc, m.eqpos, m.colstart, m.colfill,
       m.first_entry, m.bycol, m.Ax, m.kept, m.ex, m.re, m.ce, m.rmax, m.cmax, m.cx, m.rn, m.rx,
       m.rinv, m.cinv, m.rsum, m.rlog, m.clog, m.lm_col, m.lm_row, m.upA, m.upI, m.pin_re, m.pin_ce,
-      m.pin_least, m.pin_set, m.pin_start, m.pin_lowest);
+      m.pin_least, m.pin_set, m.pin_start, m.pin_lowest, m.col_starts);
   }
   // Before the analysis of a pattern of entries entries: where the arrays
   // were sized for a pattern many times as large, they are released, so that
@@ -512,8 +578,8 @@ struct SparseLU::Impl {
     for (size_t k = 0; k < N; ++k) {
       outside |= static_cast<unsigned>(static_cast<unsigned>(r[k] + 1022) > 2045u) |
                  static_cast<unsigned>(static_cast<unsigned>(c[k] + 1022) > 2045u);
-      sr[k] = std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(r[k]) + 1023) << 52);
-      sc[k] = std::bit_cast<double>(static_cast<uint64_t>(static_cast<int64_t>(c[k]) + 1023) << 52);
+      sr[k] = normal_pow2(r[k]);
+      sc[k] = normal_pow2(c[k]);
     }
     if (outside != 0) {
       for (size_t k = 0; k < N; ++k) {
@@ -529,11 +595,9 @@ struct SparseLU::Impl {
   // cmax, and into rmax those of the rows, but for their own scales); with
   // kValues, the values of E (the kept values scaled by rs and cs, exact)
   // and whether E's diagonal is a matching of large entries (each of at
-  // least 1/4); with kPinned (the diagonal pinned, a matching already),
-  // E's values alone, and whether every entry is below 2^kPinnedExponent
-  // (else true).
-  template <bool kMaxima, bool kValues, bool kPinned = false>
-  bool columns() {
+  // least 1/4).
+  template <bool kMaxima, bool kValues>
+  void columns() {
     const size_t N = static_cast<size_t>(n);
     const int* __restrict ap = Ap.data();
     const int* __restrict ai = Ai.data();
@@ -547,9 +611,6 @@ struct SparseLU::Impl {
     const double* __restrict scs = cs.data();
     double* __restrict out = Ax.data();
     bool all = true;
-    // Whether an entry of E reaches 2^kPinnedExponent (with kPinned).
-    unsigned large = 0;
-    const double limit = pow2(kPinnedExponent);
     for (size_t c = 0; c < N; ++c) {
       const int cc = cexp[c];
       int col = kNoEntry;
@@ -566,19 +627,43 @@ struct SparseLU::Impl {
         if constexpr (kValues) {
           const double v = static_cast<double>(a1[q]) * sr[i] * sc;
           out[q] = v;
-          const double a = std::fabs(v);
-          if constexpr (kPinned) {
-            large |= static_cast<unsigned>(a >= limit);
-            continue;
-          }
-          large_diagonal = large_diagonal | ((static_cast<size_t>(i) == c) & (a >= 0.25));
+          large_diagonal =
+              large_diagonal | ((static_cast<size_t>(i) == c) & (std::fabs(v) >= 0.25));
         }
       }
       if constexpr (kMaxima) cm[c] = col + cc;
       all = all & large_diagonal;
     }
-    if constexpr (kValues && !kPinned) lm_all = all;
-    return !kPinned || large == 0;
+    if constexpr (kValues) lm_all = all;
+  }
+
+  // E's values where its diagonal is pinned (a matching already), and
+  // whether every entry is below 2^kPinnedExponent: in one pass over the
+  // entries rather than a loop over each column's few (whose ends no
+  // processor foresees where columns hold one to three), each entry's
+  // column followed by the places where columns start (col_starts), no
+  // column being empty where its diagonal is pinned.
+  bool pinned_entries() {
+    const size_t N = static_cast<size_t>(n), nz = kept.size();
+    col_starts.assign(nz, 0);
+    const int* __restrict ap = Ap.data();
+    uint8_t* __restrict starts = col_starts.data();
+    for (size_t c = 1; c < N; ++c) starts[ap[c]] = 1;
+    const int* __restrict ai = Ai.data();
+    const float* __restrict a1 = kept.data();
+    const double* __restrict sr = rs.data();
+    const double* __restrict scs = cs.data();
+    double* __restrict out = Ax.data();
+    const double limit = pow2(kPinnedExponent);
+    unsigned large = 0;
+    size_t c = 0;
+    for (size_t q = 0; q < nz; ++q) {
+      c += starts[q];
+      const double v = static_cast<double>(a1[q]) * sr[ai[q]] * scs[c];
+      out[q] = v;
+      large |= static_cast<unsigned>(std::fabs(v) >= limit);
+    }
+    return large == 0;
   }
 
   // Ex (pattern order) scaled by powers of two, rows by sr and columns by
@@ -761,28 +846,13 @@ struct SparseLU::Impl {
     double* __restrict u = rlog.data();
     int* __restrict pr = pin_re.data();
     int* __restrict pc = pin_ce.data();
-    // Each row's scale x is rounded to a power of two, and its column's
-    // brings the diagonal to [1/2, 1) (into to[c], which may be pc[c]);
-    // whether either is beyond any units of single-precision entries
-    // returned. (Gathered in each loop's own register: one flag of the
-    // pass's would be read and written through memory at every column.)
-    auto round_scales = [&](size_t c, double x, int* to) {
-      const unsigned out = static_cast<unsigned>(!(std::fabs(x) < kPinnedRange)) |
-                           static_cast<unsigned>(!(std::fabs(x + pc[c]) < kPinnedRange));
-      // (Held within an int's range where the pinning is left.)
-      const int rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
-      pr[c] = rc;
-      to[c] = -pc[c] - rc;
-      return out;
-    };
-    // The scales as the pass left them, where all are within range.
-    {
-      cx.resize(N);
-      int* __restrict to = cx.data();
-      unsigned out = 0;
-      for (size_t c = 0; c < N; ++c) out |= round_scales(c, u[c], to);
-      if (out == 0) pin_ce.swap(cx);
-      if (out == 0) return pinned_values();
+    // Each row's scale is rounded to a power of two, and its column's
+    // brings the diagonal to [1/2, 1): as the pass left them, where all
+    // are within the range of any units of single-precision entries.
+    cx.resize(N);
+    if (round_pinned(N, u, pc, pr, cx.data(), rs.data(), cs.data()) == 0) {
+      pin_ce.swap(cx);
+      return pinned_values(true);
     }
     // Else entries that lean one way from the diagonal (those below it
     // larger than those above, say) look to the pass like units that grow
@@ -818,7 +888,19 @@ struct SparseLU::Impl {
     // window's middle (0 for a window of one column, which has no slope).
     const double per_spread = width > 1 ? 12.0 / (m * (m * m - 1.0)) : 0.0;
     // Scales still beyond range show a drift that was not taken away.
-    auto take_away = [&](size_t c, double line) { return round_scales(c, u[c] - line, pc); };
+    // (Whether one is, gathered in each loop's own register: one flag of
+    // the pass's would be read and written through memory at every
+    // column.)
+    auto take_away = [&](size_t c, double line) {
+      const double x = u[c] - line;
+      const unsigned out = static_cast<unsigned>(!(std::fabs(x) < kPinnedRange)) |
+                           static_cast<unsigned>(!(std::fabs(x + pc[c]) < kPinnedRange));
+      // (Held within an int's range where the pinning is left.)
+      const int rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
+      pr[c] = rc;
+      pc[c] = -pc[c] - rc;
+      return out;
+    };
     // The lines at the columns whose window is not centred on them (at the
     // ends of the matrix, or all of one narrower than the window): the
     // window of each end is the same for all of its columns.
@@ -847,15 +929,20 @@ struct SparseLU::Impl {
     if (wide != 0) return false;
     return pinned_values();
   }
-  // Takes the pinning's scales (pin_re, pin_ce), with E made, where every
-  // entry comes out below 2^kPinnedExponent (or does once the rows that
-  // hold those above are brought down); else leaves the scales as they
-  // were.
-  bool pinned_values() {
+  // Takes the pinning's scales (pin_re, pin_ce; rs and cs made of them
+  // already with scales_made), with E made, where every entry comes out
+  // below 2^kPinnedExponent (or does once the rows that hold those above
+  // are brought down); else leaves the scales as they were.
+  bool pinned_values(bool scales_made = false) {
     re.swap(pin_re);
     ce.swap(pin_ce);
-    begin_values(true);
-    if (!columns<false, true, true>() && !bring_down_large_rows()) {
+    if (scales_made) {
+      Ax.resize(kept.size());
+      lm_all = true;
+    } else {
+      begin_values(true);
+    }
+    if (!pinned_entries() && !bring_down_large_rows()) {
       re.swap(pin_re);
       ce.swap(pin_ce);
       return false;
