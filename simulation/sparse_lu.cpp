@@ -197,7 +197,8 @@ int nearest(double x) {
 // exponents d of its diagonal: each row's rounded (nearest, held within
 // +-kPinnedRange) into pr, its column's -d - pr into to, and both as powers
 // of two into sr and sc; whether any |x| or |x + d| is not below
-// kPinnedRange (the scales are then left). Where the processor has SSE2,
+// kPinnedRange (the scales are then left, and may be returned before all
+// are made). Where the processor has SSE2,
 // two columns at a time by the same operations as the loop that takes the
 // last (in a pass that no compiler here vectorises: it mixes the types).
 unsigned round_pinned(size_t N, const double* __restrict x, const int* __restrict d,
@@ -212,7 +213,14 @@ unsigned round_pinned(size_t N, const double* __restrict x, const int* __restric
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
   const __m128i bias = _mm_set1_epi32(1023), zero = _mm_setzero_si128();
   __m128d wide = _mm_setzero_pd();
-  for (; c + 2 <= N; c += 2) {
+  // (Looked at after every 64 columns: a drift takes the scales of a
+  // large matrix out of range within its first few hundred, and the line
+  // then taken away makes all again.)
+  for (size_t next = 0; c + 2 <= N; c += 2) {
+    if (c == next) {
+      if (_mm_movemask_pd(wide) != 0) return 1;
+      next += 64;
+    }
     const __m128d v = _mm_loadu_pd(x + c);
     const __m128i di = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + c));
     const __m128d dv = _mm_cvtepi32_pd(di);
@@ -638,17 +646,15 @@ struct SparseLU::Impl {
   }
 
   // E's values where its diagonal is pinned (a matching already), and
-  // whether every entry is below 2^kPinnedExponent: in one pass over the
-  // entries rather than a loop over each column's few (whose ends no
-  // processor foresees where columns hold one to three), each entry's
-  // column followed by the places where columns start (col_starts), no
-  // column being empty where its diagonal is pinned.
+  // whether every entry is below 2^kPinnedExponent. Where columns hold
+  // fewer than three entries on average, in one pass over the entries
+  // rather than a loop over each column's few, whose ends no processor
+  // foresees: each entry's column followed by the places where columns
+  // start (col_starts), no column being empty where its diagonal is
+  // pinned.
   bool pinned_entries() {
     const size_t N = static_cast<size_t>(n), nz = kept.size();
-    col_starts.assign(nz, 0);
     const int* __restrict ap = Ap.data();
-    uint8_t* __restrict starts = col_starts.data();
-    for (size_t c = 1; c < N; ++c) starts[ap[c]] = 1;
     const int* __restrict ai = Ai.data();
     const float* __restrict a1 = kept.data();
     const double* __restrict sr = rs.data();
@@ -656,6 +662,21 @@ struct SparseLU::Impl {
     double* __restrict out = Ax.data();
     const double limit = pow2(kPinnedExponent);
     unsigned large = 0;
+    if (nz >= 3 * N) {
+      for (size_t c = 0; c < N; ++c) {
+        const double sc = scs[c];
+        const int q1 = ap[c + 1];
+        for (int q = ap[c]; q < q1; ++q) {
+          const double v = static_cast<double>(a1[q]) * sr[ai[q]] * sc;
+          out[q] = v;
+          large |= static_cast<unsigned>(std::fabs(v) >= limit);
+        }
+      }
+      return large == 0;
+    }
+    col_starts.assign(nz, 0);
+    uint8_t* __restrict starts = col_starts.data();
+    for (size_t c = 1; c < N; ++c) starts[ap[c]] = 1;
     size_t c = 0;
     for (size_t q = 0; q < nz; ++q) {
       c += starts[q];
