@@ -953,7 +953,8 @@ struct SparseLU::Impl {
   // Takes the pinning's scales (pin_re, pin_ce; rs and cs made of them
   // already with scales_made), with E made, where every entry comes out
   // below 2^kPinnedExponent (or does once the rows that hold those above
-  // are brought down); else leaves the scales as they were.
+  // are brought down); else leaves re and ce as they were (rs and cs, and
+  // E, are then made again before they are read).
   bool pinned_values(bool scales_made = false) {
     re.swap(pin_re);
     ce.swap(pin_ce);
