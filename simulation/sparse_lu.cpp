@@ -193,7 +193,20 @@ int nearest(double x) {
   return k + static_cast<int>(f >= 0.5) - static_cast<int>(f <= -0.5);
 }
 
-// The pinning's scales from the log2 scales x(0..N-1) of its rows and the
+// The pinning's scales of one row and its column from the row's log2
+// scale x and the exponent d of its diagonal: the row's rounded (nearest,
+// held within +-kPinnedRange, so within an int's range where the pinning
+// is left) into rc, its column's -d - rc into cc; whether |x| or |x + d|
+// is not below kPinnedRange.
+unsigned round_pinned(double x, int d, int& rc, int& cc) {
+  const unsigned out = static_cast<unsigned>(!(std::fabs(x) < kPinnedRange)) |
+                       static_cast<unsigned>(!(std::fabs(x + d) < kPinnedRange));
+  rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
+  cc = -d - rc;
+  return out;
+}
+
+// The same of the log2 scales x(0..N-1) of the rows and the
 // exponents d of its diagonal: each row's rounded (nearest, held within
 // +-kPinnedRange) into pr, its column's -d - pr into to, and both as powers
 // of two into sr and sc; whether any |x| or |x + d| is not below
@@ -244,13 +257,8 @@ unsigned round_pinned(size_t N, const double* __restrict x, const int* __restric
   out = static_cast<unsigned>(_mm_movemask_pd(wide) != 0);
 #endif
   for (; c < N; ++c) {
-    const double v = x[c];
-    out |= static_cast<unsigned>(!(std::fabs(v) < range)) |
-           static_cast<unsigned>(!(std::fabs(v + d[c]) < range));
-    const int rc = nearest(std::min(std::max(v, -range), range));
-    pr[c] = rc;
-    to[c] = -d[c] - rc;
-    sr[c] = normal_pow2(rc);
+    out |= round_pinned(x[c], d[c], pr[c], to[c]);
+    sr[c] = normal_pow2(pr[c]);
     sc[c] = normal_pow2(to[c]);
   }
   return out;
@@ -662,16 +670,15 @@ struct SparseLU::Impl {
     double* __restrict out = Ax.data();
     const double limit = pow2(kPinnedExponent);
     unsigned large = 0;
+    auto entry = [&](size_t q, double sc) {
+      const double v = static_cast<double>(a1[q]) * sr[ai[q]] * sc;
+      out[q] = v;
+      large |= static_cast<unsigned>(std::fabs(v) >= limit);
+    };
     if (nz >= 3 * N) {
-      for (size_t c = 0; c < N; ++c) {
-        const double sc = scs[c];
-        const int q1 = ap[c + 1];
-        for (int q = ap[c]; q < q1; ++q) {
-          const double v = static_cast<double>(a1[q]) * sr[ai[q]] * sc;
-          out[q] = v;
-          large |= static_cast<unsigned>(std::fabs(v) >= limit);
-        }
-      }
+      for (size_t c = 0; c < N; ++c)
+        for (size_t q = static_cast<size_t>(ap[c]); q < static_cast<size_t>(ap[c + 1]); ++q)
+          entry(q, scs[c]);
       return large == 0;
     }
     col_starts.assign(nz, 0);
@@ -680,9 +687,7 @@ struct SparseLU::Impl {
     size_t c = 0;
     for (size_t q = 0; q < nz; ++q) {
       c += starts[q];
-      const double v = static_cast<double>(a1[q]) * sr[ai[q]] * scs[c];
-      out[q] = v;
-      large |= static_cast<unsigned>(std::fabs(v) >= limit);
+      entry(q, scs[c]);
     }
     return large == 0;
   }
@@ -913,14 +918,7 @@ struct SparseLU::Impl {
     // the pass's would be read and written through memory at every
     // column.)
     auto take_away = [&](size_t c, double line) {
-      const double x = u[c] - line;
-      const unsigned out = static_cast<unsigned>(!(std::fabs(x) < kPinnedRange)) |
-                           static_cast<unsigned>(!(std::fabs(x + pc[c]) < kPinnedRange));
-      // (Held within an int's range where the pinning is left.)
-      const int rc = nearest(std::min(std::max(x, -kPinnedRange), kPinnedRange));
-      pr[c] = rc;
-      pc[c] = -pc[c] - rc;
-      return out;
+      return round_pinned(u[c] - line, pc[c], pr[c], pc[c]);
     };
     // The lines at the columns whose window is not centred on them (at the
     // ends of the matrix, or all of one narrower than the window): the
