@@ -11,7 +11,9 @@ log=$1/Testing/Temporary/LastTest.log
 shift
 [ -f "$log" ] || { echo "skipped_tests: no test log $log" >&2; exit 2; }
 # One line for each test of the log: its name, "ran" or "skipped", and
-# the reason of a skip (the lines gtest prints after "Skipped").
+# the reason of a skip (the lines gtest prints after "Skipped"). A test's
+# end is the line of its own name, quoted as ctest quotes it, so that a
+# name that holds quotes (a parameterised test's "small") is seen too.
 results=$(awk '
   /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); out = 0; why = ""; next }
   /^Output:$/ { out = 1; next }
@@ -21,7 +23,7 @@ results=$(awk '
   out && keep { why = why (why == "" ? "" : " ") $0; next }
   /^Test Pass Reason:$/ { reason = 1; next }
   reason && /^Skip regular expression found/ { print name "\tskipped\t" why; name = ""; reason = 0; next }
-  /^"[^"]*" end time:/ { if (name != "") print name "\tran\t"; name = ""; reason = 0 }
+  name != "" && index($0, "\"" name "\" end time:") == 1 { print name "\tran\t"; name = ""; reason = 0 }
 ' "$log")
 skipped=$(printf '%s\n' "$results" | awk -F'\t' '$2 == "skipped"')
 if [ -z "$skipped" ]; then
