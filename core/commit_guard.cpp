@@ -87,12 +87,13 @@ int64_t now_ns() {
   return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
 }
 
-// A test's hold of the guardian as it starts (KV_COMMIT_HOLD_GUARDIAN): a
-// number of milliseconds, a guardian scheduled late; "stop", a guardian
-// stopped (SIGSTOP) as it is made.
-const char* test_hold() { return std::getenv("KV_COMMIT_HOLD_GUARDIAN"); }
+// A test's hold of the guardian as it starts (KV_COMMIT_HOLD_GUARDIAN, a
+// test's switch: fl_detail::test_switch): a number of milliseconds, a
+// guardian scheduled late; "stop", a guardian stopped (SIGSTOP) as it is
+// made. Read by the run as the guardian's room is made (the guardian,
+// a process of the run's, has another parent).
 void hold_for(const char* v) {
-  const long ms = v == nullptr ? 0 : std::atol(v);
+  const long ms = std::atol(v);
   if (ms <= 0) return;
   timespec t{ms / 1000, (ms % 1000) * 1000000};
   while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
@@ -264,11 +265,10 @@ void put_back_plan(const FlSys& sys, const char* got_bytes, size_t got) {
 // (none but where the run died inside a loop). A guardian that goes on
 // after a stop puts back all the same.
 [[noreturn]] void guardian(const FlSys& sys, int link, char* buf, size_t cap, const int* keep,
-                           size_t kept) {
-  const char* hold = test_hold();
+                           size_t kept, const char* hold) {
   // (The process itself, not the run's thread, whose thread data it
   // shares where it shares the run's memory.)
-  if (hold != nullptr && std::strcmp(hold, "stop") == 0) ::kill(::getpid(), SIGSTOP);
+  if (std::strcmp(hold, "stop") == 0) ::kill(::getpid(), SIGSTOP);
   ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);
   keep_only(keep, kept);
   hold_for(hold);
@@ -320,13 +320,14 @@ struct GuardArgs {
   int link = -1;
   char* buf = nullptr;
   size_t cap = 0;
+  char hold[16] = {};  // a test's hold of the guardian (test_switch), "" for none
   size_t kept = 0;
   int keep[1];  // kept of them, laid out past the end
 };
 
 int guardian_entry(void* arg) {
   const auto* a = static_cast<const GuardArgs*>(arg);
-  guardian(a->sys, a->link, a->buf, a->cap, a->keep, a->kept);
+  guardian(a->sys, a->link, a->buf, a->cap, a->keep, a->kept, a->hold);
 }
 
 // The stack of a guardian that shares the run's memory: room for its
@@ -384,6 +385,8 @@ std::string CommitGuard::begin(const FlSys& sys, size_t bytes, std::vector<int> 
     a->link = ends[0];
     a->buf = static_cast<char*>(room) + args_bytes;
     a->cap = cap_;
+    const std::string hold = fl_detail::test_switch("KV_COMMIT_HOLD_GUARDIAN");
+    hold.copy(a->hold, sizeof a->hold - 1);
     a->kept = keep.size();
     std::memcpy(a->keep, keep.data(), keep.size() * sizeof(int));
     // A child that shares the run's memory (no page of the run's is

@@ -220,8 +220,9 @@ struct CommitStep {
 // and that this system made, for this user, as temporary files of that
 // output's name (left by runs that ended without their commit; an earlier
 // file's second name, which a later commit may have marked again under its
-// own, counts too; where the folder takes no marks, those that
-// ended_runs_file tells), each output's count in its `stale`; each folder
+// own, counts too; where the folder takes no marks, and where a file is
+// empty and unmarked, those that ended_runs_file tells), each output's
+// count in its `stale`; each folder
 // is read once for all its outputs, through the folder the run holds.
 // Another user's files stay: a shared folder's runs of the same outputs
 // keep what each other left.
@@ -259,11 +260,15 @@ void remove_stale(const KVFLAY& m, const std::vector<CommitStep>& steps,
       if (fd < 0) continue;
       struct stat fb {
       }, lb{};
-      // Held while it goes, so that no run takes it up meanwhile.
+      // Held while it goes, so that no run takes it up meanwhile. Without
+      // a mark it goes by the rule of ended runs' files where the folder
+      // takes none, and where it is empty: a run killed between making a
+      // temporary file and marking it left it so.
+      std::string mark;
       if (sys.fstat(sys.ctx, fd, &fb) == 0 && S_ISREG(fb.st_mode) && fb.st_uid == ::geteuid() &&
           sys.flock(sys.ctx, fd, LOCK_EX | LOCK_NB) == 0 &&
-          (is_temp_of(mark_of(sys, fd), base_of(out[i].name)) ||
-           (unmarked && ended_runs_file(m, ent, fb))) &&
+          (is_temp_of(mark = mark_of(sys, fd), base_of(out[i].name)) ||
+           ((unmarked || (mark.empty() && fb.st_size == 0)) && ended_runs_file(m, ent, fb))) &&
           sys.fstatat(sys.ctx, dir, ent.c_str(), &lb, AT_SYMLINK_NOFOLLOW) == 0 &&
           id_of(lb) == id_of(fb) && sys.unlinkat(sys.ctx, dir, ent.c_str()) == 0)
         ++out[i].stale;
@@ -434,7 +439,10 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     bool started = false;
     if (m.unguarded_bench) {
       why = "turned off for a benchmark (KV_BENCH_UNGUARDED)";
-      if (m.bare_fork_bench) guard.bare_fork(sys);
+      if (m.bare_fork_bench) {
+        why += ", a bare fork in its place (KV_BENCH_BARE_FORK)";
+        guard.bare_fork(sys);
+      }
     } else {
       why = guard.start(sys, plan.get(), steps.size(), started);
     }

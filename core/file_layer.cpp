@@ -309,8 +309,8 @@ KVFLAY::KVFLAY() {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   began = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-  if (const char* v = std::getenv("KV_COMMIT_STOP_BEFORE"))
-    stop_before = std::strcmp(v, "check") == 0 ? -1 : std::atoi(v);
+  if (const std::string v = test_switch("KV_COMMIT_STOP_BEFORE"); !v.empty())
+    stop_before = v == "check" ? -1 : std::atoi(v.c_str());
   const char* bench = std::getenv("KV_BENCH_UNGUARDED");
   unguarded_bench = bench != nullptr && std::strcmp(bench, "1") == 0;
   const char* bare = std::getenv("KV_BENCH_BARE_FORK");

@@ -407,7 +407,8 @@ struct KVFLAY {
   // its rename number stop_before (from 1), so that a test can kill it
   // between two renames (one past the last: after the renames, before the
   // clean-up), or (-1) once before the checks, so that it can change a
-  // final name; 0 for none. From KV_COMMIT_STOP_BEFORE (a number or
+  // final name; 0 for none. From KV_COMMIT_STOP_BEFORE, a test's switch
+  // (fl_detail::test_switch: the run of a test's own; a number or
   // "check").
   int stop_before = 0;
   // The guardian of a commit's renames, made by each commit that has

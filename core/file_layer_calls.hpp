@@ -5,8 +5,13 @@
 
 #include <sys/uio.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace kv::fl_detail {
 
@@ -31,6 +36,18 @@ inline int past_pieces(struct ::iovec* v, int cnt, int i, size_t n) {
 // file or an output's temporary file, holding the name it was made under
 // (core/file_layer.cpp); a file under an output's final name carries none.
 inline constexpr const char kMadeMark[] = "user.kelvaro.made";
+
+// A test's switch of the environment (a stop inside the commit, a hold of
+// its guardian): its value, given as VALUE@PID where PID is the number of
+// this process's parent, the test that started it; "" otherwise, so that
+// a variable left in a user's shell, which carries no such number of the
+// run's own parent, changes nothing.
+inline std::string test_switch(const char* name) {
+  const char* v = std::getenv(name);
+  const char* at = v == nullptr ? nullptr : std::strrchr(v, '@');
+  if (at == nullptr || std::string(at + 1) != std::to_string(::getppid())) return {};
+  return std::string(v, static_cast<size_t>(at - v));
+}
 
 // Repeats a call while a signal interrupts it.
 template <class Call>

@@ -733,6 +733,44 @@ TEST_F(FileLayer, OnlyFilesTheSystemMadeAreRemovedAsLeftBehind) {
   EXPECT_TRUE(exists("part-2-1-out"));
 }
 
+// A run killed between making a staged output's temporary file and
+// marking it leaves an empty file without a mark: the next good run of
+// the output removes it at its commit, and leaves only the output.
+TEST_F(FileLayer, ARunKilledBeforeItsTemporaryFileIsMarkedLeavesNoPartFile) {
+  const pid_t killed = fork();
+  if (killed == 0) {
+    kv::Run other;
+    other.mod<kv::KVFLAY>().sys.fsetxattr = [](void*, int, const char*, const void*,
+                                               size_t) -> int {
+      ::raise(SIGKILL);  // as the mark is to be set
+      return -1;
+    };
+    kv::FlOpenSpec how{FlStatus::New};
+    how.staged = true;
+    kv::fl_open(other, 51, path("out.har"), how);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string part = "part-" + std::to_string(killed) + "-1-out.har";
+  ASSERT_TRUE(exists(part));
+  EXPECT_LT(lgetxattr(path(part).c_str(), "user.kelvaro.made", nullptr, 0), 0);
+  kv::Run later;
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(later, 51, path("out.har"), how), 0);
+  kv::fl_write_line(later, 51, "new");
+  kv::fl_close(later, 51);
+  std::vector<kv::FlCommit> c;
+  ASSERT_TRUE(kv::fl_commit_all(later, {path("out.har")}, c));
+  EXPECT_EQ(c[0].stale, 1);
+  std::vector<std::string> there;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    there.push_back(e.path().filename().string());
+  EXPECT_EQ(there, std::vector<std::string>{"out.har"});
+}
+
 // The start-up's sweep of scratch files left by ended runs reads the
 // folder, takes the lock and reads the mark through the run's calls: a
 // folder that cannot be read, a lock another process holds and a file

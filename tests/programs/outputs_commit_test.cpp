@@ -569,9 +569,11 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || setpgid(0, 0) != 0) _exit(127);
     support::default_stop_signals();
-    setenv("KV_COMMIT_STOP_BEFORE", stop.c_str(), 1);
-    if (end == End::KillGroup) setenv("KV_COMMIT_HOLD_GUARDIAN", "200", 1);
-    if (*of.hold != 0) setenv("KV_COMMIT_HOLD_GUARDIAN", of.hold, 1);
+    // The test's switches, for this process's run only.
+    const std::string mine = "@" + std::to_string(getppid());
+    setenv("KV_COMMIT_STOP_BEFORE", (stop + mine).c_str(), 1);
+    if (end == End::KillGroup) setenv("KV_COMMIT_HOLD_GUARDIAN", ("200" + mine).c_str(), 1);
+    if (*of.hold != 0) setenv("KV_COMMIT_HOLD_GUARDIAN", (of.hold + mine).c_str(), 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
@@ -680,6 +682,23 @@ TEST_F(OutputsCommit, AKillInsideTheCommitLeavesEveryEarlierOutput) {
   for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
   EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
   EXPECT_TRUE(has(read("tessarex.log"), "left by runs that did not complete")) << o.out;
+}
+
+// The test's switches left in a user's shell change nothing: a stop inside
+// the commit and a guardian held stopped, without the number of the run's
+// own parent or with another number, leave a run that completes over its
+// earlier outputs, every output new, nothing of its own left.
+TEST_F(OutputsCommit, ATestsSwitchesLeftInAShellChangeNothing) {
+  ASSERT_EQ(go().code, 0);
+  for (const char* stop : {"4", "check", "4@$$", "4@1"}) {
+    SCOPED_TRACE(stop);
+    const hatest::Outcome o = go(sample_commands(), std::string("export KV_COMMIT_STOP_BEFORE=") +
+                                                        stop + " KV_COMMIT_HOLD_GUARDIAN=stop;");
+    EXPECT_EQ(o.code, 0) << o.out;
+    EXPECT_TRUE(has(read("tessarex.log"), "(The program has completed without error.)"));
+    EXPECT_FALSE(has(o.out, "without their guardian")) << o.out;
+    EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
+  }
 }
 
 // A stop signal that comes during the commit, once the outputs are
