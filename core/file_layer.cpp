@@ -155,6 +155,9 @@ std::string fl_iomsg(int iostat) {
       return "The name leads to a descriptor this program was not given as it started";
     case kIosPlantedLink:
       return "The name leads through a link that another user owns in a shared sticky folder";
+    case kIosPlantedFile:
+      return "The name is that of a FIFO or device that another user owns in a shared sticky "
+             "folder";
     default:
       return "";
   }
@@ -607,12 +610,14 @@ int hold_lock(const FlSys& sys, const std::string& path) {
 
 // Connects the unit to the FIFO or character device of that name, written
 // in order from its first byte; 0 or an iostat.
-int open_stream_unit(Run& run, int unit, const std::string& name, const std::string& abs,
-                     const FlOpenSpec& how, bool fresh) {
+int open_stream_unit(Run& run, int unit, const std::string& name, const std::string& abs_in,
+                     const FlOpenSpec& how, bool fresh, const fl_detail::NameLead& lead) {
   KVFLAY& m = run.mod<KVFLAY>();
   const FlSys& sys = m.sys;
-  const int fd = fl_detail::open_stream(m, name);
+  std::string moved;
+  const int fd = fl_detail::open_stream(m, lead, moved);
   if (fd < 0) return -fd;
+  const std::string& abs = moved.empty() ? abs_in : moved;
   struct stat sb {};
   if (retried([&] { return sys.fstat(sys.ctx, fd, &sb); }) != 0) {
     const int e = fl_errno_iostat(errno);
@@ -644,31 +649,57 @@ int open_stream_unit(Run& run, int unit, const std::string& name, const std::str
 
 }  // namespace
 
-int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how) {
-  if (unit <= 0 || is_console(unit)) return kIosBadUnit;
+namespace {
+
+// What fl_open's one try gives where the file it opened, or the folder it
+// made one in, is not the one the walk found: the name is walked again.
+constexpr int kWalkAgain = -100;
+
+// The kind of file an output's name leads to, by its walk, as output_kind
+// gives it.
+char lead_kind(const fl_detail::NameLead& lead) {
+  if (lead.descriptor) return 's';
+  if (lead.at.empty()) return 'x';
+  if (!lead.found) return lead.ends_linked ? 'x' : 'a';
+  if (S_ISREG(lead.kind)) return 'r';
+  if (S_ISFIFO(lead.kind) || S_ISCHR(lead.kind)) return 's';
+  return S_ISDIR(lead.kind) ? 'd' : 'x';
+}
+
+int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how, bool walk) {
   KVFLAY& m = run.mod<KVFLAY>();
-  if (m.units.count(unit)) return kIosAlreadyConnected;
-  const std::string name = trim_name(name_in);
-  if (name.empty() || name.find('\0') != std::string::npos) return kIosBadName;
-  if (how.access == FlAccess::Direct && (how.recl <= 0)) return kIosBadRecl;
   const std::string abs = fl_absolute(name);
   const FlSys& sys = m.sys;
   const bool output = how.status == FlStatus::New && (how.output || how.staged);
+  // The name is walked before it is opened, unless it is that of an
+  // existing file walked before: the file opened must then be the one
+  // that walk found.
+  const FileId* known = nullptr;
+  if (!walk && how.status == FlStatus::Old)
+    for (const auto& [n, id] : m.walked)
+      if (n == name) known = &id;
+  fl_detail::NameLead lead;
+  if (known == nullptr) {
+    lead = fl_detail::follow_name(sys, name);
+    if (lead.planted) {
+      m.other = fl_absolute(lead.planted_at);
+      return fl_detail::stream_refusal(m, lead);
+    }
+  }
   // A FIFO or character device named as an output, or a descriptor's
   // name, is written directly, in order: where the name is the way to
   // one the run may write.
-  const fl_detail::NameLead lead =
-      output ? fl_detail::follow_name(sys, name) : fl_detail::NameLead{};
-  const char kind = !output ? 'a' : lead.descriptor ? 's' : output_kind(sys, name);
+  const char kind = !output ? 'a' : lead_kind(lead);
   if (kind == 's')
     if (const int e = fl_detail::stream_refusal(m, lead)) return e;
   if (kind == 'x') return kIosKind;
   if (kind == 'd') return kIosIsDir;
   if (kind == 's' && how.access == FlAccess::Direct) return kIosNotInOrder;
-  if (kind == 's') return open_stream_unit(run, unit, name, abs, how, true);
+  if (kind == 's') return open_stream_unit(run, unit, name, abs, how, true, lead);
   if (how.status == FlStatus::Old && !how.readonly &&
       std::find(m.streams.begin(), m.streams.end(), abs) != m.streams.end())
-    return open_stream_unit(run, unit, name, abs, how, false);
+    return open_stream_unit(run, unit, name, abs, how, false,
+                            known != nullptr ? fl_detail::follow_name(sys, name) : lead);
   const bool stage = how.status == FlStatus::New && how.staged;
 
   // Opening never waits: a FIFO without a writer is refused below as not
@@ -766,6 +797,12 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     sys.close(sys.ctx, fd);
     return kIosReplaced;
   }
+  if (how.status == FlStatus::Old && mapped == nullptr && !lead.descriptor &&
+      (known != nullptr ? *known != id : !lead.found || lead.id != id)) {
+    // Not the file the walk found: the name changed meanwhile.
+    sys.close(sys.ctx, fd);
+    return kWalkAgain;
+  }
   if (how.readonly) {
     // A file this run has open for writing is never taken as an input,
     // nor one that an output of the run is to replace.
@@ -826,6 +863,12 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
       file.reset();
       return fail(err);
     }
+    if (lead.dir_known && e.dir_id != lead.dir_id) {
+      // Made in another folder than the one the walk found.
+      sys.unlinkat(sys.ctx, e.dir, base_of(path).c_str());
+      sys.close(sys.ctx, e.dir);
+      return kWalkAgain;
+    }
     // The lock tells other runs that this run may write the file; it is
     // held on a descriptor of its own, for as long as the run may reopen it.
     e.lock = hold_lock(sys, path);
@@ -847,6 +890,11 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
   if (how.status == FlStatus::New && !stage) {
     FileId dir_id;
     u.dir = hold_folder(m.sys, path, id, dir_id);
+    if (u.dir >= 0 && lead.dir_known && dir_id != lead.dir_id) {
+      sys.unlinkat(sys.ctx, u.dir, base_of(path).c_str());
+      sys.close(sys.ctx, u.dir);
+      return kWalkAgain;
+    }
   }
   if (!stage && output) {
     // Made under its own name (a LOG or Report file where no file was):
@@ -864,13 +912,39 @@ int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how)
     }
   }
   if (how.status == FlStatus::Old && how.readonly && mapped == nullptr) {
-    bool known = false;
-    for (auto& in : m.inputs) known = known || in.first == id;
-    if (!known) m.inputs.emplace_back(id, u.absname);
+    bool seen = false;
+    for (auto& in : m.inputs) seen = seen || in.first == id;
+    if (!seen) m.inputs.emplace_back(id, u.absname);
+  }
+  if (how.status == FlStatus::Old && mapped == nullptr && known == nullptr && !lead.descriptor) {
+    auto w = std::find_if(m.walked.begin(), m.walked.end(),
+                          [&](const auto& x) { return x.first == name; });
+    if (w == m.walked.end())
+      m.walked.emplace_back(name, id);
+    else
+      w->second = id;
   }
   u.f = std::move(file);
   m.units.emplace(unit, std::move(u));
   return 0;
+}
+
+}  // namespace
+
+int fl_open(Run& run, int unit, std::string_view name_in, const FlOpenSpec& how) {
+  if (unit <= 0 || is_console(unit)) return kIosBadUnit;
+  KVFLAY& m = run.mod<KVFLAY>();
+  if (m.units.count(unit)) return kIosAlreadyConnected;
+  const std::string name = trim_name(name_in);
+  if (name.empty() || name.find('\0') != std::string::npos) return kIosBadName;
+  if (how.access == FlAccess::Direct && (how.recl <= 0)) return kIosBadRecl;
+  // A name that led elsewhere than its walk found is walked again, a few
+  // times: a file replaced meanwhile is met as it is now.
+  for (int tries = 0;; ++tries) {
+    const int e = open_once(run, unit, name, how, tries > 0);
+    if (e != kWalkAgain) return e;
+    if (tries == 3) return kIosReplaced;
+  }
 }
 
 int fl_close(Run& run, int unit, bool del) {
@@ -946,16 +1020,19 @@ std::string fl_name(Run& run, int unit) {
 
 bool fl_is_run_input(Run& run, std::string_view name_in, std::string& input) {
   const std::string name = trim_name(name_in);
-  const FlSys& sys = run.get<KVFLAY>().sys;
+  const KVFLAY& m = run.get<KVFLAY>();
+  const FlSys& sys = m.sys;
   struct stat sb {};
   if (name.empty() || retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) != 0)
     return false;
   const FileId id = id_of(sb);
-  for (auto& in : run.mod<KVFLAY>().inputs) {
-    if (in.first == id) {
-      input = in.second;
-      return true;
-    }
+  for (auto& in : m.inputs) {
+    if (in.first != id) continue;
+    // A descriptor's name that may not be written at all is refused for
+    // that, not for the input its descriptor happens to hold.
+    if (fl_detail::stream_refusal(m, fl_detail::follow_name(sys, name)) != 0) return false;
+    input = in.second;
+    return true;
   }
   return false;
 }

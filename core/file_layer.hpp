@@ -88,7 +88,8 @@ enum : int {
   kIosReaderGone = 39,        // the reader of a FIFO or pipe went away
   kIosNotInOrder = 40,        // a FIFO, device or descriptor named as an output of numbered records
   kIosNotGiven = 44,          // a descriptor's name of a descriptor the program was not given
-  kIosPlantedLink = 45,       // a link another user owns in a shared sticky folder, to a stream
+  kIosPlantedLink = 45,       // a link another user owns in a shared sticky folder, on the way
+  kIosPlantedFile = 46,       // a FIFO or device another user owns in a shared sticky folder
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -120,9 +121,7 @@ struct FlOpenSpec {
   // name, no rename, never deleted. A descriptor's name reaches only a
   // descriptor the program was given as it started (KVFLAY::given), written
   // as it is (a copy of it, writing where it stands); one the run opened
-  // itself or another process's is refused (kIosNotGiven), and so is a
-  // stream reached through a link that another user owns in a shared
-  // sticky folder (kIosPlantedLink). Any other
+  // itself or another process's is refused (kIosNotGiven). Any other
   // kind that is not a regular file or a link to one is refused (kIosKind;
   // fl_kind names it). A file made under its own name
   // is locked while the unit writes it, and refused (kIosBusy) where
@@ -377,8 +376,14 @@ struct KVFLAY {
   // The outputs under temporary names (FlOpenSpec::staged) not yet committed.
   std::vector<FlStaged> staged;
   // The temporary file of another run met by the last open refused with
-  // kIosBusy, or the output met by one refused with kIosToBeReplaced.
+  // kIosBusy, the output met by one refused with kIosToBeReplaced, or the
+  // link or file another user may have planted met by one refused with
+  // kIosPlantedLink or kIosPlantedFile.
   std::string other;
+  // The names the run has opened as existing files, each with the file
+  // its walk found (device and inode): opened again and found to be that
+  // file, a name is not walked again.
+  std::vector<std::pair<std::string, std::pair<uint64_t, uint64_t>>> walked;
   int temps = 0;  // temporary names made so far
   // Descriptors holding the locks on the run's scratch files (fl_lock_scratch),
   // so that the start-up of another run leaves them alone; released as the
@@ -437,6 +442,16 @@ struct KVFLAY {
 };
 
 // ---- connection ----
+// Every name is walked (its links resolved one at a time, see
+// fl_detail::follow_name) before anything is opened by it, and refused
+// where a link on its way, or the FIFO or character device it ends at,
+// lies in a sticky folder that anyone may write and is owned by neither
+// that folder's owner nor the run's user (kIosPlantedLink,
+// kIosPlantedFile; KVFLAY::other is then that link or file): outputs and
+// the folders they go in, and inputs alike. The file opened, or the folder
+// a new file is made in, must be the one the walk found (else
+// kIosReplaced). A name walked once is not walked again while it leads to
+// the same file.
 int fl_open(Run& run, int unit, std::string_view name, const FlOpenSpec& how);
 // Closes keeping (del false) or deleting the file. Closing an unconnected
 // unit is a no-op returning 0.

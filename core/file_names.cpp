@@ -95,15 +95,37 @@ bool descriptor_path(std::string_view p, long& pid, int& fd) {
   return true;
 }
 
+namespace {
+
+// Whether a file of the lstat ls, in the folder of the lstat fs, may have
+// been planted there by another user: the folder is sticky and anyone may
+// write it, and the file is owned by neither the folder's owner nor this
+// user.
+bool planted_in(const struct stat& fs, const struct stat& ls) {
+  return (fs.st_mode & S_ISVTX) != 0 && (fs.st_mode & S_IWOTH) != 0 && ls.st_uid != fs.st_uid &&
+         ls.st_uid != ::geteuid();
+}
+
+}  // namespace
+
 NameLead follow_name(const FlSys& sys, const std::string& name) {
   NameLead r;
   if (name.empty()) return r;
-  std::string at;  // resolved so far; "" for the root
-  if (name[0] != '/') {
-    char cwd[4096];
-    if (sys.getcwd(sys.ctx, cwd, sizeof cwd) == nullptr || cwd[0] != '/') return r;
-    at = std::strcmp(cwd, "/") == 0 ? std::string() : std::string(cwd);
-  }
+  // Resolved so far: "" for the root; for a relative name "." for the
+  // current folder, then its parts from there.
+  bool rel = name[0] != '/';
+  std::string at = rel ? "." : "";
+  // The lstat of the folder at, once known: the part the walk just passed,
+  // or looked at where a link or a FIFO or device in it must be judged.
+  struct stat dst {};
+  bool dknown = false;
+  auto folder_stat = [&]() -> const struct stat* {
+    if (!dknown) {
+      const std::string f = at.empty() ? std::string("/") : at;
+      dknown = retried([&] { return sys.lstat(sys.ctx, f.c_str(), &dst); }) == 0;
+    }
+    return dknown ? &dst : nullptr;
+  };
   std::string rest = "/" + name;
   for (int links = 0;;) {
     const size_t b = rest.find_first_not_of('/');
@@ -112,37 +134,101 @@ NameLead follow_name(const FlSys& sys, const std::string& name) {
     const std::string part = rest.substr(b, e - b);
     rest.erase(0, e);
     if (part == ".") continue;
+    r.found = false;
     if (part == "..") {
-      at.erase(std::min(at.rfind('/'), at.size()));
+      dknown = false;
+      const size_t slash = at.rfind('/');
+      const std::string_view tail =
+          std::string_view(at).substr(slash == std::string::npos ? 0 : slash + 1);
+      if (!rel)
+        at.erase(std::min(slash, at.size()));
+      else if (tail == "..")
+        at += "/..";
+      else if (at == ".")
+        at = "..";
+      else
+        at = slash == std::string::npos ? "." : at.substr(0, slash);
       continue;
     }
-    const std::string next = at + "/" + part;
     const bool last = rest.find_first_not_of('/') == std::string::npos;
-    if (last && descriptor_path(next, r.pid, r.fd)) {
+    std::string next = rel && at == "." ? part : at + "/" + part;
+    if (last && !rel && descriptor_path(next, r.pid, r.fd)) {
       r.descriptor = true;
       r.at = next;
       return r;
     }
     struct stat ls {};
-    if (retried([&] { return sys.lstat(sys.ctx, next.c_str(), &ls); }) != 0 ||
-        !S_ISLNK(ls.st_mode)) {
-      at = next;  // no link: a part that is not there leaves the rest as it stands
+    const bool there = retried([&] { return sys.lstat(sys.ctx, next.c_str(), &ls); }) == 0;
+    if (there && S_ISLNK(ls.st_mode)) {
+      // judged below
+    } else {
+      const bool stream = there && (S_ISFIFO(ls.st_mode) || S_ISCHR(ls.st_mode));
+      if (last && (stream || (at != "." && !at.empty()))) {
+        if (const struct stat* fs = folder_stat()) {
+          r.dir_known = at != "." && !at.empty();
+          r.dir_id = id_of(*fs);
+          if (stream && planted_in(*fs, ls)) {
+            r.planted = r.planted_file = true;
+            r.planted_at = next;
+            return r;
+          }
+        }
+      }
+      if (last && there) {
+        r.found = true;
+        r.id = id_of(ls);
+        r.kind = ls.st_mode & S_IFMT;
+      }
+      // A part that is not there leaves the rest as it stands.
+      at = next;
+      dst = ls;
+      dknown = there && S_ISDIR(ls.st_mode);
       continue;
     }
     if (++links > 40) return NameLead{};
-    struct stat fs {};
-    const std::string folder = at.empty() ? std::string("/") : at;
-    if (sys.lstat(sys.ctx, folder.c_str(), &fs) == 0 && (fs.st_mode & S_ISVTX) != 0 &&
-        (fs.st_mode & S_IWOTH) != 0 && ls.st_uid != fs.st_uid && ls.st_uid != ::geteuid())
+    if (last) r.ends_linked = true;
+    if (const struct stat* fs = folder_stat(); fs != nullptr && planted_in(*fs, ls)) {
       r.planted = true;
+      r.planted_at = next;
+      return r;
+    }
+    if (rel) {
+      // Past a link the walk goes by absolute names, so that a name of a
+      // descriptor is known for one wherever the link leads.
+      char cwd[4096];
+      if (sys.getcwd(sys.ctx, cwd, sizeof cwd) == nullptr || cwd[0] != '/') return NameLead{};
+      // The parts of at are folders, none a link: its ".." are the real
+      // folders above.
+      std::string abs = std::strcmp(cwd, "/") == 0 ? std::string() : std::string(cwd);
+      for (size_t i = 0; at != "." && i <= at.size();) {
+        const size_t j = std::min(at.find('/', i), at.size());
+        if (at.compare(i, j - i, "..") == 0)
+          abs.erase(std::min(abs.rfind('/'), abs.size()));
+        else
+          abs += "/" + at.substr(i, j - i);
+        i = j + 1;
+      }
+      at = abs;
+      next = at + "/" + part;
+      rel = false;
+      if (last && descriptor_path(next, r.pid, r.fd)) {
+        r.descriptor = true;
+        r.at = next;
+        return r;
+      }
+    }
     char to[4096];
     const long n = sys.readlink(sys.ctx, next.c_str(), to, sizeof to);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof to) {
       at = next;
+      dknown = false;
       continue;
     }
     const std::string target(to, static_cast<size_t>(n));
-    if (target[0] == '/') at.clear();
+    if (target[0] == '/') {
+      at.clear();
+      dknown = false;
+    }
     rest = "/" + target + rest;
   }
   r.at = at.empty() ? std::string("/") : at;
@@ -154,7 +240,7 @@ bool descriptor_name(const FlSys& sys, const std::string& name) {
 }
 
 int stream_refusal(const KVFLAY& m, const NameLead& lead) {
-  if (lead.planted) return kIosPlantedLink;
+  if (lead.planted) return lead.planted_file ? kIosPlantedFile : kIosPlantedLink;
   if (!lead.descriptor) return 0;
   if (lead.pid != ::getpid()) return kIosNotGiven;
   struct stat sb {};
@@ -169,14 +255,46 @@ namespace {
 // How often a FIFO without a reader is tried again, in milliseconds.
 constexpr int kReaderPoll = 10;
 
+bool same_file(const struct stat& sb, FileId id, unsigned kind) {
+  return id_of(sb) == id && (sb.st_mode & S_IFMT) == kind;
+}
+
+// Opens the FIFO or device of the entry name of the folder dir (AT_FDCWD
+// for a name) for writing, waiting for a FIFO's reader, and takes it only
+// where it is the file id of that kind: each try never follows a link at
+// the last part (unless follow: a descriptor's name), and one that finds
+// no reader looks again that the entry is still that file. waited says
+// whether it waited.
+int open_checked(const FlSys& sys, int dir, const char* name, FileId id, unsigned kind, bool follow,
+                 bool& waited) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
+  waited = false;
+  for (;;) {
+    const int fd = retried([&] { return sys.openat(sys.ctx, dir, name, flags, 0); });
+    if (fd >= 0) {
+      struct stat sb {};
+      if (sys.fstat(sys.ctx, fd, &sb) == 0 && same_file(sb, id, kind)) return fd;
+      sys.close(sys.ctx, fd);
+      return -kIosReplaced;
+    }
+    if (errno == ELOOP) return -kIosReplaced;  // a link now
+    if (errno != ENXIO) return -fl_errno_iostat(errno);
+    struct stat sb {};
+    if (sys.fstatat(sys.ctx, dir, name, &sb, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(sb, id, kind))
+      return -kIosReplaced;
+    // A stopped run waits for no reader, also in its close-down.
+    if (stop_signal_noted() != 0 || !stop_wait(-1, 0, kReaderPoll)) return -kIosStopped;
+    waited = true;
+  }
+}
+
 }  // namespace
 
-int open_stream(const KVFLAY& m, const std::string& name_in) {
+int open_stream(const KVFLAY& m, const NameLead& lead, std::string& moved_to) {
   const FlSys& sys = m.sys;
-  const NameLead lead = follow_name(sys, name_in);
   if (const int e = stream_refusal(m, lead)) return -e;
-  // Opened where the name leads, so that its links are not followed again.
-  const std::string& name = lead.at.empty() ? name_in : lead.at;
+  bool waited = false;
   if (lead.descriptor) {
     struct stat sb {};
     if (sys.fstat(sys.ctx, lead.fd, &sb) != 0) return -fl_errno_iostat(errno);
@@ -187,15 +305,32 @@ int open_stream(const KVFLAY& m, const std::string& name_in) {
       const int copy = sys.fcntl(sys.ctx, lead.fd, F_DUPFD_CLOEXEC, 0);
       return copy >= 0 ? copy : -fl_errno_iostat(errno);
     }
+    // Opened by its name, which leads to the descriptor's own file.
+    return open_checked(sys, AT_FDCWD, lead.at.c_str(), id_of(sb), sb.st_mode & S_IFMT, true,
+                        waited);
   }
-  const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  for (;;) {
-    const int fd = retried([&] { return sys.open(sys.ctx, name.c_str(), flags, 0); });
-    if (fd >= 0) return fd;
-    if (errno != ENXIO) return -fl_errno_iostat(errno);
-    // A stopped run waits for no reader, also in its close-down.
-    if (stop_signal_noted() != 0 || !stop_wait(-1, 0, kReaderPoll)) return -kIosStopped;
-  }
+  if (!lead.found || (!S_ISFIFO(lead.kind) && !S_ISCHR(lead.kind))) return -kIosReplaced;
+  // Through its folder, held while the open waits: a folder moved meanwhile
+  // is followed, and no name rebuilt from it leads elsewhere.
+  const int dir = retried([&] {
+    return sys.openat(sys.ctx, AT_FDCWD, dir_of(lead.at).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC,
+                      0);
+  });
+  if (dir < 0) return -fl_errno_iostat(errno);
+  struct stat db {};
+  int fd = -kIosReplaced;
+  if (sys.fstat(sys.ctx, dir, &db) == 0 && (!lead.dir_known || id_of(db) == lead.dir_id))
+    fd = open_checked(sys, dir, base_of(lead.at).c_str(), lead.id, lead.kind, false, waited);
+  // Where the folder was moved while the open waited, the stream is named
+  // where it is now.
+  struct stat now {};
+  std::string in;
+  if (fd >= 0 && waited &&
+      (sys.stat(sys.ctx, dir_of(lead.at).c_str(), &now) != 0 || id_of(now) != id_of(db)) &&
+      held_folder_now(sys, dir, id_of(db), in))
+    moved_to = in + "/" + base_of(lead.at);
+  sys.close(sys.ctx, dir);
+  return fd;
 }
 
 std::string name_mark(std::string_view base) {

@@ -34,8 +34,19 @@ bool folder_missing(const std::string& abs) {
 std::string fl_iomsg(int iostat, std::string_view name) {
   if ((iostat == kIosNoFolder || iostat == kIosNoFile) && !name.empty()) {
     const std::string abs = fl_absolute(name);
-    if (!abs.empty() && (iostat == kIosNoFolder || folder_missing(abs)))
-      return "The folder '" + folder_of(abs) + "' does not exist";
+    if (!abs.empty() && (iostat == kIosNoFolder || folder_missing(abs))) {
+      const std::string folder = folder_of(abs);
+      if (folder_missing(abs)) return "The folder '" + folder + "' does not exist";
+      // There, but no file can be made in it: a folder of descriptors
+      // (/dev/fd, /proc/self/fd) holds only the descriptors of a process.
+      const fl_detail::NameLead lead = fl_detail::follow_name(fl_detail::real_calls(), folder);
+      long pid = 0;
+      int fd = 0;
+      if (fl_detail::descriptor_path(lead.at + "/0", pid, fd))
+        return "The folder '" + folder + "' holds only the descriptors of a process ('" + lead.at +
+               "'): no file can be made in it";
+      return "The folder '" + folder + "' is there, but no file of this name can be made in it";
+    }
   }
   return fl_iomsg(iostat);
 }

@@ -83,7 +83,10 @@ void KVEFER(Run& run, int unit, int iostat, Status& st) {
 void KVTIOS(Run& run, int iostat) { KVTIOS(run, iostat, {}); }
 
 void KVTIOS(Run& run, int iostat, std::string_view name) {
-  const std::string msg = fl_iomsg(iostat, name);
+  std::string msg = fl_iomsg(iostat, name);
+  // What another user may have planted is named.
+  if ((iostat == kIosPlantedLink || iostat == kIosPlantedFile) && !run.get<KVFLAY>().other.empty())
+    msg += ": '" + run.get<KVFLAY>().other + "'";
   const std::string_view m = trimmed(Text(msg));
   if (m.empty()) return;
   KVTOWE(run, 't', 0, 'x', " ");

@@ -189,12 +189,19 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
                 st);
           return;
         }
-        if (ios == kIosNotGiven || ios == kIosPlantedLink) {
-          op.OPFAIL = ios == kIosNotGiven ? 9 : 10;
+        if (ios == kIosNotGiven) {
+          op.OPFAIL = 9;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
-                ios == kIosNotGiven ? " it leads to a descriptor the program was not given.)"
-                                    : " it leads through a link another user planted.)",
-                nm, " ", 0, 0, st);
+                " it leads to a descriptor the program was not given.)", nm, " ", 0, 0, st);
+          return;
+        }
+        if (ios == kIosPlantedLink || ios == kIosPlantedFile) {
+          op.OPFAIL = ios == kIosPlantedLink ? 10 : 11;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+                ios == kIosPlantedLink
+                    ? " it leads through a link another user planted, \\b'%s'.\\b)"
+                    : " it is a FIFO or device another user planted, \\b'%s'.\\b)",
+                nm, run.get<KVFLAY>().other, 0, 0, st);
           return;
         }
         if (ios == kIosBusy) {
@@ -238,6 +245,14 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       how.status = FlStatus::Old;
       how.readonly = sc == 'o';
       if (const int ios = fl_open(run, unit, nms, how); ios > 0) {
+        if (ios == kIosPlantedLink || ios == kIosPlantedFile) {
+          KVTO2(run, "\\n  (File \\b'%s'\\b is not read:",
+                ios == kIosPlantedLink
+                    ? " it leads through a link another user planted, \\b'%s'.\\b)"
+                    : " it is a FIFO or device another user planted, \\b'%s'.\\b)",
+                nm, run.get<KVFLAY>().other, 0, 0, st);
+          if (st.error()) return;
+        }
         if (ios == kIosToBeReplaced) {
           // An input named after an output that is to replace it: the
           // output is held back and the input refused.
@@ -387,6 +402,8 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
       KVTO(run, " A descriptor's name may name only a descriptor the program was given.", st);
     } else if (op.OPFAIL == 10) {
       KVTO(run, " Such a link may have been planted: it is not followed.", st);
+    } else if (op.OPFAIL == 11) {
+      KVTO(run, " Such a FIFO or device may have been planted: it is not written.", st);
     } else if (op.OPFAIL == 8) {
       KVTO(run, " A data file may be a regular file or a character device.", st);
     } else {

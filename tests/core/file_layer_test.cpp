@@ -19,6 +19,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/files_fixture.hpp"
@@ -292,47 +293,148 @@ TEST_F(FileLayer, ADescriptorsNameReachesOnlyTheDescriptorsGiven) {
 
 // A link in a sticky folder that anyone may write, owned by neither the
 // folder's owner nor the run's user (another user may have planted it
-// there), is not followed to a stream: not to a given descriptor, not to
-// a FIFO. The run's own link there is. The owner comes through the seam.
-TEST_F(FileLayer, APlantedLinkIsNotFollowedToAStream) {
+// there), is followed by no name: not to a given descriptor, not to a
+// FIFO, not as the folder of a new output or of an input; a FIFO planted
+// there is not written. The run's own link there is followed. The owners
+// come through the seam.
+TEST_F(FileLayer, APlantedLinkOrFifoIsFollowedByNoName) {
   std::filesystem::create_directory(path("shared"));
+  std::filesystem::create_directory(path("secret"));
   ASSERT_EQ(::chmod(path("shared").c_str(), 01777), 0);
+  put_text("secret/in.txt", "secret\n");
   const int given = ::open(path("given").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(given, 0);
   ASSERT_EQ(mkfifo(path("f.fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(path("shared/planted.fifo").c_str(), 0644), 0);
   const int reader = ::open(path("f.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  const int planted_reader = ::open(path("shared/planted.fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
+  ASSERT_GE(planted_reader, 0);
   const std::string to_fd = "/proc/self/fd/" + std::to_string(given);
   for (const char* l : {"shared/planted", "shared/own"})
     ASSERT_EQ(symlink(to_fd.c_str(), path(l).c_str()), 0);
   ASSERT_EQ(symlink(path("f.fifo").c_str(), path("shared/fifo").c_str()), 0);
+  for (const char* l : {"shared/pdir", "shared/owndir"})
+    ASSERT_EQ(symlink(path("secret").c_str(), path(l).c_str()), 0);
   kv::Run fresh;
   kv::FlSys& sys = fresh.mod<kv::KVFLAY>().sys;
   struct Seam {
     kv::FlSys real;
-    std::string own;  // the links not planted
-  } seam{sys, path("shared/own")};
+    std::string shared;  // what is in it is another user's
+    std::vector<std::string> own;
+  } seam{sys, path("shared") + "/", {path("shared/own"), path("shared/owndir")}};
   sys.ctx = &seam;
   sys.lstat = [](void* c, const char* name, struct ::stat* sb) {
     const Seam& s = *static_cast<Seam*>(c);
     const int r = s.real.lstat(s.real.ctx, name, sb);
-    if (r == 0 && S_ISLNK(sb->st_mode) && name != s.own) sb->st_uid = ::geteuid() + 1;
+    if (r == 0 && std::string_view(name).starts_with(s.shared) &&
+        std::find(s.own.begin(), s.own.end(), name) == s.own.end())
+      sb->st_uid = ::geteuid() + 1;
     return r;
   };
-  kv::FlOpenSpec how{FlStatus::New};
-  how.output = true;
-  EXPECT_EQ(kv::fl_open(fresh, 51, path("shared/planted"), how), kv::kIosPlantedLink);
-  EXPECT_EQ(kv::fl_open(fresh, 51, path("shared/fifo"), how), kv::kIosPlantedLink);
+  kv::FlOpenSpec out{FlStatus::New};
+  out.output = true;
+  kv::FlOpenSpec staged = out;
+  staged.staged = true;
+  kv::FlOpenSpec in{FlStatus::Old};
+  in.readonly = true;
+  const struct {
+    const char* name;
+    kv::FlOpenSpec how;
+    int ios;
+    const char* met;  // the link or file named as planted
+  } cases[] = {
+      {"shared/planted", out, kv::kIosPlantedLink, "shared/planted"},
+      {"shared/fifo", out, kv::kIosPlantedLink, "shared/fifo"},
+      {"shared/planted.fifo", out, kv::kIosPlantedFile, "shared/planted.fifo"},
+      {"shared/pdir/new.har", staged, kv::kIosPlantedLink, "shared/pdir"},
+      {"shared/pdir/in.txt", in, kv::kIosPlantedLink, "shared/pdir"},
+      {"shared/pdir/../x", staged, kv::kIosPlantedLink, "shared/pdir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kv::fl_open(fresh, 51, path(c.name), c.how), c.ios);
+    EXPECT_EQ(fresh.get<kv::KVFLAY>().other, path(c.met));
+  }
   EXPECT_EQ(kv::fl_iomsg(kv::kIosPlantedLink),
             "The name leads through a link that another user owns in a shared sticky folder");
-  ASSERT_EQ(kv::fl_open(fresh, 51, path("shared/own"), how), 0);
+  EXPECT_EQ(kv::fl_iomsg(kv::kIosPlantedFile),
+            "The name is that of a FIFO or device that another user owns in a shared sticky "
+            "folder");
+  EXPECT_TRUE(kv::fl_staged_names(fresh).empty());
+  ASSERT_EQ(kv::fl_open(fresh, 51, path("shared/own"), out), 0);
   kv::fl_write_line(fresh, 51, "own");
   EXPECT_EQ(kv::fl_close(fresh, 51), 0);
-  ::close(reader);
-  ::close(given);
+  ASSERT_EQ(kv::fl_open(fresh, 51, path("shared/owndir/in.txt"), in), 0);
+  EXPECT_EQ(kv::fl_close(fresh, 51), 0);
+  char b[8];
+  EXPECT_LE(::read(planted_reader, b, sizeof b), 0);  // nothing was written
+  for (const int fd : {reader, planted_reader, given}) ::close(fd);
   sys = seam.real;
   EXPECT_EQ(bytes("given").size(), 4u);
+  EXPECT_EQ(std::filesystem::directory_iterator(path("secret"))->path().filename(), "in.txt");
   EXPECT_TRUE(std::filesystem::is_symlink(path("shared/planted")));
+}
+
+// A FIFO waited on for its reader is opened again, each time, as an entry
+// of its folder held by the run, through no link: swapped for a link to a
+// file it is refused and the file stays as it was; its folder moved, the
+// run opens it there and names it there. The swap and the move come
+// through the seam, as the open finds no reader.
+TEST_F(FileLayer, AFifoWaitedOnIsOpenedAgainOnlyAsTheFifoTheWalkFound) {
+  std::filesystem::create_directory(path("fifos"));
+  put_text("target", "kept\n");
+  kv::FlOpenSpec out{FlStatus::New};
+  out.output = true;
+  for (const bool swap : {true, false}) {
+    SCOPED_TRACE(swap ? "swapped for a link" : "its folder moved");
+    std::filesystem::remove_all(path("moved"));
+    ASSERT_EQ(mkfifo(path("fifos/f.dsp").c_str(), 0644), 0);
+    kv::Run fresh;
+    kv::FlSys& sys = fresh.mod<kv::KVFLAY>().sys;
+    struct Seam {
+      kv::FlSys real;
+      std::function<void()> act;
+      int reader = -1;
+    } seam{sys, {}};
+    seam.act = [&] {
+      if (swap) {
+        ASSERT_EQ(symlink(path("target").c_str(), path("fifos/n").c_str()), 0);
+        ASSERT_EQ(::rename(path("fifos/n").c_str(), path("fifos/f.dsp").c_str()), 0);
+      } else {
+        ASSERT_EQ(::rename(path("fifos").c_str(), path("moved").c_str()), 0);
+        seam.reader = ::open(path("moved/f.dsp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      }
+    };
+    sys.ctx = &seam;
+    sys.openat = [](void* c, int dir, const char* name, int flags, int mode) {
+      Seam& s = *static_cast<Seam*>(c);
+      const int r = s.real.openat(s.real.ctx, dir, name, flags, mode);
+      if (r < 0 && errno == ENXIO && s.act) {
+        std::exchange(s.act, nullptr)();
+        errno = ENXIO;
+      }
+      return r;
+    };
+    if (swap) {
+      EXPECT_EQ(kv::fl_open(fresh, 51, path("fifos/f.dsp"), out), kv::kIosReplaced);
+      EXPECT_EQ(bytes("target").size(), 5u);
+      EXPECT_TRUE(std::filesystem::is_symlink(path("fifos/f.dsp")));
+      std::filesystem::remove(path("fifos/f.dsp"));
+    } else {
+      ASSERT_EQ(kv::fl_open(fresh, 51, path("fifos/f.dsp"), out), 0);
+      EXPECT_EQ(kv::fl_name(fresh, 51), path("moved/f.dsp"));
+      kv::fl_write_line(fresh, 51, "there");
+      EXPECT_EQ(kv::fl_close(fresh, 51), 0);
+      char b[16] = {};
+      EXPECT_EQ(::read(seam.reader, b, sizeof b), 6);
+      EXPECT_STREQ(b, "there\n");
+      ::close(seam.reader);
+      ASSERT_EQ(::rename(path("moved").c_str(), path("fifos").c_str()), 0);
+      std::filesystem::remove(path("fifos/f.dsp"));
+    }
+    sys = seam.real;
+  }
 }
 
 // A FIFO whose reader went away says so.

@@ -17,6 +17,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -431,7 +432,11 @@ TEST_F(OutputsCommit, ADescriptorsNameReachesOnlyTheDescriptorsGiven) {
   ASSERT_EQ(symlink("/proc/self/fd/3", run.at("fd3.dsp").c_str()), 0);
   ASSERT_EQ(go().code, 0);
   const auto earlier = contents(kData);
-  for (const std::string name : {"/dev/fd/3", "/dev/fd/4", "fd3.dsp"}) {
+  // Numbers up to 9 are the run's own files as it opens them (its inputs
+  // among them): the refusal is the descriptor rule's, not that of an
+  // output replacing an input.
+  for (const std::string name : {"/dev/fd/3", "/dev/fd/4", "/dev/fd/5", "/dev/fd/6", "/dev/fd/7",
+                                 "/dev/fd/8", "/dev/fd/9", "fd3.dsp"}) {
     SCOPED_TRACE(name);
     std::string cmf = sample_commands();
     cmf.replace(cmf.find("tessarex.dsp"), 12, name);
@@ -441,8 +446,21 @@ TEST_F(OutputsCommit, ADescriptorsNameReachesOnlyTheDescriptorsGiven) {
                                      "' is refused: it leads to a descriptor the program "
                                      "was not given.)"))
         << o.out;
+    EXPECT_FALSE(has(o.out, "which this run reads")) << o.out;
     EXPECT_EQ(contents(kData), earlier);
     EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
+  }
+  // A descriptor's name as a CVL file takes its suffix: the file it names
+  // cannot be made among the descriptors, and the message says so.
+  {
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find("CVL file = tessarex"), 19, "CVL file = /dev/fd/3");
+    const hatest::Outcome o = go(cmf);
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has(flat(o.out), "The folder '/dev/fd' holds only the descriptors of a process"))
+        << o.out;
+    EXPECT_FALSE(has(o.out, "does not exist")) << o.out;
+    EXPECT_EQ(contents(kData), earlier);
   }
   std::string cmf = sample_commands();
   cmf.replace(cmf.find("tessarex.dsp"), 12, "/dev/fd/3");
@@ -479,8 +497,9 @@ TEST_F(OutputsCommit, APlantedLinkToAnotherProcessIsRefused) {
   ASSERT_EQ(lchown(run.at("shared/t.dsp").c_str(), 65534, 65534), 0);
   const struct {
     const char* name;
-    const char* said;
-  } cases[] = {{"shared/t.dsp", "it leads through a link another user planted.)"},
+    std::string said;
+  } cases[] = {{"shared/t.dsp", "it leads through a link another user planted, '" +
+                                    run.at("shared/t.dsp").string() + "'.)"},
                {"shared/own.dsp", "it leads to a descriptor the program was not given.)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -494,6 +513,118 @@ TEST_F(OutputsCommit, APlantedLinkToAnotherProcessIsRefused) {
   kill(holder, SIGKILL);
   waitpid(holder, nullptr, 0);
   EXPECT_EQ(read("secret"), "secret\n");
+}
+
+// Another user's folder link, file link or FIFO in a shared sticky folder
+// is followed or fed by no name of a run of the folder's owner: not by a
+// data output or the Display file made through a folder link (nothing is
+// made or replaced where it leads), not by an input or the Command file
+// read through one, not by a FIFO planted there with a reader waiting. The
+// run is refused, naming the file and what was planted; the owner's own
+// link there is followed. Needs root, to give the links another owner.
+TEST_F(OutputsCommit, WhatAnotherUserPlantedIsFollowedByNoName) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  fs::create_directory(run.at("shared"));
+  ASSERT_EQ(chmod(run.at("shared").c_str(), 01777), 0);
+  fs::create_directory(run.at("secret"));
+  ASSERT_EQ(chmod(run.at("secret").c_str(), 0700), 0);
+  std::ofstream(run.at("secret/nat.har")) << "secret\n";
+  fs::copy_file(run.at("base.har"), run.at("secret/base.har"));
+  ASSERT_EQ(chmod(run.at("secret/nat.har").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(run.at("shared/f1.dsp").c_str(), 0644), 0);
+  ASSERT_EQ(lchown(run.at("shared/f1.dsp").c_str(), 65534, 65534), 0);
+  const int reader = open(run.at("shared/f1.dsp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::ofstream(run.at("plain.cmf")) << sample_commands();
+  const struct {
+    const char* link;
+    const char* to;
+  } links[] = {{"shared/pdir", "secret"},
+               {"shared/base.har", "secret/base.har"},
+               {"shared/c.cmf", "plain.cmf"},
+               {"shared/owndir", "secret"}};
+  for (const auto& l : links) {
+    ASSERT_EQ(symlink(run.at(l.to).c_str(), run.at(l.link).c_str()), 0);
+    if (std::string(l.link) != "shared/owndir")
+      ASSERT_EQ(lchown(run.at(l.link).c_str(), 65534, 65534), 0);
+  }
+  const std::string pdir = run.at("shared/pdir").string();
+  const struct {
+    const char* replace;  // in the Command file
+    const char* by;
+    const char* cmf;  // the Command file named
+    std::string said;
+  } cases[] = {
+      {"nat.har", "shared/pdir/nat.har", "run.cmf",
+       "(New file 'shared/pdir/nat.har' is refused: it leads through a link another user "
+       "planted, '" +
+           pdir + "'.)"},
+      {"tessarex.dsp", "shared/pdir/t.dsp", "run.cmf",
+       "(New file 'shared/pdir/t.dsp' is refused: it leads through a link another user planted, "
+       "'" +
+           pdir + "'.)"},
+      {"base.har", "shared/base.har", "run.cmf",
+       "(File 'shared/base.har' is not read: it leads through a link another user planted, '" +
+           run.at("shared/base.har").string() + "'.)"},
+      {"tessarex.dsp", "shared/f1.dsp", "run.cmf",
+       "(New file 'shared/f1.dsp' is refused: it is a FIFO or device another user planted, '" +
+           run.at("shared/f1.dsp").string() + "'.)"},
+      {"", "", "shared/c.cmf", run.at("shared/c.cmf").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.by) + c.cmf);
+    std::string cmf = sample_commands();
+    if (c.replace[0] != '\0') cmf.replace(cmf.find(c.replace), std::string(c.replace).size(), c.by);
+    std::ofstream(run.at("run.cmf")) << cmf;
+    const hatest::Outcome o = hatest::shell("cd '" + dir() + "' || exit 2; exec '" + MK_BIN_DIR +
+                                            "/tessarex' -cmf " + c.cmf + " </dev/null");
+    EXPECT_EQ(o.code, 1) << o.out;
+    EXPECT_TRUE(has(flat(o.out), c.said)) << o.out;
+    EXPECT_TRUE(has(flat(o.out), "another user")) << o.out;
+  }
+  char b[8];
+  EXPECT_LE(::read(reader, b, sizeof b), 0);  // nothing was written
+  close(reader);
+  EXPECT_EQ(read("secret/nat.har"), "secret\n");
+  EXPECT_EQ(fs::status(run.at("secret/nat.har")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> in_secret;
+  for (const auto& e : fs::directory_iterator(run.at("secret")))
+    in_secret.push_back(e.path().filename().string());
+  std::sort(in_secret.begin(), in_secret.end());
+  EXPECT_EQ(in_secret, (std::vector<std::string>{"base.har", "nat.har"}));
+  // The owner's own link there is followed.
+  std::string cmf = sample_commands();
+  cmf.replace(cmf.find("base.har"), 8, "shared/owndir/base.har");
+  EXPECT_EQ(go(cmf).code, 0);
+}
+
+// A FIFO named as the Display file or the LOG file, swapped by a link to a
+// file while the run waits for its reader: the run is refused, naming the
+// FIFO, and the file the link leads to is as it was.
+TEST_F(OutputsCommit, AFifoSwappedForALinkWhileTheRunWaitsIsRefused) {
+  std::ofstream(run.at("s.txt")) << "secret\n";
+  for (const char* output : {"tessarex.dsp", "tessarex.log"}) {
+    SCOPED_TRACE(output);
+    const std::string fifo = run.at("f.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string cmf = sample_commands();
+    cmf.replace(cmf.find(output), std::string(output).size(), "f.fifo");
+    std::ofstream(run.at("swap.cmf")) << cmf;
+    const pid_t pid = start("swap.cmf");
+    support::waits_in_poll(pid);
+    ASSERT_EQ(symlink(run.at("s.txt").c_str(), run.at("n").c_str()), 0);
+    ASSERT_EQ(rename(run.at("n").c_str(), fifo.c_str()), 0);
+    int status = 0;
+    if (!support::ends_within_a_minute(pid, status)) ADD_FAILURE() << "the run still waited";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string said = flat(read("out.txt"));
+    EXPECT_TRUE(has(said, "The file was replaced by another during the run")) << said;
+    EXPECT_TRUE(has(said, "f.fifo")) << said;
+    EXPECT_EQ(read("s.txt"), "secret\n");
+    fs::remove(fifo);
+    remove_parts();
+  }
 }
 
 // Any other kind of file an output is named like is refused at open, with
