@@ -863,12 +863,6 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
       file.reset();
       return fail(err);
     }
-    if (lead.dir_known && e.dir_id != lead.dir_id) {
-      // Made in another folder than the one the walk found.
-      sys.unlinkat(sys.ctx, e.dir, base_of(path).c_str());
-      sys.close(sys.ctx, e.dir);
-      return kWalkAgain;
-    }
     // The lock tells other runs that this run may write the file; it is
     // held on a descriptor of its own, for as long as the run may reopen it.
     e.lock = hold_lock(sys, path);
@@ -886,6 +880,13 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
       return fail(kIosBusy);
     }
     m.staged.push_back(std::move(e));
+  }
+  if (stage && lead.dir_known && m.staged.back().dir_id != lead.dir_id) {
+    // Made in another folder than the one the walk found.
+    const FlStaged& e = m.staged.back();
+    sys.unlinkat(sys.ctx, e.dir, base_of(e.temp).c_str());
+    drop_staged(m, e.temp);
+    return kWalkAgain;
   }
   if (how.status == FlStatus::New && !stage) {
     FileId dir_id;
