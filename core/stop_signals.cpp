@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 
@@ -19,6 +21,10 @@ volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_closing = 0;
 // Stop signals taken so far, also while the run closes down.
 volatile std::sig_atomic_t g_count = 0;
+
+// The loop a test holds the process in (null: none), and whether it has.
+const char* g_hold = nullptr;
+bool g_held = false;
 
 extern "C" void note_stop_signal(int sig) {
   if (g_signal == 0) g_signal = sig;
@@ -66,6 +72,13 @@ void install_stop_signals() {
   for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  g_hold = std::getenv("KV_HOLD_IN_LOOP");
+}
+
+void stop_hold(const char* loop) {
+  if (g_hold == nullptr || g_held || std::strcmp(g_hold, loop) != 0) return;
+  g_held = true;
+  ::raise(SIGSTOP);
 }
 
 int stop_signal() { return g_closing ? 0 : static_cast<int>(g_signal); }

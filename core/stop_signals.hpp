@@ -35,6 +35,12 @@ const char* stop_signal_name(int sig);
 // The status a safe point reports ("E-Stopped by signal SIGINT").
 const char* stop_signal_status(int sig);
 
+// A test's hold inside a loop that may run long: where KV_HOLD_IN_LOOP (read
+// as the handler is installed) names the loop, the process stops itself
+// (SIGSTOP) the first time that loop looks at the stop signal, so that a
+// test can send a signal while the loop runs. Nothing otherwise.
+void stop_hold(const char* loop);
+
 // The process's standard input as the run reads its answers: a stop signal
 // that comes while it waits for one ends the wait at once (the read then
 // ends as at the end of the input, and stop_signal() says why). Tied to

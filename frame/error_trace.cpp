@@ -32,6 +32,11 @@ bool stop_requested(Run& run, Status& st) {
   return true;
 }
 
+bool stop_in_loop(Run& run, const char* loop, Status& st) {
+  stop_hold(loop);
+  return stop_requested(run, st);
+}
+
 bool stop_status(const Status& st) {
   if (!st.error()) return false;
   const std::string_view t = st.trim();

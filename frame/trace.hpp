@@ -28,6 +28,11 @@ namespace kv {
 // "E-Stopped by signal ..." and returns true; the caller returns as after
 // any error.
 bool stop_requested(Run& run, Status& st);
+// The safe point of a loop that may run longer than about a second (over
+// the elements of a set, the names or records of a file, the rows of a
+// formula): stop_requested, after a test's hold of the loop named
+// (stop_hold). The caller returns as after any error.
+bool stop_in_loop(Run& run, const char* loop, Status& st);
 // True when the status is the one a stop signal set.
 bool stop_status(const Status& st);
 

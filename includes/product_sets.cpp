@@ -1,9 +1,11 @@
 // The element names of product sets.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame/conversion.hpp"
 #include "frame/trace.hpp"
+#include "includes/set_elements.hpp"
 #include "includes/set_statements.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/direct_records.hpp"
@@ -76,17 +78,19 @@ void QGELPR(Run& run, int unit, Text set1, Text set2, int first1, int first2, in
   Trace tr(run, "QGELPR", st);
   success = false;
   NameList list(run, unit);
-  auto longest = [&](int first, int size, int& L) {
+  // The names of a set, read once, and the length of the longest.
+  auto names = [&](int first, int size, std::vector<FixedStr<12>>& v, int& L) {
+    v.assign(static_cast<size_t>(std::max(size, 0)), FixedStr<12>());
     L = 0;
     for (int i = 0; i < size; ++i) {
-      FixedStr<12> nm;
-      if (!list.get(first + i, nm, st)) return false;
-      L = std::max(L, QBSLL(nm));
+      if (!list.get(first + i, v[static_cast<size_t>(i)], st)) return false;
+      L = std::max(L, QBSLL(v[static_cast<size_t>(i)]));
     }
     return true;
   };
+  std::vector<FixedStr<12>> v1, v2;
   int L1 = 0, L2 = 0;
-  if (!longest(first1, size1, L1) || !longest(first2, size2, L2)) {
+  if (!names(first1, size1, v1, L1) || !names(first2, size2, v2, L2)) {
     if (!st.error()) tr.internal("E-Element position problem");
     return;
   }
@@ -101,34 +105,36 @@ void QGELPR(Run& run, int unit, Text set1, Text set2, int first1, int first2, in
   } else {
     m1 = 6, m2 = 5, p1 = true, p2 = true;
   }
+  // The parts of each set's names, made once.
+  auto parts = [&](const std::vector<FixedStr<12>>& v, bool prefix, Text setname, int limit,
+                   std::vector<std::string>& out) {
+    out.clear();
+    for (size_t i = 0; i < v.size(); ++i) {
+      out.push_back(part(run, v[i], prefix, setname, static_cast<int>(i) + 1, limit, st));
+      if (st.error()) return false;
+    }
+    return true;
+  };
+  std::vector<std::string> a1, a2;
+  if (!parts(v1, p1, set1, m1, a1) || !parts(v2, p2, set2, m2, a2)) return;
+  // Each name is looked for among the earlier ones by name; the first that
+  // equals one is the pair named.
+  NameIndex earlier(static_cast<size_t>(std::max(size1, 0)) *
+                    static_cast<size_t>(std::max(size2, 0)));
   bool clash = false;
   int k = 0;
   for (int j = 1; j <= size2; ++j) {
     for (int i = 1; i <= size1; ++i) {
+      if (stop_in_loop(run, "QGELPR", st)) return;
       ++k;
-      FixedStr<12> e1, e2;
-      if (!list.get(first1 + i - 1, e1, st) || !list.get(first2 + j - 1, e2, st)) {
-        if (!st.error()) tr.internal("E-Element position problem");
-        return;
-      }
-      const std::string a = part(run, e1, p1, set1, i, m1, st);
-      if (st.error()) return;
-      const std::string b = part(run, e2, p2, set2, j, m2, st);
-      if (st.error()) return;
-      const FixedStr<12> name(a + "_" + b);
-      for (int q = 1; q < k && !clash; ++q) {
-        FixedStr<12> earlier;
-        if (!list.get(firstp + q - 1, earlier, st)) {
-          if (!st.error()) tr.internal("E-Element position problem");
-          return;
-        }
-        if (eq_fixed_nocase(earlier, name)) {
-          clash = true;
-          name1 = e1;
-          name2 = e2;
-          num1 = i;
-          num2 = j;
-        }
+      const FixedStr<12> name(a1[static_cast<size_t>(i - 1)] + "_" +
+                              a2[static_cast<size_t>(j - 1)]);
+      if (earlier.add(name) != 0 && !clash) {
+        clash = true;
+        name1 = v1[static_cast<size_t>(i - 1)];
+        name2 = v2[static_cast<size_t>(j - 1)];
+        num1 = i;
+        num2 = j;
       }
       if (!list.put(firstp + k - 1, name, st)) {
         if (!st.error()) tr.internal("E-Element position problem");

@@ -26,7 +26,7 @@ int element_position(Run& run, int s, Text nm) {
   return 0;
 }
 
-bool SetNameIndex::key(Text nm, char* k) {
+bool NameIndex::key(Text nm, char* k) {
   // Blanks within the width stay: they are the padding.
   int n = nm.len;
   while (n > kWidth && nm.p[n - 1] == ' ') --n;
@@ -37,7 +37,7 @@ bool SetNameIndex::key(Text nm, char* k) {
   return true;
 }
 
-uint32_t SetNameIndex::hash(const char* k) {
+uint32_t NameIndex::hash(const char* k) {
   // The key's two words mixed, the high bits folded into the low ones that
   // pick the slot.
   static_assert(kWidth == 12);
@@ -52,39 +52,61 @@ uint32_t SetNameIndex::hash(const char* k) {
   return static_cast<uint32_t>(h);
 }
 
-SetNameIndex::SetNameIndex(Run& run, int s) {
-  const auto& t = run.get<RVINC5>();
-  const auto& el = run.get<RVINC3>();
-  const int n = std::max(t.SSZ(s), 0);
+NameIndex::NameIndex(size_t n) {
   size_t cap = 16;
-  while (cap < 2 * static_cast<size_t>(n)) cap *= 2;
+  while (cap < 2 * n) cap *= 2;
   slots_.assign(cap, 0);
-  keys_.resize(static_cast<size_t>(n) * kWidth);
-  const size_t mask = cap - 1;
-  for (int i = 1; i <= n; ++i) {
-    char* k = keys_.data() + static_cast<size_t>(i - 1) * kWidth;
-    key(el.STEL(t.ELAD(s) + i - 1), k);
-    // The first of equal names keeps the place.
-    for (size_t h = hash(k) & mask;; h = (h + 1) & mask) {
-      const int32_t at = slots_[h];
-      if (at == 0) {
-        slots_[h] = i;
-        break;
-      }
-      if (std::memcmp(keys_.data() + static_cast<size_t>(at - 1) * kWidth, k, kWidth) == 0) break;
-    }
-  }
+  keys_.reserve(n * kWidth);
 }
 
-int SetNameIndex::position(Text nm) const {
-  char k[kWidth];
-  if (!key(nm, k)) return 0;
+size_t NameIndex::slot(const char* k) const {
   const size_t mask = slots_.size() - 1;
   for (size_t h = hash(k) & mask;; h = (h + 1) & mask) {
     const int32_t at = slots_[h];
-    if (at == 0) return 0;
-    if (std::memcmp(keys_.data() + static_cast<size_t>(at - 1) * kWidth, k, kWidth) == 0) return at;
+    if (at == 0 || std::memcmp(keys_.data() + static_cast<size_t>(at - 1) * kWidth, k, kWidth) == 0)
+      return h;
   }
+}
+
+void NameIndex::grow() {
+  // At most half the slots in use, so that a probe ends soon.
+  std::vector<int32_t> old(slots_.size() * 2, 0);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const int32_t at : old) {
+    if (at == 0) continue;
+    size_t h = hash(keys_.data() + static_cast<size_t>(at - 1) * kWidth) & mask;
+    while (slots_[h] != 0) h = (h + 1) & mask;
+    slots_[h] = at;
+  }
+}
+
+int NameIndex::add(Text nm) {
+  char k[kWidth];
+  // A name longer than a store's name is no store's name: it is entered
+  // cut, as the store would hold it.
+  if (!key(nm, k)) key(nm.sub(1, kWidth), k);
+  if (2 * (static_cast<size_t>(count_) + 1) > slots_.size()) grow();
+  keys_.insert(keys_.end(), k, k + kWidth);
+  ++count_;
+  const size_t h = slot(k);
+  if (slots_[h] != 0) return slots_[h];
+  slots_[h] = count_;
+  return 0;
+}
+
+int NameIndex::position(Text nm) const {
+  char k[kWidth];
+  if (!key(nm, k)) return 0;
+  return slots_[slot(k)];
+}
+
+SetNameIndex::SetNameIndex(Run& run, int s)
+    : names_(static_cast<size_t>(std::max(run.get<RVINC5>().SSZ(s), 0))) {
+  const auto& t = run.get<RVINC5>();
+  const auto& el = run.get<RVINC3>();
+  // The first of equal names keeps the place.
+  for (int i = 1; i <= t.SSZ(s); ++i) names_.add(el.STEL(t.ELAD(s) + i - 1));
 }
 
 }  // namespace kv

@@ -17,13 +17,20 @@ bool names_in_store(Run& run, int s);
 // without regard to case and trailing blanks; 0 when it is not there.
 int element_position(Run& run, int s, Text nm);
 
-// The element names of set s by name, for many look-ups in a row: the
-// answers of element_position while the set's names stay as they were
-// when the index was made.
-class SetNameIndex {
+// Element names by name, entered one by one: each name is found among
+// those entered before it in about constant time, compared as the store
+// compares them (without regard to case and trailing blanks).
+class NameIndex {
  public:
-  SetNameIndex(Run& run, int s);
+  // Room for about n names before the table grows.
+  explicit NameIndex(size_t n = 0);
+  // Enters nm at the next position (from 1): 0 when no equal name is
+  // there, else the position of the first equal one, which look-ups keep
+  // finding (the new position is then found by none).
+  int add(Text nm);
+  // The position of the name equal to nm; 0 when none.
   int position(Text nm) const;
+  int size() const { return count_; }  // the positions entered
 
  private:
   static constexpr int kWidth = 12;  // the width of a name in the store
@@ -32,8 +39,24 @@ class SetNameIndex {
   // trailing blanks (no name of the store equals it).
   static bool key(Text nm, char* k);
   static uint32_t hash(const char* k);
-  std::vector<char> keys_;      // the set's names as key gives them, kWidth bytes each, in order
+  // The slot holding the key k, or the free slot where it belongs.
+  size_t slot(const char* k) const;
+  void grow();
+  std::vector<char> keys_;      // the names as key gives them, kWidth bytes each, by position
   std::vector<int32_t> slots_;  // open addressing: a position from 1 (0: free); a power of two
+  int count_ = 0;               // the positions entered
+};
+
+// The element names of set s by name, for many look-ups in a row: the
+// answers of element_position while the set's names stay as they were
+// when the index was made.
+class SetNameIndex {
+ public:
+  SetNameIndex(Run& run, int s);
+  int position(Text nm) const { return names_.position(nm); }
+
+ private:
+  NameIndex names_;
 };
 
 }  // namespace kv
