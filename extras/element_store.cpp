@@ -4,6 +4,7 @@
 #include "extras/token_records.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
+#include "includes/set_elements.hpp"
 #include "modules/set_tables.hpp"
 
 namespace kv {
@@ -24,7 +25,10 @@ void get_element(Run& run, int unit, int place, FixedStr<12>& name, Status& st) 
 
 void put_element(Run& run, int unit, int place, Text name, Status& st) {
   const FixedStr<12> rec(name);
-  if (unit != 0) return QBPTRC(run, unit, place, rec, st);
+  if (unit != 0) {
+    element_file_written(run, unit, place, 1);
+    return QBPTRC(run, unit, place, rec, st);
+  }
   RVINC3& e = run.mod<RVINC3>();
   INCPAR(run, place, static_cast<int>(e.STEL.size()), "MMEL", st);
   if (st.error()) return;
@@ -33,6 +37,10 @@ void put_element(Run& run, int unit, int place, Text name, Status& st) {
 
 void find_element(Run& run, int unit, Text name, int first, int count, int& place, Status& st) {
   place = 0;
+  if (unit != 0) {
+    place = element_file_place(run, unit, name, first, count, st);
+    return;
+  }
   const FixedStr<12> key(name);
   for (int p = first; p < first + count; ++p) {
     FixedStr<12> e;

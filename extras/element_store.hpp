@@ -21,7 +21,8 @@ void get_element(Run& run, int unit, int place, FixedStr<12>& name, Status& st);
 // Writes name (cut or padded to 12) at place.
 void put_element(Run& run, int unit, int place, Text name, Status& st);
 // The first place of first .. first+count-1 holding name, ignoring case and
-// trailing blanks; 0 when none.
+// trailing blanks; 0 when none. On the element file, by an index of the
+// places kept while none of them is written (element_file_place).
 void find_element(Run& run, int unit, Text name, int first, int count, int& place, Status& st);
 
 }  // namespace kv

@@ -13,6 +13,8 @@
 #include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/strings.hpp"
+#include "frame/trace.hpp"
+#include "includes/set_elements.hpp"
 #include "includes/set_statements.hpp"
 
 namespace kv {
@@ -166,6 +168,7 @@ void SetCheck::equality() {
                             " ", " ", " ", element_capacity(run, cells.EL2UN));
     }
     for (int i = 0; i < t.SZUB(first); ++i) {
+      if (stop_in_loop(run, "set equality", st)) return;
       FixedStr<12> e;
       get_element(run, cells.EL2UN, t.ELAD(first) + i, e, st);
       if (st.error()) return;
@@ -221,13 +224,16 @@ void SetCheck::second_operand() {
   // The elements of a set, read from the store.
   auto elements = [&](int s, std::vector<FixedStr<12>>& v) {
     v.assign(static_cast<size_t>(std::max(0, t.SZUB(s))), FixedStr<12>());
-    for (size_t i = 0; i < v.size() && !st.error(); ++i)
+    for (size_t i = 0; i < v.size() && !st.error(); ++i) {
+      if (stop_in_loop(run, "set operands", st)) return;
       get_element(run, el, t.ELAD(s) + static_cast<int>(i), v[i], st);
+    }
   };
-  auto among = [](const std::vector<FixedStr<12>>& v, const FixedStr<12>& e) {
-    for (const auto& x : v)
-      if (eq_fixed_nocase(x, e)) return true;
-    return false;
+  // The names of a set by name.
+  auto index = [](const std::vector<FixedStr<12>>& v) {
+    NameIndex x(v.size());
+    for (const auto& e : v) x.add(e);
+    return x;
   };
   auto no_room = [&](long long n) {
     if (n <= room()) return false;
@@ -238,8 +244,10 @@ void SetCheck::second_operand() {
   // Writes the names as the new set's elements.
   auto store = [&](const std::vector<FixedStr<12>>& v) {
     if (no_room(static_cast<long long>(v.size()))) return;
-    for (size_t i = 0; i < v.size() && !st.error(); ++i)
+    for (size_t i = 0; i < v.size() && !st.error(); ++i) {
+      if (stop_in_loop(run, "set operation", st)) return;
       put_element(run, el, cells.NELEM + static_cast<int>(i) + 1, v[i], st);
+    }
   };
   std::vector<FixedStr<12>> a, b, out;
   if (fixed) {
@@ -283,8 +291,9 @@ void SetCheck::second_operand() {
       res.sizekind = 'I';
       if (fixed) {
         t.STELST(k) = 'f';
+        const NameIndex in_b = index(b);
         for (const auto& e : a)
-          if (among(b, e)) out.push_back(e);
+          if (in_b.position(e) > 0) out.push_back(e);
         t.SZUB(k) = static_cast<int>(out.size());
         store(out);
       } else {
@@ -297,8 +306,9 @@ void SetCheck::second_operand() {
       if (fixed) {
         t.STELST(k) = 'f';
         out = a;
+        const NameIndex in_a = index(a);
         for (const auto& e : b) {
-          if (!among(a, e)) {
+          if (in_a.position(e) == 0) {
             out.push_back(e);
           } else if (disjoint) {
             semantic_error(run, tk.pos, st, " Union is not disjoint since element \"%t\"",
@@ -321,8 +331,9 @@ void SetCheck::second_operand() {
       if (fixed) {
         t.SZUB(k) = n1 - n2;
         t.STELST(k) = 'f';
+        const NameIndex in_b = index(b);
         for (const auto& e : a)
-          if (!among(b, e)) out.push_back(e);
+          if (in_b.position(e) == 0) out.push_back(e);
         TSTEQI(run, static_cast<int>(out.size()), t.SZUB(k), "E 1 640", st);
         if (st.error()) return checker_internal(run, tr, st.text());
         store(out);

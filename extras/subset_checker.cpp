@@ -103,6 +103,7 @@ void QBSSS(Run& run, ExtraCells& cells, SubsetResult& res, Status& st) {
     if (t.STELST(s) == 'f' && t.STELST(b) == 'f') {
       int before = 0;
       for (int e = 1; e <= t.SZUB(s); ++e) {
+        if (stop_in_loop(run, "subset elements", st)) return;
         FixedStr<12> name;
         get_element(run, cells.EL2UN, t.ELAD(s) + e - 1, name, st);
         if (st.error()) return;

@@ -31,6 +31,7 @@ class NameList {
   }
   bool put(int pos, const FixedStr<12>& nm, Status& st) {
     if (unit_ != 0) {
+      element_file_written(run_, unit_, pos, 1);
       QBPTRC(run_, unit_, pos, nm, st);
       return !st.error();
     }

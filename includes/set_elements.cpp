@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "frame/trace.hpp"
 #include "modules/set_tables.hpp"
+#include "startup/direct_records.hpp"
 
 namespace kv {
 
@@ -107,6 +109,56 @@ SetNameIndex::SetNameIndex(Run& run, int s)
   const auto& el = run.get<RVINC3>();
   // The first of equal names keeps the place.
   for (int i = 1; i <= t.SSZ(s); ++i) names_.add(el.STEL(t.ELAD(s) + i - 1));
+}
+
+namespace {
+
+// The element file's names of the ranges looked in lately, by name.
+struct QBELIX {
+  struct Range {
+    int unit = 0, first = 0, count = 0;
+    NameIndex names;
+  };
+  // Ranges kept at most; the one used last is last.
+  static constexpr size_t kRanges = 4;
+  std::vector<Range> ranges;  // each as its records are while none is written
+};
+
+}  // namespace
+
+int element_file_place(Run& run, int unit, Text nm, int first, int count, Status& st) {
+  if (count <= 0) return 0;
+  auto& ranges = run.mod<QBELIX>().ranges;
+  auto it = std::find_if(ranges.begin(), ranges.end(), [&](const QBELIX::Range& r) {
+    return r.unit == unit && r.first == first && r.count == count;
+  });
+  if (it != ranges.end()) {
+    std::rotate(it, it + 1, ranges.end());
+  } else {
+    QBELIX::Range r{unit, first, count, NameIndex(static_cast<size_t>(count))};
+    for (int p = first; p < first + count; ++p) {
+      if (stop_in_loop(run, "element file", st)) return 0;
+      FixedStr<12> e;
+      QBGTRC(run, unit, p, MutText(e), st);
+      if (st.error()) return 0;
+      r.names.add(e);
+    }
+    if (ranges.size() == QBELIX::kRanges) ranges.erase(ranges.begin());
+    ranges.push_back(std::move(r));
+  }
+  const int at = ranges.back().names.position(FixedStr<12>(nm));
+  return at > 0 ? first + at - 1 : 0;
+}
+
+void element_file_written(Run& run, int unit, int first, int count) {
+  auto& ranges = run.mod<QBELIX>().ranges;
+  std::erase_if(ranges, [&](const QBELIX::Range& r) {
+    return r.unit == unit && first < r.first + r.count && r.first < first + count;
+  });
+}
+
+void element_file_gone(Run& run, int unit) {
+  std::erase_if(run.mod<QBELIX>().ranges, [&](const QBELIX::Range& r) { return r.unit == unit; });
 }
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include "core/fixed_text.hpp"
 #include "core/run.hpp"
+#include "core/status.hpp"
 
 namespace kv {
 
@@ -58,5 +59,17 @@ class SetNameIndex {
  private:
   NameIndex names_;
 };
+
+// The place (from first) of the name nm (cut or padded to 12) among the
+// records first .. first+count-1 of the element file on unit, as the first
+// record holding it; 0 when none. The records' names are kept by name
+// while none of them is written, so that look-ups in a row take about
+// constant time each.
+int element_file_place(Run& run, int unit, Text nm, int first, int count, Status& st);
+// Records first .. first+count-1 of the element file on unit are written
+// (or are about to be): what was kept of them goes.
+void element_file_written(Run& run, int unit, int first, int count);
+// The element file on unit goes (or changes whole): what was kept of it goes.
+void element_file_gone(Run& run, int unit);
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,7 @@ bool intertemporal_names(Run& run, const SetRecord& r, int setno, int first, int
   const int made = run.get<QGPROGM>().SZWAIV ? n : std::min(n, r.szub0);
   const std::string stem(r.istem.text().sub(1, L).sv());
   for (int k = 0; k < made; ++k) {
+    if (stop_in_loop(run, "QGST", st)) return false;
     std::string name = stem + (brackets ? "[" : "") + int_text(first + k) + (brackets ? "]" : "");
     if (!store_name(run, t.ELAD(setno) + k, FixedStr<12>(name), "E 1 101", tr, st)) return false;
   }
@@ -535,6 +537,7 @@ bool condition_names(SetStmt& x, int at, int n) {
   const auto& mp = x.run.get<RVINC6>();
   int next = 0;
   for (int i = 1; i <= t.SSZ(r.op1); ++i) {
+    if (stop_in_loop(x.run, "QGST", x.st)) return false;
     const int p = mp.SSMP(s0 + i);
     if (p <= 0) continue;
     if (p > t.SSZ(r.op1) || next >= n) return x.internal("E-ELPOS problem");
@@ -619,6 +622,7 @@ bool names_by_kind(SetStmt& x, int rdun, int count, bool strict, int n, int at) 
   auto select = [&](int from, auto keep, int stored_before, Text code, int& stored) {
     stored = stored_before;
     for (int i = 1; i <= t.SSZ(from); ++i) {
+      if (stop_in_loop(run, "QGST", st)) return false;
       const FixedStr<12> nm = el.STEL(t.ELAD(from) + i - 1);
       if (!keep(nm)) continue;
       if (stored < n && !store_name(run, at + stored, nm, code, tr, st)) return false;
@@ -627,9 +631,18 @@ bool names_by_kind(SetStmt& x, int rdun, int count, bool strict, int n, int at) 
     return true;
   };
   auto all = [](const FixedStr<12>&) { return true; };
-  auto in_op2 = [&](const FixedStr<12>& nm) { return element_position(run, r.op2, nm) > 0; };
+  // The operands' names by name, made as a kind first needs them (before
+  // this set's names are stored).
+  std::optional<SetNameIndex> op1_names, op2_names;
+  auto names_of = [&](int s) -> const SetNameIndex& {
+    std::optional<SetNameIndex>& names = s == r.op1 ? op1_names : op2_names;
+    if (!names) names.emplace(run, s);
+    return *names;
+  };
+  auto in_op2 = [&](const FixedStr<12>& nm) { return names_of(r.op2).position(nm) > 0; };
   auto not_in = [&](int s) {
-    return [&run, s](const FixedStr<12>& nm) { return element_position(run, s, nm) == 0; };
+    const SetNameIndex& names = names_of(s);
+    return [&names](const FixedStr<12>& nm) { return names.position(nm) == 0; };
   };
   auto count_check = [&](int stored, Text code) {
     TSTEQI(run, stored, n, code, st);
@@ -661,6 +674,7 @@ bool names_by_kind(SetStmt& x, int rdun, int count, bool strict, int n, int at) 
       if (!strip) return room() && select(r.op1, all, 0, "E 1 106", stored);
       if (int64_t{at} - 1 + n > el.MMEL || at < 1) return x.internal("E-SSZ(SETNO) problem");
       for (int i = 1; i <= n; ++i) {
+        if (stop_in_loop(run, "QGST", st)) return false;
         el.STEL(at + i - 1) = without_brackets(el.STEL(t.ELAD(r.op1) + i - 1));
       }
       return true;

@@ -14,6 +14,7 @@
 #include "frame/trace.hpp"
 #include "frame/unit_table.hpp"
 #include "hafile/hafile.hpp"
+#include "includes/set_elements.hpp"
 #include "modules/allocators.hpp"
 #include "modules/set_tables.hpp"
 #include "startup/close_position.hpp"
@@ -73,6 +74,7 @@ void QGRFE(Run& run, int axtun, int& el2un, Status& st) {
   if (st.error()) return;
   KVSEFO(run, false, st);
   if (st.error()) return;
+  element_file_gone(run, el2un);
   if (!create_work_file(run, el2un, st)) {
     if (st.error()) return;
     return tr.fail("E-EL2UN not open");
@@ -123,6 +125,7 @@ void QGTEM(Run& run, int el2un, Status& st) {
   const QGPROGM& m = run.get<QGPROGM>();
   // The file goes whatever happens here.
   auto done = [&] {
+    element_file_gone(run, el2un);
     Status own;
     CLFILE(run, el2un, "delete", st.error() ? own : st);
   };

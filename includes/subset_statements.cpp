@@ -192,15 +192,15 @@ void QGSSEN(Run& run, int fln, int& lfnord, int rdfsno, int rdun, Text header, i
   for (int i = 1; i < ns; ++i) increasing = increasing && map[i] > map[i - 1];
   if (increasing) return;
   // Values lie within 1 .. nb: the first repeated one in pair order is the
-  // first value met again later.
+  // first value met again later, found by the last place of each value.
+  std::vector<int> last(static_cast<size_t>(nb) + 1, -1);
+  for (int i = 0; i < ns; ++i) last[static_cast<size_t>(map[i])] = i;
   for (int i = 0; i < ns; ++i) {
-    for (int j = i + 1; j < ns; ++j) {
-      if (map[i] != map[j]) continue;
-      KVTOG(run, 't', 0, "\\n  At header '%s' expected numbers to be distinct,but",
-            "\\n   found two equal to %i.", "\\x", header, " ", " ", map[i], 0, 0.0f, 0.0f, st);
-      if (st.error()) return;
-      return tr.fail("E-Values not distinct");
-    }
+    if (last[static_cast<size_t>(map[i])] == i) continue;
+    KVTOG(run, 't', 0, "\\n  At header '%s' expected numbers to be distinct,but",
+          "\\n   found two equal to %i.", "\\x", header, " ", " ", map[i], 0, 0.0f, 0.0f, st);
+    if (st.error()) return;
+    return tr.fail("E-Values not distinct");
   }
 }
 
