@@ -11,6 +11,7 @@
 #include "frame/conversion.hpp"
 #include "frame/name_hash.hpp"
 #include "frame/strings.hpp"
+#include "frame/trace.hpp"
 
 namespace kv {
 
@@ -94,6 +95,7 @@ void SetCheck::duplicates() {
   if (n < 2) return;
   std::vector<FixedStr<12>> names(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
+    if (stop_in_loop(run, "set elements", st)) return;
     get_element(run, cells.EL2UN, cells.NELEM + i + 1, names[static_cast<size_t>(i)], st);
     if (st.error()) return;
   }
@@ -153,6 +155,7 @@ void SetCheck::expand_range() {
                           " ", " ", " ", element_capacity(run, cells.EL2UN));
   }
   for (int n = F + 1; n <= S; ++n) {
+    if (stop_in_loop(run, "set elements", st)) return;
     std::string num = std::to_string(n);
     if (f == s && static_cast<int>(num.size()) < f)
       num.insert(0, static_cast<size_t>(f) - num.size(), '0');

@@ -143,6 +143,7 @@ void KVCDA(Run& run, Text action, int n, const Text* list, int ignorecase, int& 
     }
     const int namelen = list[0].len;
     for (int i = start; i <= n; ++i) {
+      if (stop_in_loop(run, "KVCDA", st)) return;
       int pos = 0, found = 0;
       KVHASHPR(run, list[i - 1], list, n, namelen, ignorecase, m.HASHTABLE.data(), m.LENHASHTABLE,
                pos, found, probes, st);

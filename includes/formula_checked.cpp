@@ -1,6 +1,7 @@
 // The loops element by element, every index checked as it is reached.
 #include <algorithm>
 
+#include "core/stop_signals.hpp"
 #include "includes/formula_engine.hpp"
 #include "includes/formula_places.hpp"
 #include "includes/formula_rows.hpp"
@@ -99,7 +100,11 @@ class Checked {
     int n = size(f_.loops[static_cast<size_t>(l)]);
     if (l == f_.first_only) n = std::min(n, 1);
     int& x = v_[static_cast<size_t>(l)];
-    for (x = 1; x <= n && ok_; ++x) loops(l + 1);
+    for (x = 1; x <= n && ok_; ++x) {
+      // A stop signal ends the loops (as the direct loops do).
+      if (stop_signal() != 0) return;
+      loops(l + 1);
+    }
   }
 
   Sets sets_;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/stop_signals.hpp"
 #include "includes/formula_engine.hpp"
 #include "includes/formula_places.hpp"
 #include "includes/formula_rows.hpp"
@@ -296,6 +297,10 @@ class Direct {
     int64_t next[kMaxRefs];
     const int n = n_[static_cast<size_t>(l)];
     for (int x = 0; x < n; ++x) {
+      // Outside the innermost loop, a look at the stop signal: after one
+      // the loops end here, and the run stops at its next safe point,
+      // before anything they made is used.
+      if (l < nl_ - 1 && stop_signal() != 0) return;
       v_[static_cast<size_t>(l)] = x;
       for (size_t r = 0; r < nr; ++r) {
         const int64_t* o = refs_[r].off[static_cast<size_t>(l)];

@@ -163,6 +163,8 @@ void Direct::outer_run(int d, int64_t k0, int64_t k1) {
   const size_t nr = refs_.size();
   int64_t cur[kMaxRefs];
   for (int64_t k = k0; k < k1; ++k) {
+    // A stop signal ends the part (as in loops).
+    if (stop_signal() != 0) return;
     int64_t rest = k;
     for (int l = d - 1; l >= 0; --l) {
       const int n = n_[static_cast<size_t>(l)];

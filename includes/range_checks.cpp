@@ -169,6 +169,8 @@ void QGCUV(Run& run, Text op, Text bound, Text name, int csno, char when, const 
   int64_t total = 1;
   for (int d = 0; d < 7; ++d) total *= ext[d];
   for (int64_t k = 0; k < total; ++k) {
+    // A look at the stop signal now and then: the values are many.
+    if ((k & 0xFFFF) == 0 && stop_in_loop(run, "range check", st)) return;
     // idx holds the indices of value k, first index fastest.
     const float v = values[k];
     if (fails(o, v, b)) {

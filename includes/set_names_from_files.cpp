@@ -102,6 +102,7 @@ void set_names_read(Run& run, const SetRecord& r, int rdun, int count, bool stri
     for (int k = 0; k < size; ++k) el.STEL(at + k).put(slen + 1, 12, " ");
   }
   for (int k = 1; k <= size; ++k) {
+    if (stop_in_loop(run, "set names", st)) return;
     const FixedStr<12>& nm = el.STEL(at + k - 1);
     if (nm.is_blank()) {
       KVTOG(run, 't', 0, "\\n  Element name number %i is all blanks.", "\\n  This is not allowed.",
