@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <streambuf>
+#include <string>
 
 namespace kv {
 
@@ -22,9 +23,11 @@ volatile std::sig_atomic_t g_closing = 0;
 // Stop signals taken so far, also while the run closes down.
 volatile std::sig_atomic_t g_count = 0;
 
-// The loop a test holds the process in (null: none), and whether it has.
-const char* g_hold = nullptr;
-bool g_held = false;
+// The loop a test holds the process in (empty: none), the look at which it
+// does, and the looks so far.
+std::string g_hold;
+long g_hold_at = 0;
+long g_looks = 0;
 
 extern "C" void note_stop_signal(int sig) {
   if (g_signal == 0) g_signal = sig;
@@ -72,13 +75,18 @@ void install_stop_signals() {
   for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  g_hold = std::getenv("KV_HOLD_IN_LOOP");
+  if (const char* h = std::getenv("KV_HOLD_IN_LOOP")) {
+    const char* at = std::strrchr(h, '@');
+    if (at != nullptr && at != h) {
+      g_hold.assign(h, static_cast<size_t>(at - h));
+      g_hold_at = std::atol(at + 1);
+    }
+  }
 }
 
 void stop_hold(const char* loop) {
-  if (g_hold == nullptr || g_held || std::strcmp(g_hold, loop) != 0) return;
-  g_held = true;
-  ::raise(SIGSTOP);
+  if (g_hold.empty() || g_looks >= g_hold_at || g_hold != loop) return;
+  if (++g_looks == g_hold_at) ::raise(SIGSTOP);
 }
 
 int stop_signal() { return g_closing ? 0 : static_cast<int>(g_signal); }

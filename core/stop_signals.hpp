@@ -36,9 +36,10 @@ const char* stop_signal_name(int sig);
 const char* stop_signal_status(int sig);
 
 // A test's hold inside a loop that may run long: where KV_HOLD_IN_LOOP (read
-// as the handler is installed) names the loop, the process stops itself
-// (SIGSTOP) the first time that loop looks at the stop signal, so that a
-// test can send a signal while the loop runs. Nothing otherwise.
+// as the handler is installed) is "LOOP@N", the process stops itself
+// (SIGSTOP) once, at the Nth look at the stop signal of the loops named
+// LOOP (counted over all their runs), so that a test can send a signal
+// while such a loop runs. Nothing otherwise.
 void stop_hold(const char* loop);
 
 // The process's standard input as the run reads its answers: a stop signal
