@@ -7,6 +7,7 @@
 #include "frame/program_state.hpp"
 #include "frame/run_control.hpp"
 #include "hafile/hafile.hpp"
+#include "includes/set_elements.hpp"
 #include "model_fixture.hpp"
 #include "modules/argument_sizes.hpp"
 #include "startup/direct_records.hpp"
@@ -632,6 +633,33 @@ TEST_F(Sets, ProductNamesOnATokenFile) {
   }
   EXPECT_EQ(out, (Names{"x_y_z", "x_z", "x_y_y_z", "x_y_z"}));
   kv::fl_close(run(), kTok);
+}
+
+// Look-ups among records of the element file find what the records hold
+// now: a record written since the last look-up of its range is seen.
+TEST_F(Sets, ElementFileLookUpsSeeEachWrite) {
+  constexpr int kEl = 89;
+  kv::FlOpenSpec how;
+  how.status = kv::FlStatus::New;
+  how.form = kv::FlForm::Unformatted;
+  how.access = kv::FlAccess::Direct;
+  how.recl = 12;
+  ASSERT_EQ(kv::fl_open(run(), kEl, path("elements"), how), 0);
+  kv::Status st;
+  const Names in = {"agr", "mfg", "svc", "Mfg"};
+  for (int r = 1; r <= 4; ++r) kv::QBPTRC(run(), kEl, r, kv::FixedStr<12>(in[r - 1]), st);
+  EXPECT_EQ(kv::element_file_place(run(), kEl, "MFG", 1, 4, st), 2);
+  EXPECT_EQ(kv::element_file_place(run(), kEl, "mfg", 3, 2, st), 4);
+  EXPECT_EQ(kv::element_file_place(run(), kEl, "oil", 1, 4, st), 0);
+  // Record 2 written: the range holding it is read again.
+  kv::element_file_written(run(), kEl, 2, 1);
+  kv::QBPTRC(run(), kEl, 2, kv::FixedStr<12>("oil"), st);
+  EXPECT_EQ(kv::element_file_place(run(), kEl, "oil", 1, 4, st), 2);
+  EXPECT_EQ(kv::element_file_place(run(), kEl, "MFG", 1, 4, st), 4);
+  EXPECT_EQ(kv::element_file_place(run(), kEl, "mfg", 3, 2, st), 4);
+  kv::element_file_gone(run(), kEl);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  kv::fl_close(run(), kEl);
 }
 
 TEST_F(Sets, ExtraStatementTakesItsNumberAndValuesFromTheMemory) {

@@ -118,6 +118,27 @@ TEST_F(Subsets, NameIndexAnswersAsTheLinearSearch) {
   }
 }
 
+// Names entered one by one into an index made without room for them: each
+// is found among the earlier ones as it is entered, the first of equal
+// names answering, as the table grows.
+TEST(NameIndex, EachNameIsFoundAmongTheEarlierOnesAsTheTableGrows) {
+  kv::NameIndex x;
+  std::vector<int> at(5001, 0);  // the position of name "n<i>"
+  for (int i = 1; i <= 5000; ++i) {
+    ASSERT_EQ(x.add(kv::FixedStr<12>("n" + std::to_string(i))), 0) << i;
+    at[static_cast<size_t>(i)] = x.size();
+    // Equal but for case and trailing blanks: the earlier answers, and the
+    // name takes a position that no look-up finds.
+    if (i % 7 == 0)
+      ASSERT_EQ(x.add("N" + std::to_string(i / 7) + "   "), at[static_cast<size_t>(i / 7)]) << i;
+  }
+  EXPECT_EQ(x.size(), 5000 + 5000 / 7);
+  for (int i = 1; i <= 5000; ++i)
+    ASSERT_EQ(x.position("N" + std::to_string(i)), at[static_cast<size_t>(i)]) << i;
+  EXPECT_EQ(x.position("n5001"), 0);
+  EXPECT_EQ(x.position("n1           x"), 0);  // longer than a stored name
+}
+
 TEST_F(Subsets, NotDueOnLaterPassesAndEmptySmallSet) {
   const int big = set("COM", {"food"});
   const int empty = set("NONE", {});
