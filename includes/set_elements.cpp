@@ -61,25 +61,29 @@ NameIndex::NameIndex(size_t n) {
   keys_.reserve(n * kWidth);
 }
 
-size_t NameIndex::slot(const char* k) const {
+size_t NameIndex::slot(const char* k, uint32_t h) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t h = hash(k) & mask;; h = (h + 1) & mask) {
-    const int32_t at = slots_[h];
-    if (at == 0 || std::memcmp(keys_.data() + static_cast<size_t>(at - 1) * kWidth, k, kWidth) == 0)
-      return h;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    const uint64_t v = slots_[i];
+    if (v == 0) return i;
+    // The name's bytes are looked at only where the hash is the same.
+    if (static_cast<uint32_t>(v >> 32) == h &&
+        std::memcmp(keys_.data() + (static_cast<size_t>(v & 0xFFFFFFFFu) - 1) * kWidth, k,
+                    kWidth) == 0)
+      return i;
   }
 }
 
 void NameIndex::grow() {
   // At most half the slots in use, so that a probe ends soon.
-  std::vector<int32_t> old(slots_.size() * 2, 0);
+  std::vector<uint64_t> old(slots_.size() * 2, 0);
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
-  for (const int32_t at : old) {
-    if (at == 0) continue;
-    size_t h = hash(keys_.data() + static_cast<size_t>(at - 1) * kWidth) & mask;
-    while (slots_[h] != 0) h = (h + 1) & mask;
-    slots_[h] = at;
+  for (const uint64_t v : old) {
+    if (v == 0) continue;
+    size_t i = (v >> 32) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = v;
   }
 }
 
@@ -89,18 +93,19 @@ int NameIndex::add(Text nm) {
   // cut, as the store would hold it.
   if (!key(nm, k)) key(nm.sub(1, kWidth), k);
   if (2 * (static_cast<size_t>(count_) + 1) > slots_.size()) grow();
+  const uint32_t h = hash(k);
+  const size_t i = slot(k, h);
   keys_.insert(keys_.end(), k, k + kWidth);
   ++count_;
-  const size_t h = slot(k);
-  if (slots_[h] != 0) return slots_[h];
-  slots_[h] = count_;
+  if (slots_[i] != 0) return static_cast<int>(slots_[i] & 0xFFFFFFFFu);
+  slots_[i] = uint64_t{h} << 32 | static_cast<uint32_t>(count_);
   return 0;
 }
 
 int NameIndex::position(Text nm) const {
   char k[kWidth];
   if (!key(nm, k)) return 0;
-  return slots_[slot(k)];
+  return static_cast<int>(slots_[slot(k, hash(k))] & 0xFFFFFFFFu);
 }
 
 SetNameIndex::SetNameIndex(Run& run, int s)

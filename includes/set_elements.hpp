@@ -40,12 +40,14 @@ class NameIndex {
   // trailing blanks (no name of the store equals it).
   static bool key(Text nm, char* k);
   static uint32_t hash(const char* k);
-  // The slot holding the key k, or the free slot where it belongs.
-  size_t slot(const char* k) const;
+  // The slot holding the key k of hash h, or the free slot where it belongs.
+  size_t slot(const char* k, uint32_t h) const;
   void grow();
-  std::vector<char> keys_;      // the names as key gives them, kWidth bytes each, by position
-  std::vector<int32_t> slots_;  // open addressing: a position from 1 (0: free); a power of two
-  int count_ = 0;               // the positions entered
+  std::vector<char> keys_;  // the names as key gives them, kWidth bytes each, by position
+  // Open addressing, a power of two of slots: the hash of a name in the
+  // high half, its position (from 1) in the low half; 0 free.
+  std::vector<uint64_t> slots_;
+  int count_ = 0;  // the positions entered
 };
 
 // The element names of set s by name, for many look-ups in a row: the

@@ -424,6 +424,7 @@ bool second_size(SetStmt& x, int64_t& size) {
     size = t.SSZ(r.op1);
     const SetNameIndex in_op1(run, r.op1);
     for (int i = 1; i <= t.SSZ(r.op2); ++i) {
+      if (stop_in_loop(run, "QGST", st)) return false;
       const FixedStr<12>& nm = el.STEL(t.ELAD(r.op2) + i - 1);
       if (in_op1.position(nm) > 0) {
         if (r.iscn == -112) {
@@ -441,6 +442,7 @@ bool second_size(SetStmt& x, int64_t& size) {
     size = 0;
     const SetNameIndex in_op2(run, r.op2);
     for (int i = 1; i <= t.SSZ(r.op1); ++i) {
+      if (stop_in_loop(run, "QGST", st)) return false;
       if (in_op2.position(el.STEL(t.ELAD(r.op1) + i - 1)) > 0) ++size;
     }
   } else if (r.setcnd == '=') {
