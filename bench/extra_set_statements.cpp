@@ -7,8 +7,8 @@
 // of the extra statements (the names listed), and by the run's own set
 // statements (the names read from a file as the run goes), each the best
 // of three runs less the best of three of the same run without the
-// product; with the time per name and the growth from 100x100 to
-// 1,000x1,000 against the growth of the names (100 times). Targets: 300x300
+// product; with the time per name and the growth from 300x300 to
+// 1,000x1,000 against the growth of the names (11.1 times). Targets: 300x300
 // within 1 s and 1,000x1,000 within 5 s, each way. Exits with 1 when a run
 // fails or a target is missed.
 //   extra_set_statements [build's bin folder] [folder for the files]
@@ -90,10 +90,12 @@ bool products(const std::string& program, const fs::path& db, const fs::path& di
     std::printf("%6d %10.0f %12.3f %14.3f %12.3f %14.3f\n", n, names, listed[i],
                 listed[i] / names * 1e6, read[i], read[i] / names * 1e6);
   }
+  // The growth from 300x300, whose time is well above the runs' noise.
   std::printf(
-      "1,000x1,000 against 100x100 (100 times the names): checker %.0f times, "
-      "run's own %.0f times\n",
-      listed[kSizes - 1] / std::max(listed[0], 1e-4), read[kSizes - 1] / std::max(read[0], 1e-4));
+      "1,000x1,000 against 300x300 (%.1f times the names): checker %.1f times, "
+      "run's own %.1f times\n",
+      1e6 / 9e4, listed[kSizes - 1] / std::max(listed[2], 1e-4),
+      read[kSizes - 1] / std::max(read[2], 1e-4));
   const bool met =
       listed[2] <= 1 && read[2] <= 1 && listed[kSizes - 1] <= 5 && read[kSizes - 1] <= 5;
   std::printf("targets (300x300 within 1 s, 1,000x1,000 within 5 s): %s\n", met ? "met" : "missed");
