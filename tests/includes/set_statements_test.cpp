@@ -607,17 +607,25 @@ TEST_F(Sets, SizeThatTheModelFixes) {
             "   (E-Set size not the size the model fixes)\n");
 }
 
-TEST_F(Sets, ProductNamesOnATokenFile) {
-  constexpr int kTok = 88;
+// A new direct-access file of 12-character records on unit, holding the
+// names from record 1; the status of their writes.
+kv::Status name_records(kv::Run& run, int unit, const std::string& path, const Names& in) {
   kv::FlOpenSpec how;
   how.status = kv::FlStatus::New;
   how.form = kv::FlForm::Unformatted;
   how.access = kv::FlAccess::Direct;
   how.recl = 12;
-  ASSERT_EQ(kv::fl_open(run(), kTok, path("tokens"), how), 0);
   kv::Status st;
-  const Names in = {"x_y", "x", "z", "y_z"};
-  for (int r = 1; r <= 4; ++r) kv::QBPTRC(run(), kTok, r, kv::FixedStr<12>(in[r - 1]), st);
+  if (kv::fl_open(run, unit, path, how) != 0) st.set("E-Not opened");
+  for (size_t r = 0; r < in.size() && !st.error(); ++r)
+    kv::QBPTRC(run, unit, static_cast<int>(r) + 1, kv::FixedStr<12>(in[r]), st);
+  return st;
+}
+
+TEST_F(Sets, ProductNamesOnATokenFile) {
+  constexpr int kTok = 88;
+  kv::Status st = name_records(run(), kTok, path("tokens"), {"x_y", "x", "z", "y_z"});
+  ASSERT_TRUE(st.blank()) << st.trim();
   bool ok = true;
   kv::FixedStr<12> a, b;
   int i = 0, j = 0;
@@ -639,15 +647,8 @@ TEST_F(Sets, ProductNamesOnATokenFile) {
 // now: a record written since the last look-up of its range is seen.
 TEST_F(Sets, ElementFileLookUpsSeeEachWrite) {
   constexpr int kEl = 89;
-  kv::FlOpenSpec how;
-  how.status = kv::FlStatus::New;
-  how.form = kv::FlForm::Unformatted;
-  how.access = kv::FlAccess::Direct;
-  how.recl = 12;
-  ASSERT_EQ(kv::fl_open(run(), kEl, path("elements"), how), 0);
-  kv::Status st;
-  const Names in = {"agr", "mfg", "svc", "Mfg"};
-  for (int r = 1; r <= 4; ++r) kv::QBPTRC(run(), kEl, r, kv::FixedStr<12>(in[r - 1]), st);
+  kv::Status st = name_records(run(), kEl, path("elements"), {"agr", "mfg", "svc", "Mfg"});
+  ASSERT_TRUE(st.blank()) << st.trim();
   EXPECT_EQ(kv::element_file_place(run(), kEl, "MFG", 1, 4, st), 2);
   EXPECT_EQ(kv::element_file_place(run(), kEl, "mfg", 3, 2, st), 4);
   EXPECT_EQ(kv::element_file_place(run(), kEl, "oil", 1, 4, st), 0);

@@ -7,7 +7,6 @@
 // The run holds itself at a look of the loop at the stop signal
 // (KV_HOLD_IN_LOOP), so that the signal comes while the loop runs however
 // the machine schedules it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -66,20 +65,8 @@ class LongStepsStop : public ::testing::Test {
   // sig and lets it go on. The wait status; held false when the run ended
   // without being held.
   int stopped_run(const std::string& hold, int sig, bool& held) const {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir().c_str()) != 0) _exit(127);
-      support::default_stop_signals();
-      setenv("KV_HOLD_IN_LOOP", hold.c_str(), 1);
-      const int null = open("/dev/null", O_RDONLY);
-      const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
-      execl(bin.c_str(), bin.c_str(), "-cmf", "run.cmf", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    const pid_t pid = support::start_program(dir(), std::string(MK_BIN_DIR) + "/tessarex",
+                                             "run.cmf", "KV_HOLD_IN_LOOP", hold.c_str());
     int status = 0;
     if (waitpid(pid, &status, WUNTRACED) != pid) return -1;
     held = WIFSTOPPED(status);

@@ -111,20 +111,7 @@ class OutputsCommit : public ::testing::Test {
   // stop signals at their defaults, its output and standard error to
   // out.txt there: its process.
   pid_t start(const std::string& cmf) const {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir().c_str()) != 0) _exit(127);
-      support::default_stop_signals();
-      const int null = open("/dev/null", O_RDONLY);
-      const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(null, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
-      execl(bin.c_str(), bin.c_str(), "-cmf", cmf.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    return pid;
+    return support::start_program(dir(), std::string(MK_BIN_DIR) + "/tessarex", cmf);
   }
   runtest::ProgramRun run;
 };

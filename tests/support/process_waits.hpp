@@ -1,12 +1,15 @@
 // A test's waits for a process it started: to reach a wait of its own,
-// and to end; and the signal dispositions it starts a program with.
+// and to end; the signal dispositions it starts a program with, and the
+// start of a program's run in a folder.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +35,29 @@ inline void default_stop_signals() {
     sigaddset(&stops, s);
   }
   ::sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+// Starts program (a path) in folder dir with "-cmf cmf", the stop signals
+// at their defaults (default_stop_signals), no input, its output and
+// standard error to out.txt there, and the environment variable name set
+// to value where name is given: its process.
+inline pid_t start_program(const std::string& dir, const std::string& program,
+                           const std::string& cmf, const char* name = nullptr,
+                           const char* value = nullptr) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    default_stop_signals();
+    if (name != nullptr) setenv(name, value, 1);
+    const int null = open("/dev/null", O_RDONLY);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(program.c_str(), program.c_str(), "-cmf", cmf.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
 }
 
 // Waits (up to a minute) until the process is inside the poll call, as the
