@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "frame/consistency_checks.hpp"
+#include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_control.hpp"
 #include "hafile/ha_io.hpp"
@@ -116,7 +117,9 @@ void GETCVC(Run& run, int unit, Text header, Strs store, int cap, int first, int
   XMRCBD(run, unit, cap, " DIMARR in call to subroutine GETCVC", store, first, slen, nread,
          ha::kBlanks4, st);
   if (st.error()) return;
-  if (!ha::check_eq(run, nread, nstr, "E 3 510", tr, st)) return;
+  if (!ha::record_eq(run, unit, nread, nstr,
+                     "its records hold %1 strings where its definition gives %2.", "E 3 510", tr))
+    return;
   if (!ha::is_xx(header) && ha::echo_on(run)) {
     KVTO2(run, "  (%i character strings, each of length %i", " read. Header '%s')", header, " ",
           nread, slen, st);
@@ -134,6 +137,7 @@ void GETCVN(Run& run, int unit, Text header, Strs store, int cap, int first, int
   if (!found) {
     KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, st);
     if (st.error()) return;
+    KVTUN(run, unit);
     return tr.fail("E-HEADER NOT FOUND");
   }
   GETCVC(run, unit, header, store, cap, first, nstr, slen, longname, st);
@@ -142,10 +146,14 @@ void GETCVN(Run& run, int unit, Text header, Strs store, int cap, int first, int
 namespace {
 // The rows and columns read against the array-definition record, then the
 // echo line of an integer matrix read.
-void read_done(Run& run, Text header, int rows, int cols, const int sizes[7], Trace& tr,
+void read_done(Run& run, int unit, Text header, int rows, int cols, const int sizes[7], Trace& tr,
                Status& st) {
-  if (!ha::check_eq(run, rows, sizes[0], "E 3 510", tr, st)) return;
-  if (!ha::check_eq(run, cols, sizes[1], "E 3 520", tr, st)) return;
+  if (!ha::record_eq(run, unit, rows, sizes[0],
+                     "its records give %1 rows where its definition gives %2.", "E 3 510", tr))
+    return;
+  if (!ha::record_eq(run, unit, cols, sizes[1],
+                     "its records give %1 columns where its definition gives %2.", "E 3 520", tr))
+    return;
   if (!ha::is_xx(header) && ha::echo_on(run)) {
     KVTO2(run, "  (Integer matrix with %i rows and %i columns", " read. Header '%s')", header, " ",
           rows, cols, st);
@@ -217,7 +225,7 @@ void GETISC(Run& run, int unit, Text header, int32_t* store, int d1, int d2, int
     XR2I2B(run, unit, d1, d2, store, i0, j0, r, c, ha::kBlanks4, st);
   }
   if (st.error()) return;
-  read_done(run, header, r, c, sizes, tr, st);
+  read_done(run, unit, header, r, c, sizes, tr, st);
 }
 
 void GETIMC(Run& run, int unit, Text header, int32_t* store, int d1, int d2, int rows, int cols,
@@ -256,7 +264,7 @@ void GETIVN(Run& run, int unit, Text header, int32_t* store, int cap, int first,
   XR2I1B(run, unit, none ? 1 : cap, none ? &scratch : store, none ? 1 : first, rows, cols,
          ha::kBlanks4, st);
   if (st.error()) return;
-  read_done(run, header, rows, cols, sizes, tr, st);
+  read_done(run, unit, header, rows, cols, sizes, tr, st);
 }
 
 }  // namespace kv

@@ -13,15 +13,15 @@
 namespace kv {
 namespace {
 
-bool blanks_ok(Run& run, PayloadIn& in, Text blanks, Text code, Trace& tr, Status& st) {
+bool blanks_ok(Run& run, int unit, PayloadIn& in, Text blanks, Text code, Trace& tr) {
   const unsigned char* b = in.take(static_cast<size_t>(blanks.len));
   if (!b) return true;  // a short record is reported by the caller
   if (std::memcmp(b, blanks.p, static_cast<size_t>(blanks.len)) == 0) return true;
-  TSTEQC(run, Text(reinterpret_cast<const char*>(b), blanks.len), blanks, code, st);
-  if (!st.error()) st.set(code);
-  tr.fail();
-  return false;
+  return ha::no_blanks(run, unit, code, tr);
 }
+
+// What the checks of the counted records say is wrong with a record.
+constexpr const char* kToCome = "a record counts %1 records to come where %2 are due.";
 
 // How a 1-dimensional reader stores and checks.
 struct Counted1 {
@@ -56,22 +56,31 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     const unsigned char* vals = nullptr;
     if (h > 0) vals = in.take(static_cast<size_t>(h) * static_cast<size_t>(c.width));
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), c.form, tr, st);
-    if (!ha::check_le(run, 0, h, "E 1 210", tr, st)) return;
-    if (!ha::check_le(run, h, total, "E 1 220", tr, st)) return;
+    if (!ha::record_le(run, unit, 0, h, "a record holds %2 values.", "E 1 210", tr)) return;
+    if (!ha::record_le(run, unit, h, total, "a record holds %1 values of an array of %2.",
+                       "E 1 220", tr))
+      return;
     if (c.hasblanks) {
       PayloadIn b(buf);
-      if (!blanks_ok(run, b, c.blanks, "E 2 225", tr, st)) return;
+      if (!blanks_ok(run, unit, b, c.blanks, "E 2 225", tr)) return;
     }
-    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 230", tr, st)) return;
+    if (!firstrec &&
+        !ha::record_eq(run, unit, tocome, int64_t(prev) - 1, kToCome, "E 2 230", tr))
+      return;
     if (firstrec) {
       nread = total;
       if (c.incpar) {
         if (!ha::room_for(run, unit, int64_t(first) - 1 + total, cap, c.capname, tr)) return;
-      } else if (!ha::check_le(run, int64_t(first) - 1 + total, cap, "E 3 240", tr, st)) {
+      } else if (!ha::record_le(run, unit, int64_t(first) - 1 + total, cap,
+                                "a record asks for %1 places where the store has %2.", "E 3 240",
+                                tr)) {
         return;
       }
     }
-    if (!ha::check_eq(run, total, nread, "E 4 250", tr, st)) return;
+    if (!ha::record_eq(run, unit, total, nread,
+                       "a record gives the array %1 values where the first gave %2.", "E 4 250",
+                       tr))
+      return;
     // Values within the capacity only.
     const int64_t room = std::max<int64_t>(0, int64_t(cap) - p + 1);
     const int64_t n = std::min<int64_t>(std::max(h, 0), room);
@@ -89,7 +98,8 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
     firstrec = false;
     if (tocome <= 1) break;
   }
-  ha::check_eq(run, sum, nread, "E 4 260", tr, st);
+  ha::record_eq(run, unit, sum, nread, "the records hold %1 values of an array of %2.", "E 4 260",
+                tr);
 }
 
 // Two-dimensional records; put(i, j, src) stores value (i, j) of the array.
@@ -110,21 +120,27 @@ void read_2d(Run& run, Trace& tr, int unit, Text blanks, int& rows, int& cols, P
     const int lo1 = in.int4(), hi1 = in.int4(), lo2 = in.int4(), hi2 = in.int4();
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     PayloadIn b(buf);
-    if (!blanks_ok(run, b, blanks, "E 2 205", tr, st)) return;
-    if (!firstrec && !ha::check_eq(run, tocome, int64_t(prev) - 1, "E 2 210", tr, st)) return;
-    if (!ha::check_le(run, 1, lo1, "E 2 220", tr, st)) return;
-    if (!ha::check_le(run, 1, lo2, "E 2 230", tr, st)) return;
-    if (n1 > 0 && !ha::check_le(run, lo1, hi1, "E 2 240", tr, st)) return;
-    if (n2 > 0 && !ha::check_le(run, lo2, hi2, "E 2 250", tr, st)) return;
-    if (!ha::check_le(run, hi1, n1, "E 2 260", tr, st)) return;
-    if (!ha::check_le(run, hi2, n2, "E 2 270", tr, st)) return;
+    if (!blanks_ok(run, unit, b, blanks, "E 2 205", tr)) return;
+    if (!firstrec &&
+        !ha::record_eq(run, unit, tocome, int64_t(prev) - 1, kToCome, "E 2 210", tr))
+      return;
+    const char* const from = "a record's block begins at %2 in a dimension.";
+    const char* const to = "a record's block ends at %2 in a dimension before it begins at %1.";
+    const char* const past = "a record's block ends at %1 in a dimension of size %2.";
+    if (!ha::record_le(run, unit, 1, lo1, from, "E 2 220", tr)) return;
+    if (!ha::record_le(run, unit, 1, lo2, from, "E 2 230", tr)) return;
+    if (n1 > 0 && !ha::record_le(run, unit, lo1, hi1, to, "E 2 240", tr)) return;
+    if (n2 > 0 && !ha::record_le(run, unit, lo2, hi2, to, "E 2 250", tr)) return;
+    if (!ha::record_le(run, unit, hi1, n1, past, "E 2 260", tr)) return;
+    if (!ha::record_le(run, unit, hi2, n2, past, "E 2 270", tr)) return;
     if (firstrec) {
       rows = n1;
       cols = n2;
-      if (!place.room(n1, n2, tr, st)) return;
+      if (!place.room(unit, n1, n2, tr)) return;
     }
-    if (!ha::check_eq(run, n1, rows, "E 3 330", tr, st)) return;
-    if (!ha::check_eq(run, n2, cols, "E 3 340", tr, st)) return;
+    const char* const sizes = "a record gives a dimension the size %1 where the first gave %2.";
+    if (!ha::record_eq(run, unit, n1, rows, sizes, "E 3 330", tr)) return;
+    if (!ha::record_eq(run, unit, n2, cols, sizes, "E 3 340", tr)) return;
     const int64_t r = std::max<int64_t>(0, int64_t(hi1) - lo1 + 1);
     const int64_t c = std::max<int64_t>(0, int64_t(hi2) - lo2 + 1);
     const unsigned char* v = (r * c > 0) ? in.take(static_cast<size_t>(r * c * 4)) : nullptr;
@@ -137,8 +153,11 @@ void read_2d(Run& run, Trace& tr, int unit, Text blanks, int& rows, int& cols, P
     firstrec = false;
     if (tocome <= 1) break;
   }
-  ha::check_eq(run, count, int64_t(rows) * cols, "E 4 360", tr, st);
+  ha::record_eq(run, unit, count, int64_t(rows) * cols,
+                "the records hold %1 values of an array of %2.", "E 4 360", tr);
 }
+
+constexpr const char* kRoom = "a record asks for %1 places where the store has %2.";
 
 template <class T>
 struct Place1 {
@@ -146,9 +165,10 @@ struct Place1 {
   T* store;
   int cap, first;
   int n1 = 0;
-  bool room(int r, int c, Trace& tr, Status& st) {
+  bool room(int unit, int r, int c, Trace& tr) {
     n1 = r;
-    return ha::check_le(run, int64_t(first) + int64_t(r) * c - 1, cap, "E 3 310", tr, st);
+    return ha::record_le(run, unit, int64_t(first) + int64_t(r) * c - 1, cap, kRoom, "E 3 310",
+                         tr);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;  // an empty array may have no store at all
@@ -162,9 +182,9 @@ struct Place2 {
   Run& run;
   T* store;
   int d1, d2, i0, j0;
-  bool room(int r, int c, Trace& tr, Status& st) {
-    if (!ha::check_le(run, int64_t(i0) - 1 + r, d1, "E 3 310", tr, st)) return false;
-    return ha::check_le(run, int64_t(j0) - 1 + c, d2, "E 3 320", tr, st);
+  bool room(int unit, int r, int c, Trace& tr) {
+    if (!ha::record_le(run, unit, int64_t(i0) - 1 + r, d1, kRoom, "E 3 310", tr)) return false;
+    return ha::record_le(run, unit, int64_t(j0) - 1 + c, d2, kRoom, "E 3 320", tr);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;
@@ -218,31 +238,28 @@ void skip(Run& run, Text name, int unit, int nseq, bool hasblanks, Text blanks, 
       ha::read_report(run, unit, ios, 's', tr, st);
       return false;
     }
-    if (hasblanks && std::memcmp(b.data(), blanks.p, static_cast<size_t>(bl)) != 0) {
-      TSTEQC(run, Text(reinterpret_cast<char*>(b.data()), bl), blanks, bcode, st);
-      if (!st.error()) st.set(bcode);
-      tr.fail();
-      return false;
-    }
+    if (hasblanks && std::memcmp(b.data(), blanks.p, static_cast<size_t>(bl)) != 0)
+      return ha::no_blanks(run, unit, bcode, tr);
     t = get_int4(b.data() + bl);
     return true;
   };
   for (int s = 0; s < nseq; ++s) {
     int t = 0;
     if (!rec(t, "E 2 115")) return;
-    if (!ha::check_le(run, 1, t, "E 2 120", tr, st)) return;
+    if (!ha::record_le(run, unit, 1, t, "a record counts %2 records to come.", "E 2 120", tr))
+      return;
     if (t == 1) continue;
     int prev = t;
     for (int k = 0; k < t - 2; ++k) {
       int u = 0;
       if (!rec(u, "E 2 125")) return;
-      if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 130", tr, st)) return;
+      if (!ha::record_eq(run, unit, u, int64_t(prev) - 1, kToCome, "E 2 130", tr)) return;
       prev = u;
     }
     int u = 0;
     if (!rec(u, "E 2 135")) return;
-    if (!ha::check_eq(run, u, int64_t(prev) - 1, "E 2 140", tr, st)) return;
-    if (!ha::check_eq(run, u, 1, "E 2 150", tr, st)) return;
+    if (!ha::record_eq(run, unit, u, int64_t(prev) - 1, kToCome, "E 2 140", tr)) return;
+    if (!ha::record_eq(run, unit, u, 1, kToCome, "E 2 150", tr)) return;
   }
 }
 

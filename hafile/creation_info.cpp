@@ -102,6 +102,8 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
     KVTO(run, "\\n **ERROR reading Creation Information from this file.", ms);
     KVTO1(run, "    (FILE TYPE IS '%t'.)", ftype, 0, ms);
     KVTO1(run, " (IOSTAT value is %i.)", " ", e, ms);
+    KVTO1(run, "    %t", Text(ha::read_reason(e)), 0, ms);
+    ha::place_read(run, unit);
     tr.fail("E--ERROR READING CREATION INFORMATION");
   };
   for (int again = 0; again < 2; ++again) {
@@ -153,11 +155,7 @@ void RCREPW(Run& run, int unit, Text ftype, bool report, int repunit, Status& st
       in.text(s[0], 70);
       in.text(s[1], 70);
       if (rec.size() >= 214) in.text(s[2], 70);
-      if (!(lead == "    ")) {
-        TSTEQC(run, lead, "    ", "E 3 210", st);
-        if (!st.error()) st.set("E--TYPE: 3  POSITION: 210");
-        return tr.fail();
-      }
+      if (!(lead == "    ")) return (void)ha::no_blanks(run, unit, "E 3 210", tr);
       present = true;
       break;
     }
@@ -307,13 +305,7 @@ void RMODEL(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, char* model, i
     version = in.int4();
     in.text(ident, identlen, identlen);
     if (ios == 0 && !in.ok()) ios = ha::short_record_ios();
-    if (ios != 0) {
-      if (ios == -1)
-        KVEOFE(run, unit, st);
-      else
-        KVRERR(run, unit, ios, st);
-      tr.fail();
-    }
+    if (ios != 0) ha::read_report(run, unit, ios, 'k', tr, st);
   } else if (wtype == "ha") {
     FixedStr<60> s[3];
     FixedStr<70> ln;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
@@ -31,30 +30,35 @@ void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int stor
   ndim = d.ndim;
   const int n = d.ndim < 1 ? 0 : (d.ndim < c ? d.ndim : c);
   for (int i = 0; i < n; ++i) sizes[i] = d.sizes[i];
-  auto bad = [&](int a, int b, Text code) { return !ha::check_le(run, a, b, code, tr, st); };
-  auto badeq = [&](int a, int b, Text code) { return !ha::check_eq(run, a, b, code, tr, st); };
-  if (bad(1, ndim, "E 3 105")) return;
-  if (bad(ndim, cap, "E 3 110")) return;
-  if (!(lead == "    ")) {
-    TSTEQC(run, lead, "    ", "E 3 120", st);
-    if (!st.error()) st.set("E--TYPE: 3  POSITION: 120");
-    return tr.fail();
-  }
-  const bool full = d.storage == "FULL";
+  const auto bad = [&](int a, int b, const char* what, Text code) {
+    return !ha::record_le(run, unit, a, b, what, code, tr);
+  };
+  const auto badeq = [&](int a, int b, const char* what, Text code) {
+    return !ha::record_eq(run, unit, a, b, what, code, tr);
+  };
+  if (bad(1, ndim, "its definition gives %2 dimensions (at least 1 is due).", "E 3 105")) return;
+  if (bad(ndim, cap, "its definition gives %1 dimensions (at most %2 are allowed).", "E 3 110"))
+    return;
+  if (!(lead == "    ")) return (void)ha::no_blanks(run, unit, "E 3 120", tr);
+  const bool known = d.type == "1C" || d.type == "2I" || d.type == "2R" || d.type == "RL" ||
+                     d.type == "RE";
+  if (!known)
+    return (void)ha::damaged(run, unit,
+                             "its definition gives the data type '" + d.type.str() +
+                                 "' (1C, 2I, 2R, RL or RE are known).",
+                             "E-UNEXPECTED DATA TYPE", tr);
+  if (!(d.storage == "FULL")) return (void)ha::wrong_storage(run, unit, Text(d.storage), tr);
+  const char* const dims = "its definition gives %1 dimensions where %2 are due.";
+  const char* const size = "its definition gives dimension 1 the size %2.";
+  const char* const size2 = "its definition gives dimension 2 the size %2.";
   if (d.type == "1C") {
-    if (!full) return tr.fail("E-UNEXPECTED STORAGE METHOD");
-    if (badeq(ndim, 2, "E 3 230")) return;
-    if (bad(0, sizes[0], "E 3 240")) return;
-    if (bad(1, sizes[1], "E 3 250")) return;
+    if (badeq(ndim, 2, dims, "E 3 230")) return;
+    if (bad(0, sizes[0], size, "E 3 240")) return;
+    if (bad(1, sizes[1], size2, "E 3 250")) return;
   } else if (d.type == "2I" || d.type == "2R") {
-    if (!full) return tr.fail("E-UNEXPECTED STORAGE METHOD");
-    if (badeq(ndim, 2, "E 3 330")) return;
-    if (bad(0, sizes[0], "E 3 340")) return;
-    if (bad(0, sizes[1], "E 3 350")) return;
-  } else if (d.type == "RL" || d.type == "RE") {
-    if (!full) return tr.fail("E-UNEXPECTED STORAGE METHOD");
-  } else {
-    return tr.fail("E-UNEXPECTED DATA TYPE");
+    if (badeq(ndim, 2, dims, "E 3 330")) return;
+    if (bad(0, sizes[0], size, "E 3 340")) return;
+    if (bad(0, sizes[1], size2, "E 3 350")) return;
   }
 }
 

@@ -75,6 +75,7 @@ bool find_header(Run& run, int unit, Text header, Trace& tr, Status& st) {
   if (found) return true;
   KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, st);
   if (st.error()) return false;
+  KVTUN(run, unit);
   tr.fail("E-HEADER NOT FOUND");
   return false;
 }
@@ -105,15 +106,14 @@ int ha_mmrlr(Run&) { return install_int("mmrlr"); }
 
 namespace kv::ha {
 
+std::string read_reason(int ios) {
+  if (ios == -1) return "The file ends where another record is due.";
+  if (ios == kIosRecordShort) return "A record is shorter than the items it should hold.";
+  return fl_iomsg(ios) + ".";
+}
+
 void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st) {
   Status ms;
-  if (form == 'k') {
-    if (ios == -1)
-      KVEOFE(run, unit, st);
-    else
-      KVRERR(run, unit, ios, st);
-    return tr.fail();
-  }
   if (ios == -1) {
     if (form == 'd')
       KVTO2(run, "\\n  ** END OF FILE reached during",
@@ -121,7 +121,6 @@ void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st) 
     else
       KVTO2(run, "\\n  **STOP since end of file reached during",
             "\\n    a read statement from unit number %i.", " ", " ", unit, 0, ms);
-    st.set("E--END OF FILE DURING READ");
   } else {
     if (form == 'd')
       KVTO2(run, "\\n  ** ERROR during read from unit number %i.", "\\n     (IOSTAT value is %i.)",
@@ -129,8 +128,13 @@ void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st) 
     else
       KVTO2(run, "\\n  **STOP since error during read from unit number %i.",
             "\\n     (IOSTAT value is %i.)", " ", " ", unit, ios, ms);
-    st.set("E--READ ERROR");
   }
+  if (!ms.error()) KVTO1(run, "    %t", Text(read_reason(ios)), 0, ms);
+  if (!ms.error()) place_read(run, unit);
+  if (form == 'k')
+    st.set(ios == -1 ? "E--END OF FILE DURING READ" : "E-Read error");
+  else
+    st.set(ios == -1 ? "E--END OF FILE DURING READ" : "E--READ ERROR");
   if (ms.error()) {
     st = ms;  // traced when the routine returns
     return;
@@ -147,18 +151,64 @@ void note_found(Run& run, int unit, const unsigned char* header4) {
   run.mod<HAFOUND>().header[unit] = FixedStr<4>(Text(reinterpret_cast<const char*>(header4), 4));
 }
 
+Seeking::Seeking(Run& run, int unit, Text header) : run_(run), unit_(unit) {
+  run.mod<HAFOUND>().sought[unit] = std::string(trimmed(header));
+}
+Seeking::~Seeking() { run_.mod<HAFOUND>().sought.erase(unit_); }
+
+std::string read_place(Run& run, int unit) {
+  const HAFOUND& f = run.mod<HAFOUND>();
+  if (const auto s = f.sought.find(unit); s != f.sought.end())
+    return " in the search for header '" + s->second + "'";
+  if (const auto h = f.header.find(unit); h != f.header.end())
+    return " at header '" + h->second.str() + "'";
+  return "";
+}
+
+void place_read(Run& run, int unit) {
+  const HAFOUND& f = run.mod<HAFOUND>();
+  if (const auto s = f.sought.find(unit); s != f.sought.end())
+    KVTOWE(run, 't', 0, 'x', Text("  [Searching for header '" + s->second + "']"));
+  else if (const auto h = f.header.find(unit); h != f.header.end())
+    KVTOWE(run, 't', 0, 'x', Text("  [Reading header '" + h->second.str() + "']"));
+  KVTUN(run, unit);
+}
+
 bool damaged(Run& run, int unit, const std::string& what, Text msg, Trace& tr) {
-  const auto& found = run.mod<HAFOUND>().header;
-  const auto h = found.find(unit);
-  const std::string at = h == found.end() ? "" : " at header '" + h->second.str() + "'";
   Status ms;
   KVTO2(run, "\\n  **STOP since a damaged record%s was read from unit number %i:", "\\n    %t",
-        Text(at), Text(what), unit, 0, ms);
+        Text(read_place(run, unit)), Text(what), unit, 0, ms);
   KVTUN(run, unit);
   tr.fail(msg);
   return false;
 }
 
+bool record_failed(Run& run, int unit, int64_t a, int64_t b, const char* what, Text code,
+                   Trace& tr) {
+  std::string w = what;
+  for (const auto& [key, v] : {std::pair{"%1", a}, std::pair{"%2", b}})
+    for (size_t at = w.find(key); at != std::string::npos; at = w.find(key))
+      w.replace(at, 2, std::to_string(v));
+  Status coded;
+  if (code.len > 2 && code.p[1] == ' ')
+    DCDEV(code, coded);
+  else
+    coded.set(code);
+  return damaged(run, unit, w, coded.text(), tr);
+}
+
+bool wrong_storage(Run& run, int unit, Text storage, Trace& tr) {
+  return damaged(run, unit,
+                 "its definition gives the storage method '" + std::string(storage.sv()) +
+                     "' where FULL is due.",
+                 "E-UNEXPECTED STORAGE METHOD", tr);
+}
+
+bool no_blanks(Run& run, int unit, Text code, Trace& tr) {
+  Status coded;
+  DCDEV(code, coded);
+  return damaged(run, unit, "a record does not begin with the blanks due.", coded.text(), tr);
+}
 bool room_for(Run& run, int unit, int64_t required, int current, Text name, Trace& tr) {
   if (required <= current) return true;
   return damaged(run, unit,

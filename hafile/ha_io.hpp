@@ -84,27 +84,77 @@ namespace kv::ha {
 // status and writing the routine's trace. Forms:
 //  'd' "** ERROR during read" / "** END OF FILE reached during" (E--READ ERROR)
 //  's' "**STOP since error during read" / "**STOP since end of file" (E--READ ERROR)
-//  'k' the shared reports KVRERR / KVEOFE ("E-Read error")
+//  'k' as 's', with the shared reports' status ("E-Read error")
+// Each then places the read (place_read) and gives the reason in words.
 void read_report(Run& run, int unit, int ios, char form, Trace& tr, Status& st);
 // File-layer status of a record that is shorter than its items.
 int short_record_ios();
+// The reason of a failed read in words, as one sentence.
+std::string read_reason(int ios);
 
 // The header each unit was last positioned at by a search: the header whose
-// records the readers then read, named when one of them is damaged.
+// records the readers then read, named when one of them is damaged; and the
+// header a search going on looks for.
 struct HAFOUND {
   std::map<int, FixedStr<4>> header;  // by unit; absent before the first search finds one
+  std::map<int, std::string> sought;  // by unit; present while a search for that header reads
 };
 void note_found(Run& run, int unit, const unsigned char* header4);
 
+// While it lives, a search for the header reads the unit's records: a
+// damaged one is reported as met in that search.
+class Seeking {
+ public:
+  Seeking(Run& run, int unit, Text header);
+  ~Seeking();
+  Seeking(const Seeking&) = delete;
+  Seeking& operator=(const Seeking&) = delete;
+
+ private:
+  Run& run_;
+  int unit_;
+};
+
+// Where a failed read of a unit was: " in the search for header 'X'" while
+// a search goes on, " at header 'X'" after one found X, else "".
+std::string read_place(Run& run, int unit);
+// The lines that place a failed read: "  [Reading header 'X']" or
+// "  [Searching for header 'X']" (none where no header is known), then the
+// unit and its file (KVTUN).
+void place_read(Run& run, int unit);
+
 // Report of a record that contradicts the array it belongs to (a damaged
-// file): the unit, the header last found on it and what is wrong with the
-// record, the unit and the file; then the status msg and the routine's
-// trace, without the internal-error banner. Always false.
+// file): the unit, the header last found on it (or searched for) and what
+// is wrong with the record, the unit and the file; then the status msg and
+// the routine's trace, without the internal-error banner. Always false.
 bool damaged(Run& run, int unit, const std::string& what, Text msg, Trace& tr);
 // The room of a store of the caller (current places, called name) for the
 // required places a record asks for: true, or the report of a damaged
 // record with "E-Parameter value problem" and false.
 bool room_for(Run& run, int unit, int64_t required, int current, Text name, Trace& tr);
+
+// A value a record gives (a) checked against what is due (b): a <= b
+// (record_le) or a == b (record_eq). On failure the report of a damaged
+// record, what with "%1" and "%2" put for a and b, with the check code
+// ("E 3 510") spelled out in the status as the consistency checks give it
+// (another code is the status as it is); false. The
+// checks pass where they are made; only a failure makes a call.
+bool record_failed(Run& run, int unit, int64_t a, int64_t b, const char* what, Text code,
+                   Trace& tr);
+inline bool record_le(Run& run, int unit, int64_t a, int64_t b, const char* what, Text code,
+                      Trace& tr) {
+  return a <= b || record_failed(run, unit, a, b, what, code, tr);
+}
+inline bool record_eq(Run& run, int unit, int64_t a, int64_t b, const char* what, Text code,
+                      Trace& tr) {
+  return a == b || record_failed(run, unit, a, b, what, code, tr);
+}
+// An array definition whose storage method is not FULL: the report of a
+// damaged record with "E-UNEXPECTED STORAGE METHOD". Always false.
+bool wrong_storage(Run& run, int unit, Text storage, Trace& tr);
+// A record that does not begin with the blanks due: the report of a
+// damaged record with the check code spelled out in the status. Always false.
+bool no_blanks(Run& run, int unit, Text code, Trace& tr);
 }  // namespace kv::ha
 
 namespace kv::ha {

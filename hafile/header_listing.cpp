@@ -27,6 +27,7 @@ void HAHMD1(Run& run, int unit, Text header, int64_t& count, Status& st) {
   if (!found) {
     Status ms;
     KVTO1(run, "\\n There is no header '%s' on the file.", header, 0, ms);
+    KVTUN(run, unit);
     return tr.fail("E-HEADER NOT FOUND");
   }
   HAHMD0(run, unit, count, st);

@@ -30,6 +30,7 @@ enum class Search { Found, Absent, Failed };
 template <class Match, class Before>
 Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, bool rewind_at_end,
                    Trace& tr, Before before, Status& st, const char* key) {
+  const ha::Seeking seeking(run, unit, Text(key, n));
   for (int pass = 1; pass <= 2; ++pass) {
     RlFind f = RlFind::Unknown;
     if (n == 4 && key != nullptr) {
@@ -45,8 +46,7 @@ Search wrap_search(Run& run, int unit, int n, unsigned char* buf, Match match, b
       if (ios == -1) break;
       if (ios != 0) {
         before();
-        KVRERR(run, unit, ios, st);
-        tr.fail();
+        ha::read_report(run, unit, ios, 'k', tr, st);
         return Search::Failed;
       }
       if (match()) {

@@ -25,7 +25,9 @@ void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text 
     int n = 0;
     R1I1BD(run, unit, cap, capname, ncmp, 1, n, ha::kBlanks4, st);
     if (st.error()) return;
-    if (!ha::check_eq(run, n, nvar, "E 2 110", tr, st)) return;
+    if (!ha::record_eq(run, unit, n, nvar,
+                       "it gives %1 component counts for %2 variables.", "E 2 110", tr))
+      return;
   } else if (wtype == "ha") {
     FixedStr<70> ln;
     int len = 0;
@@ -62,13 +64,15 @@ void RDSTS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text c
     int n = 0;
     R1I1BD(run, unit, cap, capname, sizes, 1, n, ha::kBlanks4, st);
     if (st.error()) return;
-    if (!ha::check_eq(run, n, nset, "E 1 110", tr, st)) return;
+    if (!ha::record_eq(run, unit, n, nset, "it gives %1 set sizes for %2 sets.", "E 1 110", tr))
+      return;
     PS4BFS(run, unit, "STLB", found, st);
     if (st.error()) return;
     if (!found) return;
     R1C1BD(run, unit, cap, capname, labels, 1, n, ha::kBlanks4, st);
     if (st.error()) return;
-    if (!ha::check_eq(run, n, nset, "E 1 120", tr, st)) return;
+    if (!ha::record_eq(run, unit, n, nset, "it gives %1 set labels for %2 sets.", "E 1 120", tr))
+      return;
     complete = true;
   } else if (wtype == "ha") {
     FixedStr<70> ln;

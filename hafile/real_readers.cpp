@@ -556,6 +556,7 @@ void RD7RM(Run& run, int unit, Text access, Text blanks, int firstrec, const int
     if (!st.error()) KVTO1(run, " Data size is: %t.", seven(sizes), 0, st);
     if (!st.error()) KVTO1(run, " Array size is: %t.", seven(d), 0, st);
     if (st.error()) return;
+    ha::place_read(run, unit);
     return tr.fail("E-Not enough room in array");
   }
   Placement pl{store};
@@ -581,6 +582,7 @@ void RD7RB1(Run& run, int unit, Text blanks, int cap, float* vec, int first, int
     if (!st.error()) KVTO1(run, " Data size is: %t", seven(sizes), 0, st);
     if (!st.error()) KVTO1(run, " Array size is %i.", " ", cap, st);
     if (st.error()) return;
+    ha::place_read(run, unit);
     return tr.fail("E-Not enough room in array");
   }
   Placement pl{vec};
@@ -643,6 +645,7 @@ void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int ech
     for (int i = 2; i < 7; ++i) fs[i] = 1;
   if (!(r2 || type == "RE" || type == "RL") || !(stor == "FULL")) {
     if (!(r2 || type == "RE" || type == "RL") && !not_real(run, type, header, st)) return;
+    ha::place_read(run, unit);
     return tr.fail("E-Unexpected data type and storage method");
   }
   if (!r2 && ndim != 7) {
@@ -665,6 +668,7 @@ void FGR7CE(Run& run, int unit, Text header, float* store, Section7 sec, int ech
   if (!same) {
     KVTO1(run, " Amount of data at header '%s' is not as expected.", header, 0, st);
     if (st.error()) return;
+    ha::place_read(run, unit);
     return tr.fail("E-Unexpected amount of data");
   }
   bool direct = exact;
@@ -767,9 +771,10 @@ void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr
   RDR2HA(run, unit, type, storage, 7, ndim, fs, longname, st);
   if (st.error()) return;
   if (type == "2R" || type == "RL" || type == "RE") {
-    if (!(storage == "FULL")) return tr.fail("E-UNEXPECTED STORAGE METHOD");
+    if (!(storage == "FULL")) return (void)ha::wrong_storage(run, unit, Text(storage), tr);
   } else {
     if (!not_real(run, type, header, st)) return;
+    ha::place_read(run, unit);
     return tr.fail("E--UNEXPECTED DATA TYPE");
   }
   if (type == "2R") {
@@ -779,10 +784,9 @@ void GRVDET(Run& run, int unit, Text header, int sizes[7], int ndimuse, FixedStr
   } else {
     for (int i = 0; i < 7; ++i) {
       sizes[i] = i < ndim ? fs[i] : 1;
-      if (sizes[i] < 0) {
-        TSTLEI(run, 0, sizes[i], "E 3 360", st);
-        return tr.fail();
-      }
+      if (!ha::record_le(run, unit, 0, sizes[i], "its definition gives a dimension the size %2.",
+                         "E 3 360", tr))
+        return;
     }
   }
   clear_set(si);
@@ -809,16 +813,22 @@ void GRVDEB(Run& run, int unit, Text header, RealStore to, const int sizes[7], i
     int rows = 0, cols = 0;
     XR2R1B(run, unit, clampi(to.cap), to.vec, clampi(to.first), rows, cols, ha::kBlanks4, st);
     if (st.error()) return;
-    if (!ha::check_eq(run, rows, sizes[0], "E 3 510", tr, st)) return;
-    if (!ha::check_eq(run, cols, sizes[1], "E 3 520", tr, st)) return;
+    if (!ha::record_eq(run, unit, rows, sizes[0],
+                       "its records give %1 rows where its definition gives %2.", "E 3 510", tr))
+      return;
+    if (!ha::record_eq(run, unit, cols, sizes[1],
+                       "its records give %1 columns where its definition gives %2.", "E 3 520", tr))
+      return;
   } else if (type == "RL" || type == "RE") {
     int got[7];
     RD7RB1(run, unit, ha::kBlanks4, clampi(to.cap), to.vec, clampi(to.first), got, st);
     if (st.error()) return;
-    for (int i = 0; i < nd; ++i)
-      if (!ha::check_eq(run, got[i], sizes[i], "E 3 510", tr, st)) return;
-    for (int i = nd; i < 7; ++i)
-      if (got[i] != sizes[i]) return tr.fail("E-Size mismatch");
+    for (int i = 0; i < 7; ++i)
+      if (!ha::record_eq(run, unit, got[i], sizes[i],
+                         "its sizes record gives a dimension the size %1 where its definition "
+                         "gives %2.",
+                         i < nd ? Text("E 3 510") : Text("E-Size mismatch"), tr))
+        return;
   } else {
     return tr.internal("E-Unexpected DTYPE");
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/install_params.hpp"
+#include "frame/io_reports.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 #include "frame/warning_counter.hpp"
@@ -214,7 +215,7 @@ class CheckOnRead {
 
 }  // namespace
 
-void QGCSE(Run& run, Text ckopt, Text header, const ReadCheckTarget& target, const HaSetInfo& fi,
+void QGCSE(Run& run, int unit, Text ckopt, Text header, const ReadCheckTarget& target, const HaSetInfo& fi,
            int mmrdel, CStrs elnames, int& ckok, Status& st) {
   Trace tr(run, "QGCSE ", st);
   ckok = 1;
@@ -226,6 +227,7 @@ void QGCSE(Run& run, Text ckopt, Text header, const ReadCheckTarget& target, con
   if (pass == 1) {
     KVTO2(run, "(%t information mismatch reading", " from header '%t')", kind, header, 0, 0, st);
     if (st.error()) return;
+    KVTUN(run, unit);
     KVTO(run, " To turn off check-on-read, see KVD-3 section 4.4.", st);
     if (st.error()) return;
     return tr.fail("E:Check-on-read fatal error");
@@ -246,7 +248,7 @@ void QGGR7C(Run& run, int unit, Text header, float* array, Section7 sec, int ech
   FGR7CE(run, unit, header, array, sec, echo, lname, request, fi, 7, el, work, st);
   if (st.error() || request == 0) return;
   int ckok = 1;
-  QGCSE(run, ckopt, header, target, fi, el.cap, el.names, ckok, st);
+  QGCSE(run, unit, ckopt, header, target, fi, el.cap, el.names, ckok, st);
 }
 
 void QGGTRV(Run& run, int unit, Text header, RealStore to, int foundsz[7], int maxarg,
@@ -258,7 +260,7 @@ void QGGTRV(Run& run, int unit, Text header, RealStore to, int foundsz[7], int m
   GRVADE(run, unit, header, to, foundsz, maxarg, lname, request, fi, 7, el, echo, st);
   if (st.error() || request == 0) return;
   int ckok = 1;
-  QGCSE(run, ckopt, header, target, fi, el.cap, el.names, ckok, st);
+  QGCSE(run, unit, ckopt, header, target, fi, el.cap, el.names, ckok, st);
 }
 
 void R7RDC(Run& run, int unit, int irec, const int bd[7], float* array, const int start[7],

@@ -31,8 +31,9 @@ struct ReadCheckTarget {
 // Compares the description fi read with an "RE" array (fi.dimsmatch and
 // fi.setknown say whether its coefficient and set information are
 // present) with the target's; elnames holds the element names the reader
-// stored (mmrdel places). ckok is 0 after a disagreement.
-void QGCSE(Run& run, Text ckopt, Text header, const ReadCheckTarget& target, const HaSetInfo& fi,
+// stored (mmrdel places). ckok is 0 after a disagreement, which names the
+// file of the unit read.
+void QGCSE(Run& run, int unit, Text ckopt, Text header, const ReadCheckTarget& target, const HaSetInfo& fi,
            int mmrdel, CStrs elnames, int& ckok, Status& st);
 
 // The real array at header into the part sec of array, then the

@@ -364,7 +364,9 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
         KVTO1(run, "\\n  \\%\\% WARNING. Problem in reading the %s.",
               "Creation Information from this file.", 0, st);
         if (kc == 'h') KVTO(run, "    (Is this file really a Header Array file?)", st);
-        KVTO(run, " Despite that, continue executing the program.", st);
+        // The opener's caller stops or asks for another name: this file
+        // is not used, whichever it does.
+        KVTO(run, " The file is not used.", st);
       }
       if (kc == 'h') KVREW(run, unit, st);
       return;

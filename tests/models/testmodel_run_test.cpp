@@ -138,12 +138,15 @@ TEST_F(EndToEnd, FailingStatementsEndTheRunWithTheirTraceAndExitCodeOne) {
     const char* what;
     void (*spoil)(BaseData&);
     bool pass1;
-    const char* trace;
+    std::string trace;
     const char* error;
   };
   const Case cases[] = {
       {"missing header", [](BaseData& b) { b.with_com = false; }, false,
-       "  There is no header 'COM ' on the file.\n  \n"
+       "  There is no header 'COM ' on the file.\n   [Unit is RDUN  ]\n"
+       "   [File is '" +
+           (dir / "base.har").string() +
+           "']\n  \n"
        "   (ERROR RETURN FROM ROUTINE: HAHMD1)\n   (E-HEADER NOT FOUND)\n"
        "   (ERROR RETURN FROM ROUTINE: QGST  )\n   (ERROR RETURN FROM ROUTINE: M00001)\n"
        "   (ERROR RETURN FROM ROUTINE: QGPROG)\n",

@@ -308,7 +308,7 @@ TEST_F(SimulationSteps, ABcvFileWithoutItsSetsEndsTheRun) {
   };
   const Case cases[] = {
       {"empty", "", "  There is no header 'SSZ ' on the file.\n"},
-      {"cut short", whole.substr(0, whole.size() / 2), " File ends inside a record\n"},
+      {"cut short", whole.substr(0, whole.size() / 2), "     File ends inside a record.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -127,6 +127,9 @@ TEST_F(CheckedReads, FatalLevelTranscript) {
             "   is 'oil' but expected 'svc'.\n"
             " (Set is 'COM'.)\n"
             " (Element information mismatch reading from header 'ABCD')\n"
+            "   [File is '" +
+                path("in.har") +
+                "']\n"
             "  To turn off check-on-read, see KVD-3 section 4.4.\n"
             "  \n"
             "   (ERROR RETURN FROM ROUTINE: QGCSE )\n"
