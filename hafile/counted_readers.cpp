@@ -64,8 +64,7 @@ void read_counted(Run& run, const Counted1& c, int unit, int cap, int first, int
       PayloadIn b(buf);
       if (!blanks_ok(run, unit, b, c.blanks, "E 2 225", tr)) return;
     }
-    if (!firstrec &&
-        !ha::record_eq(run, unit, tocome, int64_t(prev) - 1, kToCome, "E 2 230", tr))
+    if (!firstrec && !ha::record_eq(run, unit, tocome, int64_t(prev) - 1, kToCome, "E 2 230", tr))
       return;
     if (firstrec) {
       nread = total;
@@ -121,8 +120,7 @@ void read_2d(Run& run, Trace& tr, int unit, Text blanks, int& rows, int& cols, P
     if (!in.ok()) return ha::read_report(run, unit, ha::short_record_ios(), 's', tr, st);
     PayloadIn b(buf);
     if (!blanks_ok(run, unit, b, blanks, "E 2 205", tr)) return;
-    if (!firstrec &&
-        !ha::record_eq(run, unit, tocome, int64_t(prev) - 1, kToCome, "E 2 210", tr))
+    if (!firstrec && !ha::record_eq(run, unit, tocome, int64_t(prev) - 1, kToCome, "E 2 210", tr))
       return;
     const char* const from = "a record's block begins at %2 in a dimension.";
     const char* const to = "a record's block ends at %2 in a dimension before it begins at %1.";
@@ -167,8 +165,7 @@ struct Place1 {
   int n1 = 0;
   bool room(int unit, int r, int c, Trace& tr) {
     n1 = r;
-    return ha::record_le(run, unit, int64_t(first) + int64_t(r) * c - 1, cap, kRoom, "E 3 310",
-                         tr);
+    return ha::record_le(run, unit, int64_t(first) + int64_t(r) * c - 1, cap, kRoom, "E 3 310", tr);
   }
   void column(int lo1, int j, int64_t n, const unsigned char* src) {
     if (n <= 0) return;  // an empty array may have no store at all

@@ -40,8 +40,8 @@ void RDR2HA(Run& run, int unit, char* type, int typelen, char* storage, int stor
   if (bad(ndim, cap, "its definition gives %1 dimensions (at most %2 are allowed).", "E 3 110"))
     return;
   if (!(lead == "    ")) return (void)ha::no_blanks(run, unit, "E 3 120", tr);
-  const bool known = d.type == "1C" || d.type == "2I" || d.type == "2R" || d.type == "RL" ||
-                     d.type == "RE";
+  const bool known =
+      d.type == "1C" || d.type == "2I" || d.type == "2R" || d.type == "RL" || d.type == "RE";
   if (!known)
     return (void)ha::damaged(run, unit,
                              "its definition gives the data type '" + d.type.str() +

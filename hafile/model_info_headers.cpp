@@ -25,8 +25,8 @@ void RDVARS(Run& run, int unit, bool wtknown, FixedStr<2>& wtype, int cap, Text 
     int n = 0;
     R1I1BD(run, unit, cap, capname, ncmp, 1, n, ha::kBlanks4, st);
     if (st.error()) return;
-    if (!ha::record_eq(run, unit, n, nvar,
-                       "it gives %1 component counts for %2 variables.", "E 2 110", tr))
+    if (!ha::record_eq(run, unit, n, nvar, "it gives %1 component counts for %2 variables.",
+                       "E 2 110", tr))
       return;
   } else if (wtype == "ha") {
     FixedStr<70> ln;

@@ -215,8 +215,8 @@ class CheckOnRead {
 
 }  // namespace
 
-void QGCSE(Run& run, int unit, Text ckopt, Text header, const ReadCheckTarget& target, const HaSetInfo& fi,
-           int mmrdel, CStrs elnames, int& ckok, Status& st) {
+void QGCSE(Run& run, int unit, Text ckopt, Text header, const ReadCheckTarget& target,
+           const HaSetInfo& fi, int mmrdel, CStrs elnames, int& ckok, Status& st) {
   Trace tr(run, "QGCSE ", st);
   ckok = 1;
   CheckOnRead check(run, ckopt, target, fi, mmrdel, elnames);

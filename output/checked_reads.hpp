@@ -33,8 +33,8 @@ struct ReadCheckTarget {
 // present) with the target's; elnames holds the element names the reader
 // stored (mmrdel places). ckok is 0 after a disagreement, which names the
 // file of the unit read.
-void QGCSE(Run& run, int unit, Text ckopt, Text header, const ReadCheckTarget& target, const HaSetInfo& fi,
-           int mmrdel, CStrs elnames, int& ckok, Status& st);
+void QGCSE(Run& run, int unit, Text ckopt, Text header, const ReadCheckTarget& target,
+           const HaSetInfo& fi, int mmrdel, CStrs elnames, int& ckok, Status& st);
 
 // The real array at header into the part sec of array, then the
 // check-on-read; work: the vector the reader passes the values through when

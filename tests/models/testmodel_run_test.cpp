@@ -147,9 +147,9 @@ TEST_F(EndToEnd, FailingStatementsEndTheRunWithTheirTraceAndExitCodeOne) {
        "   [File is '" +
            (dir / "base.har").string() +
            "']\n  \n"
-       "   (ERROR RETURN FROM ROUTINE: HAHMD1)\n   (E-HEADER NOT FOUND)\n"
-       "   (ERROR RETURN FROM ROUTINE: QGST  )\n   (ERROR RETURN FROM ROUTINE: M00001)\n"
-       "   (ERROR RETURN FROM ROUTINE: QGPROG)\n",
+           "   (ERROR RETURN FROM ROUTINE: HAHMD1)\n   (E-HEADER NOT FOUND)\n"
+           "   (ERROR RETURN FROM ROUTINE: QGST  )\n   (ERROR RETURN FROM ROUTINE: M00001)\n"
+           "   (ERROR RETURN FROM ROUTINE: QGPROG)\n",
        "E-HEADER NOT FOUND"},
       {"subset not in its set",
        [](BaseData& b) {

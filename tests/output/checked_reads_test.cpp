@@ -130,11 +130,11 @@ TEST_F(CheckedReads, FatalLevelTranscript) {
             "   [File is '" +
                 path("in.har") +
                 "']\n"
-            "  To turn off check-on-read, see KVD-3 section 4.4.\n"
-            "  \n"
-            "   (ERROR RETURN FROM ROUTINE: QGCSE )\n"
-            "   (E:Check-on-read fatal error)\n"
-            "   (ERROR RETURN FROM ROUTINE: QGGR7C)\n");
+                "  To turn off check-on-read, see KVD-3 section 4.4.\n"
+                "  \n"
+                "   (ERROR RETURN FROM ROUTINE: QGCSE )\n"
+                "   (E:Check-on-read fatal error)\n"
+                "   (ERROR RETURN FROM ROUTINE: QGGR7C)\n");
   EXPECT_EQ(st.trim(), "E:Check-on-read fatal error");
 }
 
