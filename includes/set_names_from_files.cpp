@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/file_layer.hpp"
-#include "frame/consistency_checks.hpp"
 #include "frame/messages.hpp"
 #include "frame/name_hash.hpp"
 #include "frame/program_state.hpp"
 #include "frame/strings.hpp"
+#include "hafile/ha_io.hpp"
 #include "hafile/hafile.hpp"
 #include "includes/set_records.hpp"
 #include "includes/statement_input.hpp"
@@ -68,6 +68,7 @@ void set_names_count(Run& run, const SetRecord& r, int rdun, int& lfnord, int rd
     KVTO1(run, "\\n  At header '%s' the file gives a number of names it cannot hold.", r.header, 0,
           st);
     if (st.error()) return;
+    ha::place_read(run, rdun);
     return tr.fail("E-Too many names");
   }
   count = static_cast<int>(n);
@@ -88,15 +89,22 @@ void set_names_read(Run& run, const SetRecord& r, int rdun, int count, bool stri
   FixedStr<70> longname;
   GETCVN(run, rdun, r.header, Strs(el.STEL.data()), el.MMEL, at, nstr, slen, longname, st);
   if (st.error()) return;
-  TSTEQI(run, nstr, count, "E 1 642", st);
-  if (st.error()) return tr.fail();
+  if (!ha::record_eq(run, rdun, nstr, count,
+                     "its records hold %1 names where its definition gives %2.", "E 1 642", tr))
+    return;
+  // A name the set cannot take is named with the header and file it came
+  // from.
+  const auto refused = [&](Text msg) {
+    ha::place_read(run, rdun);
+    tr.fail(msg);
+  };
   if (!run.get<QGPROGM>().SZWAIV && count > r.szub0) return too_many(run, r, count, tr, st);
   const int size = t.SSZ(r.setno);
   if (r.szst != 'e' && count != size) {
     KVTO2(run, "\\n  At header '%s' expected %i", " names but found %i.", r.header, " ", size,
           count, st);
     if (st.error()) return;
-    return tr.fail("E-Unexpected number of names");
+    return refused("E-Unexpected number of names");
   }
   if (size > 0 && slen < 12) {
     for (int k = 0; k < size; ++k) el.STEL(at + k).put(slen + 1, 12, " ");
@@ -108,7 +116,7 @@ void set_names_read(Run& run, const SetRecord& r, int rdun, int count, bool stri
       KVTOG(run, 't', 0, "\\n  Element name number %i is all blanks.", "\\n  This is not allowed.",
             "\\x", " ", " ", " ", k, 0, 0.0f, 0.0f, st);
       if (st.error()) return;
-      return tr.fail("E-One name blank");
+      return refused("E-One name blank");
     }
     if (!strict || strict_name(run, k, nm, st)) continue;
     if (st.error()) return;
@@ -116,7 +124,7 @@ void set_names_read(Run& run, const SetRecord& r, int rdun, int count, bool stri
           "\\n   \"set elements read style = flexible ;\" \\n%s", "\\x",
           " to your Command file (see section 4.6.9 of KVD-2).", " ", " ", 0, 0, 0.0f, 0.0f, st);
     if (st.error()) return;
-    return tr.fail("E-Illegal element name (QORDA style)");
+    return refused("E-Illegal element name (QORDA style)");
   }
   std::vector<Text> list;
   for (int k = 0; k < size; ++k) list.push_back(el.STEL(at + k));
@@ -128,7 +136,7 @@ void set_names_read(Run& run, const SetRecord& r, int rdun, int count, bool stri
         "\\n  This is not allowed.", "\\x", list[first - 1], "(ignoring case)", " ", first, second,
         0.0f, 0.0f, st);
   if (st.error()) return;
-  tr.fail("E-Duplicate names");
+  refused("E-Duplicate names");
 }
 
 }  // namespace kv

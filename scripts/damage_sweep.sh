@@ -2,7 +2,11 @@
 # Runs both programs on damaged copies of the small database, one copy per
 # seed (the damagedb tool), and counts the runs that end with the
 # internal-error banner, a crash (an exit code other than 0 and 1) or a
-# hang; each such run's damage and last lines are listed.
+# hang, and the failing runs whose report names no file or no header
+# (unnamed); each such run's damage and last lines are listed. A run that
+# a formula's arithmetic stops read no damaged record: the damage gave
+# values the formula cannot take, and its report names the formula.
+# Exit code 1 when any run is listed.
 #   bash scripts/damage_sweep.sh [BUILD] [COPIES] [FIRST SEED]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +35,10 @@ one() {
       kind="crash $code"
     elif grep -aq "A fatal error has occurred" "$d/$p/out.txt"; then
       kind=banner
+    elif [ "$code" -eq 1 ] && ! grep -aqE "while (calculating|doing a) formula" "$d/$p/out.txt" &&
+      ! { grep -aqE "\[File is '|on the file '" "$d/$p/out.txt" &&
+        grep -aqE "[Hh]eader '" "$d/$p/out.txt"; }; then
+      kind=unnamed
     fi
     if [ -n "$kind" ]; then
       echo "== $kind: $p seed $seed: $what"
@@ -46,4 +54,6 @@ seq "$first" $((first + copies - 1)) | xargs -P "$jobs" -I{} bash -c 'one "$@"' 
 cat "$work/report.txt"
 echo "runs on $copies damaged copies: $(grep -c '^== banner' "$work/report.txt" || true) banners," \
   "$(grep -c '^== crash' "$work/report.txt" || true) crashes," \
-  "$(grep -c '^== hang' "$work/report.txt" || true) hangs"
+  "$(grep -c '^== hang' "$work/report.txt" || true) hangs," \
+  "$(grep -c '^== unnamed' "$work/report.txt" || true) unnamed"
+! grep -q '^== ' "$work/report.txt"

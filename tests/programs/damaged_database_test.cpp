@@ -34,6 +34,19 @@ size_t fdmk(const damagedb::Bytes& f, const std::vector<damagedb::Record>& rs) {
   return rs.size();
 }
 
+// The program's sample run on a copy of the database with the damage done.
+hatest::Outcome run_on(const char* program, const damagedb::Bytes& g, fs::path& file) {
+  support::Folder made("damaged");
+  made.write("base.har", std::string(g.begin(), g.end()));
+  runtest::ProgramRun run(program, made.at("base.har"));
+  std::string cmf =
+      support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/" + program + ".cmf");
+  const size_t at = cmf.find("file BASEDATA = ");
+  cmf.replace(at, cmf.find('\n', at) - at, "file BASEDATA = base.har;");
+  file = run.at("base.har");
+  return run.go(cmf);
+}
+
 TEST(DamagedDatabase, EachDamageGetsItsReadersReportWithoutTheBanner) {
   const fs::path small = runtest::database("small", "");
   const std::string text = support::read_file(small.string());
@@ -97,19 +110,12 @@ TEST(DamagedDatabase, EachDamageGetsItsReadersReportWithoutTheBanner) {
       if (c.d.kind == Kind::Byte) c.d.at += rs[c.d.record].payload();
       const damagedb::Bytes g = damagedb::damaged(f, c.d);
       ASSERT_NE(g, f);
-      support::Folder made("damaged");
-      made.write("base.har", std::string(g.begin(), g.end()));
-      runtest::ProgramRun run(program, made.at("base.har"));
-      std::string cmf =
-          support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/" + program + ".cmf");
-      const size_t at = cmf.find("file BASEDATA = ");
-      cmf.replace(at, cmf.find('\n', at) - at, "file BASEDATA = base.har;");
-      const hatest::Outcome o = run.go(cmf);
+      fs::path file;
+      const hatest::Outcome o = run_on(program, g, file);
       EXPECT_EQ(o.code, 1) << o.out;
       EXPECT_EQ(o.out.find("A fatal error has occurred"), std::string::npos) << o.out;
       EXPECT_NE(o.out.find(std::string("(") + c.status + ")"), std::string::npos) << o.out;
-      EXPECT_NE(o.out.find("[File is '" + run.at("base.har").string() + "']"), std::string::npos)
-          << o.out;
+      EXPECT_NE(o.out.find("[File is '" + file.string() + "']"), std::string::npos) << o.out;
       if (*c.what) {
         EXPECT_NE(o.out.find("**STOP since a damaged record at header 'FDMK' was read from unit"),
                   std::string::npos)
@@ -117,6 +123,68 @@ TEST(DamagedDatabase, EachDamageGetsItsReadersReportWithoutTheBanner) {
         EXPECT_NE(o.out.find(std::string("\n     ") + c.what + "\n"), std::string::npos) << o.out;
       }
       EXPECT_NE(o.out.find("(The program terminated with an error.)"), std::string::npos) << o.out;
+    }
+  }
+}
+
+// Each kind of damage the damagedb tool does, in FDMK's records (or, cut,
+// in its values record): whichever reader finds it, the report names the
+// file, the header being read (or searched for) and says what is wrong in
+// words, never with a bare check or record-layer status alone; a damage
+// the search for the creation information finds does not say the run
+// goes on.
+TEST(DamagedDatabase, EveryKindOfDamageNamesTheFileTheHeaderAndTheReason) {
+  const fs::path small = runtest::database("small", "");
+  const std::string text = support::read_file(small.string());
+  const damagedb::Bytes f(text.begin(), text.end());
+  const std::vector<damagedb::Record> rs = damagedb::records(f);
+  const size_t h = fdmk(f, rs);
+  ASSERT_LT(h + 8, rs.size());
+  // The damages to a record's length are found as the file is opened, by
+  // the search for its creation information, which reads every record.
+  const char* const kAt = "**STOP since a damaged record at header 'FDMK' was read";
+  const char* const kSearch = "   [Searching for header 'XXCR']\n";
+  struct Case {
+    const char* name;
+    Damage d;           // record given from FDMK's header record
+    const char* place;  // the header line of the report
+    const char* why;    // the reason, on the line after the report's first
+  } cases[] = {
+      {"twice", {Kind::Twice, 6, 0, 0}, kAt, "a record counts 3 records to come where 2 are due."},
+      {"drop", {Kind::Drop, 7, 0, 0}, kAt, "a record counts 1 records to come where 2 are due."},
+      {"swap", {Kind::Swap, 7, 0, 0}, kAt, "a record counts 1 records to come where 2 are due."},
+      {"lead", {Kind::Lead, 8, 0, 4}, kSearch, "Record length marker is damaged."},
+      {"item",
+       {Kind::Item, 7, 8, 0x7fffffff},
+       kAt,
+       "a block's bounds 2147483647 to 4 in dimension 1 lie outside its size 4."},
+      {"byte", {Kind::Byte, 6, 3, 0}, kAt, "a record does not begin with the blanks due."},
+      {"cut", {Kind::Cut, 8, 0, 0}, kSearch, "File ends inside a record."},
+  };
+  for (const char* program : {"tessarex", "parvose8"}) {
+    for (Case c : cases) {
+      SCOPED_TRACE(std::string(program) + ": " + c.name);
+      c.d.record += h;
+      if (c.d.kind == Kind::Byte) c.d.at += rs[c.d.record].payload();
+      if (c.d.kind == Kind::Cut) c.d.at = rs[c.d.record].payload() + rs[c.d.record].len / 2;
+      const damagedb::Bytes g = damagedb::damaged(f, c.d);
+      ASSERT_NE(g, f);
+      fs::path file;
+      const hatest::Outcome o = run_on(program, g, file);
+      EXPECT_EQ(o.code, 1) << o.out;
+      EXPECT_EQ(o.out.find("A fatal error has occurred"), std::string::npos) << o.out;
+      EXPECT_NE(o.out.find("[File is '" + file.string() + "']"), std::string::npos) << o.out;
+      EXPECT_NE(o.out.find(c.place), std::string::npos) << o.out;
+      EXPECT_NE(o.out.find(std::string("\n     ") + c.why + "\n"), std::string::npos) << o.out;
+      if (c.place == kSearch)
+        EXPECT_NE(o.out.find("Creation Information from this file..\n"
+                             "     (Is this file really a Header Array file?)\n"
+                             "  The file is not used.\n"),
+                  std::string::npos)
+            << o.out;
+      for (const char* bare : {"should not have been greater than", "should have been equal",
+                               "Despite that", "Nyrol error message"})
+        EXPECT_EQ(o.out.find(bare), std::string::npos) << bare << "\n" << o.out;
     }
   }
 }
