@@ -76,6 +76,25 @@ void name_conflict(Run& run, const RVINC5& t, int i, int j, Trace& tr, Status& s
   tr.fail("E-File name conflict");
 }
 
+// What file i holds, for a report: a header-array or a text file.
+Text kind_of(const RVINC5& t, int i) {
+  if (t.FLFM(i) == 'h') return "a Header Array file";
+  if (t.FLFM(i) == 'g') return "a text file for gams";
+  return "a text file";
+}
+
+// Two files of one type but of different kinds given one name: one file
+// cannot be both.
+void kind_conflict(Run& run, const RVINC5& t, int i, int j, Trace& tr, Status& st) {
+  KVTO2(run, "\\n \\%\\% The same name has been given for files with",
+        "\\n  logical names '%t' and '%t'.", lname_of(t, j), lname_of(t, i), 0, 0, st);
+  if (st.error()) return;
+  KVTOG(run, 't', 0, " You must change one of these since one is\\n  %t", " and the other %t.",
+        "\\x", kind_of(t, j), kind_of(t, i), " ", 0, 0, 0.0f, 0.0f, st);
+  if (st.error()) return;
+  tr.fail("E-File name conflict");
+}
+
 // New files j and i given one name: they are one file, holding what both
 // are written.
 void one_file(Run& run, const RVINC5& t, int j, int i, Status& st) {
@@ -422,6 +441,8 @@ void QGOADF(Run& run, DataFileRun& r, Text idline, Status& st) {
         for (int j = 1; j < i && !ni.empty(); ++j) {
           if (!takes_part(t, r, j) || t.FLTYP(j) != t.FLTYP(i)) continue;
           if (same_file_name(Text(planned_name(t, w, j)), Text(ni), w.casesens)) {
+            // Files of two kinds cannot be one.
+            if (t.FLFM(j) != t.FLFM(i)) return kind_conflict(run, t, i, j, tr, st);
             // New files of one name are one file, which holds what each
             // is written: said once for each file that joins another.
             if (t.FLTYP(i) == "new") {
