@@ -127,16 +127,15 @@ Outcome run_and_kill(const support::Folder& f, int commits, Death death,
   if (guardians.size() == 1 && death == Death::InsideLoop) {
     const pid_t g = guardians[0];
     // It closes the run's descriptors on its own time: looked at until it
-    // holds two, for at most a minute.
-    for (int tries = 0; tries < 6000; ++tries) {
+    // holds two.
+    support::eventually([&] {
       o.guardian_fds = 0;
       std::error_code ec;
       for (auto it = fs::directory_iterator("/proc/" + std::to_string(g) + "/fd", ec);
            !ec && it != fs::directory_iterator(); it.increment(ec))
         ++o.guardian_fds;
-      if (o.guardian_fds <= 2) break;
-      ::usleep(10000);
-    }
+      return o.guardian_fds <= 2;
+    });
     o.own_group = ::getpgid(g) == g;
     const long same = ::syscall(SYS_kcmp, run, g, KCMP_VM, 0, 0);
     if (same >= 0) o.shares_memory = same == 0 ? 1 : 0;
@@ -146,7 +145,7 @@ Outcome run_and_kill(const support::Folder& f, int commits, Death death,
   ::waitpid(run, &status, 0);
   o.guardian_ended = true;
   for (const pid_t g : guardians)
-    o.guardian_ended = support::ends_within_a_minute(g, status) && o.guardian_ended;
+    o.guardian_ended = support::ends_in_time(g, status) && o.guardian_ended;
   return o;
 }
 

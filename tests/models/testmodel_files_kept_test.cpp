@@ -338,45 +338,37 @@ class LiveRun {
     ::signal(SIGPIPE, SIG_IGN);
     (void)!write(in_, s.data(), s.size());
   }
-  // Waits (up to 20 s) until the folder holds a file whose name ends so.
+  // Waits until the folder holds a file whose name ends so.
   bool made(const std::filesystem::path& dir, const std::string& ending) const {
-    for (int i = 0; i < 2000; ++i) {
-      for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        const std::string f = e.path().filename().string();
-        if (f.size() >= ending.size() &&
-            f.compare(f.size() - ending.size(), ending.size(), ending) == 0)
-          return true;
-      }
-      usleep(10000);
-    }
-    return false;
+    return support::eventually([&] {
+      for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().ends_with(ending)) return true;
+      return false;
+    });
   }
-  // Waits (up to 20 s) until the run's output holds the text.
+  // Waits until the run's output holds the text.
   bool shows(const std::string& text) const {
-    for (int i = 0; i < 2000; ++i) {
-      if (output().find(text) != std::string::npos) return true;
-      usleep(10000);
-    }
-    return false;
+    return support::eventually([&] { return output().find(text) != std::string::npos; });
   }
+  // Waits until the run waits for its next answer.
+  bool waits() const { return support::waits_in_poll(pid_); }
   void signal(int sig) const { kill(pid_, sig); }
-  // Ends the input and waits for the run's end: its exit code, or -1 when
-  // it was killed.
+  // Ends the input and waits for the run's end: its exit code, -1 when it
+  // was killed, -3 when it still ran after the patience (it is then
+  // killed).
   int finish() {
     if (in_ >= 0) close(in_);
     in_ = -1;
     int status = 0;
-    waitpid(pid_, &status, 0);
-    return code_ = code_of(status);
+    const bool ended = support::ends_in_time(pid_, status);
+    return code_ = ended ? code_of(status) : -3;
   }
-  // Waits for the run's end with its input still open, up to the given
-  // seconds: its exit code, -1 when it was killed, -2 when it runs on.
-  int ended_within(int seconds) {
-    for (int i = 0; i < seconds * 100; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) return code_ = code_of(status);
-      usleep(10000);
-    }
+  // Waits for the run's end with its input still open: its exit code, -1
+  // when it was killed, -2 when it still runs after the patience.
+  int ended() {
+    int status = 0;
+    if (support::eventually([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }))
+      return code_ = code_of(status);
     return -2;
   }
   std::string output() const { return support::read_file(log_); }
@@ -432,10 +424,10 @@ TEST_F(FilesKept, AStopSignalEndsTheWaitForAnAnswer) {
       LiveRun r(dir, "");
       r.type(p.typed);
       ASSERT_TRUE(r.shows(p.shown)) << r.output();
-      usleep(20000);
+      EXPECT_TRUE(r.waits()) << r.output();
       r.signal(sig);
       // Nothing more comes on the input until the run has ended.
-      const int code = r.ended_within(10);
+      const int code = r.ended();
       const std::string o = r.output();
       expect_stopped(code, o, sig);
       // Taken as nothing else: no end of the input, no answer.
@@ -468,7 +460,7 @@ TEST_F(FilesKept, AStoppedRunLeavesTheEarlierRunsFilesAsTheyWere) {
     LiveRun r(dir, "");
     r.type(kTypedUntilText);
     ASSERT_TRUE(r.made(dir, kMadeBeforeText)) << r.output();
-    usleep(50000);
+    EXPECT_TRUE(r.waits()) << r.output();
     r.signal(sig);
     r.type("proj.txt\n");
     const int code = r.finish();
@@ -579,7 +571,7 @@ TEST_F(FilesKept, TwoRunsAtOnceNeverBothEndWellWithFilesNotTheirOwn) {
     LiveRun a(dir, "");
     a.type(kTypedUntilText);
     ASSERT_TRUE(a.made(dir, kMadeBeforeText)) << a.output();
-    usleep(50000);
+    EXPECT_TRUE(a.waits()) << a.output();
     const Result b = run_program("-cmf b.cmf");
     EXPECT_EQ(b.code, 1) << b.out;
     const std::string o = std::regex_replace(b.out, std::regex("\n *"), " ");
@@ -652,7 +644,7 @@ TEST_F(FilesKept, TheNextStartUpRemovesTheScratchFilesOfKilledRuns) {
     LiveRun live(dir, i % 2 == 1 ? "" : "-cmf run.cmf");
     if (i % 2 == 1) {
       EXPECT_TRUE(live.shows("Select an option")) << live.output();
-      usleep(20000);
+      EXPECT_TRUE(live.waits()) << live.output();
     } else {
       usleep(static_cast<useconds_t>(i * 4000));
     }

@@ -171,13 +171,14 @@ TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
   ASSERT_EQ(mkfifo(run.at("f.dsp").c_str(), 0644), 0);
   std::string cmf = sample_commands();
   cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
-  const hatest::Outcome o = go(cmf, "timeout 60 cat f.dsp >got.dsp 2>/dev/null </dev/null & ");
+  const hatest::Outcome o =
+      go(cmf, support::timeout_prefix() + "cat f.dsp >got.dsp 2>/dev/null </dev/null & ");
   EXPECT_EQ(o.code, 0) << o.out;
   // The reader ends when the run closes the FIFO (or now, had the run not
   // opened it).
   if (o.code != 0) close(open(run.at("f.dsp").c_str(), O_WRONLY | O_NONBLOCK));
   auto got = [&] { return unstamped(std::regex_replace(read("got.dsp"), self, "")); };
-  for (int i = 0; i < 500 && got() != want; ++i) usleep(10000);
+  support::eventually([&] { return got() == want; });
   EXPECT_EQ(got(), want);
   struct stat sb {};
   ASSERT_EQ(lstat(run.at("f.dsp").c_str(), &sb), 0);
@@ -220,10 +221,10 @@ TEST_F(OutputsCommit, AStopSignalEndsAWaitForAFifosReader) {
     const pid_t pid = start("stop.cmf");
     // Sent once the run waits: a signal before its handler is set would
     // end it otherwise.
-    support::waits_in_poll(pid);
+    EXPECT_TRUE(support::waits_in_poll(pid)) << read("out.txt");
     kill(pid, c.sig);
     int status = 0;
-    if (!support::ends_within_a_minute(pid, status)) ADD_FAILURE() << "the run still waited";
+    if (!support::ends_in_time(pid, status)) ADD_FAILURE() << "the run still waited";
     if (reader >= 0) close(reader);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string said = read("out.txt");
@@ -269,10 +270,10 @@ TEST_F(OutputsCommit, ADisplayFifoWhoseReaderWentIsNotCompleted) {
       if (fs::read_symlink(e.path(), ec) == run.at("f.dsp")) return true;
     return false;
   };
-  for (int i = 0; i < 6000 && !holds(); ++i) usleep(10000);
+  EXPECT_TRUE(support::eventually(holds)) << read("out.txt");
   close(reader);
   int status = 0;
-  EXPECT_TRUE(support::ends_within_a_minute(pid, status));
+  EXPECT_TRUE(support::ends_in_time(pid, status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   const std::string said = joined(read("out.txt"));
   // The write that met the reader gone says so, naming the FIFO; where that
@@ -300,12 +301,12 @@ TEST_F(OutputsCommit, TheLastLineNamesTheLogInTheMovedFolder) {
     cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
     std::ofstream(run.at("fifo.cmf")) << cmf;
     const pid_t pid = start("fifo.cmf");
-    support::waits_in_poll(pid);
+    EXPECT_TRUE(support::waits_in_poll(pid)) << read("out.txt");
     const fs::path was = dir(), now = dir() + "-moved";
     fs::rename(was, now);
     kill(pid, SIGTERM);
     int status = 0;
-    EXPECT_TRUE(support::ends_within_a_minute(pid, status));
+    EXPECT_TRUE(support::ends_in_time(pid, status));
     const std::string said = joined(support::read_file(now / "out.txt"));
     fs::rename(now, was);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
@@ -707,7 +708,7 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   // A guardian held stopped has stopped before the run goes on or dies.
   if (std::string(of.hold) == "stop") {
     for (const pid_t g : guardians) {
-      EXPECT_TRUE(support::stopped_within_a_minute(g)) << g;
+      EXPECT_TRUE(support::stopped_in_time(g)) << g;
     }
   }
   if (meanwhile) meanwhile();
@@ -728,7 +729,7 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
     EXPECT_FALSE(guardians.empty()) << "no guardian made";
     for (const pid_t g : guardians) {
       int ended = 0;
-      EXPECT_TRUE(support::ends_within_a_minute(g, ended)) << "guardian " << g;
+      EXPECT_TRUE(support::ends_in_time(g, ended)) << "guardian " << g;
     }
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

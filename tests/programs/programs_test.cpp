@@ -65,14 +65,14 @@ class Folder : public support::Folder {
   std::string path() const { return dir().string(); }
   // Runs the program here with the given arguments and no terminal input.
   Result run(const std::string& name, const std::string& args) const {
-    return run_cmd("timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' " + args +
-                   " </dev/null 2>&1");
+    return run_cmd(support::timeout_prefix() + "'" + std::string(MK_BIN_DIR) + "/" + name + "' " +
+                   args + " </dev/null 2>&1");
   }
   // Runs it with its standard input from the shell command feed.
   Result run_with_input(const std::string& name, const std::string& feed,
                         const std::string& args) const {
-    return run_cmd(feed + " | timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' " + args +
-                   " 2>&1");
+    return run_cmd(feed + " | " + support::timeout_prefix() + "'" + std::string(MK_BIN_DIR) + "/" +
+                   name + "' " + args + " 2>&1");
   }
   // Runs the shell command here.
   Result run_cmd(const std::string& what) const {
@@ -309,8 +309,9 @@ TEST(Programs, AFileThatCannotBeOpenedIsReportedWithItsReason) {
   for (const char* name : kPrograms) {
     Folder f;
     f.write("in.cmf", model_files(name).cmf);
-    const Result r = f.run_cmd("cd /sys && timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name +
-                               "' -cmf '" + f.path() + "/in.cmf' </dev/null 2>&1");
+    const Result r =
+        f.run_cmd("cd /sys && " + support::timeout_prefix() + "'" + std::string(MK_BIN_DIR) + "/" +
+                  name + "' -cmf '" + f.path() + "/in.cmf' </dev/null 2>&1");
     EXPECT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(has(r.out, "  (No file can be made in the folder '/sys': Permission denied.)\n"))
         << r.out;
@@ -472,8 +473,8 @@ TEST(Programs, AConsoleThatCannotBeWrittenStopsOnlyARunWithoutALog) {
         f.write("run.cmf", (log.empty() ? "" : "log file = " + log + " ;\n") + mf.cmf);
         // Standard error is what the test reads; the exit code comes in a file.
         const Result r =
-            f.run_cmd("exec 3>&1; { timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name +
-                      "' -cmf run.cmf </dev/null 2>&3; echo $? >code; } " + c.to);
+            f.run_cmd("exec 3>&1; { " + support::timeout_prefix() + "'" + std::string(MK_BIN_DIR) +
+                      "/" + name + "' -cmf run.cmf </dev/null 2>&3; echo $? >code; } " + c.to);
         const int code = std::stoi("0" + f.read("code"));
         if (!log.empty()) {
           EXPECT_EQ(code, 0) << r.out;
@@ -526,7 +527,7 @@ int run_with_console_cut(const Folder& f, const std::string& name, const std::st
   }
   close(p[0]);
   int status = 0;
-  if (!support::ends_within_a_minute(pid, status)) return -1;
+  if (!support::ends_in_time(pid, status)) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -596,8 +597,8 @@ TEST(Programs, AConsoleThatFailsAfterTheOutputsTookTheirNames) {
       const ModelFiles mf = model_files(name);
       Folder f;
       f.write("run.cmf", (log.empty() ? "" : "log file = " + log + " ;\n") + mf.cmf);
-      const std::string program =
-          "timeout 60 '" + std::string(MK_BIN_DIR) + "/" + name + "' -cmf run.cmf </dev/null";
+      const std::string program = support::timeout_prefix() + "'" + std::string(MK_BIN_DIR) + "/" +
+                                  name + "' -cmf run.cmf </dev/null";
       ASSERT_EQ(f.run_cmd(program + " >/dev/null").code, 0);
       const std::vector<std::string> files = f.files();
       const Result r = f.run_cmd("exec 3>&1; { " + program + " 2>&3; echo $? >code; } | sed -n " +
@@ -709,8 +710,8 @@ TEST(Programs, AStoredInputFileIsNamedOnlyWhereTheRunStoppedAtOrBeforeItsLastAns
       Folder f;
       f.write("run.sti", sample + (unread ? "an answer never asked for\n" : ""));
       const Result r =
-          f.run_cmd("(trap '' XFSZ; ulimit -f 40; timeout 60 '" + std::string(MK_BIN_DIR) + "/" +
-                    name + "' -sti run.sti </dev/null 2>&1) | cat");
+          f.run_cmd("(trap '' XFSZ; ulimit -f 40; " + support::timeout_prefix() + "'" +
+                    std::string(MK_BIN_DIR) + "/" + name + "' -sti run.sti </dev/null 2>&1) | cat");
       EXPECT_TRUE(has(r.out, " ?? Is the disk full?")) << r.out;
       EXPECT_TRUE(has(r.out, kFailed)) << r.out;
       const std::string flat = std::regex_replace(r.out, std::regex("\n +"), " ");

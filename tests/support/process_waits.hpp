@@ -1,6 +1,7 @@
-// A test's waits for a process it started: to reach a wait of its own,
-// and to end; the signal dispositions it starts a program with, and the
-// start of a program's run in a folder.
+// A test's waits for the state it checks (a process it started at a wait
+// of its own, stopped, ended; a file there), each bounded by one patience;
+// the signal dispositions it starts a program with, and the start of a
+// program's run in a folder.
 #pragma once
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,53 +62,83 @@ inline pid_t start_program(const std::string& dir, const std::string& program,
   return pid;
 }
 
-// Waits (up to a minute) until the process is inside the poll call, as the
-// file layer's waits for a FIFO's reader are, or has ended; true when it
-// is there. Where the system does not say, after a while.
-inline bool waits_in_poll(pid_t pid) {
-  auto in_poll = [&] {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-    long nr = -1;
-    return static_cast<bool>(in >> nr) && nr == SYS_ppoll;
-  };
-  for (int i = 0; i < 6000; ++i) {
-    if (in_poll()) return true;
-    siginfo_t ended{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-        ended.si_pid == pid)
-      return false;
-    ::usleep(10000);
+// How long a test waits for the state it looks for before it gives up and
+// says what it saw: far longer than any such state takes to come on a
+// machine loaded many times over, and shorter than the five minutes after
+// which the test runner ends a test without a word.
+inline constexpr std::chrono::seconds kPatience{180};
+
+// The patience as the bound of a shell command that must not outlive it:
+// "timeout 180 " to put before the command.
+inline std::string timeout_prefix() { return "timeout " + std::to_string(kPatience.count()) + " "; }
+
+// Waits until holds() is true, looking again every few milliseconds, for
+// at most the patience; whether it held. The one wait of the tests: a test
+// waits for the state it checks, never for a time.
+template <class Holds>
+bool eventually(Holds&& holds) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    if (holds()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    ::usleep(2000);
   }
-  ::sleep(2);
-  return false;
 }
 
-// Waits (up to a minute) until the process, a child of the test's or not,
-// is stopped (its state 'T' in /proc); false when it is not by then.
-inline bool stopped_within_a_minute(pid_t pid) {
-  for (int i = 0; i < 6000; ++i) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// Waits until the process is inside the poll call, as the file layer's
+// waits for a FIFO's reader and the console's for an answer are; true when
+// it is there, false when it ended first, or where the system does not
+// say (no /proc/PID/syscall; while the process runs the file says
+// "running").
+inline bool waits_in_poll(pid_t pid) {
+  const std::string at = "/proc/" + std::to_string(pid) + "/syscall";
+  bool in_poll = false;
+  eventually([&] {
+    std::ifstream in(at);
+    long nr = -1;
+    in_poll = static_cast<bool>(in >> nr) && nr == SYS_ppoll;
+    siginfo_t ended{};
+    const bool gone =
+        ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        ended.si_pid == pid;
+    return in_poll || gone || !in.is_open();
+  });
+  return in_poll;
+}
+
+// Waits until the process, a child of the test's or not, is stopped (its
+// state 'T' in /proc); false when it is not within the patience.
+inline bool stopped_in_time(pid_t pid) {
+  const std::string at = "/proc/" + std::to_string(pid) + "/stat";
+  return eventually([&] {
+    std::ifstream in(at);
     std::string line;
     std::getline(in, line);
     const size_t close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
-      return true;
-    ::usleep(10000);
-  }
-  return false;
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+  });
 }
 
-// Waits (up to a minute) for the process to end and reaps it, its wait
-// status in status; false when it had not ended by then: it is then killed
-// and reaped, so that no test leaves it behind.
-inline bool ends_within_a_minute(pid_t pid, int& status) {
-  for (int i = 0; i < 6000; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
-    ::usleep(10000);
-  }
+// Waits for the child to end and reaps it, its wait status in status;
+// false when it had not ended within the patience: it is then killed and
+// reaped, so that no test leaves it behind.
+inline bool ends_in_time(pid_t pid, int& status) {
+  if (eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return true;
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   return false;
+}
+
+// Waits for the child to stop (a SIGSTOP of its own or a test's) or end:
+// true when it stopped; its wait status in status, -1 when it did neither
+// within the patience (it is then killed and reaped).
+inline bool stops_in_time(pid_t pid, int& status) {
+  if (!eventually([&] { return ::waitpid(pid, &status, WUNTRACED | WNOHANG) == pid; })) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    status = -1;
+  }
+  return WIFSTOPPED(status);
 }
 
 // The children of a process (of each of its threads).

@@ -1,8 +1,11 @@
 // makedb stopped while it writes a database: SIGINT, SIGTERM and SIGHUP
 // each remove the file it was writing under its temporary name, and end it
 // as the signal would; a file of the name made before stays as it was,
-// also where the tests' own process ignores the signals.
+// also where the tests' own process ignores the signals. The runs stop
+// themselves at the moment meant (MAKEDB_STOP_BEFORE), so that the test
+// holds however fast the machine goes.
 // A FIFO is written directly, and a stop ends its wait for a reader.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,11 +29,13 @@ TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
   GTEST_SKIP() << "the full size takes minutes to make in a sanitizer build";
 #endif
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const size_t n = std::size(signals);
   std::vector<std::unique_ptr<support::Folder>> folders;
   std::vector<pid_t> runs;
   // The three at once: most of a run is the making of the data, before
-  // anything is written.
-  for (size_t i = 0; i < std::size(signals); ++i) {
+  // anything is written. Each stops itself before its second array, its
+  // file part written; what it says goes to said.txt beside it.
+  for (size_t i = 0; i < n; ++i) {
     folders.push_back(std::make_unique<support::Folder>("mk_makedb_stop"));
     const support::Folder& f = *folders.back();
     f.write("full.har", "an earlier file\n");
@@ -38,51 +43,36 @@ TEST(MakedbStop, AStopSignalWhileWritingLeavesNoFile) {
     if (pid == 0) {
       if (chdir(f.dir().c_str()) != 0) _exit(126);
       support::default_stop_signals();
-      freopen("/dev/null", "w", stdout);
+      setenv("MAKEDB_STOP_BEFORE", "FDAG", 1);
+      const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(said, 1);
+      dup2(said, 2);
       const std::string makedb = std::string(MK_BIN_DIR) + "/makedb";
       execl(makedb.c_str(), "makedb", "full", "full.har", static_cast<char*>(nullptr));
       _exit(127);
     }
     runs.push_back(pid);
   }
-  // Each stopped (SIGSTOP, at once) when the file it writes is there, while
-  // it is still there; then sent its signal and let go on.
-  const size_t n = std::size(signals);
-  std::vector<bool> sent(n, false);
-  std::vector<bool> ended(n, false);
-  std::vector<int> statuses(n, 0);
-  auto waiting = [&] {
-    for (size_t i = 0; i < n; ++i)
-      if (!sent[i] && !ended[i]) return true;
-    return false;
-  };
-  while (waiting()) {
-    for (size_t i = 0; i < n; ++i) {
-      if (sent[i] || ended[i]) continue;
-      // One that ended by itself was never seen writing.
-      if (waitpid(runs[i], &statuses[i], WNOHANG) == runs[i]) {
-        ended[i] = true;
-        continue;
-      }
-      if (folders[i]->files() == std::vector<std::string>{"full.har"}) continue;
-      kill(runs[i], SIGSTOP);
-      int status = 0;
-      waitpid(runs[i], &status, WUNTRACED);
-      EXPECT_NE(folders[i]->files(), std::vector<std::string>{"full.har"});
-      kill(runs[i], signals[i]);
-      kill(runs[i], SIGCONT);
-      sent[i] = true;
-    }
-    usleep(500);
-  }
+  const std::vector<std::string> skip = {"said.txt"};
   for (size_t i = 0; i < n; ++i) {
     SCOPED_TRACE(signals[i]);
-    EXPECT_TRUE(sent[i]);
-    int status = statuses[i];
-    if (!ended[i]) waitpid(runs[i], &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signals[i]) << status;
-    EXPECT_EQ(folders[i]->files(), std::vector<std::string>{"full.har"});
-    EXPECT_EQ(folders[i]->read("full.har"), "an earlier file\n");
+    const support::Folder& f = *folders[i];
+    int status = 0;
+    // Stopped while it writes, its file there under its temporary name;
+    // then sent its signal and let go on.
+    if (support::stops_in_time(runs[i], status)) {
+      EXPECT_NE(f.files(skip), std::vector<std::string>{"full.har"});
+      kill(runs[i], signals[i]);
+      kill(runs[i], SIGCONT);
+      EXPECT_TRUE(support::ends_in_time(runs[i], status)) << f.read("said.txt");
+    } else {
+      ADD_FAILURE() << "makedb did not stop while it wrote (status " << status << "):\n"
+                    << f.read("said.txt");
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signals[i]) << status << "\n"
+                                                                       << f.read("said.txt");
+    EXPECT_EQ(f.files(skip), std::vector<std::string>{"full.har"});
+    EXPECT_EQ(f.read("full.har"), "an earlier file\n");
   }
 }
 
@@ -93,6 +83,8 @@ TEST(MakedbStop, TheStopTestHoldsUnderAParentThatIgnoresTheSignals) {
 #ifdef KV_ADDRESS_SANITIZER
   GTEST_SKIP() << "the full size takes minutes to make in a sanitizer build";
 #endif
+  const support::Folder f("mk_makedb_ignored");
+  const std::string said = f.at("said.txt").string();
   const pid_t pid = fork();
   if (pid == 0) {
     signal(SIGINT, SIG_IGN);
@@ -101,15 +93,18 @@ TEST(MakedbStop, TheStopTestHoldsUnderAParentThatIgnoresTheSignals) {
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     sigprocmask(SIG_BLOCK, &term, nullptr);
-    freopen("/dev/null", "w", stdout);
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
     execl("/proc/self/exe", "test_tools",
           "--gtest_filter=MakedbStop.AStopSignalWhileWritingLeavesNoFile",
           static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(support::ends_in_time(pid, status)) << f.read("said.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n"
+                                                             << f.read("said.txt");
 }
 
 // A FIFO named as the output is written as the stream it is: its reader
@@ -120,9 +115,10 @@ TEST(MakedbStop, AFifoIsWrittenDirectlyAndItsWaitEndsAtAStop) {
   const support::Folder f("mk_makedb_fifo");
   const std::string makedb = std::string(MK_BIN_DIR) + "/makedb";
   ASSERT_EQ(mkfifo(f.at("out.har").c_str(), 0644), 0);
-  const support::Outcome o = support::run_command(
-      "cd '" + f.dir().string() + "' && { timeout 60 cat out.har >got.har & '" + makedb +
-      "' small out.har && '" + makedb + "' small plain.har; s=$?; wait; exit $s; } 2>&1");
+  const support::Outcome o =
+      support::run_command("cd '" + f.dir().string() + "' && { " + support::timeout_prefix() +
+                           "cat out.har >got.har & '" + makedb + "' small out.har && '" + makedb +
+                           "' small plain.har; s=$?; wait; exit $s; } 2>&1");
   EXPECT_EQ(o.code, 0) << o.out;
   EXPECT_EQ(f.read("got.har"), f.read("plain.har"));
   EXPECT_FALSE(f.read("plain.har").empty());
@@ -134,10 +130,10 @@ TEST(MakedbStop, AFifoIsWrittenDirectlyAndItsWaitEndsAtAStop) {
     execl(makedb.c_str(), "makedb", "small", "out.har", static_cast<char*>(nullptr));
     _exit(127);
   }
-  support::waits_in_poll(pid);
+  EXPECT_TRUE(support::waits_in_poll(pid)) << "makedb never waited for a reader";
   kill(pid, SIGTERM);
   int status = 0;
-  if (!support::ends_within_a_minute(pid, status)) ADD_FAILURE() << "makedb still waited";
+  if (!support::ends_in_time(pid, status)) ADD_FAILURE() << "makedb still waited";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(f.files(), (std::vector<std::string>{"got.har", "out.har", "plain.har"}));
   struct stat sb {};

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -256,7 +257,12 @@ bool write_all(kv::QuietRun& q, const BaseData& db, const Progress& progress, st
   }
   const int reccap = kv::ha_mmrlr(run);
   std::vector<float> vals;
+  // A test's stop: the process stops (SIGSTOP) before it writes the array
+  // MAKEDB_STOP_BEFORE names, its file part written under its temporary
+  // name, so that a test sends a signal while it writes without a race.
+  const char* stop_before = std::getenv("MAKEDB_STOP_BEFORE");
   for (const ArrayDef& a : kArrays) {
+    if (stop_before != nullptr && std::strcmp(stop_before, a.header) == 0) ::raise(SIGSTOP);
     if (progress) progress(std::string("  writing ") + a.header);
     kv::HaSetInfo si;
     si.dimsmatch = 1;
