@@ -171,15 +171,22 @@ TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
   ASSERT_EQ(mkfifo(run.at("f.dsp").c_str(), 0644), 0);
   std::string cmf = sample_commands();
   cmf.replace(cmf.find("tessarex.dsp"), 12, "f.dsp");
-  const hatest::Outcome o =
-      go(cmf, support::timeout_prefix() + "cat f.dsp >got.dsp 2>/dev/null </dev/null & ");
-  EXPECT_EQ(o.code, 0) << o.out;
-  // The reader ends when the run closes the FIFO (or now, had the run not
+  // The reader, the test's own child (reaped here, whoever takes in
+  // orphans), ends when the run closes the FIFO (or now, had the run not
   // opened it).
-  if (o.code != 0) close(open(run.at("f.dsp").c_str(), O_WRONLY | O_NONBLOCK));
-  auto got = [&] { return unstamped(std::regex_replace(read("got.dsp"), self, "")); };
-  support::eventually([&] { return got() == want; });
-  EXPECT_EQ(got(), want);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    if (chdir(dir().c_str()) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", "exec cat f.dsp >got.dsp 2>/dev/null </dev/null",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const hatest::Outcome o = go(cmf);
+  EXPECT_EQ(o.code, 0) << o.out;
+  if (o.code != 0) kill(reader, SIGKILL);
+  int status = 0;
+  EXPECT_TRUE(support::ends_in_time(reader, status)) << "the reader still read";
+  EXPECT_EQ(unstamped(std::regex_replace(read("got.dsp"), self, "")), want);
   struct stat sb {};
   ASSERT_EQ(lstat(run.at("f.dsp").c_str(), &sb), 0);
   EXPECT_TRUE(S_ISFIFO(sb.st_mode));
