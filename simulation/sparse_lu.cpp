@@ -1715,16 +1715,23 @@ struct SparseLU::Impl {
   // rounding to reach singular shows a matrix far from it, and so do pivots
   // that spread little: the library's estimate where the factors' pivots
   // spread widely, else the growth of one solve, since pivots within a few
-  // powers of two can still multiply to rounding. For any other matrix a
-  // null vector decides, sought with the same factors: E is in the units of
-  // its equilibration or of its matching, in which no equation's or
-  // variable's units swamp the others'.
+  // powers of two can still multiply to rounding. The library's estimate
+  // is believed only where it is finite and no smaller than the inverse of
+  // the pivots' spread, which the condition of U alone reaches: an exact
+  // dependency leaves a pivot of rounding or less, and the estimate's few
+  // solves can miss its direction (a banded matrix in decimal units with
+  // two columns dependent, its pivots spread 1e-77 and more, was estimated
+  // at 12 to 59). For any other matrix a null vector decides, sought with
+  // the same factors: E is in the units of its equilibration or of its
+  // matching, in which no equation's or variable's units swamp the
+  // others'.
   int verdict(std::vector<double>& Ex) {
     const double spread = pivot_spread();
     if (spread >= kPivotSpreadSound) return 0;
     if (spread >= kPivotSpreadCheck) {
       if (growth_estimate(Ex) < condition_threshold(n)) return 0;
     } else if (klu_condest(Ap.data(), Ex.data(), symbolic, numeric, &common) != 0 &&
+               std::isfinite(common.condest) && common.condest * spread >= 1.0 &&
                common.condest < condition_threshold(n)) {
       return 0;
     }

@@ -42,23 +42,50 @@
 // their computation and (|L| |U| |y|)_i of the factors' rounding, through
 // which y was found. A matrix whose factors' pivots spread little, or whose
 // condition estimate leaves singular beyond the reach of rounding, is not
-// singular; a search (three steps at most from each of two starts) is left
-// once its residual is far above that tolerance (above a 2^-20 part of what
-// it carried) or shrinks less than 16 times in a step. A matrix of order
+// singular (an estimate below the inverse of the pivots' spread, or not
+// finite, is not believed: the search runs); a search (three steps at most
+// from each of two starts) is left once its residual is far above that
+// tolerance (above a 2^-20 part of what it carried) or shrinks less than
+// 16 times in a step. A matrix of order
 // below 32768 whose entries link its rows and columns as a forest (the
 // library's blocks single entries, no column with more than one entry
 // beside its pivot) is factorised in its own units and is singular only at
 // a zero pivot: its factors are its entries, and in the units that bring
-// them to 1 its condition is at most 8n. The verdict holds in any units of
-// the equations and the variables (rows and columns scaled).
+// them to 1 its condition is at most 8n.
+//
+// The tolerance is n ulps of what the residual carried, and (|L| |U| |y|)
+// exceeds (|A| |y|) by the growth of the factors, which the library's
+// pivoting (a pivot down to a thousandth of its column's largest) leaves
+// unbounded: relative to the matrix's own entries the tolerance is n ulps
+// times that growth, so that a matrix 1e-6 from singular, relative to its
+// entries, is refused where its factors grow more than 1e-6 / (n 2^-52)
+// (2 10^5 at order 20,000), provided its pivots spread more than 2^4 and
+// the estimate of its condition reaches 2^52 / (16 n^2). The verdict is the same in any units of
+// the equations and the variables (rows and columns scaled) for a forest (a zero pivot in any
+// units), for an exact dependency (a row or column an exact sum of others: singular in any units)
+// and for a matrix whose condition estimate stays below that threshold in every set of units (a
+// diagonally dominant one, say). It is not the same for a matrix near the threshold: the units it
+// is judged in are alike from one set of given units to another, not the same (the equilibration
+// starts from the given exponents, the pinning is taken in some units and left in others, decimal
+// units round the entries anew), so that a matrix ill-conditioned only in its given units, beside
+// a sound block whose pivots spread little, is refused in some units of
+// powers of two and factorised in others.
 // INFO(5) is then the rank:
 // the matrix brought into the units of its best matching and its rows' and
-// columns' sums of magnitudes balanced (units the same in any units of the
-// equations and the variables, wherever they exist), the steps of a
+// columns' sums of magnitudes balanced (scales unique but for one factor
+// wherever they exist, and rounded to powers of two), the steps of a
 // Householder QR with column pivoting whose |r_kk| exceeds n ulps of
 // |r_11|, at most N-1; -1 when the order is above 1100 and it is not worked
-// out. MA48C INFO(1): 0; -1 the order is not that of the factors;
-// -2 JOB outside 1..4; -3 LA or the kept arrays too short for the entries;
+// out. The count is the same in any units wherever the balanced scales
+// exist (the matrix has a matching through every nonzero entry that some
+// matching uses; else the balancing stops where its sweeps do, which
+// depends on the units) but for their rounding; it has no growth in its
+// tolerance, so that a matrix refused through its factors' growth is said
+// of rank N-1 (the cap), and where the verdict moves with the units the
+// rank said beside it moves by one.
+//
+// MA48C INFO(1): 0; -1 the order is not that of the factors; -2 JOB
+// outside 1..4; -3 LA or the kept arrays too short for the entries;
 // -5 the kept layout is damaged; -8 JOB 3 or 4: the iterative refinement
 // did not converge within ICNTL(9) steps (the best solution is returned);
 // -9 an element of the solution not finite; -10 out of memory or a failure

@@ -657,6 +657,38 @@ TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
   EXPECT_EQ(sound + dependent, 48);
 }
 
+// Each row's neighbours within 3 places before it (lean / k at k places)
+// and 2 after (-1 / k); with chain, only the one before (a lower bidiagonal
+// matrix); with gaps, every 97th row without the entries that link it to
+// the rows before; with split, no entry links the rows and columns before
+// a multiple of 97 with those from it on.
+Matrix leaning_band(int n, float lean, bool gaps, bool chain, bool split = false) {
+  Matrix m{n, {}};
+  auto gap = [&](int i) { return gaps && i % 97 == 0; };
+  auto cut = [&](int i, int j) { return split && std::max(i, j) / 97 * 97 > std::min(i, j); };
+  for (int i = 1; i <= n; ++i) {
+    m.e.push_back({i, i, 8.0f});
+    for (int k = 1; k <= (chain ? 1 : 3); ++k) {
+      if (i - k >= 1 && !gap(i) && !cut(i, i - k))
+        m.e.push_back({i, i - k, lean / static_cast<float>(k)});
+      if (i + k <= n && k < 3 && !chain && !gap(i + k) && !cut(i, i + k))
+        m.e.push_back({i, i + k, -1.0f / static_cast<float>(k)});
+    }
+  }
+  return m;
+}
+
+// Units of positions 1..n drawn from seed: 10^u, u uniform in [-12, 12]
+// (decimal), else 2^k, k uniform in [-50, 50].
+std::function<double(int)> wide_units(int n, unsigned seed, bool decimal) {
+  std::mt19937 g(seed);
+  std::uniform_int_distribution<int> two(-50, 50);
+  std::uniform_real_distribution<double> ten(-12, 12);
+  std::vector<double> v(static_cast<size_t>(n));
+  for (double& x : v) x = decimal ? std::pow(10.0, ten(g)) : std::ldexp(1.0, two(g));
+  return [v](int k) { return v[static_cast<size_t>(k - 1)]; };
+}
+
 // Banded matrices whose units vary widely from one row or column to the
 // next, their entries below the diagonal larger than those above (by
 // `lean`), or the other way, and with gaps (every 97th row without an
@@ -667,33 +699,6 @@ TEST(SparseLU, SweepsOfSoundAndDependentMatrices) {
 // range, and one with a row the exact sum of two others is singular with
 // its rank.
 TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
-  // Each row's neighbours within 3 places before it and 2 after; with
-  // chain, only the one before (a lower bidiagonal matrix); with split, no
-  // entry links the rows and columns before a multiple of 97 with those
-  // from it on.
-  auto banded = [](int n, float lean, bool gaps, bool chain, bool split = false) {
-    Matrix m{n, {}};
-    auto gap = [&](int i) { return gaps && i % 97 == 0; };
-    auto cut = [&](int i, int j) { return split && std::max(i, j) / 97 * 97 > std::min(i, j); };
-    for (int i = 1; i <= n; ++i) {
-      m.e.push_back({i, i, 8.0f});
-      for (int k = 1; k <= (chain ? 1 : 3); ++k) {
-        if (i - k >= 1 && !gap(i) && !cut(i, i - k))
-          m.e.push_back({i, i - k, lean / static_cast<float>(k)});
-        if (i + k <= n && k < 3 && !chain && !gap(i + k) && !cut(i, i + k))
-          m.e.push_back({i, i + k, -1.0f / static_cast<float>(k)});
-      }
-    }
-    return m;
-  };
-  auto units = [](int n, unsigned seed, bool decimal) {
-    std::mt19937 g(seed);
-    std::uniform_int_distribution<int> two(-50, 50);
-    std::uniform_real_distribution<double> ten(-12, 12);
-    std::vector<double> v(static_cast<size_t>(n));
-    for (double& x : v) x = decimal ? std::pow(10.0, ten(g)) : std::ldexp(1.0, two(g));
-    return [v](int k) { return v[static_cast<size_t>(k - 1)]; };
-  };
   struct Case {
     int n;
     float lean;
@@ -712,8 +717,8 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
                  << "order " << c.n << ", lean " << c.lean
                  << (c.decimal ? ", powers of ten" : ", powers of two") << (c.gaps ? ", gaps" : "")
                  << (c.chain ? ", chain" : "") << (c.split ? ", split" : ""));
-    const auto row = units(c.n, 7, c.decimal), col = units(c.n, 8, c.decimal);
-    const Matrix base = banded(c.n, c.lean, c.gaps, c.chain, c.split);
+    const auto row = wide_units(c.n, 7, c.decimal), col = wide_units(c.n, 8, c.decimal);
+    const Matrix base = leaning_band(c.n, c.lean, c.gaps, c.chain, c.split);
     const Matrix m = scaled(base, row, col);
     // x in the variables' units, from a solution of mixed values in none.
     std::vector<float> x(static_cast<size_t>(c.n));
@@ -727,12 +732,37 @@ TEST(SparseLU, BandedMatricesInWidelyVaryingUnits) {
     EXPECT_LT(largest_relative_error(got, x), 1e-5);
     if (c.decimal) continue;
     // Rows 499 and 505 have no column in common; row 500 is their sum.
-    const Matrix dep =
-        scaled(row_as_sum(banded(1000, c.lean, c.gaps, c.chain, c.split), 500, 499, 505), row, col);
+    const Matrix dep = scaled(
+        row_as_sum(leaning_band(1000, c.lean, c.gaps, c.chain, c.split), 500, 499, 505), row, col);
     Step d;
     EXPECT_FALSE(d.ma48(dep));
     EXPECT_EQ(d.INFO[0], 2);
     EXPECT_EQ(d.INFO[4], 999);
+  }
+}
+
+// Two columns of such a banded matrix in units 10^+-12, each the exact sum
+// of others, leave two pivots of rounding or less (their spread 1e-19 to
+// 1e-295), while the library's condition estimate of the factors says 12
+// to 21: an estimate below the inverse of the pivots' spread is not
+// believed, and the null vector's search finds the matrix singular.
+TEST(SparseLU, AConditionEstimateThePivotsContradictIsNotBelieved) {
+  constexpr int n = 5000;
+  for (const unsigned seed : {306u, 4328u, 4504u}) {
+    SCOPED_TRACE(seed);
+    const float leans[] = {3.0f, 0.25f, 2.0f, 1.0f, 0.5f};
+    Matrix m = transposed(scaled(leaning_band(n, leans[seed % 5], false, false),
+                                 wide_units(n, seed, true), wide_units(n, seed + 1000, true)));
+    ASSERT_TRUE(plant_rows(m, 2, seed));
+    m = transposed(m);
+    Step s;
+    EXPECT_FALSE(s.ma48(m));
+    EXPECT_EQ(s.INFO[0], 2);
+    EXPECT_EQ(s.INFO[4], -1);
+    EXPECT_FALSE(s.lu.factorised());
+    Step t;
+    EXPECT_FALSE(t.ma28(m));
+    EXPECT_EQ(t.ma28_flag, -2);
   }
 }
 
