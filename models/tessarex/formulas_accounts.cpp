@@ -1,9 +1,8 @@
-// The formulas of statement routines M00001 to M00005: the national
-// accounts (private purchases, GDP by expenditure and by source, net taxes,
+// The formulas of the national-accounts group of statement routines: the
+// national accounts (private purchases, GDP by expenditure and by source, net taxes,
 // net investment, the capital and current accounts, the GDP components),
-// each a row of one table run by the formula engine. Their slices
-// (GDPCOMP01 to GDPCOMP20, CAPACCT01 to CAPACCT20, CURACCT01 to CURACCT14)
-// are slice families (slice_families.cpp).
+// each a row of one table run by the formula engine. Their slices are
+// slice families (slice_families.cpp).
 //
 // Sets, subsets and coefficients go by the description's names; a subset
 // SMALL_in_BIG takes an element of SMALL to its place in BIG.

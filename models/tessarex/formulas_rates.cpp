@@ -1,4 +1,5 @@
-// The formulas of statement routines M00024 to M00035 (their kernels and rows).
+// The formulas of the tax-rate group of statement routines (their kernels
+// and rows).
 #include "models/tessarex/formulas_rates.hpp"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
-// The formulas of statement routines M00024 to M00035: the last slices of
-// the government purchase values (the NVGAMKT slices 05 to 20 and the whole
-// NVGACOMTAX family with its base copy) and the ten percentage tax rates
+// The formulas of the tax-rate group of statement routines: the last slices
+// of the government purchase values (the NVGAMKT slices the structure group
+// leaves and the whole NVGACOMTAX family with its base copy) and the
+// percentage tax rates, one for each row of the rate table
 //
 //   rate = 100 x (A / B - 1)
 //

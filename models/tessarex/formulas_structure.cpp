@@ -1,4 +1,5 @@
-// The formulas of statement routines M00016 to M00023 (their kernels and rows).
+// The formulas of the structure group of statement routines (their kernels
+// and rows).
 #include "models/tessarex/formulas_structure.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The formulas of statement routines M00016 to M00023: the purchase values
+// The formulas of the structure group of statement routines: the purchase values
 // by agent (NVFA, NVPA, NVGA), the basic-value and tax structure tables with
 // their tables by origin and totals, and the region slices of the structure
 // tables and of the purchase values, each family with a base copy of its

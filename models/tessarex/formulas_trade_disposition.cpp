@@ -1,5 +1,5 @@
-// The rows and slice families of statement routines M00006 to M00015 as the
-// model's tables take them.
+// The rows and slice families of the trade and disposition group of
+// statement routines as the model's tables take them.
 #include "models/tessarex/formulas_trade_disposition.hpp"
 
 #include "models/tessarex/coefficient_table.hpp"

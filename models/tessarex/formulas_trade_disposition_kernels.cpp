@@ -1,4 +1,4 @@
-// The single formulas of statement routines M00006 to M00015: copies of a
+// The single formulas of the trade and disposition group: copies of a
 // table's part, differences, zero fills and sums over subsets, each
 // described for the formula engine and run inside the formula frame; the
 // self-sufficiency ratio, with its zero-divide defaults, has the engine's

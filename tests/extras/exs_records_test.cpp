@@ -1,6 +1,7 @@
 // The groups of records that extra statements leave on the EXS file, byte
 // for byte, from statements on the small model.
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include "extras/exs_file.hpp"
 #include "pass_fixture.hpp"
@@ -150,9 +151,12 @@ TEST_F(Records, SubsetByNumbersNamesItsFileAndHeader) {
 }
 
 struct Group {
+  const char* name;  // the case's name in the test's
   const char* stmt;
   std::vector<std::string> want;
 };
+// A failing case shows its name.
+void PrintTo(const Group& g, std::ostream* os) { *os << g.name; }
 class Groups : public Records, public ::testing::WithParamInterface<Group> {};
 
 TEST_P(Groups, AreWrittenAsTheExecutorsReadThem) {
@@ -178,50 +182,61 @@ const std::string kOneBlank = rec().t(" ", 1).s;
 INSTANTIATE_TEST_SUITE_P(
     Extras, Groups,
     ::testing::Values(
-        Group{"xtransfer \"ab\" from file BASE to file OUT2;",
+        Group{"TransferOfAHeader",
+              "xtransfer \"ab\" from file BASE to file OUT2;",
               {tag("tr"), rec().t("ab", 4).i(1).i(6).c('n').s}},
-        Group{"xtransfer unread from file BASE to file OUT;",
+        Group{"TransferOfTheUnread",
+              "xtransfer unread from file BASE to file OUT;",
               {tag("tr"), rec().t(" % r", 4).i(1).i(2).c('n').s}},
         // To a text file: its form, a long name of one blank.
-        Group{"xwrite V to file TXT;",
+        Group{"WriteToATextFile",
+              "xwrite V to file TXT;",
               {tag("3t"), rec().t("wr", 2).i(1).s,
                data('s', 1, {1}).s + file_fields(3, 't', "") + tail(1, 'r', "V", "", ' ', ""),
                kOneBlank}},
         // To a header-array file: the header and the long name's length.
-        Group{"xwrite W to file OUT header \"WW\" longname \"Values of W     \";",
+        Group{"WriteToAHeaderArrayFile",
+              "xwrite W to file OUT header \"WW\" longname \"Values of W     \";",
               {tag("3t"), rec().t("wr", 2).i(1).s,
                data('s', 2, {1, 1}).s + file_fields(2, 'h', "WW") + tail(11, 'r', "W", "", ' ', ""),
                rec().t("Values of W", 11).s}},
         // A set mapping: "wm" and its mapping record first.
-        Group{"xwrite (BY_ELEMENTS) MAP to file OUT header \"MAPE\";",
+        Group{"WriteOfASetMapping",
+              "xwrite (BY_ELEMENTS) MAP to file OUT header \"MAPE\";",
               {tag("3t"), rec().t("wm", 2).i(1).s, rec().c('c').i(8).t("MAP", 12).i(1).i(3).i(1).s,
                data('s', 8, {1}).s + file_fields(2, 'h', "MAPE") + tail(1, 'i', "MAP", "", ' ', ""),
                kOneBlank}},
         // A set, and all sets.
-        Group{"xwrite (SET) COM to file OUT header \"SCOM\";",
+        Group{"WriteOfASet",
+              "xwrite (SET) COM to file OUT header \"SCOM\";",
               {tag("3t"), rec().t("wr", 2).i(1).s,
                data('s', -1, {}).s + file_fields(2, 'h', "SCOM") +
                    tail(1, 's', "COM", "???", 'n', ""),
                kOneBlank}},
-        Group{"xwrite (ALLSETS) to file OUT2;",
+        Group{"WriteOfAllSets",
+              "xwrite (ALLSETS) to file OUT2;",
               {tag("3t"), rec().t("wr", 2).i(1).s,
                data('s', -1, {}).s + file_fields(6, 'h', "xXaS") + tail(1, 'S', "", "???", 'n', ""),
                kOneBlank}},
         // Parts of a coefficient: an element constant of its own set keeps
         // form "c"; an index over a subset of the argument set makes form
         // "S" with the chain of subsets.
-        Group{"xwrite V(\"mfg\") to file TXT;",
+        Group{"WriteOfAnElement",
+              "xwrite V(\"mfg\") to file TXT;",
               {tag("3t"), rec().t("wr", 2).i(1).s,
                data('c', 1, {1}).s + file_fields(3, 't', "") + tail(1, 'r', "V", "", ' ', ""),
                kOneBlank, rec().i(2).i(0).s}},
-        Group{"xdisplay (ALL,c,COM) V(c);",
+        Group{"DisplayOverTheWholeSet",
+              "xdisplay (ALL,c,COM) V(c);",
               {tag("3t"), rec().t("ds", 2).i(1).s,
                data('c', 1, {1}).s + file_fields(0, ' ', "") + tail(1, 'r', "V", "???", ' ', ""),
                rec().i(0).i(0).s}},
-        Group{"xwrite (ALL,c,COM2) V(c) to file TXT;",
+        Group{"WriteOverASubset",
+              "xwrite (ALL,c,COM2) V(c) to file TXT;",
               {tag("3t"), rec().t("wr", 2).i(1).s,
                data('S', 1, {1}).s + file_fields(3, 't', "") + tail(1, 'r', "V", "", ' ', ""),
-               kOneBlank, rec().i(0).i(2).i(1).i(1).i(1).i(0).s}}));
+               kOneBlank, rec().i(0).i(2).i(1).i(1).i(1).i(0).s}}),
+    [](const ::testing::TestParamInfo<Group>& i) { return std::string(i.param.name); });
 
 TEST_F(Records, ElementOfASetReadAtRunTimeImpliesASetAndASubsetFirst) {
   const int z = add_coef("Z", 'r', {4});  // over SEC, whose names are read at run time

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "frame/program_state.hpp"
@@ -190,10 +191,13 @@ TEST_F(ExtraPass, AProgramWithoutExtraStatementsRefusesTheFirst) {
 // ---- the post-simulation part ------------------------------------------------------
 
 struct Postsim {
+  const char* name;  // the case's name in the test's
   std::vector<std::string> stmts;
   char part;        // the state after them
   const char* msg;  // the message of a faulty statement, or ""
 };
+// A failing case shows its name.
+void PrintTo(const Postsim& p, std::ostream* os) { *os << p.name; }
 class PostsimStates : public xtest::Pass, public ::testing::WithParamInterface<Postsim> {};
 
 TEST_P(PostsimStates, SwitchThePart) {
@@ -211,14 +215,19 @@ TEST_P(PostsimStates, SwitchThePart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Extras, PostsimStates,
-    ::testing::Values(Postsim{{"xpostsim (begin);"}, 'y', ""},
-                      Postsim{{"xpostsim (BEGIN);", "xpostsim (Begin);"}, 'y', ""},
-                      Postsim{{"xpostsim (begin);", "xpostsim (end);"}, 'n', ""},
-                      Postsim{{"xpostsim (end);"}, 'n', ""},
-                      Postsim{{"xpostsim begin;"}, 'n', "\n  Expected '('.\n"},
-                      Postsim{{"xpostsim (start);"}, 'n', "\n  Expected \"BEGIN\" or \"END\".\n"},
-                      Postsim{{"xpostsim (begin;"}, 'y', "\n  Expected ')'.\n"},
-                      Postsim{{"xpostsim (begin) x;"}, 'y', "\n  Expected ';'.\n"}));
+    ::testing::Values(
+        Postsim{"Begin", {"xpostsim (begin);"}, 'y', ""},
+        Postsim{"BeginTwiceAnyCase", {"xpostsim (BEGIN);", "xpostsim (Begin);"}, 'y', ""},
+        Postsim{"BeginThenEnd", {"xpostsim (begin);", "xpostsim (end);"}, 'n', ""},
+        Postsim{"EndAlone", {"xpostsim (end);"}, 'n', ""},
+        Postsim{"NoParenthesis", {"xpostsim begin;"}, 'n', "\n  Expected '('.\n"},
+        Postsim{"NeitherBeginNorEnd",
+                {"xpostsim (start);"},
+                'n',
+                "\n  Expected \"BEGIN\" or \"END\".\n"},
+        Postsim{"UnclosedParenthesis", {"xpostsim (begin;"}, 'y', "\n  Expected ')'.\n"},
+        Postsim{"TextAfterTheParenthesis", {"xpostsim (begin) x;"}, 'y', "\n  Expected ';'.\n"}),
+    [](const ::testing::TestParamInfo<Postsim>& i) { return std::string(i.param.name); });
 
 TEST_F(ExtraPass, PostSimulationStatementsCarryTheirFlag) {
   pass({"xpostsim (begin);", "xset S8 (a, b);", "xdisplay V;", "xpostsim (end);",
