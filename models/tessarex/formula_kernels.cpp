@@ -1,5 +1,6 @@
 #include "models/tessarex/formula_kernels.hpp"
 
+#include "frame/program_state.hpp"
 #include "frame/trace.hpp"
 #include "includes/formula_frame.hpp"
 #include "models/routine_names.hpp"
@@ -11,6 +12,17 @@
 namespace kv::tessarex {
 
 std::string routine_name(int routine) { return formula_routine_name(routine); }
+
+ZeroDivide zero_divide_of(Run& run, int routine) {
+  QGPROGM& m = run.mod<QGPROGM>();
+  if (routine < 1 || routine > desc::kNumFormulas) return {};
+  const desc::Formula& f = desc::kFormulas[static_cast<size_t>(routine - 1)];
+  if (m.POSTSIMPASS != 2 && m.POSTSIMPASS != 3) {
+    if (f.zero.on) m.ZERODIVDEF[0] = f.zero.value;
+    if (f.nonzero.on) m.ZERODIVDEF[1] = f.nonzero.value;
+  }
+  return {f.zero.on, m.ZERODIVDEF[0], f.nonzero.on, m.ZERODIVDEF[1]};
+}
 
 void run_formula(Run& run, int routine, char doig, Status& st) {
   const FormulaRow* row = formula_row(routine);

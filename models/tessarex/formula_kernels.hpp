@@ -7,6 +7,7 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "includes/formula_frame.hpp"
 
 namespace kv::tessarex {
 
@@ -14,6 +15,12 @@ struct FormulaRow;
 
 // The routine's name "S00001".
 std::string routine_name(int routine);
+
+// The zero-divide defaults of formula routine `routine`: those the
+// description has in force at its FORMULA line (desc::kFormulas). A default
+// that is on is set in the program's defaults first, but in the second and
+// third passes after a simulation, which keep those of the first.
+ZeroDivide zero_divide_of(Run& run, int routine);
 
 // Formula routine `routine` with its statement's entry `doig` of the action list.
 void run_formula(Run& run, int routine, char doig, Status& st);

@@ -87,23 +87,19 @@ void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
 }
 
 void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
-  // Before the first rate the zero/zero default becomes 1.0 (but in the
-  // second and third passes after a simulation), so that a rate of zero
-  // over zero is 0.
-  QGPROGM& m = run.mod<QGPROGM>();
-  if (row.param == 0 && m.POSTSIMPASS != 2 && m.POSTSIMPASS != 3) m.ZERODIVDEF[0] = 1.0f;
+  // The description's zero/zero default above the rates is 1.0, so that a
+  // rate of zero over zero is 0.
+  const ZeroDivide zd = zero_divide_of(run, row.routine);
   const std::string name = routine_name(row.routine);
   const Rate& rt = kRates.at(static_cast<size_t>(row.param));
   const CoefShape& shape = coefficient(rt.writes);
   const FormulaCall call{name, shape.name, doig};
   if (!formula_starts(run, call, st)) return;
-  const float* defaults = m.ZERODIVDEF;
   FormulaOutcome out;
   // The rate of one element: the quotient held in single precision, less
-  // one, times 100, formed in extended precision. A nonzero over zero is a
-  // fault of the formula and gives 1.0; zero over zero takes the default,
-  // counted.
-  const ZeroDivide zd{true, defaults[0], false, defaults[1]};
+  // one, times 100, formed in extended precision. A division by zero takes
+  // the default in force, counted, or (its setting off) is a fault of the
+  // formula and gives 1.0.
   const formula::Combine rates{
       const_cast<ZeroDivide*>(&zd),
       [](void* p, FormulaOutcome& o, const float* y, int, int n, float* v) {

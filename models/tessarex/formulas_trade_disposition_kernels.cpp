@@ -291,18 +291,14 @@ void single_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
 }
 
 // SUFFICIENCY(c, r) = VOM(c', r) / (VDM(c, r) + sum over s of IMPORT_MKT(c, s, r)),
-// c' the place of c in VOM. A zero divisor takes a default, counted.
+// c' the place of c in VOM. A zero divisor takes the default the
+// description sets above the FORMULA, counted (or, with the setting off, is
+// a fault of the formula).
 void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
-  // The zero-divide defaults of this formula are 0, set just before it
-  // unless the run is in a later post-simulation pass.
-  float* def = run.mod<QGPROGM>().ZERODIVDEF;
-  const int post = run.mod<QGPROGM>().POSTSIMPASS;
-  if (post != 2 && post != 3) def[0] = 0.0f;
-  if (post != 2 && post != 3) def[1] = 0.0f;
+  const ZeroDivide zd = zero_divide_of(run, row.routine);
   const std::string name = routine_name(row.routine);
   const FormulaCall call{name, coefficient(row.writes).name, doig};
   if (!formula_starts(run, call, st)) return;
-  const ZeroDivide zd{true, def[0], true, def[1]};
   FormulaOutcome out;
   const fm::Formula& f = singles()[static_cast<size_t>(row.param)];
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();

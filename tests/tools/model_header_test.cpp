@@ -69,8 +69,10 @@ TEST(ModelHeader, NamesEveryNumberAndTheRowsTheCodeTakes) {
         // names; none for names read; the subsets after the union's SET.
         "{\"REG\", 2, 2, 0, 0, 5},", "{\"COM\", 0, 3, 0, 0, 6},", "{\"ROWS\", 3, 5, 1, 2, 8},",
         "{\"PAIRS\", 2, 8, 0, 0, 11},",
-        // Formulas in routine order: their statements and lines.
-        "{12, coef::V, 16},", "{14, coef::W, 18},",
+        // Formulas in routine order: their statements, lines and the
+        // zero-divide settings in force (the line of each).
+        "{12, coef::V, 16, {true, 0.000000000e+00f, 15}, {false, 0.0f, 0}},",
+        "{14, coef::W, 18, {true, 0.000000000e+00f, 15}, {false, 0.0f, 0}},",
         // Routines: their statement ranges.
         "{\"M00001\", 2, 10, 4},", "{\"M00002\", 11, 23, 14},",
         // Statements: the formula's routine in place of its coefficient.
@@ -82,6 +84,39 @@ TEST(ModelHeader, NamesEveryNumberAndTheRowsTheCodeTakes) {
         "{coef::S01, 3, 4}", "{coef::S02, 5, 6}", "{coef::S03, 0, 7}",
         "constexpr int formula_routine(int c, int k)"})
     EXPECT_TRUE(has(h, line)) << line << "\n" << h;
+}
+
+// Each formula takes the zero-divide settings of the last zerodivide lines
+// above it, the value as the 4-byte real it divides in; a value that is no
+// 4-byte real is refused at its line.
+TEST(ModelHeader, EachFormulaHasTheZeroDivideSettingsAboveIt) {
+  const std::string head =
+      "model tiny\nstamp \"tiny 1\"\nroutine M00001\nset REG elements a b\n"
+      "coefficient real V(REG)\n";
+  ModelDesc d;
+  DescError e;
+  ASSERT_TRUE(kv::axw::parse(head + "formula V\n"                     // line 6
+                                    "zerodivide default 0.1\n"        // 7
+                                    "zerodivide nonzero default 2\n"  // 8
+                                    "formula V\n"                     // 9
+                                    "zerodivide off\n"                // 10
+                                    "formula V\n",                    // 11
+                             d, e))
+      << e.text();
+  std::string h;
+  ASSERT_TRUE(kv::axw::model_header(d, "tiny.txt", h, e)) << e.text();
+  for (const char* line : {"{3, coef::V, 6, {false, 0.0f, 0}, {false, 0.0f, 0}},",
+                           "{6, coef::V, 9, {true, 1.000000015e-01f, 7}, "
+                           "{true, 2.000000000e+00f, 8}},",
+                           "{8, coef::V, 11, {false, 0.0f, 10}, {true, 2.000000000e+00f, 8}},"})
+    EXPECT_TRUE(has(h, line)) << line << "\n" << h;
+  for (const char* v : {"1e39", "nan", "inf", "0x1p3", "-"}) {
+    ModelDesc bad;
+    EXPECT_FALSE(kv::axw::parse(head + "zerodivide nonzero default " + v + "\nformula V\n", bad, e))
+        << v;
+    EXPECT_EQ(e.line, 6) << v << ": " << e.text();
+    EXPECT_TRUE(has(e.message, v)) << e.text();
+  }
 }
 
 TEST(ModelHeader, RefusesNamesTheCodeCannotCarryAtTheirLine) {

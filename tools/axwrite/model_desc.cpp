@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -894,16 +895,20 @@ class Parser {
 
   // zerodivide [nonzero] default VALUE | zerodivide [nonzero] off: the
   // default the formulas after it take for a division of zero (or of a
-  // nonzero) by zero. The model code applies it; the statement has its
-  // action and no records.
+  // nonzero) by zero. The model code takes it from the header of the
+  // model's numbers (each formula's settings in force), as a 4-byte real:
+  // a value that is none is refused. The statement has its action and no
+  // records.
   bool zerodivide() {
     Statement st = started(StmtKind::ZeroDivide);
     st.what = take_kw("nonzero") ? 'n' : 'z';
     if (take_kw("off")) return kept(st);
     if (!expect_kw("default") || !word(st.bound, "a default value")) return false;
     char* e = nullptr;
-    std::strtod(st.bound.c_str(), &e);
-    if (*e != '\0') return fail("the default \"" + st.bound + "\" is not a number");
+    const float v = std::strtof(st.bound.c_str(), &e);
+    if (*e != '\0' || st.bound.find_first_not_of("0123456789+-.eE") != std::string::npos)
+      return fail("the default \"" + st.bound + "\" is not a number");
+    if (!std::isfinite(v)) return fail("the default \"" + st.bound + "\" is beyond a 4-byte real");
     return kept(st);
   }
 

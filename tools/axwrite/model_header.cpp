@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -216,14 +218,22 @@ class Writer {
 
     o << "// Formula routine S0000n is row n-1: the FORMULA statements in the order\n"
          "// of the description, each with its statement number, the coefficient it\n"
-         "// writes and its description line.\n"
-         "struct Formula {\n  int statement;\n  int writes;\n  int line;\n};\n"
+         "// writes, its description line and the zero-divide settings in force at\n"
+         "// it: the default of a division of zero by zero and of a nonzero by zero\n"
+         "// (on: a default value, else off), each from the last zerodivide line\n"
+         "// above it (line 0: none, off).\n"
+         "struct ZeroDivideDefault {\n  bool on;\n  float value;\n  int line;\n};\n"
+         "struct Formula {\n  int statement;\n  int writes;\n  int line;\n"
+         "  ZeroDivideDefault zero, nonzero;\n};\n"
          "inline constexpr std::array<Formula, kNumFormulas> kFormulas = {{\n";
+    const Statement* zero = nullptr;
+    const Statement* nonzero = nullptr;
     for (size_t i = 0; i < d_.stmts.size(); ++i) {
       const Statement& s = d_.stmts[i];
+      if (s.kind == StmtKind::ZeroDivide) (s.what == 'n' ? nonzero : zero) = &s;
       if (s.kind != StmtKind::Formula) continue;
       o << "    {" << i + 1 << ", coef::" << d_.coefs[static_cast<size_t>(s.obj - 1)].name << ", "
-        << s.line << "},\n";
+        << s.line << ", " << zero_divide(zero) << ", " << zero_divide(nonzero) << "},\n";
     }
     o << "}};\n\n";
 
@@ -309,6 +319,17 @@ class Writer {
          "  return 0;\n}\n\n";
   }
   const std::string& coef_name(int c) const { return d_.coefs[static_cast<size_t>(c - 1)].name; }
+  // A zero-divide setting as the header holds it: its value as the 4-byte
+  // real the formulas divide in, written exactly.
+  static std::string zero_divide(const Statement* s) {
+    if (s == nullptr) return "{false, 0.0f, 0}";
+    const std::string line = std::to_string(s->line);
+    if (s->bound.empty()) return "{false, 0.0f, " + line + "}";
+    char v[40];
+    std::snprintf(v, sizeof v, "%.9ef",
+                  static_cast<double>(std::strtof(s->bound.c_str(), nullptr)));
+    return std::string("{true, ") + v + ", " + line + "}";
+  }
   bool fail(int line, const std::string& m) {
     err_.line = line;
     err_.message = m;

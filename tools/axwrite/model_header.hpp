@@ -7,7 +7,8 @@
 // - desc::kSets: each set's name, the size the model fixes for it (0: the
 //   data give it) and the SUBSET statements that follow its SET statement;
 // - desc::kFormulas: each formula routine's statement number and the
-//   coefficient it writes, with the description line it stands on;
+//   coefficient it writes, with the description line it stands on and the
+//   zero-divide defaults in force there (those a formula that divides takes);
 // - desc::kMappings: each projection mapping and the set it maps onto;
 // - desc::kRoutines: the statements each statement routine carries out.
 // The header is stamped as generated; the build writes it again whenever
