@@ -25,6 +25,7 @@ struct ExportedFormula {
   std::string routine;  // "S00001"
   int writes = 0;
   std::vector<int> reads;
+  std::string row;  // where the code's row stands: "FILE, LIST() entry N" ("" where none)
 };
 
 // One step of a statement routine, in the order the routine takes them.

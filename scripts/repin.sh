@@ -11,9 +11,17 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 jobs=${JOBS:-$(nproc)}
 kept=(tests/pins tests/models/fixtures)
-cmake --build "$build" -j "$jobs" >/dev/null
 before=$(mktemp -d /tmp/repin.XXXXXX)
 trap 'rm -rf "$before"' EXIT
+# A build that stops (the writer refusing a change of the description or
+# of a model's rows, a compiler error) says why, every fault the writer
+# found with its file:line among it, and nothing is re-pinned.
+if ! cmake --build "$build" -j "$jobs" >"$before/build.log" 2>&1; then
+  echo "repin: the build stopped, nothing was re-pinned:" >&2
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$before/build.log" >&2 || true
+  exit 1
+fi
+rm -f "$before/build.log"
 cp -a tests/pins tests/models/fixtures "$before/"
 echo "re-pinning ..."
 MK_UPDATE_FIXTURES=1 ctest --test-dir "$build" -j "$jobs" -E '^DescriptionExperiment' \

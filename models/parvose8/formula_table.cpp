@@ -362,14 +362,19 @@ std::vector<FormulaDef> build() {
     f.target = r.target.coef;
     f.kernel = Kernel::Engine;
     f.engine = &r;
+    f.list = "models/parvose8/formula_table.cpp, engine_rows()";
+    f.entry = static_cast<int>(&r - rows.data()) + 1;
     t.push_back(f);
   }
   for (int matrix : {ASAM, SAM}) {
+    int entry = 0;
     for (int src : kAsamSources) {
       FormulaDef f;
       f.target = matrix;
       f.kernel = src == 0 ? Kernel::Zero : Kernel::Block;
       f.source = matrix == SAM ? sam_twin(src) : src;
+      f.list = "models/parvose8/formula_table.cpp, kAsamSources";
+      f.entry = ++entry;
       t.push_back(std::move(f));
     }
   }

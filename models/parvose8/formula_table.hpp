@@ -39,6 +39,11 @@ struct FormulaDef {
   // Engine: the engine's formula, under the model's rules (model_rules), in
   // the list of them made once with the table (none for the other kernels).
   const formula::Formula* engine = nullptr;
+  // Where the row stands in the code, for the writer's messages
+  // (row_place): its list and its entry there, from 1 (none for the slice
+  // pairs, which come from the family line).
+  const char* list = nullptr;
+  int entry = 0;
 };
 
 // The formulas in routine order (row n-1 is S0000n while the description

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "models/formula_chains.hpp"
+#include "models/made_rows.hpp"
 #include "models/model_kit.hpp"
 #include "models/parvose8/coefficient_store.hpp"
 #include "models/parvose8/coefficient_table.hpp"
@@ -36,7 +37,8 @@ ModelExports build() {
     e.coefficients.push_back(
         {std::string(c.name), c.type, std::vector<int>(c.sets.begin(), c.sets.begin() + c.nargs)});
   for (const FormulaDef& f : formula_table())
-    e.formulas.push_back({f.statement, routine_name(f.routine), f.target, formula_reads(f)});
+    e.formulas.push_back({f.statement, routine_name(f.routine), f.target, formula_reads(f),
+                          row_place(f.list, f.entry)});
   for (int m = 1; m <= kNumRoutines; ++m) {
     ExportedRoutine r;
     r.name = std::string(desc::kRoutines[static_cast<size_t>(m - 1)].name);

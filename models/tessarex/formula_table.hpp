@@ -34,6 +34,12 @@ struct FormulaRow {
   std::vector<int> reads;  // the coefficients it reads, in order of first use, each once
   FormulaKernel kernel = nullptr;
   int param = 0;  // the kernel's own: e.g. the row of its group's table
+  // Where the row stands in the code, for the writer's messages
+  // (row_place): its group's list ("FILE, LIST()") and its entry there,
+  // from 1 (none for a slice family's rows, which come from the family
+  // line).
+  const char* list = nullptr;
+  int entry = 0;
 };
 
 // Numbers the rows of one group by the FORMULA lines of what they write:

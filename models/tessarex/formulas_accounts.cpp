@@ -279,7 +279,9 @@ std::vector<FormulaRow> national_accounts_formulas() {
     rows.push_back({.writes = d[i].target.coef,
                     .reads = formula_reads(d[i]),
                     .kernel = &kernel,
-                    .param = static_cast<int>(i)});
+                    .param = static_cast<int>(i),
+                    .list = "models/tessarex/formulas_accounts.cpp, defs()",
+                    .entry = static_cast<int>(i) + 1});
   number_by_coefficient(rows);
   return rows;
 }

@@ -121,13 +121,17 @@ std::vector<FormulaRow> rows_rates() {
   rows.push_back({.writes = kBaseCopy.base,
                   .reads = {kBaseCopy.source},
                   .kernel = &base_copy_kernel,
-                  .param = 0});
+                  .param = 0,
+                  .list = "models/tessarex/formulas_rates.cpp, kBaseCopy",
+                  .entry = 1});
   for (int k = 0; k < static_cast<int>(kRates.size()); ++k) {
     const Rate& r = kRates[static_cast<size_t>(k)];
     rows.push_back({.writes = r.writes,
                     .reads = formula::formula_reads(rate_formula(r, coefficient(r.writes))),
                     .kernel = &rate_kernel,
-                    .param = k});
+                    .param = k,
+                    .list = "models/tessarex/formulas_rates.cpp, kRates",
+                    .entry = k + 1});
   }
   number_by_coefficient(rows);
   return rows;

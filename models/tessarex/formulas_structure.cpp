@@ -314,13 +314,17 @@ std::vector<FormulaRow> group_rows_structure() {
     rows.push_back({.writes = d[i].target.coef,
                     .reads = formula_reads(d[i]),
                     .kernel = &structure_kernel,
-                    .param = static_cast<int>(i)});
+                    .param = static_cast<int>(i),
+                    .list = "models/tessarex/formulas_structure.cpp, formulas()",
+                    .entry = static_cast<int>(i) + 1});
   const std::vector<SliceBase>& b = slice_bases_structure();
   for (size_t i = 0; i < b.size(); ++i)
     rows.push_back({.writes = b[i].base,
                     .reads = {b[i].source},
                     .kernel = &base_kernel,
-                    .param = static_cast<int>(i)});
+                    .param = static_cast<int>(i),
+                    .list = "models/tessarex/formulas_structure.cpp, slice_bases_structure()",
+                    .entry = static_cast<int>(i) + 1});
   number_by_coefficient(rows);
   return rows;
 }

@@ -324,7 +324,9 @@ const std::vector<FormulaRow>& trade_disposition_formulas() {
       v.push_back({.writes = t[i].target.coef,
                    .reads = formula_reads(t[i]),
                    .kernel = t[i].target.coef != SUFFICIENCY ? &single_kernel : &sufficiency_kernel,
-                   .param = static_cast<int>(i)});
+                   .param = static_cast<int>(i),
+                   .list = "models/tessarex/formulas_trade_disposition_kernels.cpp, singles()",
+                   .entry = static_cast<int>(i) + 1});
     number_by_coefficient(v);
     return v;
   }();

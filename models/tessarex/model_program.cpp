@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "models/made_rows.hpp"
 #include "models/model_kit.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/coefficient_table.hpp"
@@ -89,9 +90,10 @@ ModelExports build() {
   }
   for (const FormulaRow& f : formula_table())
     if (called.count(f.routine) != 0)
-      e.formulas.push_back({f.statement, routine_name(f.routine), f.writes, f.reads});
+      e.formulas.push_back(
+          {f.statement, routine_name(f.routine), f.writes, f.reads, row_place(f.list, f.entry)});
   for (const FormulaRow& f : formula_rows_beyond_description())
-    e.formulas.push_back({0, "", f.writes, f.reads});
+    e.formulas.push_back({0, "", f.writes, f.reads, row_place(f.list, f.entry)});
   for (int s = 1; s <= kNumSets; ++s)
     if (!held_set_name(s).empty()) e.held_set_names.push_back({s, std::string(held_set_name(s))});
   // The region slices take the region of a slot of the slice set through

@@ -3,7 +3,8 @@
 // another coefficient than the FORMULA line it stands for (a copy into
 // CIFDECFOB_ where the line is VALEXPREV_'s) is refused by the build, where
 // the auxiliary-file writer built with that code binds it to the
-// description, naming the coefficient's line.
+// description, naming the coefficient's line with the code's rows of it and
+// the FORMULA line left without its row, both at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,16 +44,33 @@ TEST(FormulaRow, ARowWhoseFormulaWritesAnotherCoefficientIsRefusedByTheBuild) {
                     q(src / "tools/axwrite/main.cpp") + " k.o " + libs + " -o axwrite 2>&1");
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string desc = support::read_file(src / "tools/models/tessarex.txt");
-  const std::string decl = "coefficient real CIFDECFOB_(";
-  const size_t d = desc.find(decl);
-  ASSERT_NE(d, std::string::npos);
-  const int line =
-      1 + static_cast<int>(std::count(desc.begin(), desc.begin() + static_cast<long>(d), '\n'));
+  const auto line_of = [&desc](const std::string& text) {
+    const size_t d = desc.find(text);
+    EXPECT_NE(d, std::string::npos) << text;
+    return 1 +
+           static_cast<int>(std::count(desc.begin(), desc.begin() + static_cast<long>(d), '\n'));
+  };
   r = hatest::shell(q(dir / "axwrite") + " " + q(src / "tools/models/tessarex.txt") + " " +
                     q(dir / "tessarex") + " 2>&1");
   EXPECT_NE(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find(":" + std::to_string(line) + ":"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("more formulas of \"CIFDECFOB_\""), std::string::npos) << r.out;
+  // Both faults at once, each on a line of its own: the coefficient
+  // written once too often, with both its rows (the changed one and its
+  // own), and the FORMULA line left without its row.
+  const std::string file = (src / "tools/models/tessarex.txt").string();
+  const auto said = [&r, &file](int line) {
+    const size_t at = r.out.find(file + ":" + std::to_string(line) + ": ");
+    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+  };
+  const std::string twice = said(line_of("coefficient real CIFDECFOB_("));
+  EXPECT_NE(twice.find("formulas of \"CIFDECFOB_\", more than"), std::string::npos) << r.out;
+  const std::string list =
+      "models/tessarex/formulas_trade_disposition_kernels.cpp, singles() entry ";
+  const size_t first = twice.find(list);
+  EXPECT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(twice.find(list, first + 1), std::string::npos) << r.out;
+  EXPECT_NE(said(line_of("\nformula VALEXPREV_\n") + 1).find("where the model code has no formula"),
+            std::string::npos)
+      << r.out;
   EXPECT_FALSE(fs::exists(dir / "tessarex.axs"));
   fs::remove_all(dir);
 }

@@ -317,13 +317,55 @@ TEST(ModelCode, AFormulaBeyondItsCoefficientsLinesIsRefusedAtTheCoefficient) {
     kv::ModelExports code = *kv::axw::model_code(d.model);
     ASSERT_FALSE(code.formulas.empty());
     const int c = code.formulas.back().writes;
-    code.formulas.push_back({0, "", c, {}});
+    code.formulas.push_back({0, "", c, {}, ""});
     EXPECT_FALSE(kv::axw::bind_model_code(d, code, e));
     EXPECT_EQ(e.line, d.coefs[static_cast<size_t>(c - 1)].line) << e.text();
-    EXPECT_NE(e.message.find("the model code has more formulas of \"" +
-                             d.coefs[static_cast<size_t>(c - 1)].name + "\""),
+    EXPECT_NE(e.message.find("formulas of \"" + d.coefs[static_cast<size_t>(c - 1)].name +
+                             "\", more than the description's"),
               std::string::npos)
         << e.text();
+  }
+}
+
+// Two rows each writing the coefficient of the other's FORMULA line (the
+// code numbers each beyond the lines of what it writes) are refused with
+// every fault at once: at each coefficient's declaration, naming the code's
+// row, and at each FORMULA line left without a row; in both models.
+TEST(ModelCode, RowsWritingAnotherCoefficientAreRefusedAllAtOnce) {
+  for (const std::string& text : {description(), tessarex_description()}) {
+    kv::axw::ModelDesc d;
+    kv::axw::DescError e;
+    ASSERT_TRUE(kv::axw::parse(text, d, e)) << e.text();
+    kv::ModelExports code = *kv::axw::model_code(d.model);
+    std::vector<kv::ExportedFormula*> two;
+    for (kv::ExportedFormula& f : code.formulas)
+      if (!f.row.empty() && two.size() < 2 && (two.empty() || f.writes != two[0]->writes))
+        two.push_back(&f);
+    ASSERT_EQ(two.size(), 2u) << d.model;
+    const std::vector<kv::ExportedFormula> was = {*two[0], *two[1]};
+    for (int k = 0; k < 2; ++k) {
+      two[static_cast<size_t>(k)]->writes = was[static_cast<size_t>(1 - k)].writes;
+      two[static_cast<size_t>(k)]->statement = 0;
+    }
+    std::vector<kv::axw::DescError> faults;
+    EXPECT_FALSE(kv::axw::bind_model_code(d, code, e, &faults));
+    ASSERT_EQ(faults.size(), 4u) << d.model << ": " << e.text();
+    const auto has = [&](int line, const std::string& words) {
+      for (const kv::axw::DescError& f : faults)
+        if (f.line == line && f.message.find(words) != std::string::npos) return true;
+      return false;
+    };
+    for (int k = 0; k < 2; ++k) {
+      const kv::ExportedFormula& row = was[static_cast<size_t>(k)];
+      const kv::axw::CoefDef& other = d.coefs[static_cast<size_t>(was[1 - k].writes - 1)];
+      const kv::axw::Statement& line = d.stmts[static_cast<size_t>(row.statement - 1)];
+      EXPECT_TRUE(has(other.line, "formulas of \"" + other.name + "\", more than") &&
+                  has(other.line, row.row))
+          << d.model << " " << row.row;
+      EXPECT_TRUE(has(line.line, "where the model code has no formula"))
+          << d.model << " " << row.row;
+    }
+    EXPECT_EQ(e.line, faults[0].line);
   }
 }
 

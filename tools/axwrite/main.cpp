@@ -3,12 +3,14 @@
 //   axwrite DESCRIPTION OUTPUT-ROOT
 // writes OUTPUT-ROOT.axs and OUTPUT-ROOT.axt. A model with code of its own
 // takes its FORMULA actions from the code and is checked against it. An
-// inconsistent description is refused with a message naming its line; the
-// exit code is then 1.
+// inconsistent description is refused with a message naming its line (every
+// fault of the formulas and the code's rows at once); the exit code is then
+// 1.
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/run.hpp"
 #include "core/status.hpp"
@@ -36,14 +38,18 @@ int main(int argc, char** argv) {
   kv::axw::ModelDesc model;
   kv::axw::DescError err;
   kv::axw::AuxImage img;
+  std::vector<kv::axw::DescError> faults;
   bool ok = kv::axw::parse(text.str(), model, err);
   if (ok) {
     if (const kv::ModelExports* code = kv::axw::model_code(model.model))
-      ok = kv::axw::bind_model_code(model, *code, err);
+      ok = kv::axw::bind_model_code(model, *code, err, &faults);
   }
-  if (!ok || !kv::axw::derive(model, img, err)) {
-    std::cerr << desc << ":" << (err.line > 0 ? std::to_string(err.line) + ": " : " ")
-              << err.message << "\n";
+  if (ok) ok = kv::axw::derive(model, img, err);
+  if (!ok) {
+    if (faults.empty()) faults.push_back(err);
+    for (const kv::axw::DescError& f : faults)
+      std::cerr << desc << ":" << (f.line > 0 ? std::to_string(f.line) + ": " : " ") << f.message
+                << "\n";
     return 1;
   }
   kv::QuietRun q;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
+#include <vector>
 
 #include "models/parvose8/model_program.hpp"
 #include "models/tessarex/model_program.hpp"
@@ -40,7 +42,8 @@ bool is_executor(StmtKind k) {
 
 class Binder {
  public:
-  Binder(ModelDesc& d, const ModelExports& e, DescError& err) : d_(d), e_(e), err_(err) {}
+  Binder(ModelDesc& d, const ModelExports& e, DescError& err, std::vector<DescError>& faults)
+      : d_(d), e_(e), err_(err), faults_(faults) {}
 
   bool coefficients() {
     if (d_.coefs.size() != e_.coefficients.size())
@@ -63,14 +66,34 @@ class Binder {
   }
 
   // Each FORMULA takes its action from the code's formula at its number.
+  // Every fault of the formulas is noted, not the first alone, so that one
+  // build names each row and FORMULA line at fault.
   bool formulas() {
+    const size_t faults = faults_.size();
     // The code's k-th formula of a coefficient is its k-th FORMULA line:
     // one more than the lines has no statement.
-    for (const ExportedFormula& f : e_.formulas)
-      if (f.statement == 0 && f.writes >= 1 && f.writes <= static_cast<int>(d_.coefs.size()))
-        return fail(d_.coefs[static_cast<size_t>(f.writes - 1)].line,
-                    "the model code has more formulas of \"" + coef_name(f.writes) +
-                        "\" than the description has FORMULA lines of it");
+    // Which of the coefficient's rows is the one too many the code cannot
+    // say (it numbers them in their order), so the message names them all.
+    std::vector<int> told;
+    for (const ExportedFormula& f : e_.formulas) {
+      const int c = f.writes;
+      if (f.statement != 0 || c < 1 || c > static_cast<int>(d_.coefs.size()) ||
+          std::find(told.begin(), told.end(), c) != told.end())
+        continue;
+      told.push_back(c);
+      int lines = 0;
+      for (const Statement& s : d_.stmts) lines += s.kind == StmtKind::Formula && s.obj == c;
+      std::vector<std::string> rows;
+      for (const ExportedFormula& g : e_.formulas)
+        if (g.writes == c) rows.push_back(g.row.empty() ? "a row of no list" : g.row);
+      std::string at;
+      for (size_t k = 0; k < rows.size(); ++k)
+        at += (k == 0 ? "" : k + 1 == rows.size() ? " and " : ", ") + rows[k];
+      note(d_.coefs[static_cast<size_t>(c - 1)].line,
+           "the model code has " + std::to_string(rows.size()) + " formulas of \"" + coef_name(c) +
+               "\", more than the description's " + std::to_string(lines) +
+               " FORMULA lines of it: the model code's rows at " + at);
+    }
     size_t matched = 0;
     for (size_t i = 0; i < d_.stmts.size(); ++i) {
       Statement& s = d_.stmts[i];
@@ -79,34 +102,47 @@ class Binder {
       const std::string name = coef_name(s.obj);
       const auto f = std::find_if(e_.formulas.begin(), e_.formulas.end(),
                                   [&](const ExportedFormula& x) { return x.statement == k; });
-      if (f == e_.formulas.end())
-        return fail(s.line, "the FORMULA of \"" + name + "\" is statement " + std::to_string(k) +
-                                ", where the model code has no formula");
-      if (f->writes != s.obj)
-        return fail(s.line, "statement " + std::to_string(k) + " is the model code's formula " +
-                                f->routine + " of \"" + coef_name(f->writes) + "\", not of \"" +
-                                name + "\"");
-      if (!s.reads.empty())
-        return fail(s.line, "the coefficients the FORMULA of \"" + name +
-                                "\" reads come from the model code");
+      if (f == e_.formulas.end()) {
+        note(s.line, "the FORMULA of \"" + name + "\" is statement " + std::to_string(k) +
+                         ", where the model code has no formula");
+        continue;
+      }
+      if (f->writes != s.obj) {
+        note(s.line, "statement " + std::to_string(k) + " is the model code's formula " +
+                         f->routine + " of \"" + coef_name(f->writes) + "\", not of \"" + name +
+                         "\": " + row_of(*f));
+        continue;
+      }
+      if (!s.reads.empty()) {
+        note(s.line,
+             "the coefficients the FORMULA of \"" + name + "\" reads come from the model code");
+        continue;
+      }
       for (int c : f->reads)
-        if (!produced_before(c, i))
-          return fail(s.line, "the FORMULA of \"" + name + "\" (" + f->routine + ") reads \"" +
-                                  coef_name(c) +
-                                  "\", which no earlier READ or FORMULA gives values");
+        if (!produced_before(c, i)) {
+          note(s.line, "the FORMULA of \"" + name + "\" (" + f->routine + ") reads \"" +
+                           coef_name(c) +
+                           "\", which no earlier READ or FORMULA gives values: " + row_of(*f));
+          break;
+        }
       s.reads = f->reads;
       ++matched;
     }
     if (matched != e_.formulas.size()) {
       for (const ExportedFormula& f : e_.formulas) {
         const size_t i = static_cast<size_t>(f.statement - 1);
-        if (f.statement < 1 || i >= d_.stmts.size() || d_.stmts[i].kind != StmtKind::Formula)
-          return fail(0, "the model code's formula " + f.routine + " of \"" + coef_name(f.writes) +
-                             "\" is statement " + std::to_string(f.statement) +
-                             ", which is no FORMULA in the description");
+        const bool none = f.statement < 1
+                              ? f.writes < 1 || f.writes > static_cast<int>(d_.coefs.size())
+                              : i >= d_.stmts.size() || d_.stmts[i].kind != StmtKind::Formula;
+        if (none)
+          note(0, "the model code's formula " + f.routine + " of \"" + coef_name(f.writes) +
+                      "\" is statement " + std::to_string(f.statement) +
+                      ", which is no FORMULA in the description: " + row_of(f));
       }
     }
-    return true;
+    if (faults_.size() == faults) return true;
+    err_ = faults_[faults];
+    return false;
   }
 
   // The statement routines' calls, in order, against the description's
@@ -245,7 +281,13 @@ class Binder {
   bool fail(int line, const std::string& m) {
     err_.line = line;
     err_.message = m;
+    faults_.push_back(err_);
     return false;
+  }
+  void note(int line, const std::string& m) { faults_.push_back(DescError{line, m}); }
+  // The code's row of a formula, for the developer to find it.
+  static std::string row_of(const ExportedFormula& f) {
+    return f.row.empty() ? "the model code's row" : "the model code's row at " + f.row;
   }
   std::string coef_name(int c) const {
     if (c < 1 || c > static_cast<int>(d_.coefs.size())) return "coefficient " + std::to_string(c);
@@ -371,15 +413,20 @@ class Binder {
   ModelDesc& d_;
   const ModelExports& e_;
   DescError& err_;
+  std::vector<DescError>& faults_;
 };
 
 }  // namespace
 
-bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err) {
+bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err,
+                     std::vector<DescError>* faults) {
   err = DescError{};
-  Binder b(d, code, err);
-  return b.coefficients() && b.held_names() && b.families() && b.formulas() && b.routines() &&
-         b.chains();
+  std::vector<DescError> all;
+  Binder b(d, code, err, all);
+  const bool ok = b.coefficients() && b.held_names() && b.families() && b.formulas() &&
+                  b.routines() && b.chains();
+  if (faults != nullptr) *faults = std::move(all);
+  return ok;
 }
 
 }  // namespace kv::axw

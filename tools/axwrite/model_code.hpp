@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "program/model_exports.hpp"
 #include "tools/axwrite/model_desc.hpp"
@@ -22,7 +23,10 @@ const ModelExports* model_code(const std::string& model);
 
 // Fills each FORMULA's coefficients read from the code and checks the
 // description against it. false with err naming the line (0: the whole
-// description) on the first disagreement.
-bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err);
+// description) of the first disagreement; faults, where given, gets every
+// disagreement found: every fault of the formulas and their rows (each
+// naming the code's row where it has one), or the first of another kind.
+bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err,
+                     std::vector<DescError>* faults = nullptr);
 
 }  // namespace kv::axw
