@@ -15,6 +15,7 @@
 #include "includes/formula_frame.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "models/tessarex/coefficient_table.hpp"
+#include "models/tessarex/engine_formulas.hpp"
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/slice_engine.hpp"
 #include "modules/set_tables.hpp"
@@ -75,6 +76,16 @@ formula::Formula rate_formula(const Rate& rt, const CoefShape& shape) {
   return f;
 }
 
+// Every rate's formula, made once, in the order of the rate table.
+const std::vector<formula::Formula>& rate_formulas() {
+  static const std::vector<formula::Formula> v = [] {
+    std::vector<formula::Formula> f;
+    for (const Rate& r : kRates) f.push_back(rate_formula(r, coefficient(r.writes)));
+    return f;
+  }();
+  return v;
+}
+
 void base_copy_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
   const std::string name = routine_name(row.routine);
   const FormulaCall call{name, coefficient(kBaseCopy.base).name, doig};
@@ -108,7 +119,7 @@ void rate_kernel(Run& run, const FormulaRow& row, char doig, Status& st) {
       &out};
   TESSAREX_C1& c1 = run.mod<TESSAREX_C1>();
   const formula::Store store{c1.R.data(), c1.I.data(), kNumCoefficients};
-  const formula::Formula f = rate_formula(rt, shape);
+  const formula::Formula& f = rate_formulas().at(static_cast<size_t>(row.param));
   if (!formula::run_loops(run, store, f, nullptr, &rates)) {
     Trace tr(run, name, st);
     return tr.internal("E-Formula index outside its array");
@@ -127,7 +138,7 @@ std::vector<FormulaRow> rows_rates() {
   for (int k = 0; k < static_cast<int>(kRates.size()); ++k) {
     const Rate& r = kRates[static_cast<size_t>(k)];
     rows.push_back({.writes = r.writes,
-                    .reads = formula::formula_reads(rate_formula(r, coefficient(r.writes))),
+                    .reads = formula::formula_reads(rate_formulas()[static_cast<size_t>(k)]),
                     .kernel = &rate_kernel,
                     .param = k,
                     .list = "models/tessarex/formulas_rates.cpp, kRates",
@@ -157,6 +168,13 @@ std::vector<SliceFamily> families_rates() {
        .from = {0, 1, 2},
        .subset = 0},
   };
+}
+
+std::vector<ExportedChain> subset_chains_rates() {
+  std::vector<ExportedChain> v;
+  for (const formula::Formula& f : rate_formulas()) engine::chains_of(f, v);
+  base_chains(kBaseCopy, v);
+  return v;
 }
 
 std::vector<FormulaRow> formula_rows_rates() { return rows_rates(); }

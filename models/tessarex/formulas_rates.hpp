@@ -13,15 +13,22 @@
 
 #include "core/run.hpp"
 #include "core/status.hpp"
+#include "includes/formula_types.hpp"
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "models/tessarex/statement_steps.hpp"
+#include "program/model_exports.hpp"
 
 namespace kv::tessarex {
 
 // The rows and families of the group.
 std::vector<FormulaRow> rows_rates();
 std::vector<SliceFamily> families_rates();
+// The rates' formulas, one for each row of the rate table (kRates).
+const std::vector<formula::Formula>& rate_formulas();
+// The chains of subsets the rates and the base copy apply, as their
+// formulas have them.
+std::vector<ExportedChain> subset_chains_rates();
 
 // NVGACOMTAX_(c, i, t) = NVGA(c, region of slot t, i, 2): the base array of
 // the government purchase slices with taxes, copied bit for bit; the region

@@ -302,8 +302,7 @@ std::vector<SliceFamily> group_families_structure() {
 std::vector<ExportedChain> subset_chains_structure() {
   std::vector<ExportedChain> v;
   for (const Formula& f : formulas()) engine::chains_of(f, v);
-  add_chain(v, set::SLICE, set::REG,
-            {subset::SLICE_REG_in_REG});  // the bases take the region of each slot
+  for (const SliceBase& b : slice_bases_structure()) base_chains(b, v);
   return v;
 }
 

@@ -3,6 +3,7 @@
 #include "models/tessarex/formulas_trade_disposition.hpp"
 
 #include "models/tessarex/coefficient_table.hpp"
+#include "models/tessarex/engine_formulas.hpp"
 
 namespace kv::tessarex {
 
@@ -151,24 +152,9 @@ std::vector<SliceFamily> slice_families_trade_disposition() { return trade_dispo
 std::vector<FormulaRow> formula_rows_trade_disposition() { return trade_disposition_formulas(); }
 
 std::vector<ExportedChain> subset_chains_trade_disposition() {
-  // member set, indexed set, the subsets from the first to the second
-  return {
-      {set::SLICE_REG, set::REG, {subset::SLICE_REG_in_REG}},
-      {set::ENDW_COMM, set::ENDW_ROWS, {subset::ENDW_COMM_in_ENDW_ROWS}},
-      {set::TOTAL_ROW, set::ENDW_ROWS, {subset::TOTAL_ROW_in_ENDW_ROWS}},
-      {set::TRAD_COMM, set::COMM_ROWS, {subset::TRAD_COMM_in_COMM_ROWS}},
-      {set::TOTAL_ROW, set::COMM_ROWS, {subset::TOTAL_ROW_in_COMM_ROWS}},
-      {set::MARG_COMM, set::TRAD_COMM, {subset::MARG_COMM_in_TRAD_COMM}},
-      {set::MARG_COMM,
-       set::COMM_ROWS,
-       {subset::MARG_COMM_in_TRAD_COMM, subset::TRAD_COMM_in_COMM_ROWS}},
-      {set::TRAD_COMM, set::OUTP_COMM, {subset::TRAD_COMM_in_OUTP_COMM}},
-      {set::INVG_COMM, set::OUTP_COMM, {subset::INVG_COMM_in_OUTP_COMM}},
-      {set::TRAD_COMM,
-       set::NSAV_COMM,
-       {subset::TRAD_COMM_in_OUTP_COMM, subset::OUTP_COMM_in_NSAV_COMM}},
-      {set::SALES_USERS, set::SALES_COL, {subset::SALES_USERS_in_SALES_COL}},
-  };
+  std::vector<ExportedChain> v;
+  for (const formula::Formula& f : trade_disposition_singles()) engine::chains_of(f, v);
+  return v;
 }
 
 }  // namespace kv::tessarex

@@ -7,19 +7,22 @@
 
 #include <vector>
 
+#include "includes/formula_types.hpp"
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "program/model_exports.hpp"
 
 namespace kv::tessarex {
 
-// The single formulas of these routines (the members of their slice
-// families come from the family table), in routine order.
+// The rows of the single formulas of these routines (the members of their
+// slice families come from the family table), in routine order, and the
+// formulas themselves.
 const std::vector<FormulaRow>& trade_disposition_formulas();
+const std::vector<formula::Formula>& trade_disposition_singles();
 // Their slice families.
 const std::vector<SliceFamily>& trade_disposition_families();
 // The chains of subsets these formulas apply, from the set of an index to
-// the set of the array it indexes.
+// the set of the array it indexes, as their formulas have them.
 std::vector<ExportedChain> subset_chains_trade_disposition();
 
 }  // namespace kv::tessarex

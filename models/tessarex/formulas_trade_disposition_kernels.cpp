@@ -316,6 +316,8 @@ void sufficiency_kernel(Run& run, const FormulaRow& row, char doig, Status& st) 
 
 }  // namespace
 
+const std::vector<fm::Formula>& trade_disposition_singles() { return singles(); }
+
 const std::vector<FormulaRow>& trade_disposition_formulas() {
   static const std::vector<FormulaRow> rows = [] {
     std::vector<FormulaRow> v;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "models/formula_chains.hpp"
 #include "models/made_rows.hpp"
 #include "models/model_kit.hpp"
 #include "models/tessarex/coefficient_store.hpp"
@@ -12,9 +13,11 @@
 #include "models/tessarex/formula_kernels.hpp"
 #include "models/tessarex/formula_table.hpp"
 #include "models/tessarex/formulas_accounts.hpp"
+#include "models/tessarex/formulas_rates.hpp"
 #include "models/tessarex/formulas_structure.hpp"
 #include "models/tessarex/formulas_trade_disposition.hpp"
 #include "models/tessarex/model_sets.hpp"
+#include "models/tessarex/slice_engine.hpp"
 #include "models/tessarex/slice_families.hpp"
 #include "models/tessarex/statement_steps.hpp"
 #include "program/statement_steps.hpp"
@@ -96,12 +99,12 @@ ModelExports build() {
     e.formulas.push_back({0, "", f.writes, f.reads, row_place(f.list, f.entry)});
   for (int s = 1; s <= kNumSets; ++s)
     if (!held_set_name(s).empty()) e.held_set_names.push_back({s, std::string(held_set_name(s))});
-  // The region slices take the region of a slot of the slice set through
-  // its subset of the regions.
-  e.chains.push_back({set::SLICE_REG, set::REG, {subset::SLICE_REG_in_REG}});
-  for (ExportedChain& c : national_accounts_chains()) e.chains.push_back(std::move(c));
-  for (ExportedChain& c : subset_chains_trade_disposition()) e.chains.push_back(std::move(c));
-  for (ExportedChain& c : subset_chains_structure()) e.chains.push_back(std::move(c));
+  // The chains of subsets of every group, each as its formulas, slice
+  // families and base copies apply them.
+  for (auto* group : {&national_accounts_chains, &subset_chains_trade_disposition,
+                      &subset_chains_structure, &subset_chains_rates})
+    for (const ExportedChain& c : group()) add_chain(e.chains, c.member, c.top, c.subsets);
+  for (const SliceFamily& f : slice_families()) slice_chains(f, e.chains);
   for (const SliceFamily& f : slice_families())
     e.families.push_back({std::string(f.name()), f.source, f.temp, f.slice(1), f.first, f.last,
                           f.ends_with_temporary, f.begins_with_sum});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "includes/formula_engine.hpp"
+#include "models/formula_chains.hpp"
 #include "models/tessarex/coefficient_store.hpp"
 #include "modules/set_tables.hpp"
 
@@ -154,6 +155,30 @@ bool slice_loops(Run& run, const SliceMember& m) {
   const formula::SlicePair& p = listed ? made[static_cast<size_t>(m.family - all.data())] : *own;
   return m.temporary ? formula::slice_temporary(run, store, p, m.slice)
                      : formula::slice_sum(run, store, p, m.target());
+}
+
+namespace {
+
+// The chain from dimension rdim of `held` to each dimension of `source`
+// that takes its index.
+void chains_through(int held, int rdim, int source, const std::array<int, 5>& from, int subset,
+                    std::vector<ExportedChain>& out) {
+  if (subset == 0) return;
+  const CoefShape& src = coefficient(source);
+  const int slot = coefficient(held).sets[static_cast<size_t>(rdim)];
+  for (int d = 0; d < src.nargs && d < static_cast<int>(from.size()); ++d)
+    if (from[static_cast<size_t>(d)] == rdim)
+      add_chain(out, slot, src.sets[static_cast<size_t>(d)], {subset});
+}
+
+}  // namespace
+
+void slice_chains(const SliceFamily& f, std::vector<ExportedChain>& out) {
+  chains_through(f.temp, f.rdim, f.source, f.from, f.subset, out);
+}
+
+void base_chains(const SliceBase& b, std::vector<ExportedChain>& out) {
+  chains_through(b.base, b.rdim, b.source, b.from, b.subset, out);
 }
 
 }  // namespace kv::tessarex

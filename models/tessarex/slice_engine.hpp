@@ -16,6 +16,7 @@
 #include "core/run.hpp"
 #include "includes/formula_engine.hpp"
 #include "models/tessarex/slice_families.hpp"
+#include "program/model_exports.hpp"
 
 namespace kv::tessarex {
 
@@ -43,5 +44,12 @@ struct SliceBase {
 
 // False when an index falls outside its array or map.
 bool base_loops(Run& run, const SliceBase& b);
+
+// The chains of subsets a family's temporaries and a base copy apply: the
+// slice set of the temporary (the base) taken through the subset to the
+// set of the source's dimension that takes the slot's index; none where
+// the source is held over the slice set itself.
+void slice_chains(const SliceFamily& f, std::vector<ExportedChain>& out);
+void base_chains(const SliceBase& b, std::vector<ExportedChain>& out);
 
 }  // namespace kv::tessarex
