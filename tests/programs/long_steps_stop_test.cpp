@@ -68,12 +68,11 @@ class LongStepsStop : public ::testing::Test {
     const pid_t pid = support::start_program(dir(), std::string(MK_BIN_DIR) + "/tessarex",
                                              "run.cmf", "KV_HOLD_IN_LOOP", hold.c_str());
     int status = 0;
-    if (waitpid(pid, &status, WUNTRACED) != pid) return -1;
-    held = WIFSTOPPED(status);
+    held = support::stops_in_time(pid, status);
     if (!held) return status;
     kill(pid, sig);
     kill(pid, SIGCONT);
-    if (!support::ends_within_a_minute(pid, status)) ADD_FAILURE() << "the run went on";
+    if (!support::ends_in_time(pid, status)) ADD_FAILURE() << "the run went on";
     return status;
   }
   runtest::ProgramRun run;

@@ -611,7 +611,7 @@ TEST_F(OutputsCommit, AFifoSwappedForALinkWhileTheRunWaitsIsRefused) {
     ASSERT_EQ(symlink(run.at("s.txt").c_str(), run.at("n").c_str()), 0);
     ASSERT_EQ(rename(run.at("n").c_str(), fifo.c_str()), 0);
     int status = 0;
-    if (!support::ends_within_a_minute(pid, status)) ADD_FAILURE() << "the run still waited";
+    if (!support::ends_in_time(pid, status)) ADD_FAILURE() << "the run still waited";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     const std::string said = flat(read("out.txt"));
     EXPECT_TRUE(has(said, "The file was replaced by another during the run")) << said;
