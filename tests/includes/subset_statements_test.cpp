@@ -129,8 +129,9 @@ TEST(NameIndex, EachNameIsFoundAmongTheEarlierOnesAsTheTableGrows) {
     at[static_cast<size_t>(i)] = x.size();
     // Equal but for case and trailing blanks: the earlier answers, and the
     // name takes a position that no look-up finds.
-    if (i % 7 == 0)
+    if (i % 7 == 0) {
       ASSERT_EQ(x.add("N" + std::to_string(i / 7) + "   "), at[static_cast<size_t>(i / 7)]) << i;
+    }
   }
   EXPECT_EQ(x.size(), 5000 + 5000 / 7);
   for (int i = 1; i <= 5000; ++i)

@@ -176,12 +176,13 @@ TEST(DamagedDatabase, EveryKindOfDamageNamesTheFileTheHeaderAndTheReason) {
       EXPECT_NE(o.out.find("[File is '" + file.string() + "']"), std::string::npos) << o.out;
       EXPECT_NE(o.out.find(c.place), std::string::npos) << o.out;
       EXPECT_NE(o.out.find(std::string("\n     ") + c.why + "\n"), std::string::npos) << o.out;
-      if (c.place == kSearch)
+      if (c.place == kSearch) {
         EXPECT_NE(o.out.find("Creation Information from this file..\n"
                              "     (Is this file really a Header Array file?)\n"
                              "  The file is not used.\n"),
                   std::string::npos)
             << o.out;
+      }
       for (const char* bare : {"should not have been greater than", "should have been equal",
                                "Despite that", "Nyrol error message"})
         EXPECT_EQ(o.out.find(bare), std::string::npos) << bare << "\n" << o.out;

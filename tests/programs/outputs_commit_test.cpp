@@ -419,10 +419,10 @@ TEST_F(OutputsCommit, ADescriptorsNameIsWrittenAsTheDescriptor) {
 }
 
 // A descriptor's name of a descriptor the run was not given (the shell
-// opened no fd 3 or 4; the run's own files and its guardian's pipe take
-// such numbers), also through a user's link, is refused, naming the file,
-// and every output is the earlier good run's. A descriptor the shell gave
-// takes the Display file.
+// closes 3 to 9, whatever its caller left open; the run's own files and
+// its guardian's pipe take such numbers), also through a user's link, is
+// refused, naming the file, and every output is the earlier good run's. A
+// descriptor the shell gave takes the Display file.
 TEST_F(OutputsCommit, ADescriptorsNameReachesOnlyTheDescriptorsGiven) {
   ASSERT_EQ(symlink("/proc/self/fd/3", run.at("fd3.dsp").c_str()), 0);
   ASSERT_EQ(go().code, 0);
@@ -435,7 +435,7 @@ TEST_F(OutputsCommit, ADescriptorsNameReachesOnlyTheDescriptorsGiven) {
     SCOPED_TRACE(name);
     std::string cmf = sample_commands();
     cmf.replace(cmf.find("tessarex.dsp"), 12, name);
-    const hatest::Outcome o = go(cmf, "exec 3>&- 4>&-;");
+    const hatest::Outcome o = go(cmf, "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-;");
     EXPECT_EQ(o.code, 1) << o.out;
     EXPECT_TRUE(has(flat(o.out), "(New file '" + name +
                                      "' is refused: it leads to a descriptor the program "
@@ -540,8 +540,9 @@ TEST_F(OutputsCommit, WhatAnotherUserPlantedIsFollowedByNoName) {
                {"shared/owndir", "secret"}};
   for (const auto& l : links) {
     ASSERT_EQ(symlink(run.at(l.to).c_str(), run.at(l.link).c_str()), 0);
-    if (std::string(l.link) != "shared/owndir")
+    if (std::string(l.link) != "shared/owndir") {
       ASSERT_EQ(lchown(run.at(l.link).c_str(), 65534, 65534), 0);
+    }
   }
   const std::string pdir = run.at("shared/pdir").string();
   const struct {
