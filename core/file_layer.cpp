@@ -269,15 +269,24 @@ void mark_made(KVFLAY& m, int fd, const std::string& path) {
 // the middle, leaves it unmarked: an unnamed file of the folder gets the
 // mark, then the name, exclusively (a name that is taken, also by a link,
 // fails as the exclusive open does). Where the file system makes no
-// unnamed file, it is made by its name and marked at once. The descriptor,
+// unnamed file, it is made by its name and marked at once. The file is
+// under the lock of the descriptor's open description before it has its
+// mark, and so before it has its name: no other run's sweep of left files
+// finds it free while this run lives (one whose lock is not had stays
+// unmarked, never removed so, until fl_lock_scratch marks it). A lock
+// asked for through another open description of the file, in this process
+// too, is refused, or waits while the descriptor is open. The descriptor,
 // or -1 with errno.
 int make_marked(KVFLAY& m, const std::string& path, int flags) {
   const FlSys& sys = m.sys;
   const std::string dir = dir_of(path);
+  auto mark = [&](int fd) {
+    if (sys.flock(sys.ctx, fd, LOCK_EX | LOCK_NB) == 0) mark_made(m, fd, path);
+  };
   int fd =
       retried([&] { return sys.open(sys.ctx, dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666); });
   if (fd >= 0) {
-    mark_made(m, fd, path);
+    mark(fd);
     if (sys.link_fd(sys.ctx, fd, path.c_str()) == 0) return fd;
     const int e = errno;
     sys.close(sys.ctx, fd);
@@ -287,7 +296,7 @@ int make_marked(KVFLAY& m, const std::string& path, int flags) {
     return -1;
   }
   fd = retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
-  if (fd >= 0) mark_made(m, fd, path);
+  if (fd >= 0) mark(fd);
   return fd;
 }
 
@@ -608,6 +617,15 @@ int hold_lock(const FlSys& sys, const std::string& path) {
   return fd;
 }
 
+// As hold_lock, for a file made under its lock (make_marked): through a
+// copy of its descriptor fd, whose open description holds it already
+// (through another, the lock would wait on this one).
+int hold_made_lock(const FlSys& sys, int fd) {
+  const int lock = sys.fcntl(sys.ctx, fd, F_DUPFD_CLOEXEC, 0);
+  if (lock >= 0) retried([&] { return sys.flock(sys.ctx, lock, LOCK_EX); });
+  return lock;
+}
+
 // Connects the unit to the FIFO or character device of that name, written
 // in order from its first byte; 0 or an iostat.
 int open_stream_unit(Run& run, int unit, const std::string& name, const std::string& abs_in,
@@ -759,9 +777,8 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
     }
   }
   int fd = -1;
-  // A scratch file is marked as it is made: a start-up removes one only
-  // when it was last changed before that start-up began, so the mark can
-  // come before the lock.
+  // A scratch file is made under its lock and its mark: a start-up that
+  // began after it was made never finds it free while this run lives.
   const bool scratch = (how.scratch || m.making_scratch) && how.status == FlStatus::New && !stage;
   for (int tries = 0;; ++tries) {
     if (stage) path = temp_for(name, ++m.temps);
@@ -901,7 +918,7 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
     // Made under its own name (a LOG or Report file where no file was):
     // locked as the staged ones are, and given up where another run is
     // writing an output of the name.
-    u.lock = hold_lock(sys, path);
+    u.lock = scratch ? hold_made_lock(sys, file->fd()) : hold_lock(sys, path);
     const std::string other = busy_other(m, abs, abs);
     if (!other.empty()) {
       if (u.lock >= 0) sys.close(sys.ctx, u.lock);

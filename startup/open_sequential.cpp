@@ -141,6 +141,13 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       // name unless a file of that name is there. A FIFO or character
       // device of the name is written directly, as the stream it is.
       bool stage = sc == 'n';
+      // A scratch file (the temporary log) is made only under a name that
+      // nothing holds: a name that is taken is the caller's to pass over.
+      const bool fresh = run.get<KVFLAY>().making_scratch;
+      if (exists && fresh) {
+        op.OPIOS = kIosExists;
+        return;
+      }
       if (exists) {
         std::string input, output;
         if (fl_is_run_input(run, nms, input)) {
@@ -175,7 +182,7 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
       how.staged = stage;
       how.output = true;
       int ios = fl_open(run, unit, nms, how);
-      if (ios == kIosExists && !stage) {
+      if (ios == kIosExists && !stage && !fresh) {
         // Made meanwhile, by another run: written beside it, as over any
         // file of the name (and refused while that run is writing it).
         stage = true;

@@ -2,6 +2,8 @@
 // temporary file names "kvxx1" ... "kvx99" followed by a suffix.
 #include "startup/suffix_table.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +12,6 @@
 #include <utility>
 
 #include "core/file_layer.hpp"
-#include "frame/conversion.hpp"
 #include "frame/messages.hpp"
 #include "frame/trace.hpp"
 
@@ -51,20 +52,20 @@ void KVSUF(Run& run, Text codeword, MutText suffix, int& suflen, Status& st) {
   tr.fail("E-Unknown codeword");
 }
 
+std::string temp_name(Text suffix, int k) {
+  std::string n = k >= 1 && k <= 9     ? "kvxx" + std::to_string(k)
+                  : k >= 10 && k <= 99 ? "kvx" + std::to_string(k)
+                  : k <= 100           ? std::string("kvxxx")
+                                       : "kvxxx-" + std::to_string(::getpid());
+  if (k > 101) n += "-" + std::to_string(k - 100);
+  n.append(suffix.p, static_cast<size_t>(suffix.len));
+  return n;
+}
+
 void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
   Trace tr(run, "KVTMN2", st);
-  std::string base = "kvxxx";
-  base.append(suffix.p, static_cast<size_t>(suffix.len));
-  name.assign(Text(base));
   for (int n = 1; n <= 99; ++n) {
-    FixedStr<12> digits;
-    int L = 0;
-    KVPITC(run, n, digits, L, st);
-    if (st.error()) return;
-    for (int i = 0; i < L; ++i) {
-      const int pos = 6 - L + i;  // 1-based position in the name
-      if (pos >= 1 && pos <= name.len) name.p[pos - 1] = digits.c[i];
-    }
+    name.assign(Text(temp_name(suffix, n)));
     int eq = 0;
     ICCHEQ(name.text(), avoid, eq, st);
     if (st.error()) return;
@@ -74,7 +75,7 @@ void KVTMN2(Run& run, Text suffix, Text avoid, MutText name, Status& st) {
     if (fl_inquire(run, trimmed(name.text()), exists, opened, unit) != 0) break;
     if (!exists) return;
   }
-  for (int pos = 3; pos <= 5 && pos <= name.len; ++pos) name.p[pos - 1] = 'x';
+  name.assign(Text(temp_name(suffix, 100)));
 }
 
 std::string temp_folder_name(Text suffix, int n) {
@@ -98,17 +99,28 @@ bool scratch_suffix(std::string_view s) {
   return false;
 }
 
+// One to n digits.
+bool digits_only(std::string_view d, size_t n) {
+  return !d.empty() && d.size() <= n &&
+         std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // "kvxx" and one to three digits, or "kvx" and two or three, then a
-// scratch suffix or ".log".
+// scratch suffix or ".log"; or a temporary log's name of its process's
+// own, "kvxxx-" and the process number, then "-" and a count or not.
 bool temporary_scratch_name(const std::string& n) {
   const size_t dot = n.rfind('.');
   if (dot == std::string::npos || n.compare(0, 3, "kvx") != 0) return false;
   std::string_view digits = std::string_view(n).substr(3, dot - 3);
-  if (!digits.empty() && digits.front() == 'x') digits.remove_prefix(1);
-  if (digits.empty() || digits.size() > 3) return false;
-  for (const char c : digits)
-    if (c < '0' || c > '9') return false;
   const std::string_view suffix = std::string_view(n).substr(dot);
+  if (digits.starts_with("xx-")) {
+    digits.remove_prefix(3);
+    const size_t dash = digits.find('-');
+    return suffix == ".log" && digits_only(digits.substr(0, dash), 10) &&
+           (dash == std::string_view::npos || digits_only(digits.substr(dash + 1), 10));
+  }
+  if (!digits.empty() && digits.front() == 'x') digits.remove_prefix(1);
+  if (!digits_only(digits, 3)) return false;
   return suffix == ".log" || scratch_suffix(suffix);
 }
 

@@ -17,6 +17,13 @@ namespace kv {
 // The suffix of a file kind ("log": ".log"; suflen always 4).
 void KVSUF(Run& run, Text codeword, MutText suffix, int& suflen, Status& st);
 
+// The k-th name a temporary file with the suffix (as given, trailing blanks
+// and all) can take, each different: "kvxx1" ... "kvxx9" and "kvx10" ...
+// "kvx99" for k of 1 to 99, "kvxxx" for 100 (and for k below 1), then
+// names of this process's own, "kvxxx-PID" for 101 and "kvxxx-PID-2",
+// "kvxxx-PID-3" ... after.
+std::string temp_name(Text suffix, int k);
+
 // A temporary name "kvxx1.bcv" ... not in use, with the suffix.
 void KVTMPN(Run& run, Text suffix, MutText name, Status& st);
 

@@ -47,7 +47,7 @@ void KVTLOG(Run& run, Text idline, Status& st) {
   KVSEFO(run, false, st);
   if (st.error()) return;
   remove_stale_scratch(run, {});
-  FixedStr<30> avoid;
+  FixedStr<30> name;
   int opened = 0;
   int failed = 0;  // the iostat that ended the names' tries
   {
@@ -57,24 +57,30 @@ void KVTLOG(Run& run, Text idline, Status& st) {
       explicit Making(bool& b) : on(b) { on = true; }
       ~Making() { on = false; }
     } making(run.mod<KVFLAY>().making_scratch);
-    for (int k = 1; k <= 200 && opened == 0; ++k) {
-      FixedStr<30> name;
-      KVTMN2(run, Text(suffix.c, slen), avoid, name, st);
-      if (st.error()) return;
-      avoid = name;
+    // Each name is tried once, in turn: the fixed names, then names of the
+    // process's own, so that no run is without one while the folder can
+    // hold a file. A name that is taken, by another run or a file of the
+    // user's, is passed over in silence; what the folder refuses (a full
+    // disk, a folder not written or not there) ends the tries and is said
+    // once, below.
+    int lost = 0;  // names made and gone at once: a hundred end the tries
+    for (int k = 1; opened == 0; ++k) {
+      name = temp_name(Text(suffix.c, slen), k);
+      bool exists = false, isopen = false;
+      int other = 0;
+      if (fl_inquire(run, trimmed(name.text()), exists, isopen, other) == 0 && exists) continue;
       int rlused = 0;
       OPSEQ2(run, unit, name, "nwk", "formatted", 0, rlused, opened, 1, st);
       if (st.error()) return;
-      // What the folder refuses, another name does not get: a full disk,
-      // a folder not written or not there.
       failed = run.get<KVOPSQ>().OPIOS;
-      if (failed == kIosNoSpace || failed == kIosAccess || failed == kIosNoFolder) break;
-      failed = 0;
+      if (opened != 0 || failed == kIosExists) continue;
+      fl_close(run, unit, false);
+      if (failed != 0 || ++lost == 100) break;
     }
   }
   if (opened == 0) {
     // Where and why: the folder of the names tried and the system's reason.
-    const std::string tried = fl_absolute(trimmed(avoid.text()));
+    const std::string tried = fl_absolute(trimmed(name.text()));
     const size_t slash = tried.rfind('/');
     const std::string folder = slash == 0 ? "/" : tried.substr(0, slash);
     const std::string why = fl_iomsg(failed != 0 ? failed : fl_open_reason(tried, true), tried);

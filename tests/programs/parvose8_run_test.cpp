@@ -5,11 +5,15 @@
 // one, each single-region matrix is its region of ASAM, and the values
 // file holds every coefficient, the flows the matrices were built from
 // among them. Then the runs that must fail: a header missing from the
-// database, a slice region that is no region.
+// database, a slice region that is no region. Last, 150 runs at once in
+// one folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +33,7 @@
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/pins.hpp"
+#include "tests/support/process_waits.hpp"
 
 namespace {
 
@@ -333,6 +338,93 @@ TEST(Parvose8Refusals, DatabasesTheModelCannotUseEndTheRun) {
       EXPECT_NE(e.path().filename().string().rfind("part-", 0), 0u) << e.path();
     fs::remove_all(tmp);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// 150 runs in one folder, each of its own Command file, LOG and outputs,
+// all at the options screen at once, so that each holds its temporary log
+// while the others make theirs: the fixed names go to the first hundred
+// and names of their own to the others; then each is sent on to its
+// Command file, and every run completes, with nothing of theirs left.
+TEST(Parvose8Crowd, AHundredAndFiftyRunsAtOnceInOneFolderAllComplete) {
+  constexpr int kRuns = 150;
+  support::Folder f("mk_pv8crowd");
+  fs::copy_file(fs::path(MK_BIN_DIR) / ".." / "data" / "small.har", f.at("base.har"));
+  const std::string bin = std::string(MK_BIN_DIR) + "/parvose8";
+  std::vector<std::string> outs;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string n = std::to_string(i);
+    f.write("r" + n + ".cmf", "log file = r" + n + ".log;\nfile BASEDATA = base.har;\n" +
+                                  "file SAMFILE = sam" + n + ".har;\nCVL file = r" + n + ";\n");
+    outs.push_back(f.at("out" + n + ".txt").string());
+  }
+  std::vector<pid_t> pids;
+  std::vector<int> ins;
+  for (int i = 0; i < kRuns; ++i) {
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int out =
+          open(outs[static_cast<size_t>(i)].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || chdir(f.dir().c_str()) != 0 || dup2(p[0], 0) < 0 || dup2(out, 1) < 0 ||
+          dup2(out, 2) < 0)
+        _exit(127);
+      support::default_stop_signals();
+      execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(p[0]);
+    ASSERT_GT(pid, 0);
+    pids.push_back(pid);
+    ins.push_back(p[1]);
+  }
+  // Every run at its options screen (or ended, which fails below).
+  auto at_screen = [&](int i) {
+    siginfo_t ended{};
+    return support::read_file(outs[static_cast<size_t>(i)]).find("Select an option") !=
+               std::string::npos ||
+           (waitid(P_PID, static_cast<id_t>(pids[static_cast<size_t>(i)]), &ended,
+                   WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid != 0);
+  };
+  for (int i = 0; i < kRuns; ++i)
+    ASSERT_TRUE(support::eventually([&] { return at_screen(i); })) << i;
+  std::vector<std::string> logs;
+  for (const std::string& n : f.files())
+    if (n.starts_with("kvx")) logs.push_back(n);
+  ::signal(SIGPIPE, SIG_IGN);
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string answer = "cmf\nr" + std::to_string(i) + ".cmf\n";
+    (void)!write(ins[static_cast<size_t>(i)], answer.data(), answer.size());
+    close(ins[static_cast<size_t>(i)]);
+  }
+  int failed = 0;
+  for (int i = 0; i < kRuns; ++i) {
+    int status = 0;
+    const bool ended = support::ends_in_time(pids[static_cast<size_t>(i)], status);
+    const std::string n = std::to_string(i);
+    const std::string out = support::read_file(outs[static_cast<size_t>(i)]);
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        f.read("r" + n + ".log").find("(The program has completed without error.)") !=
+            std::string::npos &&
+        f.read("r" + n + ".log").find("file SAMFILE = sam" + n + ".har;") != std::string::npos &&
+        f.exists("sam" + n + ".har") && out.find("refused") == std::string::npos)
+      continue;
+    if (++failed <= 3) ADD_FAILURE() << "run " << i << ":\n" << out;
+  }
+  EXPECT_EQ(failed, 0);
+  // All held their temporary logs at once: the hundred fixed names and
+  // fifty of their own.
+  EXPECT_EQ(logs.size(), static_cast<size_t>(kRuns)) << ::testing::PrintToString(logs);
+  EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                          [](const std::string& n) { return n.starts_with("kvxxx-"); }),
+            kRuns - 100);
+  for (const std::string& n : f.files())
+    EXPECT_FALSE(n.starts_with("kvx") || n.starts_with("part-")) << n;
 }
 
 }  // namespace

@@ -1,8 +1,20 @@
 // Start-up: the transcript on the terminal and in the LOG file, the
 // temporary log's fate, the values left behind, and runs answered from a
 // Stored-input file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/file_layer_calls.hpp"
 #include "frame/kvbas1.hpp"
 #include "frame/messages.hpp"
 #include "frame/run_control.hpp"
@@ -140,6 +152,125 @@ TEST_F(Startup, TemporaryLogTakesTheNextFreeName) {
   ASSERT_TRUE(st.blank());
   EXPECT_TRUE(exists("kvxx2.log"));
   EXPECT_EQ(read("kvxx1.log"), "someone else's\n");
+}
+
+// The names another run's temporary log may have, in their order.
+std::vector<std::string> fixed_log_names() {
+  std::vector<std::string> v;
+  for (int n = 1; n <= 99; ++n) v.push_back((n < 10 ? "kvxx" : "kvx") + std::to_string(n) + ".log");
+  v.push_back("kvxxx.log");
+  return v;
+}
+
+// Every fixed name held by the temporary log of another process that is
+// still running (its mark on, its lock held, last changed long before):
+// the run takes a name of its own, says nothing of the names it passed
+// over, and leaves the other's files as they are. The logs under names of
+// their own that ended runs left go as the fixed ones do; a file named
+// otherwise stays.
+TEST_F(Startup, EveryFixedNameHeldLeavesTheRunANameOfItsOwn) {
+  const std::vector<std::string> ended = {"kvxxx-1.log", "kvxxx-1-2.log", "kvxxx-1x.log"};
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t other = fork();
+  if (other == 0) {
+    close(ready[0]);
+    close(release[1]);
+    const timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    std::vector<std::string> names = fixed_log_names();
+    names.insert(names.end(), ended.begin(), ended.end());
+    for (const std::string& n : names) {
+      const int fd = open(n.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+      const char banner[] = "\n This KELVARO log file was created then\n";
+      if (fd < 0 || write(fd, banner, sizeof banner - 1) < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      fsetxattr(fd, kv::fl_detail::kMadeMark, n.data(), n.size(), 0);
+      futimens(fd, old);
+      if (n.starts_with("kvxxx-")) close(fd);
+    }
+    char c = 'r';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    while (::read(release[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  ASSERT_GT(other, 0);
+  close(ready[1]);
+  close(release[0]);
+  char c = 0;
+  const bool held = ::read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  Status st;
+  if (held) {
+    args({});
+    start(run, st);
+  }
+  close(release[1]);
+  int status = 0;
+  waitpid(other, &status, 0);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  const std::string own = "kvxxx-" + std::to_string(getpid()) + ".log";
+  EXPECT_TRUE(exists(own));
+  const std::string o = take();
+  for (const char* word : {"refused", "No file can be made", "kvxx1.log", "kvxxx.log"})
+    EXPECT_EQ(o.find(word), std::string::npos) << word << "\n" << o;
+  for (const std::string& n : fixed_log_names()) EXPECT_TRUE(exists(n)) << n;
+  EXPECT_FALSE(exists(ended[0]));
+  EXPECT_FALSE(exists(ended[1]));
+  EXPECT_TRUE(exists(ended[2]));
+  bool templog = true;
+  kv::KVTLG(run, templog, false, st);
+  EXPECT_TRUE(st.blank()) << st.trim();
+  EXPECT_FALSE(exists(own));
+  EXPECT_EQ(files().size(), 101u);
+}
+
+// Another run's start-up sweeps the folder for left files at the moment
+// the temporary log has just taken its name (the file then older than that
+// run): the log is held already and stays, and the run ends it without a
+// fault.
+struct NamedSweep {
+  static inline kv::FlSys real;
+  static inline int swept = -1;  // the files the sweep removed; -1 before it
+  // The file named to is made an hour old, then a run begun now sweeps the
+  // folder's .log files; once.
+  static void sweep(const char* to) {
+    if (!std::string_view(to).ends_with(".log") || swept >= 0) return;
+    const timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, to, old, 0);
+    kv::Run later;
+    swept =
+        kv::fl_remove_stale(later, ".", [](const std::string& f) { return f.ends_with(".log"); });
+  }
+};
+
+TEST_F(Startup, ASweepAsTheTemporaryLogTakesItsNamePassesItOver) {
+  kv::FlSys& sys = run.mod<kv::KVFLAY>().sys;
+  using S = NamedSweep;
+  S::real = sys;
+  S::swept = -1;
+  sys.link_fd = [](void* c, int fd, const char* to) {
+    const int r = S::real.link_fd(c, fd, to);
+    if (r == 0) S::sweep(to);
+    return r;
+  };
+  sys.open = [](void* c, const char* name, int flags, int mode) {
+    const int fd = S::real.open(c, name, flags, mode);
+    if (fd >= 0 && (flags & O_EXCL) != 0) S::sweep(name);
+    return fd;
+  };
+  args({});
+  Status st;
+  start(run, st);
+  sys = S::real;
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  EXPECT_EQ(S::swept, 0);
+  EXPECT_TRUE(exists("kvxx1.log"));
+  bool templog = true;
+  kv::KVTLG(run, templog, false, st);
+  EXPECT_TRUE(st.blank()) << st.trim() << out.str();
+  EXPECT_TRUE(files().empty());
 }
 
 TEST_F(Startup, KeptTemporaryLogIsTheRunsLog) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <utility>
+
 #include "tests/startup/files_fixture.hpp"
 
 namespace {
@@ -74,6 +77,21 @@ TEST_F(SuffixTable, TemporaryNamesSkipExistingFiles) {
   ASSERT_EQ(symlink("nowhere", "kvxx1.log"), 0);
   kv::KVTMPN(run, ".log", name, st);
   EXPECT_EQ(name.trim(), "kvxx2.log");
+}
+
+// The names a temporary file takes in turn, each different: the fixed
+// ones, then the process's own.
+TEST_F(SuffixTable, TemporaryNamesInTurn) {
+  const std::string pid = std::to_string(getpid());
+  const std::pair<int, std::string> turns[] = {{1, "kvxx1.log"},
+                                               {9, "kvxx9.log"},
+                                               {10, "kvx10.log"},
+                                               {99, "kvx99.log"},
+                                               {100, "kvxxx.log"},
+                                               {101, "kvxxx-" + pid + ".log"},
+                                               {102, "kvxxx-" + pid + "-2.log"},
+                                               {250, "kvxxx-" + pid + "-150.log"}};
+  for (const auto& [k, name] : turns) EXPECT_EQ(kv::temp_name(".log", k), name) << k;
 }
 
 TEST_F(SuffixTable, NameToAvoidMatchesOnlyAtTheSameDeclaredLength) {
