@@ -190,6 +190,8 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
         ios = fl_open(run, unit, nms, how);
       }
       if (ios > 0) {
+        // A scratch file's refusal is its caller's to say or pass over.
+        if (fresh) return io_report(ios, false);
         if (ios == kIosKind) {
           op.OPFAIL = 7;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:", " it is %s.)", nm, fl_kind(nms), 0, 0,

@@ -63,7 +63,10 @@ void KVTLOG(Run& run, Text idline, Status& st) {
     // user's, is passed over in silence; what the folder refuses (a full
     // disk, a folder not written or not there) ends the tries and is said
     // once, below.
-    int lost = 0;  // names made and gone at once: a hundred end the tries
+    // A name free when asked for and then not made (another run made it
+    // first), or made and gone at once, is lost: so many of them end the
+    // tries, as where the folder makes no file that stays.
+    int lost = 0;
     for (int k = 1; opened == 0; ++k) {
       name = temp_name(Text(suffix.c, slen), k);
       bool exists = false, isopen = false;
@@ -73,9 +76,10 @@ void KVTLOG(Run& run, Text idline, Status& st) {
       OPSEQ2(run, unit, name, "nwk", "formatted", 0, rlused, opened, 1, st);
       if (st.error()) return;
       failed = run.get<KVOPSQ>().OPIOS;
-      if (opened != 0 || failed == kIosExists) continue;
-      fl_close(run, unit, false);
-      if (failed != 0 || ++lost == 100) break;
+      if (opened != 0) break;
+      const bool held = failed == kIosExists || failed == kIosBusy || failed == kIosKind;
+      if (!held) fl_close(run, unit, false);
+      if ((failed != 0 && !held) || ++lost == 10000) break;
     }
   }
   if (opened == 0) {
