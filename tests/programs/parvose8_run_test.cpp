@@ -5,12 +5,16 @@
 // one, each single-region matrix is its region of ASAM, and the values
 // file holds every coefficient, the flows the matrices were built from
 // among them. Then the runs that must fail: a header missing from the
-// database, a slice region that is no region. Last, 150 runs at once in
-// one folder.
+// database, a slice region that is no region. Last, runs that share one
+// folder: 150 at once, and one where every fixed name of a temporary log
+// is held.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_layer_calls.hpp"
 #include "generated/parvose8_description.hpp"
 #include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
@@ -344,87 +349,212 @@ TEST(Parvose8Refusals, DatabasesTheModelCannotUseEndTheRun) {
 
 namespace {
 
-// 150 runs in one folder, each of its own Command file, LOG and outputs,
-// all at the options screen at once, so that each holds its temporary log
-// while the others make theirs: the fixed names go to the first hundred
-// and names of their own to the others; then each is sent on to its
-// Command file, and every run completes, with nothing of theirs left.
-TEST(Parvose8Crowd, AHundredAndFiftyRunsAtOnceInOneFolderAllComplete) {
-  constexpr int kRuns = 150;
-  support::Folder f("mk_pv8crowd");
-  fs::copy_file(fs::path(MK_BIN_DIR) / ".." / "data" / "small.har", f.at("base.har"));
-  const std::string bin = std::string(MK_BIN_DIR) + "/parvose8";
-  std::vector<std::string> outs;
-  for (int i = 0; i < kRuns; ++i) {
-    const std::string n = std::to_string(i);
-    f.write("r" + n + ".cmf", "log file = r" + n + ".log;\nfile BASEDATA = base.har;\n" +
-                                  "file SAMFILE = sam" + n + ".har;\nCVL file = r" + n + ";\n");
-    outs.push_back(f.at("out" + n + ".txt").string());
-  }
-  std::vector<pid_t> pids;
-  std::vector<int> ins;
-  for (int i = 0; i < kRuns; ++i) {
-    int p[2];
-    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out =
-          open(outs[static_cast<size_t>(i)].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || chdir(f.dir().c_str()) != 0 || dup2(p[0], 0) < 0 || dup2(out, 1) < 0 ||
-          dup2(out, 2) < 0)
-        _exit(127);
-      support::default_stop_signals();
-      execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+// Runs of the program in one folder, each of its own Command file
+// ("rN.cmf": LOG "rN.log", SAM file "samN.har", CVL file "rN"), its screen
+// in "outN.txt", and the small database of them all.
+class Crowd {
+ public:
+  explicit Crowd(int runs) : f_("mk_pv8crowd"), runs_(runs) {
+    fs::copy_file(fs::path(MK_BIN_DIR) / ".." / "data" / "small.har", f_.at("base.har"));
+    for (int i = 0; i < runs_; ++i) {
+      const std::string n = std::to_string(i);
+      f_.write("r" + n + ".cmf", "log file = r" + n + ".log;\nfile BASEDATA = base.har;\n" +
+                                     "file SAMFILE = sam" + n + ".har;\nCVL file = r" + n + ";\n");
     }
-    close(p[0]);
-    ASSERT_GT(pid, 0);
-    pids.push_back(pid);
-    ins.push_back(p[1]);
   }
-  // Every run at its options screen (or ended, which fails below).
-  auto at_screen = [&](int i) {
+  ~Crowd() {
+    for (const int in : ins_)
+      if (in >= 0) close(in);
+    for (const pid_t pid : pids_) {
+      int status = 0;
+      if (pid > 0) support::ends_in_time(pid, status);
+    }
+  }
+  Crowd(const Crowd&) = delete;
+  Crowd& operator=(const Crowd&) = delete;
+
+  const support::Folder& folder() const { return f_; }
+
+  // Starts every run at once: with "-cmf rN.cmf" where straight, else at
+  // the options screen, waiting for its answer (answer). False where a
+  // run could not be started.
+  bool start(bool straight) {
+    const std::string bin = std::string(MK_BIN_DIR) + "/parvose8";
+    for (int i = 0; i < runs_; ++i) {
+      const std::string n = std::to_string(i);
+      const std::string out = f_.at("out" + n + ".txt").string(), cmf = "r" + n + ".cmf";
+      int p[2];
+      if (pipe2(p, O_CLOEXEC) != 0) return false;
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || chdir(f_.dir().c_str()) != 0 || dup2(p[0], 0) < 0 || dup2(o, 1) < 0 ||
+            dup2(o, 2) < 0)
+          _exit(127);
+        support::default_stop_signals();
+        if (straight)
+          execl(bin.c_str(), bin.c_str(), "-cmf", cmf.c_str(), static_cast<char*>(nullptr));
+        else
+          execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      close(p[0]);
+      pids_.push_back(pid);
+      ins_.push_back(p[1]);
+      if (pid < 0) return false;
+      if (straight) {
+        close(p[1]);
+        ins_.back() = -1;
+      }
+    }
+    return true;
+  }
+
+  // Whether run i shows its options screen, or has ended.
+  bool at_screen(int i) const {
     siginfo_t ended{};
-    return support::read_file(outs[static_cast<size_t>(i)]).find("Select an option") !=
-               std::string::npos ||
-           (waitid(P_PID, static_cast<id_t>(pids[static_cast<size_t>(i)]), &ended,
+    return screen(i).find("Select an option") != std::string::npos ||
+           (waitid(P_PID, static_cast<id_t>(pids_[static_cast<size_t>(i)]), &ended,
                    WEXITED | WNOHANG | WNOWAIT) == 0 &&
             ended.si_pid != 0);
-  };
-  for (int i = 0; i < kRuns; ++i)
-    ASSERT_TRUE(support::eventually([&] { return at_screen(i); })) << i;
-  std::vector<std::string> logs;
-  for (const std::string& n : f.files())
-    if (n.starts_with("kvx")) logs.push_back(n);
-  ::signal(SIGPIPE, SIG_IGN);
-  for (int i = 0; i < kRuns; ++i) {
-    const std::string answer = "cmf\nr" + std::to_string(i) + ".cmf\n";
-    (void)!write(ins[static_cast<size_t>(i)], answer.data(), answer.size());
-    close(ins[static_cast<size_t>(i)]);
   }
-  int failed = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    int status = 0;
-    const bool ended = support::ends_in_time(pids[static_cast<size_t>(i)], status);
-    const std::string n = std::to_string(i);
-    const std::string out = support::read_file(outs[static_cast<size_t>(i)]);
-    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        f.read("r" + n + ".log").find("(The program has completed without error.)") !=
-            std::string::npos &&
-        f.read("r" + n + ".log").find("file SAMFILE = sam" + n + ".har;") != std::string::npos &&
-        f.exists("sam" + n + ".har") && out.find("refused") == std::string::npos)
-      continue;
-    if (++failed <= 3) ADD_FAILURE() << "run " << i << ":\n" << out;
+
+  // Sends each run on from its options screen to its Command file.
+  void answer() {
+    ::signal(SIGPIPE, SIG_IGN);
+    for (int i = 0; i < runs_; ++i) {
+      int& in = ins_[static_cast<size_t>(i)];
+      const std::string a = "cmf\nr" + std::to_string(i) + ".cmf\n";
+      (void)!write(in, a.data(), a.size());
+      close(in);
+      in = -1;
+    }
   }
-  EXPECT_EQ(failed, 0);
-  // All held their temporary logs at once: the hundred fixed names and
-  // fifty of their own.
-  EXPECT_EQ(logs.size(), static_cast<size_t>(kRuns)) << ::testing::PrintToString(logs);
+
+  // Waits for every run to end; the runs that did not complete, each with
+  // its own outputs and without a refusal, and the screen of the first.
+  int failures(std::string& first) {
+    int failed = 0;
+    for (int i = 0; i < runs_; ++i) {
+      int status = 0;
+      const bool ended = support::ends_in_time(pids_[static_cast<size_t>(i)], status);
+      pids_[static_cast<size_t>(i)] = -1;
+      const std::string n = std::to_string(i), log = f_.read("r" + n + ".log");
+      if (ended && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+          log.find("(The program has completed without error.)") != std::string::npos &&
+          log.find("file SAMFILE = sam" + n + ".har;") != std::string::npos &&
+          f_.exists("sam" + n + ".har") && screen(i).find("refused") == std::string::npos)
+        continue;
+      if (failed++ == 0) first = "run " + n + ":\n" + screen(i);
+    }
+    return failed;
+  }
+
+  // The names of the folder's temporary files (and the part files of
+  // outputs).
+  std::vector<std::string> temporaries() const {
+    std::vector<std::string> v;
+    for (const std::string& n : f_.files())
+      if (n.starts_with("kvx") || n.starts_with("part-")) v.push_back(n);
+    return v;
+  }
+
+ private:
+  std::string screen(int i) const { return f_.read("out" + std::to_string(i) + ".txt"); }
+
+  support::Folder f_;
+  int runs_;
+  std::vector<pid_t> pids_;
+  std::vector<int> ins_;
+};
+
+constexpr int kCrowd = 150;
+
+// 150 runs in one folder, all at the options screen at once, so that each
+// holds its temporary log while the others make theirs: the hundred fixed
+// names go to a hundred of them and names of their own to the others; then
+// each is sent on to its Command file, and every run completes, with
+// nothing of theirs left.
+TEST(Parvose8Crowd, AHundredAndFiftyRunsHoldingTheirTemporaryLogsAtOnceAllComplete) {
+  Crowd c(kCrowd);
+  ASSERT_TRUE(c.start(false));
+  int shown = 0;
+  for (int i = 0; i < kCrowd; ++i) shown += support::eventually([&] { return c.at_screen(i); });
+  const std::vector<std::string> logs = c.temporaries();
+  c.answer();
+  std::string first;
+  EXPECT_EQ(c.failures(first), 0) << first;
+  EXPECT_EQ(shown, kCrowd);
+  EXPECT_EQ(logs.size(), static_cast<size_t>(kCrowd)) << ::testing::PrintToString(logs);
   EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
                           [](const std::string& n) { return n.starts_with("kvxxx-"); }),
-            kRuns - 100);
-  for (const std::string& n : f.files())
-    EXPECT_FALSE(n.starts_with("kvx") || n.starts_with("part-")) << n;
+            kCrowd - 100);
+  EXPECT_TRUE(c.temporaries().empty()) << ::testing::PrintToString(c.temporaries());
+}
+
+// 150 runs started at once in one folder, each with its Command file: each
+// makes its temporary log while others sweep the folder for left files,
+// copy theirs into their LOG files and delete them; every run completes.
+TEST(Parvose8Crowd, AHundredAndFiftyRunsStartedAtOnceInOneFolderAllComplete) {
+  Crowd c(kCrowd);
+  ASSERT_TRUE(c.start(true));
+  std::string first;
+  EXPECT_EQ(c.failures(first), 0) << first;
+  EXPECT_TRUE(c.temporaries().empty()) << ::testing::PrintToString(c.temporaries());
+}
+
+// Every fixed name of a temporary log held by another process, as a run
+// that is still going holds its own (marked, under its lock, last changed
+// an hour ago): a run started there completes, under a name of its own,
+// says nothing of the names it passed over, and leaves them as they are.
+TEST(Parvose8Crowd, EveryFixedNameHeldTheRunCompletes) {
+  Crowd c(1);
+  const support::Folder& f = c.folder();
+  std::vector<std::string> names;
+  for (int n = 1; n <= 99; ++n)
+    names.push_back((n < 10 ? "kvxx" : "kvx") + std::to_string(n) + ".log");
+  names.push_back("kvxxx.log");
+  int ready[2], release[2];
+  ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(release[1]);
+    const timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    const char banner[] = "\n This KELVARO log file was created then\n";
+    for (const std::string& n : names) {
+      const int fd = open(f.at(n).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 || write(fd, banner, sizeof banner - 1) < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      fsetxattr(fd, kv::fl_detail::kMadeMark, n.data(), n.size(), 0);
+      futimens(fd, old);
+    }
+    char r = 'r';
+    if (write(ready[1], &r, 1) != 1) _exit(1);
+    while (read(release[0], &r, 1) > 0) {
+    }
+    _exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  close(ready[1]);
+  close(release[0]);
+  char r = 0;
+  const bool held = read(ready[0], &r, 1) == 1;
+  close(ready[0]);
+  std::string first;
+  const bool started = held && c.start(true);
+  const int failed = started ? c.failures(first) : -1;
+  close(release[1]);
+  int status = 0;
+  support::ends_in_time(holder, status);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(failed, 0) << first;
+  const std::string screen = f.read("out0.txt");
+  for (const char* word : {"kvxx1.log", "kvxxx.log", "No file can be made"})
+    EXPECT_EQ(screen.find(word), std::string::npos) << word << "\n" << screen;
+  EXPECT_NE(f.read("r0.log").find(" This KELVARO log file was created "), std::string::npos);
+  for (const std::string& n : names) EXPECT_EQ(f.read(n).substr(0, 10), "\n This KEL") << n;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(c.temporaries(), names);
 }
 
 }  // namespace
