@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,48 @@ TEST_F(Startup, EveryFixedNameHeldLeavesTheRunANameOfItsOwn) {
   EXPECT_TRUE(st.blank()) << st.trim();
   EXPECT_FALSE(exists(own));
   EXPECT_EQ(files().size(), 101u);
+}
+
+// Every fixed name free when asked for and taken by another run as this
+// one makes it: each is tried once, none is named on the screen, and the
+// run takes a name of its own.
+struct TakenAsMade {
+  static inline kv::FlSys real;
+  static inline std::map<std::string, int> tries;  // exclusive makes by name
+  static bool fixed(const char* name) { return !std::string_view(name).starts_with("kvxxx-"); }
+};
+
+TEST_F(Startup, NamesTakenAsTheyAreMadeAreEachTriedOnce) {
+  kv::FlSys& sys = run.mod<kv::KVFLAY>().sys;
+  using T = TakenAsMade;
+  T::real = sys;
+  T::tries.clear();
+  sys.link_fd = [](void* c, int fd, const char* to) {
+    ++T::tries[to];
+    if (!T::fixed(to)) return T::real.link_fd(c, fd, to);
+    errno = EEXIST;
+    return -1;
+  };
+  sys.open = [](void* c, const char* name, int flags, int mode) {
+    if ((flags & O_EXCL) == 0) return T::real.open(c, name, flags, mode);
+    ++T::tries[name];
+    if (!T::fixed(name)) return T::real.open(c, name, flags, mode);
+    errno = EEXIST;
+    return -1;
+  };
+  args({});
+  Status st;
+  start(run, st);
+  sys = T::real;
+  ASSERT_TRUE(st.blank()) << st.trim() << out.str();
+  const std::string own = "kvxxx-" + std::to_string(getpid()) + ".log";
+  EXPECT_TRUE(exists(own));
+  for (const std::string& n : fixed_log_names()) EXPECT_EQ(T::tries[n], 1) << n;
+  EXPECT_EQ(T::tries[own], 1);
+  EXPECT_EQ(T::tries.size(), 101u);
+  const std::string o = take();
+  for (const char* word : {"refused", "No file can be made", "kvxx1.log", "kvxxx.log"})
+    EXPECT_EQ(o.find(word), std::string::npos) << word << "\n" << o;
 }
 
 // Another run's start-up sweeps the folder for left files at the moment
