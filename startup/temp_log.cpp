@@ -62,10 +62,9 @@ void KVTLOG(Run& run, Text idline, Status& st) {
     // hold a file. A name that is taken, by another run or a file of the
     // user's, is passed over in silence; what the folder refuses (a full
     // disk, a folder not written or not there) ends the tries and is said
-    // once, below.
-    // A name free when asked for and then not made (another run made it
-    // first), or made and gone at once, is lost: so many of them end the
-    // tries, as where the folder makes no file that stays.
+    // once, below. A name free when asked for and then not made (another
+    // run made it first), or made and gone at once, is lost: ten thousand
+    // of them end the tries, as where the folder keeps no file.
     int lost = 0;
     for (int k = 1; opened == 0; ++k) {
       name = temp_name(Text(suffix.c, slen), k);
