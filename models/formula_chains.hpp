@@ -57,4 +57,20 @@ void formula_chains(const formula::Formula& f, SetOf&& set_of, Codomain&& codoma
   }
 }
 
+// Every chain of a slice pair: the set of each dimension of the work array
+// taken to the set of the source's argument whose index it gives.
+template <class SetOf>
+void slice_pair_chains(const formula::SlicePair& p, SetOf&& set_of,
+                       std::vector<ExportedChain>& out) {
+  const formula::Elem& e = p.source;
+  for (int d = 0; d < e.n && d < formula::kMaxRank; ++d) {
+    const formula::Ix& ix = e.ix[static_cast<size_t>(d)];
+    if (ix.var < 0 || ix.var >= p.rank) continue;
+    std::vector<int> subs;
+    for (int k : ix.sub)
+      if (k != 0) subs.push_back(k);
+    add_chain(out, p.sets[static_cast<size_t>(ix.var)], set_of(e.coef, d), subs);
+  }
+}
+
 }  // namespace kv

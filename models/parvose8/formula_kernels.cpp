@@ -66,23 +66,27 @@ bool block(Run& run, const FormulaDef& d) {
   return formula::run_loops(run, store_of(run), f);
 }
 
+}  // namespace
+
 // ---- Slice pairs ----
 
 // SAM_t(i, j, q) = ASAM(i, j, P_1(q)) + 0.0 for q = n, +0.0 elsewhere, and
 // SAMnn(i, j) the sum of SAM_t(i, j, q) over the slice set.
-formula::SlicePair slice_pair() {
-  formula::SlicePair p;
-  p.work = coef::SAM_T;
-  p.rank = 3;
-  p.sets = {set::ASAMACC, set::ASAMACC, set::SLICE};
-  p.rdim = 2;
-  p.source = {coef::ASAM,
-              3,
-              {formula::Ix{0, 0, 0, {}}, formula::Ix{1, 0, 0, {}}, formula::Ix{2, 0, 0, {1}}}};
+const formula::SlicePair& slice_pair() {
+  static const formula::SlicePair p = [] {
+    formula::SlicePair q;
+    q.work = coef::SAM_T;
+    q.rank = 3;
+    q.sets = {set::ASAMACC, set::ASAMACC, set::SLICE};
+    q.rdim = 2;
+    q.source = {coef::ASAM,
+                3,
+                {formula::Ix{0, 0, 0, {}}, formula::Ix{1, 0, 0, {}},
+                 formula::Ix{2, 0, 0, {subset::SLICE_REG_in_REG}}}};
+    return q;
+  }();
   return p;
 }
-
-}  // namespace
 
 void run_formula(Run& run, int routine, char doig, Status& st) {
   // The frame names the routine in the trace; so does an internal fault.

@@ -7,6 +7,7 @@
 #include "models/model_kit.hpp"
 #include "models/parvose8/coefficient_store.hpp"
 #include "models/parvose8/coefficient_table.hpp"
+#include "models/parvose8/formula_kernels.hpp"
 #include "models/parvose8/formula_table.hpp"
 #include "models/parvose8/model_sets.hpp"
 #include "models/parvose8/statement_routines.hpp"
@@ -21,13 +22,14 @@ const ModelProgram& model_program() {
 
 namespace {
 
+// The set of coefficient c's argument d (0 first).
+int arg_set(int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; }
+
 // The chains of an engine formula's indices: the set of each variable taken
 // to the set of the argument it indexes (a mapping's domain must be the
 // variable's set, and the subsets lead from its codomain).
 void engine_chains(ModelExports& e, const FormulaDef& f) {
-  formula_chains(
-      *f.engine, [](int c, int d) { return coefficient(c).sets[static_cast<size_t>(d)]; },
-      &mapping_codomain<desc::kMappings>, e.chains);
+  formula_chains(*f.engine, &arg_set, &mapping_codomain<desc::kMappings>, e.chains);
 }
 
 ModelExports build() {
@@ -56,7 +58,8 @@ ModelExports build() {
   // directly or through a mapping.
   for (const FormulaDef& f : formula_table())
     if (f.kernel == Kernel::Engine) engine_chains(e, f);
-  add_chain(e.chains, set::SLICE, set::REG, {subset::SLICE_REG_in_REG});
+  // The single-region matrices' chains, as their slice pair takes them.
+  slice_pair_chains(slice_pair(), &arg_set, e.chains);
   // The single-region matrices: slices of ASAM made through SAM_T.
   const desc::Family& slices = desc::kFamilies[static_cast<size_t>(family::SAM - 1)];
   e.families.push_back(

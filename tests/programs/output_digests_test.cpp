@@ -1,10 +1,14 @@
 // Both programs keep the bytes of every output and coefficient-values file
 // they write: on the small and the medium database, and on the small one
 // with zeros of both signs and subnormals, with NaN as well, and with the
-// largest values and the infinities too (makedb makes the same bytes every
-// time). A run that stops at a fault of its arithmetic stops at the same formula
-// and leaves the same files. Any change in the arithmetic, the order of the
-// sums or the layout of the files shows here.
+// largest values and the infinities too, and on the small one whose slice
+// regions are the regions from the second on (makedb makes the same bytes
+// every time). A run that stops at a fault of its arithmetic stops at the
+// same formula and leaves the same files. Any change in the arithmetic, the order of the
+// sums or the layout of the files shows here. On the last database no
+// subset the file holds puts an element at its own place in the bigger set,
+// so that an index taken through the wrong subset, or through none, moves
+// an output.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hafile/ha_contents.hpp"
 #include "tests/hafile/shell_command.hpp"
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/files.hpp"
@@ -40,7 +45,7 @@ const std::string kTessarexCommands = runtest::kTessarexCommands;
 
 struct Case {
   const char* program;
-  const char* data;  // small, medium, or the small size with makedb's --zeros ...
+  const char* data;  // small, medium, or the small size with makedb's --zeros, --late-slices ...
   bool stops;        // an arithmetic problem stops the run at a formula routine
 };
 
@@ -78,11 +83,30 @@ fs::path make_database(const std::string& data, const fs::path& dir) {
   return db;
 }
 
+// The subsets the file holds, the smaller set before the bigger.
+const char* const kFileSubsets[][2] = {{"SSLC", "SREG"}, {"SMRG", "STRD"}, {"SKEN", "SEDW"}};
+
+TEST(OutputDigests, OnTheLateSlicesNoSubsetOfTheFileKeepsItsPlaces) {
+  const fs::path tmp = support::temp_folder("mk_digests");
+  hatest::Db db;
+  hatest::read_db(make_database("late-slices", tmp), db);
+  for (const auto& [small, big] : kFileSubsets) {
+    const std::vector<std::string>& s = db.sets.at(small);
+    const std::vector<std::string>& b = db.sets.at(big);
+    ASSERT_FALSE(s.empty()) << small;
+    for (size_t i = 0; i < s.size(); ++i)
+      EXPECT_TRUE(i >= b.size() || s[i] != b[i]) << small << " " << s[i] << " in " << big;
+  }
+  fs::remove_all(tmp);
+}
+
 TEST(OutputDigests, EveryFileKeepsItsBytes) {
   const Case cases[] = {
-      {"tessarex", "small", false}, {"tessarex", "medium", false},  {"tessarex", "zeros", true},
-      {"tessarex", "nans", true},   {"tessarex", "specials", true}, {"parvose8", "zeros", false},
-      {"parvose8", "nans", false},  {"parvose8", "specials", true},
+      {"tessarex", "small", false},       {"tessarex", "medium", false},
+      {"tessarex", "zeros", true},        {"tessarex", "nans", true},
+      {"tessarex", "specials", true},     {"parvose8", "zeros", false},
+      {"parvose8", "nans", false},        {"parvose8", "specials", true},
+      {"tessarex", "late-slices", false}, {"parvose8", "late-slices", false},
   };
   const std::vector<std::string> kParvose8Outputs = {"sam.har", "run.cvl"};
   const std::vector<std::string> kTessarexAll(std::begin(runtest::kTessarexOutputs),

@@ -59,6 +59,12 @@ void generate(const DbSize& size, uint64_t seed, BaseData& db, const Progress& p
 // shows that a table names the elements its values belong to.
 void reverse_names(BaseData& db);
 
+// The slice regions made the regions from the second on (at most twenty),
+// in their order, so that no slot of the slices is its region's place: a
+// run on such a file shows that a formula takes a slot's region through the
+// subset of the slices in the regions.
+void late_slices(BaseData& db);
+
 // Special values put into the flows, in a fixed pattern of their cells:
 // zeros of both signs; then the smallest subnormals and NaN of both signs;
 // then the largest values and the infinities. The programs' outputs on such

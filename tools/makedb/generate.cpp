@@ -569,6 +569,12 @@ void reverse_names(BaseData& db) {
   db.names[int(SetId::Slice)].assign(reg.begin(), reg.begin() + std::min<size_t>(20, reg.size()));
 }
 
+void late_slices(BaseData& db) {
+  const auto& reg = db.names[int(SetId::Reg)];
+  db.names[int(SetId::Slice)].assign(reg.begin() + 1,
+                                     reg.begin() + std::min<size_t>(21, reg.size()));
+}
+
 void add_special_values(BaseData& db, Specials kind) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();

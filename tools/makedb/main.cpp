@@ -1,6 +1,6 @@
 // makedb: writes the synthetic base data of both programs (README.md).
-//   makedb small|medium|full [--seed N] [--zeros|--nans|--specials] [--reversed] OUTPUT
-//   makedb --list FILE
+//   makedb small|medium|full [--seed N] [--zeros|--nans|--specials] [--reversed] [--late-slices]
+//   OUTPUT makedb --list FILE
 // Exit code 0, or 1 with a message after a failure.
 #include <sys/stat.h>
 
@@ -19,7 +19,7 @@ namespace {
 
 int usage() {
   std::cerr << "usage: makedb small|medium|full [--seed N] [--zeros|--nans|--specials] "
-               "[--reversed] OUTPUT\n"
+               "[--reversed] [--late-slices] OUTPUT\n"
                "       makedb --list FILE\n";
   return 1;
 }
@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   bool list = false;
   bool reversed = false;
+  bool late = false;
   std::optional<makedb::Specials> specials;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
       specials = makedb::Specials::All;
     } else if (a == "--reversed") {
       reversed = true;
+    } else if (a == "--late-slices") {
+      late = true;
     } else if (a == "--seed") {
       if (++i >= argc || !parse_seed(argv[i], seed)) {
         std::cerr << "makedb: --seed takes a whole number\n";
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
   makedb::generate(z, seed, db, progress);
   if (specials) makedb::add_special_values(db, *specials);
   if (reversed) makedb::reverse_names(db);
+  if (late) makedb::late_slices(db);
   std::string msg;
   if (!makedb::write_base_data(db, out, progress, msg)) {
     said << "makedb: " << msg << "\n";
