@@ -26,6 +26,9 @@ struct ExportedFormula {
   int writes = 0;
   std::vector<int> reads;
   std::string row;  // where the code's row stands: "FILE, LIST() entry N" ("" where none)
+  // It divides, taking the zero-divide defaults in force at its FORMULA
+  // line.
+  bool divides = false;
 };
 
 // One step of a statement routine, in the order the routine takes them.

@@ -72,7 +72,7 @@ case "$name" in
       { print }
       END { if (!done) exit 3 }'
     change tools/models/parvose8.txt '
-      /^formula / && !done { print "zerodivide default 0"; done = 1 }
+      /^formula / && !done { print "zerodivide off"; done = 1 }
       { print }
       END { if (!done) exit 3 }'
     ;;

@@ -40,6 +40,9 @@ struct FormulaRow {
   // line).
   const char* list = nullptr;
   int entry = 0;
+  // The kernel divides, taking the zero-divide defaults in force at the
+  // row's FORMULA line (zero_divide_of).
+  bool divides = false;
 };
 
 // Numbers the rows of one group by the FORMULA lines of what they write:

@@ -142,7 +142,8 @@ std::vector<FormulaRow> rows_rates() {
                     .kernel = &rate_kernel,
                     .param = k,
                     .list = "models/tessarex/formulas_rates.cpp, kRates",
-                    .entry = k + 1});
+                    .entry = k + 1,
+                    .divides = true});
   }
   number_by_coefficient(rows);
   return rows;

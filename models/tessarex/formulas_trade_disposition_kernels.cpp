@@ -328,7 +328,8 @@ const std::vector<FormulaRow>& trade_disposition_formulas() {
                    .kernel = t[i].target.coef != SUFFICIENCY ? &single_kernel : &sufficiency_kernel,
                    .param = static_cast<int>(i),
                    .list = "models/tessarex/formulas_trade_disposition_kernels.cpp, singles()",
-                   .entry = static_cast<int>(i) + 1});
+                   .entry = static_cast<int>(i) + 1,
+                   .divides = t[i].target.coef == SUFFICIENCY});
     number_by_coefficient(v);
     return v;
   }();

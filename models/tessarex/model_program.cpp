@@ -93,8 +93,8 @@ ModelExports build() {
   }
   for (const FormulaRow& f : formula_table())
     if (called.count(f.routine) != 0)
-      e.formulas.push_back(
-          {f.statement, routine_name(f.routine), f.writes, f.reads, row_place(f.list, f.entry)});
+      e.formulas.push_back({f.statement, routine_name(f.routine), f.writes, f.reads,
+                            row_place(f.list, f.entry), f.divides});
   for (const FormulaRow& f : formula_rows_beyond_description())
     e.formulas.push_back({0, "", f.writes, f.reads, row_place(f.list, f.entry)});
   for (int s = 1; s <= kNumSets; ++s)

@@ -54,7 +54,7 @@ TEST(DescriptionInsert, AStatementAboveAFormulaNeedsNoChangeOfTheCode) {
   desc.insert(vipm + std::string("\nformula VIPM\n").size(), "formula VIAM\n");
   const size_t f = desc.find("\nformula ");
   ASSERT_NE(f, std::string::npos);
-  desc.insert(f + 1, "zerodivide default 0\n");
+  desc.insert(f + 1, "zerodivide off\n");
   fs::create_directories(dir / "gen/generated");
   std::ofstream(dir / "parvose8.txt") << desc;
   const fs::path header = dir / "gen/generated/parvose8_description.hpp";

@@ -369,4 +369,61 @@ TEST(ModelCode, RowsWritingAnotherCoefficientAreRefusedAllAtOnce) {
   }
 }
 
+// A zero-divide default the description states is one a formula that
+// divides takes: TESSAREX's above SUFFICIENCY and above the rates are. One
+// that no such formula has in force is refused at its line, every such line
+// at once: PARVOSE8's (no formula of it divides), TESSAREX's replaced
+// before the FORMULA that divides, and all of TESSAREX's where the code's
+// formulas divided nowhere.
+TEST(ModelCode, AZeroDivideDefaultNoFormulaTakesIsRefusedAtItsLine) {
+  const std::string tx = tessarex_description();
+  const auto tx_line = [&tx](const std::string& text) {
+    const size_t p = tx.find(text);
+    EXPECT_NE(p, std::string::npos) << text;
+    return 1 + static_cast<int>(std::count(tx.begin(), tx.begin() + static_cast<long>(p), '\n'));
+  };
+  const std::string two = "zerodivide default 0\nzerodivide nonzero default 0\n";
+  // The nonzero default above SUFFICIENCY made a second zero/zero one.
+  std::string replaced = tx;
+  replaced.replace(tx.find(two), two.size(), "zerodivide default 0\nzerodivide default 2\n");
+  struct Case {
+    const char* what;
+    std::string text;
+    bool divides;  // the code's formulas divide where they do
+    std::vector<int> lines;
+  };
+  const int p8_off = line_of("zerodivide off\nzerodivide nonzero off\n");
+  const Case cases[] = {
+      {"parvose8 with defaults",
+       changed("zerodivide off\nzerodivide nonzero off\n", two),
+       true,
+       {p8_off, p8_off + 1}},
+      {"tessarex", tx, true, {}},
+      {"tessarex, a default replaced before its formula", replaced, true, {tx_line(two)}},
+      {"tessarex, no formula dividing",
+       tx,
+       false,
+       {tx_line(two), tx_line(two) + 1, tx_line("zerodivide default 1.0")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kv::axw::ModelDesc d;
+    kv::axw::DescError e;
+    ASSERT_TRUE(kv::axw::parse(c.text, d, e)) << e.text();
+    kv::ModelExports code = *kv::axw::model_code(d.model);
+    if (!c.divides)
+      for (kv::ExportedFormula& f : code.formulas) f.divides = false;
+    std::vector<kv::axw::DescError> faults;
+    EXPECT_EQ(kv::axw::bind_model_code(d, code, e, &faults), c.lines.empty()) << e.text();
+    std::vector<int> at;
+    for (const kv::axw::DescError& f : faults) {
+      at.push_back(f.line);
+      EXPECT_NE(f.message.find("is in force at no FORMULA whose formula in the model code divides"),
+                std::string::npos)
+          << f.message;
+    }
+    EXPECT_EQ(at, c.lines);
+  }
+}
+
 }  // namespace

@@ -145,6 +145,32 @@ class Binder {
     return false;
   }
 
+  // Each zero-divide default the description states is one a formula takes:
+  // in force (the last zerodivide line of its kind above) at the FORMULA
+  // line of a formula of the model code that divides. A value no such
+  // formula has in force is used nowhere, and refused at its line.
+  bool zero_divides() {
+    const size_t faults = faults_.size();
+    for (size_t i = 0; i < d_.stmts.size(); ++i) {
+      const Statement& z = d_.stmts[i];
+      if (z.kind != StmtKind::ZeroDivide || z.bound.empty()) continue;
+      bool taken = false;
+      for (size_t j = i + 1; j < d_.stmts.size() && !taken; ++j) {
+        const Statement& s = d_.stmts[j];
+        if (s.kind == StmtKind::ZeroDivide && s.what == z.what) break;
+        if (s.kind == StmtKind::Formula) taken = divides(static_cast<int>(j) + 1);
+      }
+      if (!taken)
+        note(z.line, std::string("the ") + (z.what == 'n' ? "nonzero" : "zero") + "/zero default " +
+                         z.bound +
+                         " is in force at no FORMULA whose formula in the model code divides: "
+                         "no formula takes it");
+    }
+    if (faults_.size() == faults) return true;
+    err_ = faults_[faults];
+    return false;
+  }
+
   // The statement routines' calls, in order, against the description's
   // statements that the executors and formula routines carry out.
   bool routines() {
@@ -278,6 +304,12 @@ class Binder {
   }
 
  private:
+  // Whether the model code's formula of statement k divides.
+  bool divides(int k) const {
+    for (const ExportedFormula& f : e_.formulas)
+      if (f.statement == k) return f.divides;
+    return false;
+  }
   bool fail(int line, const std::string& m) {
     err_.line = line;
     err_.message = m;
@@ -424,7 +456,7 @@ bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err,
   std::vector<DescError> all;
   Binder b(d, code, err, all);
   const bool ok = b.coefficients() && b.held_names() && b.families() && b.formulas() &&
-                  b.routines() && b.chains();
+                  b.zero_divides() && b.routines() && b.chains();
   if (faults != nullptr) *faults = std::move(all);
   return ok;
 }

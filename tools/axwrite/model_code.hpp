@@ -5,8 +5,9 @@
 // FORMULA at the statement number its routine passes, the statements the
 // statement routines carry out in the order of their records, each
 // coefficient array allocated right after the SET of its highest set, the
-// mapping checks, the set names the code holds and the chains of subsets
-// its formulas apply.
+// mapping checks, the set names the code holds, the chains of subsets its
+// formulas apply and the zero-divide defaults, each one a formula that
+// divides takes.
 #pragma once
 
 #include <string>
@@ -25,7 +26,8 @@ const ModelExports* model_code(const std::string& model);
 // description against it. false with err naming the line (0: the whole
 // description) of the first disagreement; faults, where given, gets every
 // disagreement found: every fault of the formulas and their rows (each
-// naming the code's row where it has one), or the first of another kind.
+// naming the code's row where it has one), every zero-divide default no
+// formula takes, or the first of another kind.
 bool bind_model_code(ModelDesc& d, const ModelExports& code, DescError& err,
                      std::vector<DescError>* faults = nullptr);
 

@@ -897,8 +897,8 @@ class Parser {
   // default the formulas after it take for a division of zero (or of a
   // nonzero) by zero. The model code takes it from the header of the
   // model's numbers (each formula's settings in force), as a 4-byte real:
-  // a value that is none is refused. The statement has its action and no
-  // records.
+  // a value that is none is refused, and so is one no formula that divides
+  // takes (bind_model_code). The statement has its action and no records.
   bool zerodivide() {
     Statement st = started(StmtKind::ZeroDivide);
     st.what = take_kw("nonzero") ? 'n' : 'z';
