@@ -1,4 +1,4 @@
-// TESSAREX's ten percentage tax rates 100 x (A / B - 1) with their
+// TESSAREX's percentage tax rates 100 x (A / B - 1) with their
 // zero-divide rules, the base copy of the government purchase values at
 // their fourth index 2, and the government purchase slices of the last
 // blocks of formulas.
