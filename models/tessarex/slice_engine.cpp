@@ -159,16 +159,20 @@ bool slice_loops(Run& run, const SliceMember& m) {
 
 namespace {
 
-// The chain from dimension rdim of `held` to each dimension of `source`
-// that takes its index.
+// The chain from each dimension of `held` to each dimension of `source`
+// that takes its index: through the subset for dimension rdim, directly
+// for the others and for rdim without one.
 void chains_through(int held, int rdim, int source, const std::array<int, 5>& from, int subset,
                     std::vector<ExportedChain>& out) {
-  if (subset == 0) return;
   const CoefShape& src = coefficient(source);
-  const int slot = coefficient(held).sets[static_cast<size_t>(rdim)];
-  for (int d = 0; d < src.nargs && d < static_cast<int>(from.size()); ++d)
-    if (from[static_cast<size_t>(d)] == rdim)
-      add_chain(out, slot, src.sets[static_cast<size_t>(d)], {subset});
+  const CoefShape& w = coefficient(held);
+  for (int d = 0; d < src.nargs && d < static_cast<int>(from.size()); ++d) {
+    const int k = from[static_cast<size_t>(d)];
+    if (k < 0 || k >= w.nargs) continue;
+    std::vector<int> subs;
+    if (k == rdim && subset != 0) subs.push_back(subset);
+    add_chain(out, w.sets[static_cast<size_t>(k)], src.sets[static_cast<size_t>(d)], subs);
+  }
 }
 
 }  // namespace

@@ -46,9 +46,10 @@ struct SliceBase {
 bool base_loops(Run& run, const SliceBase& b);
 
 // The chains of subsets a family's temporaries and a base copy apply: the
-// slice set of the temporary (the base) taken through the subset to the
-// set of the source's dimension that takes the slot's index; none where
-// the source is held over the slice set itself.
+// set of each dimension of the temporary (the base) taken to the set of
+// the source's dimension that takes its index, the slot's through the
+// family's subset (none where the source is held over the slice set
+// itself), so that a subset left out or wrong is refused by the writer.
 void slice_chains(const SliceFamily& f, std::vector<ExportedChain>& out);
 void base_chains(const SliceBase& b, std::vector<ExportedChain>& out);
 

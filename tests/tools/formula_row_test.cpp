@@ -91,8 +91,9 @@ TEST(FormulaRow, ARowWhoseFormulaWritesAnotherCoefficientIsRefusedByTheBuild) {
 
 // An index taken through the wrong subset is refused by the build in every
 // group, the chains being those of the formulas themselves: in the trade
-// and disposition group's formulas and in the rates' (whose formulas are
-// made from the rate table).
+// and disposition group's formulas, in the rates' (whose formulas are made
+// from the rate table) and in a base copy of the structure group left
+// without its subset.
 TEST(FormulaRow, AnIndexThroughTheWrongSubsetIsRefusedByTheBuild) {
   std::string out = refusal("formulas_trade_disposition_kernels.cpp",
                             "E(DOMSALESDISP, V(1, subset::TRAD_COMM_in_COMM_ROWS), K(5), V(0))",
@@ -105,6 +106,12 @@ TEST(FormulaRow, AnIndexThroughTheWrongSubsetIsRefusedByTheBuild) {
                 "kRateSubset = subset::TRAD_COMM_in_DEMD_COMM");
   EXPECT_NE(said(out, line_of("subset TRAD_COMM of DEMD_COMM"))
                 .find("to an element of \"ENDW_COMM\", but it is a subset of \"TRAD_COMM\""),
+            std::string::npos)
+      << out;
+  // A base copy taking the slot of a slice as the region itself.
+  out = refusal("formulas_structure.cpp", ".subset = subset::SLICE_REG_in_REG}", ".subset = 0}");
+  EXPECT_NE(out.find("takes an element of \"SLICE_REG\" as one of \"REG\", but the "
+                     "description's subsets lead to \"SLICE_REG\""),
             std::string::npos)
       << out;
 }
