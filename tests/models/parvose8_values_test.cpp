@@ -1,5 +1,6 @@
 // What PARVOSE8's flows onto the accounts come to, group by group, where no
-// other test of the formulas looks at the value: the export taxes, the
+// other test of the formulas looks at the value: the value of output, the
+// tariffs and export taxes, the margins by route, the
 // purchase and factor taxes, the world's transport, the incomes of
 // households and government, depreciation, saving and the capital account,
 // the endowment income with its capital row and the direct taxes, and what
@@ -30,7 +31,7 @@ struct Case {
   int target;
   int k;                                    // the target's k-th FORMULA
   std::vector<std::pair<int, float>> fill;  // every element of the array
-  std::array<int, 3> at;                    // the element looked at
+  std::array<int, 3> at;                    // the element looked at (0: no such index)
   float want;
   float before = 0.0f;  // the target's elements before the formula
 };
@@ -38,6 +39,25 @@ struct Case {
 // ENDW_COMM holds two endowments, KEND_COMM's one is the second of them;
 // MARG_COMM and TRAD_COMM hold two goods; every other set one element.
 const Case kCases[] = {
+    // the value of output: households', firms' over the produced goods (two
+    // traded and one capital good), government's and exports
+    {"ValueOfOutput",
+     "VOM_QL = HDMK + sum FDMK + GDMK + sum XMKT",
+     VOM_QL,
+     1,
+     {{HOUDOM_MKT, 1}, {FIRMDOM_MKT, 2}, {GOVDOM_MKT, 16}, {EXPORT_MKT, 32}},
+     {1, 1, 0},
+     55},
+    // tariffs: market value of the imports less their cif value
+    {"Tariffs", "IMD = MMKT - MCIF", IMD, 1, {{IMPORT_MKT, 9}, {IMPORT_CIF, 4}}, {1, 1, 1}, 5},
+    // margins used by route, over two goods
+    {"MarginsByRoute",
+     "VTWR_X = sum of MRTE over goods",
+     VTWR_X,
+     1,
+     {{MARGROUTE, 4}},
+     {1, 1, 1},
+     8},
     // export taxes: fob less market value of the exports
     {"ExportTaxes",
      "EXTAX = XFOB - XMKT",
