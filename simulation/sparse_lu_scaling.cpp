@@ -1,0 +1,410 @@
+// The sparse LU adapter's scaling: the kept values, the equilibration of
+// their largest entries and the centring of their exponents.
+#include "simulation/sparse_lu_impl.hpp"
+
+namespace kv {
+
+using namespace sparse_lu_detail;
+
+namespace {
+
+// Sweeps of the equilibration that settle a matrix whose units vary little
+// (the last finds nothing to change); one that takes more has its
+// exponents centred, and is equilibrated again. One whose first sweep
+// takes a step of more than a power of two has its diagonal pinned
+// instead where that leaves no entry large.
+constexpr int kQuickSweeps = 2;
+
+// 1 where a sweep's step k is of more than one power of two, else 0.
+unsigned large_step(int k) { return static_cast<unsigned>(static_cast<unsigned>(k + 1) > 2u); }
+
+}  // namespace
+
+// The scales' exponents re and ce equilibrated on the entries' exponents
+// ex (E = diag(2^re) A diag(2^ce), A the kept values). Rows and columns
+// are scaled together by the square roots of their largest entries (in
+// powers of two) until every largest entry is within [1/2, 2): scaling
+// the rows first, or the columns first, would leave a matrix whose one
+// column of large units swamps the rows it meets. A row or column with no
+// value but zeros keeps its scale. The scales are powers of two, so the
+// exponent of a scaled entry is exactly the sum of its own and its
+// scales'. With first_done, rmax and cmax hold the first sweep's largest
+// exponents already. False when `sweeps` sweeps do not settle it (the
+// scales are then as far as they went). A sweep that follows one whose
+// every step was a single power of two is likely to settle, and makes E
+// as it goes (values_made then tells that E, and whether its diagonal is
+// a matching of large entries, are those of the final scales); small_steps
+// says so of the last sweep (false before the first), and carries it from
+// one call to the next that goes on with the same sweeps.
+bool SparseLU::Impl::equilibrate(int sweeps, bool first_done, bool& small_steps) {
+  const size_t N = static_cast<size_t>(n);
+  rmax.resize(N);
+  cmax.resize(N);
+  bool settled = false;
+  for (int sweep = 0; sweep < sweeps && !settled; ++sweep) {
+    const bool values = small_steps;
+    if (values) begin_values();
+    if (sweep > 0 || !first_done) {
+      std::fill(rmax.begin(), rmax.end(), kNoEntry);
+      if (values) {
+        columns<true, true>();
+      } else {
+        columns<true, false>();
+      }
+    }
+    // Whether any step was taken, and any of more than one power of two,
+    // gathered without a branch.
+    unsigned moved = 0, large = 0;
+    int* __restrict rx_ = re.data();
+    int* __restrict cx_ = ce.data();
+    const int* __restrict rm = rmax.data();
+    const int* __restrict cm = cmax.data();
+    for (size_t k = 0; k < N; ++k) {
+      const int r = half_way(rm[k] + rx_[k]), c = half_way(cm[k]);
+      moved |= static_cast<unsigned>(r | c);
+      large |= large_step(r) | large_step(c);
+      rx_[k] += r;
+      cx_[k] += c;
+    }
+    settled = moved == 0;
+    small_steps = large == 0;
+    values_made = values && settled;
+  }
+  return settled;
+}
+
+// Starts making E in the present scales: rs = 2^re and cs = 2^ce, and
+// E's diagonal a matching of large entries where it is pinned (else to be
+// seen as E is made).
+void SparseLU::Impl::begin_values(bool pinned) {
+  const size_t N = static_cast<size_t>(n);
+  // 2^e from its bits, for every scale at once; where one is not a
+  // normal number, all again as pow2 makes them.
+  const int* __restrict r = re.data();
+  const int* __restrict c = ce.data();
+  double* __restrict sr = rs.data();
+  double* __restrict sc = cs.data();
+  unsigned outside = 0;
+  for (size_t k = 0; k < N; ++k) {
+    outside |= static_cast<unsigned>(static_cast<unsigned>(r[k] + 1022) > 2045u) |
+               static_cast<unsigned>(static_cast<unsigned>(c[k] + 1022) > 2045u);
+    sr[k] = normal_pow2(r[k]);
+    sc[k] = normal_pow2(c[k]);
+  }
+  if (outside != 0) {
+    for (size_t k = 0; k < N; ++k) {
+      sr[k] = pow2(r[k]);
+      sc[k] = pow2(c[k]);
+    }
+  }
+  Ax.resize(kept.size());
+  lm_all = pinned;
+}
+
+// A sweep over the columns: with kMaxima, their largest exponents (into
+// cmax, and into rmax those of the rows, but for their own scales); with
+// kValues, the values of E (the kept values scaled by rs and cs, exact)
+// and whether E's diagonal is a matching of large entries (each of at
+// least 1/4).
+template <bool kMaxima, bool kValues>
+void SparseLU::Impl::columns() {
+  const size_t N = static_cast<size_t>(n);
+  const int* __restrict ap = Ap.data();
+  const int* __restrict ai = Ai.data();
+  const int16_t* __restrict e = ex.data();
+  const int* __restrict r = re.data();
+  const int* __restrict cexp = ce.data();
+  int* __restrict rm = rmax.data();
+  int* __restrict cm = cmax.data();
+  const float* __restrict a1 = kept.data();
+  const double* __restrict sr = rs.data();
+  const double* __restrict scs = cs.data();
+  double* __restrict out = Ax.data();
+  bool all = true;
+  for (size_t c = 0; c < N; ++c) {
+    const int cc = cexp[c];
+    int col = kNoEntry;
+    const double sc = kValues ? scs[c] : 0.0;
+    bool large_diagonal = false;
+    const int q1 = ap[c + 1];
+    for (int q = ap[c]; q < q1; ++q) {
+      const int i = ai[q];
+      if constexpr (kMaxima) {
+        const int eq = e[q];
+        rm[i] = std::max(rm[i], eq + cc);
+        col = std::max(col, eq + r[i]);
+      }
+      if constexpr (kValues) {
+        const double v = static_cast<double>(a1[q]) * sr[i] * sc;
+        out[q] = v;
+        large_diagonal = large_diagonal | ((static_cast<size_t>(i) == c) & (std::fabs(v) >= 0.25));
+      }
+    }
+    if constexpr (kMaxima) cm[c] = col + cc;
+    all = all & large_diagonal;
+  }
+  if constexpr (kValues) lm_all = all;
+}
+
+// The scales' exponents re and ce moved by the powers of two nearest to
+// the scales that centre the binary exponents (ilogb) of every row's and
+// column's nonzero entries of E on 0 (the least-squares scales, by a few
+// sweeps of rows then columns): the same, but for one factor and the
+// rounding, in any units of the equations and the variables, and near
+// them after a few sweeps where units vary from one equation or variable
+// to the next. Each step after the first columns' goes kOverRelaxation
+// times as far as the sweep's own (successive over-relaxation): a sweep
+// of rows then columns moves the scales only part of the way, so that
+// three of them over-relaxed end nearer the least-squares scales than
+// three plain ones, and the equilibration after them takes fewer sweeps
+// and finds a matching of large entries more often. Each sweep's column
+// step and the next sweep's row sums share one pass over the entries (a
+// row's sum still adds its terms in the order of its columns).
+constexpr double kOverRelaxation = 1.3;
+void SparseLU::Impl::centre_exponents() {
+  if (zeros) {
+    centre<true>();
+  } else {
+    centre<false>();
+  }
+}
+
+template <bool kZeros>
+void SparseLU::Impl::centre() {
+  constexpr int kSweeps = 3;
+  const size_t N = static_cast<size_t>(n);
+  rn.assign(N, 0);
+  rinv.resize(N);
+  cinv.resize(N);
+  rx.assign(N, 0);
+  cx.resize(N);
+  rsum.resize(N);
+  rlog.resize(N);
+  clog.resize(N);
+  const int* __restrict ap = Ap.data();
+  const int* __restrict ai = Ai.data();
+  const int16_t* __restrict e = ex.data();
+  double* __restrict rs_ = rsum.data();
+  double* __restrict rl = rlog.data();
+  double* __restrict cl = clog.data();
+  // Whether entry q is a zero, which no sum takes.
+  auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
+  // The sums of the entries' exponents in E (integers, exact in any
+  // order) of each row (rx) and column (cx): a row's or column's mean
+  // with the other side's scales is then that sum and the sum of those
+  // scales over its entries.
+  {
+    int* __restrict rn_ = rn.data();
+    int* __restrict rx_ = rx.data();
+    const int* __restrict r = re.data();
+    for (size_t c = 0; c < N; ++c) {
+      int count = 0, sum = 0;
+      const int cc = ce[c] - 1, q1 = ap[c + 1];
+      for (int q = ap[c]; q < q1; ++q) {
+        if (zero(q)) continue;
+        const int i = ai[q];
+        const int v = e[q] + r[i] + cc;
+        sum += v;
+        rx_[i] += v;
+        ++rn_[i];
+        ++count;
+      }
+      cinv[c] = count > 0 ? -reciprocal(count) : 0.0;
+      cx[c] = sum;
+    }
+  }
+  // A mean is its sum times -1/count (the same as minus the sum over the
+  // count, the sign apart); a row or column with no nonzero entry gets 0.
+  double* __restrict ri = rinv.data();
+  const double* __restrict ci = cinv.data();
+  for (size_t i = 0; i < N; ++i) {
+    ri[i] = rn[i] > 0 ? -reciprocal(rn[i]) : 0.0;
+    rl[i] = static_cast<double>(rx[i]) * ri[i];
+  }
+  // Column c's scale s added to the sums of its rows' columns' scales.
+  auto add_to_rows = [&](size_t c, double s) {
+    const int q1 = ap[c + 1];
+    for (int q = ap[c]; q < q1; ++q) {
+      if (zero(q)) continue;
+      rs_[ai[q]] += s;
+    }
+  };
+  for (int sweep = 0; sweep < kSweeps; ++sweep) {
+    const bool rows_next = sweep + 1 < kSweeps;
+    if (rows_next) std::fill(rsum.begin(), rsum.end(), 0.0);
+    for (size_t c = 0; c < N; ++c) {
+      double t = 0.0;
+      const int q1 = ap[c + 1];
+      for (int q = ap[c]; q < q1; ++q) {
+        if (zero(q)) continue;
+        t += rl[ai[q]];
+      }
+      const double mean = (static_cast<double>(cx[c]) + t) * ci[c];
+      cl[c] = sweep == 0 ? mean : cl[c] + kOverRelaxation * (mean - cl[c]);
+      // The column before's terms, while this one's division runs.
+      if (rows_next && c > 0) add_to_rows(c - 1, cl[c - 1]);
+    }
+    if (!rows_next) continue;
+    add_to_rows(N - 1, cl[N - 1]);
+    for (size_t i = 0; i < N; ++i) {
+      const double mean = (static_cast<double>(rx[i]) + rs_[i]) * ri[i];
+      rl[i] += kOverRelaxation * (mean - rl[i]);
+    }
+  }
+  for (size_t k = 0; k < N; ++k) {
+    re[k] += nearest(rl[k]);
+    ce[k] += nearest(cl[k]);
+  }
+}
+
+// The kept values and their exponents (Keeping::entry) of the columns from
+// c0 on, with the first sweep of the equilibration's largest exponents
+// (every scale 1) into cmax and, with kRows, rmax; false at a value that
+// is not finite.
+template <bool kRepeats, bool kRows>
+bool SparseLU::Impl::keep_values(const float* val, size_t c0) {
+  const int* __restrict ap = Ap.data();
+  const int* __restrict ai = Ai.data();
+  int* __restrict rm = rmax.data();
+  const size_t N = static_cast<size_t>(n);
+  Keeping keep = keeping(val);
+  for (size_t c = c0; c < N; ++c) {
+    int col = kNoEntry;
+    const int q1 = ap[c + 1];
+    for (int q = ap[c]; q < q1; ++q) {
+      const int e = keep.entry<kRepeats>(q);
+      if (e == kNotKept) return false;
+      if constexpr (kRows) {
+        const int i = ai[q];
+        rm[i] = std::max(rm[i], e);
+      }
+      col = std::max(col, e);
+    }
+    cmax[c] = col;
+  }
+  return true;
+}
+
+// The kept values (as keep_values gives them) into kept, and the same
+// in double precision into Ax, the matrix the library gets where it is
+// factorised in its own units; false at a value that is not finite.
+template <bool kRepeats>
+bool SparseLU::Impl::keep_plain(const float* val) {
+  const int* __restrict first = first_entry.data();
+  double* __restrict out = Ax.data();
+  float* __restrict k = kept.data();
+  const size_t nz = kept.size();
+  unsigned not_finite = 0;
+  for (size_t q = 0; q < nz; ++q) {
+    // A zero as +0; every other value as it is.
+    const float f = (kRepeats ? static_cast<float>(out[q]) : val[first[q]]) + 0.0f;
+    not_finite |= static_cast<unsigned>((std::bit_cast<uint32_t>(f) & 0x7f800000u) == 0x7f800000u);
+    k[q] = f;
+    out[q] = static_cast<double>(f);
+  }
+  return not_finite == 0;
+}
+template bool SparseLU::Impl::keep_plain<true>(const float* val);
+template bool SparseLU::Impl::keep_plain<false>(const float* val);
+
+// E, equilibrated, into Ax and its scales into rs and cs, from the
+// values val (summed into Ax where entries repeat), with the kept values:
+// 0, or kNotFinite; rescaled tells whether E is in the units of its best
+// matching.
+int SparseLU::Impl::equilibrated(const float* val, bool repeats, bool& rescaled) {
+  // The kept values and their exponents, with the first sweep of the
+  // equilibration's largest exponents (every scale 1).
+  const size_t nz = kept.size(), N = static_cast<size_t>(n);
+  ex.resize(nz);
+  rmax.assign(N, kNoEntry);
+  cmax.resize(N);
+  zeros = false;
+  // The rows' largest exponents are left to a pass of their own where the
+  // last factorisation pinned its diagonal: a matrix in units mostly has
+  // a column whose first step is large, which decides the pinning alone.
+  // The values are then kept in the pinning's first pass, whose result
+  // (first) is taken where the pinning follows.
+  bool rows = !pinned_last;
+  pinned_last = false;
+  size_t first = kNotPassed;
+  bool kept_ok = true;
+  if (rows) {
+    kept_ok = repeats ? keep_values<true, true>(val) : keep_values<false, true>(val);
+  } else {
+    first = pin_first(val, repeats);
+    kept_ok = keep_from != static_cast<size_t>(kNotKept) &&
+              (repeats ? keep_values<true, false>(val, keep_from)
+                       : keep_values<false, false>(val, keep_from));
+  }
+  if (!kept_ok) return kNotFinite;
+  auto row_maxima = [&] {
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const int16_t* __restrict e = ex.data();
+    int* __restrict rm = rmax.data();
+    for (size_t c = 0; c < N; ++c)
+      for (int q = ap[c]; q < ap[c + 1]; ++q) rm[ai[q]] = std::max<int>(rm[ai[q]], e[q]);
+    rows = true;
+  };
+  // Whether a column's first step is of more than a power of two.
+  auto large_column = [&] {
+    unsigned large = 0;
+    const int* __restrict cm = cmax.data();
+    for (size_t c = 0; c < N; ++c) large |= large_step(half_way(cm[c]));
+    return large != 0;
+  };
+  if (!rows && !large_column()) {
+    row_maxima();
+    first = kNotPassed;
+  }
+  // The factors are the equilibrated matrix's, so that the library's
+  // pivoting and its estimates see entries of like size whatever the
+  // units of the equations and the variables: its largest entries
+  // equilibrated, and where those leave no matching of the rows to the
+  // columns through large entries (the units of a few equations or
+  // variables swamp the rest), brought into the units of its best
+  // matching, whose search is long from units far from its own.
+  re.assign(static_cast<size_t>(n), 0);
+  ce.assign(static_cast<size_t>(n), 0);
+  rs.resize(static_cast<size_t>(n));
+  cs.resize(static_cast<size_t>(n));
+  values_made = false;
+  bool small_steps = false;
+  // Without the rows' maxima, a column's first step is large: the first
+  // sweep neither settles nor takes small steps.
+  bool settled = rows && equilibrate(1, true, small_steps);
+  // Units that vary widely from one row or column to the next: undone
+  // through the diagonal where it is the matrix's matching, else the
+  // equilibration goes on and its exponents are centred where it does
+  // not settle, then equilibrated again, so that it ends near the units
+  // of the matching.
+  auto centred = [&] {
+    centre_exponents();
+    bool centred_small = false;
+    equilibrate(64, false, centred_small);
+  };
+  if (!settled && !small_steps) {
+    if (pin_diagonal(first)) {
+      pinned_last = true;
+    } else {
+      if (!rows) {
+        row_maxima();
+        equilibrate(1, true, small_steps);
+      }
+      centred();
+    }
+  } else if (!settled && !equilibrate(kQuickSweeps - 1, false, small_steps)) {
+    centred();
+  }
+  if (!values_made) {
+    begin_values();
+    columns<false, true>();
+  }
+  if (!large_matching()) {
+    rescaled = match_scale(Ax);
+    matching_scalings += rescaled ? 1 : 0;
+  }
+  return 0;
+}
+
+}  // namespace kv
