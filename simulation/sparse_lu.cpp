@@ -44,7 +44,7 @@ void SparseLU::Impl::drop() {
 // one the factorisation does not read.
 void SparseLU::Impl::trim_after_analysis() {
   if (Ai.size() <= kKeptScratch) return;
-  release(colstart, colfill, bycol);
+  release(pattern_build.column_start, pattern_build.column_fill, pattern_build.by_column);
   if (Ai.size() == static_cast<size_t>(ne)) {
     release(map);
   } else {
@@ -55,8 +55,7 @@ void SparseLU::Impl::trim_after_analysis() {
 // After a factorisation: its scratch.
 void SparseLU::Impl::trim_after_factors() {
   if (Ai.size() <= kKeptScratch) return;
-  release(Ax, kept, ex, re, ce, rmax, cmax, cx, rn, rx, rinv, cinv, rsum, rlog, clog, lm_col,
-          lm_row, upA, upI, pin_re, pin_ce, pin_least, pin_set, pin_start, pin_lowest, col_starts);
+  each_factorisation_array(*this, [](auto&... v) { release(v...); });
 }
 
 // Before the analysis of a pattern of entries entries: where the arrays
@@ -72,7 +71,7 @@ void SparseLU::Impl::fit_arrays(size_t entries) {
 size_t SparseLU::Impl::bytes() const {
   size_t b = 0;
   each_array(*this, [&b](const auto&... v) {
-    b = ((v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type)) + ...);
+    b += ((v.capacity() * sizeof(typename std::decay_t<decltype(v)>::value_type)) + ...);
   });
   return b;
 }
@@ -89,13 +88,13 @@ void SparseLU::Impl::need(int64_t entries, int64_t factors) {
 }
 
 // b (double, length n) := solution of A b = b or A' b = b, through the
-// factors of E (A x = b is E (x / cs) = rs b, A' x = b is E' (x / rs) =
-// cs b; the scales are powers of two, so exact); false when the library
+// factors of E (A x = b is E (x / column_scales) = row_scales b, A' x = b is E' (x / row_scales) =
+// column_scales b; the scales are powers of two, so exact); false when the library
 // fails.
 bool SparseLU::Impl::solve(double* b, bool trans) {
   ++solves;
-  const std::vector<double>& in = trans ? cs : rs;
-  const std::vector<double>& out = trans ? rs : cs;
+  const std::vector<double>& in = trans ? column_scales : row_scales;
+  const std::vector<double>& out = trans ? row_scales : column_scales;
   for (int i = 0; i < n; ++i) b[i] *= in[static_cast<size_t>(i)];
   const int ok = trans ? klu_tsolve(symbolic, numeric, n, 1, b, &common)
                        : klu_solve(symbolic, numeric, n, 1, b, &common);
@@ -124,8 +123,8 @@ int SparseLU::Impl::factorise(const float* val, int* rank) {
   kept.resize(nz);
   bool rescaled = false;
   if (forest) {
-    rs.assign(N, 1.0);
-    cs.assign(N, 1.0);
+    row_scales.assign(N, 1.0);
+    column_scales.assign(N, 1.0);
     if (!(repeats ? keep_plain<true>(val) : keep_plain<false>(val))) return kNotFinite;
   } else if (const int code = equilibrated(val, repeats, rescaled); code != 0) {
     return code;
@@ -153,13 +152,14 @@ int SparseLU::Impl::factorise(const float* val, int* rank) {
   if (v == 2) return singular();
   if (v != 0) return v;
   need(ne, static_cast<int64_t>(numeric->lnz) + numeric->unz - n + symbolic->nzoff);
-  // The solves' scratch: every element of xb, rb and acc is written
-  // before it is read; eqpos is read where KEEP says, which only a valid
-  // KEEP makes a permutation, so it is kept within the order.
-  xb.resize(static_cast<size_t>(n));
-  rb.resize(static_cast<size_t>(n));
-  acc.resize(static_cast<size_t>(n));
-  eqpos.assign(static_cast<size_t>(n), 0);
+  // The solves' scratch: every element of solve_scratch.solution, solve_scratch.residual and
+  // solve_scratch.row_products is written before it is read; solve_scratch.position_of_equation is
+  // read where KEEP says, which only a valid KEEP makes a permutation, so it is kept within the
+  // order.
+  solve_scratch.solution.resize(static_cast<size_t>(n));
+  solve_scratch.residual.resize(static_cast<size_t>(n));
+  solve_scratch.row_products.resize(static_cast<size_t>(n));
+  solve_scratch.position_of_equation.assign(static_cast<size_t>(n), 0);
   return 0;
 }
 
@@ -245,8 +245,8 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     A.resize(nz);
     IRN.resize(static_cast<size_t>(irn_start) - 1 + nz);
     std::fill(IRN.begin(), IRN.begin() + (irn_start - 1), 0);
-    m.upA.resize(nz);
-    m.upI.resize(nz);
+    m.layout.above_values.resize(nz);
+    m.layout.above_rows.resize(nz);
     float* __restrict a1 = A.data();
     int* __restrict i1 = IRN.data() + (irn_start - 1);
     int* k4 = KEEP.data() + 4 * n;      // k4[j] = KEEP(4N+j+1)
@@ -262,8 +262,8 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
       const int* __restrict ap = m.Ap.data();
       const int* __restrict ai = m.Ai.data();
       const float* __restrict values = kept.data();
-      float* __restrict ua = m.upA.data();
-      int* __restrict ui = m.upI.data();
+      float* __restrict ua = m.layout.above_values.data();
+      int* __restrict ui = m.layout.above_rows.data();
       for (int j = 0; j < n; ++j) {
         k4[j] = f + 1;
         k5[j] = s;
@@ -297,8 +297,8 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     }
     k4[n] = f + 1;
     for (int j = 0; j <= n; ++j) k5[j] = j < n ? k5[j] + f + 1 : s + f + 1;
-    std::copy(m.upA.begin(), m.upA.begin() + s, a1 + f);
-    std::copy(m.upI.begin(), m.upI.begin() + s, i1 + f);
+    std::copy(m.layout.above_values.begin(), m.layout.above_values.begin() + s, a1 + f);
+    std::copy(m.layout.above_rows.begin(), m.layout.above_rows.begin() + s, i1 + f);
     result(0);
   } catch (const std::bad_alloc&) {
     m.drop_numeric();
@@ -333,22 +333,24 @@ void kept_residual(SparseLU::Impl& m, bool trans, std::span<const float> A,
                    std::span<const int> IRN, std::span<const int> KEEP, const float* b,
                    const double* x, double* r) {
   const int n = m.n;
-  for (int i = 1; i <= n; ++i) m.eqpos[static_cast<size_t>(at(KEEP, i) - 1)] = i - 1;
+  for (int i = 1; i <= n; ++i)
+    m.solve_scratch.position_of_equation[static_cast<size_t>(at(KEEP, i) - 1)] = i - 1;
   auto ranges = [&](int j, auto&& f) {
     for (int q = at(KEEP, 4 * n + j); q < at(KEEP, 4 * n + j + 1); ++q) f(q);
     for (int q = at(KEEP, 5 * n + 1 + j); q < at(KEEP, 5 * n + 2 + j); ++q) f(q);
   };
   if (!trans) {
-    std::fill(m.acc.begin(), m.acc.end(), 0.0);
+    std::fill(m.solve_scratch.row_products.begin(), m.solve_scratch.row_products.end(), 0.0);
     for (int j = 1; j <= n; ++j) {
       const double xj = x[at(KEEP, n + j) - 1];
       ranges(j, [&](int q) {
-        m.acc[static_cast<size_t>(at(IRN, q) - 1)] +=
+        m.solve_scratch.row_products[static_cast<size_t>(at(IRN, q) - 1)] +=
             static_cast<double>(A[static_cast<size_t>(q) - 1]) * xj;
       });
     }
     for (int i = 0; i < n; ++i)
-      r[i] = static_cast<double>(b[i]) - m.acc[static_cast<size_t>(at(KEEP, i + 1) - 1)];
+      r[i] = static_cast<double>(b[i]) -
+             m.solve_scratch.row_products[static_cast<size_t>(at(KEEP, i + 1) - 1)];
   } else {
     // (Each element once where KEEP's variables are a permutation.)
     std::fill_n(r, n, 0.0);
@@ -356,7 +358,7 @@ void kept_residual(SparseLU::Impl& m, bool trans, std::span<const float> A,
       double s = 0.0;
       ranges(j, [&](int q) {
         s += static_cast<double>(A[static_cast<size_t>(q) - 1]) *
-             x[m.eqpos[static_cast<size_t>(at(IRN, q) - 1)]];
+             x[m.solve_scratch.position_of_equation[static_cast<size_t>(at(IRN, q) - 1)]];
       });
       const int var = at(KEEP, n + j) - 1;
       r[var] = static_cast<double>(b[var]) - s;
@@ -383,7 +385,7 @@ void MA48C(SparseLU& lu, int M, int N, bool TRANS, int JOB, int LA, std::span<co
     const int code = check_kept(N, LA, A, IRN, KEEP);
     if (code != 0) return result(code);
   }
-  double* x = m.xb.data();
+  double* x = m.solve_scratch.solution.data();
   for (int i = 0; i < N; ++i) x[i] = RHS[static_cast<size_t>(i)];
   if (!m.solve(x, TRANS)) return result(-10);
   bool converged = true;
@@ -392,7 +394,7 @@ void MA48C(SparseLU& lu, int M, int N, bool TRANS, int JOB, int LA, std::span<co
   if (steps > 0) {
     converged = false;
     double prev = 0.0;
-    double* r = m.rb.data();
+    double* r = m.solve_scratch.residual.data();
     for (int it = 1; it <= steps; ++it) {
       kept_residual(m, TRANS, A, IRN, KEEP, RHS.data(), x, r);
       if (max_abs(r, N) == 0.0) {
@@ -472,7 +474,7 @@ void MA28C(SparseLU& lu, int N, std::span<const float> /*A*/, int /*LICN*/,
            std::span<float> /*W*/, int MTYPE) {
   SparseLU::Impl& m = sparse_impl(lu);
   if (!m.numeric || N != m.n || RHS.size() < static_cast<size_t>(N)) return;
-  double* x = m.xb.data();
+  double* x = m.solve_scratch.solution.data();
   for (int i = 0; i < N; ++i) x[i] = RHS[static_cast<size_t>(i)];
   const bool solved = m.solve(x, MTYPE != 1);
   for (int i = 0; i < N; ++i)

@@ -117,14 +117,14 @@ constexpr int kNotKept = INT32_MAX;
 // Where the factorisation keeps its matrix's values: the given values
 // (val, which the pattern's entries read at first) or, where entries
 // repeat, their sums (sums), into the kept values (out, in single
-// precision) and their exponents (ex); zeros is set at a kept value that
+// precision) and their exponents (exponents); zeros is set at a kept value that
 // is zero.
 struct Keeping {
   const float* val;
   const double* sums;
   const int* first;
   float* out;
-  int16_t* ex;
+  int16_t* exponents;
   bool& zeros;
   // Entry q's kept value (a zero as +0) and exponent, the exponent
   // returned; kNotKept for a value that is not finite.
@@ -142,7 +142,7 @@ struct Keeping {
       if (f == 0.0f) zeros = true;
     }
     out[q] = f;
-    ex[q] = static_cast<int16_t>(e);
+    exponents[q] = static_cast<int16_t>(e);
     return e;
   }
 };
@@ -157,81 +157,113 @@ struct SparseLU::Impl {
   klu_numeric* numeric = nullptr;
   int n = 0;
   int ne = 0;  // entries given to the analysis
-  // The analysed pattern in compressed columns (repeated entries merged,
-  // rows ascending in each column) and, where entries repeat, where each
-  // given entry went (left as scratch when the analysis is dropped).
+  // The analysed pattern in compressed columns (the library's names: each
+  // column's start, each entry's row; repeated entries merged, rows
+  // ascending in each column) and, where entries repeat, where each given
+  // entry went (left as scratch when the analysis is dropped).
   std::vector<int> Ap, Ai, map;
   // The powers of two that equilibrate the matrix: the factors are those of
-  // E = diag(rs) A diag(cs), whose every entry is below 2 and whose every
-  // row and column has one of at least 1/4 (or, where its diagonal is
-  // pinned, whose diagonal is in [1/2, 1) and every entry below 32).
-  std::vector<double> rs, cs;
+  // E = diag(row_scales) A diag(column_scales), whose every entry is below 2
+  // and whose every row and column has one of at least 1/4 (or, where its
+  // diagonal is pinned, whose diagonal is in [1/2, 1) and every entry below
+  // 32).
+  std::vector<double> row_scales, column_scales;
   size_t peak = 0;
   long long solves = 0;
   long long dense_ranks = 0;        // ranks worked out densely
   long long matching_scalings = 0;  // factorisations in the matching's units
-  // Scratch of the solves.
-  std::vector<double> xb, rb, acc;
-  std::vector<int> eqpos;
+
+  // Scratch of the solves: the solution and the residual of the
+  // refinement (in double precision), the products of the kept matrix's
+  // rows, and the row position of each equation.
+  struct SolveScratch {
+    std::vector<double> solution, residual, row_products;
+    std::vector<int> position_of_equation;
+  } solve_scratch;
+
   // Scratch of the pattern's build: where each column starts (N+1), where
   // its next entry goes, and, where a column's rows are out of order or
   // repeat, the entries by columns (the row in the high half, the given
   // entry's place in the low).
-  std::vector<int> colstart, colfill;
-  std::vector<uint64_t> bycol;
+  struct PatternBuild {
+    std::vector<int> column_start, column_fill;
+    std::vector<uint64_t> by_column;
+  } pattern_build;
   // The first given entry of each entry of the pattern (what the
   // factorisation reads where no entry is repeated).
   std::vector<int> first_entry;
+
   // Scratch of the factorisation, pattern order: the summed values, scaled
-  // into E before the library gets them; the same rounded to single
-  // precision (the kept matrix); the frexp exponents of those
-  // (kZeroExponent for a zero).
+  // into E before the library gets them (the library's name); the same
+  // rounded to single precision (the kept matrix); the frexp exponents of
+  // those (kZeroExponent for a zero).
   std::vector<double> Ax;
   std::vector<float> kept;
-  std::vector<int16_t> ex;
-  // Exponents of the scales while the scaling runs (rs = 2^re, cs = 2^ce),
-  // and the largest exponents of E's rows and columns in a sweep (the rows'
-  // without their own scale).
-  std::vector<int> re, ce, rmax, cmax;
+  std::vector<int16_t> exponents;
   // Whether E (Ax), and whether its diagonal is a matching of large
-  // entries, are made in the final scales; whether a kept value is zero.
+  // entries (each of at least 1/4: diagonal_matches), are made in the final
+  // scales; whether a kept value is zero.
   bool values_made = false, zeros = false;
+  bool diagonal_matches = false;
   // The columns from this on are still to be kept where the pinning's
   // first pass kept the values (kNotKept at a value not finite).
   size_t keep_from = 0;
   Keeping keeping(const float* val) {
-    return Keeping{val, Ax.data(), first_entry.data(), kept.data(), ex.data(), zeros};
+    return Keeping{val, Ax.data(), first_entry.data(), kept.data(), exponents.data(), zeros};
   }
+
+  // The scaling's exponents while it runs (row_scales = 2^row_exponents,
+  // column_scales = 2^column_exponents), and the largest exponents of E's
+  // rows and columns in a sweep of the equilibration (the rows' without
+  // their own scale).
+  struct Scaling {
+    std::vector<int> row_exponents, column_exponents, row_largest, column_largest;
+  } scaling;
+
   // Scratch of the centring: the sums of each column's and each row's
   // exponents in E then, the rows' numbers of nonzero entries, -1/that
-  // number of each row and column (0 for none), the sums of the other
-  // side's scales over each row, and the least-squares scales of the rows
+  // number of each row and column (0 for none), the sums of the columns'
+  // scales over each row, and the least-squares scales (log2) of the rows
   // and columns.
-  std::vector<int> cx, rn, rx;
-  std::vector<double> rinv, cinv, rsum, rlog, clog;
-  // Scratch of the diagonal's pinning: the exponents of its scales while it
-  // is tried (it takes rn, rsum, rlog and clog of the centring's too).
-  std::vector<int> pin_re, pin_ce;
-  // The least of the estimates each row has had from the columns before
-  // it (+inf for none) while the diagonal is pinned.
-  std::vector<double> pin_least;
-  // Scratch of the pinning where rows start sets of units of their own
-  // (see pin_pass).
-  std::vector<int> pin_set, pin_start;
-  // The least row of the columns from each on, where the pinning looks
-  // for the rows at which the matrix splits.
-  std::vector<int> pin_lowest;
+  struct Centring {
+    std::vector<int> column_exponent_sums, row_counts, row_exponent_sums;
+    std::vector<double> row_minus_reciprocals, column_minus_reciprocals;
+    std::vector<double> row_scale_sums, row_log_scales, column_log_scales;
+  } centring;
+
+  // Scratch of the diagonal's pinning (see pin_pass): each row's log2 scale
+  // u, the sum, number and least of the estimates each row has had from
+  // the columns before it (+inf for none); the exponents of the scales
+  // while it is tried, and the columns' as rounded; the prefix sums of
+  // u + d/2 and of their moments where a drift is taken away; each row's
+  // set of units and where each set starts; the least row of the columns
+  // from each on, where the pass looks for the rows at which the matrix
+  // splits; 1 at each column's first entry but the first column's (pattern
+  // order) where E is made in pinned scales; and the step of each row
+  // where rows are brought down.
+  struct Pinning {
+    std::vector<double> row_log_scales, estimate_sums, least_estimates;
+    std::vector<int> estimate_counts;
+    std::vector<int> row_exponents, column_exponents, rounded_column_exponents;
+    std::vector<double> drift_sums, drift_moments;
+    std::vector<int> set_of_row, set_start, lowest_row_from;
+    std::vector<uint8_t> column_start_flags;
+    std::vector<int> row_steps;
+  } pinning;
+
   // Scratch of the matching through large entries: each row's column and
   // each column's row (-1 free).
-  std::vector<int> lm_col, lm_row;
-  // Scratch of E's values in pinned scales: 1 at each column's first
-  // entry but the first column's, else 0 (pattern order).
-  std::vector<uint8_t> col_starts;
-  bool lm_all = false;  // E's diagonal is a matching of large entries
-  // Scratch of MA48B's layout: the entries above the pivot, before they
-  // follow those on and below it.
-  std::vector<float> upA;
-  std::vector<int> upI;
+  struct LargeMatching {
+    std::vector<int> column_of_row, row_of_column;
+  } large_matches;
+
+  // Scratch of MA48B's layout: the entries above the pivot (values and row
+  // positions), before they follow those on and below it.
+  struct Layout {
+    std::vector<float> above_values;
+    std::vector<int> above_rows;
+  } layout;
+
   // The analysed pattern is a forest (see forest_pattern): its factors are
   // its entries, and its verdict needs no units.
   bool forest = false;
@@ -263,14 +295,32 @@ struct SparseLU::Impl {
   }
   void trim_after_analysis();
   void trim_after_factors();
-  // f applied to every array of m (an Impl, const or not): the scratch
-  // above and the pattern, scales and solves.
+  // f applied to the arrays of m (an Impl, const or not), a few at a time:
+  // those of a factorisation's scratch, and then all (the pattern, scales
+  // and solves too).
+  template <class M, class F>
+  static void each_factorisation_array(M& m, F f) {
+    f(m.Ax, m.kept, m.exponents);
+    auto& s = m.scaling;
+    f(s.row_exponents, s.column_exponents, s.row_largest, s.column_largest);
+    auto& c = m.centring;
+    f(c.column_exponent_sums, c.row_counts, c.row_exponent_sums, c.row_minus_reciprocals,
+      c.column_minus_reciprocals, c.row_scale_sums, c.row_log_scales, c.column_log_scales);
+    auto& p = m.pinning;
+    f(p.row_log_scales, p.estimate_sums, p.least_estimates, p.estimate_counts, p.row_exponents,
+      p.column_exponents, p.rounded_column_exponents, p.drift_sums, p.drift_moments, p.set_of_row,
+      p.set_start, p.lowest_row_from, p.column_start_flags, p.row_steps);
+    f(m.large_matches.column_of_row, m.large_matches.row_of_column);
+    f(m.layout.above_values, m.layout.above_rows);
+  }
   template <class M, class F>
   static void each_array(M& m, F f) {
-    f(m.Ap, m.Ai, m.map, m.rs, m.cs, m.xb, m.rb, m.acc, m.eqpos, m.colstart, m.colfill,
-      m.first_entry, m.bycol, m.Ax, m.kept, m.ex, m.re, m.ce, m.rmax, m.cmax, m.cx, m.rn, m.rx,
-      m.rinv, m.cinv, m.rsum, m.rlog, m.clog, m.lm_col, m.lm_row, m.upA, m.upI, m.pin_re, m.pin_ce,
-      m.pin_least, m.pin_set, m.pin_start, m.pin_lowest, m.col_starts);
+    f(m.Ap, m.Ai, m.map, m.row_scales, m.column_scales, m.first_entry);
+    auto& s = m.solve_scratch;
+    f(s.solution, s.residual, s.row_products, s.position_of_equation);
+    auto& b = m.pattern_build;
+    f(b.column_start, b.column_fill, b.by_column);
+    each_factorisation_array(m, f);
   }
   void fit_arrays(size_t entries);
   size_t bytes() const;

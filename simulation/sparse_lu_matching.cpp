@@ -10,20 +10,20 @@ namespace kv {
 using namespace sparse_lu_detail;
 
 // Ex (pattern order) scaled by powers of two, rows by sr and columns by
-// sc, which rs and cs take in.
+// sc, which row_scales and column_scales take in.
 void SparseLU::Impl::apply_scales(std::vector<double>& Ex, const std::vector<double>& sr,
                                   const std::vector<double>& sc) {
   for (size_t c = 0; c < static_cast<size_t>(n); ++c) {
-    rs[c] *= sr[c];
-    cs[c] *= sc[c];
+    row_scales[c] *= sr[c];
+    column_scales[c] *= sc[c];
     for (int q = Ap[c]; q < Ap[c + 1]; ++q)
       Ex[static_cast<size_t>(q)] *= sr[static_cast<size_t>(Ai[static_cast<size_t>(q)])] * sc[c];
   }
 }
 
 // Brings Ex (the values of E, pattern order) into the matrix's own
-// units, in which its verdict is judged, and takes their scales into rs
-// and cs: rows and columns balanced by turns until every row's and every
+// units, in which its verdict is judged, and takes their scales into row_scales
+// and column_scales: rows and columns balanced by turns until every row's and every
 // column's sum of magnitudes is near 1, the scales then rounded to powers
 // of two (so exactly applied). Such scales are unique but for one factor
 // wherever they exist, so that the balanced matrix is much the same in
@@ -68,7 +68,7 @@ void SparseLU::Impl::balance(std::vector<double>& Ex) {
 
 // Brings Ex (the values of E, pattern order) into units that do not
 // depend on those of the equations and the variables, and takes their
-// scales into rs and cs: the matching of rows to columns whose entries'
+// scales into row_scales and column_scales: the matching of rows to columns whose entries'
 // product of magnitudes is largest (a weighted bipartite matching on the
 // costs c_ij = log2 m_j - log2 |e_ij|, m_j the column's largest
 // magnitude, by shortest augmenting paths with duals u and v), then row
@@ -203,10 +203,10 @@ bool SparseLU::Impl::match_scale(std::vector<double>& Ex) {
 // the entries (the matching's own search is then as cheap).
 bool SparseLU::Impl::large_matching() {
   const size_t N = static_cast<size_t>(n);
-  if (lm_all) return true;
+  if (diagonal_matches) return true;
   auto large = [&](int q) { return std::fabs(Ax[static_cast<size_t>(q)]) >= 0.25; };
-  std::vector<int>& col_of = lm_col;
-  std::vector<int>& row_of = lm_row;
+  std::vector<int>& col_of = large_matches.column_of_row;
+  std::vector<int>& row_of = large_matches.row_of_column;
   col_of.assign(N, -1);
   row_of.assign(N, -1);
   bool all = true;
@@ -279,7 +279,7 @@ bool SparseLU::Impl::large_matching() {
   return true;
 }
 
-// Ex (and rs, cs) brought into the units in which a verdict is judged:
+// Ex (and row_scales, column_scales) brought into the units in which a verdict is judged:
 // those of the matching, else balanced.
 void SparseLU::Impl::judging_units(std::vector<double>& Ex) {
   if (!match_scale(Ex)) balance(Ex);

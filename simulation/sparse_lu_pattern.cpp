@@ -7,14 +7,16 @@ namespace kv {
 using namespace sparse_lu_detail;
 
 // Builds the compressed-column pattern of NE coordinate entries, whose
-// columns' counts are in colstart(1..N): the entries are placed by
+// columns' counts are in pattern_build.column_start(1..N): the entries are placed by
 // columns in their given order (a column comes out in ascending rows
 // when the rows were given in order), a column that does not is sorted,
 // and repeated entries are merged.
 void SparseLU::Impl::build_pattern(int N, int NE, const int* row, const int* col) {
   const size_t n1 = static_cast<size_t>(N);
-  for (size_t c = 0; c < n1; ++c) colstart[c + 1] += colstart[c];
-  colfill.assign(colstart.begin(), colstart.end() - 1);
+  for (size_t c = 0; c < n1; ++c)
+    pattern_build.column_start[c + 1] += pattern_build.column_start[c];
+  pattern_build.column_fill.assign(pattern_build.column_start.begin(),
+                                   pattern_build.column_start.end() - 1);
   Ap.resize(n1 + 1);
   Ai.resize(static_cast<size_t>(NE));
   first_entry.resize(static_cast<size_t>(NE));
@@ -25,8 +27,8 @@ void SparseLU::Impl::build_pattern(int N, int NE, const int* row, const int* col
   // against the one placed before it in its column, if any.
   unsigned out_of_order = 0;
   {
-    int* __restrict fill = colfill.data();
-    const int* __restrict start = colstart.data();
+    int* __restrict fill = pattern_build.column_fill.data();
+    const int* __restrict start = pattern_build.column_start.data();
     // (Without a branch: which entry comes first in its column follows
     // the pattern, not a rule the processor foresees. The place before
     // a column's first is read, and the answer dropped.)
@@ -40,14 +42,15 @@ void SparseLU::Impl::build_pattern(int N, int NE, const int* row, const int* col
     }
   }
   if (out_of_order == 0) {
-    std::copy(colstart.begin(), colstart.end(), Ap.begin());
+    std::copy(pattern_build.column_start.begin(), pattern_build.column_start.end(), Ap.begin());
     return;
   }
   // Else each column's entries as (row, given entry) pairs, sorted where
   // their rows are out of order, and merged where they repeat.
-  bycol.resize(static_cast<size_t>(NE));
+  pattern_build.by_column.resize(static_cast<size_t>(NE));
   for (size_t p = 0; p < static_cast<size_t>(NE); ++p)
-    bycol[p] = static_cast<uint64_t>(ai[p]) << 32 | static_cast<uint32_t>(first[p]);
+    pattern_build.by_column[p] =
+        static_cast<uint64_t>(ai[p]) << 32 | static_cast<uint32_t>(first[p]);
   int out = 0;
   bool repeated = false;
   // The entries b..e of a column, from out on; false, with out where it
@@ -73,8 +76,8 @@ void SparseLU::Impl::build_pattern(int N, int NE, const int* row, const int* col
   };
   for (size_t c = 0; c < n1; ++c) {
     Ap[c] = out;
-    uint64_t* b = bycol.data() + colstart[c];
-    uint64_t* e = bycol.data() + colstart[c + 1];
+    uint64_t* b = pattern_build.by_column.data() + pattern_build.column_start[c];
+    uint64_t* e = pattern_build.by_column.data() + pattern_build.column_start[c + 1];
     if (!place(b, e)) {
       std::sort(b, e);
       place(b, e);
@@ -87,8 +90,8 @@ void SparseLU::Impl::build_pattern(int N, int NE, const int* row, const int* col
     int q = -1, last = -1;
     for (size_t c = 0; c < n1; ++c) {
       last = -1;
-      for (int p = colstart[c]; p < colstart[c + 1]; ++p) {
-        const uint64_t v = bycol[static_cast<size_t>(p)];
+      for (int p = pattern_build.column_start[c]; p < pattern_build.column_start[c + 1]; ++p) {
+        const uint64_t v = pattern_build.by_column[static_cast<size_t>(p)];
         const int r = static_cast<int>(v >> 32);
         if (r != last) ++q;
         last = r;
@@ -106,11 +109,11 @@ int SparseLU::Impl::analyse(int N, int NE, const int* row, const int* col) {
   if (N < 1) return -1;
   if (NE < 0) return -2;
   fit_arrays(static_cast<size_t>(NE));
-  colstart.assign(static_cast<size_t>(N) + 1, 0);
+  pattern_build.column_start.assign(static_cast<size_t>(N) + 1, 0);
   const auto outside = [N](int v) {
     return static_cast<unsigned>(v) - 1u >= static_cast<unsigned>(N);
   };
-  int* counts = colstart.data();
+  int* counts = pattern_build.column_start.data();
   for (int k = 0; k < NE; ++k) {
     if (outside(row[k]) || outside(col[k])) return -2;
     ++counts[col[k]];

@@ -109,15 +109,15 @@ constexpr size_t kPinLeft = ~size_t{0};
 // fewer than three entries on average, in one pass over the entries
 // rather than a loop over each column's few, whose ends no processor
 // foresees: each entry's column followed by the places where columns
-// start (col_starts), no column being empty where its diagonal is
+// start (pinning.column_start_flags), no column being empty where its diagonal is
 // pinned.
 bool SparseLU::Impl::pinned_entries() {
   const size_t N = static_cast<size_t>(n), nz = kept.size();
   const int* __restrict ap = Ap.data();
   const int* __restrict ai = Ai.data();
   const float* __restrict a1 = kept.data();
-  const double* __restrict sr = rs.data();
-  const double* __restrict scs = cs.data();
+  const double* __restrict sr = row_scales.data();
+  const double* __restrict scs = column_scales.data();
   double* __restrict out = Ax.data();
   const double limit = pow2(kPinnedExponent);
   unsigned large = 0;
@@ -132,8 +132,8 @@ bool SparseLU::Impl::pinned_entries() {
         entry(q, scs[c]);
     return large == 0;
   }
-  col_starts.assign(nz, 0);
-  uint8_t* __restrict starts = col_starts.data();
+  pinning.column_start_flags.assign(nz, 0);
+  uint8_t* __restrict starts = pinning.column_start_flags.data();
   for (size_t c = 1; c < N; ++c) starts[ap[c]] = 1;
   size_t c = 0;
   for (size_t q = 0; q < nz; ++q) {
@@ -169,16 +169,16 @@ bool SparseLU::Impl::pin_diagonal(size_t first) {
 // The pinning's scratch, before its first pass.
 void SparseLU::Impl::pin_begin() {
   const size_t N = static_cast<size_t>(n);
-  rlog.resize(N);
-  rsum.assign(N, 0.0);
-  rn.assign(N, 0);
-  pin_least.assign(N, INFINITY);
-  pin_re.resize(N);
-  pin_ce.resize(N);
+  pinning.row_log_scales.resize(N);
+  pinning.estimate_sums.assign(N, 0.0);
+  pinning.estimate_counts.assign(N, 0);
+  pinning.least_estimates.assign(N, INFINITY);
+  pinning.row_exponents.resize(N);
+  pinning.column_exponents.resize(N);
 }
 
 // The pinning's first pass, which keeps the values (Keeping::entry) and the
-// columns' largest exponents (cmax) as it goes: what the pass returns,
+// columns' largest exponents (scaling.column_largest) as it goes: what the pass returns,
 // and the columns from keep_from on still to keep; kNotKept in keep_from
 // at a value that is not finite. Kept in the same pass, the values cost
 // little beside the pass's chain of each row's scale on the rows
@@ -200,15 +200,16 @@ bool SparseLU::Impl::pin(size_t first) {
   }
   if (at < N) at = pin_pass<kZeros, true>(at);
   if (at != N) return false;
-  double* __restrict u = rlog.data();
-  int* __restrict pr = pin_re.data();
-  int* __restrict pc = pin_ce.data();
+  double* __restrict u = pinning.row_log_scales.data();
+  int* __restrict pr = pinning.row_exponents.data();
+  int* __restrict pc = pinning.column_exponents.data();
   // Each row's scale is rounded to a power of two, and its column's
   // brings the diagonal to [1/2, 1): as the pass left them, where all
   // are within the range of any units of single-precision entries.
-  cx.resize(N);
-  if (round_pinned(N, u, pc, pr, cx.data(), rs.data(), cs.data()) == 0) {
-    pin_ce.swap(cx);
+  pinning.rounded_column_exponents.resize(N);
+  if (round_pinned(N, u, pc, pr, pinning.rounded_column_exponents.data(), row_scales.data(),
+                   column_scales.data()) == 0) {
+    pinning.column_exponents.swap(pinning.rounded_column_exponents);
     return pinned_values(true);
   }
   // Else entries that lean one way from the diagonal (those below it
@@ -225,10 +226,10 @@ bool SparseLU::Impl::pin(size_t first) {
   // the column would leave there as much of a steep drift as the window
   // is off centre.
   constexpr size_t kDrift = 256;
-  rsum.resize(N + 1);
-  clog.resize(N + 1);
-  double* __restrict sum = rsum.data();
-  double* __restrict moment = clog.data();
+  pinning.drift_sums.resize(N + 1);
+  pinning.drift_moments.resize(N + 1);
+  double* __restrict sum = pinning.drift_sums.data();
+  double* __restrict moment = pinning.drift_moments.data();
   double t = 0.0, tm = 0.0;
   for (size_t c = 0; c < N; ++c) {
     sum[c] = t;
@@ -280,23 +281,23 @@ bool SparseLU::Impl::pin(size_t first) {
   return pinned_values();
 }
 
-// Takes the pinning's scales (pin_re, pin_ce; rs and cs made of them
-// already with scales_made), with E made, where every entry comes out
+// Takes the pinning's scales (pinning.row_exponents, pinning.column_exponents; row_scales and
+// column_scales made of them already with scales_made), with E made, where every entry comes out
 // below 2^kPinnedExponent (or does once the rows that hold those above
-// are brought down); else leaves re and ce as they were (rs and cs, and
-// E, are then made again before they are read).
+// are brought down); else leaves scaling.row_exponents and scaling.column_exponents as they were
+// (row_scales and column_scales, and E, are then made again before they are read).
 bool SparseLU::Impl::pinned_values(bool scales_made) {
-  re.swap(pin_re);
-  ce.swap(pin_ce);
+  scaling.row_exponents.swap(pinning.row_exponents);
+  scaling.column_exponents.swap(pinning.column_exponents);
   if (scales_made) {
     Ax.resize(kept.size());
-    lm_all = true;
+    diagonal_matches = true;
   } else {
     begin_values(true);
   }
   if (!pinned_entries() && !bring_down_large_rows()) {
-    re.swap(pin_re);
-    ce.swap(pin_ce);
+    scaling.row_exponents.swap(pinning.row_exponents);
+    scaling.column_exponents.swap(pinning.column_exponents);
     return false;
   }
   values_made = true;
@@ -319,8 +320,8 @@ bool SparseLU::Impl::bring_down_large_rows() {
   const int* __restrict ai = Ai.data();
   double* __restrict out = Ax.data();
   // The largest exponent of each row's entries in E, then the step of
-  // the row (in the pinning's scratch rn, which it no longer needs).
-  std::vector<int>& rows = rn;
+  // the row.
+  std::vector<int>& rows = pinning.row_steps;
   rows.assign(N, kNoEntry);
   auto exponent = [](double v) { return v == 0.0 ? kNoEntry : frexp_exponent(std::fabs(v)); };
   for (size_t c = 0; c < N; ++c)
@@ -331,8 +332,8 @@ bool SparseLU::Impl::bring_down_large_rows() {
       rows[i] = 0;
       continue;
     }
-    re[i] -= rows[i];
-    rs[i] = pow2(re[i]);
+    scaling.row_exponents[i] -= rows[i];
+    row_scales[i] = pow2(scaling.row_exponents[i]);
     rows[i] = -rows[i];
     any = true;
   }
@@ -342,7 +343,7 @@ bool SparseLU::Impl::bring_down_large_rows() {
   // whether its diagonal is still a matching of large entries), and
   // whether every entry is below 2^kPinnedExponent.
   const float* __restrict a1 = kept.data();
-  const double* __restrict sr = rs.data();
+  const double* __restrict sr = row_scales.data();
   const double limit = pow2(kPinnedExponent);
   unsigned large = 0;
   bool all = true;
@@ -363,10 +364,10 @@ bool SparseLU::Impl::bring_down_large_rows() {
       if (diagonal + toward >= -1) step = toward;
     }
     if (step > 0) {
-      ce[c] += step;
-      cs[c] = pow2(ce[c]);
+      scaling.column_exponents[c] += step;
+      column_scales[c] = pow2(scaling.column_exponents[c]);
     }
-    const double sc = cs[c];
+    const double sc = column_scales[c];
     bool large_diagonal = false;
     for (int q = ap[c]; q < ap[c + 1]; ++q) {
       const int i = ai[q];
@@ -378,29 +379,25 @@ bool SparseLU::Impl::bring_down_large_rows() {
     }
     all = all & large_diagonal;
   }
-  lm_all = all;
+  diagonal_matches = all;
   return large == 0;
 }
 
 // The pinning's pass over the columns from c0 on: each row's scale u
-// (rlog) and each column's diagonal exponent (pin_ce); n when done,
-// kPinLeft where the pinning is left (an entry above the diagonal coming
-// out too large among the reasons). A row's scale is the mean of its
-// estimates, kept within kPinSlack of the least of those from the columns
-// before it (pin_least) and of the largest from the rows above it, the
-// two that bring the largest entry on either side of the diagonal to its
-// size. Without kSets it ends at the first row past the first that finds
-// no estimate where the matrix does not split, returned, from which the
-// pass goes on with kSets: such a row starts a set of rows of units of
-// their own, and a row whose estimates come from two sets joins them,
-// the newer set's scales (and the estimates it left rows to come) moved
-// by the difference of the two means. pin_set holds each row's set once
-// it has a scale, and of a row still to come, the set of the estimates
-// other columns left it (0 for every row before c0); a set's rows are at
-// or after its first, pin_start, and none is after `last`, the last row
-// reached (with a scale or an estimate). Where the joins would look
-// through more than 4n rows, or sets start too often, the pinning is
-// left.
+// (pinning.row_log_scales) and each column's diagonal exponent (pinning.column_exponents); n when
+// done, kPinLeft where the pinning is left (an entry above the diagonal coming out too large among
+// the reasons). A row's scale is the mean of its estimates, kept within kPinSlack of the least of
+// those from the columns before it (pinning.least_estimates) and of the largest from the rows above
+// it, the two that bring the largest entry on either side of the diagonal to its size. Without
+// kSets it ends at the first row past the first that finds no estimate where the matrix does not
+// split, returned, from which the pass goes on with kSets: such a row starts a set of rows of units
+// of their own, and a row whose estimates come from two sets joins them, the newer set's scales
+// (and the estimates it left rows to come) moved by the difference of the two means.
+// pinning.set_of_row holds each row's set once it has a scale, and of a row still to come, the set
+// of the estimates other columns left it (0 for every row before c0); a set's rows are at or after
+// its first, pinning.set_start, and none is after `last`, the last row reached (with a scale or an
+// estimate). Where the joins would look through more than 4n rows, or sets start too often, the
+// pinning is left.
 //
 // With kKeep, the pass keeps the values val too (pin_first), those of a
 // column as it reads them; kRepeats tells where they are.
@@ -410,24 +407,24 @@ size_t SparseLU::Impl::pin_pass(size_t c0, const float* val) {
   const int* __restrict ap = Ap.data();
   const int* __restrict ai = Ai.data();
   // (Written through keep where the pass keeps the values.)
-  const int16_t* e = ex.data();
+  const int16_t* e = exponents.data();
   Keeping keep = keeping(val);
-  int* __restrict cm = cmax.data();
-  double* __restrict u = rlog.data();
-  double* __restrict later = rsum.data();
-  double* __restrict least = pin_least.data();
-  int* __restrict count = rn.data();
-  int* __restrict pc = pin_ce.data();
+  int* __restrict cm = scaling.column_largest.data();
+  double* __restrict u = pinning.row_log_scales.data();
+  double* __restrict later = pinning.estimate_sums.data();
+  double* __restrict least = pinning.least_estimates.data();
+  int* __restrict count = pinning.estimate_counts.data();
+  int* __restrict pc = pinning.column_exponents.data();
   auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
   if constexpr (kSets) {
-    pin_set.assign(N, 0);
+    pinning.set_of_row.assign(N, 0);
   } else {
-    pin_start.assign(1, 0);
+    pinning.set_start.assign(1, 0);
   }
-  int* __restrict set_of = pin_set.data();
+  int* __restrict set_of = pinning.set_of_row.data();
   size_t last = c0;
   // The largest row of the columns before c (zeros too), and whether
-  // pin_lowest holds the least row of the columns from each on.
+  // pinning.lowest_row_from holds the least row of the columns from each on.
   int reach = 0;
   if constexpr (kSets)
     for (size_t c = 0; c < c0; ++c) reach = std::max(reach, ai[ap[c + 1] - 1]);
@@ -439,15 +436,15 @@ size_t SparseLU::Impl::pin_pass(size_t c0, const float* val) {
   auto splits = [&](size_t c) {
     if (static_cast<size_t>(reach) >= c) return false;
     if (!lowest_known) {
-      pin_lowest.resize(N);
+      pinning.lowest_row_from.resize(N);
       int low = n;
       for (size_t j = N; j-- > 0;) {
         low = std::min(low, ai[ap[j]]);
-        pin_lowest[j] = low;
+        pinning.lowest_row_from[j] = low;
       }
       lowest_known = true;
     }
-    return static_cast<size_t>(pin_lowest[c]) >= c;
+    return static_cast<size_t>(pinning.lowest_row_from[c]) >= c;
   };
   int64_t budget = 4 * static_cast<int64_t>(N);
   // Joins sets a and b, b's scales shifted by `shift` being a's: the
@@ -457,7 +454,7 @@ size_t SparseLU::Impl::pin_pass(size_t c0, const float* val) {
       std::swap(a, b);
       shift = -shift;
     }
-    const size_t from = static_cast<size_t>(pin_start[static_cast<size_t>(b)]);
+    const size_t from = static_cast<size_t>(pinning.set_start[static_cast<size_t>(b)]);
     budget -= static_cast<int64_t>(last - from + 1);
     if (budget < 0) return -1;
     for (size_t i = from; i <= last; ++i) {
@@ -564,8 +561,8 @@ size_t SparseLU::Impl::pin_pass(size_t c0, const float* val) {
           if (starts + 1 > 8 + c / 8) return kPinLeft;
           ++starts;
         }
-        set = static_cast<int>(pin_start.size());
-        pin_start.push_back(static_cast<int>(c));
+        set = static_cast<int>(pinning.set_start.size());
+        pinning.set_start.push_back(static_cast<int>(c));
       }
       set_of[c] = set;
     }
