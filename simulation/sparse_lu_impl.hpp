@@ -392,6 +392,8 @@ struct SparseLU::Impl {
   int analyse(int N, int NE, const int* row, const int* col);
 
   bool forest_pattern() const;
+  void lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, int irn_start,
+                    std::vector<int>& KEEP);
 
   template <bool kRepeats, bool kRows>
   bool keep_values(const float* val, size_t c0 = 0);

@@ -1,6 +1,9 @@
 // The sparse LU adapter's pattern: its build from the given entries, its
-// analysis, and whether it is a forest.
+// analysis and whether it is a forest; and the MA48 layout of the kept
+// matrix by the factors' pivot order.
 #include "simulation/sparse_lu_impl.hpp"
+
+#include <type_traits>
 
 namespace kv {
 
@@ -154,6 +157,82 @@ bool SparseLU::Impl::forest_pattern() const {
   for (size_t c = 0; c < static_cast<size_t>(n); ++c)
     wide |= static_cast<unsigned>(ap[c + 1] - ap[c] > 2);
   return wide == 0;
+}
+
+// Lays the factorised matrix out in MA48 form (sparse_lu.hpp): its kept
+// values into A and their row positions into IRN from position irn_start,
+// by the column positions of the factors, and the row positions, the
+// variables at the column positions and the two ranges of each column into
+// KEEP (6N+2 integers).
+void SparseLU::Impl::lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, int irn_start,
+                                  std::vector<int>& KEEP) {
+  const int* pinv = numeric->Pinv;  // row position (0-based) of each row
+  const int* Q = symbolic->Q;       // column at each column position
+  // Every element is written below but KEEP(2N+1..4N), which is 0.
+  KEEP.resize(static_cast<size_t>(6) * n + 2);
+  std::fill(KEEP.begin() + 2 * n, KEEP.begin() + 4 * n, 0);
+  for (int i = 0; i < n; ++i) KEEP[static_cast<size_t>(i)] = pinv[i] + 1;
+  for (int j = 0; j < n; ++j) KEEP[static_cast<size_t>(n + j)] = Q[j] + 1;
+  // One pass by column positions: the entries on and below the pivot go
+  // to their places, those above it to scratch, which then follows them.
+  const size_t nz = kept.size();
+  A.resize(nz);
+  IRN.resize(static_cast<size_t>(irn_start) - 1 + nz);
+  std::fill(IRN.begin(), IRN.begin() + (irn_start - 1), 0);
+  layout.above_values.resize(nz);
+  layout.above_rows.resize(nz);
+  float* __restrict a1 = A.data();
+  int* __restrict i1 = IRN.data() + (irn_start - 1);
+  int* k4 = KEEP.data() + 4 * n;      // k4[j] = KEEP(4N+j+1)
+  int* k5 = KEEP.data() + 5 * n + 1;  // k5[j] = KEEP(5N+2+j)
+  int f = 0, s = 0;
+  // Where the matrix splits into many blocks (a banded one with gaps),
+  // a column's entries fall either side of its pivot at random, and
+  // each entry is written to both places and counted in one, without a
+  // branch (a slot written in vain is taken by the next entry, or by
+  // those above the pivots where they follow); else the branch is
+  // foreseen and costs less than the second writes.
+  auto lay_out = [&](auto both) {
+    const int* __restrict ap = Ap.data();
+    const int* __restrict ai = Ai.data();
+    const float* __restrict values = kept.data();
+    float* __restrict ua = layout.above_values.data();
+    int* __restrict ui = layout.above_rows.data();
+    for (int j = 0; j < n; ++j) {
+      k4[j] = f + 1;
+      k5[j] = s;
+      const int c = Q[j];
+      const int q1 = ap[c + 1];
+      for (int q = ap[c]; q < q1; ++q) {
+        const int p = pinv[ai[q]];
+        if constexpr (decltype(both)::value) {
+          const float v = values[q];
+          a1[f] = v;
+          i1[f] = p + 1;
+          ua[s] = v;
+          ui[s] = p + 1;
+          const int below = static_cast<int>(p >= j);
+          f += below;
+          s += 1 - below;
+        } else if (p >= j) {
+          a1[f] = values[q];
+          i1[f++] = p + 1;
+        } else {
+          ua[s] = values[q];
+          ui[s++] = p + 1;
+        }
+      }
+    }
+  };
+  if (symbolic->nblocks > n / 8) {
+    lay_out(std::true_type{});
+  } else {
+    lay_out(std::false_type{});
+  }
+  k4[n] = f + 1;
+  for (int j = 0; j <= n; ++j) k5[j] = j < n ? k5[j] + f + 1 : s + f + 1;
+  std::copy(layout.above_values.begin(), layout.above_values.begin() + s, a1 + f);
+  std::copy(layout.above_rows.begin(), layout.above_rows.begin() + s, i1 + f);
 }
 
 }  // namespace kv
