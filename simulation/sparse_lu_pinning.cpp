@@ -1,6 +1,8 @@
 // The sparse LU adapter's pinning of the diagonal, and the rows it leaves
 // large brought down.
 #include "simulation/sparse_lu_impl.hpp"
+
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -101,6 +103,297 @@ unsigned round_pinned(size_t N, const double* __restrict x, const int* __restric
 
 // What pin_pass returns where the pinning is left.
 constexpr size_t kPinLeft = ~size_t{0};
+
+// One pass of the pinning (SparseLU::Impl::pin_pass, whose comment says
+// what it does): its state, and its steps for each column.
+template <bool kZeros, bool kSets, bool kRepeats, bool kKeep>
+struct PinPass {
+  static_assert(!(kKeep && kSets));
+  using Keeping = SparseLU::Impl::Keeping;
+  SparseLU::Impl& m;
+  const size_t N;
+  const int* __restrict ap;
+  const int* __restrict ai;
+  // (Written through keep where the pass keeps the values.)
+  const int16_t* e;
+  Keeping keep;
+  int* __restrict cm;
+  double* __restrict u;
+  double* __restrict later;
+  double* __restrict least;
+  int* __restrict count;
+  int* __restrict pc;
+  int* __restrict set_of = nullptr;
+  size_t last;
+  // The largest row of the columns before c (zeros too), and whether
+  // pinning.lowest_row_from holds the least row of the columns from each on.
+  int reach = 0;
+  bool lowest_known = false;
+  // Sets started (with kSets) where the matrix does not split.
+  size_t starts = 0;
+  int64_t budget;
+  // Where the pass keeps the values, the largest exponent of the column's
+  // entries kept so far.
+  int col = kNoEntry;
+
+  // What the steps of column c carry from one to the next: its entries
+  // (q0 to q1, the diagonal at qd); the sum of the rows' scales above the
+  // diagonal, and of their entries' exponents apart (exact), so that the
+  // scale of this row waits on those of the rows before it for as few steps
+  // as it can (the pass goes no faster than that chain), and their number;
+  // the largest of the rows' scales above the diagonal with their entries'
+  // exponents, the scale that brings the largest of them to the diagonal's
+  // size (but for d); the estimates' set, joining any two they come from;
+  // the diagonal's exponent d, the number of estimates and the row's scale.
+  struct Column {
+    size_t c;
+    int q0, q1, qd;
+    double own = 0.0;
+    int own_e = 0;
+    int above = 0;
+    double most = -INFINITY;
+    int set = -1;
+    int d = 0;
+    int estimates = 0;
+    double uc = 0.0;
+  };
+
+  PinPass(SparseLU::Impl& impl, size_t c0, const float* val)
+      : m(impl),
+        N(static_cast<size_t>(impl.n)),
+        ap(impl.Ap.data()),
+        ai(impl.Ai.data()),
+        e(impl.exponents.data()),
+        keep(impl.keeping(val)),
+        cm(impl.scaling.column_largest.data()),
+        u(impl.pinning.row_log_scales.data()),
+        later(impl.pinning.estimate_sums.data()),
+        least(impl.pinning.least_estimates.data()),
+        count(impl.pinning.estimate_counts.data()),
+        pc(impl.pinning.column_exponents.data()),
+        last(c0),
+        budget(4 * static_cast<int64_t>(N)) {
+    if constexpr (kSets) {
+      m.pinning.set_of_row.assign(N, 0);
+    } else {
+      m.pinning.set_start.assign(1, 0);
+    }
+    set_of = m.pinning.set_of_row.data();
+    if constexpr (kSets)
+      for (size_t c = 0; c < c0; ++c) reach = std::max(reach, ai[ap[c + 1] - 1]);
+  }
+
+  [[gnu::always_inline]] size_t run(size_t c0) {
+    for (size_t c = c0; c < N; ++c) {
+      if constexpr (kSets) last = std::max(last, c);
+      Column k{c, ap[c], ap[c + 1], ap[c]};
+      col = kNoEntry;
+      k.set = kSets && count[c] > 0 ? set_of[c] : -1;
+      if (const auto end = above_and_diagonal(k)) return *end;
+      k.estimates = k.above + count[c];
+      if constexpr (!kSets) {
+        // A row with no estimate where the matrix splits starts a set that
+        // no other ever joins: it needs no sets' bookkeeping.
+        if (k.estimates == 0 && c > 0 && !splits(c)) return c;
+      } else if (const auto end = join_sets(k)) {
+        return *end;
+      }
+      if (const auto end = scale(k)) return *end;
+      if (const auto end = below(k)) return *end;
+      if (kKeep) {
+        cm[c] = col;
+        m.keep_from = c + 1;
+      }
+    }
+    return N;
+  }
+
+  // Whether entry q is a zero, which no estimate takes.
+  bool zero(int q) const { return kZeros && e[q] == kZeroExponent; }
+
+  // Whether no entry links the rows and columns before c with those from
+  // c on: the matrix splits there into blocks whose units never meet.
+  [[gnu::always_inline]] bool splits(size_t c) {
+    if (static_cast<size_t>(reach) >= c) return false;
+    if (!lowest_known) {
+      m.pinning.lowest_row_from.resize(N);
+      int low = m.n;
+      for (size_t j = N; j-- > 0;) {
+        low = std::min(low, ai[ap[j]]);
+        m.pinning.lowest_row_from[j] = low;
+      }
+      lowest_known = true;
+    }
+    return static_cast<size_t>(m.pinning.lowest_row_from[c]) >= c;
+  }
+
+  // Joins sets a and b, b's scales shifted by `shift` being a's: the
+  // older remains; -1 past the budget.
+  [[gnu::always_inline]] int join(int a, int b, double shift) {
+    if (a > b) {
+      std::swap(a, b);
+      shift = -shift;
+    }
+    const size_t from = static_cast<size_t>(m.pinning.set_start[static_cast<size_t>(b)]);
+    budget -= static_cast<int64_t>(last - from + 1);
+    if (budget < 0) return -1;
+    for (size_t i = from; i <= last; ++i) {
+      if (set_of[i] != b) continue;
+      u[i] += shift;
+      later[i] += shift * count[i];
+      least[i] += shift;
+      set_of[i] = a;
+    }
+    return a;
+  }
+
+  // Where the pass keeps the values, each entry's exponent as it is
+  // kept (the largest of the column's in col; kNotKept at a value not
+  // finite), in the loops that read it; else as kept before. Where the
+  // pass stops within a column, keep_from is still that column.
+  [[gnu::always_inline]] int exponent(int q) {
+    if (!kKeep) return static_cast<int>(e[q]);
+    const int eq = keep.template entry<kRepeats>(q);
+    col = std::max(col, eq);
+    return eq;
+  }
+  size_t not_finite() {
+    m.keep_from = static_cast<size_t>(kNotKept);
+    return kPinLeft;
+  }
+
+  // The entries above the diagonal, then the diagonal: the pass's end
+  // where it ends here.
+  [[gnu::always_inline]] std::optional<size_t> above_and_diagonal(Column& k) {
+    for (; k.qd < k.q1 && static_cast<size_t>(ai[k.qd]) < k.c; ++k.qd) {
+      const int eq = exponent(k.qd);
+      if (kKeep && eq == kNotKept) return not_finite();
+      if (kZeros && eq == kZeroExponent) continue;
+      const double ui = u[ai[k.qd]];
+      k.own += ui;
+      k.own_e += eq;
+      k.most = std::max(k.most, ui + static_cast<double>(eq));
+      ++k.above;
+      if (kSets && k.set < 0) k.set = set_of[ai[k.qd]];
+    }
+    if (k.qd == k.q1 || static_cast<size_t>(ai[k.qd]) != k.c) return kPinLeft;
+    k.d = exponent(k.qd);
+    if (kKeep && k.d == kNotKept) return not_finite();
+    if (kZeros && k.d == kZeroExponent) return kPinLeft;
+    pc[k.c] = k.d;
+    return std::nullopt;
+  }
+
+  // With sets: rows above from sets other than the first's join it, each
+  // by the difference of its own mean from the first set's; a row whose
+  // estimates come from no set starts one. The pass's end where it ends
+  // here.
+  [[gnu::always_inline]] std::optional<size_t> join_sets(Column& k) {
+    const size_t c = k.c;
+    const int q0 = k.q0, qd = k.qd, d = k.d;
+    for (int q = q0; q < qd && k.above > 0; ++q) {
+      if (zero(q) || set_of[ai[q]] == k.set) continue;
+      const int other = set_of[ai[q]];
+      double sum = later[c], mine = 0.0;
+      int ns = count[c], nm = 0;
+      for (int r = q0; r < qd; ++r) {
+        if (zero(r)) continue;
+        const double v = u[ai[r]] + static_cast<double>(e[r] - d);
+        if (set_of[ai[r]] == k.set) {
+          sum += v;
+          ++ns;
+        } else if (set_of[ai[r]] == other) {
+          mine += v;
+          ++nm;
+        }
+      }
+      k.set = join(k.set, other, sum / ns - mine / nm);
+      if (k.set < 0) return kPinLeft;
+      k.own = 0.0;
+      k.most = -INFINITY;
+      for (int r = q0; r < qd; ++r) {
+        if (zero(r)) continue;
+        k.own += u[ai[r]];
+        k.most = std::max(k.most, u[ai[r]] + static_cast<double>(e[r]));
+      }
+    }
+    if (k.set < 0) {
+      // Sets started more often than one in eight rows show a matrix
+      // whose rows are not linked to their neighbours, as a banded
+      // matrix's are: its diagonal is not its matching. Where the
+      // matrix splits, its blocks' units are their own however small
+      // the blocks are (a banded matrix with gaps in its bands).
+      if (!splits(c)) {
+        if (starts + 1 > 8 + c / 8) return kPinLeft;
+        ++starts;
+      }
+      k.set = static_cast<int>(m.pinning.set_start.size());
+      m.pinning.set_start.push_back(static_cast<int>(c));
+    }
+    set_of[c] = k.set;
+    return std::nullopt;
+  }
+
+  // The row's scale, the mean of its estimates, kept within kPinSlack of
+  // the scales that bring the largest entry on either side of the diagonal
+  // to its size: one estimate far from the others (an entry many powers of
+  // two smaller than its neighbours) would leave the others large. The
+  // pass's end where an entry above the diagonal comes out too large.
+  [[gnu::always_inline]] std::optional<size_t> scale(Column& k) {
+    const size_t c = k.c;
+    const int d = k.d;
+    reach = std::max(reach, ai[k.q1 - 1]);
+    double uc = k.estimates > 0
+                    ? (later[c] + (k.own + static_cast<double>(k.own_e - k.above * d))) *
+                          reciprocal(k.estimates)
+                    : 0.0;
+    const double low = k.most - static_cast<double>(d) - kPinSlack, high = least[c] + kPinSlack;
+    uc = std::min(std::max(uc, low), high);
+    u[c] = uc;
+    k.uc = uc;
+    // An entry above the diagonal whose exponent in E would be above
+    // kPinnedExponent + 1 (the scales not yet rounded) is too large. The
+    // largest is within kPinSlack of the diagonal where the scale is not
+    // below low, so that only a scale held below it by the estimates of
+    // the columns before needs the entries looked at.
+    if (uc < low) {
+      for (int q = k.q0; q < k.qd; ++q)
+        if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
+          return kPinLeft;
+    }
+    return std::nullopt;
+  }
+
+  // The entries below the diagonal: the estimates their rows get from this
+  // row's scale (with sets, the rows' sets joined to this one's). The
+  // pass's end where it ends here.
+  [[gnu::always_inline]] std::optional<size_t> below(Column& k) {
+    const size_t c = k.c;
+    const int d = k.d;
+    double uc = k.uc;
+    for (int q = k.qd + 1; q < k.q1; ++q) {
+      const int eq = exponent(q);
+      if (kKeep && eq == kNotKept) return not_finite();
+      if (kZeros && eq == kZeroExponent) continue;
+      const size_t i = static_cast<size_t>(ai[q]);
+      if constexpr (kSets) {
+        last = std::max(last, i);
+        if (count[i] == 0) {
+          set_of[i] = set_of[c];
+        } else if (set_of[i] != set_of[c]) {
+          const double v = uc + static_cast<double>(d - eq);
+          if (join(set_of[i], set_of[c], later[i] / count[i] - v) < 0) return kPinLeft;
+          uc = u[c];
+        }
+      }
+      const double v = uc + static_cast<double>(d - eq);
+      later[i] += v;
+      least[i] = std::min(least[i], v);
+      ++count[i];
+    }
+    return std::nullopt;
+  }
+};
 
 }  // namespace
 
@@ -403,216 +696,8 @@ bool SparseLU::Impl::bring_down_large_rows() {
 // column as it reads them; kRepeats tells where they are.
 template <bool kZeros, bool kSets, bool kRepeats, bool kKeep>
 size_t SparseLU::Impl::pin_pass(size_t c0, const float* val) {
-  const size_t N = static_cast<size_t>(n);
-  const int* __restrict ap = Ap.data();
-  const int* __restrict ai = Ai.data();
-  // (Written through keep where the pass keeps the values.)
-  const int16_t* e = exponents.data();
-  Keeping keep = keeping(val);
-  int* __restrict cm = scaling.column_largest.data();
-  double* __restrict u = pinning.row_log_scales.data();
-  double* __restrict later = pinning.estimate_sums.data();
-  double* __restrict least = pinning.least_estimates.data();
-  int* __restrict count = pinning.estimate_counts.data();
-  int* __restrict pc = pinning.column_exponents.data();
-  auto zero = [e](int q) { return kZeros && e[q] == kZeroExponent; };
-  if constexpr (kSets) {
-    pinning.set_of_row.assign(N, 0);
-  } else {
-    pinning.set_start.assign(1, 0);
-  }
-  int* __restrict set_of = pinning.set_of_row.data();
-  size_t last = c0;
-  // The largest row of the columns before c (zeros too), and whether
-  // pinning.lowest_row_from holds the least row of the columns from each on.
-  int reach = 0;
-  if constexpr (kSets)
-    for (size_t c = 0; c < c0; ++c) reach = std::max(reach, ai[ap[c + 1] - 1]);
-  bool lowest_known = false;
-  // Sets started (with kSets) where the matrix does not split.
-  size_t starts = 0;
-  // Whether no entry links the rows and columns before c with those from
-  // c on: the matrix splits there into blocks whose units never meet.
-  auto splits = [&](size_t c) {
-    if (static_cast<size_t>(reach) >= c) return false;
-    if (!lowest_known) {
-      pinning.lowest_row_from.resize(N);
-      int low = n;
-      for (size_t j = N; j-- > 0;) {
-        low = std::min(low, ai[ap[j]]);
-        pinning.lowest_row_from[j] = low;
-      }
-      lowest_known = true;
-    }
-    return static_cast<size_t>(pinning.lowest_row_from[c]) >= c;
-  };
-  int64_t budget = 4 * static_cast<int64_t>(N);
-  // Joins sets a and b, b's scales shifted by `shift` being a's: the
-  // older remains; -1 past the budget.
-  auto join = [&](int a, int b, double shift) {
-    if (a > b) {
-      std::swap(a, b);
-      shift = -shift;
-    }
-    const size_t from = static_cast<size_t>(pinning.set_start[static_cast<size_t>(b)]);
-    budget -= static_cast<int64_t>(last - from + 1);
-    if (budget < 0) return -1;
-    for (size_t i = from; i <= last; ++i) {
-      if (set_of[i] != b) continue;
-      u[i] += shift;
-      later[i] += shift * count[i];
-      least[i] += shift;
-      set_of[i] = a;
-    }
-    return a;
-  };
-  // Where the pass keeps the values, each entry's exponent as it is
-  // kept (the largest of the column's in col; kNotKept at a value not
-  // finite), in the loops that read it; else as kept before. Where the
-  // pass stops within a column, keep_from is still that column.
-  static_assert(!(kKeep && kSets));
-  constexpr bool keeping_values = kKeep;
-  int col = kNoEntry;
-  auto exponent = [&](int q) {
-    if (!keeping_values) return static_cast<int>(e[q]);
-    const int eq = keep.entry<kRepeats>(q);
-    col = std::max(col, eq);
-    return eq;
-  };
-  auto not_finite = [&] {
-    keep_from = static_cast<size_t>(kNotKept);
-    return kPinLeft;
-  };
-  for (size_t c = c0; c < N; ++c) {
-    if constexpr (kSets) last = std::max(last, c);
-    const int q0 = ap[c], q1 = ap[c + 1];
-    col = kNoEntry;
-    int qd = q0;
-    // The sum of the rows' scales above the diagonal, and of their
-    // entries' exponents apart (exact), so that the scale of this row
-    // waits on those of the rows before it for as few steps as it can:
-    // the pass goes no faster than that chain.
-    double own = 0.0;
-    int own_e = 0;
-    int k = 0;
-    // The largest of the rows' scales above the diagonal with their
-    // entries' exponents: the scale that brings the largest of them to
-    // the diagonal's size (but for d).
-    [[maybe_unused]] double most = -INFINITY;
-    // The estimates' set, joining any two they come from.
-    int set = kSets && count[c] > 0 ? set_of[c] : -1;
-    for (; qd < q1 && static_cast<size_t>(ai[qd]) < c; ++qd) {
-      const int eq = exponent(qd);
-      if (keeping_values && eq == kNotKept) return not_finite();
-      if (kZeros && eq == kZeroExponent) continue;
-      const double ui = u[ai[qd]];
-      own += ui;
-      own_e += eq;
-      most = std::max(most, ui + static_cast<double>(eq));
-      ++k;
-      if (kSets && set < 0) set = set_of[ai[qd]];
-    }
-    if (qd == q1 || static_cast<size_t>(ai[qd]) != c) return kPinLeft;
-    const int d = exponent(qd);
-    if (keeping_values && d == kNotKept) return not_finite();
-    if (kZeros && d == kZeroExponent) return kPinLeft;
-    pc[c] = d;
-    const int estimates = k + count[c];
-    if constexpr (!kSets) {
-      // A row with no estimate where the matrix splits starts a set that
-      // no other ever joins: it needs no sets' bookkeeping.
-      if (estimates == 0 && c > 0 && !splits(c)) return c;
-    } else {
-      // Rows above from sets other than the first's join it, each by the
-      // difference of its own mean from the first set's.
-      for (int q = q0; q < qd && k > 0; ++q) {
-        if (zero(q) || set_of[ai[q]] == set) continue;
-        const int other = set_of[ai[q]];
-        double sum = later[c], mine = 0.0;
-        int ns = count[c], nm = 0;
-        for (int r = q0; r < qd; ++r) {
-          if (zero(r)) continue;
-          const double v = u[ai[r]] + static_cast<double>(e[r] - d);
-          if (set_of[ai[r]] == set) {
-            sum += v;
-            ++ns;
-          } else if (set_of[ai[r]] == other) {
-            mine += v;
-            ++nm;
-          }
-        }
-        set = join(set, other, sum / ns - mine / nm);
-        if (set < 0) return kPinLeft;
-        own = 0.0;
-        most = -INFINITY;
-        for (int r = q0; r < qd; ++r) {
-          if (zero(r)) continue;
-          own += u[ai[r]];
-          most = std::max(most, u[ai[r]] + static_cast<double>(e[r]));
-        }
-      }
-      if (set < 0) {
-        // Sets started more often than one in eight rows show a matrix
-        // whose rows are not linked to their neighbours, as a banded
-        // matrix's are: its diagonal is not its matching. Where the
-        // matrix splits, its blocks' units are their own however small
-        // the blocks are (a banded matrix with gaps in its bands).
-        if (!splits(c)) {
-          if (starts + 1 > 8 + c / 8) return kPinLeft;
-          ++starts;
-        }
-        set = static_cast<int>(pinning.set_start.size());
-        pinning.set_start.push_back(static_cast<int>(c));
-      }
-      set_of[c] = set;
-    }
-    reach = std::max(reach, ai[q1 - 1]);
-    double uc = estimates > 0 ? (later[c] + (own + static_cast<double>(own_e - k * d))) *
-                                    reciprocal(estimates)
-                              : 0.0;
-    // The mean kept within kPinSlack of the scales that bring the
-    // largest entry on either side of the diagonal to its size: one
-    // estimate far from the others (an entry many powers of two smaller
-    // than its neighbours) would leave the others large.
-    const double low = most - static_cast<double>(d) - kPinSlack, high = least[c] + kPinSlack;
-    uc = std::min(std::max(uc, low), high);
-    u[c] = uc;
-    // An entry above the diagonal whose exponent in E would be above
-    // kPinnedExponent + 1 (the scales not yet rounded) is too large. The
-    // largest is within kPinSlack of the diagonal where the scale is not
-    // below low, so that only a scale held below it by the estimates of
-    // the columns before needs the entries looked at.
-    if (uc < low) {
-      for (int q = q0; q < qd; ++q)
-        if (!zero(q) && static_cast<double>(e[q] - d) + (u[ai[q]] - uc) > kPinnedExponent + 1)
-          return kPinLeft;
-    }
-    for (int q = qd + 1; q < q1; ++q) {
-      const int eq = exponent(q);
-      if (keeping_values && eq == kNotKept) return not_finite();
-      if (kZeros && eq == kZeroExponent) continue;
-      const size_t i = static_cast<size_t>(ai[q]);
-      if constexpr (kSets) {
-        last = std::max(last, i);
-        if (count[i] == 0) {
-          set_of[i] = set_of[c];
-        } else if (set_of[i] != set_of[c]) {
-          const double v = uc + static_cast<double>(d - eq);
-          if (join(set_of[i], set_of[c], later[i] / count[i] - v) < 0) return kPinLeft;
-          uc = u[c];
-        }
-      }
-      const double v = uc + static_cast<double>(d - eq);
-      later[i] += v;
-      least[i] = std::min(least[i], v);
-      ++count[i];
-    }
-    if (keeping_values) {
-      cm[c] = col;
-      keep_from = c + 1;
-    }
-  }
-  return N;
+  PinPass<kZeros, kSets, kRepeats, kKeep> pass(*this, c0, val);
+  return pass.run(c0);
 }
 
 }  // namespace kv
