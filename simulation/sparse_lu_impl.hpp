@@ -401,6 +401,11 @@ struct SparseLU::Impl {
   template <bool kRepeats>
   bool keep_plain(const float* val);
 
+  void row_largest_exponents();
+  bool large_first_step() const;
+  bool keep_with_first_sweep(const float* val, bool repeats, bool& rows, size_t& first);
+  void centre_and_equilibrate();
+  void equilibrate_units(bool rows, size_t first);
   int equilibrated(const float* val, bool repeats, bool& rescaled);
 
   int factorise(const float* val, int* rank = nullptr);

@@ -9,6 +9,161 @@ namespace kv {
 
 using namespace sparse_lu_detail;
 
+namespace {
+
+// The search for the best matching of match_scale: the costs c_ij =
+// log2 m_j - log2 |e_ij| of the entries (+inf at a zero), the duals u of
+// the rows and v of the columns, the log2 m_j of the columns' largest
+// magnitudes, and the matching: row_of[c] the row matched to column c,
+// col_of[i] the column matched to row i (-1 free).
+struct BestMatching {
+  const size_t N;
+  const std::vector<int>& Ap;
+  const std::vector<int>& Ai;
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> cost, u, v, lm;
+  std::vector<int> row_of, col_of;
+  // The search's scratch: the distances of the rows and columns reached,
+  // the column each row was reached from, the rows done, the rows and
+  // columns reached, and the heap of the rows by distance.
+  std::vector<double> drow, dcol;
+  std::vector<int> from;
+  std::vector<char> done;
+  std::vector<int> rows_seen, cols_seen;
+  using Item = std::pair<double, int>;
+  std::vector<Item> heap;
+
+  BestMatching(int n, const std::vector<int>& ap, const std::vector<int>& ai, size_t entries)
+      : N(static_cast<size_t>(n)),
+        Ap(ap),
+        Ai(ai),
+        cost(entries, inf),
+        u(N, inf),
+        v(N, 0.0),
+        lm(N, 0.0) {}
+
+  double reduced(size_t q, size_t c) const {
+    return cost[q] - u[static_cast<size_t>(Ai[q])] - v[c];
+  }
+
+  // The costs, and each row's dual the least cost of its entries; false
+  // where a row or column has no entry but zeros.
+  bool costs(const std::vector<double>& Ex) {
+    for (size_t c = 0; c < N; ++c) {
+      double m = 0.0;
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q)
+        m = std::max(m, std::fabs(Ex[static_cast<size_t>(q)]));
+      if (m == 0.0) return false;
+      lm[c] = std::log2(m);
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const double a = std::fabs(Ex[static_cast<size_t>(q)]);
+        if (a == 0.0) continue;
+        const double k = lm[c] - std::log2(a);
+        cost[static_cast<size_t>(q)] = k;
+        double& ui = u[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
+        ui = std::min(ui, k);
+      }
+    }
+    for (double& ui : u)
+      if (ui == inf) return false;  // a row of zeros
+    return true;
+  }
+
+  // The first matching: the entries of reduced cost 0, greedily.
+  void greedy() {
+    row_of.assign(N, -1);
+    col_of.assign(N, -1);
+    for (size_t c = 0; c < N; ++c)
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+        if (col_of[i] < 0 && cost[static_cast<size_t>(q)] != inf &&
+            reduced(static_cast<size_t>(q), c) <= 0.0) {
+          col_of[i] = static_cast<int>(c);
+          row_of[c] = static_cast<int>(i);
+          break;
+        }
+      }
+    drow.assign(N, inf);
+    dcol.assign(N, inf);
+    from.assign(N, -1);
+    done.assign(N, 0);
+  }
+
+  // The nearest row reached and not yet done (Dijkstra's next), -1 for
+  // none.
+  int nearest_row() {
+    while (!heap.empty()) {
+      std::pop_heap(heap.begin(), heap.end());
+      const Item top = heap.back();
+      heap.pop_back();
+      if (!done[static_cast<size_t>(top.second)] &&
+          -top.first == drow[static_cast<size_t>(top.second)])
+        return top.second;
+    }
+    return -1;
+  }
+
+  // A shortest augmenting path from the free column c0 (Dijkstra on the
+  // reduced costs, which stay at least 0 and are 0 on the matching), the
+  // duals moved and the path flipped; false where no free row can be
+  // reached.
+  bool augment(size_t c0) {
+    heap.clear();
+    dcol[c0] = 0.0;
+    cols_seen.assign(1, static_cast<int>(c0));
+    size_t c = c0;
+    int end = -1;
+    double D = inf;
+    for (;;) {
+      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
+        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
+        if (cost[static_cast<size_t>(q)] == inf || done[i]) continue;
+        const double d = dcol[c] + std::max(0.0, reduced(static_cast<size_t>(q), c));
+        if (d < drow[i]) {
+          if (drow[i] == inf) rows_seen.push_back(static_cast<int>(i));
+          drow[i] = d;
+          from[i] = static_cast<int>(c);
+          heap.push_back({-d, static_cast<int>(i)});
+          std::push_heap(heap.begin(), heap.end());
+        }
+      }
+      const int i = nearest_row();
+      if (i < 0) break;  // no free row can be reached
+      done[static_cast<size_t>(i)] = 1;
+      if (col_of[static_cast<size_t>(i)] < 0) {
+        end = i;
+        D = drow[static_cast<size_t>(i)];
+        break;
+      }
+      c = static_cast<size_t>(col_of[static_cast<size_t>(i)]);
+      dcol[c] = drow[static_cast<size_t>(i)];
+      cols_seen.push_back(static_cast<int>(c));
+    }
+    if (end < 0) return false;
+    for (int j : cols_seen) v[static_cast<size_t>(j)] += D - dcol[static_cast<size_t>(j)];
+    for (int i : rows_seen)
+      if (done[static_cast<size_t>(i)] && i != end)
+        u[static_cast<size_t>(i)] -= D - drow[static_cast<size_t>(i)];
+    for (int i = end; i >= 0;) {  // the path flipped, back to c0 (free)
+      const int j = from[static_cast<size_t>(i)];
+      const int next = row_of[static_cast<size_t>(j)];
+      row_of[static_cast<size_t>(j)] = i;
+      col_of[static_cast<size_t>(i)] = j;
+      i = next;
+    }
+    for (int i : rows_seen) {
+      drow[static_cast<size_t>(i)] = inf;
+      done[static_cast<size_t>(i)] = 0;
+      from[static_cast<size_t>(i)] = -1;
+    }
+    rows_seen.clear();
+    for (int j : cols_seen) dcol[static_cast<size_t>(j)] = inf;
+    return true;
+  }
+};
+
+}  // namespace
+
 // Ex (pattern order) scaled by powers of two, rows by sr and columns by
 // sc, which row_scales and column_scales take in.
 void SparseLU::Impl::apply_scales(std::vector<double>& Ex, const std::vector<double>& sr,
@@ -81,114 +236,15 @@ void SparseLU::Impl::balance(std::vector<double>& Ex) {
 // every row.
 bool SparseLU::Impl::match_scale(std::vector<double>& Ex) {
   const size_t N = static_cast<size_t>(n);
-  const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> cost(Ex.size(), inf), u(N, inf), v(N, 0.0), lm(N, 0.0);
-  for (size_t c = 0; c < N; ++c) {
-    double m = 0.0;
-    for (int q = Ap[c]; q < Ap[c + 1]; ++q) m = std::max(m, std::fabs(Ex[static_cast<size_t>(q)]));
-    if (m == 0.0) return false;
-    lm[c] = std::log2(m);
-    for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-      const double a = std::fabs(Ex[static_cast<size_t>(q)]);
-      if (a == 0.0) continue;
-      const double k = lm[c] - std::log2(a);
-      cost[static_cast<size_t>(q)] = k;
-      double& ui = u[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
-      ui = std::min(ui, k);
-    }
-  }
-  for (double& ui : u)
-    if (ui == inf) return false;  // a row of zeros
-  // The matching: row_of[c] is the row matched to column c, col_of[i]
-  // the column matched to row i (-1 free). First the entries of reduced
-  // cost 0, greedily.
-  std::vector<int> row_of(N, -1), col_of(N, -1);
-  auto reduced = [&](size_t q, size_t c) { return cost[q] - u[static_cast<size_t>(Ai[q])] - v[c]; };
-  for (size_t c = 0; c < N; ++c)
-    for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-      const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
-      if (col_of[i] < 0 && cost[static_cast<size_t>(q)] != inf &&
-          reduced(static_cast<size_t>(q), c) <= 0.0) {
-        col_of[i] = static_cast<int>(c);
-        row_of[c] = static_cast<int>(i);
-        break;
-      }
-    }
-  // Then a shortest augmenting path from each free column (Dijkstra on
-  // the reduced costs, which stay at least 0 and are 0 on the matching).
-  std::vector<double> drow(N, inf), dcol(N, inf);
-  std::vector<int> from(N, -1);  // the column a row was reached from
-  std::vector<char> done(N, 0);
-  std::vector<int> rows_seen, cols_seen;
-  using Item = std::pair<double, int>;
-  std::vector<Item> heap;
-  for (size_t c0 = 0; c0 < N; ++c0) {
-    if (row_of[c0] >= 0) continue;
-    heap.clear();
-    dcol[c0] = 0.0;
-    cols_seen.assign(1, static_cast<int>(c0));
-    size_t c = c0;
-    int end = -1;
-    double D = inf;
-    for (;;) {
-      for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
-        const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
-        if (cost[static_cast<size_t>(q)] == inf || done[i]) continue;
-        const double d = dcol[c] + std::max(0.0, reduced(static_cast<size_t>(q), c));
-        if (d < drow[i]) {
-          if (drow[i] == inf) rows_seen.push_back(static_cast<int>(i));
-          drow[i] = d;
-          from[i] = static_cast<int>(c);
-          heap.push_back({-d, static_cast<int>(i)});
-          std::push_heap(heap.begin(), heap.end());
-        }
-      }
-      int i = -1;
-      while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end());
-        const Item top = heap.back();
-        heap.pop_back();
-        if (!done[static_cast<size_t>(top.second)] &&
-            -top.first == drow[static_cast<size_t>(top.second)]) {
-          i = top.second;
-          break;
-        }
-      }
-      if (i < 0) break;  // no free row can be reached
-      done[static_cast<size_t>(i)] = 1;
-      if (col_of[static_cast<size_t>(i)] < 0) {
-        end = i;
-        D = drow[static_cast<size_t>(i)];
-        break;
-      }
-      c = static_cast<size_t>(col_of[static_cast<size_t>(i)]);
-      dcol[c] = drow[static_cast<size_t>(i)];
-      cols_seen.push_back(static_cast<int>(c));
-    }
-    if (end < 0) return false;
-    for (int j : cols_seen) v[static_cast<size_t>(j)] += D - dcol[static_cast<size_t>(j)];
-    for (int i : rows_seen)
-      if (done[static_cast<size_t>(i)] && i != end)
-        u[static_cast<size_t>(i)] -= D - drow[static_cast<size_t>(i)];
-    for (int i = end; i >= 0;) {  // the path flipped, back to c0 (free)
-      const int j = from[static_cast<size_t>(i)];
-      const int next = row_of[static_cast<size_t>(j)];
-      row_of[static_cast<size_t>(j)] = i;
-      col_of[static_cast<size_t>(i)] = j;
-      i = next;
-    }
-    for (int i : rows_seen) {
-      drow[static_cast<size_t>(i)] = inf;
-      done[static_cast<size_t>(i)] = 0;
-      from[static_cast<size_t>(i)] = -1;
-    }
-    rows_seen.clear();
-    for (int j : cols_seen) dcol[static_cast<size_t>(j)] = inf;
-  }
+  BestMatching best(n, Ap, Ai, Ex.size());
+  if (!best.costs(Ex)) return false;
+  best.greedy();
+  for (size_t c0 = 0; c0 < N; ++c0)
+    if (best.row_of[c0] < 0 && !best.augment(c0)) return false;
   std::vector<double> sr(N), sc(N);
   for (size_t k = 0; k < N; ++k) {
-    sr[k] = pow2(static_cast<int>(std::lround(u[k])));
-    sc[k] = pow2(static_cast<int>(std::lround(v[k] - lm[k])));
+    sr[k] = pow2(static_cast<int>(std::lround(best.u[k])));
+    sc[k] = pow2(static_cast<int>(std::lround(best.v[k] - best.lm[k])));
   }
   apply_scales(Ex, sr, sc);
   return true;

@@ -302,26 +302,47 @@ bool SparseLU::Impl::keep_plain(const float* val) {
 template bool SparseLU::Impl::keep_plain<true>(const float* val);
 template bool SparseLU::Impl::keep_plain<false>(const float* val);
 
-// E, equilibrated, into Ax and its scales into row_scales and column_scales, from the
-// values val (summed into Ax where entries repeat), with the kept values:
-// 0, or kNotFinite; rescaled tells whether E is in the units of its best
-// matching.
-int SparseLU::Impl::equilibrated(const float* val, bool repeats, bool& rescaled) {
-  // The kept values and their exponents, with the first sweep of the
-  // equilibration's largest exponents (every scale 1).
+// The rows' largest exponents of the kept values (the first sweep of the
+// equilibration, every scale 1) into scaling.row_largest.
+void SparseLU::Impl::row_largest_exponents() {
+  const size_t N = static_cast<size_t>(n);
+  const int* __restrict ap = Ap.data();
+  const int* __restrict ai = Ai.data();
+  const int16_t* __restrict e = exponents.data();
+  int* __restrict rm = scaling.row_largest.data();
+  for (size_t c = 0; c < N; ++c)
+    for (int q = ap[c]; q < ap[c + 1]; ++q) rm[ai[q]] = std::max<int>(rm[ai[q]], e[q]);
+}
+
+// Whether a column's first step of the equilibration is of more than a
+// power of two.
+bool SparseLU::Impl::large_first_step() const {
+  const size_t N = static_cast<size_t>(n);
+  unsigned large = 0;
+  const int* __restrict cm = scaling.column_largest.data();
+  for (size_t c = 0; c < N; ++c) large |= large_step(half_way(cm[c]));
+  return large != 0;
+}
+
+// The kept values and their exponents from the values val, with the first
+// sweep of the equilibration's largest exponents (every scale 1): false at
+// a value that is not finite. The rows' largest exponents are left to a
+// pass of their own where the last factorisation pinned its diagonal: a
+// matrix in units mostly has a column whose first step is large, which
+// decides the pinning alone. The values are then kept in the pinning's
+// first pass, whose result (first, else kNotPassed) is taken where the
+// pinning follows; rows tells whether the rows' largest exponents are
+// made.
+bool SparseLU::Impl::keep_with_first_sweep(const float* val, bool repeats, bool& rows,
+                                           size_t& first) {
   const size_t nz = kept.size(), N = static_cast<size_t>(n);
   exponents.resize(nz);
   scaling.row_largest.assign(N, kNoEntry);
   scaling.column_largest.resize(N);
   zeros = false;
-  // The rows' largest exponents are left to a pass of their own where the
-  // last factorisation pinned its diagonal: a matrix in units mostly has
-  // a column whose first step is large, which decides the pinning alone.
-  // The values are then kept in the pinning's first pass, whose result
-  // (first) is taken where the pinning follows.
-  bool rows = !pinned_last;
+  rows = !pinned_last;
   pinned_last = false;
-  size_t first = kNotPassed;
+  first = kNotPassed;
   bool kept_ok = true;
   if (rows) {
     kept_ok = repeats ? keep_values<true, true>(val) : keep_values<false, true>(val);
@@ -331,34 +352,34 @@ int SparseLU::Impl::equilibrated(const float* val, bool repeats, bool& rescaled)
               (repeats ? keep_values<true, false>(val, keep_from)
                        : keep_values<false, false>(val, keep_from));
   }
-  if (!kept_ok) return kNotFinite;
-  auto row_maxima = [&] {
-    const int* __restrict ap = Ap.data();
-    const int* __restrict ai = Ai.data();
-    const int16_t* __restrict e = exponents.data();
-    int* __restrict rm = scaling.row_largest.data();
-    for (size_t c = 0; c < N; ++c)
-      for (int q = ap[c]; q < ap[c + 1]; ++q) rm[ai[q]] = std::max<int>(rm[ai[q]], e[q]);
+  if (!kept_ok) return false;
+  if (!rows && !large_first_step()) {
+    row_largest_exponents();
     rows = true;
-  };
-  // Whether a column's first step is of more than a power of two.
-  auto large_column = [&] {
-    unsigned large = 0;
-    const int* __restrict cm = scaling.column_largest.data();
-    for (size_t c = 0; c < N; ++c) large |= large_step(half_way(cm[c]));
-    return large != 0;
-  };
-  if (!rows && !large_column()) {
-    row_maxima();
     first = kNotPassed;
   }
-  // The factors are the equilibrated matrix's, so that the library's
-  // pivoting and its estimates see entries of like size whatever the
-  // units of the equations and the variables: its largest entries
-  // equilibrated, and where those leave no matching of the rows to the
-  // columns through large entries (the units of a few equations or
-  // variables swamp the rest), brought into the units of its best
-  // matching, whose search is long from units far from its own.
+  return true;
+}
+
+// The exponents centred where the equilibration does not settle, then
+// equilibrated again, so that it ends near the units of the matching.
+void SparseLU::Impl::centre_and_equilibrate() {
+  centre_exponents();
+  bool centred_small = false;
+  equilibrate(64, false, centred_small);
+}
+
+// The scales that equilibrate the kept values (their exponents and the
+// first sweep's largest: rows and first as keep_with_first_sweep left
+// them), and E made in them where a sweep or the pinning made it
+// (values_made). The factors are the equilibrated matrix's, so that the
+// library's pivoting and its estimates see entries of like size whatever
+// the units of the equations and the variables: its largest entries
+// equilibrated, and where those leave no matching of the rows to the
+// columns through large entries (the units of a few equations or variables
+// swamp the rest), brought into the units of its best matching, whose
+// search is long from units far from its own (equilibrated).
+void SparseLU::Impl::equilibrate_units(bool rows, size_t first) {
   scaling.row_exponents.assign(static_cast<size_t>(n), 0);
   scaling.column_exponents.assign(static_cast<size_t>(n), 0);
   row_scales.resize(static_cast<size_t>(n));
@@ -371,26 +392,31 @@ int SparseLU::Impl::equilibrated(const float* val, bool repeats, bool& rescaled)
   // Units that vary widely from one row or column to the next: undone
   // through the diagonal where it is the matrix's matching, else the
   // equilibration goes on and its exponents are centred where it does
-  // not settle, then equilibrated again, so that it ends near the units
-  // of the matching.
-  auto centred = [&] {
-    centre_exponents();
-    bool centred_small = false;
-    equilibrate(64, false, centred_small);
-  };
+  // not settle, then equilibrated again.
   if (!settled && !small_steps) {
     if (pin_diagonal(first)) {
       pinned_last = true;
     } else {
       if (!rows) {
-        row_maxima();
+        row_largest_exponents();
         equilibrate(1, true, small_steps);
       }
-      centred();
+      centre_and_equilibrate();
     }
   } else if (!settled && !equilibrate(kQuickSweeps - 1, false, small_steps)) {
-    centred();
+    centre_and_equilibrate();
   }
+}
+
+// E, equilibrated, into Ax and its scales into row_scales and
+// column_scales, from the values val (summed into Ax where entries
+// repeat), with the kept values: 0, or kNotFinite; rescaled tells whether
+// E is in the units of its best matching.
+int SparseLU::Impl::equilibrated(const float* val, bool repeats, bool& rescaled) {
+  bool rows = true;
+  size_t first = kNotPassed;
+  if (!keep_with_first_sweep(val, repeats, rows, first)) return kNotFinite;
+  equilibrate_units(rows, first);
   if (!values_made) {
     begin_values();
     columns<false, true>();
