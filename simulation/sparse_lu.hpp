@@ -27,16 +27,35 @@
 // memory. A matrix is numerically singular when its factors meet a zero
 // pivot, or when it is within rounding of a singular matrix. That is judged
 // with the factors, which are those of the matrix in units where no
-// equation's or variable's swamp the rest (its largest entries
-// equilibrated; where units vary widely from one row or column to the
-// next, its diagonal pinned to [1/2, 1) with no entry left at 32 or more
-// where the diagonal is its matching (a row the pinning left with a
-// larger entry brought down to it, and the columns that leaves small, or
-// with a small diagonal, up as far as their entries stay below 32),
-// else its entries' exponents centred
-// and it is equilibrated again; and where these leave no matching of the
-// rows to the columns through large entries, the units of its best
-// matching): inverse iteration with the factors finds a vector y whose
+// equation's or variable's swamp the rest. The scaling's rule, case by case
+// (the test of tests/simulation/sparse_lu_test.cpp that reaches each):
+//   1. A forest (below): its own units (ForestsAreSingularOnlyAtAZeroPivot).
+//   2. Its largest entries' equilibration (rows and columns scaled together
+//      by powers of two until every row's and column's largest entry is in
+//      [1/2, 2)) settles within two sweeps: those units
+//      (SolvesKnownSystemsAndTheirTransposes).
+//   3. It does not, every step of its first sweep one power of two at most:
+//      its entries' binary exponents centred on each row and column, then
+//      equilibrated again (ScaledFullRankMatricesFactorise).
+//   4. A step of its first sweep is larger (units that vary widely from one
+//      row or column to the next): its diagonal pinned to [1/2, 1) in one
+//      pass over the columns (each row's scale the mean of its entries'
+//      estimates, kept near those of its largest), taken where the diagonal
+//      is its matching and no entry is left at 32 or more
+//      (BandedMatricesInWidelyVaryingUnits, which also reaches the drift
+//      of the scales taken away along a large matrix).
+//   5. As 4, with rows left with an entry of 32 or more: they are brought
+//      down to it (PinningBringsDownARowItsEstimateLeftLarge), and the
+//      columns that leaves small, or with a small diagonal, up as far as
+//      their entries stay below 32
+//      (PinningRaisesAColumnABroughtDownRowLeftSmall).
+//   6. As 4, the pinning left (the diagonal not the matching, or an entry
+//      still large): as 3 (SweepsOfSoundAndDependentMatrices).
+//   7. Any of 2 to 6 leaving no matching of the rows to the columns through
+//      entries of at least 1/4: the units of its best matching, whose
+//      entries become 1 and no entry larger
+//      (PlantedDependenciesAreSingularInAnyUnits).
+// In those units, inverse iteration with the factors finds a vector y whose
 // every residual (A y)_i is no more than n ulps of the largest of what the
 // equations' residuals carried, the sums of magnitudes (|A| |y|)_i of
 // their computation and (|L| |U| |y|)_i of the factors' rounding, through
@@ -71,9 +90,12 @@
 // a sound block whose pivots spread little, is refused in some units of
 // powers of two and factorised in others.
 // INFO(5) is then the rank:
-// the matrix brought into the units of its best matching and its rows' and
-// columns' sums of magnitudes balanced (scales unique but for one factor
-// wherever they exist, and rounded to powers of two), the steps of a
+// the matrix brought into the units of its best matching (left in its
+// units where its entries admit no matching, which a forest with a zero
+// pivot reaches in ForestsAreSingularOnlyAtAZeroPivot) and its rows' and
+// columns' sums of magnitudes balanced (SingularMatrixGivesItsRank; scales
+// unique but for one factor wherever they exist, and rounded to powers of
+// two), the steps of a
 // Householder QR with column pivoting whose |r_kk| exceeds n ulps of
 // |r_11|, at most N-1; -1 when the order is above 1100 and it is not worked
 // out. The count is the same in any units wherever the balanced scales

@@ -5,7 +5,8 @@
 //   sparse_lu.cpp           the faces (MA48A/B/C, MA28A/C) and the life of
 //                           the factors (analysis, factorisation, solves,
 //                           the scratch's size)
-//   sparse_lu_scaling.cpp   the equilibration and the centring
+//   sparse_lu_scaling.cpp   the kept values, the equilibration and the
+//                           centring
 //   sparse_lu_pinning.cpp   the diagonal's pinning and the rows brought down
 //   sparse_lu_matching.cpp  the matchings and the balancing
 //   sparse_lu_pattern.cpp   the pattern and the MA48 layout
@@ -350,6 +351,7 @@ struct SparseLU::Impl {
   size_t pin_first(const float* val, bool repeats);
   template <bool kZeros>
   bool pin(size_t first);
+  bool drift_taken_away();
   bool pinned_values(bool scales_made = false);
 
   bool bring_down_large_rows();

@@ -505,7 +505,20 @@ bool SparseLU::Impl::pin(size_t first) {
     pinning.column_exponents.swap(pinning.rounded_column_exponents);
     return pinned_values(true);
   }
-  // Else entries that lean one way from the diagonal (those below it
+  if (!drift_taken_away()) return false;
+  return pinned_values();
+}
+
+// The pinning's scales where those its pass left are out of range: the
+// drift of the row scales along the columns taken away (below), and each
+// row's and column's exponent rounded anew into pinning.row_exponents and
+// pinning.column_exponents; whether all are then within range.
+bool SparseLU::Impl::drift_taken_away() {
+  const size_t N = static_cast<size_t>(n);
+  double* __restrict u = pinning.row_log_scales.data();
+  int* __restrict pr = pinning.row_exponents.data();
+  int* __restrict pc = pinning.column_exponents.data();
+  // Entries that lean one way from the diagonal (those below it
   // larger than those above, say) look to the pass like units that grow
   // from one row to the next, and its scales drift along the columns, out
   // of range of a large matrix. No entry of E shows a drift, slow from
@@ -570,8 +583,7 @@ bool SparseLU::Impl::pin(size_t first) {
     wide |= out;
   }
   wide |= at_an_end(past_centred, N, N - width);
-  if (wide != 0) return false;
-  return pinned_values();
+  return wide == 0;
 }
 
 // Takes the pinning's scales (pinning.row_exponents, pinning.column_exponents; row_scales and
