@@ -327,90 +327,75 @@ struct SparseLU::Impl {
   size_t bytes() const;
   void need(int64_t entries, int64_t factors);
 
+  // The life of the factors (sparse_lu.cpp; each function's comment is at
+  // its definition).
+  int factorise(const float* val, int* rank = nullptr);
   bool solve(double* b, bool trans);
 
+  // The scaling (sparse_lu_scaling.cpp).
+  template <bool kRepeats, bool kRows>
+  bool keep_values(const float* val, size_t c0 = 0);
+  template <bool kRepeats>
+  bool keep_plain(const float* val);
+  int equilibrated(const float* val, bool repeats, bool& rescaled);
+  bool keep_with_first_sweep(const float* val, bool repeats, bool& rows, size_t& first);
+  void row_largest_exponents();
+  bool large_first_step() const;
+  void equilibrate_units(bool rows, size_t first);
   bool equilibrate(int sweeps, bool first_done, bool& small_steps);
-
   void begin_values(bool pinned = false);
-
   template <bool kMaxima, bool kValues>
   void columns();
-
-  bool pinned_entries();
-
-  void apply_scales(std::vector<double>& Ex, const std::vector<double>& sr,
-                    const std::vector<double>& sc);
-
+  void centre_and_equilibrate();
   void centre_exponents();
   template <bool kZeros>
   void centre();
 
+  // The pinning (sparse_lu_pinning.cpp). kNotPassed: no pass made yet.
   static constexpr size_t kNotPassed = ~size_t{0} - 1;
   bool pin_diagonal(size_t first = kNotPassed);
   void pin_begin();
   size_t pin_first(const float* val, bool repeats);
   template <bool kZeros>
   bool pin(size_t first);
-  bool drift_taken_away();
-  bool pinned_values(bool scales_made = false);
-
-  bool bring_down_large_rows();
-
   template <bool kZeros, bool kSets, bool kRepeats = false, bool kKeep = false>
   size_t pin_pass(size_t c0, const float* val = nullptr);
+  bool drift_taken_away();
+  bool pinned_values(bool scales_made = false);
+  bool pinned_entries();
+  bool bring_down_large_rows();
 
-  void balance(std::vector<double>& Ex);
-
-  bool match_scale(std::vector<double>& Ex);
-
+  // The matchings and the balancing (sparse_lu_matching.cpp).
   bool large_matching();
-
+  bool match_scale(std::vector<double>& Ex);
+  void balance(std::vector<double>& Ex);
+  void apply_scales(std::vector<double>& Ex, const std::vector<double>& sr,
+                    const std::vector<double>& sc);
   void judging_units(std::vector<double>& Ex);
 
-  // The factors' L and U (the library's copies) by compressed columns, and
-  // the row and column permutations: P E Q = L U + F, F the entries outside
-  // the diagonal blocks.
-  struct Factors {
-    std::vector<int> Lp, Li, Up, Ui, P, Q;
-    std::vector<double> Lx, Ux;
-  };
-  bool extract(Factors& f);
-
-  bool near_null_vector(const std::vector<double>& Ex);
-
-  double norm_inf(const std::vector<double>& Ex) const;
-
-  static void mixed_start(std::vector<double>& y);
-
-  double growth_estimate(const std::vector<double>& Ex);
-
-  double pivot_spread() const;
-
-  int verdict(std::vector<double>& Ex);
-  int dense_rank(bool rescaled);
-
-  void build_pattern(int N, int NE, const int* row, const int* col);
-
+  // The pattern and the MA48 layout (sparse_lu_pattern.cpp).
   int analyse(int N, int NE, const int* row, const int* col);
-
+  void build_pattern(int N, int NE, const int* row, const int* col);
   bool forest_pattern() const;
   void lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, int irn_start,
                     std::vector<int>& KEEP);
 
-  template <bool kRepeats, bool kRows>
-  bool keep_values(const float* val, size_t c0 = 0);
-
-  template <bool kRepeats>
-  bool keep_plain(const float* val);
-
-  void row_largest_exponents();
-  bool large_first_step() const;
-  bool keep_with_first_sweep(const float* val, bool repeats, bool& rows, size_t& first);
-  void centre_and_equilibrate();
-  void equilibrate_units(bool rows, size_t first);
-  int equilibrated(const float* val, bool repeats, bool& rescaled);
-
-  int factorise(const float* val, int* rank = nullptr);
+  // The verdict and the rank (sparse_lu_verdict.cpp). The factors' L and U
+  // (the library's copies) by compressed columns, and the row and column
+  // permutations: P E Q = L U + F, F the entries outside the diagonal
+  // blocks.
+  struct Factors {
+    std::vector<int> Lp, Li, Up, Ui, P, Q;
+    std::vector<double> Lx, Ux;
+  };
+  int verdict(std::vector<double>& Ex);
+  double pivot_spread() const;
+  double growth_estimate(const std::vector<double>& Ex);
+  double norm_inf(const std::vector<double>& Ex) const;
+  static void mixed_start(std::vector<double>& y);
+  bool near_null_vector(const std::vector<double>& Ex);
+  bool extract(Factors& f);
+  int dense_rank(bool rescaled);
 };
 
 }  // namespace kv
