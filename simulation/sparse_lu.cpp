@@ -102,6 +102,26 @@ bool SparseLU::Impl::solve(double* b, bool trans) {
   return ok != 0;
 }
 
+// The kept values (as keep_values gives them) into kept, and the same
+// in double precision into Ax, the matrix the library gets where it is
+// factorised in its own units; false at a value that is not finite.
+template <bool kRepeats>
+bool SparseLU::Impl::keep_plain(const float* val) {
+  const int* __restrict first = first_entry.data();
+  double* __restrict out = Ax.data();
+  float* __restrict k = kept.data();
+  const size_t nz = kept.size();
+  unsigned not_finite = 0;
+  for (size_t q = 0; q < nz; ++q) {
+    // A zero as +0; every other value as it is.
+    const float f = (kRepeats ? static_cast<float>(out[q]) : val[first[q]]) + 0.0f;
+    not_finite |= static_cast<unsigned>((std::bit_cast<uint32_t>(f) & 0x7f800000u) == 0x7f800000u);
+    k[q] = f;
+    out[q] = static_cast<double>(f);
+  }
+  return not_finite == 0;
+}
+
 // Factorises the summed values into the factors; keeps the rounded
 // single-precision values in kept (pattern order). 0, 2, kNotFinite or a
 // code < 0; with 2 and rank given, *rank is the matrix's rank, or -1 when
@@ -230,7 +250,7 @@ void MA48B(SparseLU& lu, const float* VAL, std::vector<float>& A, std::vector<in
     const int code = m.factorise(VAL, &rank);
     if (code == 2 && INFO.size() >= 5) INFO[4] = rank;
     if (code != 0) return result(code);
-    m.lay_out_ma48(A, IRN, irn_start, KEEP);
+    lay_out_ma48(m, A, IRN, irn_start, KEEP);
     result(0);
   } catch (const std::bad_alloc&) {
     m.drop_numeric();

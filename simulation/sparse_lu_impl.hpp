@@ -330,13 +330,13 @@ struct SparseLU::Impl {
   // The life of the factors (sparse_lu.cpp; each function's comment is at
   // its definition).
   int factorise(const float* val, int* rank = nullptr);
+  template <bool kRepeats>
+  bool keep_plain(const float* val);
   bool solve(double* b, bool trans);
 
   // The scaling (sparse_lu_scaling.cpp).
   template <bool kRepeats, bool kRows>
   bool keep_values(const float* val, size_t c0 = 0);
-  template <bool kRepeats>
-  bool keep_plain(const float* val);
   int equilibrated(const float* val, bool repeats, bool& rescaled);
   bool keep_with_first_sweep(const float* val, bool repeats, bool& rows, size_t& first);
   void row_largest_exponents();
@@ -377,8 +377,6 @@ struct SparseLU::Impl {
   int analyse(int N, int NE, const int* row, const int* col);
   void build_pattern(int N, int NE, const int* row, const int* col);
   bool forest_pattern() const;
-  void lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, int irn_start,
-                    std::vector<int>& KEEP);
 
   // The verdict and the rank (sparse_lu_verdict.cpp). The factors' L and U
   // (the library's copies) by compressed columns, and the row and column
@@ -397,5 +395,9 @@ struct SparseLU::Impl {
   bool extract(Factors& f);
   int dense_rank(bool rescaled);
 };
+
+// The MA48 layout of the factorised matrix (sparse_lu_pattern.cpp).
+void lay_out_ma48(SparseLU::Impl& m, std::vector<float>& A, std::vector<int>& IRN, int irn_start,
+                  std::vector<int>& KEEP);
 
 }  // namespace kv

@@ -13,20 +13,20 @@ namespace {
 
 // The search for the best matching of match_scale: the costs c_ij =
 // log2 m_j - log2 |e_ij| of the entries (+inf at a zero), the duals u of
-// the rows and v of the columns, the log2 m_j of the columns' largest
-// magnitudes, and the matching: row_of[c] the row matched to column c,
-// col_of[i] the column matched to row i (-1 free).
+// the rows (row_dual) and v of the columns (column_dual), the log2 m_j of
+// the columns' largest magnitudes (log_largest), and the matching: row_of[c] the row matched to
+// column c, col_of[i] the column matched to row i (-1 free).
 struct BestMatching {
   const size_t N;
   const std::vector<int>& Ap;
   const std::vector<int>& Ai;
   const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> cost, u, v, lm;
+  std::vector<double> cost, row_dual, column_dual, log_largest;
   std::vector<int> row_of, col_of;
   // The search's scratch: the distances of the rows and columns reached,
   // the column each row was reached from, the rows done, the rows and
   // columns reached, and the heap of the rows by distance.
-  std::vector<double> drow, dcol;
+  std::vector<double> row_distance, column_distance;
   std::vector<int> from;
   std::vector<char> done;
   std::vector<int> rows_seen, cols_seen;
@@ -38,12 +38,12 @@ struct BestMatching {
         Ap(ap),
         Ai(ai),
         cost(entries, inf),
-        u(N, inf),
-        v(N, 0.0),
-        lm(N, 0.0) {}
+        row_dual(N, inf),
+        column_dual(N, 0.0),
+        log_largest(N, 0.0) {}
 
   double reduced(size_t q, size_t c) const {
-    return cost[q] - u[static_cast<size_t>(Ai[q])] - v[c];
+    return cost[q] - row_dual[static_cast<size_t>(Ai[q])] - column_dual[c];
   }
 
   // The costs, and each row's dual the least cost of its entries; false
@@ -54,17 +54,17 @@ struct BestMatching {
       for (int q = Ap[c]; q < Ap[c + 1]; ++q)
         m = std::max(m, std::fabs(Ex[static_cast<size_t>(q)]));
       if (m == 0.0) return false;
-      lm[c] = std::log2(m);
+      log_largest[c] = std::log2(m);
       for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
         const double a = std::fabs(Ex[static_cast<size_t>(q)]);
         if (a == 0.0) continue;
-        const double k = lm[c] - std::log2(a);
+        const double k = log_largest[c] - std::log2(a);
         cost[static_cast<size_t>(q)] = k;
-        double& ui = u[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
+        double& ui = row_dual[static_cast<size_t>(Ai[static_cast<size_t>(q)])];
         ui = std::min(ui, k);
       }
     }
-    for (double& ui : u)
+    for (double& ui : row_dual)
       if (ui == inf) return false;  // a row of zeros
     return true;
   }
@@ -83,8 +83,8 @@ struct BestMatching {
           break;
         }
       }
-    drow.assign(N, inf);
-    dcol.assign(N, inf);
+    row_distance.assign(N, inf);
+    column_distance.assign(N, inf);
     from.assign(N, -1);
     done.assign(N, 0);
   }
@@ -97,7 +97,7 @@ struct BestMatching {
       const Item top = heap.back();
       heap.pop_back();
       if (!done[static_cast<size_t>(top.second)] &&
-          -top.first == drow[static_cast<size_t>(top.second)])
+          -top.first == row_distance[static_cast<size_t>(top.second)])
         return top.second;
     }
     return -1;
@@ -109,7 +109,7 @@ struct BestMatching {
   // reached.
   bool augment(size_t c0) {
     heap.clear();
-    dcol[c0] = 0.0;
+    column_distance[c0] = 0.0;
     cols_seen.assign(1, static_cast<int>(c0));
     size_t c = c0;
     int end = -1;
@@ -118,10 +118,10 @@ struct BestMatching {
       for (int q = Ap[c]; q < Ap[c + 1]; ++q) {
         const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
         if (cost[static_cast<size_t>(q)] == inf || done[i]) continue;
-        const double d = dcol[c] + std::max(0.0, reduced(static_cast<size_t>(q), c));
-        if (d < drow[i]) {
-          if (drow[i] == inf) rows_seen.push_back(static_cast<int>(i));
-          drow[i] = d;
+        const double d = column_distance[c] + std::max(0.0, reduced(static_cast<size_t>(q), c));
+        if (d < row_distance[i]) {
+          if (row_distance[i] == inf) rows_seen.push_back(static_cast<int>(i));
+          row_distance[i] = d;
           from[i] = static_cast<int>(c);
           heap.push_back({-d, static_cast<int>(i)});
           std::push_heap(heap.begin(), heap.end());
@@ -132,18 +132,19 @@ struct BestMatching {
       done[static_cast<size_t>(i)] = 1;
       if (col_of[static_cast<size_t>(i)] < 0) {
         end = i;
-        D = drow[static_cast<size_t>(i)];
+        D = row_distance[static_cast<size_t>(i)];
         break;
       }
       c = static_cast<size_t>(col_of[static_cast<size_t>(i)]);
-      dcol[c] = drow[static_cast<size_t>(i)];
+      column_distance[c] = row_distance[static_cast<size_t>(i)];
       cols_seen.push_back(static_cast<int>(c));
     }
     if (end < 0) return false;
-    for (int j : cols_seen) v[static_cast<size_t>(j)] += D - dcol[static_cast<size_t>(j)];
+    for (int j : cols_seen)
+      column_dual[static_cast<size_t>(j)] += D - column_distance[static_cast<size_t>(j)];
     for (int i : rows_seen)
       if (done[static_cast<size_t>(i)] && i != end)
-        u[static_cast<size_t>(i)] -= D - drow[static_cast<size_t>(i)];
+        row_dual[static_cast<size_t>(i)] -= D - row_distance[static_cast<size_t>(i)];
     for (int i = end; i >= 0;) {  // the path flipped, back to c0 (free)
       const int j = from[static_cast<size_t>(i)];
       const int next = row_of[static_cast<size_t>(j)];
@@ -152,12 +153,12 @@ struct BestMatching {
       i = next;
     }
     for (int i : rows_seen) {
-      drow[static_cast<size_t>(i)] = inf;
+      row_distance[static_cast<size_t>(i)] = inf;
       done[static_cast<size_t>(i)] = 0;
       from[static_cast<size_t>(i)] = -1;
     }
     rows_seen.clear();
-    for (int j : cols_seen) dcol[static_cast<size_t>(j)] = inf;
+    for (int j : cols_seen) column_distance[static_cast<size_t>(j)] = inf;
     return true;
   }
 };
@@ -243,8 +244,8 @@ bool SparseLU::Impl::match_scale(std::vector<double>& Ex) {
     if (best.row_of[c0] < 0 && !best.augment(c0)) return false;
   std::vector<double> sr(N), sc(N);
   for (size_t k = 0; k < N; ++k) {
-    sr[k] = pow2(static_cast<int>(std::lround(best.u[k])));
-    sc[k] = pow2(static_cast<int>(std::lround(best.v[k] - best.lm[k])));
+    sr[k] = pow2(static_cast<int>(std::lround(best.row_dual[k])));
+    sc[k] = pow2(static_cast<int>(std::lround(best.column_dual[k] - best.log_largest[k])));
   }
   apply_scales(Ex, sr, sc);
   return true;

@@ -159,15 +159,16 @@ bool SparseLU::Impl::forest_pattern() const {
   return wide == 0;
 }
 
-// Lays the factorised matrix out in MA48 form (sparse_lu.hpp): its kept
-// values into A and their row positions into IRN from position irn_start,
-// by the column positions of the factors, and the row positions, the
-// variables at the column positions and the two ranges of each column into
-// KEEP (6N+2 integers).
-void SparseLU::Impl::lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, int irn_start,
-                                  std::vector<int>& KEEP) {
-  const int* pinv = numeric->Pinv;  // row position (0-based) of each row
-  const int* Q = symbolic->Q;       // column at each column position
+// Lays the factorised matrix of m out in MA48 form (sparse_lu.hpp): its
+// kept values into A and their row positions into IRN from position
+// irn_start, by the column positions of the factors, and the row
+// positions, the variables at the column positions and the two ranges of
+// each column into KEEP (6N+2 integers).
+void lay_out_ma48(SparseLU::Impl& m, std::vector<float>& A, std::vector<int>& IRN, int irn_start,
+                  std::vector<int>& KEEP) {
+  const int n = m.n;
+  const int* pinv = m.numeric->Pinv;  // row position (0-based) of each row
+  const int* Q = m.symbolic->Q;       // column at each column position
   // Every element is written below but KEEP(2N+1..4N), which is 0.
   KEEP.resize(static_cast<size_t>(6) * n + 2);
   std::fill(KEEP.begin() + 2 * n, KEEP.begin() + 4 * n, 0);
@@ -175,12 +176,13 @@ void SparseLU::Impl::lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, 
   for (int j = 0; j < n; ++j) KEEP[static_cast<size_t>(n + j)] = Q[j] + 1;
   // One pass by column positions: the entries on and below the pivot go
   // to their places, those above it to scratch, which then follows them.
+  const std::vector<float>& kept = m.kept;
   const size_t nz = kept.size();
   A.resize(nz);
   IRN.resize(static_cast<size_t>(irn_start) - 1 + nz);
   std::fill(IRN.begin(), IRN.begin() + (irn_start - 1), 0);
-  layout.above_values.resize(nz);
-  layout.above_rows.resize(nz);
+  m.layout.above_values.resize(nz);
+  m.layout.above_rows.resize(nz);
   float* __restrict a1 = A.data();
   int* __restrict i1 = IRN.data() + (irn_start - 1);
   int* k4 = KEEP.data() + 4 * n;      // k4[j] = KEEP(4N+j+1)
@@ -193,11 +195,11 @@ void SparseLU::Impl::lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, 
   // those above the pivots where they follow); else the branch is
   // foreseen and costs less than the second writes.
   auto lay_out = [&](auto both) {
-    const int* __restrict ap = Ap.data();
-    const int* __restrict ai = Ai.data();
+    const int* __restrict ap = m.Ap.data();
+    const int* __restrict ai = m.Ai.data();
     const float* __restrict values = kept.data();
-    float* __restrict ua = layout.above_values.data();
-    int* __restrict ui = layout.above_rows.data();
+    float* __restrict ua = m.layout.above_values.data();
+    int* __restrict ui = m.layout.above_rows.data();
     for (int j = 0; j < n; ++j) {
       k4[j] = f + 1;
       k5[j] = s;
@@ -224,15 +226,15 @@ void SparseLU::Impl::lay_out_ma48(std::vector<float>& A, std::vector<int>& IRN, 
       }
     }
   };
-  if (symbolic->nblocks > n / 8) {
+  if (m.symbolic->nblocks > n / 8) {
     lay_out(std::true_type{});
   } else {
     lay_out(std::false_type{});
   }
   k4[n] = f + 1;
   for (int j = 0; j <= n; ++j) k5[j] = j < n ? k5[j] + f + 1 : s + f + 1;
-  std::copy(layout.above_values.begin(), layout.above_values.begin() + s, a1 + f);
-  std::copy(layout.above_rows.begin(), layout.above_rows.begin() + s, i1 + f);
+  std::copy(m.layout.above_values.begin(), m.layout.above_values.begin() + s, a1 + f);
+  std::copy(m.layout.above_rows.begin(), m.layout.above_rows.begin() + s, i1 + f);
 }
 
 }  // namespace kv

@@ -280,28 +280,6 @@ bool SparseLU::Impl::keep_values(const float* val, size_t c0) {
   return true;
 }
 
-// The kept values (as keep_values gives them) into kept, and the same
-// in double precision into Ax, the matrix the library gets where it is
-// factorised in its own units; false at a value that is not finite.
-template <bool kRepeats>
-bool SparseLU::Impl::keep_plain(const float* val) {
-  const int* __restrict first = first_entry.data();
-  double* __restrict out = Ax.data();
-  float* __restrict k = kept.data();
-  const size_t nz = kept.size();
-  unsigned not_finite = 0;
-  for (size_t q = 0; q < nz; ++q) {
-    // A zero as +0; every other value as it is.
-    const float f = (kRepeats ? static_cast<float>(out[q]) : val[first[q]]) + 0.0f;
-    not_finite |= static_cast<unsigned>((std::bit_cast<uint32_t>(f) & 0x7f800000u) == 0x7f800000u);
-    k[q] = f;
-    out[q] = static_cast<double>(f);
-  }
-  return not_finite == 0;
-}
-template bool SparseLU::Impl::keep_plain<true>(const float* val);
-template bool SparseLU::Impl::keep_plain<false>(const float* val);
-
 // The rows' largest exponents of the kept values (the first sweep of the
 // equilibration, every scale 1) into scaling.row_largest.
 void SparseLU::Impl::row_largest_exponents() {

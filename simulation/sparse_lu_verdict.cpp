@@ -125,7 +125,9 @@ bool SparseLU::Impl::extract(Factors& f) {
 // matrix within rounding of singular too.
 bool SparseLU::Impl::near_null_vector(const std::vector<double>& Ex) {
   const size_t N = static_cast<size_t>(n);
-  std::vector<double> y(N), r(N), c(N), t(N), s(N);
+  // y, its residual E y, what the residual carried, and (|U| |Q' y|) and
+  // (|L| |U| |Q' y|) by row positions.
+  std::vector<double> y(N), residual(N), carried(N), upper_products(N), factor_products(N);
   Factors f;
   if (!extract(f)) return false;
   const double* ud = static_cast<const double*>(numeric->Udiag);
@@ -147,33 +149,33 @@ bool SparseLU::Impl::near_null_vector(const std::vector<double>& Ex) {
       if (!std::isfinite(m)) return true;
       if (m == 0.0) break;
       for (double& v : y) v /= m;
-      std::fill(r.begin(), r.end(), 0.0);
-      std::fill(c.begin(), c.end(), 0.0);
+      std::fill(residual.begin(), residual.end(), 0.0);
+      std::fill(carried.begin(), carried.end(), 0.0);
       for (size_t col = 0; col < N; ++col)
         for (int q = Ap[col]; q < Ap[col + 1]; ++q) {
           const size_t i = static_cast<size_t>(Ai[static_cast<size_t>(q)]);
           const double e = Ex[static_cast<size_t>(q)] * y[col];
-          r[i] += e;
-          c[i] += std::fabs(e);
+          residual[i] += e;
+          carried[i] += std::fabs(e);
         }
-      // (|L| |U| |Q' y|), by row positions, into c of the rows.
-      std::fill(t.begin(), t.end(), 0.0);
-      std::fill(s.begin(), s.end(), 0.0);
+      // (|L| |U| |Q' y|), by row positions, into carried of the rows.
+      std::fill(upper_products.begin(), upper_products.end(), 0.0);
+      std::fill(factor_products.begin(), factor_products.end(), 0.0);
       for (size_t j = 0; j < N; ++j) {
         const double a = std::fabs(y[static_cast<size_t>(f.Q[j])]);
         for (int q = f.Up[j]; q < f.Up[j + 1]; ++q)
-          t[static_cast<size_t>(f.Ui[static_cast<size_t>(q)])] +=
+          upper_products[static_cast<size_t>(f.Ui[static_cast<size_t>(q)])] +=
               std::fabs(f.Ux[static_cast<size_t>(q)]) * a;
       }
       for (size_t j = 0; j < N; ++j)
         for (int q = f.Lp[j]; q < f.Lp[j + 1]; ++q)
-          s[static_cast<size_t>(f.Li[static_cast<size_t>(q)])] +=
-              std::fabs(f.Lx[static_cast<size_t>(q)]) * t[j];
+          factor_products[static_cast<size_t>(f.Li[static_cast<size_t>(q)])] +=
+              std::fabs(f.Lx[static_cast<size_t>(q)]) * upper_products[j];
       for (size_t p = 0; p < N; ++p) {
-        double& ci = c[static_cast<size_t>(f.P[p])];
-        ci = std::max(ci, s[p]);
+        double& ci = carried[static_cast<size_t>(f.P[p])];
+        ci = std::max(ci, factor_products[p]);
       }
-      const double w = max_abs(r.data(), n) / max_abs(c.data(), n);
+      const double w = max_abs(residual.data(), n) / max_abs(carried.data(), n);
       if (w <= tol) return true;
       if (w > kFarFromSingular || w > prev / 16.0) break;
       prev = w;
