@@ -1164,6 +1164,22 @@ std::vector<std::string> fl_staged_names(Run& run) {
   return v;
 }
 
+std::vector<std::string> fl_kept_folders(Run& run) {
+  KVFLAY& m = run.mod<KVFLAY>();
+  const FlSys& sys = m.sys;
+  std::vector<std::string> v;
+  for (FlStaged& e : m.staged) {
+    follow_folder(m, e);
+    struct stat sb {};
+    if (sys.fstatat(sys.ctx, at_folder(e.dir), entry_in(e.dir, e.temp), &sb, AT_SYMLINK_NOFOLLOW) !=
+        0)
+      continue;
+    const std::string in = folder_of(e.temp);
+    if (std::find(v.begin(), v.end(), in) == v.end()) v.push_back(in);
+  }
+  return v;
+}
+
 void fl_mark_opening(Run& run, int unit) {
   KVFLAY& m = run.mod<KVFLAY>();
   FlUnit* u = fl_unit(run, unit);
@@ -1236,6 +1252,11 @@ std::string fl_kind(std::string_view name_in) {
 bool fl_is_stream(Run& run, int unit) {
   const FlUnit* u = fl_unit(run, unit);
   return u != nullptr && u->stream;
+}
+
+bool fl_write_failed(Run& run, int unit) {
+  const FlUnit* u = fl_unit(run, unit);
+  return u != nullptr && u->f->failed();
 }
 
 char fl_stream_kind(std::string_view name_in) {

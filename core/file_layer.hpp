@@ -483,8 +483,14 @@ FlUnit* fl_unit(Run& run, int unit);
 
 // One line of a console stream, without its line end (LF or CRLF), kept to
 // cap + 1 characters (the rest of a longer line is read and dropped).
-// false at the end of the stream with nothing read.
+// false at the end of the stream with nothing read. The stream's first line
+// loses a leading UTF-8 byte-order mark, as a text file's does.
 bool fl_getline_bounded(std::istream& in, std::string& line, size_t cap);
+
+// The UTF-8 byte-order mark some editors write at the start of a text file.
+inline constexpr size_t fl_bom_size = 3;
+// Drops a leading mark from the first line of a text; true if there was one.
+bool fl_drop_bom(std::string& line);
 
 // ---- inquiry ----
 // By name: exists (a regular file, a directory or any other entry); opened
@@ -569,6 +575,9 @@ int fl_commit(Run& run, std::string_view name, bool& replaced);
 std::string fl_kind(std::string_view name);
 // True when the unit's file is a FIFO or character device written directly.
 bool fl_is_stream(Run& run, int unit);
+// True when some write of the unit's file failed (a FIFO whose reader
+// went, a full disk).
+bool fl_write_failed(Run& run, int unit);
 // 'f' when the file of that name (a link followed) is a FIFO, 'c' when it
 // is a character device, 0 otherwise. A character device may take several
 // outputs of a run; a FIFO takes one, and no file that is closed and
@@ -593,6 +602,9 @@ void fl_set_outputs_complete(Run& run, bool complete);
 bool fl_outputs_complete(Run& run);
 // The names of the staged outputs, in the order they were made.
 std::vector<std::string> fl_staged_names(Run& run);
+// The folders, where they are now, that hold the temporary files of staged
+// outputs still on the disk, each once, in the order the outputs were made.
+std::vector<std::string> fl_kept_folders(Run& run);
 // The staged output on the unit has its opening records and nothing of the
 // run's own yet: what it holds now (written out first) is its opening.
 void fl_mark_opening(Run& run, int unit);

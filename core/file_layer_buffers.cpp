@@ -530,6 +530,10 @@ int FlFile::read_line(std::string& out, size_t cap) {
     if (int e = flush()) return e;
   }
   bool any = false;
+  // A byte-order mark that some editors put at the start of a text file
+  // is dropped as the CR of a CRLF line is; room is kept for it.
+  const bool first = pos_ == 0;
+  const size_t keep = cap + 1 + (first ? fl_bom_size : 0);
   for (;;) {
     if (!(pos_ >= wstart_ && pos_ < wstart_ + static_cast<int64_t>(wlen_))) {
       if (pos_ >= size_) break;
@@ -545,16 +549,17 @@ int FlFile::read_line(std::string& out, size_t cap) {
     // A line past the cap is kept to cap + 1 characters and the rest of it
     // skipped, so that memory stays bounded and the caller's own length
     // check reports it.
-    if (out.size() <= cap)
-      out.append(reinterpret_cast<const char*>(s), std::min(k, cap + 1 - out.size()));
+    if (out.size() < keep)
+      out.append(reinterpret_cast<const char*>(s), std::min(k, keep - out.size()));
     pos_ += static_cast<int64_t>(k);
     if (nl) {
       ++pos_;
-      if (!out.empty() && out.back() == '\r') out.pop_back();
-      return 0;
+      break;
     }
   }
   if (!any) return kIosEof;
+  if (first) fl_drop_bom(out);
+  if (out.size() > cap + 1) out.resize(cap + 1);
   if (!out.empty() && out.back() == '\r') out.pop_back();
   return 0;
 }

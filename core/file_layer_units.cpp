@@ -58,18 +58,31 @@ bool fl_console_written(const std::ostream& o) {
   return o.good() || &o == &std::cout || &o == &std::cerr;
 }
 
+bool fl_drop_bom(std::string& line) {
+  if (line.compare(0, fl_bom_size, "\xEF\xBB\xBF") != 0) return false;
+  line.erase(0, fl_bom_size);
+  return true;
+}
+
 bool fl_getline_bounded(std::istream& in, std::string& line, size_t cap) {
   line.clear();
+  // Whether the stream's first line was read, kept with the stream itself.
+  static const int begun = std::ios_base::xalloc();
+  const bool first = in.iword(begun) == 0;
+  in.iword(begun) = 1;
+  const size_t keep = cap + 1 + (first ? fl_bom_size : 0);
   bool any = false;
   // get() goes through the stream's guard, so a failing device sets the
   // stream's bad state rather than throwing.
   for (int c = in.get(); c != std::char_traits<char>::eof(); c = in.get()) {
     any = true;
     if (c == '\n') break;
-    if (line.size() <= cap) line.push_back(static_cast<char>(c));
+    if (line.size() < keep) line.push_back(static_cast<char>(c));
   }
   if (!any) return false;
   if (in.eof()) in.clear(in.rdstate() & ~std::ios::failbit);
+  if (first) fl_drop_bom(line);
+  if (line.size() > cap + 1) line.resize(cap + 1);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }

@@ -5,10 +5,8 @@
 // "%s", "%t"; escapes "\n", "\f", "\t", "\\", "\%", "\b" (break point) and
 // "\x" (nothing). Lines are wrapped at the destination's width; a line that
 // starts as a comment ("!" or " !") continues as a comment (" !").
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -518,24 +516,11 @@ bool console_written(Run& run, const std::ostream& o, char logmode) {
   return logmode == 'b' || run.get<KVTOWF>().after_log ? fl_console_written(o) : o.good();
 }
 
-// The line on standard error for a failed write to standard output, said
-// once in a run, with the reason of the first write that failed where one
-// was noted. Once the run's outputs have taken their names, the run no
-// longer stops: it says that its outputs are complete and ends with an
-// error all the same, its screen not being whole.
 // The outputs a run keeps under temporary names, for the line said on
-// standard error: "part-PID-* in FOLDER" (the folders named one by one);
-// "" where it keeps none.
+// standard error: "part-PID-* in FOLDER" (the folders named one by one,
+// where they are now); "" where it keeps none.
 std::string kept_outputs(Run& run) {
-  std::vector<std::string> folders;
-  for (const FlStaged& e : run.get<KVFLAY>().staged) {
-    struct stat sb {};
-    if (::lstat(e.temp.c_str(), &sb) != 0) continue;
-    const size_t slash = e.temp.rfind('/');
-    const std::string folder = slash == 0 ? "/" : e.temp.substr(0, slash);
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-      folders.push_back(folder);
-  }
+  const std::vector<std::string> folders = fl_kept_folders(run);
   if (folders.empty()) return std::string();
   std::string in;
   for (size_t i = 0; i < folders.size(); ++i)

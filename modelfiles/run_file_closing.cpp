@@ -62,8 +62,9 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
   // closed after an error with the run's error in its status, where a
   // failed close is silent: the user needs the run's error, not the fate
   // of a file that goes all the same. Any other close fails aloud.
+  // true when the close failed.
   auto close = [&](bool& flag, int unit, Text how, bool rewind = true) {
-    if (!flag) return;
+    if (!flag) return false;
     flag = false;
     const bool quiet = failed && eq_fixed(how, "delete");
     Status cs = quiet ? st : Status();
@@ -73,6 +74,7 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
       CLFILE(run, unit, how, cs);
     }
     if (!quiet) keep_failure(cs);
+    return cs.error();
   };
   // A file still open that a run without error must have completed.
   auto should_be_kept = [&](Text status) {
@@ -167,10 +169,15 @@ void QGCMF(Run& run, const RunFileModel& m, Status& st) {
         keep_failure(cs);
       }
     }
-    // A close that fails leaves the file as far as it was written.
+    // A close that fails leaves the file as far as it was written. A FIFO
+    // or device keeps nothing more once one of its writes failed (its
+    // reader went at a write or at the close): said also where that was
+    // not the run's first failure.
     const bool before = failed;
-    close(fl[RunFile::DisplayOpen], f.DSPUN, "keep");
-    if (failed && !before && !disk.empty()) {
+    const bool stream = fl_is_stream(run, f.DSPUN);
+    const bool cut_short = stream && fl_write_failed(run, f.DSPUN);
+    const bool unclosed = close(fl[RunFile::DisplayOpen], f.DSPUN, "keep");
+    if (((failed && !before) || (stream && (cut_short || unclosed))) && !disk.empty()) {
       Status ns;
       KVIEFS(run, 0, disk, left_incomplete(disk), ns);
       fl_stage_noticed(run, disk);

@@ -128,15 +128,46 @@ void say_stored_input_read(Run& run, bool at_end) {
         own);
 }
 
+namespace {
+
+// Whether a line of a Stored-input file holds an answer: something other
+// than blanks (tabs and a control-Z read as blanks) before its comment.
+bool holds_answer(Run& run, std::string line) {
+  Status own;
+  int tab = 9, ctrlz = 26;
+  KVBNF1(run, "tab", tab, own);
+  KVBNF1(run, "ctrlz", ctrlz, own);
+  for (char& c : line)
+    if (c == static_cast<char>(tab) || c == static_cast<char>(ctrlz)) c = ' ';
+  int n = 0;
+  KVISEX(MutText(line.data(), static_cast<int>(line.size())), n, own);
+  return !trimmed(Text(line).sub(1, n)).empty();
+}
+
+// Whether the Stored-input file on unit holds an answer not yet read; its
+// place in the file is kept.
+bool answer_unread(Run& run, int unit) {
+  const int64_t at = fl_tell(run, unit);
+  if (at < 0) return false;
+  bool found = false;
+  std::string line;
+  int ios = 0;
+  while (!found && (ios = fl_read_line(run, unit, line)) == 0) found = holds_answer(run, line);
+  // A line that cannot be read would have stopped the run there.
+  if (ios > 0) found = true;
+  fl_seek(run, unit, at);
+  return found;
+}
+
+}  // namespace
+
 void say_stored_input_at_stop(Run& run) {
   Status own;
   char state = 'n';
   int unit = 0;
   KVSTI(run, state, unit, own);
   if (own.error() || state == 'n') return;
-  const int64_t at = fl_tell(run, unit);
-  const bool unread = at >= 0 && at < fl_size(run, unit);
-  if (unread || run.get<KVSTILM>().answering) say_stored_input_read(run, false);
+  if (run.get<KVSTILM>().answering || answer_unread(run, unit)) say_stored_input_read(run, false);
 }
 
 void stored_input_answered(Run& run) { run.mod<KVSTILM>().answering = false; }

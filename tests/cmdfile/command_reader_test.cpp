@@ -268,7 +268,9 @@ TEST(CommandReader, ReadsTheFileOpenOnAUnitAndClosesIt) {
   const std::string name = dir + "/run.cmf";
   {
     std::ofstream f(name);
-    f << "CPU = y ;  ! times\r\n"
+    // As some editors save it: a byte-order mark, then CRLF lines.
+    f << "\xEF\xBB\xBF"
+      << "CPU = y ;  ! times\r\n"
       << "NDS=n;\n";
   }
   CmRun r;

@@ -676,6 +676,25 @@ TEST_F(MovedCommit, AFolderMovedDuringTheCommitLeavesTheSetWholeWhereItIs) {
   }
 }
 
+// The folders holding staged outputs' temporary files are named where they
+// are now: a folder moved during the run still holds its kept files, and
+// one whose files went is not named.
+TEST_F(MovedCommit, TheKeptFilesAreFoundInTheirMovedFolder) {
+  stage();
+  std::filesystem::create_directory(path("other"));
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(run, 51, path("other/d.har"), how), 0);
+  kv::fl_close(run, 51);
+  EXPECT_EQ(kv::fl_kept_folders(run), (std::vector<std::string>{path("out"), path("other")}));
+  std::filesystem::rename(path("out"), path("moved"));
+  EXPECT_EQ(kv::fl_kept_folders(run), (std::vector<std::string>{path("moved"), path("other")}));
+  std::filesystem::remove(kv::fl_staged_temp(run, path("other/d.har")));
+  EXPECT_EQ(kv::fl_kept_folders(run), std::vector<std::string>{path("moved")});
+  for (const kv::FlStaged& e : run.mod<kv::KVFLAY>().staged) ::close(e.lock);
+  run.mod<kv::KVFLAY>().staged.clear();
+}
+
 // A rename that cannot be put back after a later one failed: the name
 // keeps the run's new file, and its earlier file, kept under its second
 // name, loses the mark that would let a later run remove it as a
@@ -1027,6 +1046,28 @@ TEST_F(FileLayer, TextLinesAcceptLfAndCrlf) {
   EXPECT_EQ(e, kv::kIosEof);
   EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "", "last"}));
   EXPECT_EQ(kv::fl_write_line(run, 51, "no"), kv::kIosReadOnly);
+  {
+    // A leading byte-order mark goes as the CR does, on a file and on a
+    // console stream; one later in the file is the line's own.
+    const std::string bom = "\xEF\xBB\xBF";
+    put_text("b", bom + "log\r\n" + bom + "x\n");
+    ASSERT_EQ(open(52, "b", FlStatus::Old, FlForm::Formatted, FlAccess::Sequential, 0, true), 0);
+    std::vector<std::string> marked;
+    while (kv::fl_read_line(run, 52, l) == 0) marked.push_back(l);
+    EXPECT_EQ(marked, (std::vector<std::string>{"log", bom + "x"}));
+    ASSERT_EQ(kv::fl_rewind(run, 52), 0);
+    ASSERT_EQ(kv::fl_read_line(run, 52, l), 0);
+    EXPECT_EQ(l, "log");
+    std::istringstream in(bom + "sti\r\n" + bom + "y\n");
+    ASSERT_TRUE(kv::fl_getline_bounded(in, l, 10));
+    EXPECT_EQ(l, "sti");
+    ASSERT_TRUE(kv::fl_getline_bounded(in, l, 10));
+    EXPECT_EQ(l, bom + "y");
+    // The mark does not count toward the cap.
+    std::istringstream cut(bom + "abcdef\n");
+    ASSERT_TRUE(kv::fl_getline_bounded(cut, l, 3));
+    EXPECT_EQ(l, "abcd");
+  }
   // Backspace steps back one line at a time, also over the unended last one.
   ASSERT_EQ(kv::fl_backspace(run, 51), 0);
   ASSERT_EQ(kv::fl_read_line(run, 51, l), 0);

@@ -224,10 +224,14 @@ TEST_F(RunEnd, NewDataFileNeverReplacesTheDisplayFile) {
   EXPECT_TRUE(has(read("study.dis"), "This Display file is"));
 }
 
-// A Display file on a FIFO whose reader went before the end of a run
-// without error: its close fails, and the end says that it was not
-// completed (a FIFO keeps nothing), not that it was retained.
-TEST_F(RunEnd, ADisplayFifoWhoseReaderWentIsNotCompleted) {
+// A Display file on a FIFO whose reader went: the end says that it was not
+// completed (a FIFO keeps nothing), not that it was retained, whether the
+// reader went before the close of a run without error (the close fails) or
+// at a write that stopped the run (the close-down begins with that error).
+class DisplayFifo : public RunEnd, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DisplayFifo, WhoseReaderWentIsNotCompleted) {
+  const bool at_a_write = GetParam();
   ASSERT_EQ(mkfifo(path("f.dis").c_str(), 0644), 0);
   const int reader = open(path("f.dis").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
@@ -239,10 +243,19 @@ TEST_F(RunEnd, ADisplayFifoWhoseReaderWentIsNotCompleted) {
   take();
   close(reader);
   const auto pipe = std::signal(SIGPIPE, SIG_IGN);
+  if (at_a_write) {
+    const int unit = run.get<kv::QGRUNF>().DSPUN;
+    kv::fl_write_line(run, unit, "a line no reader takes");
+    EXPECT_EQ(kv::fl_flush(run, unit), kv::kIosReaderGone);
+    st.set("E-Error writing to unit");
+  }
   kv::QGCMF(run, m, st);
   std::signal(SIGPIPE, pipe);
-  EXPECT_EQ(st.trim(), "E-Error closing unit");
+  EXPECT_EQ(st.trim(), at_a_write ? "E-Error writing to unit" : "E-Error closing unit");
   const std::string o = take();
   EXPECT_TRUE(has(o, "(%%Information. Not completed: FIFO '" + path("f.dis") + "'.)")) << o;
   EXPECT_FALSE(has(o, "Retained")) << o;
 }
+
+INSTANTIATE_TEST_SUITE_P(RunEnd, DisplayFifo, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "AtAWrite" : "AtTheClose"; });

@@ -283,13 +283,11 @@ TEST_F(OutputsCommit, ADisplayFifoWhoseReaderWentIsNotCompleted) {
   EXPECT_TRUE(support::ends_in_time(pid, status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   const std::string said = joined(read("out.txt"));
-  // The write that met the reader gone says so, naming the FIFO; where that
-  // was the close, the FIFO is said not to be completed.
+  // The write that met the reader gone says so, and the FIFO is said not
+  // to be completed, whether that was a write or the close.
   const std::string fifo = run.at("f.dsp").string();
   EXPECT_TRUE(has(said, "The reader of the file went away")) << said;
-  EXPECT_TRUE(has(said, "[File is '" + fifo + "']") ||
-              has(said, "(%%Information. Not completed: FIFO '" + fifo + "'.)"))
-      << said;
+  EXPECT_TRUE(has(said, "(%%Information. Not completed: FIFO '" + fifo + "'.)")) << said;
   EXPECT_FALSE(has(said, "Retained (possibly incomplete) file '" + fifo)) << said;
 }
 

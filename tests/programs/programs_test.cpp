@@ -697,18 +697,35 @@ TEST(Programs, AStoredInputFileThatFailsIsNamedWithTheAnswersReadFromIt) {
 // A run that fails long after its Stored-input file was used up (a disk
 // that fills as the outputs are written: a file-size limit, its signal
 // ignored) does not name the file, which did nothing wrong; one that
-// leaves answers unread names it, with the answers read.
+// leaves answers unread names it, with the answers read. Lines that hold
+// no answer (a comment, an empty line, blanks) are not answers left unread;
+// a byte-order mark before the first answer is no part of it.
 TEST(Programs, AStoredInputFileIsNamedOnlyWhereTheRunStoppedAtOrBeforeItsLastAnswer) {
+  const struct {
+    const char* what;
+    const char* before;
+    const char* after;
+    bool unread;
+  } cases[] = {
+      {"used up", "", "", false},
+      {"an answer left unread", "", "an answer never asked for\n", true},
+      {"a trailing comment line", "", "! kept for the next run\n", false},
+      {"a trailing empty line", "", "\n", false},
+      {"trailing blanks, a tab and an indented comment", "", "   \n\t\n  ! note\n", false},
+      {"an answer after a comment", "", "! note\n\nlate answer\n", true},
+      {"a byte-order mark", "\xEF\xBB\xBF", "", false},
+  };
   for (const char* name : kPrograms) {
     std::string sample =
         support::read_file(std::string(MK_SOURCE_DIR) + "/tools/sample/" + name + "-stored.sti");
     const std::string db = "../../data/small.har";
     sample.replace(sample.find(db), db.size(), kSmall);
     const int answers = static_cast<int>(std::count(sample.begin(), sample.end(), '\n'));
-    for (const bool unread : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (unread ? " answers left unread" : " used up"));
+    for (const auto& c : cases) {
+      const bool unread = c.unread;
+      SCOPED_TRACE(std::string(name) + ": " + c.what);
       Folder f;
-      f.write("run.sti", sample + (unread ? "an answer never asked for\n" : ""));
+      f.write("run.sti", c.before + sample + c.after);
       const Result r =
           f.run_cmd("(trap '' XFSZ; ulimit -f 40; " + support::timeout_prefix() + "'" +
                     std::string(MK_BIN_DIR) + "/" + name + "' -sti run.sti </dev/null 2>&1) | cat");
