@@ -577,6 +577,10 @@ void unit_write_error_lines(Run& run, int unit, int iostat) {
   KVTOWE(run, 't', 0, 'x', " ");
   KVTOWE(run, 't', 0, 'x', " ?? Is the disk full?");
   fl_write_line(run, 0, "      (IOSTAT value is " + right_int(iostat, 12) + ".)");
+  // Standard error, which may be all the user sees of a run whose LOG
+  // failed, names the file too.
+  if (const std::string disk = fl_disk_name(run, unit); !disk.empty())
+    fl_write_line(run, 0, "      [File is '" + disk + "']");
   KVTUN(run, unit);
   KVTIOS(run, iostat);
 }

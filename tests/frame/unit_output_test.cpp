@@ -126,7 +126,9 @@ TEST(UnitOutput, FailedWritesAreReported) {
   EXPECT_EQ(st.trim(), "E-WRITE ERROR in KVTOW");
   EXPECT_EQ(f.err.str(),
             "   ** ERROR during write to unit number           51\n"
-            "      (IOSTAT value is           22.)\n");
+            "      (IOSTAT value is           22.)\n"
+            "      [File is '" +
+                (f.dir / "in.txt").string() + "']\n");
   EXPECT_EQ(f.take(),
             "  \n  ?? Is the disk full?\n   [Unit is INUN  ]\n   [File is '" +
                 (f.dir / "in.txt").string() +

@@ -93,8 +93,12 @@ TEST(DiskFaults, LogFileOnAFullDiskEndsTheRunWithAnError) {
     const LogRun r(limit);
     EXPECT_EQ(r.code, 1);
     const std::string out = r.c.out.str();
-    // The line naming the unit goes to the error output or the terminal.
-    EXPECT_TRUE(has(out + r.c.err.str(), "  ** ERROR during write to unit number ")) << out;
+    // The line naming the unit goes to the error output, whose last line
+    // names the LOG, not only its unit.
+    const std::string err = r.c.err.str();
+    EXPECT_TRUE(has(err, "  ** ERROR during write to unit number ")) << err;
+    EXPECT_TRUE(err.ends_with("\n      [File is '" + (r.c.dir / "run.log").string() + "']\n"))
+        << err;
     EXPECT_TRUE(has(out, " No space left on device\n")) << out;
     EXPECT_TRUE(has(out, trace)) << out;
     EXPECT_TRUE(has(out, kFailed)) << out;
