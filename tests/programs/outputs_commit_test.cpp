@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -687,8 +688,33 @@ struct RunOf {
   size_t* guardians = nullptr;
 };
 
+// What a run says, kept outside its folder (whose files the tests look at)
+// to be shown where the run does not do what a test waits for.
+class SaidOutside {
+ public:
+  SaidOutside() : fd_(memfd_create("said", MFD_CLOEXEC)) {}
+  ~SaidOutside() { close(fd_); }
+  SaidOutside(const SaidOutside&) = delete;
+  SaidOutside& operator=(const SaidOutside&) = delete;
+  int fd() const { return fd_; }
+  std::string text() const {
+    std::string t;
+    char b[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd_, b, sizeof b, at);
+      if (n <= 0) return t;
+      t.append(b, static_cast<size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  int fd_;
+};
+
 int stopped_run(const std::string& dir, const std::string& stop, End end,
                 const std::function<void()>& meanwhile = {}, const RunOf& of = {}) {
+  const SaidOutside saw;
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -701,14 +727,19 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
     if (*of.hold != 0) setenv("KV_COMMIT_HOLD_GUARDIAN", (of.hold + mine).c_str(), 1);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
+    dup2(saw.fd(), 1);
+    dup2(saw.fd(), 2);
     const std::string bin = std::string(MK_BIN_DIR) + "/" + of.program;
     execl(bin.c_str(), bin.c_str(), "-cmf", of.cmf, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  if (waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -2;
+  if (!support::stops_in_time(pid, status)) {
+    ADD_FAILURE() << "the run did not stop at '" << stop << "' (wait status " << status
+                  << "); it said:\n"
+                  << saw.text();
+    return -2;
+  }
   const std::vector<pid_t> guardians = support::children_of(pid);
   if (of.guardians != nullptr) *of.guardians = guardians.size();
   // A guardian held stopped has stopped before the run goes on or dies.
