@@ -148,12 +148,7 @@ namespace {
 // echo line of an integer matrix read.
 void read_done(Run& run, int unit, Text header, int rows, int cols, const int sizes[7], Trace& tr,
                Status& st) {
-  if (!ha::record_eq(run, unit, rows, sizes[0],
-                     "its records give %1 rows where its definition gives %2.", "E 3 510", tr))
-    return;
-  if (!ha::record_eq(run, unit, cols, sizes[1],
-                     "its records give %1 columns where its definition gives %2.", "E 3 520", tr))
-    return;
+  if (!ha::matrix_sizes_eq(run, unit, rows, cols, sizes, tr)) return;
   if (!ha::is_xx(header) && ha::echo_on(run)) {
     KVTO2(run, "  (Integer matrix with %i rows and %i columns", " read. Header '%s')", header, " ",
           rows, cols, st);

@@ -149,6 +149,14 @@ inline bool record_eq(Run& run, int unit, int64_t a, int64_t b, const char* what
                       Trace& tr) {
   return a == b || record_failed(run, unit, a, b, what, code, tr);
 }
+// The rows and columns of a matrix its records gave, checked against its
+// definition's first two sizes (the checks "E 3 510" and "E 3 520").
+inline bool matrix_sizes_eq(Run& run, int unit, int rows, int cols, const int sizes[7], Trace& tr) {
+  return record_eq(run, unit, rows, sizes[0],
+                   "its records give %1 rows where its definition gives %2.", "E 3 510", tr) &&
+         record_eq(run, unit, cols, sizes[1],
+                   "its records give %1 columns where its definition gives %2.", "E 3 520", tr);
+}
 // An array definition whose storage method is not FULL: the report of a
 // damaged record with "E-UNEXPECTED STORAGE METHOD". Always false.
 bool wrong_storage(Run& run, int unit, Text storage, Trace& tr);

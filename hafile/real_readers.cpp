@@ -813,12 +813,7 @@ void GRVDEB(Run& run, int unit, Text header, RealStore to, const int sizes[7], i
     int rows = 0, cols = 0;
     XR2R1B(run, unit, clampi(to.cap), to.vec, clampi(to.first), rows, cols, ha::kBlanks4, st);
     if (st.error()) return;
-    if (!ha::record_eq(run, unit, rows, sizes[0],
-                       "its records give %1 rows where its definition gives %2.", "E 3 510", tr))
-      return;
-    if (!ha::record_eq(run, unit, cols, sizes[1],
-                       "its records give %1 columns where its definition gives %2.", "E 3 520", tr))
-      return;
+    if (!ha::matrix_sizes_eq(run, unit, rows, cols, sizes, tr)) return;
   } else if (type == "RL" || type == "RE") {
     int got[7];
     RD7RB1(run, unit, ha::kBlanks4, clampi(to.cap), to.vec, clampi(to.first), got, st);

@@ -34,6 +34,20 @@ size_t fdmk(const damagedb::Bytes& f, const std::vector<damagedb::Record>& rs) {
   return rs.size();
 }
 
+// The small database's bytes, its records and the place of FDMK's header
+// record among them.
+struct SmallRecords {
+  SmallRecords() {
+    const std::string text = support::read_file(runtest::database("small", "").string());
+    bytes.assign(text.begin(), text.end());
+    records = damagedb::records(bytes);
+    fdmk_at = fdmk(bytes, records);
+  }
+  damagedb::Bytes bytes;
+  std::vector<damagedb::Record> records;
+  size_t fdmk_at = 0;
+};
+
 // The program's sample run on a copy of the database with the damage done.
 hatest::Outcome run_on(const char* program, const damagedb::Bytes& g, fs::path& file) {
   support::Folder made("damaged");
@@ -48,11 +62,10 @@ hatest::Outcome run_on(const char* program, const damagedb::Bytes& g, fs::path& 
 }
 
 TEST(DamagedDatabase, EachDamageGetsItsReadersReportWithoutTheBanner) {
-  const fs::path small = runtest::database("small", "");
-  const std::string text = support::read_file(small.string());
-  const damagedb::Bytes f(text.begin(), text.end());
-  const std::vector<damagedb::Record> rs = damagedb::records(f);
-  const size_t h = fdmk(f, rs);
+  const SmallRecords small;
+  const damagedb::Bytes& f = small.bytes;
+  const std::vector<damagedb::Record>& rs = small.records;
+  const size_t h = small.fdmk_at;
   ASSERT_LT(h + 8, rs.size());
   struct Case {
     const char* name;
@@ -134,11 +147,10 @@ TEST(DamagedDatabase, EachDamageGetsItsReadersReportWithoutTheBanner) {
 // the search for the creation information finds does not say the run
 // goes on.
 TEST(DamagedDatabase, EveryKindOfDamageNamesTheFileTheHeaderAndTheReason) {
-  const fs::path small = runtest::database("small", "");
-  const std::string text = support::read_file(small.string());
-  const damagedb::Bytes f(text.begin(), text.end());
-  const std::vector<damagedb::Record> rs = damagedb::records(f);
-  const size_t h = fdmk(f, rs);
+  const SmallRecords small;
+  const damagedb::Bytes& f = small.bytes;
+  const std::vector<damagedb::Record>& rs = small.records;
+  const size_t h = small.fdmk_at;
   ASSERT_LT(h + 8, rs.size());
   // The damages to a record's length are found as the file is opened, by
   // the search for its creation information, which reads every record.
