@@ -342,6 +342,29 @@ int rename_in(const FlSys& sys, CommitStep& s, GuardRename& g, CommitGuard& guar
   return sys.renameat(sys.ctx, d, temp, d, name, 0);
 }
 
+// Whether the final name of the step holds the file that was checked, as
+// an entry of its held folder.
+bool holds_checked(const FlSys& sys, const CommitStep& s) {
+  struct stat sb {};
+  return sys.fstatat(sys.ctx, at_folder(s.e->dir), entry_in(s.e->dir, s.e->name), &sb,
+                     AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(sb.st_mode) && id_of(sb) == s.e->id;
+}
+
+// Takes back the rename of a step whose temporary file was replaced after
+// its check: what took the final name goes back under the temporary name
+// (exchanged back, where the names were exchanged), so that the put-back
+// finds the final name as the earlier file left it.
+void undo_swapped(const FlSys& sys, const CommitStep& s, const GuardRename& g) {
+  const int d = at_folder(s.e->dir);
+  const char* temp = entry_in(s.e->dir, s.e->temp);
+  const char* name = entry_in(s.e->dir, s.e->name);
+  if (g.way == static_cast<int>(GuardWay::Exchange))
+    sys.renameat(sys.ctx, d, temp, d, name, RENAME_EXCHANGE);
+  else
+    sys.renameat(sys.ctx, d, name, d, temp, 0);
+}
+
 // Each step's names (and the run's records of them) follow its folder to
 // where it is now, and so do the outcomes' names.
 void follow_all(KVFLAY& m, std::vector<CommitStep>& steps, std::vector<FlCommit>& out) {
@@ -460,9 +483,19 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
       break;
     }
   }
+  // After its rename each final name holds the file that was checked: a
+  // temporary file replaced between its check and its rename (another
+  // user's folder) took the name in its place. That rename is taken back
+  // and the set is put back.
+  if (err == 0)
+    for (size_t i = 0; i < steps.size(); ++i)
+      if (!holds_checked(sys, steps[i])) {
+        undo_swapped(sys, steps[i], plan[i]);
+        out[i].ios = err = kIosReplaced;
+      }
   if (err != 0) {
     // Those made are put back and the earlier files' second names go.
-    out[done].ios = err;
+    if (done < steps.size()) out[done].ios = err;
     std::unique_ptr<bool[]> stuck(new bool[steps.size()]());
     guard_put_back(sys, plan.get(), steps.size(), stuck.get());
     // Ended and reaped before the run goes on: a guardian made a moment

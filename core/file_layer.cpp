@@ -158,6 +158,9 @@ std::string fl_iomsg(int iostat) {
     case kIosPlantedFile:
       return "The name is that of a FIFO or device that another user owns in a shared sticky "
              "folder";
+    case kIosNotYours:
+      return "The file is another user's in a sticky folder that this user does not own: this "
+             "user may not replace it";
     default:
       return "";
   }
@@ -183,6 +186,7 @@ long sys_preadv(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) 
   return ::preadv(fd, iov, cnt, off);
 }
 int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
+int sys_fchmod(void*, int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
 int sys_unlink(void*, const char* name) { return ::unlink(name); }
 long sys_write(void*, int fd, const void* p, size_t n) { return ::write(fd, p, n); }
 int sys_fcntl(void*, int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
@@ -210,6 +214,7 @@ FlSys fl_system_calls() {
   s.pwritev = sys_pwritev;
   s.preadv = sys_preadv;
   s.ftruncate = sys_ftruncate;
+  s.fchmod = sys_fchmod;
   s.unlink = sys_unlink;
   s.write = sys_write;
   s.fcntl = sys_fcntl;
@@ -684,21 +689,36 @@ char lead_kind(const fl_detail::NameLead& lead) {
   return S_ISDIR(lead.kind) ? 'd' : 'x';
 }
 
+// Whether the run's user may replace the file the walk found (lead): not
+// one another user owns in a sticky folder that is not this user's either
+// (the system refuses the rename over it), unless the user is root. 0 or
+// kIosNotYours.
+int may_replace(const FlSys& sys, const fl_detail::NameLead& lead) {
+  const unsigned me = ::geteuid();
+  if (me == 0 || lead.uid == me) return 0;
+  struct stat ds {};
+  if (retried([&] { return sys.lstat(sys.ctx, dir_of(lead.at).c_str(), &ds); }) != 0) return 0;
+  return (ds.st_mode & S_ISVTX) != 0 && ds.st_uid != me ? kIosNotYours : 0;
+}
+
 int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how, bool walk) {
   KVFLAY& m = run.mod<KVFLAY>();
   const std::string abs = fl_absolute(name);
   const FlSys& sys = m.sys;
   const bool output = how.status == FlStatus::New && (how.output || how.staged);
   // The name is walked before it is opened, unless it is that of an
-  // existing file walked before: the file opened must then be the one
-  // that walk found.
+  // existing file walked before (by its absolute name, however it was
+  // given): the file opened must then be the one that walk found.
+  // (A name with ".." keeps its own: a link before it takes it elsewhere
+  // than its absolute name's lexical form.)
+  const std::string& walk_key = name.find("..") == std::string::npos ? abs : name;
   const FileId* known = nullptr;
   if (!walk && how.status == FlStatus::Old)
     for (const auto& [n, id] : m.walked)
-      if (n == name) known = &id;
+      if (n == walk_key) known = &id;
   fl_detail::NameLead lead;
   if (known == nullptr) {
-    lead = fl_detail::follow_name(sys, name);
+    lead = fl_detail::follow_name(sys, name, &m.folders_walked);
     if (lead.planted) {
       m.other = fl_absolute(lead.planted_at);
       return fl_detail::stream_refusal(m, lead);
@@ -776,6 +796,16 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
       drop_staged(m, e->temp);
     }
   }
+  // A new file that is to replace an earlier one takes its read, write and
+  // execute bits, as a file saved by rename does (one of the current umask
+  // at first, never wider); where this user may not replace it, the output
+  // is refused before any work. A new name takes the umask.
+  unsigned mode = 0666;
+  const bool keeps_mode = stage && lead.found && S_ISREG(lead.kind);
+  if (keeps_mode) {
+    if (const int e = may_replace(sys, lead)) return e;
+    mode = lead.perms & 0777;
+  }
   int fd = -1;
   // A scratch file is made under its lock and its mark: a start-up that
   // began after it was made never finds it free while this run lives.
@@ -783,7 +813,7 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
   for (int tries = 0;; ++tries) {
     if (stage) path = temp_for(name, ++m.temps);
     fd = scratch ? make_marked(m, path, flags)
-                 : retried([&] { return sys.open(sys.ctx, path.c_str(), flags, 0666); });
+                 : retried([&] { return sys.open(sys.ctx, path.c_str(), flags, mode); });
     if (fd >= 0 || !stage || errno != EEXIST || tries >= 1000) break;
   }
   if (fd < 0) return errno == ENOENT && (flags & O_CREAT) ? kIosNoFolder : fl_errno_iostat(errno);
@@ -809,6 +839,7 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
     sys.close(sys.ctx, fd);
     return fail(kIosNotRegular);
   }
+  if (keeps_mode && (sb.st_mode & 0777) != mode) sys.fchmod(sys.ctx, fd, mode);
   const FileId id = id_of(sb);
   if (mapped != nullptr && mapped->id != id) {
     sys.close(sys.ctx, fd);
@@ -936,9 +967,9 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
   }
   if (how.status == FlStatus::Old && mapped == nullptr && known == nullptr && !lead.descriptor) {
     auto w = std::find_if(m.walked.begin(), m.walked.end(),
-                          [&](const auto& x) { return x.first == name; });
+                          [&](const auto& x) { return x.first == walk_key; });
     if (w == m.walked.end())
-      m.walked.emplace_back(name, id);
+      m.walked.emplace_back(walk_key, id);
     else
       w->second = id;
   }

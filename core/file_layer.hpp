@@ -90,6 +90,7 @@ enum : int {
   kIosNotGiven = 44,          // a descriptor's name of a descriptor the program was not given
   kIosPlantedLink = 45,       // a link another user owns in a shared sticky folder, on the way
   kIosPlantedFile = 46,       // a FIFO or device another user owns in a shared sticky folder
+  kIosNotYours = 47,          // a file another user owns in a sticky folder: not to be replaced
   kIosNoFileHandle = 141,     // no file handle is free
 };
 
@@ -236,6 +237,8 @@ struct FlSys {
   // A scattered read into cnt pieces of the bytes from off on.
   long (*preadv)(void* ctx, int fd, const struct ::iovec* iov, int cnt, int64_t off);
   int (*ftruncate)(void* ctx, int fd, int64_t len);
+  // The permission bits of the file open on fd.
+  int (*fchmod)(void* ctx, int fd, unsigned mode);
   int (*unlink)(void* ctx, const char* name);
   // A write at the current position (FIFOs and devices written as streams).
   long (*write)(void* ctx, int fd, const void* p, size_t n);
@@ -380,10 +383,14 @@ struct KVFLAY {
   // link or file another user may have planted met by one refused with
   // kIosPlantedLink or kIosPlantedFile.
   std::string other;
-  // The names the run has opened as existing files, each with the file
+  // The names the run has opened as existing files (absolute, but for one
+  // with ".." in it, kept as given), each with the file
   // its walk found (device and inode): opened again and found to be that
   // file, a name is not walked again.
   std::vector<std::pair<std::string, std::pair<uint64_t, uint64_t>>> walked;
+  // The folders the walks of absolute names passed, with their identities
+  // (fl_detail::WalkedFolders): a later walk under one starts there.
+  std::vector<std::pair<std::string, std::pair<uint64_t, uint64_t>>> folders_walked;
   int temps = 0;  // temporary names made so far
   // Descriptors holding the locks on the run's scratch files (fl_lock_scratch),
   // so that the start-up of another run leaves them alone; released as the

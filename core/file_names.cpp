@@ -59,10 +59,10 @@ std::vector<FlGiven> open_descriptors(const FlSys& sys) {
   std::vector<std::string> names;
   if (folder_entries(sys, "/proc/self/fd", names)) {
     // The descriptor that read the folder is gone again: one not open now
-    // is no longer found by its identity.
+    // has no identity to note (its fstat fails).
     for (const std::string& n : names)
       if (!n.empty() && n.find_first_not_of("0123456789") == std::string::npos && n.size() < 10)
-        if (sys.fcntl(sys.ctx, std::stoi(n), F_GETFD, 0) >= 0) note(std::stoi(n));
+        note(std::stoi(n));
   } else {
     // No names of descriptors: the first ones, which are all a name can
     // reach without them.
@@ -108,7 +108,22 @@ bool planted_in(const struct stat& fs, const struct stat& ls) {
 
 }  // namespace
 
-NameLead follow_name(const FlSys& sys, const std::string& name) {
+namespace {
+
+void note_walked(WalkedFolders& v, const std::string& dir, FileId id) {
+  constexpr size_t kMost = 16;
+  for (auto& [d, i] : v)
+    if (d == dir) {
+      i = id;
+      return;
+    }
+  if (v.size() == kMost) v.erase(v.begin());
+  v.emplace_back(dir, id);
+}
+
+}  // namespace
+
+NameLead follow_name(const FlSys& sys, const std::string& name, WalkedFolders* seen) {
   NameLead r;
   if (name.empty()) return r;
   // Resolved so far: "" for the root; for a relative name "." for the
@@ -119,6 +134,24 @@ NameLead follow_name(const FlSys& sys, const std::string& name) {
   // or looked at where a link or a FIFO or device in it must be judged.
   struct stat dst {};
   bool dknown = false;
+  std::string rest = "/" + name;
+  // An absolute name under a folder an earlier walk passed starts there,
+  // where that folder's name is still that folder (its deepest such).
+  if (seen != nullptr && !rel && name.find("/.") == std::string::npos &&
+      name.find("//") == std::string::npos) {
+    const std::pair<std::string, FileId>* from = nullptr;
+    for (const auto& f : *seen)
+      if (name.size() > f.first.size() + 1 && name.starts_with(f.first) &&
+          name[f.first.size()] == '/' && (from == nullptr || f.first.size() > from->first.size()))
+        from = &f;
+    if (from != nullptr &&
+        retried([&] { return sys.lstat(sys.ctx, from->first.c_str(), &dst); }) == 0 &&
+        S_ISDIR(dst.st_mode) && id_of(dst) == from->second) {
+      at = from->first;
+      rest = name.substr(from->first.size());
+      dknown = true;
+    }
+  }
   auto folder_stat = [&]() -> const struct stat* {
     if (!dknown) {
       const std::string f = at.empty() ? std::string("/") : at;
@@ -126,7 +159,6 @@ NameLead follow_name(const FlSys& sys, const std::string& name) {
     }
     return dknown ? &dst : nullptr;
   };
-  std::string rest = "/" + name;
   for (int links = 0;;) {
     const size_t b = rest.find_first_not_of('/');
     if (b == std::string::npos) break;
@@ -178,11 +210,14 @@ NameLead follow_name(const FlSys& sys, const std::string& name) {
         r.found = true;
         r.id = id_of(ls);
         r.kind = ls.st_mode & S_IFMT;
+        r.uid = ls.st_uid;
+        r.perms = ls.st_mode & 07777;
       }
       // A part that is not there leaves the rest as it stands.
       at = next;
       dst = ls;
       dknown = there && S_ISDIR(ls.st_mode);
+      if (dknown && !rel && !last && seen != nullptr) note_walked(*seen, at, id_of(ls));
       continue;
     }
     if (++links > 40) return NameLead{};

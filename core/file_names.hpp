@@ -60,6 +60,9 @@ struct NameLead {
   bool found = false;
   FileId id{};
   unsigned kind = 0;
+  // Its owner and permission bits (the low 12 bits of its mode).
+  unsigned uid = 0;
+  unsigned perms = 0;
   // The last part of the name, or of a link's target it led to, was a
   // link: with nothing found, the name is a dangling link.
   bool ends_linked = false;
@@ -69,7 +72,12 @@ struct NameLead {
   bool dir_known = false;
   FileId dir_id{};
 };
-NameLead follow_name(const FlSys& sys, const std::string& name);
+// The folders earlier walks passed (absolute names without links, each
+// with its identity): a later walk of a name under one starts there where
+// that name is still the folder (one lstat), for where the name leads is
+// then what a walk from the root would find. A few, the latest kept.
+using WalkedFolders = std::vector<std::pair<std::string, FileId>>;
+NameLead follow_name(const FlSys& sys, const std::string& name, WalkedFolders* seen = nullptr);
 
 // Whether the absolute name p, its links resolved, is the name of a
 // descriptor of a process; pid and fd then say which.

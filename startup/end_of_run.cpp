@@ -176,7 +176,12 @@ void settle_outputs(Run& run, Status& st) {
       KVIEFS(run, 0, temp, Text(role), own);
     }
     term(run, " ");
-    say_notice(run, 0, "(%%Information. Retained (possibly incomplete) file", temp, ".)");
+    // The outputs of a run that went to their commit are complete: only a
+    // name could not be taken.
+    say_notice(run, 0,
+               take_all ? "(%%Information. Retained complete file"
+                        : "(%%Information. Retained (possibly incomplete) file",
+               temp, ".)");
   }
 }
 

@@ -213,6 +213,14 @@ void OPSEQ2(Run& run, int unit, Text name, Text status, Text form, int wantrl, i
                 nm, run.get<KVFLAY>().other, 0, 0, st);
           return;
         }
+        if (ios == kIosNotYours) {
+          op.OPFAIL = 12;
+          KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
+                " it is another user's file in a sticky folder, which this user may not "
+                "replace.)",
+                nm, " ", 0, 0, st);
+          return;
+        }
         if (ios == kIosBusy) {
           op.OPFAIL = 6;
           KVTO2(run, "\\n  (New file \\b'%s'\\b is refused:",
@@ -415,6 +423,8 @@ void OPSFPN(Run& run, int unit, Text name, Text status, Text kind, int wantrl, i
       KVTO(run, " Such a link may have been planted: it is not followed.", st);
     } else if (op.OPFAIL == 11) {
       KVTO(run, " Such a FIFO or device may have been planted: it is not written.", st);
+    } else if (op.OPFAIL == 12) {
+      KVTO(run, " Its owner, or the folder's, may replace it; or choose another name.", st);
     } else if (op.OPFAIL == 8) {
       KVTO(run, " A data file may be a regular file or a character device.", st);
     } else {

@@ -25,7 +25,9 @@ struct KVOPSQ {
   // run; 6 another run is writing it; 7 its kind takes no output; 8 a FIFO
   // named for a file that is closed and opened again; 9 a descriptor's
   // name of a descriptor the program was not given; 10 a stream reached
-  // through a planted link; 11 a FIFO or device another user planted; 21/22
+  // through a planted link; 11 a FIFO or device another user planted; 12
+  // a file another user owns in a sticky folder, which this user may not
+  // replace; 21/22
   // a binary file of the other framing.
   int OPFAIL = 0;
   // The system's answer where the open failed with one (an iostat; 0 for

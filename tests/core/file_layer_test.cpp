@@ -367,12 +367,28 @@ TEST_F(FileLayer, APlantedLinkOrFifoIsFollowedByNoName) {
   EXPECT_EQ(kv::fl_close(fresh, 51), 0);
   ASSERT_EQ(kv::fl_open(fresh, 51, path("shared/owndir/in.txt"), in), 0);
   EXPECT_EQ(kv::fl_close(fresh, 51), 0);
+  // A folder an earlier walk passed, since replaced by a planted link, is
+  // not where a later walk under it starts: that walk meets the link.
+  std::filesystem::create_directory(path("shared/d"));
+  put_text("shared/d/in.txt", "d\n");
+  put_text("secret/in2.txt", "secret\n");
+  ASSERT_EQ(kv::fl_open(fresh, 51, path("shared/d/in.txt"), in), 0);
+  EXPECT_EQ(kv::fl_close(fresh, 51), 0);
+  std::filesystem::rename(path("shared/d"), path("d.was"));
+  ASSERT_EQ(symlink(path("secret").c_str(), path("shared/d").c_str()), 0);
+  EXPECT_EQ(kv::fl_open(fresh, 51, path("shared/d/in2.txt"), in), kv::kIosPlantedLink);
+  EXPECT_EQ(fresh.get<kv::KVFLAY>().other, path("shared/d"));
   char b[8];
   EXPECT_LE(::read(planted_reader, b, sizeof b), 0);  // nothing was written
   for (const int fd : {reader, planted_reader, given}) ::close(fd);
   sys = seam.real;
   EXPECT_EQ(bytes("given").size(), 4u);
-  EXPECT_EQ(std::filesystem::directory_iterator(path("secret"))->path().filename(), "in.txt");
+  std::vector<std::string> in_secret;
+  for (const auto& e : std::filesystem::directory_iterator(path("secret")))
+    in_secret.push_back(e.path().filename().string());
+  std::sort(in_secret.begin(), in_secret.end());
+  EXPECT_EQ(in_secret, (std::vector<std::string>{"in.txt", "in2.txt"}));
+
   EXPECT_TRUE(std::filesystem::is_symlink(path("shared/planted")));
 }
 

@@ -930,6 +930,129 @@ TEST_F(OutputsCommit, AFolderMovedInsideTheCommitLeavesTheSetWholeWhereItIs) {
     }
 }
 
+// A part file replaced between the commit's checks and its renames (the
+// test swaps it at the stop before the first rename, for a link to a file
+// the run's user alone may read) takes no name: the final name holds the
+// file that was checked or the set is put back, over earlier outputs and
+// into a fresh folder alike. The run fails naming the output, every
+// earlier file is as it was, the file the link leads to too, and the
+// other part files, which are complete, are not called possibly
+// incomplete.
+TEST_F(OutputsCommit, APartFileReplacedBeforeItsRenameTakesNoName) {
+  std::ofstream(run.at("s.txt")) << "secret\n";
+  ASSERT_EQ(chmod(run.at("s.txt").c_str(), 0600), 0);
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "over earlier outputs" : "into a fresh folder");
+    ASSERT_EQ(go().code, 0);
+    if (!earlier)
+      for (const std::string& f : kData) fs::remove(run.at(f));
+    const auto kept = earlier ? contents(kData) : std::map<std::string, std::string>{};
+    // The Display file's part file: not the second name of its earlier
+    // file, which is the same file as the name.
+    auto swap = [&] {
+      for (const std::string& p : starting("part-")) {
+        if (!p.ends_with("-tessarex.dsp")) continue;
+        if (earlier && fs::equivalent(run.at(p), run.at("tessarex.dsp"))) continue;
+        ASSERT_EQ(symlink(run.at("s.txt").c_str(), run.at("n").c_str()), 0);
+        ASSERT_EQ(rename(run.at("n").c_str(), run.at(p).c_str()), 0);
+        return;
+      }
+      ADD_FAILURE() << "no part file of the Display file";
+    };
+    // Stopped before each commit's first rename (the set's, then the LOG's
+    // alone): the swap comes at the first stop.
+    const std::string stop = "1@" + std::to_string(getpid());
+    const pid_t pid = support::start_program(dir(), std::string(MK_BIN_DIR) + "/tessarex",
+                                             "run.cmf", "KV_COMMIT_STOP_BEFORE", stop.c_str());
+    int status = 0;
+    for (bool first = true; support::stops_in_time(pid, status); first = false) {
+      if (first) swap();
+      kill(pid, SIGCONT);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << read("out.txt");
+    for (const std::string& f : kData) {
+      if (earlier) {
+        EXPECT_EQ(read(f), kept.at(f)) << f;
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(run.at(f)))) << f;
+      }
+    }
+    EXPECT_EQ(read("s.txt"), "secret\n");
+    const std::string log = flat(read("tessarex.log"));
+    EXPECT_TRUE(has(log,
+                    "tessarex.dsp' could not take its name: The file was replaced by another "
+                    "during the run."))
+        << log;
+    EXPECT_TRUE(has(log, "Retained complete file")) << log;
+    EXPECT_FALSE(has(log, "possibly incomplete")) << log;
+    EXPECT_FALSE(has(log, "(The program has completed without error.)")) << log;
+    remove_parts();
+  }
+}
+
+// A new file that replaces an earlier output takes the earlier file's
+// permission bits: outputs made under umask 077 stay 0600 when a run under
+// umask 022 replaces them; an output under a new name takes the umask.
+TEST_F(OutputsCommit, ARerunKeepsTheEarlierFilesPermissions) {
+  std::vector<std::string> all = kData;
+  all.push_back("tessarex.log");
+  ASSERT_EQ(go(sample_commands(), "umask 077;").code, 0);
+  for (const std::string& f : all)
+    ASSERT_EQ(fs::status(run.at(f)).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << f;
+  fs::remove(run.at("nat.har"));
+  ASSERT_EQ(go(sample_commands(), "umask 022;").code, 0);
+  for (const std::string& f : all) {
+    SCOPED_TRACE(f);
+    const fs::perms p = fs::status(run.at(f)).permissions();
+    if (f == "nat.har") {
+      EXPECT_EQ(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                       fs::perms::others_read);
+    } else {
+      EXPECT_EQ(p, fs::perms::owner_read | fs::perms::owner_write);
+    }
+  }
+}
+
+// A run of another user over the outputs of the owner of a shared sticky
+// folder cannot replace them there: it is refused as it opens the first
+// such output, naming it and why, before its work; the earlier outputs are
+// as they were and the run leaves no part file. Needs root, to run as
+// another user.
+TEST_F(OutputsCommit, AnotherUsersFileInAStickyFolderIsRefusedAtOpen) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const fs::path shared = run.at("shared");
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(dir().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  fs::copy_file(run.at("base.har"), shared / "base.har");
+  std::ofstream(shared / "run.cmf") << sample_commands();
+  const std::string bin = std::string(MK_BIN_DIR) + "/tessarex";
+  ASSERT_EQ(
+      hatest::shell("cd '" + shared.string() + "' && '" + bin + "' -cmf run.cmf </dev/null").code,
+      0);
+  std::map<std::string, std::string> kept;
+  for (const std::string& f : kData) kept[f] = support::read_file(shared / f);
+  // Its own LOG, a new name; the rest are the folder owner's.
+  std::string cmf = sample_commands();
+  cmf.replace(cmf.find("tessarex.log"), 12, "other.log");
+  std::ofstream(shared / "other.cmf") << cmf;
+  const hatest::Outcome o =
+      hatest::shell("cd '" + shared.string() + "' && setpriv --reuid=65534 --regid=65534 " +
+                    "--clear-groups '" + bin + "' -cmf other.cmf </dev/null");
+  EXPECT_EQ(o.code, 1) << o.out;
+  const std::string said = flat(o.out);
+  EXPECT_TRUE(has(said,
+                  "is refused: it is another user's file in a sticky folder, which this "
+                  "user may not replace.)"))
+      << o.out;
+  EXPECT_FALSE(has(said, "could not take its name")) << o.out;
+  EXPECT_FALSE(has(said, "Retained")) << o.out;
+  for (const std::string& f : kData) EXPECT_EQ(support::read_file(shared / f), kept.at(f)) << f;
+  for (const auto& e : fs::directory_iterator(shared))
+    EXPECT_NE(e.path().filename().string().rfind("part-", 0), 0u) << e.path();
+}
+
 // A run that ends through its close-down leaves no process of its own:
 // completed, failed, stopped by a signal it catches, or with a guardian
 // stopped as it was made (the run never waits for it: it guards, and is
