@@ -6,7 +6,9 @@
 // the folder as fresh: whatever is in it but the files named "run.*" (its
 // Command file) is removed before each run, outside its time.
 //   by_turns [--fresh] ROUNDS FOLDER PROGRAM SETTING... -- ARGUMENT...
-// A setting is "-" (the environment as it is) or NAME=VALUE[,NAME=VALUE...].
+// A setting is "-" (the environment as it is) or NAME=VALUE[,NAME=VALUE...],
+// or "@PATH": the environment as it is and the program at PATH in place of
+// PROGRAM (another build of it, weighed by turns against this one).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,8 +68,11 @@ int main(int argc, char** argv) {
   // Each setting's environment: the one given, with its names set.
   std::vector<std::vector<std::string>> owned(settings.size());
   std::vector<std::vector<char*>> envs(settings.size());
+  std::vector<const char*> programs(settings.size(), program);
   for (size_t s = 0; s < settings.size(); ++s) {
-    if (settings[s] != "-") {
+    if (settings[s][0] == '@') {
+      programs[s] = settings[s].c_str() + 1;
+    } else if (settings[s] != "-") {
       size_t at = 0;
       while (at <= settings[s].size()) {
         const size_t comma = std::min(settings[s].find(',', at), settings[s].size());
@@ -90,8 +95,8 @@ int main(int argc, char** argv) {
       if (fresh) make_fresh(".");
       const double t0 = now_ms();
       pid_t pid = -1;
-      if (::posix_spawn(&pid, program, &drop, nullptr, args.data(), envs[s].data()) != 0) {
-        std::perror(program);
+      if (::posix_spawn(&pid, programs[s], &drop, nullptr, args.data(), envs[s].data()) != 0) {
+        std::perror(programs[s]);
         return 1;
       }
       int status = 0;
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
       }
       ms[s].push_back(now_ms() - t0);
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed under %s\n", program, settings[s].c_str());
+        std::fprintf(stderr, "%s failed under %s\n", programs[s], settings[s].c_str());
         return 1;
       }
     }
