@@ -194,6 +194,33 @@ TEST_F(OutputsCommit, AFifoGetsTheDisplayFileAndStaysAFifo) {
   EXPECT_TRUE(starting("part-").empty());
 }
 
+// The folder of a Display FIFO moved while the run waits for its reader:
+// the run opens the FIFO where it is now, writes the Display file to its
+// reader there, completes, and names it there, not in the old folder.
+TEST_F(OutputsCommit, AFifoWhoseFolderMovedWhileTheRunWaitsIsWrittenThere) {
+  fs::create_directory(run.at("fifos"));
+  ASSERT_EQ(mkfifo(run.at("fifos/f.dsp").c_str(), 0644), 0);
+  std::string cmf = sample_commands();
+  cmf.replace(cmf.find("tessarex.dsp"), 12, "fifos/f.dsp");
+  std::ofstream(run.at("moving.cmf")) << cmf;
+  const pid_t pid = start("moving.cmf");
+  ASSERT_TRUE(support::waits_in_poll(pid));
+  fs::rename(run.at("fifos"), run.at("moved"));
+  const int reader = open(run.at("moved/f.dsp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::string got;
+  char b[4096];
+  for (long n; (n = ::read(reader, b, sizeof b)) > 0;) got.append(b, static_cast<size_t>(n));
+  close(reader);
+  int status = 0;
+  EXPECT_TRUE(support::ends_in_time(pid, status)) << "the run still ran";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read("out.txt");
+  EXPECT_TRUE(has(got, "(This Display file is")) << got.substr(0, 400);
+  const std::string said = joined(read("out.txt"));
+  EXPECT_TRUE(has(said, run.at("moved/f.dsp").string())) << said;
+  EXPECT_FALSE(has(said, run.at("fifos/f.dsp").string())) << said;
+}
+
 // A wait for a FIFO's reader (none, or one that takes nothing) ends at
 // SIGINT, SIGTERM or SIGHUP through the error close-down: exit code 1, the
 // signal named, the earlier outputs as they were and the FIFO still one.
