@@ -1,31 +1,27 @@
 // The guardian of a commit's renames (see commit_guard.hpp).
 //
 // The guardian is made as the loop of renames begins, only where it has
-// more than one rename and one of them is over an earlier file. It is a
-// process that shares the run's memory (clone with CLONE_VM): making it
-// copies none of the run's page tables and write-protects none of its
-// pages, so that it costs the run less than a fork whose child ends at
-// once. It runs on a stack of its own in a room mapped for it, and reads
-// nothing of the run's own memory, which the run goes on changing: what it
-// needs is handed to it in that room, and the plan comes on its link.
-// Under valgrind's tools, which end a run at such a clone, and where the
-// system refuses one, it is a fork of the run instead, with a copy of the
-// same room. The run moves it into a process group of its own the moment
-// it is made (setpgid on its child), before any rename, so that no kill of
-// the run's group reaches it however late it is scheduled, and the run
-// never waits for it to start; every signal but those that cannot be
-// blocked stays blocked in it from before it is made. It keeps the held
-// folders of the renames, and puts back through them, so that a folder
-// moved meanwhile is reached where it is. It calls nothing but the system
-// and what takes no lock and allocates nothing (a fork of a run with
-// threads holds only the thread that made it; a clone shares the run's
-// thread data), and touches errno only where a call fails. No wait for it
-// is longer than kEndMs.
+// more than one rename and one of them is over an earlier file. It is the
+// run's program started again as posix_spawn starts a process (a child
+// that shares the run's memory only until its exec, the run waiting that
+// long): it copies none of the run's page tables and write-protects none
+// of its pages, and once it runs it holds nothing of the run's memory. Its
+// arguments are its name and word and what it is handed (its link, the
+// room the link holds, the descriptors it keeps, a test's hold); a
+// constructor of this file that runs before anything else of the program
+// sees them, is the guardian and ends there. The plan comes on its link.
+// It is put into a process group of its own before its exec, so that no
+// kill of the run's group reaches it however late it is scheduled, and
+// every signal but those that cannot be blocked stays blocked in it. It
+// keeps the held folders of the renames, and puts back through them, so
+// that a folder moved meanwhile is reached where it is. No wait for it is
+// longer than kEndMs.
 #include "core/commit_guard.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -260,18 +256,19 @@ void put_back_plan(const FlSys& sys, const char* got_bytes, size_t got) {
 // The guardian's process, with every signal blocked and in a group of
 // its own: holding nothing of the run's but the held folders of the
 // renames and the read end of their link (keep), it reads what comes on
-// the link into buf (at most cap bytes: the plan and its notes) until the link ends
+// the link (at most cap bytes: the plan and its notes) until the link ends
 // (the run let it go, or died), and then puts back the renames of the plan
 // (none but where the run died inside a loop). A guardian that goes on
 // after a stop puts back all the same.
-[[noreturn]] void guardian(const FlSys& sys, int link, char* buf, size_t cap, const int* keep,
-                           size_t kept, const char* hold) {
-  // (The process itself, not the run's thread, whose thread data it
-  // shares where it shares the run's memory.)
+[[noreturn]] void guardian(const FlSys& sys, int link, size_t cap, const int* keep, size_t kept,
+                           const char* hold) {
   if (std::strcmp(hold, "stop") == 0) ::kill(::getpid(), SIGSTOP);
   ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);
   keep_only(keep, kept);
   hold_for(hold);
+  void* room = sys.mmap(sys.ctx, cap + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS);
+  if (room == MAP_FAILED) ::_exit(1);
+  char* buf = static_cast<char*>(room);
   // The link's read end waits (the run writes without waiting).
   ::fcntl(link, F_SETFL, ::fcntl(link, F_GETFL) & ~O_NONBLOCK);
   char spare[64];
@@ -290,6 +287,44 @@ void put_back_plan(const FlSys& sys, const char* got_bytes, size_t got) {
   ::_exit(0);
 }
 
+// The most descriptors a guardian keeps (the held folders of its renames
+// and its link).
+constexpr size_t kMostKept = 4096;
+
+// The word that follows the guardian's name in its arguments.
+constexpr const char* kGuardianWord = "--kv-commit-guard";
+
+// A number of the guardian's arguments, or -1.
+long number(const char* s) {
+  char* end = nullptr;
+  const long v = std::strtol(s, &end, 10);
+  return end != s && v >= 0 ? v : -1;
+}
+
+// The program started as a guardian: its name, its word, its link, the
+// bytes the link holds, the descriptors it keeps (rising, by commas) and
+// a test's hold. It runs before the program's own constructors and ends
+// as the guardian; any other start goes on as the program.
+__attribute__((constructor(101))) void guardian_start(int argc, char** argv, char**) {
+  if (argc != 6 || std::strcmp(argv[0], kGuardianName) != 0 ||
+      std::strcmp(argv[1], kGuardianWord) != 0)
+    return;
+  const long link = number(argv[2]), cap = number(argv[3]);
+  int keep[kMostKept];
+  size_t kept = 0;
+  for (const char* p = argv[4]; *p != 0 && kept < kMostKept; ++p) {
+    char* end = nullptr;
+    const long fd = std::strtol(p, &end, 10);
+    if (end == p || fd < 0) break;
+    keep[kept++] = static_cast<int>(fd);
+    p = end;
+    if (*p == 0) break;
+  }
+  if (link < 0 || cap <= 0) ::_exit(1);
+  guardian(fl_system_calls(), static_cast<int>(link), static_cast<size_t>(cap), keep, kept,
+           argv[5]);
+}
+
 // What failed, and the system's word for it.
 std::string failed(const char* call, int err) {
   return std::string(call) + ": " + std::strerror(err);
@@ -301,53 +336,49 @@ void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool
   put_back(sys, renames, n, stuck);
 }
 
-pid_t guard_fork(void*) { return ::fork(); }
-
 size_t CommitGuard::room_for(size_t n, size_t names) {
   return sizeof(PlanHead) + n * sizeof(PlanRecord) + names + 1 + (n + 1) * sizeof(WayNote);
 }
 
-namespace {
-
-// What the guardian is given, at the foot of the room mapped for it
-// before it is made (a guardian that shares the run's memory reads nothing
-// of the run's own, which the run goes on changing and freeing): the
-// calls, the link's read end, the buffer for what comes on it and its
-// size, and the descriptors it keeps (keep[0..kept)). The buffer and the
-// guardian's stack follow in the same room.
-struct GuardArgs {
-  FlSys sys;
-  int link = -1;
-  char* buf = nullptr;
-  size_t cap = 0;
-  char hold[16] = {};  // a test's hold of the guardian (test_switch), "" for none
-  size_t kept = 0;
-  int keep[1];  // kept of them, laid out past the end
-};
-
-int guardian_entry(void* arg) {
-  const auto* a = static_cast<const GuardArgs*>(arg);
-  guardian(a->sys, a->link, a->buf, a->cap, a->keep, a->kept, a->hold);
+int guard_spawn(void*, pid_t* pid, const char* path, char* const argv[], const int* keep,
+                size_t n) {
+  posix_spawn_file_actions_t acts;
+  posix_spawnattr_t attr;
+  if (const int e = ::posix_spawn_file_actions_init(&acts)) return e;
+  if (const int e = ::posix_spawnattr_init(&attr)) {
+    ::posix_spawn_file_actions_destroy(&acts);
+    return e;
+  }
+  int e = 0;
+  // A descriptor given to itself stays open across the exec.
+  for (size_t i = 0; i < n && e == 0; ++i)
+    e = ::posix_spawn_file_actions_adddup2(&acts, keep[i], keep[i]);
+  sigset_t all;
+  ::sigfillset(&all);
+  if (e == 0) e = ::posix_spawnattr_setsigmask(&attr, &all);
+  if (e == 0) e = ::posix_spawnattr_setpgroup(&attr, 0);
+  if (e == 0) e = ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  char* none[] = {nullptr};
+  if (e == 0) e = ::posix_spawn(pid, path, &acts, &attr, argv, none);
+  ::posix_spawnattr_destroy(&attr);
+  ::posix_spawn_file_actions_destroy(&acts);
+  return e;
 }
 
-// The stack of a guardian that shares the run's memory: room for its
-// calls (the put-back's names take a few KB a frame).
-constexpr size_t kGuardStack = 256 * 1024;
+namespace {
 
-// Whether the run is under a checker that runs no child sharing the run's
-// memory but a thread (valgrind's tools, which end the run at such a
-// clone; a build with the address or thread checker): then a fork guards.
-bool under_a_checker() {
-  if (!CommitGuard::kClones) return true;
+// The program the guardian is: the run's own, by the system's name of it;
+// under valgrind's tools, which give a run that name of its own program
+// only when it is read, by what it reads.
+std::string own_program() {
   const char* pre = std::getenv("LD_PRELOAD");
-  return pre != nullptr && std::strstr(pre, "vgpreload") != nullptr;
+  if (pre == nullptr || std::strstr(pre, "vgpreload") == nullptr) return "/proc/self/exe";
+  char buf[4096];
+  const long n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string("/proc/self/exe");
 }
 
 }  // namespace
-
-pid_t guard_clone(void*, int (*fn)(void*), void* stack_top, void* arg) {
-  return ::clone(fn, stack_top, CLONE_VM | SIGCHLD, arg);
-}
 
 std::string CommitGuard::begin(const FlSys& sys, size_t bytes, std::vector<int> keep) {
   release();  // an earlier commit's guardian, reaped
@@ -362,69 +393,25 @@ std::string CommitGuard::begin(const FlSys& sys, size_t bytes, std::vector<int> 
   keep.push_back(ends[0]);
   std::sort(keep.begin(), keep.end());
   keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-  // Every signal blocked in the child for good (a stop signal meanwhile
-  // comes to the run once the child is made).
-  sigset_t all, was;
-  ::sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &was);
-  // The guardian's room: what it is given, its buffer and its stack.
-  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  auto pages = [&](size_t b) { return (b + page - 1) / page * page; };
-  const size_t args_bytes = pages(sizeof(GuardArgs) + keep.size() * sizeof(int));
-  const size_t buf_bytes = pages(cap_ + 1);
-  room_bytes_ = args_bytes + buf_bytes + kGuardStack;
-  void* room = sys.mmap(sys.ctx, room_bytes_, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK);
-  const char* call = "mmap";
-  int err = errno;
+  std::string kept;
+  for (const int fd : keep) kept += (kept.empty() ? "" : ",") + std::to_string(fd);
+  std::string link = std::to_string(ends[0]), room = std::to_string(cap_);
+  std::string hold = fl_detail::test_switch("KV_COMMIT_HOLD_GUARDIAN");
+  std::string name = kGuardianName, word = kGuardianWord;
+  char* argv[] = {name.data(), word.data(), link.data(), room.data(),
+                  kept.data(), hold.data(), nullptr};
+  const std::string program = own_program();
   pid_t pid = -1;
-  if (room != MAP_FAILED) {
-    room_ = room;
-    auto* a = new (room) GuardArgs;
-    a->sys = sys;
-    a->link = ends[0];
-    a->buf = static_cast<char*>(room) + args_bytes;
-    a->cap = cap_;
-    const std::string hold = fl_detail::test_switch("KV_COMMIT_HOLD_GUARDIAN");
-    hold.copy(a->hold, sizeof a->hold - 1);
-    a->kept = keep.size();
-    std::memcpy(a->keep, keep.data(), keep.size() * sizeof(int));
-    // A child that shares the run's memory (no page of the run's is
-    // copied), on the stack at the top of the room; where the system or a
-    // checker runs none, a fork of the run. Either is moved out of the
-    // run's group before anything else (until then no rename is made, so
-    // a kill of both loses nothing).
-    call = "clone";
-    err = EINVAL;
-    if (!under_a_checker()) {
-      pid = sys.clone(sys.ctx, guardian_entry, static_cast<char*>(room) + room_bytes_, a);
-      if (pid < 0) err = errno;
-    }
-    if (pid < 0 && err != EAGAIN && err != ENOMEM) {
-      call = "fork";
-      pid = sys.fork(sys.ctx);
-      if (pid == 0) guardian_entry(a);
-      err = errno;
-    }
-  }
-  const bool alone = pid > 0 && sys.setpgid(sys.ctx, pid, pid) == 0;
-  if (pid > 0 && !alone) {
-    err = errno;
-    call = "setpgid";
-  }
-  ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  const int err = keep.size() > kMostKept
+                      ? EMFILE
+                      : sys.spawn(sys.ctx, &pid, program.c_str(), argv, keep.data(), keep.size());
   sys.close(sys.ctx, ends[0]);
-  if (pid < 0) {
+  if (err != 0) {
     sys.close(sys.ctx, ends[1]);
-    release();
-    return failed(call, err);
+    return failed("posix_spawn", err);
   }
   link_ = ends[1];
   pid_ = pid;
-  if (!alone) {
-    release();
-    return failed(call, err);
-  }
   return "";
 }
 
@@ -536,27 +523,16 @@ void CommitGuard::let_go() {
 
 void CommitGuard::release() {
   let_go();
-  if (pid_ >= 0 && link_ < 0) reap();  // the benchmark's bare fork, which ends at once
   if (pid_ >= 0) {
     // Its end of the link closes as it ends: waited for, then it is reaped.
     if (wait_link(now_ns() + int64_t{kEndMs} * 1000000)) {
       reap();
     } else {
-      pid_ = -1;  // left to the system, with the room it may still run in
-      room_ = nullptr;
+      pid_ = -1;  // left to the system
     }
   }
-  if (room_ != nullptr) sys_->munmap(sys_->ctx, std::exchange(room_, nullptr), room_bytes_);
   if (link_ >= 0) sys_->close(sys_->ctx, std::exchange(link_, -1));
   killed_ = false;
-}
-
-void CommitGuard::bare_fork(const FlSys& sys) {
-  release();
-  sys_ = &sys;
-  const pid_t pid = sys.fork(sys.ctx);
-  if (pid == 0) ::_exit(0);
-  pid_ = pid;
 }
 
 }  // namespace kv

@@ -36,20 +36,15 @@ struct GuardRename {
   int way = static_cast<int>(GuardWay::Rename);  // a GuardWay
 };
 
-// How the guardian's process is made: fork's call, or a test's stand-in
-// (the file layer's seam, FlSys::fork): the child's process in the
-// parent, 0 in the child, or -1 with errno set.
-using GuardFork = pid_t (*)(void* ctx);
-
-// fork itself.
-pid_t guard_fork(void* ctx);
-
-// How a guardian that shares the run's memory is made: clone(2) with
-// CLONE_VM, its child running fn(arg) on the stack that ends at stack_top
-// (a test's stand-in through FlSys::clone): the child's process, or -1
-// with errno set.
-using GuardClone = pid_t (*)(void* ctx, int (*fn)(void*), void* stack_top, void* arg);
-pid_t guard_clone(void* ctx, int (*fn)(void*), void* stack_top, void* arg);
+// How the guardian's process is started: posix_spawn's call, or a test's
+// stand-in (the file layer's seam, FlSys::spawn): the program at path, with
+// argv and an empty environment, in a process group of its own, every
+// signal blocked, holding of the run's descriptors only the n of keep
+// (open across its exec); 0 with its process in pid, or an errno value.
+using GuardSpawn = int (*)(void* ctx, pid_t* pid, const char* path, char* const argv[],
+                           const int* keep, size_t n);
+int guard_spawn(void* ctx, pid_t* pid, const char* path, char* const argv[], const int* keep,
+                size_t n);
 
 // Puts back the renames made of the n, through the system calls sys: each
 // name holding its new file gets its earlier one again (the new one back
@@ -65,42 +60,25 @@ void guard_put_back(const FlSys& sys, const GuardRename* renames, size_t n, bool
 // The guardian of one commit, made as its loop of renames begins where it
 // has more than one rename and a final name holds an earlier file: a
 // commit of a single rename, one over no earlier file, and a run that
-// commits nothing, make none. It is a process that shares the run's memory
-// (clone with CLONE_VM, so that no page of the run's is copied or
-// write-protected), running on a stack of its own and reading nothing of
-// the run's memory but what it was handed there; under a checker that
-// runs no such child (valgrind's tools), or where the system refuses it,
-// a fork of the run. Every signal that can be blocked is blocked in it
-// from before it is made, and the run moves it into a process group of
-// its own as it is made, before the first rename, so that no kill of the
-// run's group reaches it; the run never waits for it to start. First of
-// all it closes its copies of the run's descriptors but the held folders
-// of the renames and the read end of their link, a pipe (until then it
-// holds them, locks and all: a failed commit reaps it before going on). The run writes the plan of
-// the renames into the link before its first rename, then a note for each rename that changes its
-// way and, once the loop is settled, its let-go; the pipe is made to hold them all, so that no
-// write waits. The guardian reads them as they come and, when the link ends (the run let it go or
-// died), puts back the renames of a plan that was not let go. A run killed
-// outright leaves it the memory they share, which the system frees once
-// it has ended.
+// commits nothing, make none. It is a small process of its own, started
+// as posix_spawn starts one: the run's program again (/proc/self/exe),
+// which sees its own name and word in its arguments before anything else
+// of the program runs and is the guardian and nothing else. It holds none
+// of the run's memory (so that a kill of the run, also the system's
+// out-of-memory killer's, frees the run's pages and leaves the guardian),
+// shares none of its thread data and takes nothing of its environment.
+// It is in a process group of its own before the exec, so that no kill of
+// the run's group reaches it, with every signal that can be blocked
+// blocked; of the run's descriptors it holds the held folders of the
+// renames and the read end of their link, a pipe (the others close at the
+// exec, or as it starts). The run writes the plan of the renames into the
+// link before its first rename, then a note for each rename that changes
+// its way and, once the loop is settled, its let-go; the pipe is made to
+// hold them all, so that no write waits. The guardian reads them as they
+// come and, when the link ends (the run let it go or died), puts back the
+// renames of a plan that was not let go.
 class CommitGuard {
  public:
-  // Whether this build makes guardians that share the run's memory: not
-  // under the address or thread checkers, which follow one stack a thread
-  // and would take the guardian's for an overflow of the run's (those
-  // builds fork, as runs under valgrind's tools do).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  static constexpr bool kClones = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-  static constexpr bool kClones = false;
-#else
-  static constexpr bool kClones = true;
-#endif
-#else
-  static constexpr bool kClones = true;
-#endif
   // The longest wait for the guardian: for its end once let go (the only
   // wait for it there is).
   static constexpr int kEndMs = 1000;
@@ -114,8 +92,8 @@ class CommitGuard {
   // Makes the guardian, the run going on at once: a link that holds
   // `bytes`, and the held folders keep. "" once made and in its own
   // group, else why it could not be (the call that failed and the
-  // system's word: "fork: Resource temporarily unavailable"); an earlier
-  // one is reaped first.
+  // system's word: "posix_spawn: Resource temporarily unavailable"); an
+  // earlier one is reaped first.
   std::string begin(const FlSys& sys, size_t bytes, std::vector<int> keep);
   // Hands the guardian begun the n renames, without waiting for it: ""
   // once it guards them, else why it does not ("it ended before the
@@ -133,9 +111,6 @@ class CommitGuard {
   // As let_go, and the guardian is reaped, waited for at most kEndMs
   // (past that it is left to the system).
   void release();
-  // The benchmark's bare fork in the guardian's place: a child that ends
-  // at once, reaped as the guardian is.
-  void bare_fork(const FlSys& sys);
 
  private:
   // Waits on the link until the monotonic time until (ns): true once the
@@ -146,8 +121,6 @@ class CommitGuard {
   // The guardian has ended (then reaped).
   bool ended();
   const FlSys* sys_ = nullptr;  // the calls the guardian was made with
-  void* room_ = nullptr;        // the guardian's room (what it was given, its buffer, its stack)
-  size_t room_bytes_ = 0;       // its size, whole pages
   size_t cap_ = 0;              // the bytes the link holds: the plan and its notes fit in them
   int link_ = -1;               // the run's end of the link (a pipe's write end), or -1
   bool killed_ = false;         // the guardian let go was sent its SIGKILL

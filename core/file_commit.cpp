@@ -74,7 +74,6 @@ long sys_fgetxattr(void*, int fd, const char* key, void* value, size_t n) {
 void* sys_mmap(void*, size_t n, int prot, int flags) {
   return ::mmap(nullptr, n, prot, flags, -1, 0);
 }
-int sys_munmap(void*, void* p, size_t n) { return ::munmap(p, n); }
 long sys_pipe(void*, int ends[2], size_t bytes) {
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
   long cap = ::fcntl(ends[1], F_GETPIPE_SZ);
@@ -98,7 +97,6 @@ pid_t sys_waitpid(void*, pid_t pid, int* status, int options) {
   return ::waitpid(pid, status, options);
 }
 int sys_kill(void*, pid_t pid, int sig) { return ::kill(pid, sig); }
-int sys_setpgid(void*, pid_t pid, pid_t group) { return ::setpgid(pid, group); }
 
 }  // namespace
 
@@ -115,11 +113,8 @@ void fl_detail::add_commit_calls(FlSys& s) {
   s.lsetxattr = sys_lsetxattr;
   s.lremovexattr = sys_lremovexattr;
   s.fgetxattr = sys_fgetxattr;
-  s.clone = guard_clone;
-  s.fork = guard_fork;
-  s.setpgid = sys_setpgid;
+  s.spawn = guard_spawn;
   s.mmap = sys_mmap;
-  s.munmap = sys_munmap;
   s.pipe = sys_pipe;
   s.poll = sys_poll;
   s.read = sys_read;
@@ -421,8 +416,10 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
       s.aside = temp_for(s.e->name, ++m.temps);
       if (sys.linkat(sys.ctx, d, entry_in(s.e->dir, s.e->name), d, entry_in(s.e->dir, s.aside)) ==
           0) {
-        // What a kill in the loop leaves there goes later.
-        mark_made(m, s.aside, through_folder(s.e->dir, s.aside));
+        // The earlier file of its final name, which a run that finds it
+        // after a kill of this one and its guardian puts back.
+        mark_made(m, s.aside, through_folder(s.e->dir, s.aside),
+                  earlier_mark(s.e->id.second, base_of(s.e->name)));
         break;
       }
       const bool taken = errno == EEXIST;
@@ -453,19 +450,13 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   // without its completion line).
   const bool over_earlier =
       std::any_of(steps.begin(), steps.end(), [](const CommitStep& s) { return s.existed; });
-  // It is made here, as the loop begins: the run moves it into a group of
-  // its own as it is made and never waits for it, so it lives no longer
-  // than the loop needs; the bare fork of the benchmark stands in the same
-  // place.
+  // It is made here, as the loop begins, in a group of its own, so that it
+  // lives no longer than the loop needs.
   if (steps.size() > 1 && over_earlier) {
     std::string why;
     bool started = false;
     if (m.unguarded_bench) {
       why = "turned off for a benchmark (KV_BENCH_UNGUARDED)";
-      if (m.bare_fork_bench) {
-        why += ", a bare fork in its place (KV_BENCH_BARE_FORK)";
-        guard.bare_fork(sys);
-      }
     } else {
       why = guard.start(sys, plan.get(), steps.size(), started);
     }
@@ -518,9 +509,13 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     return false;
   }
   // Under its final name an output is no temporary file: its mark goes
-  // before anything else may end the run (a put-back marks it again).
-  for (const CommitStep& s : steps)
-    sys.lremovexattr(sys.ctx, through_folder(s.e->dir, s.e->name).c_str(), kMadeMark);
+  // before anything else may end the run (a put-back marks it again), first
+  // where an earlier file is kept: a set whose new files over kept earlier
+  // files all lost their marks is settled (put_back_ended).
+  for (const bool kept : {true, false})
+    for (const CommitStep& s : steps)
+      if (s.aside.empty() != kept)
+        sys.lremovexattr(sys.ctx, through_folder(s.e->dir, s.e->name).c_str(), kMadeMark);
   // The loop is settled: the guardian would put back nothing, and ends.
   guard.let_go();
   if (m.stop_before == static_cast<int>(steps.size()) + 1) ::raise(SIGSTOP);

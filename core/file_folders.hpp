@@ -78,6 +78,22 @@ void drop_staged(KVFLAY& m, const std::string& temp);
 // guardian in the table (fl_system_calls).
 void add_commit_calls(FlSys& s);
 
+// ---- the earlier files a commit keeps (core/file_earlier.cpp) ----
+// The mark of an earlier file kept under a second name while a commit's
+// loop runs: the earlier file of the final name base, which the new file
+// of inode ino is to take (no temporary file's mark: it never goes as a
+// left-over).
+std::string earlier_mark(uint64_t ino, const std::string& base);
+// Before the run stages an output in the folder (absolute; once a folder
+// for the run): the earlier files there that a run no longer running kept
+// for a commit it did not settle put that run's set back (each final name
+// that holds its new file gets its earlier file again, the new file going
+// back under a temporary name of that run's; a new file over no earlier
+// file goes back so too); where one cannot be, both files stay, the
+// earlier one unmarked. What was done is noted for fl_put_back. The
+// second names of a set that was settled are marked as left-overs.
+void put_back_ended(KVFLAY& m, const std::string& folder);
+
 // ---- of the file layer, for the commit ----
 // The kinds of file an output may be named like, by the name's entry (a
 // link followed): 'a' absent, 'r' a regular file, 's' a FIFO or character
@@ -88,8 +104,10 @@ bool locked_by_other(const FlSys& sys, const std::string& full);
 // True when full is a file the run itself writes or has staged.
 bool own_file(const KVFLAY& m, const std::string& full);
 // Marks the file of the name path (never through a link), reached as
-// through (through_folder), as one this system made under that name.
-void mark_made(KVFLAY& m, const std::string& path, const std::string& through);
+// through (through_folder), as one this system made under that name (or
+// with the mark given).
+void mark_made(KVFLAY& m, const std::string& path, const std::string& through,
+               const std::string& mark = "");
 // The mark of the file open on fd: the name it was made under ("" for none).
 std::string mark_of(const FlSys& sys, int fd);
 

@@ -307,14 +307,15 @@ int make_marked(KVFLAY& m, const std::string& path, int flags) {
 
 }  // namespace
 
-void fl_detail::mark_made(KVFLAY& m, const std::string& path, const std::string& through) {
-  const std::string b = base_of(path);
+void fl_detail::mark_made(KVFLAY& m, const std::string& path, const std::string& through,
+                          const std::string& mark) {
+  const std::string b = mark.empty() ? base_of(path) : mark;
   if (m.sys.lsetxattr(m.sys.ctx, through.c_str(), kMadeMark, b.data(), b.size()) != 0)
     note_unmarked(m, path);
 }
 
 std::string fl_detail::mark_of(const FlSys& sys, int fd) {
-  char v[256];
+  char v[512];  // a name, or an earlier file's mark (its final name and more)
   const long n = sys.fgetxattr(sys.ctx, fd, kMadeMark, v, sizeof v);
   return n > 0 ? std::string(v, static_cast<size_t>(n)) : std::string();
 }
@@ -330,8 +331,6 @@ KVFLAY::KVFLAY() {
     stop_before = v == "check" ? -1 : std::atoi(v.c_str());
   const char* bench = std::getenv("KV_BENCH_UNGUARDED");
   unguarded_bench = bench != nullptr && std::strcmp(bench, "1") == 0;
-  const char* bare = std::getenv("KV_BENCH_BARE_FORK");
-  bare_fork_bench = bare != nullptr && std::strcmp(bare, "1") == 0;
 }
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {
@@ -796,6 +795,9 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
       drop_staged(m, e->temp);
     }
   }
+  // What a run killed with its guardian inside its commit left mixed in the
+  // folder is put back first.
+  if (stage) put_back_ended(m, folder_of(abs));
   // A new file that is to replace an earlier one takes its read, write and
   // execute bits, as a file saved by rename does (one of the current umask
   // at first, never wider); where this user may not replace it, the output

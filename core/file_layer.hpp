@@ -259,7 +259,8 @@ struct FlSys {
   int (*faccessat)(void* ctx, int dir, const char* name, int mode);
   // A second name of a file (the commit's earlier files).
   int (*linkat)(void* ctx, int fromdir, const char* from, int todir, const char* to);
-  // A rename; flags 0 or RENAME_EXCHANGE (the two names exchanged).
+  // A rename; flags 0, RENAME_EXCHANGE (the two names exchanged) or
+  // RENAME_NOREPLACE (refused where to is taken).
   int (*renameat)(void* ctx, int fromdir, const char* from, int todir, const char* to,
                   unsigned flags);
   int (*unlinkat)(void* ctx, int dir, const char* name);
@@ -272,16 +273,11 @@ struct FlSys {
   int (*lsetxattr)(void* ctx, const char* name, const char* key, const void* value, size_t n);
   int (*lremovexattr)(void* ctx, const char* name, const char* key);
   long (*fgetxattr)(void* ctx, int fd, const char* key, void* value, size_t n);
-  // The guardian's making and end: a clone that shares the run's memory,
-  // or a fork, its move to a process group of its own, the stack of the
-  // clone and the scratch of its put-back
-  // (a file in memory, mapped; MAP_FAILED when refused),
-  // the link it waits on, and the run's wait for its end and its kill.
-  GuardClone clone;
-  GuardFork fork;
-  int (*setpgid)(void* ctx, pid_t pid, pid_t group);
+  // The guardian's making and end: its start (posix_spawn), the memory of
+  // its put-back (anonymous, mapped; MAP_FAILED when refused), the link it
+  // waits on, and the run's wait for its end and its kill.
+  GuardSpawn spawn;
   void* (*mmap)(void* ctx, size_t n, int prot, int flags);
-  int (*munmap)(void* ctx, void* p, size_t n);
   // The link of the run and its guardian: a pipe (read end, write end;
   // both closed on exec, neither waiting) that holds at least `bytes`;
   // what it holds, or -1 (errno set, no descriptors made); and a wait on
@@ -351,6 +347,16 @@ struct FlStaged {
   // The file's size once its opening records (creation information and
   // like bookkeeping) were written (fl_mark_opening); -1 when not marked.
   int64_t opening = -1;
+};
+
+// What a run put back of a set of outputs that a run killed with its
+// guardian inside its commit left mixed in a folder (fl_put_back).
+struct FlPutBack {
+  std::string folder;             // absolute
+  std::vector<std::string> back;  // the final names that hold their earlier files again
+  // Those that could not be: the final name, which keeps what it holds,
+  // and the earlier file's second name, where it stays.
+  std::vector<std::pair<std::string, std::string>> kept;
 };
 
 // Module state of the file layer.
@@ -430,15 +436,18 @@ struct KVFLAY {
   // The benchmark's run without the guardian, to weigh what it costs
   // (KV_BENCH_UNGUARDED=1): its commits are unguarded, and said to be.
   bool unguarded_bench = false;
-  // The benchmark's bare fork in the guardian's place, with
-  // KV_BENCH_UNGUARDED=1 (KV_BENCH_BARE_FORK=1): what any fork costs.
-  bool bare_fork_bench = false;
   // Why a commit of the run renamed its outputs without their guardian;
   // "" while every commit was guarded. Said once by the end of the run
   // (fl_unguarded). unguarded_started: the guardian had been made.
   std::string unguarded;
   bool unguarded_started = false;
   bool unguarded_said = false;
+  // The folders (absolute) looked through for the sets that ended runs
+  // left mixed, before the run first staged an output in each; what it put
+  // back there, the first put_back_said of them said (fl_put_back).
+  std::vector<std::string> looked;
+  std::vector<FlPutBack> put_back;
+  size_t put_back_said = 0;
   // While set, a file fl_open makes under its own name is a scratch file,
   // marked as it is made (FlOpenSpec::scratch): the temporary log's open.
   bool making_scratch = false;
@@ -603,6 +612,9 @@ std::vector<std::string> fl_unmarked_folders(Run& run);
 // had been made (it ended before the renames), else it could not be
 // (the call that failed).
 std::string fl_unguarded(Run& run, bool& started);
+// What the run put back of sets of outputs that runs killed with their
+// guardians inside their commits left mixed, not given before.
+std::vector<FlPutBack> fl_put_back(Run& run);
 // The run's outputs are complete (complete false: no longer all complete):
 // at the end of a run that fails they take their names all the same.
 void fl_set_outputs_complete(Run& run, bool complete);

@@ -5,14 +5,15 @@
 #                                sparse LU library (SuiteSparse's KLU)
 #   bash scripts/deps.sh --ci    and what CI adds: clang with its fuzzer
 #                                run-time, clang-format, python3 (the check of
-#                                the spreadsheet files)
+#                                the spreadsheet files), gdb (the test of a
+#                                breakpoint across the commit's guardian)
 # Packages are Debian's. As root (or with sudo that needs no password) the
 # missing ones are installed with apt-get; otherwise the script names them
 # and the command that installs them, and exits with 1.
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build libgtest-dev libsuitesparse-dev)
-ci_pkgs=(clang libclang-rt-14-dev clang-format python3)
+ci_pkgs=(clang libclang-rt-14-dev clang-format python3 gdb)
 
 pkgs=("${build_pkgs[@]}")
 case "${1:-}" in

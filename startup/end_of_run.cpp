@@ -70,6 +70,23 @@ bool say_replaced(Run& run, const FlCommit& c) {
   return c.replaced || c.stale > 0;
 }
 
+// What the run put back, before it staged its outputs, of the sets that
+// runs killed with their guardians inside their commits left mixed: each
+// folder once, with each file.
+void say_put_back(Run& run) {
+  for (const FlPutBack& p : fl_put_back(run)) {
+    term(run, " ");
+    say_notice(run, 0, "(A run that ended inside its commit left its outputs mixed in folder",
+               p.folder, ": they are put back.)");
+    for (const std::string& n : p.back)
+      say_notice(run, 0, "  (File", n, " holds its earlier file again.)");
+    for (const auto& [n, e] : p.kept) {
+      say_notice(run, 0, "  (File", n, " could not be put back: it keeps what it holds,");
+      say_notice(run, 0, "   and its earlier file is kept as", e, ".)");
+    }
+  }
+}
+
 // The outputs written under temporary names. After a run without error
 // they take their names in one step (fl_commit_all), the earlier files of
 // the names going only now; where any of them cannot, or after an error,
@@ -81,6 +98,7 @@ bool say_replaced(Run& run, const FlCommit& c) {
 // input of the run is the file they would replace, or a write of theirs
 // failed).
 void settle_outputs(Run& run, Status& st) {
+  say_put_back(run);
   // After an error, an output to which the run wrote nothing of its own
   // goes (unless the outputs are complete all the same).
   const bool remove_empty = st.error() && !fl_outputs_complete(run);

@@ -1,10 +1,9 @@
 // The guardian of a commit's renames, started by its run at each commit
-// (a child that shares its memory, or where the system runs none a fork
-// of the run): in a
-// process group of its own, holding none of its descriptors but its pipe
-// and the held folder, it puts back the renames of a run that dies inside
-// its loop, in the folder wherever it was moved, and touches nothing of a
-// loop the run let go, over the run's several commits.
+// (the run's program again, as posix_spawn starts a process): holding
+// none of the run's memory, in a process group of its own, holding none of its descriptors but its
+// pipe and the held folder, it puts back the renames of a run that dies inside its loop, in the
+// folder wherever it was moved, and touches nothing of a loop the run let go, over the run's
+// several commits.
 #include "core/commit_guard.hpp"
 
 #include <fcntl.h>
@@ -68,10 +67,10 @@ struct Commit {
   }
 };
 
-// How the guardian is made: a child that shares the run's memory, a fork
-// where the system makes none, and a fork under valgrind's tools (seen
-// from what they preload), which end a run at such a child.
-enum class Made { Clone, CloneRefused, UnderAChecker };
+// How the guardian's program is named: by the system's name of the run's
+// own, or as read from it under valgrind's tools (seen from what they
+// preload).
+enum class Made { Spawned, UnderAChecker };
 
 // How the run ends: inside its last loop, after its first rename, or once
 // its last loop is let go.
@@ -100,11 +99,6 @@ Outcome run_and_kill(const support::Folder& f, int commits, Death death,
     kv::FlSys sys = kv::fl_system_calls();
     if (made == Made::UnderAChecker)
       ::setenv("LD_PRELOAD", "/usr/libexec/valgrind/vgpreload_core-amd64-linux.so", 1);
-    if (made == Made::CloneRefused)
-      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
-        errno = EINVAL;  // no child that shares the run's memory
-        return -1;
-      };
     kv::CommitGuard guard;
     for (int c = 1; c <= commits; ++c) {
       Commit k(f, "out", std::to_string(c));
@@ -164,9 +158,9 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
       {"killed inside its loop, its folder moved", 1, Death::InsideLoop, true},
       {"a second commit, let go, its folder moved", 2, Death::AfterLetGo, true},
   };
-  for (const Made made : {Made::Clone, Made::CloneRefused, Made::UnderAChecker})
+  for (const Made made : {Made::Spawned, Made::UnderAChecker})
     for (const Case& c : cases) {
-      SCOPED_TRACE(::testing::Message() << c.what << (made == Made::Clone ? "" : ", a fork"));
+      SCOPED_TRACE(::testing::Message() << c.what << (made == Made::Spawned ? "" : ", valgrind"));
       support::Folder f("mk_guard");
       ASSERT_FALSE(f.dir().empty());
       fs::create_directory(f.at("out"));
@@ -189,9 +183,7 @@ TEST(CommitGuard, PutsBackALoopItsRunDiedInsideAndNothingOfOneLetGo) {
         // Its end of the link and the folder, nothing else of the run's.
         EXPECT_EQ(o.guardian_fds, 2u);
         EXPECT_TRUE(o.own_group);
-        if (o.shares_memory >= 0) {
-          EXPECT_EQ(o.shares_memory == 1, made == Made::Clone && kv::CommitGuard::kClones);
-        }
+        EXPECT_NE(o.shares_memory, 1);  // none of the run's memory
       }
       // The last commit's outputs, and the files the names held before it.
       const std::string last = std::to_string(c.commits);

@@ -750,6 +750,81 @@ TEST_F(MovedCommit, AnEarlierFileThatCannotBePutBackIsKeptAndNamed) {
   EXPECT_EQ(text("out/" + kept), "earlier a\n");
 }
 
+// What a run killed with its guardian inside its loop left, as the next
+// run that stages an output in the folder finds it: an earlier file kept
+// for a name that holds the dead run's new file (still marked), one for a
+// name not yet renamed, one for a name that now holds a file of another's,
+// and a new file over no earlier file. The set is put back (the new files
+// under temporary names of that run's, marked, to go as left-overs) but
+// where a file of another's holds the name: both stay, the earlier one
+// unmarked, named. Files of a running process are left alone.
+TEST_F(MovedCommit, AnEndedRunsUnsettledSetIsPutBackBeforeTheNextRunStages) {
+  if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string p = "part-" + std::to_string(dead) + "-";
+  auto mark = [&](const std::string& n, const std::string& v) {
+    ASSERT_EQ(::lsetxattr(path(n).c_str(), "user.kelvaro.made", v.data(), v.size(), 0), 0) << n;
+  };
+  auto ino = [&](const std::string& n) {
+    struct stat sb {};
+    ::lstat(path(n).c_str(), &sb);
+    return std::to_string(sb.st_ino);
+  };
+  std::filesystem::create_directory(path("out"));
+  // a.har renamed: its earlier file kept, the new file at its name, marked.
+  put_text("out/" + p + "1-a.har", "earlier a\n");
+  put_text("out/a.har", "new a\n");
+  mark("out/a.har", p + "2-a.har");
+  mark("out/" + p + "1-a.har", "earlier-" + ino("out/a.har") + "-a.har");
+  // b.har not renamed yet: its earlier file under both names.
+  put_text("out/b.har", "earlier b\n");
+  ASSERT_EQ(::link(path("out/b.har").c_str(), path("out/" + p + "3-b.har").c_str()), 0);
+  put_text("out/" + p + "4-b.har", "new b\n");
+  mark("out/" + p + "3-b.har", "earlier-" + ino("out/" + p + "4-b.har") + "-b.har");
+  // c.har holds a file of another's now.
+  put_text("out/" + p + "5-c.har", "earlier c\n");
+  mark("out/" + p + "5-c.har", "earlier-1-c.har");
+  put_text("out/c.har", "another's c\n");
+  // d.har had no earlier file.
+  put_text("out/d.har", "new d\n");
+  mark("out/d.har", p + "6-d.har");
+  // A running process's kept file.
+  const std::string live = "part-" + std::to_string(getpid()) + "-7-e.har";
+  put_text("out/" + live, "earlier e\n");
+  mark("out/" + live, "earlier-1-e.har");
+  kv::Run later;
+  kv::FlOpenSpec how{FlStatus::New};
+  how.staged = true;
+  ASSERT_EQ(kv::fl_open(later, 51, path("out/x.har"), how), 0);
+  kv::fl_close(later, 51);
+  EXPECT_EQ(text("out/a.har"), "earlier a\n");
+  EXPECT_EQ(text("out/" + p + "2-a.har"), "new a\n");
+  EXPECT_EQ(text("out/b.har"), "earlier b\n");
+  EXPECT_EQ(text("out/c.har"), "another's c\n");
+  EXPECT_EQ(text("out/" + p + "5-c.har"), "earlier c\n");
+  EXPECT_EQ(text("out/" + p + "6-d.har"), "new d\n");
+  EXPECT_FALSE(exists("out/d.har"));
+  for (const char* n : {"a.har", "b.har"}) EXPECT_FALSE(marked(std::string("out/") + n)) << n;
+  EXPECT_FALSE(marked("out/" + p + "5-c.har"));
+  for (const std::string& n : {p + "2-a.har", p + "6-d.har"}) EXPECT_TRUE(marked("out/" + n)) << n;
+  EXPECT_TRUE(exists("out/" + live));
+  const std::vector<kv::FlPutBack> said = kv::fl_put_back(later);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].folder, path("out"));
+  EXPECT_EQ(said[0].back, (std::vector<std::string>{path("out/a.har"), path("out/d.har")}));
+  ASSERT_EQ(said[0].kept.size(), 1u);
+  EXPECT_EQ(said[0].kept[0].first, path("out/c.har"));
+  EXPECT_EQ(said[0].kept[0].second, path("out/" + p + "5-c.har"));
+  EXPECT_TRUE(kv::fl_put_back(later).empty());
+  // Said once; and once put back, the next run finds nothing to do.
+  kv::Run next;
+  ASSERT_EQ(kv::fl_open(next, 51, path("out/y.har"), how), 0);
+  kv::fl_close(next, 51);
+  EXPECT_TRUE(kv::fl_put_back(next).empty());
+}
+
 // A commit of several outputs over earlier files is guarded by a process
 // of its own; where that cannot be started (here its start refused as with
 // no process left to the user), the outputs take their names all the same
@@ -761,13 +836,8 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     // The guardian is made at the commit.
     kv::FlSys& sys = one.mod<kv::KVFLAY>().sys;
     if (!starts) {
-      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
-        errno = EAGAIN;
-        return -1;
-      };
-      sys.fork = [](void*) -> pid_t {  // a build that forks its guardians
-        errno = EAGAIN;
-        return -1;
+      sys.spawn = [](void*, pid_t*, const char*, char* const*, const int*, size_t) {
+        return EAGAIN;
       };
     }
     kv::FlOpenSpec how{FlStatus::New};
@@ -786,9 +856,7 @@ TEST_F(FileLayer, ACommitWhoseGuardianCannotStartSaysWhyOnce) {
     for (const std::string& n : all) EXPECT_TRUE(exists(std::filesystem::path(n).filename()));
     bool started = true;
     EXPECT_EQ(kv::fl_unguarded(one, started),
-              starts ? ""
-                     : std::string(kv::CommitGuard::kClones ? "clone: " : "fork: ") +
-                           std::strerror(EAGAIN));
+              starts ? "" : std::string("posix_spawn: ") + std::strerror(EAGAIN));
     EXPECT_FALSE(started);
     EXPECT_EQ(kv::fl_unguarded(one, started), "");
   }

@@ -7,11 +7,13 @@
 // open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/kcmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sanitizers.hpp"
 #include "tests/programs/program_runs.hpp"
 #include "tests/support/process_waits.hpp"
 #include "tests/support/ramfs_folder.hpp"
@@ -696,8 +699,9 @@ namespace {
 // How a stopped run ends: let go on, given a stop signal as it goes on,
 // killed alone, or killed with its whole process group (as a job manager
 // or a shell ends a job), its guardian held back as it starts, as on
-// a loaded machine.
-enum class End { Go, Signal, Kill, KillGroup };
+// a loaded machine; or killed together with its guardian (its guardian
+// first, as when every process of a control group is killed).
+enum class End { Go, Signal, Kill, KillGroup, KillBoth };
 
 // The run of the fixture's folder, in a process group of its own, stopped
 // by the commit's test stop (the environment's value), then ended: its exit
@@ -708,11 +712,17 @@ enum class End { Go, Signal, Kill, KillGroup };
 // The program, its Command file and a hold of its guardian
 // (KV_COMMIT_HOLD_GUARDIAN, "" for none); guardians: the stopped run's
 // children, counted.
+// look: what the test looks at while the run is stopped, given the run
+// and its guardians.
 struct RunOf {
   const char* program = "tessarex";
   const char* cmf = "run.cmf";
   const char* hold = "";
   size_t* guardians = nullptr;
+  std::function<void(pid_t run, const std::vector<pid_t>& guardians)> look;
+  // The tasks file of a memory control group the run joins as it starts
+  // ("" for none).
+  std::string group;
 };
 
 // What a run says, kept outside its folder (whose files the tests look at)
@@ -746,6 +756,10 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || setpgid(0, 0) != 0) _exit(127);
+    if (!of.group.empty()) {
+      std::ofstream(of.group) << getpid() << "\n";
+      std::ofstream("/proc/self/oom_score_adj") << "1000\n";  // the one to go
+    }
     support::default_stop_signals();
     // The test's switches, for this process's run only.
     const std::string mine = "@" + std::to_string(getppid());
@@ -775,9 +789,14 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
       EXPECT_TRUE(support::stopped_in_time(g)) << g;
     }
   }
+  if (of.look) of.look(pid, guardians);
   if (meanwhile) meanwhile();
+  if (end == End::KillBoth)
+    for (const pid_t g : guardians) kill(g, SIGKILL);
   if (end == End::KillGroup) {
     kill(-pid, SIGKILL);
+  } else if (end == End::KillBoth) {
+    kill(pid, SIGKILL);
   } else if (end == End::Kill) {
     kill(pid, SIGKILL);
   } else {
@@ -882,6 +901,235 @@ TEST_F(OutputsCommit, ATestsSwitchesLeftInAShellChangeNothing) {
     EXPECT_FALSE(has(o.out, "without their guardian")) << o.out;
     EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
   }
+}
+
+// A run and its guardian killed together at a middle seam of the commit
+// leave the set mixed, each earlier file that a new one replaced kept under
+// a second name and marked as the earlier file of its name. The next run
+// that stages an output there, of another Command file that writes one of
+// the names, puts that set back first and says so once, naming the folder
+// and each file; its own output is new. A good run of the first Command
+// file then makes every output new and leaves nothing of the others'.
+TEST_F(OutputsCommit, ASetLeftMixedByARunKilledWithItsGuardianIsPutBackByTheNext) {
+  if (!support::takes_file_marks(dir())) GTEST_SKIP() << "the folder takes no file marks";
+  const fs::path other = second_database();
+  std::map<std::string, std::string> fresh;
+  fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
+  ASSERT_EQ(go().code, 0);
+  for (const std::string& f : kData) fresh[f] = unstamped(read(f));
+  fs::copy_file(run.at("first.har"), run.at("base.har"), fs::copy_options::overwrite_existing);
+  ASSERT_EQ(go().code, 0);
+  std::vector<std::string> all = kData;
+  all.push_back("tessarex.log");
+  const auto kept = contents(all);
+  fs::copy_file(other, run.at("base.har"), fs::copy_options::overwrite_existing);
+  RunOf held;
+  held.hold = "stop";  // the guardian stopped as it is made: it puts back nothing
+  EXPECT_EQ(stopped_run(dir(), "4", End::KillBoth, {}, held), -1);
+  size_t mixed = 0;
+  for (const std::string& f : all) mixed += read(f) != kept.at(f) ? 1 : 0;
+  ASSERT_EQ(mixed, 3u) << "the renames before the fourth made";
+  // Another Command file, whose outputs are elsewhere but for nat.har.
+  std::string cmf = sample_commands();
+  for (const std::string f : {"tessarex.log", "trade.har", "disp.har", "struct.har", "tessarex.dsp",
+                              "CVL file = tessarex;"}) {
+    const std::string to = f.rfind("CVL", 0) == 0 ? "CVL file = o-tessarex;" : "o-" + f;
+    cmf.replace(cmf.find(f), f.size(), to);
+  }
+  const hatest::Outcome o = go(cmf);
+  ASSERT_EQ(o.code, 0) << o.out;
+  for (const std::string& f : all) {
+    if (f != "nat.har") {
+      EXPECT_EQ(read(f), kept.at(f)) << f;
+    }
+  }
+  EXPECT_EQ(unstamped(read("nat.har")), fresh["nat.har"]);
+  const std::string said = flat(o.out),
+                    head =
+                        "(A run that ended inside its commit left its outputs mixed in folder '" +
+                        dir() + "': they are put back.)";
+  EXPECT_TRUE(has(said, head)) << o.out;
+  EXPECT_EQ(said.find(head), said.rfind(head)) << o.out;
+  EXPECT_TRUE(has(flat(read("o-tessarex.log")), head));
+  size_t named = 0;
+  for (const std::string& f : all)
+    named += has(said, "(File '" + dir() + "/" + f + "' holds its earlier file again.)") ? 1 : 0;
+  EXPECT_EQ(named, 3u) << o.out;
+  for (const std::string& p : starting("part-"))
+    for (const std::string& f : all) EXPECT_FALSE(read(p) == kept.at(f)) << p << " holds " << f;
+  // The first Command file's good run.
+  const hatest::Outcome good = go();
+  ASSERT_EQ(good.code, 0) << good.out;
+  for (const std::string& f : kData) EXPECT_EQ(unstamped(read(f)), fresh[f]) << f;
+  EXPECT_FALSE(has(flat(good.out), "left its outputs mixed")) << good.out;
+  EXPECT_TRUE(starting("part-").empty()) << ::testing::PrintToString(starting("part-"));
+}
+
+// The guardian at a middle seam of a medium run holds none of the run's
+// memory: it is a process of its own, small beside the run, sharing no
+// thread data with it (errno) and holding nothing of its environment.
+TEST_F(OutputsCommit, TheGuardianHoldsNoneOfTheRunsMemory) {
+  fs::copy_file(runtest::database("medium", dir()), run.at("base.har"),
+                fs::copy_options::overwrite_existing);
+  ASSERT_EQ(go().code, 0);
+  // The memory a process holds of its own (its anonymous pages: the
+  // program's own pages are the system's copy of its file, shared).
+  auto rss = [](pid_t p) {
+    std::ifstream in("/proc/" + std::to_string(p) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("RssAnon:", 0) == 0) return std::atol(line.c_str() + 8);
+    return -1L;
+  };
+  long run_kb = -1, guardian_kb = -1;
+  long shares = -2;
+  std::string environment = "unread";
+  RunOf of;
+  of.look = [&](pid_t r, const std::vector<pid_t>& guardians) {
+    ASSERT_EQ(guardians.size(), 1u);
+    // Looked at once it has started as the guardian (its name).
+    for (int tries = 0; tries < 6000; ++tries) {
+      std::ifstream comm("/proc/" + std::to_string(guardians[0]) + "/comm");
+      std::string name;
+      std::getline(comm, name);
+      if (name == "kv-commit-guard") break;
+      ::usleep(10000);
+    }
+    run_kb = rss(r);
+    guardian_kb = rss(guardians[0]);
+    shares = ::syscall(SYS_kcmp, r, guardians[0], KCMP_VM, 0, 0);
+    environment = support::read_file("/proc/" + std::to_string(guardians[0]) + "/environ");
+  };
+  EXPECT_EQ(stopped_run(dir(), "4", End::Go, {}, of), 0);
+  EXPECT_NE(shares, 0) << "the guardian shares the run's memory";
+  EXPECT_EQ(environment, "") << "the guardian holds the run's environment";
+  ASSERT_GT(run_kb, 0);
+  ASSERT_GT(guardian_kb, 0);
+#ifndef KV_ADDRESS_SANITIZER  // (the address checker's own pages are in each)
+  EXPECT_LT(guardian_kb * 8, run_kb) << guardian_kb << " kB beside the run's " << run_kb;
+#endif
+}
+
+// A memory control group of the test's own (version 1's memory
+// controller, as root), made inside the group the test runs in, so that
+// every limit over the test holds in it too, and removed at the end;
+// usable() false where none can be made here.
+class MemoryGroup {
+ public:
+  MemoryGroup() {
+    const std::string root = "/sys/fs/cgroup/memory";
+    if (geteuid() != 0 || !fs::exists(root + "/memory.limit_in_bytes")) return;
+    // The test's own group: the memory controller's line of
+    // /proc/self/cgroup ("4:memory:/a/b").
+    std::ifstream self("/proc/self/cgroup");
+    for (std::string line; std::getline(self, line);) {
+      const size_t at = line.find(":memory:");
+      if (at != std::string::npos) parent_ = root + line.substr(at + 8);
+    }
+    if (parent_.empty() || !fs::exists(parent_ + "/cgroup.procs")) return;
+    dir_ = parent_ + "/mk-oom-" + std::to_string(getpid());
+    std::error_code ec;
+    if (!fs::create_directory(dir_, ec)) dir_.clear();
+  }
+  ~MemoryGroup() {
+    if (dir_.empty()) return;
+    // Whatever is left goes back to the test's own group, then it goes.
+    std::ifstream in(dir_ + "/cgroup.procs");
+    for (std::string pid; std::getline(in, pid);)
+      std::ofstream(parent_ + "/cgroup.procs") << pid << "\n";
+    ::rmdir(dir_.c_str());
+  }
+  MemoryGroup(const MemoryGroup&) = delete;
+  MemoryGroup& operator=(const MemoryGroup&) = delete;
+  bool usable() const { return !dir_.empty(); }
+  std::string file(const std::string& f) const { return dir_ + "/" + f; }
+  long value(const std::string& f) const {
+    long v = -1;
+    std::ifstream(file(f)) >> v;
+    return v;
+  }
+  bool set(const std::string& f, long v) const {
+    std::ofstream out(file(f));
+    out << v << "\n";
+    out.flush();
+    return out.good();
+  }
+
+ private:
+  std::string parent_, dir_;
+};
+
+// The system's out-of-memory killer ends a run at a middle seam of its
+// commit (its memory control group full, the run the one to go): its
+// guardian, which holds none of the run's memory, is left and puts back
+// every rename made, as after a SIGKILL: every output is the earlier one.
+TEST_F(OutputsCommit, AnOutOfMemoryKillInsideTheCommitIsPutBack) {
+  const MemoryGroup group;
+  if (!group.usable())
+    GTEST_SKIP() << "no memory control group can be made here (it takes root and the "
+                    "memory controller of version 1 mounted at /sys/fs/cgroup/memory)";
+  ASSERT_EQ(go().code, 0);  // the earlier outputs, of the small database
+  std::vector<std::string> all = kData;
+  all.push_back("tessarex.log");
+  const auto kept = contents(all);
+  fs::copy_file(runtest::database("medium", dir()), run.at("base.har"),
+                fs::copy_options::overwrite_existing);
+  group.set("memory.swappiness", 0);
+  RunOf of;
+  of.group = group.file("cgroup.procs");
+  long run_kb = 0;
+  of.look = [&](pid_t r, const std::vector<pid_t>&) {
+    std::ifstream in("/proc/" + std::to_string(r) + "/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("VmRSS:", 0) == 0) run_kb = std::atol(line.c_str() + 6);
+  };
+  // While the run is stopped: the group's limit a little above what it
+  // holds, and a process of the group that may not be killed takes more
+  // than that, half the run's memory: the killer ends the run.
+  const auto fill = [&] {
+    ASSERT_GT(run_kb, 4096);
+    ASSERT_TRUE(
+        group.set("memory.limit_in_bytes", group.value("memory.usage_in_bytes") + (1 << 20)));
+    const pid_t hog = fork();
+    if (hog == 0) {
+      std::ofstream(group.file("cgroup.procs")) << getpid() << "\n";
+      std::ofstream("/proc/self/oom_score_adj") << "-1000\n";
+      const size_t bytes = static_cast<size_t>(run_kb) * 512;
+      char* p = static_cast<char*>(std::malloc(bytes));
+      for (size_t i = 0; p != nullptr && i < bytes; i += 4096) p[i] = 1;
+      _exit(p != nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(hog, &status, 0), hog);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  };
+  EXPECT_EQ(stopped_run(dir(), "4", End::Go, fill, of), -1) << "the run was not killed";
+  for (const std::string& f : all) EXPECT_EQ(read(f), kept.at(f)) << f;
+}
+
+// Under gdb with its default settings, a breakpoint set in the run before
+// its commit fires at each rename of the commit's loop, made after its
+// guardian is: the guardian is a process of its own, which gdb lets go
+// without taking the breakpoints out of the run.
+TEST_F(OutputsCommit, ABreakpointInTheRunFiresAfterItsGuardianIsMade) {
+  if (hatest::shell("command -v gdb >/dev/null 2>&1").code != 0)
+    GTEST_SKIP() << "no gdb on this machine";
+  ASSERT_EQ(go().code, 0);  // the earlier outputs: the commit makes a guardian
+  std::ofstream(run.at("gdb.cmd")) << "set pagination off\nset confirm off\nbreak renameat2\n"
+                                      "commands\nsilent\nprintf \"a rename\\n\"\ncontinue\nend\n"
+                                      "run\n";
+  const hatest::Outcome o =
+      hatest::shell("cd '" + dir() + "' && gdb -nx -batch -x gdb.cmd --args '" + MK_BIN_DIR +
+                    "/tessarex' -cmf run.cmf </dev/null 2>&1");
+  size_t renames = 0;
+  for (size_t at = o.out.find("a rename\n"); at != std::string::npos;
+       at = o.out.find("a rename\n", at + 1))
+    ++renames;
+  EXPECT_GE(renames, 7u) << o.out;
+  EXPECT_TRUE(has(o.out, "exited normally")) << o.out;
+  const std::string log = read("tessarex.log");
+  EXPECT_TRUE(has(log, "(The program has completed without error.)")) << log;
+  EXPECT_FALSE(has(log, "without their guardian")) << log;
 }
 
 // A stop signal that comes during the commit, once the outputs are
@@ -1241,7 +1489,7 @@ TEST_F(OutputsCommit, TwoRunsSharingTheLogNeverBothEndWellWithAnother) {
     const int a = stopped_run(
         dir(), "check", End::Go,
         [&] { b = hatest::shell("cd '" + dir() + "' && '" + bin + "' -cmf b.cmf </dev/null"); },
-        RunOf{"tessarex", "a.cmf"});
+        RunOf{"tessarex", "a.cmf", "", nullptr, {}, ""});
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b.code, 1) << b.out;
     EXPECT_TRUE(

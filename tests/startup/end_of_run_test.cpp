@@ -175,36 +175,23 @@ TEST(EndOfRun, LogAndReportFilesAreFinishedAndClosed) {
 }
 
 // Outputs renamed over earlier files without their guardian, which could
-// not be started (no process left to the user, for a child that shares its
-// memory or, where the system runs none, for a fork; no descriptor left for its
+// not be started (no process left to the user; no descriptor left for its
 // link): the LOG and the terminal say so once, and why.
 TEST(EndOfRun, OutputsRenamedUnguardedAreSaidOnce) {
   struct Case {
     const char* call;
     int err;
   };
-  for (const Case& c : {Case{"clone", EAGAIN}, Case{"fork", EAGAIN}, Case{"pipe", EMFILE}}) {
+  for (const Case& c : {Case{"posix_spawn", EAGAIN}, Case{"pipe", EMFILE}}) {
     SCOPED_TRACE(c.call);
     const std::string call = c.call;
-    if (call == "clone" && !kv::CommitGuard::kClones) continue;  // a build that forks
     std::feclearexcept(FE_ALL_EXCEPT);
     FileRun f;
     kv::FlSys& sys = f.run.mod<kv::KVFLAY>().sys;
     if (call != "pipe")
-      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
-        errno = EAGAIN;
-        return -1;
+      sys.spawn = [](void*, pid_t*, const char*, char* const*, const int*, size_t) {
+        return EAGAIN;
       };
-    if (call == "fork") {
-      sys.clone = [](void*, int (*)(void*), void*, void*) -> pid_t {
-        errno = EINVAL;  // no child that shares the run's memory
-        return -1;
-      };
-      sys.fork = [](void*) -> pid_t {
-        errno = EAGAIN;
-        return -1;
-      };
-    }
     if (call == "pipe")
       sys.pipe = [](void*, int*, size_t) -> long {
         errno = EMFILE;
