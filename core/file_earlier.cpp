@@ -41,6 +41,9 @@ using namespace fl_detail;  // NOLINT(google-build-using-namespace): the layer's
 namespace {
 
 constexpr const char kEarlier[] = "earlier-";
+// The mark of an earlier file that could not be put back: kept, the
+// user's, with the final name it was the earlier file of.
+constexpr const char kKept[] = "kept-";
 
 // The process number of a temporary name (part-PID-N-...), or 0.
 pid_t pid_of(std::string_view entry) {
@@ -135,6 +138,10 @@ void fl_detail::put_back_ended(KVFLAY& m, const std::string& folder) {
   auto remark = [&](const std::string& e) {
     sys.lsetxattr(sys.ctx, path(e).c_str(), kMadeMark, e.data(), e.size());
   };
+  auto keep = [&](const Kept& k) {
+    const std::string v = kKept + k.name;
+    sys.lsetxattr(sys.ctx, path(k.entry).c_str(), kMadeMark, v.data(), v.size());
+  };
   auto rename = [&](const std::string& from, const std::string& to) {
     return sys.renameat(sys.ctx, AT_FDCWD, path(from).c_str(), AT_FDCWD, path(to).c_str(),
                         RENAME_NOREPLACE) == 0;
@@ -211,8 +218,10 @@ void fl_detail::put_back_ended(KVFLAY& m, const std::string& folder) {
           }
           [[fallthrough]];
         case At::Other:
-          // Both files stay, named: the earlier one is the user's again.
-          unmark(k.entry);
+          // Both files stay, named: the earlier one is the user's again,
+          // marked as kept, so that no run removes it as a left-over (an
+          // empty one without a mark would go) nor puts it back.
+          keep(k);
           said.kept.push_back({path(k.name), path(k.entry)});
           break;
       }

@@ -90,7 +90,8 @@ std::string earlier_mark(uint64_t ino, const std::string& base);
 // that holds its new file gets its earlier file again, the new file going
 // back under a temporary name of that run's; a new file over no earlier
 // file goes back so too); where one cannot be, both files stay, the
-// earlier one unmarked. What was done is noted for fl_put_back. The
+// earlier one marked as kept (kept-<name>: nothing removes it or puts it
+// back). What was done is noted for fl_put_back. The
 // second names of a set that was settled are marked as left-overs.
 void put_back_ended(KVFLAY& m, const std::string& folder);
 

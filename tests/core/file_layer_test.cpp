@@ -756,8 +756,8 @@ TEST_F(MovedCommit, AnEarlierFileThatCannotBePutBackIsKeptAndNamed) {
 // name not yet renamed, one for a name that now holds a file of another's,
 // and a new file over no earlier file. The set is put back (the new files
 // under temporary names of that run's, marked, to go as left-overs) but
-// where a file of another's holds the name: both stay, the earlier one
-// unmarked, named. Files of a running process are left alone.
+// where a file of another's holds the name: both stay, named, the earlier
+// one marked as kept (no left-over to remove). Files of a running process are left alone.
 TEST_F(MovedCommit, AnEndedRunsUnsettledSetIsPutBackBeforeTheNextRunStages) {
   if (!support::takes_file_marks(dir)) GTEST_SKIP() << "the folder takes no file marks";
   const pid_t dead = fork();
@@ -807,7 +807,10 @@ TEST_F(MovedCommit, AnEndedRunsUnsettledSetIsPutBackBeforeTheNextRunStages) {
   EXPECT_EQ(text("out/" + p + "6-d.har"), "new d\n");
   EXPECT_FALSE(exists("out/d.har"));
   for (const char* n : {"a.har", "b.har"}) EXPECT_FALSE(marked(std::string("out/") + n)) << n;
-  EXPECT_FALSE(marked("out/" + p + "5-c.har"));
+  char v[64] = {};
+  EXPECT_EQ(::lgetxattr(path("out/" + p + "5-c.har").c_str(), "user.kelvaro.made", v, sizeof v),
+            10);
+  EXPECT_STREQ(v, "kept-c.har");
   for (const std::string& n : {p + "2-a.har", p + "6-d.har"}) EXPECT_TRUE(marked("out/" + n)) << n;
   EXPECT_TRUE(exists("out/" + live));
   const std::vector<kv::FlPutBack> said = kv::fl_put_back(later);

@@ -988,13 +988,12 @@ TEST_F(OutputsCommit, TheGuardianHoldsNoneOfTheRunsMemory) {
   of.look = [&](pid_t r, const std::vector<pid_t>& guardians) {
     ASSERT_EQ(guardians.size(), 1u);
     // Looked at once it has started as the guardian (its name).
-    for (int tries = 0; tries < 6000; ++tries) {
+    ASSERT_TRUE(support::eventually([&] {
       std::ifstream comm("/proc/" + std::to_string(guardians[0]) + "/comm");
       std::string name;
       std::getline(comm, name);
-      if (name == "kv-commit-guard") break;
-      ::usleep(10000);
-    }
+      return name == "kv-commit-guard";
+    }));
     run_kb = rss(r);
     guardian_kb = rss(guardians[0]);
     shares = ::syscall(SYS_kcmp, r, guardians[0], KCMP_VM, 0, 0);
