@@ -13,12 +13,13 @@
 # 1.01. Its files are made in a folder of its own in the folder for the
 # files (/tmp by default), removed at the end.
 #   bash bench/guardian_cost.sh [build folder] [rounds] [folder for the files]
-# (the full-size runs take a tenth of the rounds, at least 20).
+# (the full-size runs take a tenth of the rounds, at least 20, or
+# FULL_ROUNDS of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 rounds="${2:-400}"
-full_rounds=$((rounds / 10 > 20 ? rounds / 10 : 20))
+full_rounds=${FULL_ROUNDS:-$((rounds / 10 > 20 ? rounds / 10 : 20))}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${JOBS:-6}" --target parvose8 tessarex makedb by_turns >/dev/null
 bin="$(cd "$build" && pwd)/bin"
