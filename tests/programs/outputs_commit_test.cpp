@@ -756,10 +756,9 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || setpgid(0, 0) != 0) _exit(127);
-    if (!of.group.empty()) {
-      std::ofstream(of.group) << getpid() << "\n";
-      std::ofstream("/proc/self/oom_score_adj") << "1000\n";  // the one to go
-    }
+    // (Its score as the system gives it, which its guardian inherits: the
+    // killer takes the largest process of the group.)
+    if (!of.group.empty()) std::ofstream(of.group) << getpid() << "\n";
     support::default_stop_signals();
     // The test's switches, for this process's run only.
     const std::string mine = "@" + std::to_string(getppid());
@@ -1080,27 +1079,40 @@ TEST_F(OutputsCommit, AnOutOfMemoryKillInsideTheCommitIsPutBack) {
   of.look = [&](pid_t r, const std::vector<pid_t>&) {
     std::ifstream in("/proc/" + std::to_string(r) + "/status");
     for (std::string line; std::getline(in, line);)
-      if (line.rfind("VmRSS:", 0) == 0) run_kb = std::atol(line.c_str() + 6);
+      if (line.rfind("RssAnon:", 0) == 0) run_kb = std::atol(line.c_str() + 8);
   };
   // While the run is stopped: the group's limit a little above what it
-  // holds, and a process of the group that may not be killed takes more
-  // than that, half the run's memory: the killer ends the run.
+  // holds, and a process of the group that may not be killed takes memory
+  // a megabyte at a time until the killer has ended one process (the run,
+  // the one to go), so that what the run's end frees leaves the guardian.
   const auto fill = [&] {
-    ASSERT_GT(run_kb, 4096);
+    ASSERT_GT(run_kb, 0);
     ASSERT_TRUE(
         group.set("memory.limit_in_bytes", group.value("memory.usage_in_bytes") + (1 << 20)));
     const pid_t hog = fork();
     if (hog == 0) {
-      std::ofstream(group.file("cgroup.procs")) << getpid() << "\n";
+      // Never the one to go, from before it is charged to the group.
       std::ofstream("/proc/self/oom_score_adj") << "-1000\n";
-      const size_t bytes = static_cast<size_t>(run_kb) * 512;
-      char* p = static_cast<char*>(std::malloc(bytes));
-      for (size_t i = 0; p != nullptr && i < bytes; i += 4096) p[i] = 1;
-      _exit(p != nullptr ? 0 : 1);
+      std::ofstream(group.file("cgroup.procs")) << getpid() << "\n";
+      auto kills = [&] {
+        std::ifstream in(group.file("memory.oom_control"));
+        for (std::string key, value; in >> key >> value;)
+          if (key == "oom_kill") return std::atol(value.c_str());
+        return 0L;
+      };
+      for (int mb = 0; mb < 1024 && kills() == 0; ++mb) {
+        char* p = static_cast<char*>(std::malloc(1 << 20));
+        if (p == nullptr) _exit(1);
+        for (size_t i = 0; i < (1 << 20); i += 4096) p[i] = 1;
+      }
+      _exit(kills() > 0 ? 0 : 1);
     }
+    // It ends once the run is killed, or is killed itself where this root
+    // may not lower its score (no CAP_SYS_RESOURCE) and the run's pages
+    // are not yet freed; the run's end is what is checked.
     int status = 0;
     ASSERT_EQ(waitpid(hog, &status, 0), hog);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
   };
   EXPECT_EQ(stopped_run(dir(), "4", End::Go, fill, of), -1) << "the run was not killed";
   for (const std::string& f : all) EXPECT_EQ(read(f), kept.at(f)) << f;
