@@ -260,11 +260,30 @@ void put_back_plan(const FlSys& sys, const char* got_bytes, size_t got) {
 // (the run let it go, or died), and then puts back the renames of the plan
 // (none but where the run died inside a loop). A guardian that goes on
 // after a stop puts back all the same.
+// The guardian asks the system's out-of-memory killer to take it last:
+// the least score where the system lets it, else none above 0 (a run
+// whose score was raised, the one to go, hands that score on to it); a
+// score already below 0 stays.
+void last_to_go() {
+  const int at = ::open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+  if (at < 0) return;
+  bool lowered = ::write(at, "-1000", 5) == 5;
+  if (!lowered) {
+    char now[16] = {};
+    const int in = ::open("/proc/self/oom_score_adj", O_RDONLY | O_CLOEXEC);
+    const bool raised = in >= 0 && ::read(in, now, sizeof now - 1) > 0 && std::atoi(now) > 0;
+    if (in >= 0) ::close(in);
+    if (raised) lowered = ::write(at, "0", 1) == 1;
+  }
+  ::close(at);
+}
+
 [[noreturn]] void guardian(const FlSys& sys, int link, size_t cap, const int* keep, size_t kept,
                            const char* hold) {
   if (std::strcmp(hold, "stop") == 0) ::kill(::getpid(), SIGSTOP);
   ::prctl(PR_SET_NAME, kGuardianName, 0, 0, 0);
   keep_only(keep, kept);
+  last_to_go();
   hold_for(hold);
   void* room = sys.mmap(sys.ctx, cap + 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS);
   if (room == MAP_FAILED) ::_exit(1);

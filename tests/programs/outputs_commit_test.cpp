@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -756,9 +757,14 @@ int stopped_run(const std::string& dir, const std::string& stop, End end,
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0 || setpgid(0, 0) != 0) _exit(127);
-    // (Its score as the system gives it, which its guardian inherits: the
-    // killer takes the largest process of the group.)
-    if (!of.group.empty()) std::ofstream(of.group) << getpid() << "\n";
+    // In a memory group of the test's, the run is the one the killer
+    // takes (its score raised, which a process may always do; its
+    // guardian lowers the score it inherits), whatever the size of this
+    // test's process, which the filler of the group is a copy of.
+    if (!of.group.empty()) {
+      std::ofstream("/proc/self/oom_score_adj") << "1000\n";
+      std::ofstream(of.group) << getpid() << "\n";
+    }
     support::default_stop_signals();
     // The test's switches, for this process's run only.
     const std::string mine = "@" + std::to_string(getppid());
@@ -1008,6 +1014,37 @@ TEST_F(OutputsCommit, TheGuardianHoldsNoneOfTheRunsMemory) {
 #endif
 }
 
+// This test's program started as the filler of a memory group (its
+// folder in MK_FILL_MEMORY_GROUP): it joins the group, then takes memory a
+// megabyte at a time until the group's killer has ended a process (or a
+// gigabyte is taken), and ends there, 0 where a process was killed. It
+// runs before anything else of the test program.
+long group_kills(const std::string& dir) {
+  char b[4096] = {};
+  const int fd = ::open((dir + "memory.oom_control").c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  const ssize_t n = ::read(fd, b, sizeof b - 1);
+  ::close(fd);
+  const char* at = n > 0 ? std::strstr(b, "oom_kill ") : nullptr;
+  return at != nullptr ? std::atol(at + 9) : 0;
+}
+__attribute__((constructor)) void fill_memory_group() {
+  const char* dir = std::getenv("MK_FILL_MEMORY_GROUP");
+  if (dir == nullptr) return;
+  const std::string group = dir;
+  const std::string me = std::to_string(getpid()) + "\n";
+  const int procs = ::open((group + "cgroup.procs").c_str(), O_WRONLY);
+  if (procs < 0 || ::write(procs, me.data(), me.size()) != static_cast<ssize_t>(me.size()))
+    _exit(1);
+  ::close(procs);
+  for (int mb = 0; mb < 1024 && group_kills(group) == 0; ++mb) {
+    char* p = static_cast<char*>(std::malloc(1 << 20));
+    if (p == nullptr) _exit(1);
+    for (size_t i = 0; i < (1 << 20); i += 4096) p[i] = 1;
+  }
+  _exit(group_kills(group) > 0 ? 0 : 1);
+}
+
 // A memory control group of the test's own (version 1's memory
 // controller, as root), made inside the group the test runs in, so that
 // every limit over the test holds in it too, and removed at the end;
@@ -1082,30 +1119,21 @@ TEST_F(OutputsCommit, AnOutOfMemoryKillInsideTheCommitIsPutBack) {
       if (line.rfind("RssAnon:", 0) == 0) run_kb = std::atol(line.c_str() + 8);
   };
   // While the run is stopped: the group's limit a little above what it
-  // holds, and a process of the group that may not be killed takes memory
-  // a megabyte at a time until the killer has ended one process (the run,
-  // the one to go), so that what the run's end frees leaves the guardian.
+  // holds, and a filler in the group takes memory a megabyte at a time
+  // until the killer has ended one process (the run, the one to go, its
+  // score raised), so that what the run's end frees leaves the guardian.
   const auto fill = [&] {
     ASSERT_GT(run_kb, 0);
     ASSERT_TRUE(
         group.set("memory.limit_in_bytes", group.value("memory.usage_in_bytes") + (1 << 20)));
+    // The filler is this test's program started again (a copy of this
+    // process would bring every page the test holds into the count the
+    // killer weighs), made in the group as it starts.
     const pid_t hog = fork();
     if (hog == 0) {
-      // Never the one to go, from before it is charged to the group.
-      std::ofstream("/proc/self/oom_score_adj") << "-1000\n";
-      std::ofstream(group.file("cgroup.procs")) << getpid() << "\n";
-      auto kills = [&] {
-        std::ifstream in(group.file("memory.oom_control"));
-        for (std::string key, value; in >> key >> value;)
-          if (key == "oom_kill") return std::atol(value.c_str());
-        return 0L;
-      };
-      for (int mb = 0; mb < 1024 && kills() == 0; ++mb) {
-        char* p = static_cast<char*>(std::malloc(1 << 20));
-        if (p == nullptr) _exit(1);
-        for (size_t i = 0; i < (1 << 20); i += 4096) p[i] = 1;
-      }
-      _exit(kills() > 0 ? 0 : 1);
+      setenv("MK_FILL_MEMORY_GROUP", group.file("").c_str(), 1);
+      execl("/proc/self/exe", "filler", static_cast<char*>(nullptr));
+      _exit(127);
     }
     // It ends once the run is killed, or is killed itself where this root
     // may not lower its score (no CAP_SYS_RESOURCE) and the run's pages
