@@ -92,9 +92,14 @@ FlStaged* staged_entry(KVFLAY& m, const std::string& name, const std::string& ab
   if (m.staged.empty()) return nullptr;
   for (FlStaged& e : m.staged)
     if (e.name == abs || e.first == abs || e.given == name) return &e;
+  // Another spelling of a staged output's folder: looked at only where an
+  // output there has the name's last part.
+  const std::string base = base_of(name);
+  bool named = false;
+  for (const FlStaged& e : m.staged) named = named || (e.dir >= 0 && base_of(e.name) == base);
+  if (!named) return nullptr;
   struct stat sb {};
   if (m.sys.stat(m.sys.ctx, dir_of(name).c_str(), &sb) != 0) return nullptr;
-  const std::string base = base_of(name);
   for (FlStaged& e : m.staged)
     if (e.dir >= 0 && e.dir_id == id_of(sb) && base_of(e.name) == base) return &e;
   return nullptr;
