@@ -939,9 +939,8 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
     return kWalkAgain;
   }
   if (how.status == FlStatus::New && !stage) {
-    FileId dir_id;
-    u.dir = hold_folder(m.sys, path, id, dir_id);
-    if (u.dir >= 0 && lead.dir_known && dir_id != lead.dir_id) {
+    u.dir = hold_folder(m.sys, path, id, u.dir_id);
+    if (u.dir >= 0 && lead.dir_known && u.dir_id != lead.dir_id) {
       sys.unlinkat(sys.ctx, u.dir, base_of(path).c_str());
       sys.close(sys.ctx, u.dir);
       return kWalkAgain;
@@ -1035,14 +1034,18 @@ int fl_inquire(Run& run, std::string_view name_in, bool& exists, bool& opened, i
   KVFLAY& m = run.mod<KVFLAY>();
   const FlSys& sys = m.sys;
   const std::string abs = fl_absolute(name);
+  // The name's own entry first: only a link is followed as well, for
+  // what it leads to (a dangling link is an existing name too).
   struct stat sb {};
-  if (retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) == 0) {
+  if (retried([&] { return sys.lstat(sys.ctx, name.c_str(), &sb); }) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) return fl_errno_iostat(errno);
+  } else if (!S_ISLNK(sb.st_mode) ||
+             retried([&] { return sys.stat(sys.ctx, name.c_str(), &sb); }) == 0) {
     exists = true;
   } else if (errno != ENOENT && errno != ENOTDIR) {
     return fl_errno_iostat(errno);
   } else {
-    // A dangling link is an existing name too.
-    if (retried([&] { return sys.lstat(sys.ctx, name.c_str(), &sb); }) == 0) exists = true;
+    exists = true;
   }
   // An output of the run under its temporary name is there by its name.
   if (staged_entry(m, name, abs) != nullptr) exists = true;
@@ -1146,10 +1149,8 @@ std::string fl_disk_name(Run& run, int unit) {
   if (!u) return std::string();
   // A file made under its own name is in its folder wherever that was moved.
   const FlSys& sys = run.get<KVFLAY>().sys;
-  struct stat db {};
   std::string in;
-  if (u->dir >= 0 && sys.fstat(sys.ctx, u->dir, &db) == 0 &&
-      held_folder_now(sys, u->dir, id_of(db), in))
+  if (u->dir >= 0 && held_folder_now(sys, u->dir, u->dir_id, in))
     return in + "/" + base_of(u->path);
   return u->path;
 }

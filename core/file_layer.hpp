@@ -317,8 +317,10 @@ struct FlUnit {
   int lock = -1;
   // The folder of a file the run made under its own name, held (O_PATH)
   // while the unit is open, so that deleting the file at its close reaches
-  // it wherever the folder was moved; -1 for none.
+  // it wherever the folder was moved; -1 for none. Its device and inode,
+  // which the descriptor keeps as long as it is held.
   int dir = -1;
+  std::pair<uint64_t, uint64_t> dir_id;
 };
 
 // An output written under a temporary name until it takes its own.
