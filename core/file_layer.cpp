@@ -876,7 +876,14 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
   FlUnit u;
   u.name = name;
   u.absname = abs;
-  u.path = stage ? fl_absolute(path) : mapped ? mapped->temp : abs;
+  // A staged output's temporary file is beside its name (its last part a
+  // file's, or the open failed): its absolute name is in that folder's.
+  auto beside = [&] {
+    if (abs.empty() || abs[0] != '/') return fl_absolute(path);
+    const std::string dir = folder_of(abs);
+    return (dir == "/" ? std::string() : dir) + "/" + base_of(path);
+  };
+  u.path = stage ? beside() : mapped ? mapped->temp : abs;
   u.how = how;
   if (how.status == FlStatus::Old && how.readonly && mapped == nullptr)
     keep_input(m, *file, u, id, sb);
