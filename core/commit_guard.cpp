@@ -39,8 +39,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/file_layer.hpp"
 #include "core/file_layer_calls.hpp"
+#include "core/file_shared.hpp"
 
 #ifndef RENAME_EXCHANGE
 #define RENAME_EXCHANGE (1 << 1)

@@ -36,13 +36,7 @@ struct GuardRename {
   int way = static_cast<int>(GuardWay::Rename);  // a GuardWay
 };
 
-// How the guardian's process is started: posix_spawn's call, or a test's
-// stand-in (the file layer's seam, FlSys::spawn): the program at path, with
-// argv and an empty environment, in a process group of its own, every
-// signal blocked, holding of the run's descriptors only the n of keep
-// (open across its exec); 0 with its process in pid, or an errno value.
-using GuardSpawn = int (*)(void* ctx, pid_t* pid, const char* path, char* const argv[],
-                           const int* keep, size_t n);
+// The real start of the guardian's process (FlSys::spawn, GuardSpawn).
 int guard_spawn(void* ctx, pid_t* pid, const char* path, char* const argv[], const int* keep,
                 size_t n);
 

@@ -68,7 +68,7 @@ bool held_folder_now(const FlSys& sys, int dir, FileId id, std::string& in) {
   return true;
 }
 
-bool follow_folder(KVFLAY& m, FlStaged& e) {
+bool follow_folder(FlShared& m, FlStaged& e) {
   if (e.dir < 0) return true;
   const FlSys& sys = m.sys;
   struct stat sb {};
@@ -76,11 +76,7 @@ bool follow_folder(KVFLAY& m, FlStaged& e) {
   std::string in;
   if (!held_folder_now(sys, e.dir, e.dir_id, in)) return false;
   const std::string name = in + "/" + base_of(e.name), temp = in + "/" + base_of(e.temp);
-  for (auto& [unit, u] : m.units) {
-    if (u.path != e.temp) continue;
-    u.path = temp;
-    if (u.absname == e.name) u.absname = name;
-  }
+  m.units_follow(e.temp, temp, e.name, name);
   for (auto& sc : m.scratch)
     if (sc.second == e.temp) sc.second = temp;
   e.name = name;
@@ -88,7 +84,7 @@ bool follow_folder(KVFLAY& m, FlStaged& e) {
   return true;
 }
 
-FlStaged* staged_entry(KVFLAY& m, const std::string& name, const std::string& abs) {
+FlStaged* staged_entry(FlShared& m, const std::string& name, const std::string& abs) {
   if (m.staged.empty()) return nullptr;
   for (FlStaged& e : m.staged)
     if (e.name == abs || e.first == abs || e.given == name) return &e;
@@ -105,13 +101,13 @@ FlStaged* staged_entry(KVFLAY& m, const std::string& name, const std::string& ab
   return nullptr;
 }
 
-FlStaged* staged_temp(KVFLAY& m, std::string_view temp) {
+FlStaged* staged_temp(FlShared& m, std::string_view temp) {
   for (FlStaged& e : m.staged)
     if (e.temp == temp) return &e;
   return nullptr;
 }
 
-void drop_staged(KVFLAY& m, const std::string& temp) {
+void drop_staged(FlShared& m, const std::string& temp) {
   std::erase_if(m.staged, [&](FlStaged& e) {
     if (e.temp != temp) return false;
     if (e.lock >= 0) m.sys.close(m.sys.ctx, e.lock);

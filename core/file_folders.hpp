@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/file_layer.hpp"
+#include "core/file_shared.hpp"
 
 namespace kv::fl_detail {
 
@@ -62,16 +62,16 @@ bool held_folder_now(const FlSys& sys, int dir, FileId id, std::string& in);
 // moved, they, and the units and scratch entries of its temporary file,
 // name the moved folder, where its messages go. false where the folder is
 // not found: removed, or moved where the system cannot say.
-bool follow_folder(KVFLAY& m, FlStaged& e);
+bool follow_folder(FlShared& m, FlStaged& e);
 // The staged output the name (trimmed; abs its absolute form now) leads
 // to: by the name it has or was made under, or was given as; else by its
 // folder, which the name's folder is by device and inode, and its entry
 // there. nullptr when none.
-FlStaged* staged_entry(KVFLAY& m, const std::string& name, const std::string& abs);
-FlStaged* staged_temp(KVFLAY& m, std::string_view temp);
+FlStaged* staged_entry(FlShared& m, const std::string& name, const std::string& abs);
+FlStaged* staged_temp(FlShared& m, std::string_view temp);
 // The staged output of that temporary name is forgotten, its lock and
 // folder given up.
-void drop_staged(KVFLAY& m, const std::string& temp);
+void drop_staged(FlShared& m, const std::string& temp);
 
 // ---- the commit's (core/file_commit.cpp) ----
 // Sets the calls of the commit, of the held folders and of the commit's
@@ -84,16 +84,6 @@ void add_commit_calls(FlSys& s);
 // of inode ino is to take (no temporary file's mark: it never goes as a
 // left-over).
 std::string earlier_mark(uint64_t ino, const std::string& base);
-// Before the run stages an output in the folder (absolute; once a folder
-// for the run): the earlier files there that a run no longer running kept
-// for a commit it did not settle put that run's set back (each final name
-// that holds its new file gets its earlier file again, the new file going
-// back under a temporary name of that run's; a new file over no earlier
-// file goes back so too); where one cannot be, both files stay, the
-// earlier one marked as kept (kept-<name>: nothing removes it or puts it
-// back). What was done is noted for fl_put_back. The
-// second names of a set that was settled are marked as left-overs.
-void put_back_ended(KVFLAY& m, const std::string& folder);
 
 // ---- of the file layer, for the commit ----
 // The kinds of file an output may be named like, by the name's entry (a
@@ -102,13 +92,6 @@ void put_back_ended(KVFLAY& m, const std::string& folder);
 char output_kind(const FlSys& sys, const std::string& name);
 // True when another process holds the lock of the named file.
 bool locked_by_other(const FlSys& sys, const std::string& full);
-// True when full is a file the run itself writes or has staged.
-bool own_file(const KVFLAY& m, const std::string& full);
-// Marks the file of the name path (never through a link), reached as
-// through (through_folder), as one this system made under that name (or
-// with the mark given).
-void mark_made(KVFLAY& m, const std::string& path, const std::string& through,
-               const std::string& mark = "");
 // The mark of the file open on fd: the name it was made under ("" for none).
 std::string mark_of(const FlSys& sys, int fd);
 

@@ -30,7 +30,6 @@
 
 #include "core/commit_guard.hpp"
 #include "core/large_memory.hpp"
-#include "core/record_layer.hpp"
 #include "core/stop_signals.hpp"
 
 namespace kv {
@@ -351,6 +350,15 @@ KVFLAY::~KVFLAY() {
     if (sys.lstat(sys.ctx, name.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) continue;
     if (std::make_pair(uint64_t(sb.st_dev), uint64_t(sb.st_ino)) == id)
       sys.unlink(sys.ctx, name.c_str());
+  }
+}
+
+void KVFLAY::units_follow(const std::string& temp, const std::string& to, const std::string& name,
+                          const std::string& name_to) {
+  for (auto& [unit, u] : units) {
+    if (u.path != temp) continue;
+    u.path = to;
+    if (u.absname == name) u.absname = name_to;
   }
 }
 

@@ -45,54 +45,10 @@
 #include <vector>
 
 #include "core/commit_guard.hpp"
+#include "core/file_shared.hpp"
 #include "core/run.hpp"
 
-struct stat;
-struct pollfd;
-
 namespace kv {
-
-// I/O status values.
-enum : int {
-  kIosOk = 0,
-  kIosEof = -1,
-  kIosNotConnected = 10,      // no file connected to the unit
-  kIosAlreadyConnected = 11,  // unit already has a file
-  kIosBadUnit = 12,           // unit number cannot be used for files
-  kIosNoFile = 13,            // file does not exist (status old)
-  kIosExists = 14,            // file exists (status new) or is a link
-  kIosAccess = 15,            // permission denied
-  kIosIsDir = 16,             // name is a directory
-  kIosBadName = 17,           // empty or unusable file name
-  kIosBadFirstByte = 18,      // unformatted file of an unknown framing
-  kIosRecordShort = 19,       // read asked for more than the record holds
-  kIosTruncated = 20,         // file ends inside a record
-  kIosBadMarker = 21,         // length marker inconsistent
-  kIosReadOnly = 22,          // write on a file opened for reading
-  kIosWrongAccess = 23,       // operation not allowed for the file's form/access
-  kIosNoRecord = 24,          // direct-access record beyond the end of file
-  kIosBadRecl = 25,           // record length missing or too large
-  kIosRecordTooLong = 26,     // record or line longer than allowed
-  kIosNoSpace = 27,           // no space left on device
-  kIosSystem = 28,            // another operating-system error
-  kIosNotRegular = 29,        // a pipe, device or socket, not a regular file
-  kIosOpenForWriting = 30,    // opened as an input while this run writes it
-  kIosReplaced = 31,          // a file of the run's found replaced by another
-  kIosBusy = 32,              // another run is writing a file of the name
-  kIosToBeReplaced = 33,      // opened as an input while an output of the run is to replace it
-  kIosStopped = 34,           // a record not begun: the run was stopped by a signal
-  kIosKind = 35,              // an output named like a socket, block device or dangling link
-  kIosFailedWrite = 36,       // an output some of whose bytes never reached the disk
-  kIosNoFolder = 37,          // the folder the file is in or is to go in does not exist
-  kIosFolderGone = 38,        // the folder a staged output was made in is no longer found
-  kIosReaderGone = 39,        // the reader of a FIFO or pipe went away
-  kIosNotInOrder = 40,        // a FIFO, device or descriptor named as an output of numbered records
-  kIosNotGiven = 44,          // a descriptor's name of a descriptor the program was not given
-  kIosPlantedLink = 45,       // a link another user owns in a shared sticky folder, on the way
-  kIosPlantedFile = 46,       // a FIFO or device another user owns in a shared sticky folder
-  kIosNotYours = 47,          // a file another user owns in a sticky folder: not to be replaced
-  kIosNoFileHandle = 141,     // no file handle is free
-};
 
 enum class FlStatus {
   Old,      // must exist
@@ -219,86 +175,6 @@ struct FlRecState {
   FlRecIndex index;
 };
 
-// The operating-system calls of the layer, with their POSIX contracts (-1
-// and errno on failure; the reads and writes return the count moved). ctx
-// is passed to every call: the real calls ignore it, a replacement keeps its
-// own state there.
-struct FlSys {
-  void* ctx = nullptr;
-  int (*open)(void* ctx, const char* name, int flags, int mode);
-  int (*close)(void* ctx, int fd);
-  int (*fstat)(void* ctx, int fd, struct ::stat* sb);
-  int (*stat)(void* ctx, const char* name, struct ::stat* sb);
-  int (*lstat)(void* ctx, const char* name, struct ::stat* sb);
-  long (*pread)(void* ctx, int fd, void* p, size_t n, int64_t off);
-  long (*pwrite)(void* ctx, int fd, const void* p, size_t n, int64_t off);
-  // A gathered write of cnt pieces one after another from off.
-  long (*pwritev)(void* ctx, int fd, const struct ::iovec* iov, int cnt, int64_t off);
-  // A scattered read into cnt pieces of the bytes from off on.
-  long (*preadv)(void* ctx, int fd, const struct ::iovec* iov, int cnt, int64_t off);
-  int (*ftruncate)(void* ctx, int fd, int64_t len);
-  // The permission bits of the file open on fd.
-  int (*fchmod)(void* ctx, int fd, unsigned mode);
-  int (*unlink)(void* ctx, const char* name);
-  // A write at the current position (FIFOs and devices written as streams).
-  long (*write)(void* ctx, int fd, const void* p, size_t n);
-  // fcntl with an integer argument (F_GETFD, F_GETFL, F_DUPFD_CLOEXEC).
-  int (*fcntl)(void* ctx, int fd, int cmd, int arg);
-  // The mark of a file (an extended attribute) set on a descriptor.
-  int (*fsetxattr)(void* ctx, int fd, const char* key, const void* value, size_t n);
-  // Gives the unnamed file open on fd (O_TMPFILE) the name to, which must
-  // be free.
-  int (*link_fd)(void* ctx, int fd, const char* to);
-  // The current folder's absolute name in buf; nullptr with errno.
-  char* (*getcwd)(void* ctx, char* buf, size_t n);
-  // The calls of the commit, of the held folders and of the commit's
-  // guardian (CommitGuard): the names are entries of the folder dir (a
-  // held one, O_PATH) or, with AT_FDCWD, names.
-  int (*openat)(void* ctx, int dir, const char* name, int flags, int mode);
-  int (*fstatat)(void* ctx, int dir, const char* name, struct ::stat* sb, int flags);
-  int (*faccessat)(void* ctx, int dir, const char* name, int mode);
-  // A second name of a file (the commit's earlier files).
-  int (*linkat)(void* ctx, int fromdir, const char* from, int todir, const char* to);
-  // A rename; flags 0, RENAME_EXCHANGE (the two names exchanged) or
-  // RENAME_NOREPLACE (refused where to is taken).
-  int (*renameat)(void* ctx, int fromdir, const char* from, int todir, const char* to,
-                  unsigned flags);
-  int (*unlinkat)(void* ctx, int dir, const char* name);
-  // The entries of the folder open on fd, as the getdents64 call gives them.
-  long (*getdents)(void* ctx, int fd, void* buf, size_t n);
-  // What a link holds: up to n bytes, no zero byte added; the count.
-  long (*readlink)(void* ctx, const char* name, char* buf, size_t n);
-  int (*flock)(void* ctx, int fd, int op);
-  // The mark of a file (an extended attribute), never through a link.
-  int (*lsetxattr)(void* ctx, const char* name, const char* key, const void* value, size_t n);
-  int (*lremovexattr)(void* ctx, const char* name, const char* key);
-  long (*fgetxattr)(void* ctx, int fd, const char* key, void* value, size_t n);
-  // The guardian's making and end: its start (posix_spawn), the memory of
-  // its put-back (anonymous, mapped; MAP_FAILED when refused), the link it
-  // waits on, and the run's wait for its end and its kill.
-  GuardSpawn spawn;
-  void* (*mmap)(void* ctx, size_t n, int prot, int flags);
-  // The link of the run and its guardian: a pipe (read end, write end;
-  // both closed on exec, neither waiting) that holds at least `bytes`;
-  // what it holds, or -1 (errno set, no descriptors made); and a wait on
-  // one end.
-  long (*pipe)(void* ctx, int ends[2], size_t bytes);
-  int (*poll)(void* ctx, struct ::pollfd* fds, unsigned n, int ms);
-  long (*read)(void* ctx, int fd, void* p, size_t n);
-  pid_t (*waitpid)(void* ctx, pid_t pid, int* status, int options);
-  int (*kill)(void* ctx, pid_t pid, int sig);
-};
-
-// The real calls.
-FlSys fl_system_calls();
-
-// A descriptor the program held as it started, and the identity (device,
-// inode) of its file then.
-struct FlGiven {
-  int fd = -1;
-  std::pair<uint64_t, uint64_t> id;
-};
-
 class FlFile;
 
 struct FlUnit {
@@ -323,34 +199,6 @@ struct FlUnit {
   std::pair<uint64_t, uint64_t> dir_id;
 };
 
-// An output written under a temporary name until it takes its own.
-struct FlStaged {
-  std::string name;                  // absolute final name, in its folder where that is now
-  std::string given;                 // the final name as the run was given it (for messages)
-  std::string temp;                  // absolute temporary name, beside name
-  std::pair<uint64_t, uint64_t> id;  // device and inode of the temporary file
-  std::string first;                 // the absolute final name when the output was made
-  // The folder the temporary file was made in, held open (O_PATH) while the
-  // entry lasts, and its device and inode: the run reaches the file only
-  // through it, and follows it where it is moved (name and temp then name
-  // the moved folder). -1 for none.
-  int dir = -1;
-  std::pair<uint64_t, uint64_t> dir_id;
-  int lock = -1;         // descriptor holding the file's lock while the run may write it
-  bool always = false;   // takes its name also when the run fails (LOG and Report)
-  bool held = false;     // never takes its name: an input of the run is the file it replaces
-  bool noticed = false;  // named already as a retained file
-  // How the run names the output once it is settled ("Display file is"):
-  // said then with the name it has on the disk; "" for the plain line.
-  std::string role;
-  // A user's output (FlOpenSpec::output): at the commit its final name is
-  // checked again against the files the run reads.
-  bool user = false;
-  // The file's size once its opening records (creation information and
-  // like bookkeeping) were written (fl_mark_opening); -1 when not marked.
-  int64_t opening = -1;
-};
-
 // What a run put back of a set of outputs that a run killed with its
 // guardian inside its commit left mixed in a folder (fl_put_back).
 struct FlPutBack {
@@ -361,16 +209,10 @@ struct FlPutBack {
   std::vector<std::pair<std::string, std::string>> kept;
 };
 
-// Module state of the file layer.
-struct KVFLAY {
-  // The operating-system calls every file of the run goes through; a test
-  // may replace entries, also while files are open. Declared first: the
-  // files still open flush through it as the module goes away.
-  FlSys sys = fl_system_calls();
-  // The descriptors the program was given as it started, noted as the
-  // module begins (before the run opens anything): the only ones a
-  // descriptor's name may reach, while each is still the file it was.
-  std::vector<FlGiven> given;
+// Module state of the file layer: what its rooms share (FlShared: the
+// calls, the descriptors given, the staged outputs, the scratch files) and
+// the face's own.
+struct KVFLAY final : FlShared {
   std::map<int, FlUnit> units;
   // The unit fl_unit found last (every transfer looks its unit up), until
   // that unit is closed.
@@ -379,13 +221,8 @@ struct KVFLAY {
   // Identity (device, inode) and absolute name of every file the run has
   // opened for reading only, so that no output replaces one of them.
   std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> inputs;
-  // Identity and absolute name of every scratch file the run has made and
-  // not yet deleted (fl_set_scratch), open or closed.
-  std::vector<std::pair<std::pair<uint64_t, uint64_t>, std::string>> scratch;
   // What the run has read of its inputs.
   std::vector<std::shared_ptr<FlInputCache>> kept;
-  // The outputs under temporary names (FlOpenSpec::staged) not yet committed.
-  std::vector<FlStaged> staged;
   // The temporary file of another run met by the last open refused with
   // kIosBusy, the output met by one refused with kIosToBeReplaced, or the
   // link or file another user may have planted met by one refused with
@@ -457,6 +294,8 @@ struct KVFLAY {
   ~KVFLAY();
   KVFLAY(const KVFLAY&) = delete;
   KVFLAY& operator=(const KVFLAY&) = delete;
+  void units_follow(const std::string& temp, const std::string& to, const std::string& name,
+                    const std::string& name_to) override;
 };
 
 // ---- connection ----
@@ -878,7 +717,26 @@ class FlFile {
   }
 };
 
-// Maps an errno value to an iostat.
-int fl_errno_iostat(int err);
+// The face's parts that the commit's rooms (core/file_commit.cpp,
+// core/file_earlier.cpp) use, and theirs that the face uses.
+namespace fl_detail {
+// True when full is a file the run itself writes or has staged.
+bool own_file(const KVFLAY& m, const std::string& full);
+// Marks the file of the name path (never through a link), reached as
+// through (through_folder), as one this system made under that name (or
+// with the mark given).
+void mark_made(KVFLAY& m, const std::string& path, const std::string& through,
+               const std::string& mark = "");
+// Before the run stages an output in the folder (absolute; once a folder
+// for the run): the earlier files there that a run no longer running kept
+// for a commit it did not settle put that run's set back (each final name
+// that holds its new file gets its earlier file again, the new file going
+// back under a temporary name of that run's; a new file over no earlier
+// file goes back so too); where one cannot be, both files stay, the
+// earlier one marked as kept (kept-<name>: nothing removes it or puts it
+// back). What was done is noted for fl_put_back. The
+// second names of a set that was settled are marked as left-overs.
+void put_back_ended(KVFLAY& m, const std::string& folder);
+}  // namespace fl_detail
 
 }  // namespace kv

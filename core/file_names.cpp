@@ -274,7 +274,7 @@ bool descriptor_name(const FlSys& sys, const std::string& name) {
   return follow_name(sys, name).descriptor;
 }
 
-int stream_refusal(const KVFLAY& m, const NameLead& lead) {
+int stream_refusal(const FlShared& m, const NameLead& lead) {
   if (lead.planted) return lead.planted_file ? kIosPlantedFile : kIosPlantedLink;
   if (!lead.descriptor) return 0;
   if (lead.pid != ::getpid()) return kIosNotGiven;
@@ -326,7 +326,7 @@ int open_checked(const FlSys& sys, int dir, const char* name, FileId id, unsigne
 
 }  // namespace
 
-int open_stream(const KVFLAY& m, const NameLead& lead, std::string& moved_to) {
+int open_stream(const FlShared& m, const NameLead& lead, std::string& moved_to) {
   const FlSys& sys = m.sys;
   if (const int e = stream_refusal(m, lead)) return -e;
   bool waited = false;

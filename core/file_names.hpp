@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/file_folders.hpp"
-#include "core/file_layer.hpp"
+#include "core/file_shared.hpp"
 
 namespace kv::fl_detail {
 
@@ -95,7 +95,7 @@ bool descriptor_name(const FlSys& sys, const std::string& name);
 // is not a descriptor the program was given as it started (one the run
 // opened itself, another process's: kIosNotGiven); 0 where nothing stands
 // in the way.
-int stream_refusal(const KVFLAY& m, const NameLead& lead);
+int stream_refusal(const FlShared& m, const NameLead& lead);
 
 // Opens for writing, as a stream, the FIFO, character device or given
 // descriptor that the walk of the name (lead, not planted) found; the
@@ -111,7 +111,7 @@ int stream_refusal(const KVFLAY& m, const NameLead& lead);
 // one: it is the stream the user chose. The wait, and every write that
 // waits for the reader to take what it was given, ends at a stop signal
 // (kIosStopped; see stop_wait); the descriptor stays non-blocking for that.
-int open_stream(const KVFLAY& m, const NameLead& lead, std::string& moved_to);
+int open_stream(const FlShared& m, const NameLead& lead, std::string& moved_to);
 
 // The longest name of a folder's entry.
 inline constexpr size_t kNameMax = 255;
