@@ -359,31 +359,6 @@ size_t CommitGuard::room_for(size_t n, size_t names) {
   return sizeof(PlanHead) + n * sizeof(PlanRecord) + names + 1 + (n + 1) * sizeof(WayNote);
 }
 
-int guard_spawn(void*, pid_t* pid, const char* path, char* const argv[], const int* keep,
-                size_t n) {
-  posix_spawn_file_actions_t acts;
-  posix_spawnattr_t attr;
-  if (const int e = ::posix_spawn_file_actions_init(&acts)) return e;
-  if (const int e = ::posix_spawnattr_init(&attr)) {
-    ::posix_spawn_file_actions_destroy(&acts);
-    return e;
-  }
-  int e = 0;
-  // A descriptor given to itself stays open across the exec.
-  for (size_t i = 0; i < n && e == 0; ++i)
-    e = ::posix_spawn_file_actions_adddup2(&acts, keep[i], keep[i]);
-  sigset_t all;
-  ::sigfillset(&all);
-  if (e == 0) e = ::posix_spawnattr_setsigmask(&attr, &all);
-  if (e == 0) e = ::posix_spawnattr_setpgroup(&attr, 0);
-  if (e == 0) e = ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  char* none[] = {nullptr};
-  if (e == 0) e = ::posix_spawn(pid, path, &acts, &attr, argv, none);
-  ::posix_spawnattr_destroy(&attr);
-  ::posix_spawn_file_actions_destroy(&acts);
-  return e;
-}
-
 namespace {
 
 // The program the guardian is: the run's own, by the system's name of it;

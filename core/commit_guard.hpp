@@ -36,10 +36,6 @@ struct GuardRename {
   int way = static_cast<int>(GuardWay::Rename);  // a GuardWay
 };
 
-// The real start of the guardian's process (FlSys::spawn, GuardSpawn).
-int guard_spawn(void* ctx, pid_t* pid, const char* path, char* const argv[], const int* keep,
-                size_t n);
-
 // Puts back the renames made of the n, through the system calls sys: each
 // name holding its new file gets its earlier one again (the new one back
 // under its temporary name, marked as a temporary file again), and the

@@ -73,11 +73,6 @@ FlStaged* staged_temp(FlShared& m, std::string_view temp);
 // folder given up.
 void drop_staged(FlShared& m, const std::string& temp);
 
-// ---- the commit's (core/file_commit.cpp) ----
-// Sets the calls of the commit, of the held folders and of the commit's
-// guardian in the table (fl_system_calls).
-void add_commit_calls(FlSys& s);
-
 // ---- the earlier files a commit keeps (core/file_earlier.cpp) ----
 // The mark of an earlier file kept under a second name while a commit's
 // loop runs: the earlier file of the final name base, which the new file

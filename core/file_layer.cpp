@@ -45,40 +45,6 @@ std::string fl_detail::trim_name(std::string_view name) {
   return std::string(name.substr(0, n));
 }
 
-int fl_errno_iostat(int err) {
-  switch (err) {
-    case ENOENT:
-      return kIosNoFile;
-    case EEXIST:
-    case ELOOP:
-      return kIosExists;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-      return kIosAccess;
-    case EISDIR:
-      return kIosIsDir;
-    case ENAMETOOLONG:
-    case ENOTDIR:
-    case EINVAL:
-      return kIosBadName;
-    case EMFILE:
-    case ENFILE:
-      return kIosNoFileHandle;
-    case EPIPE:
-      return kIosReaderGone;
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-    case EFBIG:
-      return kIosNoSpace;
-    default:
-      return kIosSystem;
-  }
-}
-
 std::string fl_iomsg(int iostat) {
   switch (iostat) {
     case kIosEof:
@@ -163,65 +129,6 @@ std::string fl_iomsg(int iostat) {
     default:
       return "";
   }
-}
-
-// ---- the operating-system calls ----
-
-namespace {
-
-int sys_open(void*, const char* name, int flags, int mode) { return ::open(name, flags, mode); }
-int sys_close(void*, int fd) { return ::close(fd); }
-int sys_fstat(void*, int fd, struct ::stat* sb) { return ::fstat(fd, sb); }
-int sys_stat(void*, const char* name, struct ::stat* sb) { return ::stat(name, sb); }
-int sys_lstat(void*, const char* name, struct ::stat* sb) { return ::lstat(name, sb); }
-long sys_pread(void*, int fd, void* p, size_t n, int64_t off) { return ::pread(fd, p, n, off); }
-long sys_pwrite(void*, int fd, const void* p, size_t n, int64_t off) {
-  return ::pwrite(fd, p, n, off);
-}
-long sys_pwritev(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) {
-  return ::pwritev(fd, iov, cnt, off);
-}
-long sys_preadv(void*, int fd, const struct ::iovec* iov, int cnt, int64_t off) {
-  return ::preadv(fd, iov, cnt, off);
-}
-int sys_ftruncate(void*, int fd, int64_t len) { return ::ftruncate(fd, len); }
-int sys_fchmod(void*, int fd, unsigned mode) { return ::fchmod(fd, static_cast<mode_t>(mode)); }
-int sys_unlink(void*, const char* name) { return ::unlink(name); }
-long sys_write(void*, int fd, const void* p, size_t n) { return ::write(fd, p, n); }
-int sys_fcntl(void*, int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
-int sys_fsetxattr(void*, int fd, const char* key, const void* value, size_t n) {
-  return ::fsetxattr(fd, key, value, n, 0);
-}
-// Through the descriptor's name, which the system follows to the file.
-int sys_link_fd(void*, int fd, const char* to) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
-}
-char* sys_getcwd(void*, char* buf, size_t n) { return ::getcwd(buf, n); }
-
-}  // namespace
-
-FlSys fl_system_calls() {
-  FlSys s;
-  s.open = sys_open;
-  s.close = sys_close;
-  s.fstat = sys_fstat;
-  s.stat = sys_stat;
-  s.lstat = sys_lstat;
-  s.pread = sys_pread;
-  s.pwrite = sys_pwrite;
-  s.pwritev = sys_pwritev;
-  s.preadv = sys_preadv;
-  s.ftruncate = sys_ftruncate;
-  s.fchmod = sys_fchmod;
-  s.unlink = sys_unlink;
-  s.write = sys_write;
-  s.fcntl = sys_fcntl;
-  s.fsetxattr = sys_fsetxattr;
-  s.link_fd = sys_link_fd;
-  s.getcwd = sys_getcwd;
-  add_commit_calls(s);
-  return s;
 }
 
 int FlFile::close_fd() {
