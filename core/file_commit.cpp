@@ -297,8 +297,8 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   KVFLAY& m = run.mod<KVFLAY>();
   const FlSys& sys = m.sys;
   out.assign(names.size(), FlCommit{});
-  if (m.stop_before < 0) {
-    m.stop_before = 0;
+  if (m.commit.stop_before < 0) {
+    m.commit.stop_before = 0;
     ::raise(SIGSTOP);
   }
   std::vector<CommitStep> steps(names.size());
@@ -322,7 +322,7 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
     c.role = steps[i].e->role;
     ok = ok && c.ios == 0;
   }
-  CommitGuard& guard = m.guard;
+  CommitGuard& guard = m.commit.guard;
   for (size_t i = 0; i < names.size() && ok; ++i)
     if ((out[i].ios = commit_check(m, *steps[i].e, steps[i].existed)) != 0) ok = false;
   if (!ok) return false;
@@ -374,20 +374,20 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
   if (steps.size() > 1 && over_earlier) {
     std::string why;
     bool started = false;
-    if (m.unguarded_bench) {
+    if (m.commit.unguarded_bench) {
       why = "turned off for a benchmark (KV_BENCH_UNGUARDED)";
     } else {
       why = guard.start(sys, plan.get(), steps.size(), started);
     }
-    if (!why.empty() && m.unguarded.empty()) {
-      m.unguarded = why;
-      m.unguarded_started = started;
+    if (!why.empty() && m.commit.unguarded.empty()) {
+      m.commit.unguarded = why;
+      m.commit.unguarded_started = started;
     }
   }
   size_t done = 0;
   int err = 0;
   for (; done < steps.size(); ++done) {
-    if (m.stop_before == static_cast<int>(done) + 1) ::raise(SIGSTOP);
+    if (m.commit.stop_before == static_cast<int>(done) + 1) ::raise(SIGSTOP);
     if (rename_in(sys, steps[done], plan[done], guard, done) != 0) {
       err = fl_errno_iostat(errno);
       break;
@@ -437,7 +437,7 @@ bool fl_commit_all(Run& run, const std::vector<std::string>& names, std::vector<
         sys.lremovexattr(sys.ctx, through_folder(s.e->dir, s.e->name).c_str(), kMadeMark);
   // The loop is settled: the guardian would put back nothing, and ends.
   guard.let_go();
-  if (m.stop_before == static_cast<int>(steps.size()) + 1) ::raise(SIGSTOP);
+  if (m.commit.stop_before == static_cast<int>(steps.size()) + 1) ::raise(SIGSTOP);
   std::vector<Removal> earlier;
   for (const CommitStep& s : steps) {
     if (!s.aside.empty()) {
@@ -486,9 +486,9 @@ int fl_commit(Run& run, std::string_view name, bool& replaced) {
 
 std::string fl_unguarded(Run& run, bool& started) {
   KVFLAY& m = run.mod<KVFLAY>();
-  started = m.unguarded_started;
-  if (m.unguarded.empty() || std::exchange(m.unguarded_said, true)) return "";
-  return m.unguarded;
+  started = m.commit.unguarded_started;
+  if (m.commit.unguarded.empty() || std::exchange(m.commit.unguarded_said, true)) return "";
+  return m.commit.unguarded;
 }
 
 }  // namespace kv

@@ -95,8 +95,9 @@ std::string fl_detail::earlier_mark(uint64_t ino, const std::string& base) {
 }
 
 void fl_detail::put_back_ended(KVFLAY& m, const std::string& folder) {
-  if (std::find(m.looked.begin(), m.looked.end(), folder) != m.looked.end()) return;
-  m.looked.push_back(folder);
+  if (std::find(m.commit.looked.begin(), m.commit.looked.end(), folder) != m.commit.looked.end())
+    return;
+  m.commit.looked.push_back(folder);
   const FlSys& sys = m.sys;
   std::vector<std::string> names;
   if (!folder_entries(sys, folder, names)) return;
@@ -242,7 +243,7 @@ void fl_detail::put_back_ended(KVFLAY& m, const std::string& folder) {
           said.back.push_back(path(e));
       }
     }
-    if (!said.back.empty() || !said.kept.empty()) m.put_back.push_back(std::move(said));
+    if (!said.back.empty() || !said.kept.empty()) m.commit.put_back.push_back(std::move(said));
     first = end;
   }
   for (const Kept& k : kept) sys.close(sys.ctx, k.fd);
@@ -250,9 +251,10 @@ void fl_detail::put_back_ended(KVFLAY& m, const std::string& folder) {
 
 std::vector<FlPutBack> fl_put_back(Run& run) {
   KVFLAY& m = run.mod<KVFLAY>();
-  std::vector<FlPutBack> v(m.put_back.begin() + static_cast<std::ptrdiff_t>(m.put_back_said),
-                           m.put_back.end());
-  m.put_back_said = m.put_back.size();
+  std::vector<FlPutBack> v(
+      m.commit.put_back.begin() + static_cast<std::ptrdiff_t>(m.commit.put_back_said),
+      m.commit.put_back.end());
+  m.commit.put_back_said = m.commit.put_back.size();
   return v;
 }
 

@@ -234,9 +234,9 @@ KVFLAY::KVFLAY() {
   ::clock_gettime(CLOCK_REALTIME, &now);
   began = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
   if (const std::string v = test_switch("KV_COMMIT_STOP_BEFORE"); !v.empty())
-    stop_before = v == "check" ? -1 : std::atoi(v.c_str());
+    commit.stop_before = v == "check" ? -1 : std::atoi(v.c_str());
   const char* bench = std::getenv("KV_BENCH_UNGUARDED");
-  unguarded_bench = bench != nullptr && std::strcmp(bench, "1") == 0;
+  commit.unguarded_bench = bench != nullptr && std::strcmp(bench, "1") == 0;
 }
 KVFLAY::~KVFLAY() {
   for (auto& [u, fu] : units) {

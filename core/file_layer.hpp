@@ -209,6 +209,39 @@ struct FlPutBack {
   std::vector<std::pair<std::string, std::string>> kept;
 };
 
+// The state of the commits of a run (fl_commit_all, core/file_commit.cpp)
+// and of the put-back of the sets ended runs left mixed
+// (core/file_earlier.cpp).
+struct FlCommitState {
+  // A test's stop inside the commit: the process stops (SIGSTOP) before
+  // its rename number stop_before (from 1), so that a test can kill it
+  // between two renames (one past the last: after the renames, before the
+  // clean-up), or (-1) once before the checks, so that it can change a
+  // final name; 0 for none. From KV_COMMIT_STOP_BEFORE, a test's switch
+  // (fl_detail::test_switch: the run of a test's own; a number or
+  // "check").
+  int stop_before = 0;
+  // The guardian of a commit's renames, made by each commit that has
+  // several and ended once its loop is settled; reaped at the next commit
+  // or as the module goes.
+  CommitGuard guard;
+  // The benchmark's run without the guardian, to weigh what it costs
+  // (KV_BENCH_UNGUARDED=1): its commits are unguarded, and said to be.
+  bool unguarded_bench = false;
+  // Why a commit of the run renamed its outputs without their guardian;
+  // "" while every commit was guarded. Said once by the end of the run
+  // (fl_unguarded). unguarded_started: the guardian had been made.
+  std::string unguarded;
+  bool unguarded_started = false;
+  bool unguarded_said = false;
+  // The folders (absolute) looked through for the sets that ended runs
+  // left mixed, before the run first staged an output in each; what it put
+  // back there, the first put_back_said of them said (fl_put_back).
+  std::vector<std::string> looked;
+  std::vector<FlPutBack> put_back;
+  size_t put_back_said = 0;
+};
+
 // Module state of the file layer: what its rooms share (FlShared: the
 // calls, the descriptors given, the staged outputs, the scratch files) and
 // the face's own.
@@ -260,33 +293,8 @@ struct KVFLAY final : FlShared {
   // Absolute names of the FIFOs and devices the run writes as outputs: a
   // reopening for writing reaches them as streams again.
   std::vector<std::string> streams;
-  // A test's stop inside the commit: the process stops (SIGSTOP) before
-  // its rename number stop_before (from 1), so that a test can kill it
-  // between two renames (one past the last: after the renames, before the
-  // clean-up), or (-1) once before the checks, so that it can change a
-  // final name; 0 for none. From KV_COMMIT_STOP_BEFORE, a test's switch
-  // (fl_detail::test_switch: the run of a test's own; a number or
-  // "check").
-  int stop_before = 0;
-  // The guardian of a commit's renames, made by each commit that has
-  // several and ended once its loop is settled; reaped at the next commit
-  // or as the module goes.
-  CommitGuard guard;
-  // The benchmark's run without the guardian, to weigh what it costs
-  // (KV_BENCH_UNGUARDED=1): its commits are unguarded, and said to be.
-  bool unguarded_bench = false;
-  // Why a commit of the run renamed its outputs without their guardian;
-  // "" while every commit was guarded. Said once by the end of the run
-  // (fl_unguarded). unguarded_started: the guardian had been made.
-  std::string unguarded;
-  bool unguarded_started = false;
-  bool unguarded_said = false;
-  // The folders (absolute) looked through for the sets that ended runs
-  // left mixed, before the run first staged an output in each; what it put
-  // back there, the first put_back_said of them said (fl_put_back).
-  std::vector<std::string> looked;
-  std::vector<FlPutBack> put_back;
-  size_t put_back_said = 0;
+  // The commit's (core/file_commit.cpp, core/file_earlier.cpp).
+  FlCommitState commit;
   // While set, a file fl_open makes under its own name is a scratch file,
   // marked as it is made (FlOpenSpec::scratch): the temporary log's open.
   bool making_scratch = false;
