@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <istream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <system_error>
 #include <utility>
@@ -615,53 +616,104 @@ int may_replace(const FlSys& sys, const fl_detail::NameLead& lead) {
   return (ds.st_mode & S_ISVTX) != 0 && ds.st_uid != me ? kIosNotYours : 0;
 }
 
-int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how, bool walk) {
-  KVFLAY& m = run.mod<KVFLAY>();
-  const std::string abs = fl_absolute(name);
-  const FlSys& sys = m.sys;
-  const bool output = how.status == FlStatus::New && (how.output || how.staged);
+// One try of fl_open, what its steps share: the name, how it is opened,
+// what its walk found and what the try has made so far. A step gives
+// nothing where the try goes on, else what the try gives.
+struct OpenTry {
+  OpenTry(Run& r, int n, const std::string& nm, const FlOpenSpec& h)
+      : run(r),
+        m(r.mod<KVFLAY>()),
+        unit(n),
+        name(nm),
+        how(h),
+        abs(fl_absolute(nm)),
+        sys(m.sys),
+        output(h.status == FlStatus::New && (h.output || h.staged)),
+        walk_key(nm.find("..") == std::string::npos ? abs : name),
+        stage(h.status == FlStatus::New && h.staged) {}
+  Run& run;
+  KVFLAY& m;
+  const int unit;
+  const std::string& name;
+  const FlOpenSpec& how;
+  const std::string abs;
+  const FlSys& sys;
+  const bool output;
   // The name is walked before it is opened, unless it is that of an
   // existing file walked before (by its absolute name, however it was
   // given): the file opened must then be the one that walk found.
   // (A name with ".." keeps its own: a link before it takes it elsewhere
   // than its absolute name's lexical form.)
-  const std::string& walk_key = name.find("..") == std::string::npos ? abs : name;
+  const std::string& walk_key;
   const FileId* known = nullptr;
+  fl_detail::NameLead lead;
+  const bool stage;
+  int flags = 0;
+  bool writable = true;
+  // The name on disk, and the staged output of this run it reaches.
+  std::string path;
+  FlStaged* mapped = nullptr;
+  unsigned mode = 0666;
+  bool keeps_mode = false;
+  bool scratch = false;
+  int fd = -1;
+  // A file this open made goes again when an allocation fails before the
+  // unit holds it (the exception passes on).
+  std::optional<ForgetOnThrow> made;
+  struct stat sb {};
+  FileId id;
+  std::unique_ptr<FlFile> file;
+  FlUnit u;
+  // From the making of its file on, a staged output's temporary file goes
+  // when the open fails.
+  int fail(int e) const {
+    if (stage) sys.unlink(sys.ctx, path.c_str());
+    return e;
+  }
+};
+
+// The walk of the name, and a FIFO, character device or descriptor's name
+// that it leads to, written as a stream.
+std::optional<int> walk_name(OpenTry& t, bool walk) {
+  KVFLAY& m = t.m;
+  const FlOpenSpec& how = t.how;
   if (!walk && how.status == FlStatus::Old)
     for (const auto& [n, id] : m.walked)
-      if (n == walk_key) known = &id;
-  fl_detail::NameLead lead;
-  if (known == nullptr) {
-    lead = fl_detail::follow_name(sys, name, &m.folders_walked);
-    if (lead.planted) {
-      m.other = fl_absolute(lead.planted_at);
-      return fl_detail::stream_refusal(m, lead);
+      if (n == t.walk_key) t.known = &id;
+  if (t.known == nullptr) {
+    t.lead = fl_detail::follow_name(t.sys, t.name, &m.folders_walked);
+    if (t.lead.planted) {
+      m.other = fl_absolute(t.lead.planted_at);
+      return fl_detail::stream_refusal(m, t.lead);
     }
   }
   // A FIFO or character device named as an output, or a descriptor's
   // name, is written directly, in order: where the name is the way to
   // one the run may write.
-  const char kind = !output ? 'a' : lead_kind(lead);
+  const char kind = !t.output ? 'a' : lead_kind(t.lead);
   if (kind == 's')
-    if (const int e = fl_detail::stream_refusal(m, lead)) return e;
+    if (const int e = fl_detail::stream_refusal(m, t.lead)) return e;
   if (kind == 'x') return kIosKind;
   if (kind == 'd') return kIosIsDir;
   if (kind == 's' && how.access == FlAccess::Direct) return kIosNotInOrder;
-  if (kind == 's') return open_stream_unit(run, unit, name, abs, how, true, lead);
+  if (kind == 's') return open_stream_unit(t.run, t.unit, t.name, t.abs, how, true, t.lead);
   if (how.status == FlStatus::Old && !how.readonly &&
-      std::find(m.streams.begin(), m.streams.end(), abs) != m.streams.end())
-    return open_stream_unit(run, unit, name, abs, how, false,
-                            known != nullptr ? fl_detail::follow_name(sys, name) : lead);
-  const bool stage = how.status == FlStatus::New && how.staged;
+      std::find(m.streams.begin(), m.streams.end(), t.abs) != m.streams.end())
+    return open_stream_unit(t.run, t.unit, t.name, t.abs, how, false,
+                            t.known != nullptr ? fl_detail::follow_name(t.sys, t.name) : t.lead);
+  return std::nullopt;
+}
 
+// The flags of the open, and whether the file is written.
+void open_flags(OpenTry& t) {
   // Opening never waits: a FIFO without a writer is refused below as not
   // a regular file, like every pipe and device (the layer reads and
   // writes at offsets, and a Command file is read twice).
   int flags = O_CLOEXEC | O_NONBLOCK;
   bool writable = true;
-  switch (how.status) {
+  switch (t.how.status) {
     case FlStatus::Old:
-      writable = !how.readonly;
+      writable = !t.how.readonly;
       flags |= writable ? O_RDWR : O_RDONLY;
       break;
     case FlStatus::New:
@@ -674,13 +726,21 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
       flags |= O_RDWR | O_CREAT;
       break;
   }
-  // The name on disk: a staged output of this run is reached under its
-  // temporary name, and must still be the file the run made.
-  // It is reached through the folder it was made in, never by the name:
-  // where that folder is not found, the open fails.
-  std::string path = name;
-  FlStaged* mapped = nullptr;
-  if (how.readonly) {
+  t.flags = flags;
+  t.writable = writable;
+}
+
+// The name on disk: a staged output of this run is reached under its
+// temporary name, and must still be the file the run made.
+// It is reached through the folder it was made in, never by the name:
+// where that folder is not found, the open fails.
+std::optional<int> reach_staged(OpenTry& t) {
+  KVFLAY& m = t.m;
+  const FlSys& sys = t.sys;
+  const std::string& name = t.name;
+  const std::string& abs = t.abs;
+  t.path = name;
+  if (t.how.readonly) {
     // The run reads back an output of its own; but a file of that name
     // that the output is to replace is refused as an input.
     if (FlStaged* e = staged_entry(m, name, abs)) {
@@ -690,16 +750,16 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
         m.other = e->name;
         return kIosToBeReplaced;
       }
-      mapped = e;
+      t.mapped = e;
     }
-  } else if (!stage && how.status != FlStatus::New) {
-    mapped = staged_entry(m, name, abs);
+  } else if (!t.stage && t.how.status != FlStatus::New) {
+    t.mapped = staged_entry(m, name, abs);
   }
-  if (mapped != nullptr) {
-    if (!follow_folder(m, *mapped)) return kIosFolderGone;
-    path = through_folder(*mapped);
+  if (t.mapped != nullptr) {
+    if (!follow_folder(m, *t.mapped)) return kIosFolderGone;
+    t.path = through_folder(*t.mapped);
   }
-  if (stage) {
+  if (t.stage) {
     // An earlier output of the name that this run made and closed gives
     // way to this one.
     if (FlStaged* e = staged_entry(m, name, abs)) {
@@ -712,41 +772,52 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
   }
   // What a run killed with its guardian inside its commit left mixed in the
   // folder is put back first.
-  if (stage) put_back_ended(m, folder_of(abs));
+  if (t.stage) put_back_ended(m, folder_of(abs));
+  return std::nullopt;
+}
+
+// Opens the file, or makes it (a staged output's under a temporary name of
+// its own); 0 or an iostat.
+int open_file(OpenTry& t) {
+  KVFLAY& m = t.m;
+  const FlSys& sys = t.sys;
+  const FlOpenSpec& how = t.how;
   // A new file that is to replace an earlier one takes its read, write and
   // execute bits, as a file saved by rename does (one of the current umask
   // at first, never wider); where this user may not replace it, the output
   // is refused before any work. A new name takes the umask.
-  unsigned mode = 0666;
-  const bool keeps_mode = stage && lead.found && S_ISREG(lead.kind);
-  if (keeps_mode) {
-    if (const int e = may_replace(sys, lead)) return e;
-    mode = lead.perms & 0777;
+  t.keeps_mode = t.stage && t.lead.found && S_ISREG(t.lead.kind);
+  if (t.keeps_mode) {
+    if (const int e = may_replace(sys, t.lead)) return e;
+    t.mode = t.lead.perms & 0777;
   }
-  int fd = -1;
   // A scratch file is made under its lock and its mark: a start-up that
   // began after it was made never finds it free while this run lives.
-  const bool scratch = (how.scratch || m.making_scratch) && how.status == FlStatus::New && !stage;
+  t.scratch = (how.scratch || m.making_scratch) && how.status == FlStatus::New && !t.stage;
   for (int tries = 0;; ++tries) {
-    if (stage) path = temp_for(name, ++m.temps);
-    fd = scratch ? make_marked(m, path, flags)
-                 : retried([&] { return sys.open(sys.ctx, path.c_str(), flags, mode); });
-    if (fd >= 0 || !stage || errno != EEXIST || tries >= 1000) break;
+    if (t.stage) t.path = temp_for(t.name, ++m.temps);
+    t.fd = t.scratch ? make_marked(m, t.path, t.flags)
+                     : retried([&] { return sys.open(sys.ctx, t.path.c_str(), t.flags, t.mode); });
+    if (t.fd >= 0 || !t.stage || errno != EEXIST || tries >= 1000) break;
   }
-  if (fd < 0) return errno == ENOENT && (flags & O_CREAT) ? kIosNoFolder : fl_errno_iostat(errno);
-  // A file this open made goes again when an allocation fails before the
-  // unit holds it (the exception passes on).
-  const ForgetOnThrow made{sys, path, how.status == FlStatus::New};
-  // From here a staged output's temporary file goes when the open fails.
-  auto fail = [&](int e) {
-    if (stage) sys.unlink(sys.ctx, path.c_str());
-    return e;
-  };
-  struct stat sb {};
+  if (t.fd < 0)
+    return errno == ENOENT && (t.flags & O_CREAT) ? kIosNoFolder : fl_errno_iostat(errno);
+  t.made.emplace(sys, t.path, how.status == FlStatus::New);
+  return 0;
+}
+
+// The file opened must be a regular one, the one the walk found, and, as
+// an input, none the run writes or is to replace.
+std::optional<int> check_opened(OpenTry& t) {
+  KVFLAY& m = t.m;
+  const FlSys& sys = t.sys;
+  const FlOpenSpec& how = t.how;
+  const int fd = t.fd;
+  struct stat& sb = t.sb;
   if (retried([&] { return sys.fstat(sys.ctx, fd, &sb); }) != 0) {
     const int e = fl_errno_iostat(errno);
     sys.close(sys.ctx, fd);
-    return fail(e);
+    return t.fail(e);
   }
   if (S_ISDIR(sb.st_mode)) {
     sys.close(sys.ctx, fd);
@@ -754,16 +825,16 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
   }
   if (!S_ISREG(sb.st_mode)) {
     sys.close(sys.ctx, fd);
-    return fail(kIosNotRegular);
+    return t.fail(kIosNotRegular);
   }
-  if (keeps_mode && (sb.st_mode & 0777) != mode) sys.fchmod(sys.ctx, fd, mode);
-  const FileId id = id_of(sb);
-  if (mapped != nullptr && mapped->id != id) {
+  if (t.keeps_mode && (sb.st_mode & 0777) != t.mode) sys.fchmod(sys.ctx, fd, t.mode);
+  const FileId id = t.id = id_of(sb);
+  if (t.mapped != nullptr && t.mapped->id != id) {
     sys.close(sys.ctx, fd);
     return kIosReplaced;
   }
-  if (how.status == FlStatus::Old && mapped == nullptr && !lead.descriptor &&
-      (known != nullptr ? *known != id : !lead.found || lead.id != id)) {
+  if (how.status == FlStatus::Old && t.mapped == nullptr && !t.lead.descriptor &&
+      (t.known != nullptr ? *t.known != id : !t.lead.found || t.lead.id != id)) {
     // Not the file the walk found: the name changed meanwhile.
     sys.close(sys.ctx, fd);
     return kWalkAgain;
@@ -787,117 +858,169 @@ int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how
       }
     }
   }
-  auto file = std::make_unique<FlFile>(sys, fd, writable, static_cast<int64_t>(sb.st_size));
-  FlUnit u;
-  u.name = name;
-  u.absname = abs;
+  return std::nullopt;
+}
+
+// The unit's file and state; an unformatted sequential file's first byte
+// read, or written to a file the run makes. 0 or an iostat.
+int make_unit(OpenTry& t) {
+  const FlOpenSpec& how = t.how;
+  t.file = std::make_unique<FlFile>(t.sys, t.fd, t.writable, static_cast<int64_t>(t.sb.st_size));
+  FlFile& file = *t.file;
+  FlUnit& u = t.u;
+  u.name = t.name;
+  u.absname = t.abs;
   // A staged output's temporary file is beside its name (its last part a
   // file's, or the open failed): its absolute name is in that folder's.
   auto beside = [&] {
-    if (abs.empty() || abs[0] != '/') return fl_absolute(path);
+    const std::string& abs = t.abs;
+    if (abs.empty() || abs[0] != '/') return fl_absolute(t.path);
     const std::string dir = folder_of(abs);
-    return (dir == "/" ? std::string() : dir) + "/" + base_of(path);
+    return (dir == "/" ? std::string() : dir) + "/" + base_of(t.path);
   };
-  u.path = stage ? beside() : mapped ? mapped->temp : abs;
+  u.path = t.stage ? beside() : t.mapped ? t.mapped->temp : t.abs;
   u.how = how;
-  if (how.status == FlStatus::Old && how.readonly && mapped == nullptr)
-    keep_input(m, *file, u, id, sb);
+  if (how.status == FlStatus::Old && how.readonly && t.mapped == nullptr)
+    keep_input(t.m, file, u, t.id, t.sb);
   if (how.form == FlForm::Unformatted && how.access == FlAccess::Sequential) {
-    if (file->size() > 0) {
+    if (file.size() > 0) {
       unsigned char b = 0;
       size_t got = 0;
-      int e = file->read(&b, 1, got);
+      int e = file.read(&b, 1, got);
       if (e == 0 && got != 1) e = kIosTruncated;
       if (e == 0 && b != 0xFD && b != 0xFC) e = kIosBadFirstByte;
       if (e != 0) return e;  // the file closes with its object
       u.rec.escape = (b == 0xFC);
-    } else if (writable) {
+    } else if (t.writable) {
       const unsigned char b = 0xFD;
-      if (int e = file->write(&b, 1)) return fail(e);
+      if (int e = file.write(&b, 1)) return t.fail(e);
       // A file the run makes has its index from the start, kept as the run
       // writes it: its headers are looked through at its close.
       u.rec.index.built = true;
       u.rec.index.whole = true;
     }
   }
-  u.id = id;
-  if (stage) {
-    FlStaged e;
-    e.name = abs;
-    e.given = u.name;
-    e.temp = u.path;
-    e.id = id;
-    e.user = how.output;
-    e.first = abs;
-    e.dir = hold_folder(m.sys, path, id, e.dir_id);
-    if (e.dir < 0) {
-      const int err = errno == EMFILE || errno == ENFILE ? kIosNoFileHandle : kIosFolderGone;
-      file.reset();
-      return fail(err);
-    }
-    // The lock tells other runs that this run may write the file; it is
-    // held on a descriptor of its own, for as long as the run may reopen it.
-    e.lock = hold_lock(sys, path);
-    if (e.lock >= 0) {
-      // Marked once the lock is held: another run's commit that meets the
-      // file before (between its creation and its lock) passes it over.
-      mark_made(m, e.lock, path);
-    }
-    const std::string other = busy_other(m, abs, e.temp);
-    if (!other.empty()) {
-      if (e.lock >= 0) sys.close(sys.ctx, e.lock);
-      sys.close(sys.ctx, e.dir);
-      file.reset();
-      m.other = other;
-      return fail(kIosBusy);
-    }
-    m.staged.push_back(std::move(e));
+  u.id = t.id;
+  return 0;
+}
+
+// A staged output's entry: its folder held, its lock, its mark, and no
+// other run writing an output of the name.
+std::optional<int> stage_entry(OpenTry& t) {
+  KVFLAY& m = t.m;
+  const FlSys& sys = t.sys;
+  const std::string& path = t.path;
+  FlStaged e;
+  e.name = t.abs;
+  e.given = t.u.name;
+  e.temp = t.u.path;
+  e.id = t.id;
+  e.user = t.how.output;
+  e.first = t.abs;
+  e.dir = hold_folder(m.sys, path, t.id, e.dir_id);
+  if (e.dir < 0) {
+    const int err = errno == EMFILE || errno == ENFILE ? kIosNoFileHandle : kIosFolderGone;
+    t.file.reset();
+    return t.fail(err);
   }
-  if (stage && lead.dir_known && m.staged.back().dir_id != lead.dir_id) {
+  // The lock tells other runs that this run may write the file; it is
+  // held on a descriptor of its own, for as long as the run may reopen it.
+  e.lock = hold_lock(sys, path);
+  if (e.lock >= 0) {
+    // Marked once the lock is held: another run's commit that meets the
+    // file before (between its creation and its lock) passes it over.
+    mark_made(m, e.lock, path);
+  }
+  const std::string other = busy_other(m, t.abs, e.temp);
+  if (!other.empty()) {
+    if (e.lock >= 0) sys.close(sys.ctx, e.lock);
+    sys.close(sys.ctx, e.dir);
+    t.file.reset();
+    m.other = other;
+    return t.fail(kIosBusy);
+  }
+  m.staged.push_back(std::move(e));
+  return std::nullopt;
+}
+
+// A file made, staged or under its own name, is in the folder the walk
+// found; one made under its own name holds its folder, and an output so
+// made its lock.
+std::optional<int> hold_made(OpenTry& t) {
+  KVFLAY& m = t.m;
+  const FlSys& sys = t.sys;
+  const FlOpenSpec& how = t.how;
+  const std::string& path = t.path;
+  FlUnit& u = t.u;
+  if (t.stage && t.lead.dir_known && m.staged.back().dir_id != t.lead.dir_id) {
     // Made in another folder than the one the walk found.
     const FlStaged& e = m.staged.back();
     sys.unlinkat(sys.ctx, e.dir, base_of(e.temp).c_str());
     drop_staged(m, e.temp);
     return kWalkAgain;
   }
-  if (how.status == FlStatus::New && !stage) {
-    u.dir = hold_folder(m.sys, path, id, u.dir_id);
-    if (u.dir >= 0 && lead.dir_known && u.dir_id != lead.dir_id) {
+  if (how.status == FlStatus::New && !t.stage) {
+    u.dir = hold_folder(m.sys, path, t.id, u.dir_id);
+    if (u.dir >= 0 && t.lead.dir_known && u.dir_id != t.lead.dir_id) {
       sys.unlinkat(sys.ctx, u.dir, base_of(path).c_str());
       sys.close(sys.ctx, u.dir);
       return kWalkAgain;
     }
   }
-  if (!stage && output) {
+  if (!t.stage && t.output) {
     // Made under its own name (a LOG or Report file where no file was):
     // locked as the staged ones are, and given up where another run is
     // writing an output of the name.
-    u.lock = scratch ? hold_made_lock(sys, file->fd()) : hold_lock(sys, path);
-    const std::string other = busy_other(m, abs, abs);
+    u.lock = t.scratch ? hold_made_lock(sys, t.file->fd()) : hold_lock(sys, path);
+    const std::string other = busy_other(m, t.abs, t.abs);
     if (!other.empty()) {
       if (u.lock >= 0) sys.close(sys.ctx, u.lock);
       if (u.dir >= 0) sys.close(sys.ctx, u.dir);
-      file.reset();
+      t.file.reset();
       sys.unlink(sys.ctx, path.c_str());
       m.other = other;
       return kIosBusy;
     }
   }
-  if (how.status == FlStatus::Old && how.readonly && mapped == nullptr) {
+  return std::nullopt;
+}
+
+// The run's records of the file: an input's identity, the name's walk;
+// then the unit holds it.
+void connect_unit(OpenTry& t) {
+  KVFLAY& m = t.m;
+  const FlOpenSpec& how = t.how;
+  const FileId id = t.id;
+  if (how.status == FlStatus::Old && how.readonly && t.mapped == nullptr) {
     bool seen = false;
     for (auto& in : m.inputs) seen = seen || in.first == id;
-    if (!seen) m.inputs.emplace_back(id, u.absname);
+    if (!seen) m.inputs.emplace_back(id, t.u.absname);
   }
-  if (how.status == FlStatus::Old && mapped == nullptr && known == nullptr && !lead.descriptor) {
+  if (how.status == FlStatus::Old && t.mapped == nullptr && t.known == nullptr &&
+      !t.lead.descriptor) {
     auto w = std::find_if(m.walked.begin(), m.walked.end(),
-                          [&](const auto& x) { return x.first == walk_key; });
+                          [&](const auto& x) { return x.first == t.walk_key; });
     if (w == m.walked.end())
-      m.walked.emplace_back(walk_key, id);
+      m.walked.emplace_back(t.walk_key, id);
     else
       w->second = id;
   }
-  u.f = std::move(file);
-  m.units.emplace(unit, std::move(u));
+  t.u.f = std::move(t.file);
+  m.units.emplace(t.unit, std::move(t.u));
+}
+
+int open_once(Run& run, int unit, const std::string& name, const FlOpenSpec& how, bool walk) {
+  OpenTry t(run, unit, name, how);
+  if (const auto e = walk_name(t, walk)) return *e;
+  open_flags(t);
+  if (const auto e = reach_staged(t)) return *e;
+  if (const int e = open_file(t)) return e;
+  if (const auto e = check_opened(t)) return *e;
+  if (const int e = make_unit(t)) return e;
+  if (t.stage)
+    if (const auto e = stage_entry(t)) return *e;
+  if (const auto e = hold_made(t)) return *e;
+  connect_unit(t);
   return 0;
 }
 
