@@ -3,10 +3,15 @@
 #include "core/file_folders.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "core/file_layer_calls.hpp"
 
 namespace kv::fl_detail {
 
@@ -114,6 +119,50 @@ void drop_staged(FlShared& m, const std::string& temp) {
     if (e.dir >= 0) m.sys.close(m.sys.ctx, e.dir);
     return true;
   });
+}
+
+std::string trim_name(std::string_view name) {
+  size_t n = name.size();
+  while (n > 0 && name[n - 1] == ' ') --n;
+  return std::string(name.substr(0, n));
+}
+
+std::string mark_of(const FlSys& sys, int fd) {
+  char v[512];  // a name, or an earlier file's mark (its final name and more)
+  const long n = sys.fgetxattr(sys.ctx, fd, kMadeMark, v, sizeof v);
+  return n > 0 ? std::string(v, static_cast<size_t>(n)) : std::string();
+}
+
+// True when another process holds the lock of the named file.
+bool locked_by_other(const FlSys& sys, const std::string& full) {
+  struct stat ls {};
+  if (sys.lstat(sys.ctx, full.c_str(), &ls) != 0 || !S_ISREG(ls.st_mode)) return false;
+  const int fd = retried([&] {
+    return sys.open(sys.ctx, full.c_str(),
+                    O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  });
+  if (fd < 0) return false;
+  struct stat sb {};
+  bool locked = false;
+  if (sys.fstat(sys.ctx, fd, &sb) == 0 && S_ISREG(sb.st_mode))
+    locked = sys.flock(sys.ctx, fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  sys.close(sys.ctx, fd);
+  return locked;
+}
+
+// The kinds of file an output may be named like, by the name's entry (a
+// link followed): 'a' absent, 'r' a regular file, 's' a FIFO or character
+// device, 'd' a directory, 'x' any other kind or a dangling link.
+char output_kind(const FlSys& sys, const std::string& name) {
+  struct stat ls {};
+  if (retried([&] { return sys.lstat(sys.ctx, name.c_str(), &ls); }) != 0) return 'a';
+  struct stat ts = ls;
+  if (S_ISLNK(ls.st_mode) && retried([&] { return sys.stat(sys.ctx, name.c_str(), &ts); }) != 0)
+    return 'x';
+  if (S_ISREG(ts.st_mode)) return 'r';
+  if (S_ISFIFO(ts.st_mode) || S_ISCHR(ts.st_mode)) return 's';
+  if (S_ISDIR(ts.st_mode)) return 'd';
+  return 'x';
 }
 
 }  // namespace kv::fl_detail
