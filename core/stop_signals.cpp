@@ -75,11 +75,19 @@ void install_stop_signals() {
   for (int sig : kStopSignals) sigaction(sig, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // A test's hold at a look of a loop, given as LOOP@N@PID where PID is
+  // the number of this process's parent, the test that started it: a
+  // variable left in a user's shell carries no such number and holds
+  // nothing.
   if (const char* h = std::getenv("KV_HOLD_IN_LOOP")) {
-    const char* at = std::strrchr(h, '@');
-    if (at != nullptr && at != h) {
-      g_hold.assign(h, static_cast<size_t>(at - h));
-      g_hold_at = std::atol(at + 1);
+    const char* mine = std::strrchr(h, '@');
+    if (mine != nullptr && std::atol(mine + 1) == static_cast<long>(getppid())) {
+      const std::string loop(h, static_cast<size_t>(mine - h));
+      const size_t at = loop.rfind('@');
+      if (at != std::string::npos && at != 0) {
+        g_hold = loop.substr(0, at);
+        g_hold_at = std::atol(loop.c_str() + at + 1);
+      }
     }
   }
 }

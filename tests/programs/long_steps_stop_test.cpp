@@ -65,8 +65,9 @@ class LongStepsStop : public ::testing::Test {
   // sig and lets it go on. The wait status; held false when the run ended
   // without being held.
   int stopped_run(const std::string& hold, int sig, bool& held) const {
-    const pid_t pid = support::start_program(dir(), std::string(MK_BIN_DIR) + "/tessarex",
-                                             "run.cmf", "KV_HOLD_IN_LOOP", hold.c_str());
+    const pid_t pid =
+        support::start_program(dir(), std::string(MK_BIN_DIR) + "/tessarex", "run.cmf",
+                               "KV_HOLD_IN_LOOP", (hold + "@" + std::to_string(getpid())).c_str());
     int status = 0;
     held = support::stops_in_time(pid, status);
     if (!held) return status;
